@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -208,16 +209,12 @@ const double ReductionTable[256] = {
 
 bool IsSystemColor(TColor color)
 {
-    return (static_cast<unsigned>(color) & 0xFF000000u) == 0xFF000000u;
+    return (color & 0xFF000000u) == 0x80000000u;
 }
 
-TColor ColorToRGB(TColor color)
+TColor PaletteSystemColor(TColor color)
 {
-    if (color == clNone)
-        return clBlack;
-    if (!IsSystemColor(color))
-        return color & 0xFFFFFF;
-    const int index = color & 0xFF;
+    const int index = int(color & 0xFF);
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && PaletteRole(index, group, role))
@@ -225,22 +222,28 @@ TColor ColorToRGB(TColor color)
     return DefaultSystemColor(index);
 }
 
+void InstallPaletteColorResolver()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { SetSystemColorResolver(PaletteSystemColor); });
+}
+
 QColor ColorToQColor(TColor color)
 {
     const TColor c = ColorToRGB(color);
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
 }
 
 TColor QColorToColor(const QColor &color)
 {
     const QRgb rgb = color.rgb();
-    return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+    return MakeColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
 TLinearColour ColorToLinear(TColor color)
 {
     const TColor c = ColorToRGB(color);
-    return {sRGB[GetRValue(c)], sRGB[GetGValue(c)], sRGB[GetBValue(c)]};
+    return {sRGB[ColorRed(c)], sRGB[ColorGreen(c)], sRGB[ColorBlue(c)]};
 }
 
 quint8 LinearToSRGB(double x)
@@ -260,7 +263,7 @@ quint8 LinearToSRGB(double x)
 
 TColor LinearToColor(const TLinearColour &c)
 {
-    return RGBColor(LinearToSRGB(c.R), LinearToSRGB(c.G), LinearToSRGB(c.B));
+    return MakeColor(LinearToSRGB(c.R), LinearToSRGB(c.G), LinearToSRGB(c.B));
 }
 
 TLinearColour ScaleLinear(const TLinearColour &c, double x)

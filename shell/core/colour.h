@@ -2,20 +2,21 @@
 
 // Colours as the kit stores them and the linear-light arithmetic built on them.
 //
-// A TColor holds $00BBGGRR: red in the lowest byte, green in the middle one,
-// blue in the third. A value with the top byte $FF is a system colour whose
-// lowest byte picks the entry (clWindow, clHighlight, ...); ColorToRGB turns
-// it into a plain RGB value from the application palette. Build a QColor with
-// ColorToQColor, never with QColor(rgb) directly: QColor wants $AARRGGBB.
+// A TColor (base/textutils.h) holds $00BBGGRR: red in the lowest byte, green
+// in the middle one, blue in the third. A value with the high byte $80 is a
+// system colour whose lowest byte picks the entry (clWindow, clHighlight...);
+// ColorToRGB resolves it through the resolver that InstallPaletteColorResolver
+// sets from the application palette. Build a QColor with ColorToQColor, never
+// with QColor(rgb) directly: QColor wants $AARRGGBB.
+
+#include "base/textutils.h"
 
 #include <QColor>
 #include <QtGlobal>
 
-using TColor = int;
-
 constexpr TColor SystemColor(int index)
 {
-    return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index));
+    return 0x80000000u | static_cast<TColor>(index & 0xFF);
 }
 
 inline constexpr TColor clBlack = 0x000000;
@@ -31,7 +32,6 @@ inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clFuchsia = 0xFF00FF;
 inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clNone = 0x1FFFFFFF;
 
 inline constexpr TColor clScrollBar = SystemColor(0);
 inline constexpr TColor clBackground = SystemColor(1);
@@ -64,23 +64,20 @@ inline constexpr TColor clGradientInactiveCaption = SystemColor(28);
 inline constexpr TColor clMenuHighlight = SystemColor(29);
 inline constexpr TColor clMenuBar = SystemColor(30);
 
-// True for the $FFxxxxxx system colour values.
+// True for the $80xxxxxx system colour values.
 bool IsSystemColor(TColor color);
 
-// Plain $00BBGGRR value of a colour: system colours are looked up in the
-// application palette (fixed defaults when no QGuiApplication exists),
-// clNone gives black, any other value loses its top byte.
-TColor ColorToRGB(TColor color);
+// RGB value of a system colour from the application palette (fixed light-theme
+// defaults when no QGuiApplication exists or the entry has no palette role).
+TColor PaletteSystemColor(TColor color);
+
+// Makes ColorToRGB resolve system colours with PaletteSystemColor. The kit's
+// widgets call it when they are created; programs call it once at start.
+void InstallPaletteColorResolver();
 
 // QColor of a colour (system colours resolved), and back.
 QColor ColorToQColor(TColor color);
 TColor QColorToColor(const QColor &color);
-
-// Byte helpers of a plain RGB value.
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
-constexpr TColor RGBColor(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
 
 // A colour as linear-light fractions 0..1 of red, green and blue.
 struct TLinearColour

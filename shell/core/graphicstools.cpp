@@ -68,7 +68,7 @@ void DrawSmoothLine(int x1, int y1, int x2, int y2, TColor color, QImage &bitmap
     if (layout.Size == 0)
         return;
     const TColor c = ColorToRGB(color);
-    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    const int r = ColorRed(c), g = ColorGreen(c), b = ColorBlue(c);
 
     const int dx = std::abs(x2 - x1);
     const int dy = std::abs(y2 - y1);

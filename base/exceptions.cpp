@@ -2,6 +2,7 @@
 
 #include "errortexts.h"
 #include "logger.h"
+#include "masterlogger.h"
 
 #include <cxxabi.h>
 
@@ -32,7 +33,7 @@ QString ERQException::LogText() const
 
 void ERQException::WriteToLog() const
 {
-    LogDebug(FModule, QStringLiteral("TLog.WriteToLog"), LogText());
+    MasterLogger().WriteToLog(FModule, LOG_LVL_WARNING, LogText());
 }
 
 ERQDatabaseException::ERQDatabaseException(int code, const QString &msg, const QString &module,

@@ -99,6 +99,10 @@ void LogError(const QString &module, const QString &function, const QString &des
 void LogDebug(const QString &module, const QString &function, const QString &description,
               const QStringList &params = {});
 
+// A text made fit for a file name: "/", "\", ":", control characters and
+// *?"<>| become "_", and a part that is "." or ".." becomes "_".
+QString SafeFileNamePart(const QString &part);
+
 // ---- Masking of secrets in logged texts ----------------------------------
 //
 // The logger applies MaskSecrets to every description and parameter it

@@ -1,0 +1,136 @@
+#include "messagedialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+bool GHookActive = false;
+QList<QMessageBox::StandardButton> GQueuedAnswers;
+QList<MessageBoxHook::TShownBox> GShownBoxes;
+
+QString Tr(const char *text) { return QCoreApplication::translate("MessageDialogs", text); }
+
+QString WithoutMnemonics(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(u'\x01', u'&');
+    return caption;
+}
+
+// The button that answers Escape or closing the box: the one that changes nothing.
+QMessageBox::StandardButton EscapeButtonOf(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton b : {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton)
+{
+    MessageBoxHook::TShownBox shown;
+    shown.Icon = icon;
+    shown.Text = text;
+    shown.Buttons = buttons;
+    shown.DefaultButton = defaultButton;
+    if (MessageBoxHook::Intercept(shown))
+        return shown.Answer;
+
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
+    // Texts may come from a server: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    const QMessageBox::StandardButton escape = EscapeButtonOf(buttons);
+    if (escape != QMessageBox::NoButton)
+        box.setEscapeButton(escape);
+    box.exec();
+    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    return answer == QMessageBox::NoButton ? escape : answer;
+}
+
+void ShowInfo(const QString &text)
+{
+    RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool AskYesNo(const QString &text)
+{
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+bool AskOkCancel(const QString &text)
+{
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+           QMessageBox::Ok;
+}
+
+bool AskDiscardChanges(const QString &message)
+{
+    // The captions the box itself shows on its two buttons.
+    QMessageBox captions;
+    captions.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry);
+    const QString abortText = WithoutMnemonics(captions.button(QMessageBox::Abort)->text());
+    const QString retryText = WithoutMnemonics(captions.button(QMessageBox::Retry)->text());
+    const QString text =
+        message + u'\n' +
+        Tr("[%1] closes the window and discards any changes,\n"
+           "[%2] keeps the window to let you edit the data and try again.")
+            .arg(abortText, retryText);
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Abort | QMessageBox::Retry, QMessageBox::Retry) ==
+           QMessageBox::Abort;
+}
+
+// --- Test hook --------------------------------------------------------------------------------------
+
+void MessageBoxHook::SetNextAnswers(const QList<QMessageBox::StandardButton> &answers)
+{
+    GHookActive = true;
+    GQueuedAnswers = answers;
+}
+
+void MessageBoxHook::Activate() { GHookActive = true; }
+
+bool MessageBoxHook::IsActive() { return GHookActive; }
+
+int MessageBoxHook::PendingAnswers() { return int(GQueuedAnswers.size()); }
+
+QList<MessageBoxHook::TShownBox> MessageBoxHook::Shown() { return GShownBoxes; }
+
+QStringList MessageBoxHook::ShownTexts()
+{
+    QStringList texts;
+    for (const TShownBox &box : GShownBoxes)
+        texts.append(box.Text);
+    return texts;
+}
+
+void MessageBoxHook::Reset()
+{
+    GHookActive = false;
+    GQueuedAnswers.clear();
+    GShownBoxes.clear();
+}
+
+bool MessageBoxHook::Intercept(TShownBox &box)
+{
+    if (!GHookActive)
+        return false;
+    if (!GQueuedAnswers.isEmpty()) {
+        box.Answer = GQueuedAnswers.takeFirst();
+        box.Queued = true;
+    } else {
+        box.Answer = box.DefaultButton;
+        box.Queued = false;
+    }
+    GShownBoxes.append(box);
+    return true;
+}

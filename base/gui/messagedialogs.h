@@ -1,0 +1,113 @@
+// The message boxes every form uses to talk to the user: information, yes/no, OK/cancel and the
+// discard-changes question. All are modal, centred on the active window, without help.
+//
+// Widget tests never let a box block: MessageBoxHook answers the next boxes in advance and records
+// every box that was asked for.
+//
+//     MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+//     dialog.btnOk->click();                        // asks AskYesNo(...), answered Yes
+//     QCOMPARE(MessageBoxHook::ShownTexts(), {"Save the changes?"});
+//     MessageBoxHook::Reset();
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <concepts>
+#include <type_traits>
+
+// Information icon, OK.
+void ShowInfo(const QString &text);
+// Question icon, Yes and No; true on Yes.
+bool AskYesNo(const QString &text);
+// Question icon, OK and Cancel; true on OK.
+bool AskOkCancel(const QString &text);
+// The message, a line break and an explanation of the two buttons; question icon, Abort and Retry with
+// Retry the default. True when the user chose Abort (discard the changes and close).
+bool AskDiscardChanges(const QString &message);
+
+// The formatted forms: the format holds %1, %2, ... and is filled in one pass, so an argument's own text is
+// never read as a placeholder. Arguments: texts, numbers, characters.
+//     ShowInfoFmt(QObject::tr("Your password expires in %1 days."), days);
+template <typename... Args> void ShowInfoFmt(const QString &format, const Args &...args);
+template <typename... Args> bool AskYesNoFmt(const QString &format, const Args &...args);
+template <typename... Args> bool AskOkCancelFmt(const QString &format, const Args &...args);
+
+// The box every routine above goes through. Returns the button chosen (the escape button when the box was
+// closed otherwise).
+QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton);
+
+// Test hook: while active, no box is shown. Each box takes the next of the queued answers, or its default
+// button when the queue is empty, and is recorded.
+class MessageBoxHook
+{
+public:
+    struct TShownBox
+    {
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        QString Text;
+        QMessageBox::StandardButtons Buttons;
+        QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
+        QMessageBox::StandardButton Answer = QMessageBox::NoButton;
+        bool Queued = false; // the answer came from the queue (else it is the default button)
+    };
+
+    // Activates the hook and queues answers for the next boxes (replacing answers still queued).
+    static void SetNextAnswers(const QList<QMessageBox::StandardButton> &answers);
+    // Activates the hook without queued answers: every box takes its default button.
+    static void Activate();
+    static bool IsActive();
+    // Answers still queued.
+    static int PendingAnswers();
+    // Boxes asked for since the last Reset, in order.
+    static QList<TShownBox> Shown();
+    static QStringList ShownTexts();
+    // Deactivates the hook and forgets queued answers and recorded boxes.
+    static void Reset();
+
+    // Used by RunMessageBox: when active, records the box and gives its answer.
+    static bool Intercept(TShownBox &box);
+};
+
+// --- Template implementations -----------------------------------------------------------------------
+
+namespace messagedialogs_detail {
+inline QString ArgText(const QString &s) { return s; }
+inline QString ArgText(const char *s) { return QString::fromUtf8(s); }
+inline QString ArgText(QChar c) { return QString(c); }
+template <typename T>
+    requires std::is_arithmetic_v<T>
+QString ArgText(T v)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return v ? QStringLiteral("True") : QStringLiteral("False");
+    else
+        return QString::number(v);
+}
+template <typename... Args> QString Format(const QString &format, const Args &...args)
+{
+    if constexpr (sizeof...(Args) == 0)
+        return format;
+    else
+        return format.arg(ArgText(args)...);
+}
+} // namespace messagedialogs_detail
+
+template <typename... Args> void ShowInfoFmt(const QString &format, const Args &...args)
+{
+    ShowInfo(messagedialogs_detail::Format(format, args...));
+}
+
+template <typename... Args> bool AskYesNoFmt(const QString &format, const Args &...args)
+{
+    return AskYesNo(messagedialogs_detail::Format(format, args...));
+}
+
+template <typename... Args> bool AskOkCancelFmt(const QString &format, const Args &...args)
+{
+    return AskOkCancel(messagedialogs_detail::Format(format, args...));
+}

@@ -1,0 +1,516 @@
+#include "standardform.h"
+
+#include "base/gui/controlhelpers.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+const char *const kModalResultProperty = "quorModalResult";
+const char *const kHelpContextProperty = "quorHelpContext";
+const char *const kHelpKeywordProperty = "quorHelpKeyword";
+
+int GHintHidePause = 2500;
+
+struct TFormDataEntry
+{
+    QString Key; // lower-case class name
+    std::unique_ptr<TFormData> Data;
+};
+
+std::vector<TFormDataEntry> &FormDataList()
+{
+    static std::vector<TFormDataEntry> list;
+    return list;
+}
+
+bool IsGrid(const QWidget *w)
+{
+    return qobject_cast<const QAbstractItemView *>(w) != nullptr;
+}
+
+// A grid at the screen point, searched from w down through its visible, enabled
+// children, topmost first.
+QAbstractItemView *GridAt(QWidget *w, const QPoint &globalPos)
+{
+    if (auto *grid = qobject_cast<QAbstractItemView *>(w))
+        return grid;
+    const QObjectList &children = w->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto *child = qobject_cast<QWidget *>(*it);
+        if (!child || child->isWindow() || !child->isVisible() || !child->isEnabled())
+            continue;
+        if (!child->rect().contains(child->mapFromGlobal(globalPos)))
+            continue;
+        if (QAbstractItemView *grid = GridAt(child, globalPos))
+            return grid;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// --- Layout list ---------------------------------------------------------------------------------------
+
+TFormData *FindFormData(const QString &className)
+{
+    const QString key = className.toLower();
+    for (const TFormDataEntry &e : FormDataList()) {
+        if (e.Key == key)
+            return e.Data.get();
+    }
+    return nullptr;
+}
+
+void StoreFormData(const QString &className, TFormData *data)
+{
+    if (!data)
+        return;
+    FormDataList().push_back({className.toLower(), std::unique_ptr<TFormData>(data)});
+}
+
+void ClearFormDataList()
+{
+    FormDataList().clear();
+}
+
+// --- Control properties --------------------------------------------------------------------------------
+
+void SetHelpContext(QWidget *control, int context)
+{
+    if (control)
+        control->setProperty(kHelpContextProperty, context);
+}
+
+int HelpContext(const QWidget *control)
+{
+    return control ? control->property(kHelpContextProperty).toInt() : 0;
+}
+
+void SetHelpKeyword(QWidget *control, const QString &keyword)
+{
+    if (control)
+        control->setProperty(kHelpKeywordProperty, keyword);
+}
+
+QString HelpKeyword(const QWidget *control)
+{
+    return control ? control->property(kHelpKeywordProperty).toString() : QString();
+}
+
+void SetButtonModalResult(QAbstractButton *button, int modalResult)
+{
+    if (button)
+        button->setProperty(kModalResultProperty, modalResult);
+}
+
+int ButtonModalResult(const QAbstractButton *button)
+{
+    return button ? button->property(kModalResultProperty).toInt() : 0;
+}
+
+// --- THelpPopup ----------------------------------------------------------------------------------------
+
+THelpPopup::THelpPopup(QWidget *parent)
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), FTitle(new QLabel(this)), FText(new QLabel(this)),
+      FTimer(new QTimer(this))
+{
+    setFrameShape(QFrame::Box);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    QFont bold = FTitle->font();
+    bold.setBold(true);
+    FTitle->setFont(bold);
+    FTitle->setText(tr("What's this?"));
+    FText->setWordWrap(true);
+    FText->setMaximumWidth(320);
+    layout->addWidget(FTitle);
+    layout->addWidget(FText);
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this, &QWidget::hide);
+}
+
+QString THelpPopup::Title() const
+{
+    return FTitle->text();
+}
+
+QString THelpPopup::Description() const
+{
+    return FText->text();
+}
+
+void THelpPopup::SetDescription(const QString &text)
+{
+    FText->setText(text);
+}
+
+void THelpPopup::ShowAt(const QPoint &globalPos)
+{
+    adjustSize();
+    move(globalPos);
+    FShownAt = globalPos;
+    show();
+    raise();
+    FTimer->start(FHideAfter);
+}
+
+// --- TStandardForm -------------------------------------------------------------------------------------
+
+TStandardForm::TStandardForm(QWidget *parent) : QDialog(parent)
+{
+    setSizeGripEnabled(false);
+    resize(792, 571);
+
+    pnlMain = new QFrame(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setFrameShape(QFrame::NoFrame);
+
+    btnOK = new QPushButton(tr("&OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new QPushButton(tr("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : {btnOK, btnCancel}) {
+        b->setMinimumSize(75, 25);
+        // Enter is not an implicit OK: only the buttons' own clicks close the form.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
+    }
+    SetButtonModalResult(btnOK, ModalResultOk);
+    SetButtonModalResult(btnCancel, ModalResultCancel);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pnlMain, 1);
+    layout->addWidget(line);
+    layout->addLayout(buttons);
+
+    FHelpPopup = new THelpPopup(this);
+    FHelpPopup->SetHideAfter(HintHidePause());
+
+    qApp->installEventFilter(this);
+}
+
+TStandardForm::~TStandardForm()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (FOwnsFormData)
+        delete FFormData;
+}
+
+int TStandardForm::HintHidePause()
+{
+    return GHintHidePause;
+}
+
+void TStandardForm::SetHintHidePause(int ms)
+{
+    GHintHidePause = ms;
+}
+
+QString TStandardForm::FormClassName() const
+{
+    const char *mangled = typeid(*this).name();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+void TStandardForm::SetModalResult(int modalResult)
+{
+    FModalResult = modalResult;
+    if (modalResult != 0 && FButtonDepth == 0 && isModal() && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FModalResult != 0 && isVisible())
+                    done(FModalResult);
+            },
+            Qt::QueuedConnection);
+}
+
+void TStandardForm::SetClickHandler(QAbstractButton *button, std::function<void()> handler)
+{
+    for (auto &entry : FClickHandlers) {
+        if (entry.first == button) {
+            entry.second = std::move(handler);
+            return;
+        }
+    }
+    FClickHandlers.append({button, std::move(handler)});
+}
+
+bool TStandardForm::HasClickHandler(QAbstractButton *button) const
+{
+    for (const auto &entry : FClickHandlers) {
+        if (entry.first == button && entry.second)
+            return true;
+    }
+    return false;
+}
+
+void TStandardForm::ButtonClicked(QAbstractButton *button)
+{
+    std::function<void()> handler;
+    for (const auto &entry : FClickHandlers) {
+        if (entry.first == button)
+            handler = entry.second;
+    }
+    const bool modal = isModal();
+    if (!modal && !handler) {
+        btnClick(button);
+        return;
+    }
+    ++FButtonDepth;
+    FModalResult = ButtonModalResult(button);
+    if (handler)
+        handler();
+    --FButtonDepth;
+    if (modal && FModalResult != 0 && isVisible())
+        done(FModalResult);
+}
+
+void TStandardForm::btnClick(QAbstractButton *button)
+{
+    FModalResult = ButtonModalResult(button);
+    done(FModalResult);
+}
+
+void TStandardForm::done(int result)
+{
+    FModalResult = result;
+    if (FHelpPopup)
+        FHelpPopup->hide();
+    QDialog::done(result);
+}
+
+void TStandardForm::reject()
+{
+    done(ModalResultEscape);
+}
+
+void TStandardForm::setVisible(bool visible)
+{
+    if (visible && !FCreated)
+        FormCreate();
+    if (!visible && isVisible())
+        FormDestroy();
+    if (visible)
+        FModalResult = 0;
+    QDialog::setVisible(visible);
+}
+
+void TStandardForm::FormCreate()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    btnOK->setText(tr("&OK"));
+    btnCancel->setText(tr("&Cancel"));
+    FHelpPopup->SetHideAfter(HintHidePause());
+    if (TFormData *stored = FindFormData(FormClassName()))
+        SetFormData(stored);
+}
+
+void TStandardForm::FormDestroy()
+{
+    TFormData *data = GetFormData();
+    if (!data)
+        return;
+    const QString name = FormClassName();
+    TFormData *stored = FindFormData(name);
+    if (!stored) {
+        if (data == FFormData && FOwnsFormData) {
+            FOwnsFormData = false;
+            StoreFormData(name, data);
+        } else if (data != FFormData) {
+            StoreFormData(name, data);
+        }
+    }
+}
+
+void TStandardForm::NewFormData(TFormData *data)
+{
+    if (data == FFormData)
+        return;
+    if (FOwnsFormData)
+        delete FFormData;
+    FFormData = data;
+    FOwnsFormData = data != nullptr;
+}
+
+void TStandardForm::SetFormData(TFormData *data)
+{
+    if (!data)
+        return;
+    if (data != FFormData) {
+        if (FOwnsFormData)
+            delete FFormData;
+        FFormData = data;
+        FOwnsFormData = false;
+    }
+    // The normal bounds first, so that a restored window returns to them.
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    move(data->Left, data->Top);
+    resize(data->ClientWidth, data->ClientHeight);
+    if (data->Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TFormData *TStandardForm::GetFormData()
+{
+    if (!FFormData)
+        NewFormData(new TFormData);
+    FFormData->Maximized = isMaximized();
+    if (!FFormData->Maximized) {
+        FFormData->ClientWidth = width();
+        FFormData->ClientHeight = height();
+        FFormData->Left = x();
+        FFormData->Top = y();
+    }
+    return FFormData;
+}
+
+bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        // Only the first delivery, to the focused control (or the form itself).
+        QWidget *focus = QApplication::focusWidget();
+        const bool first = focus ? target == focus : target == this;
+        if (first && target->window() == this && isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (type == QEvent::KeyPress ? FormKeyDown(key) : FormKeyUp(key))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TStandardForm::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!btnCancel->isVisibleTo(this) || !btnCancel->isEnabled())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && IsEditorOverGrid(focus))
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(focus)) {
+        if (combo->view() && combo->view()->isVisible())
+            return false;
+    }
+    // The key goes no further; Cancel reports the Escape result.
+    const int previous = ButtonModalResult(btnCancel);
+    SetButtonModalResult(btnCancel, ModalResultEscape);
+    btnCancel->click();
+    SetButtonModalResult(btnCancel, previous);
+    return true;
+}
+
+bool TStandardForm::FormKeyUp(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_F1 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return false;
+    if (focus->toolTip().isEmpty() || HelpContext(focus) != 0 || !HelpKeyword(focus).isEmpty())
+        return false;
+    ShowHelpFor(focus);
+    return true;
+}
+
+void TStandardForm::ShowHelpFor(QWidget *control)
+{
+    const QString hint = control->toolTip();
+    const double factor = std::max(1.0, double(hint.size()) / 64.0);
+    FHelpPopup->SetDescription(hint);
+    FHelpPopup->SetHideAfter(int(std::lround(HintHidePause() * factor)));
+    FHelpPopup->ShowAt(control->mapToGlobal(RectCenter(control->rect())));
+}
+
+void TStandardForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape was the preview's to handle; what reaches the form here stays unused.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TStandardForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && FHelpPopup)
+        FHelpPopup->hide();
+    QDialog::changeEvent(event);
+}
+
+void TStandardForm::moveEvent(QMoveEvent *event)
+{
+    if (FHelpPopup)
+        FHelpPopup->hide();
+    QDialog::moveEvent(event);
+}
+
+// --- IsEditorOverGrid ----------------------------------------------------------------------------------
+
+bool IsEditorOverGrid(QWidget *control, QAbstractItemView **grid)
+{
+    if (grid)
+        *grid = nullptr;
+    if (!control)
+        return false;
+    QWidget *parent = control->parentWidget();
+    if (parent) {
+        // An in-place editor sits on the grid's viewport.
+        if (IsGrid(parent) || (parent->parentWidget() && IsGrid(parent->parentWidget()) &&
+                               static_cast<QAbstractItemView *>(parent->parentWidget())->viewport() == parent))
+            return true;
+    }
+    if (IsGrid(control) || !parent)
+        return false;
+    const QPoint centre = control->mapToGlobal(QPoint(control->width() / 2, control->height() / 2));
+    QAbstractItemView *found = GridAt(parent, centre);
+    if (!found)
+        return false;
+    if (grid)
+        *grid = found;
+    return !control->isAncestorOf(found);
+}

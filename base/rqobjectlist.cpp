@@ -3,7 +3,6 @@
 #include "exceptions.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 
 #include <algorithm>
@@ -13,7 +12,8 @@
 
 namespace {
 
-// The locale's case-insensitive order of key texts. Lists are used by one thread only.
+// The case-insensitive order of key texts in the current default locale. Lists are used by one thread
+// only; the collator follows a change of the default locale.
 QCollator &KeyCollator()
 {
     thread_local QCollator collator = [] {
@@ -21,6 +21,9 @@ QCollator &KeyCollator()
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
+    const QLocale current;
+    if (collator.locale() != current)
+        collator.setLocale(current);
     return collator;
 }
 
@@ -509,15 +512,16 @@ void TRQObjectList::Sort()
     const int n = Count();
     if (n < 2)
         return;
-    QCollator &collator = KeyCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(n));
+    // Compared one pair at a time: sort keys do not honour case-insensitivity in every locale.
+    QStringList keys;
+    keys.reserve(n);
     for (int i = 0; i < n; ++i)
-        keys.push_back(collator.sortKey(Get(i)));
+        keys.append(Get(i));
+    QCollator &collator = KeyCollator();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+                     [&keys, &collator](int a, int b) { return collator.compare(keys.at(a), keys.at(b)) < 0; });
     QList<TEntry> sorted;
     sorted.reserve(n);
     for (int i : order)

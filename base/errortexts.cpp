@@ -2,19 +2,98 @@
 
 #include "exceptions.h"
 
+#include "logger.h"
+
+#include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <mutex>
 
+// The tables live in the resource file errortexts.qrc; a static library
+// needs its resources registered by hand.
+static void InitErrorTextResource()
+{
+    Q_INIT_RESOURCE(errortexts);
+}
+
 namespace {
+
+const QString Module = QStringLiteral("ErrorCodes");
 
 struct TErrorTextRegistry
 {
     std::mutex Lock;
     QHash<QString, QStringList> Texts; // key: the name in lower case
 
-    TErrorTextRegistry() {}
+    TErrorTextRegistry();
+    void Load(const QString &resource);
+    void Insert(const QString &procName, const QStringList &texts);
+    void Set(const QString &procName, int code, const QString &text);
 };
+
+void TErrorTextRegistry::Insert(const QString &procName, const QStringList &texts)
+{
+    const QString key = procName.toLower();
+    if (Texts.contains(key))
+        throw ERQException(Module, QStringLiteral("RegisterErrorTexts"),
+                           QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(procName));
+    Texts.insert(key, texts);
+}
+
+void TErrorTextRegistry::Set(const QString &procName, int code, const QString &text)
+{
+    if (code < 1)
+        return;
+    QStringList &list = Texts[procName.toLower()];
+    while (list.size() < code)
+        list.append(QString());
+    list[code - 1] = text;
+}
+
+// One registration a line: {"names": [...], "texts": [...]} (texts[0] is code
+// 1), or {"set": name, "code": n, "text": t} for a single text.
+void TErrorTextRegistry::Load(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogError(Module, QStringLiteral("Load"), QStringLiteral("Cannot read the error texts"), {resource});
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        LogError(Module, QStringLiteral("Load"), QStringLiteral("Malformed error texts"),
+                 {resource, error.errorString()});
+        return;
+    }
+    for (const QJsonValue &value : doc.array()) {
+        const QJsonObject entry = value.toObject();
+        try {
+            if (entry.contains(QLatin1String("set"))) {
+                Set(entry.value(QLatin1String("set")).toString(), entry.value(QLatin1String("code")).toInt(),
+                    entry.value(QLatin1String("text")).toString());
+                continue;
+            }
+            QStringList texts;
+            for (const QJsonValue &text : entry.value(QLatin1String("texts")).toArray())
+                texts.append(text.toString());
+            for (const QJsonValue &name : entry.value(QLatin1String("names")).toArray())
+                Insert(name.toString(), texts);
+        } catch (const ERQException &) {
+            // Logged when raised; the first registration of a name stays.
+        }
+    }
+}
+
+TErrorTextRegistry::TErrorTextRegistry()
+{
+    InitErrorTextResource();
+    Load(QStringLiteral(":/errortexts/general.json"));
+    Load(QStringLiteral(":/errortexts/admin.json"));
+}
 
 TErrorTextRegistry &Registry()
 {
@@ -53,11 +132,7 @@ void RegisterErrorTexts(const QString &procName, const QStringList &texts)
 {
     TErrorTextRegistry &reg = Registry();
     std::lock_guard<std::mutex> guard(reg.Lock);
-    const QString key = procName.toLower();
-    if (reg.Texts.contains(key))
-        throw ERQException(QStringLiteral("ErrorCodes"), QStringLiteral("RegisterErrorTexts"),
-                           QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(procName));
-    reg.Texts.insert(key, texts);
+    reg.Insert(procName, texts);
 }
 
 void AddErrorTexts(const QString &procName, const QStringList &texts)
@@ -73,14 +148,9 @@ void RegisterErrorTextsFor(const QStringList &procNames, const QStringList &text
 
 void SetErrorText(const QString &procName, int code, const QString &text)
 {
-    if (code < 1)
-        return;
     TErrorTextRegistry &reg = Registry();
     std::lock_guard<std::mutex> guard(reg.Lock);
-    QStringList &list = reg.Texts[procName.toLower()];
-    while (list.size() < code)
-        list.append(QString());
-    list[code - 1] = text;
+    reg.Set(procName, code, text);
 }
 
 bool HasErrorTexts(const QString &procName)

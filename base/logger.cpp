@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -294,21 +295,28 @@ void TRQLogger::Private::NextFile()
     base.remove(number);
     const QDir dir = current.absoluteDir();
     QString chosen;
-    QDateTime oldest;
+    QString oldestFile;
+    struct timespec oldest = {0, 0};
     for (int n = 1; n <= MaxFileCount; ++n) {
         const QString candidate =
             dir.filePath(base + QLatin1Char('_') + QStringLiteral("%1").arg(n, Digits, 10, QLatin1Char('0')) +
                          QStringLiteral(".log"));
-        const QFileInfo info(candidate);
-        if (!info.exists()) {
+        struct stat info;
+        if (::stat(QFile::encodeName(candidate).constData(), &info) != 0) {
             chosen = candidate;
             break;
         }
-        if (oldest.isNull() || info.lastModified() < oldest) {
-            oldest = info.lastModified();
-            chosen = candidate;
+        // The file being left is never the oldest one: it was written last.
+        if (QFileInfo(candidate) == current && MaxFileCount > 1)
+            continue;
+        if (oldestFile.isEmpty() || info.st_mtim.tv_sec < oldest.tv_sec ||
+            (info.st_mtim.tv_sec == oldest.tv_sec && info.st_mtim.tv_nsec < oldest.tv_nsec)) {
+            oldest = info.st_mtim;
+            oldestFile = candidate;
         }
     }
+    if (chosen.isEmpty())
+        chosen = oldestFile;
     if (chosen.isEmpty())
         return;
     SetHeaderLocked(QStringLiteral("Previous log file"), FileName);

@@ -59,10 +59,11 @@ bool TItemList::IsIdentifier(const QString &Text)
 
 bool TItemList::IsNumber(const QString &Text)
 {
-    if (Text.isEmpty()) {
+    // The first character must tell the kind: "-" or a digit.
+    if (Text.isEmpty() || (Text.front() != QLatin1Char('-') && !IsDigit(Text.front()))) {
         return false;
     }
-    for (qsizetype i = Text.front() == QLatin1Char('-') ? 1 : 0; i < Text.size(); ++i) {
+    for (qsizetype i = 1; i < Text.size(); ++i) {
         if (!IsDigit(Text[i]) && Text[i] != QLatin1Char('.')) {
             return false;
         }

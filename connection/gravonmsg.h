@@ -77,6 +77,7 @@ public:
     // Wire form of a literal value: quoted, with '"', '\', '{' and '}' escaped.
     static QString LiteralToWire(const QString &Value);
     static bool IsIdentifier(const QString &Text);
+    // "-" or a digit, then digits and "." only (a lone "-" included).
     static bool IsNumber(const QString &Text);
 
 protected:

@@ -59,7 +59,7 @@ TVersionResource ProgramVersionResource();
 void SetProgramIdentity(const QString &productName, const QString &fileDescription);
 
 // For a program's main: its product name and description from the executable's compile definitions.
-#define QUOR_SET_PROGRAM_IDENTITY()                                                                             \
+#define QUOR_SET_PROGRAM_IDENTITY()                                                                          \
     SetProgramIdentity(QStringLiteral(QUOR_PRODUCT_NAME), QStringLiteral(QUOR_FILE_DESCRIPTION))
 
 // Fills the values from the program's version resource. A flag counts when it is set both in the mask and

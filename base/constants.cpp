@@ -67,7 +67,16 @@ const char *const AttributeCaptions[DirAttributeCount] = {
     QT_TRANSLATE_NOOP("Constants", "Room"),
     QT_TRANSLATE_NOOP("Constants", "Alternative extension 1"),
     QT_TRANSLATE_NOOP("Constants", "Alternative extension 2"),
-    "xxx", "xxx", "xxx", "xxx", "xxx", "xxx", "xxx", "xxx", "xxx", "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
+    "xxx",
     QT_TRANSLATE_NOOP("Constants", "Directory"),
     QT_TRANSLATE_NOOP("Constants", "Role"),
     QT_TRANSLATE_NOOP("Constants", "Primary line"),
@@ -84,7 +93,8 @@ const char *const AttributeCaptions[DirAttributeCount] = {
 
 const QStringList &RQObjectTypeNames()
 {
-    static const QStringList names = {"domain", "agent", "skill", "group", "quicktext", "errand", "apptSchedule"};
+    static const QStringList names = {"domain",    "agent",  "skill",       "group",
+                                      "quicktext", "errand", "apptSchedule"};
     return names;
 }
 
@@ -95,9 +105,9 @@ QString RQObjectTypeName(TRQObjectType type)
 
 const QStringList &CSourceTypeNames()
 {
-    static const QStringList names = {"ivr",         "inbound",  "outbound", "agentToAgent",
-                                      "consultAgent", "consultOutbound", "emailserver", "callback",
-                                      "campaign",    "chat",     "outboundSms"};
+    static const QStringList names = {
+        "ivr",         "inbound",  "outbound", "agentToAgent", "consultAgent", "consultOutbound",
+        "emailserver", "callback", "campaign", "chat",         "outboundSms"};
     return names;
 }
 
@@ -158,23 +168,57 @@ const QStringList &CallRecordStateNames()
 const QStringList &DirAttributeNames()
 {
     static const QStringList names = [] {
-        QStringList n = {"presence",        "givenName",     "sn",
-                         "status",          "presenceComment", "presenceStopTime",
-                         "telephoneNumber", "mobile",        "homePhone",
-                         "exchange",        "pager",         "mail",
-                         "ou",              "cn",            "uid",
-                         "title",           "o",             "office",
-                         "secretaryPhone",  "facsimilePhoneNumber", "street",
-                         "postOfficeBox",   "postalCode",    "c",
-                         "region",          "postalAddress", "manager",
-                         "notes",           "workLevel",     "customWorkLevel",
-                         "sipUri",          "source",        "messageAddress",
-                         "extension",       "keyword",       "secondarySource",
-                         "room",            "altAnswPoint1", "altAnswPoint2"};
+        QStringList n = {"presence",
+                         "givenName",
+                         "sn",
+                         "status",
+                         "presenceComment",
+                         "presenceStopTime",
+                         "telephoneNumber",
+                         "mobile",
+                         "homePhone",
+                         "exchange",
+                         "pager",
+                         "mail",
+                         "ou",
+                         "cn",
+                         "uid",
+                         "title",
+                         "o",
+                         "office",
+                         "secretaryPhone",
+                         "facsimilePhoneNumber",
+                         "street",
+                         "postOfficeBox",
+                         "postalCode",
+                         "c",
+                         "region",
+                         "postalAddress",
+                         "manager",
+                         "notes",
+                         "workLevel",
+                         "customWorkLevel",
+                         "sipUri",
+                         "source",
+                         "messageAddress",
+                         "extension",
+                         "keyword",
+                         "secondarySource",
+                         "room",
+                         "altAnswPoint1",
+                         "altAnswPoint2"};
         for (int i = 1; i <= 10; ++i)
             n << QStringLiteral("wjCustomField%1").arg(i);
-        n << "directory" << "role" << "preferredNumber" << "field1" << "field2" << "field3" << "field4" << "field5"
-          << "field6" << "personalVoiceMail";
+        n << "directory"
+          << "role"
+          << "preferredNumber"
+          << "field1"
+          << "field2"
+          << "field3"
+          << "field4"
+          << "field5"
+          << "field6"
+          << "personalVoiceMail";
         return n;
     }();
     return names;

@@ -32,7 +32,8 @@ QStringList CSourceTypeCaptions();
 QString CSourceTypeName(TCSourceType type);
 QString CSourceTypeCaption(TCSourceType type);
 
-// Unified-communications system types by ordinal 0 to 6: "none", "ad", "ocs", "tolvik", "zqf", "vandro", "Lync".
+// Unified-communications system types by ordinal 0 to 6: "none", "ad", "ocs", "tolvik", "zqf", "vandro",
+// "Lync".
 const QStringList &UCSystemTypeNames();
 
 // Area filters of area-bound requests: 0 "filterByOrg", 1 "filterBySubarea", 2 "filterByOrgAndAccess".

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -333,8 +334,10 @@ namespace {
 // Day count and milliseconds of the day, the milliseconds rounded and carried into the day.
 void SplitValue(TDateTime value, qint64 &day, qint64 &msec)
 {
-    if (std::isnan(value) || std::isinf(value))
+    // Far outside 0001-9999 the text is meaningless anyway; the clamp keeps the conversion defined.
+    if (std::isnan(value))
         value = 0;
+    value = std::clamp(value, -1e8, 1e8);
     const double whole = std::trunc(value);
     day = qint64(whole);
     msec = qint64(std::llround(std::fabs(value - whole) * MSecsPerDay));
@@ -346,7 +349,8 @@ void SplitValue(TDateTime value, qint64 &day, qint64 &msec)
 
 } // namespace
 
-void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec, int &msec)
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec,
+                    int &msec)
 {
     qint64 d, ms;
     SplitValue(value, d, ms);
@@ -450,8 +454,8 @@ bool HasMeridiem(QStringView format)
             quote = c;
             continue;
         }
-        if ((c == u'a' || c == u'A') &&
-            (StartsWithCI(format, i, u"am/pm") || StartsWithCI(format, i, u"a/p") || StartsWithCI(format, i, u"ampm")))
+        if ((c == u'a' || c == u'A') && (StartsWithCI(format, i, u"am/pm") ||
+                                         StartsWithCI(format, i, u"a/p") || StartsWithCI(format, i, u"ampm")))
             return true;
     }
     return false;
@@ -516,7 +520,7 @@ void AppendFormat(QString &out, QStringView format, TDateTime value, const TForm
                     AppendFormat(out, s.LongTimeFormat, value, s, level + 1);
                 }
             }
-            i += runOf(u'C') > 0 ? 1 : 1;
+            i += 1;
             continue;
         case 'D': {
             const qsizetype run = runOf(u'D');
@@ -760,6 +764,7 @@ namespace {
 // Reads a run of digits at pos (0-based), advancing pos; false when there is none.
 bool ReadNumber(QStringView t, qsizetype &pos, int &value, int maxDigits)
 {
+    maxDigits = qMin(maxDigits, 9); // stays within int
     qsizetype start = pos;
     int v = 0;
     while (pos < t.size() && pos - start < maxDigits && t.at(pos) >= u'0' && t.at(pos) <= u'9') {
@@ -902,15 +907,17 @@ private:
 
     [[noreturn]] void Mismatch(QChar expected, int patPos)
     {
-        throw EConvertError(QStringLiteral("Mismatch char \"%1\" <> \"%2\" at pattern position %3, string position %4.")
-                                .arg(QString(TextChar()), QString(expected), QString::number(patPos),
-                                     QString::number(FTextPos)));
+        throw EConvertError(
+            QStringLiteral("Mismatch char \"%1\" <> \"%2\" at pattern position %3, string position %4.")
+                .arg(QString(TextChar()), QString(expected), QString::number(patPos),
+                     QString::number(FTextPos)));
     }
 
     [[noreturn]] void NoMatch(int patPos)
     {
-        throw EConvertError(QStringLiteral("Can't match any allowed value at pattern position %1, string position %2.")
-                                .arg(QString::number(patPos), QString::number(FTextPos)));
+        throw EConvertError(
+            QStringLiteral("Can't match any allowed value at pattern position %1, string position %2.")
+                .arg(QString::number(patPos), QString::number(FTextPos)));
     }
 
     void Literal(QChar expected, int patPos)
@@ -983,10 +990,9 @@ private:
             if (minutesAfterHours) {
                 const int run = runOf(u'M');
                 if (run > 2)
-                    throw EConvertError(
-                        QStringLiteral(
-                            "mm in a sequence hh:mm is interpreted as minutes. No longer versions allowed! (Position : %1).")
-                            .arg(offset + p));
+                    throw EConvertError(QStringLiteral("mm in a sequence hh:mm is interpreted as minutes. No "
+                                                       "longer versions allowed! (Position : %1).")
+                                            .arg(offset + p));
                 p += run;
                 FMinutes += FixedInt(ch, 2);
                 continue;
@@ -1029,7 +1035,8 @@ private:
                 if (run <= 2)
                     FMonth = FixedInt(ch, 2);
                 else
-                    FMonth = MatchName(run == 3 ? FSettings.ShortMonthNames : FSettings.LongMonthNames, at0) + 1;
+                    FMonth =
+                        MatchName(run == 3 ? FSettings.ShortMonthNames : FSettings.LongMonthNames, at0) + 1;
                 continue;
             }
             case 'Y': {
@@ -1124,14 +1131,16 @@ private:
             ++p;
         if (p <= n && at(n) != u'\t')
             throw EConvertError(
-                QStringLiteral("Couldn't match entire pattern string. Input too short at pattern position %1.")
+                QStringLiteral(
+                    "Couldn't match entire pattern string. Input too short at pattern position %1.")
                     .arg(offset + p));
     }
 };
 
 } // namespace
 
-TDateTime ScanDateTimeFmt(const QString &pattern, const QString &text, const TFormatSettings &settings, int startPos)
+TDateTime ScanDateTimeFmt(const QString &pattern, const QString &text, const TFormatSettings &settings,
+                          int startPos)
 {
     TDateTimeScanner scanner(text, settings, startPos);
     return scanner.Run(pattern);

@@ -61,7 +61,7 @@ struct TFormatSettings
     QString TimePMString = QStringLiteral("PM");
     QStringList ShortMonthNames; // 12 entries, January first
     QStringList LongMonthNames;
-    QStringList ShortDayNames;   // 7 entries, Sunday first
+    QStringList ShortDayNames; // 7 entries, Sunday first
     QStringList LongDayNames;
     int TwoDigitYearCenturyWindow = 50;
 
@@ -90,13 +90,14 @@ int CurrentYear();
 bool IsValidDateTime(TDateTime value);
 bool TryEncodeDate(int year, int month, int day, TDateTime &value);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &value); // 0 <= value < 1
-TDateTime EncodeDate(int year, int month, int day);               // throws EConvertError
-TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);   // throws EConvertError
+TDateTime EncodeDate(int year, int month, int day);                         // throws EConvertError
+TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);             // throws EConvertError
 // The moment of a date plus a time of day (time may be 1.0 for 24:00), also before 1899-12-30.
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 void DecodeDate(TDateTime value, int &year, int &month, int &day);
 void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec);
-void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec, int &msec);
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min, int &sec,
+                    int &msec);
 TDateTime DateOf(TDateTime value); // the day, truncated toward zero
 TDateTime TimeOf(TDateTime value); // the time of day, 0 <= t < 1
 
@@ -110,14 +111,15 @@ QTime DateTimeToQTime(TDateTime value);
 TDateTime QTimeToDateTime(const QTime &time);
 
 // Text of a value by a format string in the notation of TFormatSettings.
-QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &settings = DefaultFormatSettings());
+QString FormatDateTime(const QString &format, TDateTime value,
+                       const TFormatSettings &settings = DefaultFormatSettings());
 
 // --- Fixed text forms -------------------------------------------------------------------------------
 
-QString DateTimeToDBStr(TDateTime value); // "yyyymmdd hh:nn:ss"; empty when not valid
-QString DateToDBStr(TDateTime value);     // "yyyymmdd"; empty when not valid
+QString DateTimeToDBStr(TDateTime value);  // "yyyymmdd hh:nn:ss"; empty when not valid
+QString DateToDBStr(TDateTime value);      // "yyyymmdd"; empty when not valid
 QString DateTimeToIsoStr(TDateTime value); // "yyyy-mm-dd hh:nn:ss"; empty when not valid
-QString DateToIsoStr(TDateTime value);    // "yyyy-mm-dd", also for a value that is not valid
+QString DateToIsoStr(TDateTime value);     // "yyyy-mm-dd", also for a value that is not valid
 
 // Readers trim blanks; an empty text gives -0.5 without an error; errors raise EDateTimeError.
 TDateTime DBStrToDateTime(const QString &text);
@@ -129,7 +131,7 @@ TDateTime IsoStrToDateTime(const QString &text);
 TDateTime IsoStrToDate(const QString &text);
 TDateTime HourMinStrToTime(const QString &text);
 
-QString MinutesToTimeStr(int minutes);      // "%.2d:%.2d"
+QString MinutesToTimeStr(int minutes);     // "%.2d:%.2d"
 int TimeStrToMinutes(const QString &text); // throws EConvertError
 
 // Reads text against a pattern from a 1-based start position; throws EConvertError.

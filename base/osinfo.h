@@ -8,7 +8,10 @@
 // "Debian GNU/Linux 12 (bookworm) (linux 6.1.0-18-amd64, x86_64)".
 QString GetOSVersionText();
 // The name the log header and session use for the operating-system text.
-inline QString GetWindowsVersionText() { return GetOSVersionText(); }
+inline QString GetWindowsVersionText()
+{
+    return GetOSVersionText();
+}
 
 // The program's "FileVersion" text, "0.0.0.0" when it has none.
 QString GetExeFileVersion();

@@ -137,7 +137,8 @@ private:
         FTo = FFrom = InvalidCd();
     }
 
-    static bool Convert(iconv_t cd, const char *in, size_t inLen, char *out, size_t outSize, QByteArray &result)
+    static bool Convert(iconv_t cd, const char *in, size_t inLen, char *out, size_t outSize,
+                        QByteArray &result)
     {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char *inPtr = const_cast<char *>(in);
@@ -285,19 +286,20 @@ bool IsCodePageSupported(int codePage)
 
 // --- Validation ---------------------------------------------------------------------------------------
 
-bool ValidateText(const QString &text, TSyntaxErrorInfo &info, int minLen, int codePage, const TCharSet &allowed,
-                  bool trim, int maxLen)
+bool ValidateText(const QString &text, TSyntaxErrorInfo &info, int minLen, int codePage,
+                  const TCharSet &allowed, bool trim, int maxLen)
 {
     info = TSyntaxErrorInfo();
     const QString work = trim ? TrimBlanks(text) : text;
     if (minLen > 0 && work.size() < minLen) {
-        SetInfo(info, QStringLiteral("Value is too short; it must be at least %1 valid characters.").arg(minLen),
+        SetInfo(info,
+                QStringLiteral("Value is too short; it must be at least %1 valid characters.").arg(minLen),
                 text.size(), 0);
         return false;
     }
     if (maxLen > 0 && work.size() > maxLen) {
-        SetInfo(info, QStringLiteral("Value is too long; it can be no more than %1 characters.").arg(maxLen), maxLen,
-                text.size() - maxLen);
+        SetInfo(info, QStringLiteral("Value is too long; it can be no more than %1 characters.").arg(maxLen),
+                maxLen, text.size() - maxLen);
         return false;
     }
     bool ok = true;
@@ -343,8 +345,8 @@ bool ValidateText(const QString &text, TSyntaxErrorInfo &info, int minLen, int c
     return true;
 }
 
-bool ValidateTextMsg(const QString &text, QString &msg, int minLen, int codePage, const TCharSet &allowed, bool trim,
-                     int maxLen)
+bool ValidateTextMsg(const QString &text, QString &msg, int minLen, int codePage, const TCharSet &allowed,
+                     bool trim, int maxLen)
 {
     TSyntaxErrorInfo info;
     const bool ok = ValidateText(text, info, minLen, codePage, allowed, trim, maxLen);
@@ -681,7 +683,8 @@ bool IsTextVariant(const QVariant &v)
 
 QString PointerText(const void *p)
 {
-    return QLatin1Char('#') + QString::number(quintptr(p), 16).toUpper().rightJustified(sizeof(void *) * 2, u'0');
+    return QLatin1Char('#') +
+           QString::number(quintptr(p), 16).toUpper().rightJustified(sizeof(void *) * 2, u'0');
 }
 
 QString ValueText(const QVariant &v)
@@ -728,7 +731,8 @@ QString ValueText(const QVariant &v)
     }
     if (v.metaType() == QMetaType::fromType<const QMetaObject *>()) {
         const QMetaObject *mo = v.value<const QMetaObject *>();
-        return mo ? QLatin1Char('[') + QLatin1String(mo->className()) + QLatin1Char(']') : QStringLiteral("[nil]");
+        return mo ? QLatin1Char('[') + QLatin1String(mo->className()) + QLatin1Char(']')
+                  : QStringLiteral("[nil]");
     }
     return QStringLiteral("???");
 }
@@ -901,7 +905,8 @@ TColor BlendColors(TColor c1, TColor c2, int weight)
     const TColor b = ColorToRGB(c2);
     const int w = EnsureInRange(weight, 0, 255);
     auto mix = [w](int x, int y) { return (w * x + (255 - w) * y) / 255; };
-    return MakeColor(mix(ColorRed(a), ColorRed(b)), mix(ColorGreen(a), ColorGreen(b)), mix(ColorBlue(a), ColorBlue(b)));
+    return MakeColor(mix(ColorRed(a), ColorRed(b)), mix(ColorGreen(a), ColorGreen(b)),
+                     mix(ColorBlue(a), ColorBlue(b)));
 }
 
 double ColorDistance(TColor c1, TColor c2)

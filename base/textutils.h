@@ -66,8 +66,8 @@ bool IsCodePageSupported(int codePage);
 
 // The common text check. minLen/maxLen of 0 mean no limit; trim removes leading and trailing blanks and
 // control characters for the length checks only; the characters are checked on the given text.
-bool ValidateText(const QString &text, TSyntaxErrorInfo &info, int minLen, int codePage, const TCharSet &allowed,
-                  bool trim, int maxLen);
+bool ValidateText(const QString &text, TSyntaxErrorInfo &info, int minLen, int codePage,
+                  const TCharSet &allowed, bool trim, int maxLen);
 bool ValidateTextMsg(const QString &text, QString &msg, int minLen, int codePage, const TCharSet &allowed,
                      bool trim, int maxLen);
 
@@ -174,9 +174,18 @@ using TTriState = quint8;
 constexpr TTriState TriStateUnknown = 0;
 constexpr TTriState TriStateTrue = 1;
 constexpr TTriState TriStateFalse = 255;
-inline TTriState BoolToTriState(bool b) { return b ? TriStateTrue : TriStateFalse; }
-inline bool TriStateIsTrue(TTriState t) { return t == TriStateTrue; }
-inline bool TriStateEquals(TTriState t, bool state) { return t == BoolToTriState(state); }
+inline TTriState BoolToTriState(bool b)
+{
+    return b ? TriStateTrue : TriStateFalse;
+}
+inline bool TriStateIsTrue(TTriState t)
+{
+    return t == TriStateTrue;
+}
+inline bool TriStateEquals(TTriState t, bool state)
+{
+    return t == BoolToTriState(state);
+}
 
 // --- Colours ----------------------------------------------------------------------------------------
 
@@ -186,10 +195,22 @@ using TColor = quint32;
 using TSystemColorResolver = std::function<TColor(TColor)>;
 void SetSystemColorResolver(TSystemColorResolver resolver);
 TColor ColorToRGB(TColor color);
-inline int ColorRed(TColor c) { return int(c & 0xFF); }
-inline int ColorGreen(TColor c) { return int((c >> 8) & 0xFF); }
-inline int ColorBlue(TColor c) { return int((c >> 16) & 0xFF); }
-inline TColor MakeColor(int r, int g, int b) { return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16); }
+inline int ColorRed(TColor c)
+{
+    return int(c & 0xFF);
+}
+inline int ColorGreen(TColor c)
+{
+    return int((c >> 8) & 0xFF);
+}
+inline int ColorBlue(TColor c)
+{
+    return int((c >> 16) & 0xFF);
+}
+inline TColor MakeColor(int r, int g, int b)
+{
+    return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
+}
 // weight 255 gives c1, 0 gives c2.
 TColor BlendColors(TColor c1, TColor c2, int weight);
 double ColorDistance(TColor c1, TColor c2); // 0 to 1
@@ -209,7 +230,8 @@ int CompareNatural(const QString &a, const QString &b);
 
 // Stable sorts for lists of items (e.g. a struct of text and object, which then move together). compare
 // returns <0, 0 or >0; items that compare equal keep their order.
-template <typename T, typename Compare> void InsertionSortStrings(QList<T> &list, qsizetype first, qsizetype last, Compare compare)
+template <typename T, typename Compare>
+void InsertionSortStrings(QList<T> &list, qsizetype first, qsizetype last, Compare compare)
 {
     for (qsizetype i = first + 1; i <= last; ++i) {
         qsizetype j = i;
@@ -220,7 +242,8 @@ template <typename T, typename Compare> void InsertionSortStrings(QList<T> &list
     }
 }
 
-template <typename T, typename Compare> void MergeSortStrings(QList<T> &list, qsizetype first, qsizetype last, Compare compare)
+template <typename T, typename Compare>
+void MergeSortStrings(QList<T> &list, qsizetype first, qsizetype last, Compare compare)
 {
     if (last <= first)
         return;

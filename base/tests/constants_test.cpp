@@ -39,11 +39,18 @@ TEST(Constants, DirectoryAttributes)
         int Index;
         QString Caption;
     } cases[] = {
-        {"presence", 0, "Activity"},        {"givenName", 1, "First name"},       {"GivenName", 255, ""},
-        {"cn", 13, "Display name"},         {"customWorkLevel", 29, "Custom work level"},
-        {"altAnswPoint2", 38, "Alternative extension 2"}, {"wjCustomField1", 39, "xxx"},
-        {"wjCustomField10", 48, "xxx"},     {"directory", 49, "Directory"},       {"field6", 57, "Field 6"},
-        {"personalVoiceMail", 58, "Voice mail"}, {"", 255, ""},
+        {"presence", 0, "Activity"},
+        {"givenName", 1, "First name"},
+        {"GivenName", 255, ""},
+        {"cn", 13, "Display name"},
+        {"customWorkLevel", 29, "Custom work level"},
+        {"altAnswPoint2", 38, "Alternative extension 2"},
+        {"wjCustomField1", 39, "xxx"},
+        {"wjCustomField10", 48, "xxx"},
+        {"directory", 49, "Directory"},
+        {"field6", 57, "Field 6"},
+        {"personalVoiceMail", 58, "Voice mail"},
+        {"", 255, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name.toStdString());

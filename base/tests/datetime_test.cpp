@@ -64,8 +64,9 @@ TEST(DayCount, AnchorsAndNegativeDays)
     {
         int Y, M, D;
         double Days;
-    } anchors[] = {{2024, 1, 31, 45322}, {2024, 2, 29, 45351}, {1899, 12, 30, 0},     {1899, 12, 29, -1},
-                   {1800, 1, 1, -36522}, {1, 1, 1, -693593},   {9999, 12, 31, 2958465}, {1850, 6, 15, -18095}};
+    } anchors[] = {{2024, 1, 31, 45322},    {2024, 2, 29, 45351}, {1899, 12, 30, 0},
+                   {1899, 12, 29, -1},      {1800, 1, 1, -36522}, {1, 1, 1, -693593},
+                   {9999, 12, 31, 2958465}, {1850, 6, 15, -18095}};
     for (const auto &a : anchors) {
         SCOPED_TRACE(a.Days);
         EXPECT_EQ(EncodeDate(a.Y, a.M, a.D), a.Days);
@@ -92,7 +93,7 @@ TEST(DayCount, NotSet)
     {
         double Value;
         bool Valid;
-    } cases[] = {{-0.5, false}, {-0.0001, false}, {-0.9999, false}, {0, true},       {-1, true},
+    } cases[] = {{-0.5, false}, {-0.0001, false}, {-0.9999, false},  {0, true},       {-1, true},
                  {-1.5, true},  {1.0, true},      {2958465.5, true}, {-693593, true}, {NAN, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value);
@@ -129,6 +130,9 @@ TEST(DayCount, EncodeRefusesInvalidParts)
     DecodeTime(1.0 - 1e-12, h, n, s, z);
     EXPECT_EQ(h * 10000 + n * 100 + s, 0);
     EXPECT_EQ(DateTimeToDBStr(45322.0 - 1e-12), "20240131 00:00:00");
+    // Values far outside the calendar still give a text, without undefined conversions.
+    EXPECT_FALSE(DateTimeToDBStr(1e300).isEmpty());
+    EXPECT_FALSE(DateToIsoStr(-1e300).isEmpty());
 }
 
 // --- Round trips of the fixed forms -------------------------------------------------------------------
@@ -168,7 +172,8 @@ TEST(TextForms, RoundTripServerDateTime)
 
 TEST(TextForms, RoundTripDatesAndIsoForms)
 {
-    const FormCase dates[] = {{"20240229", 45351}, {"18991229", -1}, {"18000101", -36522}, {"99991231", 2958465}};
+    const FormCase dates[] = {
+        {"20240229", 45351}, {"18991229", -1}, {"18000101", -36522}, {"99991231", 2958465}};
     for (const auto &c : dates) {
         SCOPED_TRACE(c.Text.toStdString());
         EXPECT_EQ(DBStrToDate(c.Text), c.Value);
@@ -193,7 +198,8 @@ TEST(TextForms, RoundTripDatesAndIsoForms)
 
 TEST(TextForms, RoundTripTimeForms)
 {
-    const FormCase hourMin[] = {{"00:00", 0}, {"10:05", EncodeTime(10, 5, 0)}, {"12:00", 0.5}, {"23:59", EncodeTime(23, 59, 0)}};
+    const FormCase hourMin[] = {
+        {"00:00", 0}, {"10:05", EncodeTime(10, 5, 0)}, {"12:00", 0.5}, {"23:59", EncodeTime(23, 59, 0)}};
     for (const auto &c : hourMin) {
         SCOPED_TRACE(c.Text.toStdString());
         EXPECT_NEAR(HourMinStrToTime(c.Text), c.Value, 1e-12);
@@ -269,9 +275,11 @@ TEST(TextForms, InvalidTextsRaiseDateTimeError)
         {"server date length", [] { DBStrToDate("2024013"); }, "Invalid date '2024013' (invalid length)."},
         {"server date 30 February", [] { DBStrToDate("20240230"); },
          "Invalid date '20240230' (generic format error)."},
-        {"server date with a sign", [] { DBStrToDate("+2024011"); }, "Invalid date '+2024011' (generic format error)."},
+        {"server date with a sign", [] { DBStrToDate("+2024011"); },
+         "Invalid date '+2024011' (generic format error)."},
         {"server time letters", [] { DBStrToTime("ab:cd"); }, "Invalid time 'ab:cd' (generic format error)."},
-        {"server time minute 60", [] { DBStrToTime("10:60"); }, "Invalid time '10:60' (generic format error)."},
+        {"server time minute 60", [] { DBStrToTime("10:60"); },
+         "Invalid time '10:60' (generic format error)."},
         {"ISO date with slashes", [] { IsoStrToDate("2024/01/31"); },
          "Invalid date '2024/01/31' (missing formatting characters)."},
         {"ISO date 30 February", [] { IsoStrToDate("2024-02-30"); },
@@ -281,7 +289,8 @@ TEST(TextForms, InvalidTextsRaiseDateTimeError)
         {"hour-minute length", [] { HourMinStrToTime("1005"); }, "Invalid time '1005' (invalid length)."},
         {"hour-minute separator", [] { HourMinStrToTime("10-05"); },
          "Invalid time '10-05' (missing formatting characters)."},
-        {"hour-minute 25:00", [] { HourMinStrToTime("25:00"); }, "Invalid time '25:00' (generic format error)."},
+        {"hour-minute 25:00", [] { HourMinStrToTime("25:00"); },
+         "Invalid time '25:00' (generic format error)."},
         {"ISO date-time month 13", [] { IsoStrToDateTime("2024-13-01 10:00:00"); },
          "Invalid date-time '2024-13-01 10:00:00' (generic format error)."},
         {"ISO date-time trailing text", [] { IsoStrToDateTime("2024-01-01 10:00:00 x"); },
@@ -424,7 +433,8 @@ TEST_F(FixedClock, ScanReadsPatterns)
             ADD_FAILURE() << e.Message().toStdString();
         }
     }
-    EXPECT_NEAR(ScanDateTime("yyyy-MM-dd HH:mm:ss", "2024-01-31 23:59:59"), At(2024, 1, 31, 23, 59, 59), 1e-9);
+    EXPECT_NEAR(ScanDateTime("yyyy-MM-dd HH:mm:ss", "2024-01-31 23:59:59"), At(2024, 1, 31, 23, 59, 59),
+                1e-9);
 }
 
 TEST_F(FixedClock, ScanErrors)
@@ -435,12 +445,15 @@ TEST_F(FixedClock, ScanErrors)
     {
         QString Pattern, Text, Message;
     } cases[] = {
-        {"hh:mmm", "10:300", "mm in a sequence hh:mm is interpreted as minutes. No longer versions allowed! (Position : 4)."},
-        {"yyyy-mm-dd", "2024x01-02", "Mismatch char \"x\" <> \"-\" at pattern position 5, string position 5."},
+        {"hh:mmm", "10:300",
+         "mm in a sequence hh:mm is interpreted as minutes. No longer versions allowed! (Position : 4)."},
+        {"yyyy-mm-dd", "2024x01-02",
+         "Mismatch char \"x\" <> \"-\" at pattern position 5, string position 5."},
         {"yyyy-mm-dd", "2024-ab-02", "Pattern mismatch char \"m\" at position 6."},
         {"hh:nn", "10", "Couldn't match entire pattern string. Input too short at pattern position 3."},
         {"d mmm", "5 xyz", "Can't match any allowed value at pattern position 3, string position 3."},
-        {"hh:nn am/pm", "10:00 xm", "Can't match any allowed value at pattern position 7, string position 7."},
+        {"hh:nn am/pm", "10:00 xm",
+         "Can't match any allowed value at pattern position 7, string position 7."},
         {"yyyy-mm-dd", "2024-02-30", "Invalid argument to date encode"},
         {"ddddd", "05-03-2024", "Mismatch char \"-\" <> \"/\" at pattern position 3, string position 3."},
     };
@@ -448,6 +461,10 @@ TEST_F(FixedClock, ScanErrors)
         SCOPED_TRACE((c.Pattern + " | " + c.Text).toStdString());
         EXPECT_EQ(ConvertErrorOf([&] { ScanDateTimeFmt(c.Pattern, c.Text, s, 1); }), c.Message);
     }
+    // A long digit run stops within range; a year alone gives no date.
+    EXPECT_EQ(ScanDateTimeFmt("yyyyyyyyyyyy", "999999999999", s, 1), 0.0);
+    EXPECT_EQ(ConvertErrorOf([&] { ScanDateTimeFmt("yyyyyyyyyyyymmdd", "9999999999990101", s, 1); }),
+              "Invalid argument to date encode");
     // Without a century window two-digit years are taken in the pivot's century.
     EXPECT_EQ(ScanDateTimeFmt("dd.mm.yy", "01.02.70", s, 1), EncodeDate(2070, 2, 1));
 }
@@ -462,8 +479,8 @@ TEST_F(FixedClock, LocaleFormatsReadBackWhatTheyWrite)
         const TFormatSettings s = TFormatSettings::FromLocale(QLocale(QString::fromLatin1(name)));
         ASSERT_EQ(s.LongMonthNames.size(), 12);
         ASSERT_EQ(s.ShortDayNames.size(), 7);
-        for (const QString &format : {s.ShortDateFormat + " " + s.LongTimeFormat, s.LongDateFormat,
-                                      s.ShortTimeFormat}) {
+        for (const QString &format :
+             {s.ShortDateFormat + " " + s.LongTimeFormat, s.LongDateFormat, s.ShortTimeFormat}) {
             SCOPED_TRACE(format.toStdString());
             const QString text = FormatDateTime(format, v, s);
             TDateTime back = -1;

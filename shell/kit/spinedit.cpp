@@ -1,0 +1,537 @@
+#include "spinedit.h"
+
+#include "base/gui/controlhelpers.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+
+namespace {
+
+// Built-in arrows: one triangle for the standard look, two for the fast one.
+QPixmap ArrowGlyph(bool up, bool fast)
+{
+    const int w = 7, tri = 4;
+    const int h = fast ? 2 * tri : tri;
+    QPixmap pm(w, h);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QApplication::palette().color(QPalette::ButtonText));
+    for (int k = 0; k < (fast ? 2 : 1); ++k) {
+        const int y = k * tri;
+        QPolygon t;
+        if (up)
+            t << QPoint(3, y) << QPoint(-1, y + tri) << QPoint(7, y + tri);
+        else
+            t << QPoint(-1, y) << QPoint(7, y) << QPoint(3, y + tri);
+        p.drawPolygon(t);
+    }
+    return pm;
+}
+
+int ScaledInverse(int pixels)
+{
+    // pixels x 96 / D, as the buttons are sized.
+    const int d = std::max(1, ScreenDPI());
+    return pixels * 96 / d;
+}
+
+} // namespace
+
+// --- TTimerSpeedButton ---------------------------------------------------------------------------------
+
+TTimerSpeedButton::TTimerSpeedButton(QWidget *parent) : QToolButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRepeat(false);
+}
+
+void TTimerSpeedButton::SetTimeBtnState(int state)
+{
+    FTimeBtnState = state;
+    setAutoRepeat(state & tbAllowTimer);
+    update();
+}
+
+void TTimerSpeedButton::SetRepeatDelays(int initial, int repeat)
+{
+    setAutoRepeatDelay(initial);
+    setAutoRepeatInterval(repeat);
+}
+
+void TTimerSpeedButton::SetFocusMarked(bool marked)
+{
+    if (FFocusMarked != marked) {
+        FFocusMarked = marked;
+        update();
+    }
+}
+
+void TTimerSpeedButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (!(FTimeBtnState & tbFocusRect) || !FFocusMarked)
+        return;
+    QPainter p(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(3, 3, -3, -3);
+    if (isDown())
+        option.rect.translate(1, 1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+}
+
+// --- TSpinButton ---------------------------------------------------------------------------------------
+
+TSpinButton::TSpinButton(QWidget *parent)
+    : QWidget(parent), FUpButton(new TTimerSpeedButton(this)), FDownButton(new TTimerSpeedButton(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    FFocusedButton = FUpButton;
+    for (TTimerSpeedButton *b : {FUpButton, FDownButton}) {
+        b->SetTimeBtnState(tbAllowTimer);
+        b->installEventFilter(this);
+    }
+    connect(FUpButton, &QAbstractButton::clicked, this, &TSpinButton::OnUpClick);
+    connect(FDownButton, &QAbstractButton::clicked, this, &TSpinButton::OnDownClick);
+    LoadBuiltInGlyphs();
+    resize(ScaledInverse(17), ScaledInverse(25));
+    setMinimumWidth(ScaledInverse(15));
+}
+
+void TSpinButton::LoadBuiltInGlyphs()
+{
+    const bool fast = FGlyphType == sgFast;
+    FUpGlyph = ArrowGlyph(true, fast);
+    FDownGlyph = ArrowGlyph(false, fast);
+    FUpButton->setIcon(QIcon(FUpGlyph));
+    FUpButton->setIconSize(FUpGlyph.size());
+    FDownButton->setIcon(QIcon(FDownGlyph));
+    FDownButton->setIconSize(FDownGlyph.size());
+}
+
+void TSpinButton::SetGlyphType(TSpinGlyphType type)
+{
+    FGlyphType = type;
+    if (type != sgCustom)
+        LoadBuiltInGlyphs();
+}
+
+void TSpinButton::SetUpGlyph(const QPixmap &glyph)
+{
+    if (glyph.isNull()) {
+        if (FGlyphType == sgCustom)
+            FGlyphType = sgStandard;
+        LoadBuiltInGlyphs();
+        return;
+    }
+    FGlyphType = sgCustom;
+    FUpGlyph = glyph;
+    FUpButton->setIcon(QIcon(glyph));
+    FUpButton->setIconSize(glyph.size());
+}
+
+void TSpinButton::SetDownGlyph(const QPixmap &glyph)
+{
+    if (glyph.isNull()) {
+        if (FGlyphType == sgCustom)
+            FGlyphType = sgStandard;
+        LoadBuiltInGlyphs();
+        return;
+    }
+    FGlyphType = sgCustom;
+    FDownGlyph = glyph;
+    FDownButton->setIcon(QIcon(glyph));
+    FDownButton->setIconSize(glyph.size());
+}
+
+void TSpinButton::LayoutButtons()
+{
+    const int w = width(), h = height();
+    const int upHeight = (h + 1) / 2;
+    FUpButton->setGeometry(0, 0, w, upHeight);
+    FDownButton->setGeometry(0, upHeight - 1, w, h - upHeight + 1);
+}
+
+void TSpinButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayoutButtons();
+}
+
+void TSpinButton::SetFocusedButton(TTimerSpeedButton *button)
+{
+    FFocusedButton = button;
+    FUpButton->SetFocusMarked(hasFocus() && button == FUpButton);
+    FDownButton->SetFocusMarked(hasFocus() && button == FDownButton);
+}
+
+void TSpinButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        FFocusedButton->click();
+        break;
+    case Qt::Key_Up:
+        SetFocusedButton(FUpButton);
+        FUpButton->click();
+        break;
+    case Qt::Key_Down:
+        SetFocusedButton(FDownButton);
+        FDownButton->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TSpinButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        // Disabled buttons are drawn flat.
+        FUpButton->setAutoRaise(!isEnabled());
+        FDownButton->setAutoRaise(!isEnabled());
+    }
+    QWidget::changeEvent(event);
+}
+
+bool TSpinButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == FUpButton || watched == FDownButton)) {
+        auto *button = static_cast<TTimerSpeedButton *>(watched);
+        if (focusPolicy() != Qt::NoFocus) {
+            setFocus(Qt::MouseFocusReason);
+            SetFocusedButton(button);
+        } else if (FFocusControl && FFocusControl->isEnabled() && FFocusControl->focusPolicy() != Qt::NoFocus) {
+            FFocusControl->setFocus(Qt::MouseFocusReason);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- TSpinEdit -----------------------------------------------------------------------------------------
+
+TSpinEdit::TSpinEdit(QWidget *parent) : QLineEdit(parent), FButton(new TSpinButton(this))
+{
+    FButton->SetFocusControl(this);
+    connect(FButton, &TSpinButton::OnUpClick, this, &TSpinEdit::UpClick);
+    connect(FButton, &TSpinButton::OnDownClick, this, &TSpinEdit::DownClick);
+    connect(this, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+    setAlignment(FAlignment);
+    setText(QStringLiteral("0"));
+
+    const int rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+    SetKeyboardRepeat(1, KeyboardSpeedOfRate(rate > 0 ? rate : 30));
+
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int fontHeight = std::min(QFontMetrics(QApplication::font()).height(), fontMetrics().height());
+    setMinimumHeight(fontHeight + 2 * border + 4);
+    PlaceButton();
+}
+
+TSpinEdit::~TSpinEdit() = default;
+
+void TSpinEdit::SetKeyboardRepeat(int keyboardDelay, int keyboardSpeed)
+{
+    for (TTimerSpeedButton *b : {FButton->UpButton(), FButton->DownButton()})
+        b->SetRepeatDelays(SpinInitRepeatDelay(keyboardDelay), SpinRepeatDelay(keyboardSpeed));
+}
+
+int TSpinEdit::Value() const
+{
+    return SpinTextValue(text(), FMinValue);
+}
+
+void TSpinEdit::SetValue(qint64 value)
+{
+    const QString newText = QString::number(SpinValueToInt(CheckValue(true, value)));
+    if (newText == text())
+        return;
+    FChangeDetached = true;
+    setText(newText);
+    FChangeDetached = false;
+    if (hasFocus())
+        setModified(true);
+    emit OnChange();
+}
+
+void TSpinEdit::SetStyleOption(Qt::Alignment alignment)
+{
+    FAlignment = alignment;
+    setAlignment(alignment);
+}
+
+qint64 TSpinEdit::CheckValue(bool strict, qint64 value)
+{
+    const TSpinCheck check = CheckSpinValue(strict, value, FMinValue, FMaxValue);
+    if (check.Clamped && hasFocus())
+        Beep();
+    return check.Value;
+}
+
+qint64 TSpinEdit::Step(Qt::KeyboardModifiers modifiers) const
+{
+    return SpinStep(FIncrement, FShiftMult, modifiers & Qt::ShiftModifier);
+}
+
+void TSpinEdit::StepBy(qint64 delta)
+{
+    SetValue(CheckValue(true, qint64(Value()) + delta));
+}
+
+void TSpinEdit::UpClick()
+{
+    if (isReadOnly()) {
+        Refuse();
+        return;
+    }
+    const Qt::KeyboardModifiers mods =
+        FHasEventModifiers ? FEventModifiers : QGuiApplication::queryKeyboardModifiers();
+    StepBy(Step(mods));
+}
+
+void TSpinEdit::DownClick()
+{
+    if (isReadOnly()) {
+        Refuse();
+        return;
+    }
+    const Qt::KeyboardModifiers mods =
+        FHasEventModifiers ? FEventModifiers : QGuiApplication::queryKeyboardModifiers();
+    StepBy(-Step(mods));
+}
+
+void TSpinEdit::Refuse()
+{
+    if (hasFocus())
+        Beep();
+}
+
+bool TSpinEdit::IsValidChar(QChar key)
+{
+    return IsValidSpinChar(key, FEditing, locale().decimalPoint().at(0));
+}
+
+void TSpinEdit::Cut()
+{
+    if (!FEditing || isReadOnly())
+        return;
+    QLineEdit::cut();
+    setText(QString::number(SpinCutValue(FMinValue, FMaxValue)));
+    selectAll();
+}
+
+void TSpinEdit::Paste()
+{
+    if (!FEditing || isReadOnly())
+        return;
+    const int old = Value();
+    QLineEdit::paste();
+    qint64 v = old;
+    if (!ParseSpinInt64(text(), v))
+        v = old;
+    // A pasted text that is no number gives the old value back.
+    SetValue(CheckValue(false, v));
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        TTimerSpeedButton *button = key == Qt::Key_Up ? FButton->UpButton() : FButton->DownButton();
+        button->setDown(true);
+        FEventModifiers = event->modifiers();
+        FHasEventModifiers = true;
+        if (key == Qt::Key_Up)
+            UpClick();
+        else
+            DownClick();
+        FHasEventModifiers = false;
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        Cut();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        event->accept();
+        return;
+    }
+    if (!FEditing && (key == Qt::Key_Delete || event->matches(QKeySequence::DeleteEndOfWord) ||
+                      event->matches(QKeySequence::DeleteStartOfWord))) {
+        Refuse();
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Refuse();
+        event->accept();
+        return;
+    }
+    if (typed.isEmpty()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const QChar ch = typed.at(0);
+    if (!IsValidChar(ch)) {
+        Refuse();
+        event->accept();
+        return;
+    }
+    if (ch.unicode() >= 32) {
+        // The edit holds digits only; "-" and "+" come by stepping or pasting.
+        if (ch < u'0' || ch > u'9') {
+            Refuse();
+            event->accept();
+            return;
+        }
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int length = hasSelectedText() ? int(selectedText().size()) : 0;
+        const QString t = text();
+        const QString produced = t.left(start) + ch + t.mid(start + length);
+        if (!SpinTypedTextAllowed(produced, FMinValue, FMaxValue)) {
+            Refuse();
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        FButton->UpButton()->setDown(false);
+        FButton->DownButton()->setDown(false);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyReleaseEvent(event);
+}
+
+void TSpinEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (FAutoSelect && !(QGuiApplication::mouseButtons() & Qt::LeftButton) && event->reason() != Qt::MouseFocusReason)
+        selectAll();
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    const int v = Value();
+    const qint64 checked = CheckValue(true, v);
+    if (checked != v)
+        SetValue(checked);
+}
+
+void TSpinEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FMousePos = event->position().toPoint();
+        FMouseSpin = false;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void TSpinEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && !hasSelectedText()) {
+        const QPoint pos = event->position().toPoint();
+        const int dx = pos.x() - FMousePos.x();
+        const int dy = pos.y() - FMousePos.y();
+        if (SpinDragSpins(dx, dy, FMouseSpin)) {
+            SetValue(CheckValue(true, qint64(Value()) - qint64(dy) * Step(event->modifiers())));
+            FMousePos = pos;
+            FMouseSpin = true;
+        }
+    }
+    if (FMouseSpin) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent *event)
+{
+    if (FEditing && !isReadOnly()) {
+        const int steps = SpinWheelSteps(event->angleDelta().y());
+        if (steps != 0)
+            SetValue(CheckValue(true, qint64(Value()) + Step(event->modifiers()) * steps));
+    }
+    QLineEdit::wheelEvent(event);
+}
+
+void TSpinEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    PlaceButton();
+}
+
+void TSpinEdit::PlaceButton()
+{
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int w = std::max(FButton->minimumWidth(), ScaledInverse(17));
+    FButton->setGeometry(width() - w - border, border, w, std::max(0, height() - 2 * border));
+    setTextMargins(0, 0, w, 0);
+}
+
+void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("edit-cut")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &TSpinEdit::Cut);
+            action->setEnabled(action->isEnabled() && FEditing);
+        } else if (name == QLatin1String("edit-paste")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &TSpinEdit::Paste);
+            action->setEnabled(action->isEnabled() && FEditing);
+        } else if (name == QLatin1String("edit-delete")) {
+            action->setEnabled(action->isEnabled() && FEditing);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TSpinEdit::TextChanged(const QString &text)
+{
+    if (text.isEmpty())
+        QMetaObject::invokeMethod(this, &TSpinEdit::RefillEmpty, Qt::QueuedConnection);
+    if (!FChangeDetached)
+        emit OnChange();
+}
+
+void TSpinEdit::RefillEmpty()
+{
+    if (!text().isEmpty())
+        return;
+    setText(QString::number(FMinValue));
+    selectAll();
+}
+
+void TSpinEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+}

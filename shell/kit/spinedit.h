@@ -1,0 +1,191 @@
+#pragma once
+
+// The integer edit with up and down buttons: limits with clamping of values
+// set from code, a larger step while Shift is held, spinning by vertical mouse
+// drags and by the wheel, and auto-repeating buttons timed from the keyboard
+// settings. Invalid input is refused with a beep only while the edit has the
+// focus.
+
+#include "shell/core/spinvalue.h"
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
+
+enum TSpinGlyphType { sgCustom, sgStandard, sgFast };
+
+// States of a timer button.
+enum TTimeBtnStateFlag { tbFocusRect = 1, tbAllowTimer = 2 };
+
+// A button that repeats its click while held: first after InitRepeatDelay, then
+// every RepeatDelay milliseconds.
+class TTimerSpeedButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit TTimerSpeedButton(QWidget *parent = nullptr);
+
+    int TimeBtnState() const { return FTimeBtnState; }
+    void SetTimeBtnState(int state);
+    int InitRepeatDelay() const { return autoRepeatDelay(); }
+    int RepeatDelay() const { return autoRepeatInterval(); }
+    void SetRepeatDelays(int initial, int repeat);
+
+    // Drawn with a focus rectangle 3 pixels inside its border (tbFocusRect).
+    void SetFocusMarked(bool marked);
+    bool FocusMarked() const { return FFocusMarked; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int FTimeBtnState = 0;
+    bool FFocusMarked = false;
+};
+
+// The pair of buttons at the right of a spin edit.
+class TSpinButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSpinButton(QWidget *parent = nullptr);
+
+    TTimerSpeedButton *UpButton() const { return FUpButton; }
+    TTimerSpeedButton *DownButton() const { return FDownButton; }
+    TTimerSpeedButton *FocusedButton() const { return FFocusedButton; }
+
+    QWidget *FocusControl() const { return FFocusControl; }
+    void SetFocusControl(QWidget *control) { FFocusControl = control; }
+
+    TSpinGlyphType GlyphType() const { return FGlyphType; }
+    // Standard and fast load the built-in arrows; custom changes nothing.
+    void SetGlyphType(TSpinGlyphType type);
+    QPixmap UpGlyph() const { return FUpGlyph; }
+    QPixmap DownGlyph() const { return FDownGlyph; }
+    // A glyph of one's own switches to custom; a null pixmap brings back the
+    // built-in arrow of the current type (standard after custom).
+    void SetUpGlyph(const QPixmap &glyph);
+    void SetDownGlyph(const QPixmap &glyph);
+    int UpNumGlyphs() const { return FUpNumGlyphs; }
+    void SetUpNumGlyphs(int n) { FUpNumGlyphs = n; }
+    int DownNumGlyphs() const { return FDownNumGlyphs; }
+    void SetDownNumGlyphs(int n) { FDownNumGlyphs = n; }
+
+    // Lays out the two buttons: the up one takes the upper half (rounded up), the
+    // down one the rest, overlapping by one pixel.
+    void LayoutButtons();
+
+signals:
+    void OnUpClick();
+    void OnDownClick();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SetFocusedButton(TTimerSpeedButton *button);
+    void LoadBuiltInGlyphs();
+
+    TTimerSpeedButton *FUpButton;
+    TTimerSpeedButton *FDownButton;
+    TTimerSpeedButton *FFocusedButton;
+    QPointer<QWidget> FFocusControl;
+    TSpinGlyphType FGlyphType = sgStandard;
+    QPixmap FUpGlyph;
+    QPixmap FDownGlyph;
+    int FUpNumGlyphs = 1;
+    int FDownNumGlyphs = 1;
+};
+
+class TSpinEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget *parent = nullptr);
+    ~TSpinEdit() override;
+
+    // The text as an integer; MinValue when it is none.
+    int Value() const;
+    // Sets the value clamped to the limits; OnChange fires once when the text changes.
+    void SetValue(qint64 value);
+
+    int MinValue() const { return FMinValue; }
+    void SetMinValue(int value) { FMinValue = value; }
+    int MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int value) { FMaxValue = value; }
+    int Increment() const { return FIncrement; }
+    void SetIncrement(int value) { FIncrement = value; }
+    // The step multiplier while Shift is held; 0 or less is stored as 1.
+    int ShiftFactor() const { return FShiftMult; }
+    void SetShiftFactor(int value) { FShiftMult = NormalShiftFactor(value); }
+    // With the editor disabled the text cannot be typed, only stepped.
+    bool EditorEnabled() const { return FEditing; }
+    void SetEditorEnabled(bool value) { FEditing = value; }
+    bool AutoSelect() const { return FAutoSelect; }
+    void SetAutoSelect(bool value) { FAutoSelect = value; }
+
+    // Alignment of the text (right-justified at start).
+    Qt::Alignment Alignment() const { return FAlignment; }
+    void SetStyleOption(Qt::Alignment alignment);
+
+    // The limit check: see CheckSpinValue; beeps when it clamps while the edit has the focus.
+    qint64 CheckValue(bool strict, qint64 value);
+
+    // One step up or down (Shift taken from the keyboard state).
+    virtual void UpClick();
+    virtual void DownClick();
+    // The step now: Increment, times ShiftFactor while Shift is held.
+    qint64 Step(Qt::KeyboardModifiers modifiers) const;
+
+    // Cut and paste keep the text a number.
+    void Cut();
+    void Paste();
+
+    TSpinButton *Button() const { return FButton; }
+
+    // Repeat timing of the buttons from the keyboard settings (delay 0..3, speed 0..31).
+    void SetKeyboardRepeat(int keyboardDelay, int keyboardSpeed);
+
+signals:
+    void OnChange();
+
+protected:
+    virtual bool IsValidChar(QChar key);
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void StepBy(qint64 delta);
+    void TextChanged(const QString &text);
+    void RefillEmpty();
+    void PlaceButton();
+    void Refuse();
+
+    TSpinButton *FButton;
+    bool FEditing = true;
+    bool FAutoSelect = true;
+    int FIncrement = 1;
+    int FMaxValue = SpinDefaultMaxValue;
+    int FMinValue = SpinDefaultMinValue;
+    QPoint FMousePos;
+    bool FMouseSpin = false;
+    int FShiftMult = 10;
+    Qt::Alignment FAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    bool FChangeDetached = false;
+    // Modifiers of the key event that asked for a step (else the keyboard state).
+    Qt::KeyboardModifiers FEventModifiers;
+    bool FHasEventModifiers = false;
+};

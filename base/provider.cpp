@@ -149,8 +149,8 @@ QString CdsParamText(const QVariantList &Params)
     return text;
 }
 
-void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName, TCdsResult *Result,
-               const QString &IndexFieldNames, const QVariantList &Params)
+void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName,
+               TCdsResult *Result, const QString &IndexFieldNames, const QVariantList &Params)
 {
     TRQObject *obj = Caller.Object;
     int code = 0;

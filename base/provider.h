@@ -52,8 +52,8 @@ struct TCdsCaller
 
 // The request itself. Result null: every failure raises; else Result receives the code and fault text
 // and nothing raises (a request that never ran gives -1 and the failure's text).
-void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName, TCdsResult *Result,
-               const QString &IndexFieldNames, const QVariantList &Params);
+void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName,
+               TCdsResult *Result, const QString &IndexFieldNames, const QVariantList &Params);
 void OpenCds(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName,
              const QString &IndexFieldNames, const QVariantList &Params);
 void OpenCdsSorted(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QString &FuncName,

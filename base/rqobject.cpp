@@ -170,7 +170,8 @@ void TRQObject::SetState(TStatus New)
     const QList<TListenerEntry> listeners = FListeners;
     for (const TListenerEntry &l : listeners) {
         if (l.Receiver)
-            QCoreApplication::postEvent(l.Receiver, new TRQObjectEvent(QEvent::Type(l.EventType), this, common));
+            QCoreApplication::postEvent(l.Receiver,
+                                        new TRQObjectEvent(QEvent::Type(l.EventType), this, common));
     }
 }
 
@@ -246,8 +247,9 @@ void TRQObject::RegisterListener(QObject *Receiver, int EventType)
 
 void TRQObject::UnregisterListener(QObject *Receiver, int EventType)
 {
-    FListeners.removeIf(
-        [Receiver, EventType](const TListenerEntry &l) { return l.Receiver == Receiver && l.EventType == EventType; });
+    FListeners.removeIf([Receiver, EventType](const TListenerEntry &l) {
+        return l.Receiver == Receiver && l.EventType == EventType;
+    });
 }
 
 // --- Saving ---

@@ -520,8 +520,9 @@ void TRQObjectList::Sort()
     QCollator &collator = KeyCollator();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys, &collator](int a, int b) { return collator.compare(keys.at(a), keys.at(b)) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&keys, &collator](int a, int b) {
+        return collator.compare(keys.at(a), keys.at(b)) < 0;
+    });
     QList<TEntry> sorted;
     sorted.reserve(n);
     for (int i : order)
@@ -745,7 +746,8 @@ bool TRQObjectList::HasDeleted() const
 
 bool TRQObjectList::HasNew() const
 {
-    return std::any_of(FItems.begin(), FItems.end(), [](const TEntry &e) { return e.Object && e.Object->IsNew(); });
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [](const TEntry &e) { return e.Object && e.Object->IsNew(); });
 }
 
 bool TRQObjectList::HasNonDeleted() const

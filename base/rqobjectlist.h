@@ -44,10 +44,12 @@ public:
     // (shared); no owner.
     [[nodiscard]] static TRQObjectList *CreateCopy(const TRQObjectList &Template);
     // The objects of List1, in List1's order, that List2 contains (by identity).
-    [[nodiscard]] static TRQObjectList *CreateIntersect(const TRQObjectList &List1, const TRQObjectList &List2);
+    [[nodiscard]] static TRQObjectList *CreateIntersect(const TRQObjectList &List1,
+                                                        const TRQObjectList &List2);
     // The objects in both lists; Rest1 and Rest2 receive those only in List1 and only in List2.
-    [[nodiscard]] static TRQObjectList *CreateIntersect(const TRQObjectList &List1, const TRQObjectList &List2,
-                                                        TRQObjectList &Rest1, TRQObjectList &Rest2);
+    [[nodiscard]] static TRQObjectList *CreateIntersect(const TRQObjectList &List1,
+                                                        const TRQObjectList &List2, TRQObjectList &Rest1,
+                                                        TRQObjectList &Rest2);
     // Frees every object (from the last to the first), then the list. A null list does nothing.
     static void FreeAll(TRQObjectList *List);
 

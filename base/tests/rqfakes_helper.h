@@ -51,7 +51,9 @@ class FakeBatchCallList : public IBatchCallList
 {
 public:
     // Answers by call name; names not listed succeed.
-    std::function<FakeAnswer(const FakeBatchCall &)> Answer = [](const FakeBatchCall &) { return FakeAnswer(); };
+    std::function<FakeAnswer(const FakeBatchCall &)> Answer = [](const FakeBatchCall &) {
+        return FakeAnswer();
+    };
     std::vector<std::unique_ptr<FakeBatchCall>> FCalls;
     QList<TBatchMode> ExecutedModes;
 
@@ -71,8 +73,9 @@ public:
         --Alive();
     }
 
-    int AddCall(const QString &spName, const QVariantList &inParams, const QString &, quint8, TBatchCallHandler handler,
-                TRQObject *owner, const QList<qint32> &okCodes = {}, const QList<TDBParamDef> & = {}) override
+    int AddCall(const QString &spName, const QVariantList &inParams, const QString &, quint8,
+                TBatchCallHandler handler, TRQObject *owner, const QList<qint32> &okCodes = {},
+                const QList<TDBParamDef> & = {}) override
     {
         auto call = std::make_unique<FakeBatchCall>();
         call->FName = spName;
@@ -119,10 +122,10 @@ public:
                 failed = int(i);
         }
         if (mode == bmTransaction && failed >= 0)
-            throw ERQDatabaseException::CreateWithText(FCalls[size_t(failed)]->FResultCode,
-                                                       FCalls[size_t(failed)]->FErrorText, QStringLiteral("VQConn"),
-                                                       QStringLiteral("Execute"), FCalls[size_t(failed)]->FName,
-                                                       QString(), FCalls[size_t(failed)]->FOwner);
+            throw ERQDatabaseException::CreateWithText(
+                FCalls[size_t(failed)]->FResultCode, FCalls[size_t(failed)]->FErrorText,
+                QStringLiteral("VQConn"), QStringLiteral("Execute"), FCalls[size_t(failed)]->FName, QString(),
+                FCalls[size_t(failed)]->FOwner);
         for (auto &c : FCalls)
             if (c->FHandler)
                 c->FHandler(*c);
@@ -134,11 +137,13 @@ public:
 class FakeBatchFactory
 {
 public:
-    std::function<FakeAnswer(const FakeBatchCall &)> Answer = [](const FakeBatchCall &) { return FakeAnswer(); };
+    std::function<FakeAnswer(const FakeBatchCall &)> Answer = [](const FakeBatchCall &) {
+        return FakeAnswer();
+    };
     int Made = 0;
     int Freed = 0;
-    QStringList LastNames;           // call names of the last freed batch
-    QList<TBatchMode> LastModes;     // how it was executed
+    QStringList LastNames;       // call names of the last freed batch
+    QList<TBatchMode> LastModes; // how it was executed
 
     FakeBatchFactory()
     {

@@ -79,24 +79,26 @@ TEST(RQObjectStatus, StatusOperations)
     };
     const Case cases[] = {
         {"SetChanged on saved", St({}), [](TRQObject &o) { o.SetChanged(); }, St({ssSelfChanged}), 1, 1},
-        {"SetChanged on [self]", St({ssSelfChanged}), [](TRQObject &o) { o.SetChanged(); }, St({ssSelfChanged}), 0,
-         0},
-        {"SetChanged on [child,self]", St({ssChildChanged, ssSelfChanged}), [](TRQObject &o) { o.SetChanged(); },
-         St({ssChildChanged, ssSelfChanged}), 1, 1},
+        {"SetChanged on [self]", St({ssSelfChanged}), [](TRQObject &o) { o.SetChanged(); },
+         St({ssSelfChanged}), 0, 0},
+        {"SetChanged on [child,self]", St({ssChildChanged, ssSelfChanged}),
+         [](TRQObject &o) { o.SetChanged(); }, St({ssChildChanged, ssSelfChanged}), 1, 1},
         {"SetChildChanged on [child]", St({ssChildChanged}), [](TRQObject &o) { o.SetChildChanged(); },
          St({ssChildChanged}), 1, 1},
         {"SetDeleted on new", St({ssNew}), [](TRQObject &o) { o.SetDeleted(); }, St({}), 1, 1},
-        {"SetDeleted on new and changed", St({ssNew, ssSelfChanged}), [](TRQObject &o) { o.SetDeleted(); }, St({}),
-         1, 1},
+        {"SetDeleted on new and changed", St({ssNew, ssSelfChanged}), [](TRQObject &o) { o.SetDeleted(); },
+         St({}), 1, 1},
         {"SetDeleted on saved", St({}), [](TRQObject &o) { o.SetDeleted(); }, St({ssDeleted}), 1, 1},
         {"SetDeleted on changed", St({ssSelfChanged}), [](TRQObject &o) { o.SetDeleted(); },
          St({ssSelfChanged, ssDeleted}), 1, 1},
-        {"MarkRemoved", St({ssDeleted, ssSelfChanged}), [](TRQObject &o) { o.MarkRemoved(); }, St({ssRemoved}), 1, 1},
+        {"MarkRemoved", St({ssDeleted, ssSelfChanged}), [](TRQObject &o) { o.MarkRemoved(); },
+         St({ssRemoved}), 1, 1},
         {"SetNew on removed", St({ssRemoved}), [](TRQObject &o) { o.SetNew(); }, St({}), 1, 1},
         {"SetNew on deleted and changed", St({ssDeleted, ssSelfChanged}), [](TRQObject &o) { o.SetNew(); },
          St({ssSelfChanged}), 1, 1},
         {"SetNew on saved", St({}), [](TRQObject &o) { o.SetNew(); }, St({ssNew}), 1, 1},
-        {"SetSaved on changed tells nobody", St({ssSelfChanged}), [](TRQObject &o) { o.SetSaved(); }, St({}), 0, 0},
+        {"SetSaved on changed tells nobody", St({ssSelfChanged}), [](TRQObject &o) { o.SetSaved(); }, St({}),
+         0, 0},
         {"same DBName", St({}), [](TRQObject &o) { o.SetDBName(QStringLiteral("obj")); }, St({}), 0, 0},
         {"DBName differing in case", St({}), [](TRQObject &o) { o.SetDBName(QStringLiteral("OBJ")); },
          St({ssSelfChanged}), 1, 1},
@@ -223,10 +225,12 @@ TEST(RQObjectSave, BaseOperationsNameWhatIsMissing)
         const char *message;
     };
     const Case cases[] = {
-        {"AddToDB", [](TRQObject &o, IBatchCallList *) { o.AddToDB(); }, "K9: This object has no Add procedure!"},
+        {"AddToDB", [](TRQObject &o, IBatchCallList *) { o.AddToDB(); },
+         "K9: This object has no Add procedure!"},
         {"ChangeInDB", [](TRQObject &o, IBatchCallList *) { o.ChangeInDB(); },
          "K9: This object has no Change procedure!"},
-        {"DelInDB", [](TRQObject &o, IBatchCallList *) { o.DelInDB(); }, "K9: This object has no Delete procedure!"},
+        {"DelInDB", [](TRQObject &o, IBatchCallList *) { o.DelInDB(); },
+         "K9: This object has no Delete procedure!"},
         {"BatchAdd", [](TRQObject &o, IBatchCallList *b) { o.BatchAdd(b); },
          "K9: This object has no BatchAdd procedure!"},
         {"BatchMod", [](TRQObject &o, IBatchCallList *b) { o.BatchMod(b); },
@@ -259,7 +263,8 @@ TEST(RQObjectSave, BatchCompletionIsHookedOnTheFirstOwnCallOnly)
     o.Calls = 2;
     // A call the subclass gave a handler of its own keeps it.
     int own = 0;
-    batch.AddCall(QStringLiteral("Own"), {}, QString(), 0, [&own](IBatchCall &) { ++own; }, &o);
+    batch.AddCall(
+        QStringLiteral("Own"), {}, QString(), 0, [&own](IBatchCall &) { ++own; }, &o);
     o.BatchSaveToDB(&batch);
     ASSERT_EQ(batch.Count(), 4);
     EXPECT_TRUE(batch.Call(0)->HasCompletionHandler()); // other's
@@ -316,7 +321,8 @@ TEST(RQObjectSave, AfterBatchSaveActsOnlyForCallsWithoutHandler)
     TTestObject o(QString(), QStringLiteral("o"));
     o.SetDeleted();
     batch.AddCall(QStringLiteral("X"), {}, QString(), 0, nullptr, &o);
-    batch.AddCall(QStringLiteral("Y"), {}, QString(), 0, [](IBatchCall &) {}, &o);
+    batch.AddCall(
+        QStringLiteral("Y"), {}, QString(), 0, [](IBatchCall &) {}, &o);
     batch.Execute(bmBundle, false);
     o.AfterBatchSave(*batch.GetItem(1));
     EXPECT_EQ(o.Status(), St({ssDeleted}));
@@ -416,8 +422,8 @@ TEST(RQObject, HandlersAndListeners)
     o->RegisterHandler(&key, [&calls](TRQObject *) { calls += 100; }); // present: ignored
     o->RegisterListener(&receiver, QEvent::User + 13);
     o->RegisterListener(&receiver, QEvent::User + 13);
-    o->SetChanged();                                                   // [] -> [self]: common 0
-    o->SetDeleted();                                                   // [self] -> [self, deleted]: common self
+    o->SetChanged(); // [] -> [self]: common 0
+    o->SetDeleted(); // [self] -> [self, deleted]: common self
     QCoreApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(receiver.got.size(), 2);
@@ -450,9 +456,9 @@ TEST(RQObjectValidation, KeyNames)
     {
         const char *name;
         bool valid;
-    } cases[] = {{"_1", true},           {"A", true},           {"abcdefghij_12345", true},
-                 {"abcdefghij_123456", false}, {"a b", false},        {"a-b", false},
-                 {"", false},            {"\xc3\xa4", false}};
+    } cases[] = {
+        {"_1", true},   {"A", true}, {"abcdefghij_12345", true}, {"abcdefghij_123456", false}, {"a b", false},
+        {"a-b", false}, {"", false}, {"\xc3\xa4", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
@@ -499,8 +505,12 @@ TEST(RQObjectValidation, DisplayNamesAndValues)
     {
         QString value;
         bool valid;
-    } values[] = {{QString(), true},          {QString(500, u'v'), true}, {QStringLiteral("a\tb"), false},
-                  {QStringLiteral("a\u007F"), false}, {QStringLiteral("\u00A0"), false}, {QStringLiteral("\u00A1\u00FF"), true}};
+    } values[] = {{QString(), true},
+                  {QString(500, u'v'), true},
+                  {QStringLiteral("a\tb"), false},
+                  {QStringLiteral("a\u007F"), false},
+                  {QStringLiteral("\u00A0"), false},
+                  {QStringLiteral("\u00A1\u00FF"), true}};
     for (const auto &c : values) {
         SCOPED_TRACE(c.value.toStdString());
         EXPECT_EQ(TRQObject::ValidValue(c.value), c.valid);

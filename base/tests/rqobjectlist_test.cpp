@@ -51,8 +51,11 @@ TEST_F(ListTest, OrderUnderEachShowModeIgnoresCaseAndKeepsEqualKeysInInsertionOr
     {
         const char *db, *gui, *suffix;
     };
-    const Obj objs[] = {{"c3", "banana", " z"}, {"A1", "Cherry", " a"}, {"b2", "apple", ""},
-                        {"B2", "Apple", " m"}, {"a1", "cherry", ""}};
+    const Obj objs[] = {{"c3", "banana", " z"},
+                        {"A1", "Cherry", " a"},
+                        {"b2", "apple", ""},
+                        {"B2", "Apple", " m"},
+                        {"a1", "cherry", ""}};
     TRQObjectList l;
     for (const Obj &o : objs) {
         TTestObject *t = Make(QString::fromLatin1(o.db), QString::fromLatin1(o.gui));
@@ -114,7 +117,7 @@ TEST_F(ListTest, RenamedObjectIsReportedAtOnceAndReorderedBySort)
     l.Add(Make(QStringLiteral("c")));
     b->SetDBName(QStringLiteral("z"));
     EXPECT_EQ(Keys(l), (QStringList{"a", "z", "c"})); // new text, old place
-    l.SetShowMode(smDB);                             // the same mode sorts again
+    l.SetShowMode(smDB);                              // the same mode sorts again
     EXPECT_EQ(Keys(l), (QStringList{"a", "c", "z"}));
     EXPECT_EQ(l.IndexOf(QStringLiteral("Z")), 2);
     b->SetDBName(QStringLiteral("0"));
@@ -462,8 +465,9 @@ TEST_F(ListSaveTest, BatchOfFiveWithTheThirdFailing)
         list.SaveAllChecked(true);
         ADD_FAILURE() << "no exception";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("\r\nName 3 (K3) - The change could not be saved because: The queue is in use."));
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("\r\nName 3 (K3) - The change could not be saved because: The queue is in use."));
         EXPECT_EQ(e.ProcedureName(), QStringLiteral("SaveAllChecked"));
     }
     EXPECT_EQ(factory.LastNames, (QStringList{"Add_K1", "Mod_K2", "Mod_K3", "Del_K4", "Mod_K5"}));

@@ -352,8 +352,12 @@ void TRQObjectList::AddStrings(const QStringList &Strings)
     for (const QString &s : Strings) {
         if (FSorted) {
             int found = 0;
-            if (FDuplicates == dupIgnore && Find(s, found))
-                continue;
+            if (FDuplicates != dupAccept && Find(s, found)) {
+                if (FDuplicates == dupIgnore)
+                    continue;
+                throw ERQException(ClassName(), QStringLiteral("AddStrings"),
+                                   QStringLiteral("String list does not allow duplicates"));
+            }
             InsertSorted({s, nullptr});
         } else {
             FItems.append({s, nullptr});

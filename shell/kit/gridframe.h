@@ -1,0 +1,541 @@
+// The list component of the administration client: a grid of administered
+// objects, one object per row, with column set-up, the blank last row, update
+// blocks, selection, sorting and column sizing.
+//
+// Addressing: rows are 1-based with the header as row 0 (Cells(ACol, 0) is
+// the caption of ACol); columns are 0-based. Rows hidden by the filter are
+// not rows: RowCount and every row number count only the rows shown.
+// The frame never owns the objects of its rows.
+//
+// The frame is one class whose member functions live in several files:
+//   gridframe.cpp          construction, rows and objects, update blocks, selection
+//   gridframe_columns.cpp  columns, column properties, widths, elastic columns, fitting
+//   gridframe_sort.cpp     sorting and header clicks
+//   gridframe_defaults.cpp the plain behaviour of what find/filter, editing,
+//                          export and cell look do; each section moves to the file
+//                          of its own when that is written
+#pragma once
+
+#include "gridmodel.h"
+#include "gridsort.h"
+
+#include <QCollator>
+#include <QFrame>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+class QMenu;
+class TAccessibleGrid;
+class TRQGridFrame;
+class TRQObject;
+class TImportMapperForm;
+
+enum TAddAction { aaNone, aaAdd, aaInsert };
+enum TDelAction { daNone, daMark, daDelete, daFree };
+enum TGridButton : unsigned { gbAdd = 1, gbDup = 2, gbEdit = 4, gbDel = 8, gbImport = 16, gbExport = 32 };
+using TGridButtons = unsigned;
+constexpr TGridButtons gbAllButtons = gbAdd | gbDup | gbEdit | gbDel | gbImport | gbExport;
+enum TGridButtonsMode { gbmNone, gbmClosed, gbmOpen };
+enum TValueState { vsNormal, vsInvalid, vsMissing, vsDuplicate };
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// Drawing state of a cell.
+enum TGridDrawStateFlag : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = unsigned;
+
+// A cell's hint as it is about to show.
+struct TGridHintInfo
+{
+    QString HintStr;
+    QRect CursorRect;
+    QPoint HintPos;
+    bool Bold = false;
+};
+
+// Current cell or selection in frame coordinates.
+struct TGridRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = -1;
+    int Bottom = -1;
+    bool operator==(const TGridRect &) const = default;
+};
+
+// Events. Every event is given the frame as sender; unassigned events are skipped.
+using TNotifyEvent = std::function<void(TRQGridFrame *Sender)>;
+using TAddEvent = std::function<void(TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action)>;
+using TDelEvent = std::function<void(TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action)>;
+using TCellEditEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, QWidget *&Editor)>;
+using TEditQueryEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit)>;
+using TExportRowEvent = std::function<void(TRQGridFrame *Sender, int ARow, QStringList &Items)>;
+using TImportInitEvent = std::function<void(TRQGridFrame *Sender, TImportMapperForm *Mapper)>;
+using TFilterRQObjectEvent = std::function<void(TRQGridFrame *Sender, TRQObject *Obj, bool &Accept)>;
+using TCellClickEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow)>;
+using TCellMeasureEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, QSize &Size)>;
+using TCheckBoxToggleEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checked)>;
+using TCheckBoxChangeEvent =
+    std::function<void(TRQGridFrame *Sender, int ACol, int ARow, TCheckBoxState &State)>;
+using TMovedEvent = std::function<void(TRQGridFrame *Sender, int FromIndex, int ToIndex)>;
+using TColumnResizedEvent = std::function<void(TRQGridFrame *Sender, int ACol)>;
+using TDrawCellEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QRect &Rect,
+                                          TGridDrawState State, QString &Text)>;
+using TCellHintEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &HintInfo)>;
+using THeaderClickEvent =
+    std::function<void(TRQGridFrame *Sender, int ACol, Qt::KeyboardModifiers Shift, bool Down, bool &Allow)>;
+using TInfoTipEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, QString &Tip)>;
+using TLinkClickEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool KeyClick)>;
+using TMenuPopupEvent = std::function<void(QMenu *Sender)>;
+using TGridMouseEvent = std::function<void(TRQGridFrame *Sender, Qt::MouseButton Button,
+                                           Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TValueCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, TValueState &State)>;
+using TSelectCellEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &CanSelect)>;
+// Asked per cell whether a cell of a check-box column shows a check box.
+using TMixModeCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checkbox)>;
+
+// Check boxes of a column: the cell texts of the three states (unchecked,
+// checked, grayed), radio behaviour and the per-cell question.
+struct TBoolCtrl
+{
+    std::array<QString, 3> S;
+    bool Radio = false;
+    TMixModeCheckEvent OnMixCheck;
+};
+
+// Properties of one column, made on first need.
+class TColumnProp
+{
+public:
+    TColumnProp() = default;
+    TColumnProp(const TColumnProp &) = delete;
+    TColumnProp &operator=(const TColumnProp &) = delete;
+
+    QWidget *Editor() const { return FEditor; }
+    // A non-nil editor makes the column editable.
+    void SetEditor(QWidget *Value);
+    bool NoEdit() const { return FNoEdit; }
+    // True drops the editor.
+    void SetNoEdit(bool Value);
+    bool IsCheckBox() const { return FCheckBox != nullptr; }
+    const TBoolCtrl *CheckBox() const { return FCheckBox.get(); }
+
+    void AddCheckBox(const QString &TrueString, const QString &FalseString, bool Radio,
+                     TMixModeCheckEvent OnEditorCheck);
+    void AddCheckBox(const QString &TrueString, const QString &FalseString, const QString &UnknownString,
+                     TMixModeCheckEvent OnEditorCheck);
+    void DelCheckBox();
+
+    QWidget *FEditor = nullptr; // not owned
+    bool FNoEdit = false;
+    std::unique_ptr<TBoolCtrl> FCheckBox;
+    int FRelWidth = -1;
+    int FSupCapt = -1;
+    Qt::Alignment FAlign = Qt::AlignLeft;
+    void *Data = nullptr; // the editor's, not owned
+    qint8 Elastic = 0;
+    bool Link = false;
+};
+
+// A column group (super caption) over FirstCol .. LastCol.
+struct TSuperCaption
+{
+    QString Caption;
+    int FirstCol = 0;
+    int LastCol = 0;
+};
+
+class TRQGridFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TRQGridFrame(QWidget *AOwner = nullptr);
+    ~TRQGridFrame() override;
+
+    TAccessibleGrid *Grid() const { return FGrid; }
+    TRQGridModel *Model() const { return FModel; }
+    // Below the grid: the find bar and the button bar go here.
+    QVBoxLayout *BottomLayout() const { return FBottomLayout; }
+    static constexpr int FixedRows() { return 1; }
+    static constexpr int FixedCols() { return 0; }
+
+    // --- Rows and objects -----------------------------------------------------------------------------
+    // Appends a data row for the object (the placeholder row of an empty frame
+    // is filled instead) and returns its row; the row's cells are not touched.
+    int AddRow(TRQObject *AnObject, bool Select = false);
+    int AddRQObject(TRQObject *AnObject, bool Select = false) { return AddRow(AnObject, Select); }
+    // Inserts a data row at ARow (0: the current row), which is set to where it went.
+    void InsertRow(TRQObject *AnObject, int &ARow, bool Select = false);
+    int InsertRQObject(TRQObject *AnObject, int ARow, bool Select = false);
+    // Removes a data row (0: the current row) and returns its object, not freed.
+    TRQObject *DelRow(int ARow);
+    TRQObject *DeleteRow(int ARow) { return DelRow(ARow); }
+    // 1: the object's row was removed; 2: it was dropped from the rows the filter hides; 0: not found.
+    int DelObject(TRQObject *Obj);
+    int RemoveRQObject(TRQObject *Obj) { return DelObject(Obj); }
+    // Forgets every row and object.
+    virtual void Clear();
+    // Row of the object among the shown rows, -1 for nil or not shown.
+    int RowOf(const TRQObject *Obj) const;
+    int IndexOfRQObject(const TRQObject *Obj) const { return RowOf(Obj); }
+    // No object and every cell empty.
+    bool RowIsBlank(int ARow) const;
+    void MoveRow(int FromIndex, int ToIndex);
+
+    TRQObject *RQObjects(int ARow) const;
+    TRQObject *GetRQObjects(int ARow) const { return RQObjects(ARow); }
+    // Raises ERQException for a row outside 1 .. RowCount - 1.
+    void SetRQObjects(int ARow, TRQObject *Obj);
+    // The object of the current row.
+    TRQObject *RQObject() const { return RQObjects(Row()); }
+    TRQObject *GetCurrentRQObject() const { return RQObject(); }
+    void SetRQObject(TRQObject *Obj);
+    void SetCurrentRQObject(TRQObject *Obj) { SetRQObject(Obj); }
+
+    QString Cells(int ACol, int ARow) const;
+    void SetCells(int ACol, int ARow, const QString &Text);
+    void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
+    QString Captions(int Column) const { return Cells(Column, 0); }
+    QString GetCaptions(int Column) const { return Captions(Column); }
+    void SetCaptions(int Column, const QString &Text) { SetCells(Column, 0, Text); }
+    // Captions of the first columns, in order (the column count grows to fit).
+    void SetCaptions(const QStringList &Texts);
+    QStringList GetCaptions() const;
+    // Text of the current cell.
+    QString SelectedCell() const { return Cells(Col(), Row()); }
+    QString GetCurrentCell() const { return SelectedCell(); }
+    void SetSelectedCell(const QString &Text) { SetCells(Col(), Row(), Text); }
+    void SetCurrentCell(const QString &Text) { SetSelectedCell(Text); }
+
+    // Rows including the header row.
+    int RowCount() const { return FModel->Count() + FixedRows(); }
+    int GetRowCount() const { return RowCount(); }
+    void SetRowCount(int Value);
+    int ColCount() const { return FModel->ColCount(); }
+    int GetColCount() const { return ColCount(); }
+    void SetColCount(int Value);
+    // The single data row is a placeholder.
+    bool IsEmpty() const { return FEmpty; }
+
+    // The current cell.
+    int Col() const { return FCurCol; }
+    int Row() const { return FCurRow; }
+    // The current cell, or with range selection the selected rectangle.
+    TGridRect Selection() const;
+
+    // --- Columns --------------------------------------------------------------------------------------
+    void InsertCol(int ACol);
+    // -1: the current column. False when ACol is beyond the last column or only one column exists.
+    bool DelCol(int ACol);
+    void MoveCol(int FromIndex, int ToIndex);
+    // Lets the user move columns by dragging their headers.
+    void SetColMoving(bool Value);
+    bool ColMoving() const;
+    void AddSuperCaption(const QString &ACaption, int ACol, int ColSpan);
+    void AddColumnGroup(const QString &ACaption, int ACol, int ColSpan)
+    {
+        AddSuperCaption(ACaption, ACol, ColSpan);
+    }
+    bool HasSuperCaption(int ACol, QString &Caption, int &FirstCol, int &LastCol) const;
+    const std::vector<TSuperCaption> &SuperCaptions() const { return FSupCaptions; }
+    // The caption, followed by " (" group caption ")" for a grouped column.
+    QString GetFullCaption(int ACol) const;
+    // The column's properties; nil when it has none. CheckColumnProperty
+    // makes them with Create and is false for a column that does not exist.
+    TColumnProp *ColumnProp(int ACol) const;
+    bool CheckColumnProperty(int ACol, bool Create);
+    void *ColObject(int Col) const;
+    void SetColObject(int Col, void *Value);
+    Qt::Alignment Alignment(int Column) const;
+    void SetAlignment(int Column, Qt::Alignment Value);
+    bool NoEdit(int Column) const;
+    void SetNoEdit(int Column, bool Value);
+
+    // Widths and elastic columns.
+    int ColWidth(int ACol) const;
+    int GetColWidth(int ACol) const { return ColWidth(ACol); }
+    void SetColWidth(int ACol, int Value);
+    qint8 Elastic(int Column) const;
+    void SetElastic(int Column, qint8 Value);
+    int RelaxedWidth(int Column);
+    bool IsElastic() const { return FElastic > 0; }
+    void FitColumn(int ACol, bool FitHeader, bool FitContents);
+    void FitColumns(bool FitHeader, bool FitContents);
+    void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
+    void FitColumnsToWidth();
+    // -1 keeps no column.
+    void ResizeElasticColumns(int KeepCol);
+    // The text extent of a cell in the grid's font.
+    void MeasureCell(int ACol, int ARow, QSize &Size) const;
+    int DefaultRowHeight() const;
+    bool Gridlines() const;
+    void SetGridlines(bool Value);
+    bool GetGridLines() const { return Gridlines(); }
+    void SetGridLineWidth(int Value) { SetGridlines(Value > 0); }
+
+    // --- Update blocks --------------------------------------------------------------------------------
+    // With HasValidObjects the current object is remembered, and the block's end returns to it.
+    void BeginUpdate(bool HasValidObjects = false);
+    // SelRow = first data row with ToTop, else 0.
+    void EndUpdate(bool ToTop = false, bool Refilter = false);
+    // SelRow: a data row to select; else the remembered object's row; failing that -2 the last
+    // row, -1 the first data row, anything else the row that was current.
+    void EndUpdate(int SelRow, bool Refilter);
+    bool IsUpdating() const { return FUpdate > 0; }
+
+    // --- Selection and navigation ---------------------------------------------------------------------
+    void SelectRow(int ARow);
+    void GoToCell(int ACol, int ARow);
+    // The row, -1 when the object is not shown.
+    int GoToObject(TRQObject *Obj);
+    int SelectRQObject(TRQObject *Obj) { return GoToObject(Obj); }
+    void GoToTop();
+    void ShowCell(int ACol, int ARow);
+    void ShowCell() { ShowCell(Col(), Row()); }
+    bool FocusCell(int ACol, int ARow);
+    // Repaints and reports a changed selection.
+    virtual void SelectionChanged();
+    // Whole-row selection and range selection of the grid.
+    void SetRowSelect(bool Value);
+    bool RowSelect() const;
+    void SetRangeSelect(bool Value);
+    bool RangeSelect() const;
+
+    // --- Repainting -----------------------------------------------------------------------------------
+    void Invalidate();
+    void InvalidateCell(int ACol, int ARow);
+    void InvalidateCol(int ACol, bool Header);
+    // -1: the current row.
+    void InvalidateRow(int ARow);
+    void InvalidateBtns();
+
+    // --- Other ----------------------------------------------------------------------------------------
+    void SetFocus();
+    bool Focused() const;
+    int NeededHeight() const;
+
+    // --- Sorting --------------------------------------------------------------------------------------
+    virtual void Sort(int Column, bool NewSortForward);
+    bool Sorted() const { return FSorted; }
+    // True sorts by the remembered column and direction; false clears the sort mark.
+    void SetSorted(bool Value);
+    void ClearSortMark();
+    int SortColumn() const { return FSortColumn; }
+    bool SortForward() const { return FSortForward; }
+    bool ColumnClick() const { return FColumnClick; }
+    void SetColumnClick(bool Value);
+    bool BlackSortArrow() const { return FAutoSort; }
+    void SetBlackSortArrow(bool Value);
+    bool AutoSort() const { return FAutoSort; }
+    void SetAutoSort(bool Value) { SetBlackSortArrow(Value); }
+    // The compare of two cell texts the sort uses.
+    int CompareCellTexts(const QString &S1, const QString &S2);
+    // Sorts row copies by their texts in the sort column (nothing while the
+    // frame is empty or not sorted).
+    void SortRowList(std::vector<TGridRow> &List);
+    // The sort menu's actions.
+    void SortByCurrentColumn(bool Ascending) { Sort(Col(), Ascending); }
+    // Case-sensitive sorting for all frames; re-sorts this one when sorted.
+    void SetCaseSensitiveSort(bool Value);
+    // Optional compare of two row objects, consulted before the texts.
+    TCompareRQObj ObjCompare = nullptr;
+
+    // --- Scalar properties ----------------------------------------------------------------------------
+    bool EmptyEnding() const { return FEmptyEnding; }
+    void SetEmptyEnding(bool Value);
+    void SetBlankRow(bool Value) { SetEmptyEnding(Value); }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool ShowObjectState() const { return FShowObjState; }
+    void SetShowObjectState(bool Value);
+    bool GrayReadOnly() const { return FGrayReadOnly; }
+    void SetGrayReadOnly(bool Value);
+
+    // --- Find and filter (the plain behaviour; gridframe_defaults.cpp) ---------------------------------
+    // The find bar is shown.
+    bool Filter() const;
+    virtual void ApplyFilter();
+    virtual void ClearFilter();
+    int HiddenCount() const { return static_cast<int>(FHiddenRows.size()); }
+    const std::vector<TGridRow> &HiddenRows() const { return FHiddenRows; }
+    const TFilterRQObjectEvent &OnFilterRQObject() const { return FOnFilterRQObject; }
+    // Applies the filter again.
+    void SetOnFilterRQObject(TFilterRQObjectEvent Value);
+
+    // --- Editing (the plain behaviour; gridframe_defaults.cpp) -----------------------------------------
+    virtual bool CanEditCell(int ACol, int ARow);
+    virtual bool GetCellControl(int ACol, int ARow, QWidget *&Editor);
+    bool IsCellEditable(int ACol, int ARow);
+
+    // --- Command events (writing one updates the buttons) ----------------------------------------------
+    const TAddEvent &OnAdd() const { return FOnAdd; }
+    void SetOnAdd(TAddEvent Value);
+    const TDelEvent &OnDel() const { return FOnDel; }
+    void SetOnDel(TDelEvent Value);
+    void SetOnDelete(TDelEvent Value) { SetOnDel(std::move(Value)); }
+    const TAddEvent &OnDup() const { return FOnDup; }
+    void SetOnDup(TAddEvent Value);
+    void SetOnDuplicate(TAddEvent Value) { SetOnDup(std::move(Value)); }
+    const TCellEditEvent &OnEditCell() const { return FOnEditCell; }
+    void SetOnEditCell(TCellEditEvent Value);
+    void SetOnGetControl(TCellEditEvent Value) { SetOnEditCell(std::move(Value)); }
+    const TEditQueryEvent &OnEditQuery() const { return FOnEditQuery; }
+    void SetOnEditQuery(TEditQueryEvent Value);
+    void SetOnCanEdit(TEditQueryEvent Value) { SetOnEditQuery(std::move(Value)); }
+    const TNotifyEvent &OnExport() const { return FOnExport; }
+    void SetOnExport(TNotifyEvent Value);
+    const TExportRowEvent &OnExportRow() const { return FOnExportRow; }
+    void SetOnExportRow(TExportRowEvent Value);
+    const TImportInitEvent &OnImportInit() const { return FOnImportInit; }
+    void SetOnImportInit(TImportInitEvent Value);
+
+    // --- Public events --------------------------------------------------------------------------------
+    TCellClickEvent OnCellClick;
+    TCellMeasureEvent OnCellMeasure;
+    TCheckBoxToggleEvent OnCheckToggle;
+    TCheckBoxChangeEvent OnCheckChange;
+    TMovedEvent OnColMoved;
+    TColumnResizedEvent OnColResized;
+    TDrawCellEvent OnDrawCell;
+    TNotifyEvent OnFilter;
+    TCellHintEvent OnCellHint;
+    TNotifyEvent OnGridlineToggle;
+    THeaderClickEvent OnHeaderClick;
+    TInfoTipEvent OnInfoTip;
+    TLinkClickEvent OnLinkClick;
+    TMenuPopupEvent OnMenuPopup;
+    TGridMouseEvent OnMouseDown;
+    TNotifyEvent OnReorder;
+    TNotifyEvent OnSelChanged;
+    TNotifyEvent OnTopLeftChanged;
+    TValueCheckEvent OnValueCheck;
+    // The grid's own select-cell question (GoToCell asks it).
+    TSelectCellEvent OnSelectCell;
+
+    // --- Operations a descendant may override (each raises its event) ----------------------------------
+    virtual void DoAdd(int ARow, bool Query, TAddAction &Action);
+    virtual void DoActivateCell(int ACol, int ARow);
+    virtual void DoMeasureCell(int ACol, int ARow, QSize &Size);
+    virtual void DoCheckChanging(int ACol, int ARow, bool &Checked);
+    virtual void DoCheckStateChanging(int ACol, int ARow, TCheckBoxState &State);
+    virtual void DoColMoved(int FromIndex, int ToIndex);
+    virtual void DoColResized(int ACol);
+    virtual void DoDelete(int ARow, bool Query, TDelAction &Action);
+    virtual void DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text);
+    virtual void DoDuplicate(int ARow, bool Query, TAddAction &Action);
+    virtual void DoGetControl(int ACol, int ARow, QWidget *&Editor);
+    virtual void DoCanEdit(int ACol, int ARow, bool &CanEdit);
+    virtual void DoExport();
+    virtual void DoExportRow(int ARow, QStringList &Items);
+    virtual void DoFilterChanged();
+    virtual void DoHintShow(int ACol, int ARow, TGridHintInfo &HintInfo);
+    virtual void DoGridLinesChanged();
+    virtual void DoHeaderClick(int ACol, Qt::KeyboardModifiers Shift, bool Down, bool &Allow);
+    virtual void DoGetHint(int ACol, int ARow, QString &Tip);
+    virtual void DoLinkClick(int ACol, int ARow, bool KeyClick);
+    virtual void DoPopup(QMenu *Menu);
+    virtual void DoGridMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void DoRowsReordered();
+    virtual void DoSelect();
+    virtual void DoTopLeftChanged();
+    virtual void DoValidateCell(int ACol, int ARow, TValueState &State);
+    // Accessibility role and state of a cell (the grid's answer comes in).
+    virtual void GridGetAccRole(int ACol, int ARow, int &Role);
+    virtual void GridGetAccState(int ACol, int ARow, unsigned &State);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+    // The user moved a column (FromIndex to ToIndex, data already moved).
+    void GridColMoved(int FromIndex, int ToIndex);
+    // Width settling after a user resize or a fit.
+    void SettleColumnWidth(int ACol);
+    // The blank last row is present (EmptyEnding and not read-only).
+    bool HasBlankRow() const { return FEmptyEnding && !FReadOnly; }
+    // Last row that takes part in sorting and filling.
+    int LastDataRow() const { return HasBlankRow() ? RowCount() - 2 : RowCount() - 1; }
+    void SetEmptyFlag(bool Value) { FEmpty = Value; }
+    // Rows taken out by the filter (copies of their texts with their objects).
+    std::vector<TGridRow> FHiddenRows;
+
+private:
+    // The frame's current cell goes to the grid (outside update blocks).
+    void ApplyCurrentToGrid();
+    void GridCurrentChanged(const QModelIndex &Current);
+    void ApplyWidths();
+    void ApplyHeaderState();
+    void ModelWasReset();
+    void NoteSortDirty() { FSortDirty = true; }
+    void UpdateButtonVisibility();
+    void RepaintSplitter();
+    void StopKeyStrokeTimer();
+    void SyncFindBarColumns();
+    // Header mouse handling (sorting, fitting, sizing).
+    bool HeaderMouseEvent(QEvent *Event);
+    void SectionResizedByUser(int Logical, int OldSize, int NewSize);
+    void SectionMovedByUser(int Logical, int OldVisual, int NewVisual);
+    // Moves a column's data, properties and width.
+    void MoveColumnData(int FromIndex, int ToIndex);
+    void RenumberSuperCaptions();
+    void ScrollChanged();
+    int TextWidth(const QString &Text) const;
+    bool CheckCellForFit(int ACol, int ARow);
+
+    TAccessibleGrid *FGrid = nullptr;
+    TRQGridModel *FModel = nullptr;
+    QVBoxLayout *FBottomLayout = nullptr;
+    QCollator FCollator;
+
+    // Column state, one entry per column.
+    std::vector<std::unique_ptr<TColumnProp>> FColProps;
+    std::vector<int> FWidths;
+    std::vector<int> FOldWidth;
+    std::vector<TSuperCaption> FSupCaptions;
+    int FElastic = 0;
+
+    int FCurCol = 0;
+    int FCurRow = 1;
+    bool FEmpty = true;
+    bool FColumnClick = true;
+    bool FSortForward = true;
+    bool FAutoSort = false;
+    bool FEmptyEnding = false;
+    bool FDoubleClick = false;
+    bool FSorted = false;
+    bool FSortDirty = false;
+    bool FInSort = false;
+    bool FShowObjState = false;
+    bool FReadOnly = false;
+    bool FGrayReadOnly = true;
+    bool FColMoved = false;
+    bool FColMoving = false;
+    int FSortColumn = -1;
+    int FDownCol = -1;
+    int FUpdate = 0;
+    QString FOldObj;
+    TRQObject *FOldObjPtr = nullptr;
+    TGridRect FOldCell;
+    TGridRect FOldSel;
+    int FOldLeftScroll = 0;
+    int FLastLeftCol = -1;
+    int FLastTopRow = -1;
+    bool FSyncing = false;
+    bool FApplyingWidths = false;
+    bool FMovingSection = false;
+
+    TAddEvent FOnAdd;
+    TDelEvent FOnDel;
+    TAddEvent FOnDup;
+    TCellEditEvent FOnEditCell;
+    TEditQueryEvent FOnEditQuery;
+    TNotifyEvent FOnExport;
+    TExportRowEvent FOnExportRow;
+    TImportInitEvent FOnImportInit;
+    TFilterRQObjectEvent FOnFilterRQObject;
+};

@@ -7,7 +7,8 @@ const QString MaskedValue = QStringLiteral("*****");
 
 bool IsAsciiLetter(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
 bool IsDigit(QChar c)
@@ -77,7 +78,8 @@ QString TItemList::LiteralToWire(const QString &Value)
     wire.reserve(Value.size() + 2);
     wire += QLatin1Char('"');
     for (QChar c : Value) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('{') ||
+            c == QLatin1Char('}')) {
             wire += QLatin1Char('\\');
         }
         wire += c;
@@ -471,7 +473,8 @@ TItemList *TMetaList::NestedList(int Index, TMetaItemType Kind, const char *Proc
 
 TMetaList *TMetaList::GetAsMetaList(int Index) const
 {
-    auto *list = dynamic_cast<TMetaList *>(NestedList(Index, itMetaList, "GetAsMetaList", "MetaItem is not MetaList"));
+    auto *list =
+        dynamic_cast<TMetaList *>(NestedList(Index, itMetaList, "GetAsMetaList", "MetaItem is not MetaList"));
     if (!list) {
         RaiseType(ClassName(), "GetAsMetaList", "MetaItem is not MetaList");
     }
@@ -480,8 +483,8 @@ TMetaList *TMetaList::GetAsMetaList(int Index) const
 
 TValueList *TMetaList::GetAsValueList(int Index) const
 {
-    auto *list =
-        dynamic_cast<TValueList *>(NestedList(Index, itValueList, "GetAsValueList", "MetaItem is not ValueList"));
+    auto *list = dynamic_cast<TValueList *>(
+        NestedList(Index, itValueList, "GetAsValueList", "MetaItem is not ValueList"));
     if (!list) {
         RaiseType(ClassName(), "GetAsValueList", "MetaItem is not ValueList");
     }

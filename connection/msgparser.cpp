@@ -11,12 +11,14 @@ namespace {
 
 bool IsBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
 }
 
 bool IsAsciiLetter(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
 bool IsDigit(QChar c)
@@ -57,7 +59,8 @@ std::unique_ptr<THeader> ReadHeader(QStringView header)
         return nullptr;
     }
     const QString kind = header.mid(1, kindEnd - 1).toString();
-    if (kind != QLatin1String("reply") && kind != QLatin1String("request") && kind != QLatin1String("event")) {
+    if (kind != QLatin1String("reply") && kind != QLatin1String("request") &&
+        kind != QLatin1String("event")) {
         return nullptr;
     }
     auto result = std::make_unique<THeader>();
@@ -458,13 +461,14 @@ private:
 
 QString TParser::MsgToText(const TGravonMsg &Msg)
 {
-    return QLatin1Char('{') + Msg.Header()->ToText() + QLatin1Char('~') + Msg.Body()->ToText() + QLatin1Char('}');
+    return QLatin1Char('{') + Msg.Header()->ToText() + QLatin1Char('~') + Msg.Body()->ToText() +
+           QLatin1Char('}');
 }
 
 QString TParser::MsgToMaskedText(const TGravonMsg &Msg, const QStringList &Keys)
 {
-    return QLatin1Char('{') + Msg.Header()->ToMaskedText(Keys) + QLatin1Char('~') + Msg.Body()->ToMaskedText(Keys) +
-           QLatin1Char('}');
+    return QLatin1Char('{') + Msg.Header()->ToMaskedText(Keys) + QLatin1Char('~') +
+           Msg.Body()->ToMaskedText(Keys) + QLatin1Char('}');
 }
 
 std::unique_ptr<TGravonMsg> TParser::TextToMsg(const QString &Text)

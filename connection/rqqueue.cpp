@@ -67,7 +67,8 @@ void TRQQueue::Push(std::unique_ptr<TRQMessage> Item)
 std::unique_ptr<TRQMessage> TRQQueue::GetMessage()
 {
     std::unique_lock lock(FLock);
-    FEvent.wait_for(lock, std::chrono::milliseconds(FWaitTime), [this] { return !FItems.empty() || FClosed; });
+    FEvent.wait_for(lock, std::chrono::milliseconds(FWaitTime),
+                    [this] { return !FItems.empty() || FClosed; });
     if (FItems.empty()) {
         return nullptr;
     }
@@ -122,7 +123,9 @@ bool TRQQueue::IsClosed() const
 
 // ---- TSyncMsg, TAsyncMsg ---------------------------------------------------------
 
-TSyncMsg::TSyncMsg() : FMailBox(std::make_shared<TRQMailBox>()) {}
+TSyncMsg::TSyncMsg() : FMailBox(std::make_shared<TRQMailBox>())
+{
+}
 
 TSyncMsg::~TSyncMsg()
 {
@@ -174,9 +177,13 @@ void TGUIQueue::Push(std::unique_ptr<TRQMessage> Item)
 
 // ---- TRQMsgHandler ------------------------------------------------------------------
 
-TRQMsgHandler::TRQMsgHandler() : FQueue(std::make_unique<TRQQueue>()) {}
+TRQMsgHandler::TRQMsgHandler() : FQueue(std::make_unique<TRQQueue>())
+{
+}
 
-TRQMsgHandler::TRQMsgHandler(std::unique_ptr<TRQQueue> Queue) : FQueue(std::move(Queue)) {}
+TRQMsgHandler::TRQMsgHandler(std::unique_ptr<TRQQueue> Queue) : FQueue(std::move(Queue))
+{
+}
 
 TRQMsgHandler::~TRQMsgHandler() = default;
 
@@ -204,8 +211,8 @@ void TRQMsgHandler::PostTo(std::unique_ptr<TRQMessage> Item, IRQMsgHandler *Rece
     }
 }
 
-std::unique_ptr<TRQMessage> TRQMsgHandler::SendSync(std::unique_ptr<TSyncMsg> Request, IRQMsgHandler *Receiver,
-                                                    int WaitTime)
+std::unique_ptr<TRQMessage> TRQMsgHandler::SendSync(std::unique_ptr<TSyncMsg> Request,
+                                                    IRQMsgHandler *Receiver, int WaitTime)
 {
     if (!Request) {
         return nullptr;
@@ -216,7 +223,9 @@ std::unique_ptr<TRQMessage> TRQMsgHandler::SendSync(std::unique_ptr<TSyncMsg> Re
     return mailBox->GetMessage();
 }
 
-TRQMsgHandlerGUI::TRQMsgHandlerGUI(QObject *Target) : TRQMsgHandler(std::make_unique<TGUIQueue>(Target)) {}
+TRQMsgHandlerGUI::TRQMsgHandlerGUI(QObject *Target) : TRQMsgHandler(std::make_unique<TGUIQueue>(Target))
+{
+}
 
 TRQMsgHandlerGUI::~TRQMsgHandlerGUI()
 {

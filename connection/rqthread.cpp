@@ -49,7 +49,8 @@ void TRQThread::run()
     try {
         Execute();
     } catch (const std::exception &e) {
-        LogError("TRQThread", "Execute", "Exception in thread", {GetExceptionMessage(e), ExceptionClassName(e)});
+        LogError("TRQThread", "Execute", "Exception in thread",
+                 {GetExceptionMessage(e), ExceptionClassName(e)});
     } catch (...) {
         LogError("TRQThread", "Execute", "Exception in thread");
     }

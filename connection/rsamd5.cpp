@@ -118,7 +118,8 @@ QString TRSACrypto::EncryptText(const QString &Text) const
 
 QString TRSACrypto::EncryptBytes(const QByteArray &Bytes) const
 {
-    Bignum m(BN_bin2bn(reinterpret_cast<const unsigned char *>(Bytes.constData()), int(Bytes.size()), nullptr));
+    Bignum m(
+        BN_bin2bn(reinterpret_cast<const unsigned char *>(Bytes.constData()), int(Bytes.size()), nullptr));
     Bignum c(BN_new());
     std::unique_ptr<BN_CTX, BnCtxDeleter> ctx(BN_CTX_new());
     if (!m || !c || !ctx) {

@@ -33,7 +33,8 @@ TEST(FrameCipherTest, KnownVectors)
         const char *frame;
     } cases[] = {
         {"abc", "000000039a4019"},
-        {"{[request~ok~F]~keepAlive=[]}", "0000001d71511df2248af51da785ac571c4746af9682869e8148f74cda7d01fba0"},
+        {"{[request~ok~F]~keepAlive=[]}",
+         "0000001d71511df2248af51da785ac571c4746af9682869e8148f74cda7d01fba0"},
     };
     for (const auto &c : cases) {
         const QByteArray frame = EncryptFrame(cipher, c.plain);
@@ -96,8 +97,8 @@ TEST(FrameCipherTest, DecryptMsgsTakesWholeFramesAndKeepsTheRest)
     const QByteArray thirdFrame = EncryptFrame(cipher, third);
 
     QByteArray buffer;
-    const QByteArray plain =
-        DecryptMsgs(cipher, EncryptFrame(cipher, first) + EncryptFrame(cipher, second) + thirdFrame.left(3), buffer);
+    const QByteArray plain = DecryptMsgs(
+        cipher, EncryptFrame(cipher, first) + EncryptFrame(cipher, second) + thirdFrame.left(3), buffer);
     EXPECT_EQ(plain, first + second);
     EXPECT_EQ(buffer, thirdFrame.left(3));
     EXPECT_EQ(MissingFrameBytes(buffer), -1);

@@ -30,8 +30,13 @@ TEST(ItemListTest, GetAsIntegerReadsOnlyValidIntegers)
         const char *text;
         int expected;
     } cases[] = {
-        {"12", 12},           {"-7", -7}, {"1.5", -2147483647}, {"-", -2147483647}, {"99999999999", -2147483647},
-        {"0", 0},             {"2147483647", 2147483647},
+        {"12", 12},
+        {"-7", -7},
+        {"1.5", -2147483647},
+        {"-", -2147483647},
+        {"99999999999", -2147483647},
+        {"0", 0},
+        {"2147483647", 2147483647},
     };
     for (const auto &c : cases) {
         TValueList list;
@@ -52,12 +57,14 @@ TEST(ItemListTest, TypedGettersRefuseOtherKinds)
     EXPECT_EQ(list.GetAsLiteral(1), "text");
     EXPECT_EQ(list.GetAsInteger(2), 5);
 
-    ExpectTypeError([&] { list.GetAsIdentifier(1); }, "TItemList", "GetAsIdentifier", "Value is not identifier");
+    ExpectTypeError([&] { list.GetAsIdentifier(1); }, "TItemList", "GetAsIdentifier",
+                    "Value is not identifier");
     ExpectTypeError([&] { list.GetAsInteger(0); }, "TItemList", "GetAsInteger", "Value is not integer");
     ExpectTypeError([&] { list.GetAsLiteral(2); }, "TItemList", "GetAsLiteral", "Value is not literal");
     // Beyond the end is an empty item, not a crash.
     EXPECT_EQ(list.GetItemType(7), itEmpty);
-    ExpectTypeError([&] { list.GetAsIdentifier(7); }, "TItemList", "GetAsIdentifier", "Value is not identifier");
+    ExpectTypeError([&] { list.GetAsIdentifier(7); }, "TItemList", "GetAsIdentifier",
+                    "Value is not identifier");
     EXPECT_EQ(list.GetAsString(7), "");
 }
 
@@ -216,7 +223,8 @@ TEST(MetaListTest, MaskingReachesNestedListsButNotValueLists)
     values->SetAsLiteral(0, "password");
     body.SetAsKeyValueList(2, nullptr)->SetAsLiteral("encryptionKey", "123");
 
-    EXPECT_EQ(body.ToText(), "registerClient=[login=[(password=\"pw\")]~<\"password\">~(encryptionKey=\"123\")]");
+    EXPECT_EQ(body.ToText(),
+              "registerClient=[login=[(password=\"pw\")]~<\"password\">~(encryptionKey=\"123\")]");
     EXPECT_EQ(body.ToMaskedText({"password", "encryptionKey"}),
               "registerClient=[login=[(password=\"*****\")]~<\"password\">~(encryptionKey=\"*****\")]");
 }
@@ -238,7 +246,8 @@ TEST(MetaListTest, NestedListsByKind)
     EXPECT_EQ(list.ToText(), "[sub=[]~<>~()~atom]");
 
     for (int index : {1, 2, 3, 9}) {
-        ExpectTypeError([&] { list.GetAsMetaList(index); }, "TMetaList", "GetAsMetaList", "MetaItem is not MetaList");
+        ExpectTypeError([&] { list.GetAsMetaList(index); }, "TMetaList", "GetAsMetaList",
+                        "MetaItem is not MetaList");
     }
     for (int index : {0, 2, 3}) {
         ExpectTypeError([&] { list.GetAsValueList(index); }, "TMetaList", "GetAsValueList",

@@ -30,7 +30,8 @@ TEST(MsgParserTest, WellFormedTextsWriteBackIdentically)
 {
     const char *texts[] = {
         "{[request~ok~F]~keepAlive=[]}",
-        "{[reply~ok~F]~connectClient=[(timeStamp=\"20240517 09:30:00\"~publicKey=\"\\{1234,65537\\}\"~codePage="
+        "{[reply~ok~F]~connectClient=[(timeStamp=\"20240517 "
+        "09:30:00\"~publicKey=\"\\{1234,65537\\}\"~codePage="
         "28591~pingTime=-1.5)]}",
         "{[event~ok~F]~areas=[(name=\"Sales (North)\"~id=7)~<\"a>b\"~x~-1.5~\"~\">]}",
         "{[reply~invalidDataFormatInRequest~F]~m=[inner=[a~\"b]~c\"]~[1~2]~()~<>~deep=[[[x]]]]}",
@@ -69,8 +70,9 @@ TEST(MsgParserTest, LiteralWithQuoteBackslashAndBracesRoundTrips)
 // literal, so an area named "Sales (North)" no longer cuts its list short.
 TEST(MsgParserTest, ClosingCharactersInsideLiteralsDoNotEndLists)
 {
-    std::unique_ptr<TGravonMsg> msg = Read("{[reply~ok~F]~registerClient=[(orgArea=\"Sales (North)\"~result=ok)~"
-                                           "<\"a>b\"~\"c~d\">~\"x]y\"~last]}");
+    std::unique_ptr<TGravonMsg> msg =
+        Read("{[reply~ok~F]~registerClient=[(orgArea=\"Sales (North)\"~result=ok)~"
+             "<\"a>b\"~\"c~d\">~\"x]y\"~last]}");
     ASSERT_TRUE(msg);
     TKeyValueList *kv = msg->Body()->GetAsKeyValueList(0);
     EXPECT_EQ(kv->GetAsLiteral("orgArea"), "Sales (North)");
@@ -162,12 +164,13 @@ TEST(MsgParserTest, MalformedTextsGiveNoMessage)
 
 TEST(MsgParserTest, MaskedMessageText)
 {
-    std::unique_ptr<TGravonMsg> msg =
-        Read("{[request~ok~F]~registerClient=[(userName=\"anna\"~password=\"pw\"~encryptionKey=123~orgArea=\"S\")]}");
+    std::unique_ptr<TGravonMsg> msg = Read("{[request~ok~F]~registerClient=[(userName=\"anna\"~password="
+                                           "\"pw\"~encryptionKey=123~orgArea=\"S\")]}");
     ASSERT_TRUE(msg);
-    EXPECT_EQ(TParser::MsgToMaskedText(*msg, {"userName", "password", "encryptionKey"}),
-              "{[request~ok~F]~registerClient=[(userName=\"*****\"~password=\"*****\"~encryptionKey=*****~orgArea="
-              "\"S\")]}");
+    EXPECT_EQ(
+        TParser::MsgToMaskedText(*msg, {"userName", "password", "encryptionKey"}),
+        "{[request~ok~F]~registerClient=[(userName=\"*****\"~password=\"*****\"~encryptionKey=*****~orgArea="
+        "\"S\")]}");
 }
 
 class GetNextMsgTest : public ::testing::Test

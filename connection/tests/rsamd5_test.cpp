@@ -29,7 +29,8 @@ TEST(RSACryptoTest, KnownVectors)
     TRSACrypto rsa(ServerKey);
     EXPECT_EQ(rsa.Modulus(), "1000000000000000012000000000000000027");
     EXPECT_EQ(rsa.Exponent(), "65537");
-    EXPECT_EQ(rsa.EncryptBytes(QByteArray::fromHex("5ac317e8904b2d66")), "579593410907671285504558726574977007");
+    EXPECT_EQ(rsa.EncryptBytes(QByteArray::fromHex("5ac317e8904b2d66")),
+              "579593410907671285504558726574977007");
     EXPECT_EQ(rsa.EncryptText(""), "0");
     EXPECT_EQ(rsa.EncryptBytes(QByteArray()), "0");
 }
@@ -67,11 +68,13 @@ TEST(RSACryptoTest, RefusesKeysThatDoNotParseOrAreTooWeak)
         {"{1000000000000000012000000000000000027,0}", "the exponent is below 3"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ErrorOf([&] { TRSACrypto rsa(c.key); }), QString("Invalid public key: %1").arg(c.reason)) << c.key;
+        EXPECT_EQ(ErrorOf([&] { TRSACrypto rsa(c.key); }), QString("Invalid public key: %1").arg(c.reason))
+            << c.key;
     }
     // 2^64 itself is the smallest modulus taken; blanks round the numbers are fine.
     EXPECT_EQ(ErrorOf([] { TRSACrypto rsa("{18446744073709551616,3}"); }), QString());
-    EXPECT_EQ(ErrorOf([] { TRSACrypto rsa(" { 1000000000000000012000000000000000027 , 65537 } "); }), QString());
+    EXPECT_EQ(ErrorOf([] { TRSACrypto rsa(" { 1000000000000000012000000000000000027 , 65537 } "); }),
+              QString());
 }
 
 TEST(RSACryptoTest, RefusesTextsNotBelowTheModulus)

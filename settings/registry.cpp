@@ -3,6 +3,7 @@
 #include "base/logger.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,7 +53,8 @@ struct THiveValue
 struct THiveKey
 {
     QString Name;
-    std::vector<THiveValue> Values;
+    std::vector<THiveValue> Values;                    // in the order they were first written
+    QHash<QString, size_t> ValueIndex;                 // case-folded name -> position in Values
     std::map<QString, std::unique_ptr<THiveKey>> Keys; // by case-folded name
 
     THiveKey *Child(const QString &name) const
@@ -71,11 +74,28 @@ struct THiveKey
 
     THiveValue *Value(const QString &name)
     {
-        const QString folded = Fold(name);
-        for (THiveValue &v : Values)
-            if (Fold(v.Name) == folded)
-                return &v;
-        return nullptr;
+        auto it = ValueIndex.constFind(Fold(name));
+        return it == ValueIndex.constEnd() ? nullptr : &Values[*it];
+    }
+
+    void AddValue(const THiveValue &value)
+    {
+        ValueIndex.insert(Fold(value.Name), Values.size());
+        Values.push_back(value);
+    }
+
+    bool RemoveValue(const QString &name)
+    {
+        auto it = ValueIndex.find(Fold(name));
+        if (it == ValueIndex.end())
+            return false;
+        const size_t pos = *it;
+        Values.erase(Values.begin() + qsizetype(pos));
+        ValueIndex.erase(it);
+        for (auto &index : ValueIndex)
+            if (index > pos)
+                --index;
+        return true;
     }
 
     std::unique_ptr<THiveKey> Clone(const QString &newName) const
@@ -83,6 +103,7 @@ struct THiveKey
         auto copy = std::make_unique<THiveKey>();
         copy->Name = newName;
         copy->Values = Values;
+        copy->ValueIndex = ValueIndex;
         for (const auto &[folded, child] : Keys)
             copy->Keys[folded] = child->Clone(child->Name);
         return copy;
@@ -243,7 +264,7 @@ bool KeyFromJson(const QJsonObject &o, THiveKey &key, int depth, QString &err)
                 err = QStringLiteral("a value name occurs twice in one key");
                 return false;
             }
-            key.Values.push_back(v);
+            key.AddValue(v);
         }
     }
     const QJsonValue keys = o.value(QStringLiteral("keys"));
@@ -580,7 +601,9 @@ bool UpdateHive(TRootKey rootKey, const TMutator &mutate, QString &err)
     return ReplaceFile(path, HiveToJson(*image.Root), machine, err);
 }
 
-bool HiveCanBeWritten(TRootKey rootKey)
+// Whether a write could replace the hive file now: its lock file opens for writing, its folder is
+// writable and the file is whole. state is the file's state when the caller has just read it.
+bool HiveCanBeWritten(TRootKey rootKey, std::optional<THiveState> state = std::nullopt)
 {
     const QString path = HiveFilePath(rootKey);
     if (path.isEmpty())
@@ -589,8 +612,9 @@ bool HiveCanBeWritten(TRootKey rootKey)
     THiveLock lock;
     if (!lock.Open(path, IsMachineHive(rootKey), false, err))
         return false;
-    const THiveState state = LoadHive(path).State;
-    return state == THiveState::Ok || state == THiveState::Missing;
+    if (!state)
+        state = LoadHive(path).State;
+    return *state == THiveState::Ok || *state == THiveState::Missing;
 }
 
 bool IsWriteMask(quint32 access)
@@ -676,9 +700,9 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     if (path.isEmpty() || !SplitKeyPath(key, parts))
         return false;
     const bool forWrite = IsWriteMask(FAccess);
-    if (forWrite && !HiveCanBeWritten(FRootKey))
-        return false;
     THiveImage image = LoadHive(path);
+    if (forWrite && !HiveCanBeWritten(FRootKey, image.State))
+        return false;
     if (!FindKey(image.Root.get(), parts)) {
         if (!canCreate)
             return false;
@@ -908,7 +932,7 @@ void TRegistry::WriteValue(const QString &procName, const QString &name, TRegDat
                     v->Text = text;
                     v->Number = number;
                 } else {
-                    key->Values.push_back(THiveValue{name, type, text, number});
+                    key->AddValue(THiveValue{name, type, text, number});
                 }
                 return TMutation::Changed;
             },
@@ -949,14 +973,7 @@ bool TRegistry::DeleteValue(const QString &name)
             THiveKey *key = FindKey(&root, keyPath);
             if (!key)
                 return TMutation::Failed;
-            const QString folded = Fold(name);
-            for (auto it = key->Values.begin(); it != key->Values.end(); ++it) {
-                if (Fold(it->Name) == folded) {
-                    key->Values.erase(it);
-                    return TMutation::Changed;
-                }
-            }
-            return TMutation::Failed;
+            return key->RemoveValue(name) ? TMutation::Changed : TMutation::Failed;
         },
         err);
 }

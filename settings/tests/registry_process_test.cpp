@@ -1,0 +1,130 @@
+// The registry layer between processes: concurrent writers, a writer killed mid-write, and the
+// machine-wide hive seen by a user without rights on it. The second process is the hivewriter
+// helper program.
+#include "hive_helper.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bound of every wait for a helper process; reached only when something hangs.
+constexpr int ProcessWaitMs = 180000;
+
+const QString TestKey = QStringLiteral("Software\\Quor\\Test");
+
+class RegistryProcessTest : public THiveTest
+{
+protected:
+    static QString Helper() { return QStringLiteral(QUOR_HIVEWRITER); }
+
+    static void Start(QProcess &p, const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Helper(), args);
+        ASSERT_TRUE(p.waitForStarted(ProcessWaitMs)) << p.errorString().toStdString();
+    }
+
+    // Values under the test key: name -> number.
+    static QMap<QString, qint32> TestValues()
+    {
+        QMap<QString, qint32> result;
+        TRegistry reg(KEY_READ);
+        if (!reg.OpenKey(TestKey, false))
+            return result;
+        for (const QString &name : reg.GetValueNames())
+            result.insert(name, reg.ReadInteger(name));
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(RegistryProcessTest, TwoProcessesWriting200TimesEachLoseNoWrite)
+{
+    constexpr int Count = 200;
+    QProcess first, second;
+    Start(first, {QStringLiteral("write"), QStringLiteral("A"), QString::number(Count)});
+    Start(second, {QStringLiteral("write"), QStringLiteral("B"), QString::number(Count)});
+    ASSERT_TRUE(first.waitForFinished(ProcessWaitMs));
+    ASSERT_TRUE(second.waitForFinished(ProcessWaitMs));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    const QMap<QString, qint32> values = TestValues();
+    EXPECT_EQ(values.size(), 2 * Count);
+    for (const char *prefix : {"A", "B"})
+        for (int i = 0; i < Count; ++i)
+            EXPECT_EQ(values.value(QLatin1String(prefix) + QString::number(i), -1), i) << prefix << i;
+    EXPECT_TRUE(FDamageReports.isEmpty());
+}
+
+TEST_F(RegistryProcessTest, AWriterKilledInTheMiddleLeavesTheOldOrTheNewFile)
+{
+    // Three kills at different moments; after each, the file is whole and holds every write the
+    // writer had finished (it may hold one more, written but not yet announced).
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString prefix = QStringLiteral("R%1_").arg(round);
+        QProcess writer;
+        Start(writer, {QStringLiteral("loop"), prefix});
+        int lastDone = -1;
+        QByteArray pending;
+        while (lastDone < 20 + 15 * round) {
+            ASSERT_TRUE(writer.waitForReadyRead(ProcessWaitMs)) << writer.readAllStandardError().toStdString();
+            pending += writer.readAllStandardOutput();
+            const int end = pending.lastIndexOf('\n');
+            if (end < 0)
+                continue;
+            const QList<QByteArray> lines = pending.left(end).split('\n');
+            lastDone = lines.last().toInt();
+            pending = pending.mid(end + 1);
+        }
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(ProcessWaitMs));
+
+        const QMap<QString, qint32> values = TestValues();
+        EXPECT_TRUE(FDamageReports.isEmpty()) << FDamageReports.join(QLatin1Char('\n')).toStdString();
+        int written = 0;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            written += it.key().startsWith(prefix) ? 1 : 0;
+        EXPECT_GE(written, lastDone + 1);
+        EXPECT_LE(written, lastDone + 2);
+        for (int i = 0; i <= lastDone; ++i)
+            EXPECT_EQ(values.value(prefix + QString::number(i), -1), i);
+    }
+}
+
+TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteIt)
+{
+    if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/bin/setpriv")))
+        GTEST_SKIP() << "needs root to run the helper as another user";
+    PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor"), QStringLiteral("Probe"), QStringLiteral("visible"));
+    ASSERT_EQ(::chmod(QFile::encodeName(Folder()).constData(), 0755), 0);
+
+    const QStringList runAsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                     QStringLiteral("--clear-groups"), Helper(), QStringLiteral("probe")};
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("/usr/bin/setpriv"), runAsNobody);
+    ASSERT_TRUE(probe.waitForFinished(ProcessWaitMs));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("read-only visible"));
+
+    // The same program as root may write it.
+    QProcess asRoot;
+    asRoot.setProcessEnvironment(env);
+    asRoot.start(Helper(), {QStringLiteral("probe")});
+    ASSERT_TRUE(asRoot.waitForFinished(ProcessWaitMs));
+    EXPECT_EQ(QString::fromUtf8(asRoot.readAllStandardOutput()).trimmed(), QStringLiteral("writable visible"));
+}

@@ -47,7 +47,7 @@ ERQDatabaseException::ERQDatabaseException(int code, const QString &causeText, c
                                            const QString &module, const QString &procName,
                                            const QString &spName, const QString &paramText, TRQObject *obj)
     : ERQException(NoLog{}, module, procName, msg, obj), FErrorCode(code), FCauseText(causeText),
-      FSPName(spName), FParamText(MaskParamPasswords(paramText))
+      FSPName(spName), FParamText(MaskParamPasswords(MaskJsonPasswords(paramText)))
 {
     WriteToLog();
 }

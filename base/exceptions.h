@@ -73,7 +73,7 @@ public:
     int ErrorCode() const { return FErrorCode; }
     QString CauseText() const { return FCauseText; }
     QString SPName() const { return FSPName; }
-    // The parameters as given, passwords masked.
+    // The parameters as given, passwords masked ("@name=value" and JSON forms).
     QString ParamText() const { return FParamText; }
 
     QString LogText() const override;

@@ -1,13 +1,14 @@
 #include "logger.h"
 
+#include "exceptions.h"
 #include "masterlogger.h"
+#include "osinfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -59,23 +60,6 @@ QString OsUserName()
             name = QString::fromLocal8Bit(pw->pw_name);
     }
     return name;
-}
-
-// The header's "System", "Product" and "Version" texts.
-// TODO(foundation): take these from base/osinfo.h and base/appinfo.h once they are in the tree.
-QString SystemText()
-{
-    return QSysInfo::prettyProductName();
-}
-
-QString ProductText()
-{
-    return QCoreApplication::applicationName();
-}
-
-QString VersionText()
-{
-    return QCoreApplication::applicationVersion();
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
@@ -380,9 +364,9 @@ TRQLogger::TRQLogger(const QString &moduleName, TRQMasterLogger *master, const Q
     d->Module = moduleName;
     d->FileModule = moduleName.isEmpty() ? QString() : SafeFileNamePart(moduleName);
     d->Header = {{QString(), QStringLiteral("Startup ")},
-                 {QStringLiteral("System"), SystemText()},
-                 {QStringLiteral("Product"), ProductText()},
-                 {QStringLiteral("Version"), VersionText()}};
+                 {QStringLiteral("System"), GetOSVersionText()},
+                 {QStringLiteral("Product"), GetExeProductName()},
+                 {QStringLiteral("Version"), GetExeFileVersion()}};
 
     const QString folder = startupFolder.isEmpty() ? master->StartupFolder() : startupFolder;
     if (folder.isEmpty())
@@ -486,6 +470,15 @@ void TRQLogger::Debug(const QString &text)
             d->FileSize += line.toUtf8().size();
     } catch (...) {
     }
+}
+
+void SetLogHeader(TRQLogger *log, const QString &name, const QString &value)
+{
+    if (!log)
+        throw ERQException(QStringLiteral("TRQLogger"), QStringLiteral("SetHeader"),
+                           QStringLiteral("Trying to set header (Name=%1, Value=%2) in an unassigned TRQLogger object")
+                               .arg(name, value));
+    log->SetHeader(name, value);
 }
 
 void TRQLogger::SetHeader(const QString &name, const QString &value)

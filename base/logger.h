@@ -93,6 +93,9 @@ void LogAgentTo(TRQLogger *log, int level, const QString &module, const QString 
                 const QString &contactId1, const QString &contactId2, const QString &description,
                 const QStringList &params = {}, int maxLength = 0, int shownLength = 0);
 
+// SetHeader that throws ERQException on a nil logger.
+void SetLogHeader(TRQLogger *log, const QString &name, const QString &value);
+
 // Entries through the calling thread's logger (nothing when it has none).
 void LogError(const QString &module, const QString &function, const QString &description,
               const QStringList &params = {});

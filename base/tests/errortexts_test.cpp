@@ -65,23 +65,28 @@ TEST(TErrorTextTest, BuiltInTablesAreComplete)
 
 TEST(TErrorTextTest, RegistrationRules)
 {
-    RegisterErrorTextsFor({QStringLiteral("TestProcA"), QStringLiteral("TestProcB")},
+    // The registry lives for the whole run: fresh names on every repetition.
+    static int run = 0;
+    const QString a = QStringLiteral("TestProcA%1").arg(++run);
+    const QString b = QStringLiteral("TestProcB%1").arg(run);
+    const QString c = QStringLiteral("TestProcC%1").arg(run);
+    RegisterErrorTextsFor({a, b},
                           {QString(), QStringLiteral("Two.")});
-    SetErrorText(QStringLiteral("TestProcA"), 3, QStringLiteral("Three ("));
-    EXPECT_EQ(ErrorTextsOf(QStringLiteral("TestProcA")), (QStringList{QString(), QStringLiteral("Two."), QStringLiteral("Three (")}));
-    EXPECT_EQ(ErrorTextsOf(QStringLiteral("TestProcB")).size(), 2);
-    EXPECT_EQ(ErrorCodeText(QStringLiteral("TestProcA"), 3), QStringLiteral("Three (3)."));
+    SetErrorText(a, 3, QStringLiteral("Three ("));
+    EXPECT_EQ(ErrorTextsOf(a), (QStringList{QString(), QStringLiteral("Two."), QStringLiteral("Three (")}));
+    EXPECT_EQ(ErrorTextsOf(b).size(), 2);
+    EXPECT_EQ(ErrorCodeText(a, 3), QStringLiteral("Three (3)."));
 
     // SetErrorText adds an operation that is not registered, padding with empty texts.
-    SetErrorText(QStringLiteral("TestProcC"), 2, QStringLiteral("Second."));
-    EXPECT_EQ(ErrorCodeText(QStringLiteral("TestProcC"), 1), QStringLiteral("Unknown error (1)."));
-    EXPECT_EQ(ErrorCodeText(QStringLiteral("TestProcC"), 2), QStringLiteral("Second."));
+    SetErrorText(c, 2, QStringLiteral("Second."));
+    EXPECT_EQ(ErrorCodeText(c, 1), QStringLiteral("Unknown error (1)."));
+    EXPECT_EQ(ErrorCodeText(c, 2), QStringLiteral("Second."));
 
     try {
-        AddErrorTexts(QStringLiteral("testproca"), {QStringLiteral("x")});
+        AddErrorTexts(a.toLower(), {QStringLiteral("x")});
         FAIL() << "duplicate accepted";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Error codes for testproca already exist. Duplicates not allowed."));
+        EXPECT_EQ(e.Message(), QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(a.toLower()));
     }
     try {
         RegisterErrorTexts(QStringLiteral("AGROUPADD"), {QStringLiteral("x")});

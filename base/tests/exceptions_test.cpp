@@ -111,6 +111,11 @@ TEST_F(TExceptionTest, PasswordsInParameterTextAreMasked)
     EXPECT_EQ(e.ParamText(), QStringLiteral("@AgentId=7, @Password=\"*******\", @OldPassword=\"*******\""));
     EXPECT_EQ(e.SPName(), QStringLiteral("AgentPasswordChange"));
     EXPECT_EQ(e.Message(), QStringLiteral("The password has been used before."));
+    // The REST road passes its request body as the parameter text.
+    const auto rest = ERQDatabaseException::CreateByCode(
+        5, QStringLiteral("VQConn"), QStringLiteral("CallSP"), QStringLiteral("AgentPasswordChange"),
+        QStringLiteral("{\"inParams\":{\"AgentId\":7,\"NewPassword\":\"hunter2\"}}"));
+    EXPECT_EQ(rest.ParamText(), QStringLiteral("{\"inParams\":{\"AgentId\":7,\"NewPassword\":\"*******\"}}"));
     const QString text = ReadAll(Log->FileName());
     EXPECT_FALSE(text.contains(QLatin1String("hunter2")));
     EXPECT_FALSE(text.contains(QLatin1String("swordfish")));

@@ -1,5 +1,8 @@
 #include "logger_helper.h"
 
+#include "exceptions.h"
+#include "osinfo.h"
+
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
@@ -73,6 +76,17 @@ TEST_F(TLogTest, EntryAndHeaderLayout)
     EXPECT_TRUE(text.startsWith(QLatin1String("++++ <Time>: 20240305 07:08:09.045<Description>:\r\n") +
                                 QString(61, QLatin1Char('#')) + QStringLiteral("\r\n##   Startup \r\n##   System\t\t")));
     EXPECT_TRUE(text.contains(QLatin1String("\r\n##   Previous log file\tx.log\r\n")));
+
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n##   Product\t\t%1\r\n##   Version\t\t%2\r\n")
+                                  .arg(GetExeProductName(), GetExeFileVersion())));
+    SetLogHeader(log, QStringLiteral("Previous log file"), QString()); // removes the entry
+    EXPECT_EQ(log->Header().size(), 4);
+    try {
+        SetLogHeader(nullptr, QStringLiteral("User"), QStringLiteral("jane"));
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Trying to set header (Name=User, Value=jane) in an unassigned TRQLogger object"));
+    }
 
     log->Debug(QStringLiteral("checkpoint"));
     EXPECT_TRUE(ReadAll(log->FileName())

@@ -68,6 +68,15 @@ private:
     std::thread FThread;
 };
 
+// A joined thread can stay listed in /proc for a moment while the kernel
+// finishes it; wait until it is gone.
+void WaitUntilGone(TLogThreadId id)
+{
+    const QString path = QStringLiteral("/proc/self/task/%1").arg(id);
+    while (QFileInfo::exists(path))
+        std::this_thread::yield();
+}
+
 } // namespace
 
 TEST_F(TLogTest, WorkerThreadWritesIntoItsCreatorsLog)
@@ -214,8 +223,10 @@ TEST_F(TLogTest, ShutdownWaitsForThreadsThatEnd)
     int passes = 0;
     Master->SetWaitFunction([&](int ms) {
         EXPECT_EQ(ms, 500);
-        if (++passes == 2)
+        if (++passes == 2) {
             ending.reset(); // ends without leaving its logger
+            WaitUntilGone(endingId);
+        }
     });
     Master->Shutdown();
 
@@ -244,6 +255,7 @@ TEST_F(TLogTest, ShutdownStopsWaitingWhenThreadsAreGone)
     Master->SetWaitFunction([&](int) {
         ++passes;
         worker.reset();
+        WaitUntilGone(workerId);
     });
     Master->Shutdown();
     EXPECT_EQ(passes, 1);

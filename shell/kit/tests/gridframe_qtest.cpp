@@ -1,0 +1,504 @@
+// Rows, objects, columns, update blocks and selection of the grid frame.
+#include "accessiblegrid.h"
+#include "exceptions.h"
+#include "gridframe.h"
+#include "rqobject.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Exposes the rows the filter hides, which the find bar fills.
+class TTestFrame : public TRQGridFrame
+{
+public:
+    using TRQGridFrame::FHiddenRows;
+};
+
+class TObjects
+{
+public:
+    TRQObject *Make(const QString &DBName)
+    {
+        FItems.push_back(std::make_unique<TRQObject>(QString(), DBName));
+        return FItems.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<TRQObject>> FItems;
+};
+
+// Fills rows with objects named o1, o2 ... and column 0 texts t1, t2 ...
+std::vector<TRQObject *> Fill(TRQGridFrame &f, TObjects &objs, int n)
+{
+    std::vector<TRQObject *> r;
+    for (int i = 1; i <= n; ++i) {
+        TRQObject *o = objs.Make(QStringLiteral("o%1").arg(i));
+        const int row = f.AddRow(o);
+        f.SetCells(0, row, QStringLiteral("t%1").arg(i));
+        f.SetCells(1, row, QStringLiteral("u%1").arg(i));
+        r.push_back(o);
+    }
+    return r;
+}
+
+} // namespace
+
+class GridFrameTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addRowFillsThePlaceholderRowFirst();
+    void emptyEndingKeepsTheBlankRowLast_data();
+    void emptyEndingKeepsTheBlankRowLast();
+    void delRowOfTheOnlyDataRowLeavesAPlaceholder_data();
+    void delRowOfTheOnlyDataRowLeavesAPlaceholder();
+    void insertRowZeroInsertsAtTheCurrentRow();
+    void delObjectFindsShownAndHiddenRows();
+    void clearForgetsRowsAndObjects();
+    void setRQObjectsOutsideTheRowsRaises();
+    void deletingColumnZeroKeepsEveryObject();
+    void movingColumnZeroByDraggingKeepsTheObjects();
+    void insertColShiftsColumnsAndTheirState();
+    void columnGroupsFollowColumnDeletion();
+    void endUpdateSelection_data();
+    void endUpdateSelection();
+    void endUpdateReturnsToTheRememberedObjectItself();
+    void updateBlockResetsTheModelOnce();
+    void selectionChangesAreReportedOnce();
+    void writingTheSortColumnClearsTheSortMark();
+    void showCellScrollsAColumnLeftOfTheViewToTheLeft();
+    void emptyEndingSwitchedOffDropsTrailingBlankRows();
+};
+
+void GridFrameTest::addRowFillsThePlaceholderRowFirst()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    QCOMPARE(f.RowCount(), 2);
+    QVERIFY(f.IsEmpty());
+    TRQObject *a = objs.Make(QStringLiteral("a"));
+    TRQObject *b = objs.Make(QStringLiteral("b"));
+    QCOMPARE(f.AddRow(a), 1);
+    QCOMPARE(f.RowCount(), 2);
+    QVERIFY(!f.IsEmpty());
+    QCOMPARE(f.AddRQObject(b), 2);
+    QCOMPARE(f.RowCount(), 3);
+    QCOMPARE(f.RQObjects(1), a);
+    QCOMPARE(f.GetRQObjects(2), b);
+    QCOMPARE(f.RowOf(b), 2);
+    QCOMPARE(f.RowOf(nullptr), -1);
+}
+
+void GridFrameTest::emptyEndingKeepsTheBlankRowLast_data()
+{
+    QTest::addColumn<int>("insertAt"); // 0: AddRow
+    QTest::newRow("add") << 0;
+    QTest::newRow("insert beyond the rows") << 99;
+    QTest::newRow("insert at the blank row") << -1;
+}
+
+void GridFrameTest::emptyEndingKeepsTheBlankRowLast()
+{
+    QFETCH(int, insertAt);
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetEmptyEnding(true);
+    QCOMPARE(f.RowCount(), 2);
+    QCOMPARE(f.AddRow(objs.Make(QStringLiteral("a"))), 1);
+    QCOMPARE(f.RowCount(), 3);
+    QVERIFY(f.RowIsBlank(2));
+    for (int i = 0; i < 3; ++i) {
+        TRQObject *o = objs.Make(QStringLiteral("n%1").arg(i));
+        if (insertAt == 0) {
+            f.AddRow(o);
+        } else {
+            int row = insertAt < 0 ? f.RowCount() - 1 : insertAt;
+            f.InsertRow(o, row);
+            QCOMPARE(f.RQObjects(row), o);
+        }
+        QVERIFY2(f.RowIsBlank(f.RowCount() - 1), "the blank row is last");
+        QCOMPARE(f.RQObjects(f.RowCount() - 2), o);
+    }
+    QCOMPARE(f.RowCount(), 6);
+}
+
+void GridFrameTest::delRowOfTheOnlyDataRowLeavesAPlaceholder_data()
+{
+    QTest::addColumn<bool>("emptyEnding");
+    QTest::newRow("plain") << false;
+    QTest::newRow("blank last row") << true;
+}
+
+void GridFrameTest::delRowOfTheOnlyDataRowLeavesAPlaceholder()
+{
+    QFETCH(bool, emptyEnding);
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetEmptyEnding(emptyEnding);
+    TRQObject *a = objs.Make(QStringLiteral("a"));
+    f.AddRow(a);
+    f.SetCells(0, 1, QStringLiteral("text"));
+    QCOMPARE(f.DelRow(1), a);
+    QVERIFY(f.IsEmpty());
+    QCOMPARE(f.RowCount(), 2);
+    QVERIFY(f.RowIsBlank(1));
+    // The object was given back, not freed.
+    QCOMPARE(a->DBName(), QStringLiteral("a"));
+    // Deleting again does nothing; the next row fills the placeholder.
+    QCOMPARE(f.DelRow(1), nullptr);
+    QCOMPARE(f.AddRow(a), 1);
+    QCOMPARE(f.RowCount(), emptyEnding ? 3 : 2);
+}
+
+void GridFrameTest::insertRowZeroInsertsAtTheCurrentRow()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 3);
+    f.GoToCell(0, 2);
+    QCOMPARE(f.Row(), 2);
+    TRQObject *x = objs.Make(QStringLiteral("x"));
+    int row = 0;
+    f.InsertRow(x, row);
+    QCOMPARE(row, 2);
+    QCOMPARE(f.RQObjects(2), x);
+    QCOMPARE(f.RQObjects(3), rows[1]);
+    QCOMPARE(f.Cells(0, 2), QString());
+    QCOMPARE(f.Cells(0, 3), QStringLiteral("t2"));
+    // The current row follows its contents.
+    QCOMPARE(f.Row(), 3);
+    QCOMPARE(f.RQObject(), rows[1]);
+}
+
+void GridFrameTest::delObjectFindsShownAndHiddenRows()
+{
+    TTestFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 3);
+    TRQObject *hidden = objs.Make(QStringLiteral("hidden"));
+    f.FHiddenRows.push_back(TGridRow{hidden, {QStringLiteral("h")}});
+    QCOMPARE(f.DelObject(rows[1]), 1);
+    QCOMPARE(f.RowCount(), 3);
+    QCOMPARE(f.RowOf(rows[2]), 2);
+    QCOMPARE(f.RemoveRQObject(hidden), 2);
+    QCOMPARE(f.HiddenCount(), 0);
+    QCOMPARE(f.DelObject(hidden), 0);
+    QCOMPARE(f.DelObject(nullptr), 0);
+}
+
+void GridFrameTest::clearForgetsRowsAndObjects()
+{
+    TTestFrame f;
+    TObjects objs;
+    Fill(f, objs, 5);
+    f.FHiddenRows.push_back(TGridRow{objs.Make(QStringLiteral("h")), {}});
+    f.GoToCell(1, 4);
+    f.Clear();
+    QCOMPARE(f.RowCount(), 2);
+    QVERIFY(f.IsEmpty());
+    QCOMPARE(f.Row(), 1);
+    QCOMPARE(f.HiddenCount(), 0);
+    QVERIFY(f.RowIsBlank(1));
+    QCOMPARE(f.AddRow(objs.Make(QStringLiteral("n"))), 1);
+}
+
+void GridFrameTest::setRQObjectsOutsideTheRowsRaises()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    TRQObject *a = objs.Make(QStringLiteral("a"));
+    for (int row : {0, 2, -1}) {
+        try {
+            f.SetRQObjects(row, a);
+            QFAIL("no exception");
+        } catch (const ERQException &e) {
+            QCOMPARE(e.ProcedureName(), QStringLiteral("SetRQObjects"));
+            QCOMPARE(
+                e.Message(),
+                QStringLiteral("Can not put TRQObject in row %1 in grid RQGridFrame. RowCount=2").arg(row));
+        }
+    }
+}
+
+void GridFrameTest::deletingColumnZeroKeepsEveryObject()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 4);
+    f.SetCaptions({QStringLiteral("A"), QStringLiteral("B")});
+    f.SetColWidth(1, 120);
+    QVERIFY(f.DelCol(0));
+    QCOMPARE(f.ColCount(), 4);
+    QCOMPARE(f.Captions(0), QStringLiteral("B"));
+    QCOMPARE(f.ColWidth(0), 120);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(f.RQObjects(i + 1), rows[static_cast<std::size_t>(i)]);
+        QCOMPARE(f.Cells(0, i + 1), QStringLiteral("u%1").arg(i + 1));
+    }
+    // Down to one column, which stays.
+    while (f.ColCount() > 1)
+        QVERIFY(f.DelCol(0));
+    QVERIFY(!f.DelCol(0));
+    QVERIFY(!f.DelCol(5));
+    QCOMPARE(f.RQObjects(4), rows[3]);
+}
+
+void GridFrameTest::movingColumnZeroByDraggingKeepsTheObjects()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 3);
+    f.SetCaptions({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    f.SetColWidth(0, 90);
+    f.Sort(2, true);
+    f.SetColMoving(true);
+    QSignalSpy moved(f.Grid()->horizontalHeader(), &QHeaderView::sectionMoved);
+    std::vector<std::pair<int, int>> reported;
+    f.OnColMoved = [&](TRQGridFrame *, int from, int to) { reported.emplace_back(from, to); };
+    // What a drag of the header does.
+    f.Grid()->horizontalHeader()->moveSection(0, 3);
+    QCOMPARE(reported.size(), std::size_t(1));
+    QCOMPARE(reported[0], std::make_pair(0, 3));
+    QCOMPARE(f.GetCaptions(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                           QStringLiteral("A"), QString()}));
+    QCOMPARE(f.ColWidth(3), 90);
+    // The header shows the model order again.
+    QCOMPARE(f.Grid()->horizontalHeader()->visualIndex(0), 0);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(f.RQObjects(i + 1), rows[static_cast<std::size_t>(i)]);
+        QCOMPARE(f.Cells(3, i + 1), QStringLiteral("t%1").arg(i + 1));
+    }
+    // The sort column (was 2, "C") moved one toward the left.
+    QCOMPARE(f.SortColumn(), 1);
+    f.MoveCol(3, 0);
+    QCOMPARE(f.Captions(0), QStringLiteral("A"));
+    QCOMPARE(f.SortColumn(), 2);
+}
+
+void GridFrameTest::insertColShiftsColumnsAndTheirState()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 2);
+    f.SetCaptions({QStringLiteral("A"), QStringLiteral("B")});
+    f.SetColWidth(1, 111);
+    f.SetAlignment(1, Qt::AlignRight);
+    f.Sort(1, true);
+    f.GoToCell(1, 1);
+    f.InsertCol(0);
+    QCOMPARE(f.ColCount(), 6);
+    QCOMPARE(f.Captions(0), QString());
+    QCOMPARE(f.Captions(2), QStringLiteral("B"));
+    QCOMPARE(f.ColWidth(2), 111);
+    QCOMPARE(f.Alignment(2), Qt::AlignRight);
+    QCOMPARE(f.SortColumn(), 2);
+    QCOMPARE(f.Col(), 2);
+    QCOMPARE(f.Cells(1, 1), QStringLiteral("t1"));
+    QCOMPARE(f.RQObjects(1), rows[0]);
+    // Beyond the last column: the count grows to it.
+    f.InsertCol(9);
+    QCOMPARE(f.ColCount(), 10);
+    f.SetColCount(2);
+    QCOMPARE(f.ColumnProp(2), nullptr);
+    QCOMPARE(f.Cells(1, 2), QStringLiteral("t2"));
+}
+
+void GridFrameTest::columnGroupsFollowColumnDeletion()
+{
+    TRQGridFrame f;
+    f.SetCaptions({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    f.AddSuperCaption(QStringLiteral("Group"), 1, 2);
+    QCOMPARE(f.GetFullCaption(1), QStringLiteral("B (Group)"));
+    QCOMPARE(f.GetFullCaption(2), QStringLiteral("C (Group)"));
+    QCOMPARE(f.GetFullCaption(3), QStringLiteral("D"));
+    QString caption = QStringLiteral("x");
+    int first = -1, last = -1;
+    QVERIFY(!f.HasSuperCaption(0, caption, first, last));
+    QVERIFY(caption.isEmpty());
+    QVERIFY(f.DelCol(1));
+    QVERIFY(f.HasSuperCaption(1, caption, first, last));
+    QCOMPARE(first, 1);
+    QCOMPARE(last, 1);
+    QVERIFY(f.DelCol(1));
+    QVERIFY(f.SuperCaptions().empty());
+    QCOMPARE(f.GetFullCaption(1), QStringLiteral("D"));
+    QVERIFY_THROWS_EXCEPTION(ERQException, f.AddSuperCaption(QStringLiteral("Far"), 2, 5));
+}
+
+void GridFrameTest::endUpdateSelection_data()
+{
+    QTest::addColumn<int>("selRow");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<int>("expected");
+    // Current row 3 of 5 (object o3) when the block begins.
+    QTest::newRow("-2 selects the last row") << -2 << false << 5;
+    QTest::newRow("-1 selects the first data row") << -1 << false << 1;
+    QTest::newRow("0 keeps the current row") << 0 << false << 3;
+    QTest::newRow("a data row wins") << 4 << true << 4;
+    QTest::newRow("the remembered object wins over -2") << -2 << true << 1;
+}
+
+void GridFrameTest::endUpdateSelection()
+{
+    QFETCH(int, selRow);
+    QFETCH(bool, remember);
+    QFETCH(int, expected);
+    TRQGridFrame f;
+    TObjects objs;
+    const auto rows = Fill(f, objs, 5);
+    f.GoToCell(1, 3);
+    f.BeginUpdate(remember);
+    // The current object moves to the top inside the block.
+    f.MoveRow(3, 1);
+    f.EndUpdate(selRow, false);
+    QCOMPARE(f.Row(), expected);
+    QCOMPARE(f.Col(), 1);
+    QCOMPARE(f.Grid()->currentIndex().row(), expected - 1);
+}
+
+void GridFrameTest::endUpdateReturnsToTheRememberedObjectItself()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    // Two objects with the same key name; the second is current.
+    TRQObject *first = objs.Make(QStringLiteral("same"));
+    TRQObject *second = objs.Make(QStringLiteral("same"));
+    TRQObject *other = objs.Make(QStringLiteral("other"));
+    f.AddRow(first);
+    f.AddRow(second);
+    f.AddRow(other);
+    f.SetCells(0, 1, QStringLiteral("b"));
+    f.SetCells(0, 2, QStringLiteral("c"));
+    f.SetCells(0, 3, QStringLiteral("d"));
+    f.Sort(0, true);
+    f.SelectRow(2);
+    QCOMPARE(f.RQObject(), second);
+    f.BeginUpdate(true);
+    // Re-sorted at the block's end: other, first, second.
+    f.SetCells(0, 3, QStringLiteral("a"));
+    f.EndUpdate(0, false);
+    QVERIFY(f.Sorted());
+    QCOMPARE(f.RQObjects(1), other);
+    QCOMPARE(f.RQObjects(2), first);
+    QCOMPARE(f.Row(), 3);
+    QCOMPARE(f.RQObject(), second);
+}
+
+void GridFrameTest::updateBlockResetsTheModelOnce()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    QSignalSpy resets(f.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(f.Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(f.Model(), &QAbstractItemModel::dataChanged);
+    f.BeginUpdate();
+    f.BeginUpdate();
+    Fill(f, objs, 200);
+    f.EndUpdate();
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(f.IsUpdating());
+    f.EndUpdate(true, false);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserts.count(), 0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(f.RowCount(), 201);
+    QCOMPARE(f.Grid()->model()->rowCount(), 200);
+    QCOMPARE(f.Row(), 1);
+    // Outside a block a change is reported by itself.
+    f.SetCells(0, 5, QStringLiteral("new"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(resets.count(), 1);
+}
+
+void GridFrameTest::selectionChangesAreReportedOnce()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    Fill(f, objs, 4);
+    int reports = 0;
+    f.OnSelChanged = [&](TRQGridFrame *) { ++reports; };
+    f.GoToCell(0, 3);
+    QCOMPARE(reports, 1);
+    f.GoToCell(0, 3);
+    QCOMPARE(reports, 1);
+    f.GoToCell(1, 3);
+    QCOMPARE(reports, 2);
+    f.SelectRow(2);
+    QCOMPARE(reports, 3);
+    // The user moving the current cell.
+    f.Grid()->setCurrentIndex(f.Model()->index(0, 0));
+    QCOMPARE(reports, 4);
+    QCOMPARE(f.Row(), 1);
+    QCOMPARE(f.Col(), 0);
+    // Deleting the current row reports it.
+    f.DelRow(1);
+    QCOMPARE(reports, 5);
+}
+
+void GridFrameTest::writingTheSortColumnClearsTheSortMark()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    Fill(f, objs, 3);
+    f.Sort(1, true);
+    QVERIFY(f.Sorted());
+    f.SetCells(0, 1, QStringLiteral("other column"));
+    QVERIFY(f.Sorted());
+    f.SetCells(1, 1, QStringLiteral("u1")); // unchanged text
+    QVERIFY(f.Sorted());
+    f.SetCells(1, 1, QStringLiteral("zz"));
+    QVERIFY(!f.Sorted());
+    f.SetSorted(true);
+    QCOMPARE(f.Cells(1, 3), QStringLiteral("zz"));
+    f.AddRow(objs.Make(QStringLiteral("x")));
+    QVERIFY(!f.Sorted());
+}
+
+void GridFrameTest::showCellScrollsAColumnLeftOfTheViewToTheLeft()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetColCount(12);
+    Fill(f, objs, 3);
+    f.resize(300, 200);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.ShowCell(11, 1);
+    QVERIFY(f.Grid()->LeftCol() > 3);
+    f.ShowCell(3, 1);
+    QCOMPARE(f.Grid()->LeftCol(), 3);
+}
+
+void GridFrameTest::emptyEndingSwitchedOffDropsTrailingBlankRows()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetEmptyEnding(true);
+    TRQObject *a = objs.Make(QStringLiteral("a"));
+    f.AddRow(a);
+    QCOMPARE(f.RowCount(), 3);
+    f.SetEmptyEnding(false);
+    QCOMPARE(f.RowCount(), 2);
+    QCOMPARE(f.RQObjects(1), a);
+    f.SetEmptyEnding(true);
+    QCOMPARE(f.RowCount(), 3);
+    // A read-only frame shows no blank row, and adding keeps every object.
+    f.SetReadOnly(true);
+    QCOMPARE(f.RowCount(), 2);
+    TRQObject *b = objs.Make(QStringLiteral("b"));
+    QCOMPARE(f.AddRow(b), 2);
+    QCOMPARE(f.RQObjects(1), a);
+    QCOMPARE(f.RQObjects(2), b);
+    f.SetReadOnly(false);
+    QCOMPARE(f.RowCount(), 4);
+    QVERIFY(f.RowIsBlank(3));
+}
+
+QTEST_MAIN(GridFrameTest)
+#include "gridframe_qtest.moc"

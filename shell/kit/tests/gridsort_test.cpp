@@ -1,0 +1,179 @@
+// The compare behind every grid sort, its prepared keys, and the stable sort.
+#include "gridsort.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <random>
+
+namespace {
+
+int Sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+struct TScanCase
+{
+    const char *Text;
+    bool Found;
+    qint64 Value;
+};
+
+TEST(GridSortTest, ScanLeadingInt64ReadsSignedPrefixWithoutOverflow)
+{
+    const TScanCase cases[] = {
+        {"10", true, 10},
+        {"-3", true, -3},
+        {"12abc", true, 12},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"-x", false, 0},
+        {"+5", false, 0},
+        {" 5", false, 0},
+        {"4294967297", true, 4294967297LL},
+        {"9223372036854775807", true, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+        // The digit that would leave the range is not taken.
+        {"9223372036854775808", true, 922337203685477580LL},
+        {"-9223372036854775809", true, -922337203685477580LL},
+        {"99999999999999999999", true, 9999999999999999999ULL / 10},
+    };
+    for (const TScanCase &c : cases) {
+        qint64 v = -1;
+        EXPECT_EQ(ScanLeadingInt64(QString::fromLatin1(c.Text), v), c.Found) << c.Text;
+        EXPECT_EQ(v, c.Value) << c.Text;
+    }
+}
+
+struct TCompareCase
+{
+    const char *S1;
+    const char *S2;
+    int Expected; // sign
+};
+
+// Cases whose answer does not depend on the locale's text order.
+const TCompareCase kCompareCases[] = {
+    {"9", "10", -1},
+    {"-3", "9", -1},
+    {"10", "-3", 1},
+    {"9 apples", "10 apples", -1},
+    // Beyond 32 bits the value still decides.
+    {"4294967297", "1", 1},
+    {"1", "4294967297", -1},
+    // The 64-bit extremes: a difference would overflow, the compare must not.
+    {"-9223372036854775808", "9223372036854775807", -1},
+    {"9223372036854775807", "-9223372036854775808", 1},
+    {"-9223372036854775808", "1", -1},
+    // A leading zero makes the text compare decide: "05" before "4" as text, though 5 > 4.
+    {"05", "4", -1},
+    {"4", "05", 1},
+    // The same leading number: the whole text decides.
+    {"10a", "10b", -1},
+    {"10b", "10a", 1},
+    {"10", "10", 0},
+    // Empty texts compare as text.
+    {"", "5", -1},
+};
+
+TEST(GridSortTest, CompareCellTextsComparesLeadingNumbersByValue)
+{
+    for (const char *locale : {"C", "en_US", "de_DE"}) {
+        QCollator collator{QLocale(QString::fromLatin1(locale))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (const TCompareCase &c : kCompareCases) {
+            const QString s1 = QString::fromLatin1(c.S1), s2 = QString::fromLatin1(c.S2);
+            EXPECT_EQ(Sign(CompareCellTexts(s1, s2, collator)), c.Expected)
+                << locale << ": " << c.S1 << " / " << c.S2;
+            // Prepared keys answer the same.
+            EXPECT_EQ(TCellSortKey(s1, collator).Compare(TCellSortKey(s2, collator)), c.Expected)
+                << locale << ": " << c.S1 << " / " << c.S2;
+        }
+    }
+}
+
+TEST(GridSortTest, PreparedKeysAgreeWithTheCompareForEveryCaseOption)
+{
+    const QStringList texts = {QString(),
+                               QStringLiteral("a"),
+                               QStringLiteral("A"),
+                               QStringLiteral("b"),
+                               QStringLiteral("B1"),
+                               QStringLiteral("10"),
+                               QStringLiteral("9x"),
+                               QStringLiteral("09"),
+                               QStringLiteral("-1"),
+                               QStringLiteral("-"),
+                               QStringLiteral("Äpfel"),
+                               QStringLiteral("apfel"),
+                               QStringLiteral("Zebra"),
+                               QStringLiteral("zebra"),
+                               QStringLiteral("x y"),
+                               QStringLiteral("0")};
+    for (const char *locale : {"C", "en_US", "sv_SE"}) {
+        for (Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {
+            QCollator collator{QLocale(QString::fromLatin1(locale))};
+            collator.setCaseSensitivity(cs);
+            for (const QString &a : texts)
+                for (const QString &b : texts)
+                    EXPECT_EQ(TCellSortKey(a, collator).Compare(TCellSortKey(b, collator)),
+                              Sign(CompareCellTexts(a, b, collator)))
+                        << locale << " cs=" << cs << ": " << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
+TEST(GridSortTest, CaseOptionDecidesWhetherCaseCounts)
+{
+    QCollator collator{QLocale(QStringLiteral("en_US"))};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    EXPECT_EQ(CompareCellTexts(QStringLiteral("abc"), QStringLiteral("ABC"), collator), 0);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    EXPECT_NE(CompareCellTexts(QStringLiteral("abc"), QStringLiteral("ABC"), collator), 0);
+}
+
+TEST(GridSortTest, StableMergeSortKeepsEqualItemsInOrder)
+{
+    // Sizes around the insertion-sort runs and merge widths.
+    for (int n : {0, 1, 2, 15, 16, 17, 33, 100, 1000}) {
+        std::mt19937 rng(static_cast<unsigned>(n));
+        std::vector<std::pair<int, int>> items; // key, original position
+        for (int i = 0; i < n; ++i)
+            items.emplace_back(static_cast<int>(rng() % 7), i);
+        StableMergeSort(items, [](const auto &a, const auto &b) { return a.first - b.first; });
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            ASSERT_LE(items[i - 1].first, items[i].first) << n;
+            if (items[i - 1].first == items[i].first) {
+                ASSERT_LT(items[i - 1].second, items[i].second) << n;
+            }
+        }
+        ASSERT_EQ(items.size(), static_cast<std::size_t>(n));
+    }
+}
+
+TEST(GridSortTest, StableMergeSortSurvivesACompareThatIsNoOrder)
+{
+    // A compare that answers at random must neither lose items nor touch memory outside them.
+    std::mt19937 rng(42);
+    std::vector<int> items(5000);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<int>(i);
+    StableMergeSort(items, [&](int, int) { return static_cast<int>(rng() % 3) - 1; });
+    std::sort(items.begin(), items.end());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(items[i], static_cast<int>(i));
+}
+
+TEST(GridSortTest, IgnoreCaseOptionIsProcessWideAndOnAtStart)
+{
+    EXPECT_TRUE(SortIgnoreCase());
+    SetSortIgnoreCase(false);
+    EXPECT_EQ(MakeGridCollator().caseSensitivity(), Qt::CaseSensitive);
+    SetSortIgnoreCase(true);
+    EXPECT_EQ(MakeGridCollator().caseSensitivity(), Qt::CaseInsensitive);
+}
+
+} // namespace

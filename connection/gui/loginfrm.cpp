@@ -45,17 +45,19 @@ TLoginFrm::TLoginFrm(QWidget *parent) : QDialog(parent)
     FStatusPanel = new QLabel;
     sbStatus->addWidget(FStatusPanel, 1);
 
+    auto *body = new QWidget;
     auto *fields = new QFormLayout;
+    fields->setHorizontalSpacing(12);
     fields->addRow(lblName, edtName);
     fields->addRow(lblPassword, edtPassword);
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(12, 12, 12, 6);
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(12, 12, 12, 8);
     content->addLayout(fields);
     content->addWidget(buttons);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addLayout(content);
+    outer->addWidget(body);
     outer->addWidget(sbStatus);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     edtName->setMinimumWidth(220);

@@ -1,0 +1,384 @@
+#include "spinedit.h"
+
+#include "base/gui/controlhelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TSpinEditTest : public QObject
+{
+    Q_OBJECT
+
+    QWidget *FWindow = nullptr;
+    TSpinEdit *FEdit = nullptr;
+    QLineEdit *FOther = nullptr;
+
+    void Focus()
+    {
+        FEdit->setFocus();
+        QTRY_VERIFY(FEdit->hasFocus());
+    }
+
+    void SendMouse(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(pos), QPointF(FEdit->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(FEdit, &e);
+    }
+
+    void SendWheel(int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointF pos(5, 5);
+        QWheelEvent e(pos, FEdit->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(FEdit, &e);
+    }
+
+private slots:
+    void init()
+    {
+        FWindow = new QWidget;
+        auto *layout = new QVBoxLayout(FWindow);
+        FEdit = new TSpinEdit(FWindow);
+        FOther = new QLineEdit(FWindow);
+        layout->addWidget(FEdit);
+        layout->addWidget(FOther);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowActive(FWindow));
+    }
+
+    void cleanup()
+    {
+        delete FWindow;
+        FWindow = nullptr;
+    }
+
+    void startValues()
+    {
+        QCOMPARE(FEdit->text(), QString("0"));
+        QCOMPARE(FEdit->MinValue(), -2147483647);
+        QCOMPARE(FEdit->MaxValue(), 2147483647);
+        QCOMPARE(FEdit->Increment(), 1);
+        QCOMPARE(FEdit->ShiftFactor(), 10);
+        QVERIFY(FEdit->EditorEnabled());
+        QCOMPARE(FEdit->Alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(FEdit->Button()->GlyphType(), sgStandard);
+    }
+
+    void valueFromCodeIsClamped_data()
+    {
+        QTest::addColumn<int>("minValue");
+        QTest::addColumn<int>("maxValue");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("below") << 10 << 20 << qint64(5) << "10";
+        QTest::newRow("above") << 10 << 20 << qint64(25) << "20";
+        QTest::newRow("inside") << 10 << 20 << qint64(15) << "15";
+        QTest::newRow("no limits") << 10 << 0 << qint64(5) << "5";
+        QTest::newRow("no limits, beyond 32 bits") << 10 << 0 << (qint64(1) << 40) << "2147483647";
+        QTest::newRow("default limits") << -2147483647 << 2147483647 << (qint64(1) << 40) << "2147483647";
+    }
+
+    void valueFromCodeIsClamped()
+    {
+        QFETCH(int, minValue);
+        QFETCH(int, maxValue);
+        QFETCH(qint64, value);
+        QFETCH(QString, text);
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        FEdit->SetMinValue(minValue);
+        FEdit->SetMaxValue(maxValue);
+        QSignalSpy changes(FEdit, &TSpinEdit::OnChange);
+        const int beeps = BeepCount();
+        FEdit->SetValue(value);
+        QCOMPARE(FEdit->text(), text);
+        QCOMPARE(FEdit->Value(), text.toInt());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(BeepCount(), beeps); // not focused: no beep
+        // The same value again changes nothing.
+        FEdit->SetValue(text.toLongLong());
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void clampingBeepsOnlyWhenFocused()
+    {
+        FEdit->SetMinValue(10);
+        FEdit->SetMaxValue(20);
+        Focus();
+        const int beeps = BeepCount();
+        FEdit->SetValue(30);
+        QCOMPARE(FEdit->text(), QString("20"));
+        QCOMPARE(BeepCount(), beeps + 1);
+        QVERIFY(FEdit->isModified());
+    }
+
+    void nonNumericTextReadsAsMinValue()
+    {
+        FEdit->SetMinValue(-4);
+        FEdit->setText("abc");
+        QCOMPARE(FEdit->Value(), -4);
+    }
+
+    void steps_data()
+    {
+        QTest::addColumn<int>("increment");
+        QTest::addColumn<int>("shiftFactor");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("up") << 1 << 10 << int(Qt::Key_Up) << int(Qt::NoModifier) << 101;
+        QTest::newRow("down") << 1 << 10 << int(Qt::Key_Down) << int(Qt::NoModifier) << 99;
+        QTest::newRow("shift up") << 1 << 10 << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 110;
+        QTest::newRow("shift up, increment 5") << 5 << 3 << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 115;
+        QTest::newRow("factor 0 becomes 1") << 5 << 0 << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 105;
+        QTest::newRow("clamped at the top") << 50 << 10 << int(Qt::Key_Up) << int(Qt::NoModifier) << 120;
+        QTest::newRow("clamped at the bottom") << 50 << 10 << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 90;
+    }
+
+    void steps()
+    {
+        QFETCH(int, increment);
+        QFETCH(int, shiftFactor);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        FEdit->SetMinValue(90);
+        FEdit->SetMaxValue(120);
+        FEdit->SetValue(100);
+        FEdit->SetIncrement(increment);
+        FEdit->SetShiftFactor(shiftFactor);
+        Focus();
+        QTest::keyPress(FEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(FEdit->Value(), expected);
+        TTimerSpeedButton *button = key == Qt::Key_Up ? FEdit->Button()->UpButton() : FEdit->Button()->DownButton();
+        QVERIFY(button->isDown()); // shown pressed until the key is released
+        QTest::keyRelease(FEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!button->isDown());
+    }
+
+    void buttonsStepAndTakeTheFocus()
+    {
+        FEdit->SetValue(7);
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QTest::mouseClick(FEdit->Button()->UpButton(), Qt::LeftButton);
+        QCOMPARE(FEdit->Value(), 8);
+        QVERIFY(FEdit->hasFocus());
+        QTest::mouseClick(FEdit->Button()->DownButton(), Qt::LeftButton);
+        QTest::mouseClick(FEdit->Button()->DownButton(), Qt::LeftButton);
+        QCOMPARE(FEdit->Value(), 6);
+    }
+
+    void readOnlyBeepsInsteadOfStepping()
+    {
+        FEdit->SetValue(7);
+        FEdit->setReadOnly(true);
+        Focus();
+        const int beeps = BeepCount();
+        QTest::keyClick(FEdit, Qt::Key_Up);
+        QCOMPARE(FEdit->Value(), 7);
+        QCOMPARE(BeepCount(), beeps + 1);
+        SendWheel(120);
+        QCOMPARE(FEdit->Value(), 7);
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("editorEnabled");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("digit below the minimum on the way") << "" << "1" << true << "1" << 0;
+        QTest::newRow("two digits") << "" << "15" << true << "15" << 0;
+        QTest::newRow("above the maximum") << "" << "25" << true << "2" << 1;
+        QTest::newRow("letter") << "1" << "a" << true << "1" << 1;
+        QTest::newRow("minus") << "1" << "-" << true << "1" << 1;
+        QTest::newRow("space") << "1" << " " << true << "1" << 1;
+        QTest::newRow("editor disabled") << "12" << "3" << false << "12" << 1;
+    }
+
+    void typing()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(bool, editorEnabled);
+        QFETCH(QString, text);
+        QFETCH(int, beeps);
+        FEdit->SetMinValue(10);
+        FEdit->SetMaxValue(20);
+        FEdit->SetEditorEnabled(editorEnabled);
+        Focus();
+        FEdit->setText(start);
+        FEdit->end(false);
+        const int before = BeepCount();
+        QTest::keyClicks(FEdit, typed);
+        QCOMPARE(FEdit->text(), text);
+        QCOMPARE(BeepCount() - before, beeps);
+    }
+
+    void leavingClampsTheTypedValue()
+    {
+        FEdit->SetMinValue(10);
+        FEdit->SetMaxValue(20);
+        Focus();
+        FEdit->setText("");
+        QTest::keyClicks(FEdit, "1");
+        QCOMPARE(FEdit->text(), QString("1"));
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QCOMPARE(FEdit->text(), QString("10"));
+    }
+
+    void backspaceRefusedWithTheEditorDisabled()
+    {
+        FEdit->SetValue(12);
+        FEdit->SetEditorEnabled(false);
+        Focus();
+        FEdit->end(false);
+        const int before = BeepCount();
+        QTest::keyClick(FEdit, Qt::Key_Backspace);
+        QTest::keyClick(FEdit, Qt::Key_Delete);
+        QCOMPARE(FEdit->text(), QString("12"));
+        QCOMPARE(BeepCount() - before, 2);
+        QTest::keyClick(FEdit, Qt::Key_Up); // stepping still works
+        QCOMPARE(FEdit->Value(), 13);
+    }
+
+    void emptiedTextBecomesMinValue()
+    {
+        FEdit->SetMinValue(3);
+        FEdit->SetMaxValue(20);
+        FEdit->SetValue(12);
+        Focus();
+        FEdit->selectAll();
+        QTest::keyClick(FEdit, Qt::Key_Backspace);
+        QCOMPARE(FEdit->text(), QString());
+        QTRY_COMPARE(FEdit->text(), QString("3"));
+        QCOMPARE(FEdit->selectedText(), QString("3"));
+    }
+
+    void mouseDrag()
+    {
+        FEdit->SetValue(0);
+        const QPoint start(10, FEdit->height() / 2);
+        SendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        SendMouse(QEvent::MouseMove, start + QPoint(2, -10), Qt::LeftButton);
+        QCOMPARE(FEdit->Value(), 10);
+        // Once spinning, every move spins, also sideways ones.
+        SendMouse(QEvent::MouseMove, start + QPoint(30, -7), Qt::LeftButton);
+        QCOMPARE(FEdit->Value(), 7);
+        SendMouse(QEvent::MouseButtonRelease, start + QPoint(30, -7), Qt::NoButton);
+        QVERIFY(!FEdit->hasSelectedText());
+    }
+
+    void horizontalDragSelectsText()
+    {
+        FEdit->SetValue(123456);
+        SendMouse(QEvent::MouseButtonPress, QPoint(4, FEdit->height() / 2), Qt::LeftButton);
+        SendMouse(QEvent::MouseMove, QPoint(FEdit->width() - 20, FEdit->height() / 2 - 2), Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, QPoint(FEdit->width() - 20, FEdit->height() / 2 - 2), Qt::NoButton);
+        QCOMPARE(FEdit->Value(), 123456);
+        QVERIFY(FEdit->hasSelectedText());
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one notch") << 120 << int(Qt::NoModifier) << 51;
+        QTest::newRow("half a notch") << 60 << int(Qt::NoModifier) << 50;
+        QTest::newRow("two notches down") << -240 << int(Qt::NoModifier) << 48;
+        QTest::newRow("shift") << 120 << int(Qt::ShiftModifier) << 60;
+    }
+
+    void wheel()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        FEdit->SetValue(50);
+        SendWheel(delta, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(FEdit->Value(), expected);
+    }
+
+    void pasteAndCut_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number") << "15" << "15";
+        QTest::newRow("above the maximum") << "99" << "20";
+        QTest::newRow("not a number") << "abc" << "12";
+        QTest::newRow("negative below a positive minimum") << "-3" << "10";
+    }
+
+    void pasteAndCut()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, text);
+        FEdit->SetMinValue(10);
+        FEdit->SetMaxValue(20);
+        FEdit->SetValue(12);
+        Focus();
+        FEdit->selectAll();
+        QApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(FEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(FEdit->text(), text);
+        FEdit->selectAll();
+        QTest::keyClick(FEdit, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(FEdit->text(), QString("10")); // nearest to 0 within the limits
+        QCOMPARE(FEdit->selectedText(), QString("10"));
+    }
+
+    void repeatTimingAndButtonLayout()
+    {
+        FEdit->SetKeyboardRepeat(0, 31);
+        QCOMPARE(FEdit->Button()->UpButton()->InitRepeatDelay(), 250);
+        QCOMPARE(FEdit->Button()->UpButton()->RepeatDelay(), 33);
+        QVERIFY(FEdit->Button()->UpButton()->autoRepeat());
+
+        TSpinButton *b = FEdit->Button();
+        b->resize(17, 25);
+        QCOMPARE(b->UpButton()->geometry(), QRect(0, 0, 17, 13));
+        QCOMPARE(b->DownButton()->geometry(), QRect(0, 12, 17, 13));
+        b->resize(17, 24);
+        QCOMPARE(b->UpButton()->geometry(), QRect(0, 0, 17, 12));
+        QCOMPARE(b->DownButton()->geometry(), QRect(0, 11, 17, 13));
+    }
+
+    void glyphTypes()
+    {
+        TSpinButton *b = FEdit->Button();
+        b->SetGlyphType(sgFast);
+        QCOMPARE(b->GlyphType(), sgFast);
+        const QSize fastSize = b->UpGlyph().size();
+        QPixmap own(5, 5);
+        own.fill(Qt::red);
+        b->SetUpGlyph(own);
+        QCOMPARE(b->GlyphType(), sgCustom);
+        b->SetGlyphType(sgCustom); // changes nothing
+        QCOMPARE(b->UpGlyph().size(), QSize(5, 5));
+        b->SetUpGlyph(QPixmap());
+        QCOMPARE(b->GlyphType(), sgStandard);
+        QVERIFY(b->UpGlyph().size() != fastSize);
+    }
+
+    void disabledEditDisablesItsButtons()
+    {
+        FEdit->setEnabled(false);
+        QVERIFY(!FEdit->Button()->UpButton()->isEnabled());
+        QVERIFY(FEdit->Button()->UpButton()->autoRaise()); // drawn flat
+        FEdit->setEnabled(true);
+        QVERIFY(FEdit->Button()->DownButton()->isEnabled());
+        QVERIFY(!FEdit->Button()->DownButton()->autoRaise());
+    }
+};
+
+QTEST_MAIN(TSpinEditTest)
+#include "spinedit_qtest.moc"

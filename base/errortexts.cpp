@@ -38,8 +38,9 @@ void TErrorTextRegistry::Insert(const QString &procName, const QStringList &text
 {
     const QString key = procName.toLower();
     if (Texts.contains(key))
-        throw ERQException(Module, QStringLiteral("RegisterErrorTexts"),
-                           QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(procName));
+        throw ERQException(
+            Module, QStringLiteral("RegisterErrorTexts"),
+            QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(procName));
     Texts.insert(key, texts);
 }
 
@@ -115,7 +116,8 @@ QString ErrorCodeText(const QString &procName, int code)
         std::lock_guard<std::mutex> guard(reg.Lock);
         auto it = code < 1000 ? reg.Texts.constFind(procName.toLower()) : reg.Texts.constEnd();
         if (it == reg.Texts.constEnd())
-            return QStringLiteral("Text missing for procedure %1 and error %2").arg(procName, QString::number(code));
+            return QStringLiteral("Text missing for procedure %1 and error %2")
+                .arg(procName, QString::number(code));
         if (code > it->size())
             text = QStringLiteral("Unknown error for procedure %1 (").arg(procName);
         else

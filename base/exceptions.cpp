@@ -52,9 +52,9 @@ ERQDatabaseException::ERQDatabaseException(int code, const QString &causeText, c
     WriteToLog();
 }
 
-ERQDatabaseException ERQDatabaseException::CreateByCode(int code, const QString &module, const QString &procName,
-                                                        const QString &spName, const QString &paramText,
-                                                        TRQObject *obj)
+ERQDatabaseException ERQDatabaseException::CreateByCode(int code, const QString &module,
+                                                        const QString &procName, const QString &spName,
+                                                        const QString &paramText, TRQObject *obj)
 {
     return ERQDatabaseException(code, QString(), ErrorCodeText(spName, code), module, procName, spName,
                                 paramText, obj);

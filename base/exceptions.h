@@ -15,7 +15,8 @@ class TRQObject;
 class ERQException : public std::exception
 {
 public:
-    ERQException(const QString &module, const QString &procName, const QString &msg, TRQObject *obj = nullptr);
+    ERQException(const QString &module, const QString &procName, const QString &msg,
+                 TRQObject *obj = nullptr);
     ~ERQException() override = default;
     ERQException(const ERQException &) = default;
     ERQException &operator=(const ERQException &) = default;

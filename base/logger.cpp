@@ -118,7 +118,8 @@ struct TRQLogger::Private
                   const QString &contactId2, const QString &description, const QString &params,
                   TLogThreadId threadId) const;
     QString HistoryLine(const QString &module, const QString &functionName, const QString &description,
-                        const QStringList &params, int maxLength, int shownLength, TLogThreadId threadId) const;
+                        const QStringList &params, int maxLength, int shownLength,
+                        TLogThreadId threadId) const;
     void ToBuffer(const QString &entry, bool isError);
     void AddHistory(const QString &line);
     bool ToFile(const QString &entry, bool isError);
@@ -173,12 +174,12 @@ QString TRQLogger::Private::HistoryLine(const QString &module, const QString &fu
                                         const QString &description, const QStringList &params, int maxLength,
                                         int shownLength, TLogThreadId threadId) const
 {
-    QString line = QStringLiteral(" ") + Clock().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral(" #") +
-                   QString::number(threadId) + QLatin1Char('\t') + WithoutControls(module) + QLatin1Char('\t') +
-                   WithoutControls(functionName);
+    QString line = QStringLiteral(" ") + Clock().toString(QStringLiteral("HH:mm:ss.zzz")) +
+                   QStringLiteral(" #") + QString::number(threadId) + QLatin1Char('\t') +
+                   WithoutControls(module) + QLatin1Char('\t') + WithoutControls(functionName);
     if (!params.isEmpty())
-        line += QLatin1Char('(') + ShortenParamText(WithoutControls(params.join(QLatin1Char(','))), maxLength,
-                                                    shownLength) +
+        line += QLatin1Char('(') +
+                ShortenParamText(WithoutControls(params.join(QLatin1Char(','))), maxLength, shownLength) +
                 QLatin1Char(')');
     line += QStringLiteral(" --> ") + WithoutControls(description);
     return line;
@@ -373,17 +374,17 @@ TRQLogger::TRQLogger(const QString &moduleName, TRQMasterLogger *master, const Q
         return;
     const QString app = SafeFileNamePart(master->ApplicationName());
     const QString user = SafeFileNamePart(OsUserName());
-    const QString name = d->FileModule.isEmpty()
-                             ? app + QStringLiteral("Quor_") + user + QStringLiteral(".log")
-                             : app + QLatin1Char('_') + user + QLatin1Char('_') + d->FileModule +
-                                   QStringLiteral(".log");
+    const QString name =
+        d->FileModule.isEmpty()
+            ? app + QStringLiteral("Quor_") + user + QStringLiteral(".log")
+            : app + QLatin1Char('_') + user + QLatin1Char('_') + d->FileModule + QStringLiteral(".log");
     d->CrashDumpFileName = QDir(folder).filePath(name);
     if (!QDir().mkpath(folder)) {
         d->ReportFailure(QStringLiteral("Cannot create the log folder"), folder);
         return;
     }
-    const int fd = ::open(QFile::encodeName(d->CrashDumpFileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
-                          0644);
+    const int fd =
+        ::open(QFile::encodeName(d->CrashDumpFileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         d->ReportFailure(QStringLiteral("Cannot write the start-up log file"), d->CrashDumpFileName);
         return;
@@ -446,7 +447,8 @@ void TRQLogger::LogAgent(int level, const QString &module, const QString &functi
         if (!d->Master->WriteLog())
             return;
         const TLogLevel masterLevel = d->Master->Loglevel();
-        if (masterLevel == LOG_LVL_NONE || d->FileName.isEmpty() || (masterLevel == LOG_LVL_ERROR && !isError))
+        if (masterLevel == LOG_LVL_NONE || d->FileName.isEmpty() ||
+            (masterLevel == LOG_LVL_ERROR && !isError))
             d->AddHistory(d->HistoryLine(module, functionName, maskedDescription, maskedParams, maxLength,
                                          shownLength, threadId));
         else
@@ -475,9 +477,10 @@ void TRQLogger::Debug(const QString &text)
 void SetLogHeader(TRQLogger *log, const QString &name, const QString &value)
 {
     if (!log)
-        throw ERQException(QStringLiteral("TRQLogger"), QStringLiteral("SetHeader"),
-                           QStringLiteral("Trying to set header (Name=%1, Value=%2) in an unassigned TRQLogger object")
-                               .arg(name, value));
+        throw ERQException(
+            QStringLiteral("TRQLogger"), QStringLiteral("SetHeader"),
+            QStringLiteral("Trying to set header (Name=%1, Value=%2) in an unassigned TRQLogger object")
+                .arg(name, value));
     log->SetHeader(name, value);
 }
 
@@ -827,7 +830,8 @@ QString MaskJsonPasswords(const QString &json, const QStringList &keys)
 
 QString MaskParamPasswords(const QString &text)
 {
-    static const QRegularExpression pair(QStringLiteral("(?:^|(?<=[\\s,;(~?&]))(@?[A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*"));
+    static const QRegularExpression pair(
+        QStringLiteral("(?:^|(?<=[\\s,;(~?&]))(@?[A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*"));
     QString out = text;
     qsizetype from = 0;
     while (from < out.size()) {

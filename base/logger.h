@@ -88,7 +88,8 @@ TRQLogger *MyLog();
 
 // Nil-safe entry points: nothing happens when log is nullptr.
 void LogTo(TRQLogger *log, int level, const QString &module, const QString &functionName,
-           const QString &description, const QStringList &params = {}, int maxLength = 0, int shownLength = 0);
+           const QString &description, const QStringList &params = {}, int maxLength = 0,
+           int shownLength = 0);
 void LogAgentTo(TRQLogger *log, int level, const QString &module, const QString &functionName,
                 const QString &contactId1, const QString &contactId2, const QString &description,
                 const QStringList &params = {}, int maxLength = 0, int shownLength = 0);

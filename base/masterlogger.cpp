@@ -131,7 +131,8 @@ bool TRQMasterLogger::InitIniFile(const QString &fileName)
     std::lock_guard<std::mutex> guard(FIniLock);
     if (FIniFd >= 0)
         return true; // this process holds the lock already
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         FWriteLog = false;
         return false;
@@ -201,9 +202,9 @@ void TRQMasterLogger::WriteToEventLog(const QString &application, quint32 event,
         else if (eventType == EVENTLOG_INFORMATION_TYPE)
             priority = LOG_INFO;
         const QByteArray ident = application.toUtf8();
-        const QByteArray text =
-            (QStringLiteral("[event 0x%1] ").arg(event, 8, 16, QLatin1Char('0')) + info.join(QStringLiteral("; ")))
-                .toUtf8();
+        const QByteArray text = (QStringLiteral("[event 0x%1] ").arg(event, 8, 16, QLatin1Char('0')) +
+                                 info.join(QStringLiteral("; ")))
+                                    .toUtf8();
         std::lock_guard<std::mutex> guard(SyslogLock());
         openlog(ident.constData(), LOG_PID, LOG_USER);
         syslog(priority, "%s", text.constData());
@@ -244,6 +245,7 @@ QString TRQMasterLogger::LiveThreads()
 QString TRQMasterLogger::LiveThreadsLocked(TLogThreadId caller)
 {
     QList<TLogThreadId> running;
+    errno = 0;
     const bool ok = FSnapshot ? FSnapshot(running) : ProcessThreads(running);
     if (!ok) {
         if (errno != 0)
@@ -287,7 +289,8 @@ void TRQMasterLogger::Shutdown()
         if (live.isEmpty())
             break;
         if (live != previous)
-            Debug(QStringLiteral("%1... (Waiting for threads: %2)").arg(QStringLiteral("%1").arg(pass, 2), live));
+            Debug(QStringLiteral("%1... (Waiting for threads: %2)")
+                      .arg(QStringLiteral("%1").arg(pass, 2), live));
         else
             Debug(QStringLiteral("%1...").arg(pass, 2));
         previous = live;

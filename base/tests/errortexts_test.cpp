@@ -14,7 +14,8 @@ TEST(TErrorTextTest, Lookups)
     const Case cases[] = {
         {QStringLiteral("AGroupAdd"), 1000, QStringLiteral("User is not authorized for this operation.")},
         {QStringLiteral("NoSuchProc"), 1000, QStringLiteral("User is not authorized for this operation.")},
-        {QStringLiteral("NoSuchProc"), 2000, QStringLiteral("The database is currently blocked due to maintenance.")},
+        {QStringLiteral("NoSuchProc"), 2000,
+         QStringLiteral("The database is currently blocked due to maintenance.")},
         {QStringLiteral("AGroupAdd"), 3, QStringLiteral("The group already exists.")},
         {QStringLiteral("agroupadd"), 3, QStringLiteral("The group already exists.")},
         {QStringLiteral("AGroupAdd"), 1, QStringLiteral("Unknown error (1).")},
@@ -23,13 +24,15 @@ TEST(TErrorTextTest, Lookups)
         {QStringLiteral("RoleGet"), 1, QStringLiteral("Unknown error (1).")},
         {QStringLiteral("cdsGetAllDNs"), 4, QStringLiteral("Unknown error (4).")},
         {QStringLiteral("PhonebookMoveFolder"), 9,
-         QStringLiteral("An entry with duplicate common name already exists in the destination address book.")},
+         QStringLiteral(
+             "An entry with duplicate common name already exists in the destination address book.")},
         {QStringLiteral("CampaignImportConfigGet2"), 1, QStringLiteral("General database error")},
         {QStringLiteral("AConnectXKQ"), 1, QStringLiteral("The server failed to connect to XKQ.")},
         {QStringLiteral("DomainChange"), 1, QStringLiteral("Sort algorithm is unknown (1).")},
         {QStringLiteral("AgentAdd2"), 17, QStringLiteral("The subarea does not exist.")},
         {QStringLiteral("OrgAreaDel"), 22,
-         QStringLiteral("The organisation area contains directories used in current UC system configuration")},
+         QStringLiteral(
+             "The organisation area contains directories used in current UC system configuration")},
         {QStringLiteral("AEmailChangeAlgorithmParam"), 3, QStringLiteral("Unknown parameter (3).")},
         {QStringLiteral("AEmailSetAlgorithmCat"), 3, QStringLiteral("The category does not exist (3).")},
         {QStringLiteral("AEmailSetActiveAlgorithm"), 2, QStringLiteral("Unknown algorithm (2).")},
@@ -39,7 +42,8 @@ TEST(TErrorTextTest, Lookups)
         {QStringLiteral("RoleGet"), 7, QStringLiteral("Unknown error for procedure RoleGet (7).")},
         // Unknown operation, and codes of 1000 and above.
         {QStringLiteral("X"), 5, QStringLiteral("Text missing for procedure X and error 5")},
-        {QStringLiteral("AGroupAdd"), 1500, QStringLiteral("Text missing for procedure AGroupAdd and error 1500")},
+        {QStringLiteral("AGroupAdd"), 1500,
+         QStringLiteral("Text missing for procedure AGroupAdd and error 1500")},
         {QStringLiteral("AGroupAdd"), 0, QStringLiteral("Unknown error (0).")},
         {QStringLiteral("X"), -1, QStringLiteral("Unknown error (-1).")},
     };
@@ -70,8 +74,7 @@ TEST(TErrorTextTest, RegistrationRules)
     const QString a = QStringLiteral("TestProcA%1").arg(++run);
     const QString b = QStringLiteral("TestProcB%1").arg(run);
     const QString c = QStringLiteral("TestProcC%1").arg(run);
-    RegisterErrorTextsFor({a, b},
-                          {QString(), QStringLiteral("Two.")});
+    RegisterErrorTextsFor({a, b}, {QString(), QStringLiteral("Two.")});
     SetErrorText(a, 3, QStringLiteral("Three ("));
     EXPECT_EQ(ErrorTextsOf(a), (QStringList{QString(), QStringLiteral("Two."), QStringLiteral("Three (")}));
     EXPECT_EQ(ErrorTextsOf(b).size(), 2);
@@ -86,12 +89,15 @@ TEST(TErrorTextTest, RegistrationRules)
         AddErrorTexts(a.toLower(), {QStringLiteral("x")});
         FAIL() << "duplicate accepted";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(a.toLower()));
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(a.toLower()));
     }
     try {
         RegisterErrorTexts(QStringLiteral("AGROUPADD"), {QStringLiteral("x")});
         FAIL() << "duplicate accepted";
     } catch (const ERQException &) {
     }
-    EXPECT_EQ(ErrorCodeText(QStringLiteral("AGroupAdd"), 2), QStringLiteral("The organisation area does not exist."));
+    EXPECT_EQ(ErrorCodeText(QStringLiteral("AGroupAdd"), 2),
+              QStringLiteral("The organisation area does not exist."));
 }

@@ -21,7 +21,8 @@ TEST_F(TExceptionTest, ProgramFaultCarriesItsPlaceAndLogsOnce)
 {
     auto *obj = reinterpret_cast<TRQObject *>(this);
     try {
-        throw ERQException(QStringLiteral("TAgent"), QStringLiteral("SaveToDB"), QStringLiteral("No such state"), obj);
+        throw ERQException(QStringLiteral("TAgent"), QStringLiteral("SaveToDB"),
+                           QStringLiteral("No such state"), obj);
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "No such state");
         EXPECT_EQ(GetExceptionMessage(e), QStringLiteral("No such state"));
@@ -37,7 +38,8 @@ TEST_F(TExceptionTest, ProgramFaultCarriesItsPlaceAndLogsOnce)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(Field(entries[0], QStringLiteral("Loglevel")), QStringLiteral("DEBUG")); // warning level
     EXPECT_EQ(Field(entries[0], QStringLiteral("Module")), QStringLiteral("TAgent"));
-    EXPECT_EQ(Field(entries[0], QStringLiteral("Description")), QStringLiteral("Error in SaveToDB: No such state"));
+    EXPECT_EQ(Field(entries[0], QStringLiteral("Description")),
+              QStringLiteral("Error in SaveToDB: No such state"));
 }
 
 TEST_F(TExceptionTest, DatabaseExceptionsLogOnceInTheirOwnForm)
@@ -59,28 +61,31 @@ TEST_F(TExceptionTest, DatabaseExceptionsLogOnceInTheirOwnForm)
          3, QStringLiteral("The group already exists."), QString(),
          QStringLiteral("AddToDB SP: AGroupAdd(@AgentId=7, @Name=\"Jane\")Error: [3] ")},
         {[&] {
-             return ERQDatabaseException::CreateWithText(12, QStringLiteral("Own text"), QStringLiteral("TGroup"),
-                                                         QStringLiteral("AddToDB"), QStringLiteral("AGroupAdd"), params);
+             return ERQDatabaseException::CreateWithText(12, QStringLiteral("Own text"),
+                                                         QStringLiteral("TGroup"), QStringLiteral("AddToDB"),
+                                                         QStringLiteral("AGroupAdd"), params);
          },
-         12, QStringLiteral("Own text"), QString(), QStringLiteral("AddToDB SP: AGroupAdd(@AgentId=7, @Name=\"Jane\")Error: [12] ")},
+         12, QStringLiteral("Own text"), QString(),
+         QStringLiteral("AddToDB SP: AGroupAdd(@AgentId=7, @Name=\"Jane\")Error: [12] ")},
         {[&] {
-             return ERQDatabaseException::CreateFromException(ESocketError(QStringLiteral("Connection refused")),
-                                                              QStringLiteral("VQConn"), QStringLiteral("CallSP"),
-                                                              QStringLiteral("AgentGet"), QString());
+             return ERQDatabaseException::CreateFromException(
+                 ESocketError(QStringLiteral("Connection refused")), QStringLiteral("VQConn"),
+                 QStringLiteral("CallSP"), QStringLiteral("AgentGet"), QString());
          },
-         -1, QStringLiteral("Connection with the database failed."), QStringLiteral("Connection refused (ESocketError)"),
+         -1, QStringLiteral("Connection with the database failed."),
+         QStringLiteral("Connection refused (ESocketError)"),
          QStringLiteral("CallSP SP: AgentGet()Error: Connection refused (ESocketError)")},
         {[&] {
-             return ERQDatabaseException::CreateFromException(ESocketError(QStringLiteral("Timeout expired")),
-                                                              QStringLiteral("VQConn"), QStringLiteral("CallSP"),
-                                                              QStringLiteral("AgentGet"), QString());
+             return ERQDatabaseException::CreateFromException(
+                 ESocketError(QStringLiteral("Timeout expired")), QStringLiteral("VQConn"),
+                 QStringLiteral("CallSP"), QStringLiteral("AgentGet"), QString());
          },
          -1, QStringLiteral("Timeout expired"), QStringLiteral("Timeout expired (ESocketError)"),
          QStringLiteral("CallSP SP: AgentGet()Error: Timeout expired (ESocketError)")},
         {[&] {
-             return ERQDatabaseException::CreateFromException(std::runtime_error("bad reply"), QStringLiteral("VQConn"),
-                                                              QStringLiteral("Execute"), QStringLiteral("AgentGet"),
-                                                              QString());
+             return ERQDatabaseException::CreateFromException(
+                 std::runtime_error("bad reply"), QStringLiteral("VQConn"), QStringLiteral("Execute"),
+                 QStringLiteral("AgentGet"), QString());
          },
          -1, QStringLiteral("bad reply"), QStringLiteral("bad reply (std::runtime_error)"),
          QStringLiteral("Execute SP: AgentGet()Error: bad reply (std::runtime_error)")},
@@ -126,7 +131,9 @@ TEST_F(TExceptionTest, NothingIsLoggedBeforeTheLogFilesStart)
     auto master = NewMaster();
     TRQMasterLogger *installed = InstallMasterLogger(master.get());
     TRQLogger *log = master->CreateLog(QStringLiteral("Admin"));
-    { ERQException e(QStringLiteral("TMain"), QStringLiteral("Create"), QStringLiteral("early")); }
+    {
+        ERQException e(QStringLiteral("TMain"), QStringLiteral("Create"), QStringLiteral("early"));
+    }
     EXPECT_TRUE(Entries(log->LogBuffer()).isEmpty());
     InstallMasterLogger(installed);
 }

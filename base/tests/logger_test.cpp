@@ -27,7 +27,8 @@ TEST_F(TLogTest, StartupEntriesReachTheLogFileInOrder)
     ASSERT_EQ(log, MyLog());
     EXPECT_TRUE(log->LogToBuffer());
     LogError(QStringLiteral("TMain"), QStringLiteral("Start"), QStringLiteral("first"));
-    LogDebug(QStringLiteral("TMain"), QStringLiteral("Start"), QStringLiteral("second"), {QStringLiteral("p=1")});
+    LogDebug(QStringLiteral("TMain"), QStringLiteral("Start"), QStringLiteral("second"),
+             {QStringLiteral("p=1")});
     LogError(QStringLiteral("TMain"), QStringLiteral("Start"), QStringLiteral("third"));
 
     // The start-up file has them at once, after its header block.
@@ -61,8 +62,9 @@ TEST_F(TLogTest, EntryAndHeaderLayout)
     TRQLogger *log = Master->CreateLog(QStringLiteral("Admin"));
     log->SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 45)); });
     log->SetHeader(QStringLiteral("Previous log file"), QStringLiteral("x.log"));
-    log->LogAgent(LogEntryError, QStringLiteral("TPort"), QStringLiteral("Send"), QStringLiteral("c1"), QString(),
-                  QStringLiteral("line one\r\nline two\t!"), {QStringLiteral("a"), QStringLiteral("b")});
+    log->LogAgent(LogEntryError, QStringLiteral("TPort"), QStringLiteral("Send"), QStringLiteral("c1"),
+                  QString(), QStringLiteral("line one\r\nline two\t!"),
+                  {QStringLiteral("a"), QStringLiteral("b")});
     const QString expected = QStringLiteral("<Loglevel>: ERROR\r\n<Time>: 20240305 07:08:09.045\r\n"
                                             "<Module>: TPort\r\n<Function>: Send\r\n"
                                             "<Description>: line oneline two!\r\n"
@@ -74,7 +76,8 @@ TEST_F(TLogTest, EntryAndHeaderLayout)
     ASSERT_TRUE(log->InitLogToFile(QStringLiteral("DEBUG"), 10, 500, LogFolder()));
     const QString text = ReadAll(log->FileName());
     EXPECT_TRUE(text.startsWith(QLatin1String("++++ <Time>: 20240305 07:08:09.045<Description>:\r\n") +
-                                QString(61, QLatin1Char('#')) + QStringLiteral("\r\n##   Startup \r\n##   System\t\t")));
+                                QString(61, QLatin1Char('#')) +
+                                QStringLiteral("\r\n##   Startup \r\n##   System\t\t")));
     EXPECT_TRUE(text.contains(QLatin1String("\r\n##   Previous log file\tx.log\r\n")));
 
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n##   Product\t\t%1\r\n##   Version\t\t%2\r\n")
@@ -85,12 +88,16 @@ TEST_F(TLogTest, EntryAndHeaderLayout)
         SetLogHeader(nullptr, QStringLiteral("User"), QStringLiteral("jane"));
         ADD_FAILURE() << "no exception";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Trying to set header (Name=User, Value=jane) in an unassigned TRQLogger object"));
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("Trying to set header (Name=User, Value=jane) in an unassigned TRQLogger object"));
     }
 
     log->Debug(QStringLiteral("checkpoint"));
-    EXPECT_TRUE(ReadAll(log->FileName())
-                    .endsWith(QStringLiteral("20240305 07:08:09.045 «DBG» [%1] checkpoint\r\n").arg(CurrentThreadId())));
+    EXPECT_TRUE(
+        ReadAll(log->FileName())
+            .endsWith(
+                QStringLiteral("20240305 07:08:09.045 «DBG» [%1] checkpoint\r\n").arg(CurrentThreadId())));
 }
 
 TEST_F(TLogTest, LongParameterTextIsShortened)
@@ -116,7 +123,8 @@ TEST_F(TLogTest, LevelFilterAndHistory)
         bool DebugWritten;
         bool ErrorWritten;
     };
-    const Case cases[] = {{"ERROR", false, true}, {"Debug", true, true}, {"NONE", false, false}, {"bogus", false, false}};
+    const Case cases[] = {
+        {"ERROR", false, true}, {"Debug", true, true}, {"NONE", false, false}, {"bogus", false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Level);
         auto master = NewMaster();
@@ -124,7 +132,8 @@ TEST_F(TLogTest, LevelFilterAndHistory)
         TRQLogger *log = master->CreateLog(QStringLiteral("Admin"));
         EXPECT_TRUE(log->InitLogToFile(QString::fromLatin1(c.Level), 10, 500, folder));
         for (int i = 1; i <= 3; ++i)
-            log->Log(LogEntryDebug, QStringLiteral("TM"), QStringLiteral("Step"), QStringLiteral("debug %1").arg(i));
+            log->Log(LogEntryDebug, QStringLiteral("TM"), QStringLiteral("Step"),
+                     QStringLiteral("debug %1").arg(i));
         log->Log(LogEntryError, QStringLiteral("TM"), QStringLiteral("Fail"), QStringLiteral("the error"));
 
         const QString text = ReadAll(log->FileName());
@@ -161,7 +170,8 @@ TEST_F(TLogTest, FileNamesOfLoggerSettingsAndLock)
     const Case cases[] = {
         {QStringLiteral("bob"), QStringLiteral("Admin"), QStringLiteral("Admin_bob_Admin_01.log"), 10},
         {QStringLiteral("bob"), QString(), QStringLiteral("Admin_bob_1.log"), 9},
-        {QStringLiteral("a/b:c*?"), QStringLiteral("M<>|"), QStringLiteral("Admin_a_b_c___M____001.log"), 100},
+        {QStringLiteral("a/b:c*?"), QStringLiteral("M<>|"), QStringLiteral("Admin_a_b_c___M____001.log"),
+         100},
         {QStringLiteral(".."), QStringLiteral("."), QStringLiteral("Admin_____001.log"), 250},
     };
     int n = 0;
@@ -174,10 +184,11 @@ TEST_F(TLogTest, FileNamesOfLoggerSettingsAndLock)
         ASSERT_TRUE(log->InitLogToFile(QStringLiteral("DEBUG"), c.Count, 500, folder));
         EXPECT_EQ(log->FileName(), QDir(folder).filePath(c.LogName));
         EXPECT_TRUE(QFileInfo::exists(log->FileName()));
-        const QString settingsName = QStringLiteral("Admin_") + SafeFileNamePart(c.Agent) + QStringLiteral("_log.ini");
+        const QString settingsName =
+            QStringLiteral("Admin_") + SafeFileNamePart(c.Agent) + QStringLiteral("_log.ini");
         QSettings settings(QDir(folder).filePath(settingsName), QSettings::IniFormat);
-        const QString key =
-            QStringLiteral("DEBUG/Logfilename") + (c.Module.isEmpty() ? QString() : SafeFileNamePart(c.Module));
+        const QString key = QStringLiteral("DEBUG/Logfilename") +
+                            (c.Module.isEmpty() ? QString() : SafeFileNamePart(c.Module));
         EXPECT_EQ(settings.value(key).toString(), c.LogName);
         EXPECT_EQ(master->IniFileName(), QDir(folder).filePath(QStringLiteral("~$") + settingsName.mid(2)));
         EXPECT_TRUE(QFileInfo::exists(master->IniFileName()));
@@ -229,7 +240,8 @@ TEST_F(TLogTest, SettingsFileNameIsCheckedBeforeUse)
         const QString folder = Dir.filePath(QStringLiteral("s%1").arg(++n));
         QDir().mkpath(folder);
         {
-            QSettings settings(QDir(folder).filePath(QStringLiteral("Admin_bob_log.ini")), QSettings::IniFormat);
+            QSettings settings(QDir(folder).filePath(QStringLiteral("Admin_bob_log.ini")),
+                               QSettings::IniFormat);
             settings.setValue(QStringLiteral("DEBUG/LogfilenameAdmin"), c.Stored);
             settings.setValue(QStringLiteral("DEBUG/LogfilenameOther"), QStringLiteral("Other.log"));
         }
@@ -262,8 +274,10 @@ TEST_F(TLogTest, RotationOverTheNumberedFiles)
     }
     // One digit for three files; after _3 the oldest (_1) is emptied and reused.
     ASSERT_GE(seen.size(), 4);
-    EXPECT_EQ(seen.mid(0, 4), (QStringList{QStringLiteral("Admin_bob_Admin_1.log"), QStringLiteral("Admin_bob_Admin_2.log"),
-                                           QStringLiteral("Admin_bob_Admin_3.log"), QStringLiteral("Admin_bob_Admin_1.log")}));
+    EXPECT_EQ(
+        seen.mid(0, 4),
+        (QStringList{QStringLiteral("Admin_bob_Admin_1.log"), QStringLiteral("Admin_bob_Admin_2.log"),
+                     QStringLiteral("Admin_bob_Admin_3.log"), QStringLiteral("Admin_bob_Admin_1.log")}));
     EXPECT_EQ(dir.entryList({QStringLiteral("*.log")}).size(), 3);
     for (const QString &name : dir.entryList({QStringLiteral("*.log")})) {
         const QString text = ReadAll(dir.filePath(name));
@@ -339,7 +353,8 @@ TEST_F(TLogTest, UnusableFolderIsReportedOnceAndLoggingGoesOn)
     EXPECT_EQ(Events[0].Info.value(1), folder);
     const QStringList entries = Entries(log->LogBuffer());
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(Field(entries[1], QStringLiteral("Description")), QStringLiteral("Cannot create the log folder: ") + folder);
+    EXPECT_EQ(Field(entries[1], QStringLiteral("Description")),
+              QStringLiteral("Cannot create the log folder: ") + folder);
     LogError(QStringLiteral("TM"), QStringLiteral("F"), QStringLiteral("after")); // no crash, nothing thrown
 
     // A file count below one is the failure of the log start itself.
@@ -355,7 +370,8 @@ TEST_F(TLogTest, SecretsAreMaskedInTheFile)
     TRQLogger *log = Master->CreateLog(QStringLiteral("Admin"));
     ASSERT_TRUE(log->InitLogToFile(QStringLiteral("DEBUG"), 10, 500, LogFolder()));
     const QString registerClient = QStringLiteral(
-        "{[request~ok~F]~registerClient=[(userName=\"jane.doe\"~password=\"5f4dcc3b5aa765d61d8327deb882cf99\"~"
+        "{[request~ok~F]~registerClient=[(userName=\"jane.doe\"~password="
+        "\"5f4dcc3b5aa765d61d8327deb882cf99\"~"
         "encryptionKey=\"12345678901234567890\"~ssoCode=\"sso-c0de\"~ssoLandingPage=\"https://x/land\")]}");
     LogDebug(QStringLiteral("PortU.TPortThread"), QStringLiteral("Execute"),
              QStringLiteral("Message from Owner received"), {registerClient});
@@ -366,7 +382,8 @@ TEST_F(TLogTest, SecretsAreMaskedInTheFile)
              {QStringLiteral("@UserId=17, @NewPassword=\"hunter2\", @Name=\"Jane\"")});
 
     const QString text = ReadAll(log->FileName());
-    for (const char *secret : {"jane.doe", "5f4dcc3b", "1234567890", "sso-c0de", "S3cr", "et!", "plain", "hunter2"})
+    for (const char *secret :
+         {"jane.doe", "5f4dcc3b", "1234567890", "sso-c0de", "S3cr", "et!", "plain", "hunter2"})
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
     EXPECT_TRUE(text.contains(QLatin1String("(userName=\"*****\"~password=\"*****\"~encryptionKey=\"*****\"~"
                                             "ssoCode=\"*****\"~ssoLandingPage=\"https://x/land\")")));
@@ -387,7 +404,8 @@ TEST(TMaskTest, MaskingFunctions)
         {QStringLiteral("(password=\"a\"\"b\")"), QStringLiteral("(password=\"*****\")")},
         {QStringLiteral("(oldpassword=abc~Password=x)"), QStringLiteral("(oldpassword=abc~Password=x)")},
         {QStringLiteral("userName=[(a=1)]"), QStringLiteral("userName=[(a=1)]")},
-        {QStringLiteral("(ssoCodeChallenge=q~ssoCode=r)"), QStringLiteral("(ssoCodeChallenge=*****~ssoCode=*****)")},
+        {QStringLiteral("(ssoCodeChallenge=q~ssoCode=r)"),
+         QStringLiteral("(ssoCodeChallenge=*****~ssoCode=*****)")},
     };
     for (const Case &c : protocol)
         EXPECT_EQ(MaskProtocolFields(c.In), c.Out) << c.In.toStdString();
@@ -400,8 +418,10 @@ TEST(TMaskTest, MaskingFunctions)
 
     const Case params[] = {
         {QStringLiteral("@password=secret"), QStringLiteral("@password=*******")},
-        {QStringLiteral("Name=\"a\", Password=\"p, q\", Id=3"), QStringLiteral("Name=\"a\", Password=\"*******\", Id=3")},
-        {QStringLiteral("@PwdValidDays=30, @userPwd=x"), QStringLiteral("@PwdValidDays=30, @userPwd=*******")},
+        {QStringLiteral("Name=\"a\", Password=\"p, q\", Id=3"),
+         QStringLiteral("Name=\"a\", Password=\"*******\", Id=3")},
+        {QStringLiteral("@PwdValidDays=30, @userPwd=x"),
+         QStringLiteral("@PwdValidDays=30, @userPwd=*******")},
         {QStringLiteral("no pairs here"), QStringLiteral("no pairs here")},
     };
     for (const Case &c : params)
@@ -417,8 +437,8 @@ TEST_F(TLogTest, TwoThreadsWriteWholeEntries)
     auto writer = [&](const QString &tag) {
         Master->AddThreadToLog(parent);
         for (int i = 0; i < PerThread; ++i)
-            LogDebug(QStringLiteral("TWorker"), QStringLiteral("Run"), QStringLiteral("%1 %2").arg(tag, QString::number(i)),
-                     {QString(50, tag.at(0))});
+            LogDebug(QStringLiteral("TWorker"), QStringLiteral("Run"),
+                     QStringLiteral("%1 %2").arg(tag, QString::number(i)), {QString(50, tag.at(0))});
         Master->RemoveThreadFromLog();
     };
     std::thread a(writer, QStringLiteral("A"));

@@ -129,14 +129,18 @@ TEST_F(TLogTest, WriteToLogFiltersByLevel)
         const char *Entry; // "ERROR", "DEBUG" or nullptr for none
     };
     const Case cases[] = {
-        {"ERROR", LOG_LVL_ERROR, "ERROR"},   {"ERROR", LOG_LVL_INFO, "DEBUG"},   {"ERROR", LOG_LVL_WARNING, nullptr},
-        {"ERROR", LOG_LVL_TRACE, nullptr},   {"ERROR", LOG_LVL_DEBUG, nullptr},  {"DEBUG", LOG_LVL_ERROR, "ERROR"},
-        {"DEBUG", LOG_LVL_WARNING, "DEBUG"}, {"DEBUG", LOG_LVL_TRACE, "DEBUG"},  {"DEBUG", LOG_LVL_INFO, "DEBUG"},
-        {"DEBUG", LOG_LVL_NONE, nullptr},    {"DEBUG", LOG_LVL_DEBUG, nullptr},  {"NONE", LOG_LVL_ERROR, nullptr},
+        {"ERROR", LOG_LVL_ERROR, "ERROR"},   {"ERROR", LOG_LVL_INFO, "DEBUG"},
+        {"ERROR", LOG_LVL_WARNING, nullptr}, {"ERROR", LOG_LVL_TRACE, nullptr},
+        {"ERROR", LOG_LVL_DEBUG, nullptr},   {"DEBUG", LOG_LVL_ERROR, "ERROR"},
+        {"DEBUG", LOG_LVL_WARNING, "DEBUG"}, {"DEBUG", LOG_LVL_TRACE, "DEBUG"},
+        {"DEBUG", LOG_LVL_INFO, "DEBUG"},    {"DEBUG", LOG_LVL_NONE, nullptr},
+        {"DEBUG", LOG_LVL_DEBUG, nullptr},   {"NONE", LOG_LVL_ERROR, nullptr},
     };
     int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromLatin1(c.Level), QString::number(c.Type)).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 / %2")
+                         .arg(QString::fromLatin1(c.Level), QString::number(c.Type))
+                         .toStdString());
         auto master = NewMaster();
         TRQLogger *log = master->CreateLog(QStringLiteral("Admin"));
         const QString folder = Dir.filePath(QStringLiteral("w%1").arg(++n));
@@ -147,10 +151,12 @@ TEST_F(TLogTest, WriteToLogFiltersByLevel)
 
         const QString text = ReadAll(log->FileName());
         const QStringList entries = Entries(text);
-        const bool written = !entries.isEmpty() && Field(entries[0], QStringLiteral("Module")) == QLatin1String("TSession");
+        const bool written =
+            !entries.isEmpty() && Field(entries[0], QStringLiteral("Module")) == QLatin1String("TSession");
         if (!c.Entry) {
             EXPECT_FALSE(text.contains(QLatin1String("the message")));
-        } else if (QLatin1String(c.Entry) == QLatin1String("DEBUG") && QLatin1String(c.Level) == QLatin1String("ERROR")) {
+        } else if (QLatin1String(c.Entry) == QLatin1String("DEBUG") &&
+                   QLatin1String(c.Level) == QLatin1String("ERROR")) {
             // Kept in the history and written as its line before the next error.
             EXPECT_FALSE(written);
             EXPECT_TRUE(text.contains(QLatin1String("\tTSession\tTLog.WriteToLog --> the message\r\n")));
@@ -187,9 +193,11 @@ TEST_F(TLogTest, SecondInstanceWritesNoLogFiles)
     EXPECT_TRUE(Master->WriteLog());
     EXPECT_TRUE(Master->IniTextFileCreated());
     other.Do([&] {
-        second.MyLog()->Log(LogEntryError, QStringLiteral("TMain"), QStringLiteral("Start"), QStringLiteral("second"));
+        second.MyLog()->Log(LogEntryError, QStringLiteral("TMain"), QStringLiteral("Start"),
+                            QStringLiteral("second"));
         second.MyLog()->InitLogToFile(QStringLiteral("DEBUG"), 10, 500, LogFolder());
-        second.MyLog()->Log(LogEntryError, QStringLiteral("TMain"), QStringLiteral("Run"), QStringLiteral("second run"));
+        second.MyLog()->Log(LogEntryError, QStringLiteral("TMain"), QStringLiteral("Run"),
+                            QStringLiteral("second run"));
     });
     EXPECT_FALSE(second.WriteLog());
     EXPECT_FALSE(second.IniTextFileCreated());
@@ -197,7 +205,8 @@ TEST_F(TLogTest, SecondInstanceWritesNoLogFiles)
     EXPECT_TRUE(secondLog->LogBuffer().isEmpty()); // discarded
     EXPECT_TRUE(secondLog->FileName().isEmpty());
     for (const QString &name : QDir(LogFolder()).entryList({QStringLiteral("*.log")}))
-        EXPECT_FALSE(ReadAll(QDir(LogFolder()).filePath(name)).contains(QLatin1String("second"))) << name.toStdString();
+        EXPECT_FALSE(ReadAll(QDir(LogFolder()).filePath(name)).contains(QLatin1String("second")))
+            << name.toStdString();
     other.Do([&] { second.RemoveThreadFromLog(); });
 
     // The lock file goes at shutdown.
@@ -231,8 +240,10 @@ TEST_F(TLogTest, ShutdownWaitsForThreadsThatEnd)
     Master->Shutdown();
 
     const QString text = ReadAll(fileName);
-    const QString both = QStringLiteral("%1, %2").arg(QString::number(endingId), QString::number(lingeringId));
-    EXPECT_TRUE(text.contains(QStringLiteral("10... (Waiting for threads: %1)").arg(both))) << text.toStdString();
+    const QString both =
+        QStringLiteral("%1, %2").arg(QString::number(endingId), QString::number(lingeringId));
+    EXPECT_TRUE(text.contains(QStringLiteral("10... (Waiting for threads: %1)").arg(both)))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("]  9...\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Thread %1 is dead:").arg(endingId)));
     EXPECT_TRUE(text.contains(QStringLiteral(" 8... (Waiting for threads: %1)").arg(lingeringId)));

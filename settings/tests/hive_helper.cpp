@@ -27,11 +27,16 @@ void THiveTest::TearDown()
         qunsetenv("APPDATA");
 }
 
-void THiveTest::MakeMachineHiveReadOnly()
+void THiveTest::MakeReadOnly(const QString &hive)
 {
-    const QString lock = MachineHive() + QStringLiteral(".lock");
+    const QString lock = hive + QStringLiteral(".lock");
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(lock));
+}
+
+void THiveTest::MakeWritable(const QString &hive)
+{
+    ASSERT_TRUE(QDir().rmdir(hive + QStringLiteral(".lock")));
 }
 
 void THiveTest::PutString(TRootKey root, const QString &key, const QString &name, const QString &value)

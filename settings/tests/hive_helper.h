@@ -21,8 +21,11 @@ protected:
 
     // Makes write opens on the machine-wide hive fail while its file stays readable: the lock file's
     // place is taken by a folder, which no process (root included) can open for writing.
-    void MakeMachineHiveReadOnly();
+    void MakeMachineHiveReadOnly() { MakeReadOnly(MachineHive()); }
+    static void MakeReadOnly(const QString &hive);
+    static void MakeWritable(const QString &hive);
 
+public:
     // Direct access for arranging and checking: creates the key when needed.
     static void PutString(TRootKey root, const QString &key, const QString &name, const QString &value);
     static void PutInteger(TRootKey root, const QString &key, const QString &name, qint32 value);
@@ -34,6 +37,7 @@ protected:
     static QByteArray ReadFile(const QString &path);
     static void WriteFile(const QString &path, const QByteArray &data);
 
+protected:
     QStringList FDamageReports;
     QStringList FWriteReports;
 

@@ -56,13 +56,21 @@ QVariant ObjectData(const void *object)
 }
 
 // Rectangles with exclusive right and bottom, as the placement rules count them.
-int RightOf(const QRect &r) { return r.left() + r.width(); }
-int BottomOf(const QRect &r) { return r.top() + r.height(); }
+int RightOf(const QRect &r)
+{
+    return r.left() + r.width();
+}
+int BottomOf(const QRect &r)
+{
+    return r.top() + r.height();
+}
 
 qint64 DistanceSquared(const QRect &r, const QPoint &p)
 {
-    const qint64 dx = p.x() < r.left() ? r.left() - p.x() : (p.x() >= RightOf(r) ? p.x() - RightOf(r) + 1 : 0);
-    const qint64 dy = p.y() < r.top() ? r.top() - p.y() : (p.y() >= BottomOf(r) ? p.y() - BottomOf(r) + 1 : 0);
+    const qint64 dx =
+        p.x() < r.left() ? r.left() - p.x() : (p.x() >= RightOf(r) ? p.x() - RightOf(r) + 1 : 0);
+    const qint64 dy =
+        p.y() < r.top() ? r.top() - p.y() : (p.y() >= BottomOf(r) ? p.y() - BottomOf(r) + 1 : 0);
     return dx * dx + dy * dy;
 }
 
@@ -143,7 +151,10 @@ int ScreenDPI()
     return GScreenDPI;
 }
 
-void SetScreenDPI(int dpi) { GScreenDPI = dpi; }
+void SetScreenDPI(int dpi)
+{
+    GScreenDPI = dpi;
+}
 
 int ScaleByDPI(int pixels)
 {
@@ -210,7 +221,10 @@ QSize TextExtentInFont(const QString &text, const QFont &font)
     return QSize(fm.horizontalAdvance(text), fm.height());
 }
 
-int TextWidthOfFont(const QString &text, const QFont &font) { return QFontMetrics(font).horizontalAdvance(text); }
+int TextWidthOfFont(const QString &text, const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
 
 QSize ControlTextExtent(const QWidget *control, const QString &text)
 {
@@ -249,7 +263,10 @@ QString WithoutMnemonics(const QString &caption)
 
 } // namespace
 
-QString ControlCaption(const QWidget *control) { return WithoutMnemonics(RawCaption(control)); }
+QString ControlCaption(const QWidget *control)
+{
+    return WithoutMnemonics(RawCaption(control));
+}
 
 void FitWidthToText(QWidget *control, int extra)
 {
@@ -259,9 +276,15 @@ void FitWidthToText(QWidget *control, int extra)
                     control->height());
 }
 
-void FitCheckBoxWidth(QWidget *checkBox) { FitWidthToText(checkBox, 22); }
+void FitCheckBoxWidth(QWidget *checkBox)
+{
+    FitWidthToText(checkBox, 22);
+}
 
-void FitRadioButtonWidth(QWidget *radio) { FitWidthToText(radio, 20); }
+void FitRadioButtonWidth(QWidget *radio)
+{
+    FitWidthToText(radio, 20);
+}
 
 void FitGridCells(QTableView *grid)
 {
@@ -303,7 +326,10 @@ const void *ItemObject(const QVariant &data)
     return data.canConvert<quintptr>() ? reinterpret_cast<const void *>(data.value<quintptr>()) : nullptr;
 }
 
-QWidgetList TopLevelWidgets() { return QApplication::topLevelWidgets(); }
+QWidgetList TopLevelWidgets()
+{
+    return QApplication::topLevelWidgets();
+}
 
 const void *ComboObject(const QComboBox *box)
 {
@@ -387,7 +413,10 @@ void SetCheckedSilently(QAbstractButton *button, bool checked)
     button->setChecked(checked);
 }
 
-void SetRadioCheckedSilently(QAbstractButton *radio, bool checked) { SetCheckedSilently(radio, checked); }
+void SetRadioCheckedSilently(QAbstractButton *radio, bool checked)
+{
+    SetCheckedSilently(radio, checked);
+}
 
 void SetValueSilently(QButtonGroup *group, int id)
 {
@@ -434,7 +463,10 @@ void Beep()
     QApplication::beep();
 }
 
-int BeepCount() { return GBeepCount.load(); }
+int BeepCount()
+{
+    return GBeepCount.load();
+}
 
 bool FilterEditText(const TCharSet &set, QLineEdit *edit, int mode, int caseMode, bool beep, int codePage)
 {
@@ -526,7 +558,10 @@ void MarkAsFrame(QWidget *control)
         control->setProperty(FrameProperty, true);
 }
 
-bool IsFrame(const QWidget *control) { return control && control->property(FrameProperty).toBool(); }
+bool IsFrame(const QWidget *control)
+{
+    return control && control->property(FrameProperty).toBool();
+}
 
 void SetEnabledTree(QWidget *control, bool value, bool includeFrames)
 {
@@ -557,18 +592,28 @@ void UnlockRedraw(QWidget *control, bool redraw)
     }
 }
 
-QColor ErrorFieldColor() { return QColor(0xFF, 0xD5, 0xD7); }
+QColor ErrorFieldColor()
+{
+    return QColor(0xFF, 0xD5, 0xD7);
+}
 
-QColor ReadOnlyMemoColor() { return QColor(0xF0, 0xF0, 0xF0); }
+QColor ReadOnlyMemoColor()
+{
+    return QColor(0xF0, 0xF0, 0xF0);
+}
 
-QColor NormalFieldColor() { return QApplication::palette().color(QPalette::Base); }
+QColor NormalFieldColor()
+{
+    return QApplication::palette().color(QPalette::Base);
+}
 
 namespace {
 
 bool SetBaseColor(QWidget *control, const QColor &color)
 {
     QPalette p = control->palette();
-    if (p.color(QPalette::Active, QPalette::Base) == color && p.color(QPalette::Inactive, QPalette::Base) == color)
+    if (p.color(QPalette::Active, QPalette::Base) == color &&
+        p.color(QPalette::Inactive, QPalette::Base) == color)
         return false;
     p.setColor(QPalette::Active, QPalette::Base, color);
     p.setColor(QPalette::Inactive, QPalette::Base, color);
@@ -577,7 +622,10 @@ bool SetBaseColor(QWidget *control, const QColor &color)
     return true;
 }
 
-QColor NormalColorOf(const QWidget *control) { return QApplication::palette(control).color(QPalette::Base); }
+QColor NormalColorOf(const QWidget *control)
+{
+    return QApplication::palette(control).color(QPalette::Base);
+}
 
 } // namespace
 
@@ -621,9 +669,15 @@ void SetHint(QWidget *control, const QString &hint)
     }
 }
 
-QString ShortHint(const QWidget *control) { return control ? control->toolTip() : QString(); }
+QString ShortHint(const QWidget *control)
+{
+    return control ? control->toolTip() : QString();
+}
 
-QString LongHint(const QWidget *control) { return control ? control->statusTip() : QString(); }
+QString LongHint(const QWidget *control)
+{
+    return control ? control->statusTip() : QString();
+}
 
 bool ShowFieldError(QWidget *control, const QString &errorText)
 {
@@ -717,8 +771,8 @@ void SetItemCaption(TAccelItem &item, const QString &caption)
         l->setText(caption);
 }
 
-void CollectAccelItems(QWidget *w, const QList<QWidget *> &excluded, bool registerOnly, QList<TAccelItem> &items,
-                       QList<TAccelItem> &registered)
+void CollectAccelItems(QWidget *w, const QList<QWidget *> &excluded, bool registerOnly,
+                       QList<TAccelItem> &items, QList<TAccelItem> &registered)
 {
     const bool skip = registerOnly || excluded.contains(w);
     // A control with a hot key keeps it; one without gets one when it needs it and is enabled.
@@ -757,7 +811,10 @@ int DistinctChars(const QString &caption)
     return int(seen.size());
 }
 
-bool IsKeyChar(QChar c) { return c.isLetter() || c.isDigit(); }
+bool IsKeyChar(QChar c)
+{
+    return c.isLetter() || c.isDigit();
+}
 
 } // namespace
 
@@ -804,7 +861,8 @@ void AssignAccelerators(QWidget *form, const QList<QWidget *> &excluded)
         if (!caption.isEmpty() && IsKeyChar(caption.at(0)) && !used.contains(caption.at(0).toUpper()))
             pos = 0;
         for (qsizetype i = 1; pos < 0 && i < caption.size(); ++i) {
-            if (caption.at(i - 1).isSpace() && IsKeyChar(caption.at(i)) && available(caption.at(i), item.Sheet))
+            if (caption.at(i - 1).isSpace() && IsKeyChar(caption.at(i)) &&
+                available(caption.at(i), item.Sheet))
                 pos = i;
         }
         for (qsizetype i = 1; pos < 0 && i < caption.size(); ++i) {
@@ -853,7 +911,8 @@ void AddAccelerators(const QList<QAbstractButton *> &controls)
                     pos = i;
             }
             for (qsizetype i = 1; pos < 0 && i < caption.size(); ++i) {
-                if (caption.at(i).isLetter() && caption.at(i) == caption.at(i).toUpper() && free(caption.at(i)))
+                if (caption.at(i).isLetter() && caption.at(i) == caption.at(i).toUpper() &&
+                    free(caption.at(i)))
                     pos = i;
             }
             for (qsizetype i = 1; pos < 0 && i < caption.size(); ++i) {
@@ -938,9 +997,15 @@ bool IsAllowedUrlScheme(const QString &scheme)
     return s == u"http" || s == u"https" || s == u"mailto";
 }
 
-void SetUrlOpener(TUrlOpener opener) { GUrlOpener = std::move(opener); }
+void SetUrlOpener(TUrlOpener opener)
+{
+    GUrlOpener = std::move(opener);
+}
 
-void SetCommandRunner(TCommandRunner runner) { GCommandRunner = std::move(runner); }
+void SetCommandRunner(TCommandRunner runner)
+{
+    GCommandRunner = std::move(runner);
+}
 
 namespace {
 
@@ -968,14 +1033,17 @@ bool OpenDocument(const QString &name, bool openWith)
     else if (ok)
         ok = !url.host().isEmpty();
     if (!ok) {
-        LogError(Module, "OpenDocument", "Refused to open a document that is no local file and no web or mail address",
-                 {name});
+        LogError(Module, "OpenDocument",
+                 "Refused to open a document that is no local file and no web or mail address", {name});
         return false;
     }
     return OpenUrl(url);
 }
 
-bool ShellOpenVerb(const QString &name, int verb) { return OpenDocument(name, verb == 1); }
+bool ShellOpenVerb(const QString &name, int verb)
+{
+    return OpenDocument(name, verb == 1);
+}
 
 bool RunCommand(const QString &program, const QStringList &arguments)
 {

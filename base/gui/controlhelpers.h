@@ -79,8 +79,8 @@ QSize ControlTextExtent(const QWidget *control, const QString &text);
 QString ControlCaption(const QWidget *control);
 // width := width of the caption in the control's font + ScaleByDPI(extra).
 void FitWidthToText(QWidget *control, int extra);
-void FitCheckBoxWidth(QWidget *checkBox);    // extra 22
-void FitRadioButtonWidth(QWidget *radio);    // extra 20
+void FitCheckBoxWidth(QWidget *checkBox); // extra 22
+void FitRadioButtonWidth(QWidget *radio); // extra 20
 
 // Columns and rows of the table fill its viewport exactly (the last one takes the rest).
 void FitGridCells(QTableView *grid);
@@ -153,9 +153,9 @@ void LockRedraw(QWidget *control);
 void UnlockRedraw(QWidget *control, bool redraw);
 
 // Field colours.
-QColor ErrorFieldColor();    // light red
-QColor ReadOnlyMemoColor();  // light grey
-QColor NormalFieldColor();   // the style's base colour
+QColor ErrorFieldColor();   // light red
+QColor ReadOnlyMemoColor(); // light grey
+QColor NormalFieldColor();  // the style's base colour
 // Memo colour: ReadOnlyMemoColor when read-only or disabled, NormalFieldColor otherwise.
 void UpdateMemoColor(QWidget *memo);
 // Base colour of the field: ErrorFieldColor with error set, NormalFieldColor without. Returns whether the

@@ -10,7 +10,10 @@ bool GHookActive = false;
 QList<QMessageBox::StandardButton> GQueuedAnswers;
 QList<MessageBoxHook::TShownBox> GShownBoxes;
 
-QString Tr(const char *text) { return QCoreApplication::translate("MessageDialogs", text); }
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("MessageDialogs", text);
+}
 
 QString WithoutMnemonics(QString caption)
 {
@@ -23,7 +26,8 @@ QString WithoutMnemonics(QString caption)
 // The button that answers Escape or closing the box: the one that changes nothing.
 QMessageBox::StandardButton EscapeButtonOf(QMessageBox::StandardButtons buttons)
 {
-    for (QMessageBox::StandardButton b : {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
+    for (QMessageBox::StandardButton b :
+         {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
         if (buttons.testFlag(b))
             return b;
     }
@@ -44,7 +48,8 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     if (MessageBoxHook::Intercept(shown))
         return shown.Answer;
 
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons,
+                    QApplication::activeWindow());
     // Texts may come from a server: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
@@ -69,8 +74,8 @@ bool AskYesNo(const QString &text)
 
 bool AskOkCancel(const QString &text)
 {
-    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel,
+                         QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 bool AskDiscardChanges(const QString &message)
@@ -80,13 +85,12 @@ bool AskDiscardChanges(const QString &message)
     captions.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry);
     const QString abortText = WithoutMnemonics(captions.button(QMessageBox::Abort)->text());
     const QString retryText = WithoutMnemonics(captions.button(QMessageBox::Retry)->text());
-    const QString text =
-        message + u'\n' +
-        Tr("[%1] closes the window and discards any changes,\n"
-           "[%2] keeps the window to let you edit the data and try again.")
-            .arg(abortText, retryText);
-    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Abort | QMessageBox::Retry, QMessageBox::Retry) ==
-           QMessageBox::Abort;
+    const QString text = message + u'\n' +
+                         Tr("[%1] closes the window and discards any changes,\n"
+                            "[%2] keeps the window to let you edit the data and try again.")
+                             .arg(abortText, retryText);
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Abort | QMessageBox::Retry,
+                         QMessageBox::Retry) == QMessageBox::Abort;
 }
 
 // --- Test hook --------------------------------------------------------------------------------------
@@ -97,13 +101,25 @@ void MessageBoxHook::SetNextAnswers(const QList<QMessageBox::StandardButton> &an
     GQueuedAnswers = answers;
 }
 
-void MessageBoxHook::Activate() { GHookActive = true; }
+void MessageBoxHook::Activate()
+{
+    GHookActive = true;
+}
 
-bool MessageBoxHook::IsActive() { return GHookActive; }
+bool MessageBoxHook::IsActive()
+{
+    return GHookActive;
+}
 
-int MessageBoxHook::PendingAnswers() { return int(GQueuedAnswers.size()); }
+int MessageBoxHook::PendingAnswers()
+{
+    return int(GQueuedAnswers.size());
+}
 
-QList<MessageBoxHook::TShownBox> MessageBoxHook::Shown() { return GShownBoxes; }
+QList<MessageBoxHook::TShownBox> MessageBoxHook::Shown()
+{
+    return GShownBoxes;
+}
 
 QStringList MessageBoxHook::ShownTexts()
 {

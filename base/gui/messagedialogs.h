@@ -76,12 +76,20 @@ public:
 // --- Template implementations -----------------------------------------------------------------------
 
 namespace messagedialogs_detail {
-inline QString ArgText(const QString &s) { return s; }
-inline QString ArgText(const char *s) { return QString::fromUtf8(s); }
-inline QString ArgText(QChar c) { return QString(c); }
+inline QString ArgText(const QString &s)
+{
+    return s;
+}
+inline QString ArgText(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+inline QString ArgText(QChar c)
+{
+    return QString(c);
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
-QString ArgText(T v)
+requires std::is_arithmetic_v<T> QString ArgText(T v)
 {
     if constexpr (std::is_same_v<T, bool>)
         return v ? QStringLiteral("True") : QStringLiteral("False");

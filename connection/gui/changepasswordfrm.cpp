@@ -201,14 +201,16 @@ void TChangePasswordFrm::OkClicked()
     const QString notChanged = tr("The password has not been changed");
     switch (result) {
     case 3:
-        ShowInfo(tr("The password has been changed, but the password for statistics reports could not be changed"));
+        ShowInfo(tr(
+            "The password has been changed, but the password for statistics reports could not be changed"));
         accept();
         break;
     case 4:
         ShowInfo(tr("You have entered a password that has already been used."));
         break;
     case 5:
-        ShowInfo(tr("The new password does not meet the safety requirements. Please ask your system administrator."));
+        ShowInfo(tr(
+            "The new password does not meet the safety requirements. Please ask your system administrator."));
         break;
     case 6:
         // A forced change keeps the hidden password it was given.

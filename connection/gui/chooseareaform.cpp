@@ -42,7 +42,8 @@ TChooseAreaForm::TChooseAreaForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(row);
     layout->addWidget(buttons);
 
-    connect(cbArea, &QComboBox::currentIndexChanged, this, [this](int index) { btnOk->setEnabled(index >= 0); });
+    connect(cbArea, &QComboBox::currentIndexChanged, this,
+            [this](int index) { btnOk->setEnabled(index >= 0); });
     connect(btnOk, &QPushButton::clicked, this, [this] {
         if (cbArea->currentIndex() >= 0)
             accept();

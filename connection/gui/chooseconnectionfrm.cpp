@@ -11,7 +11,8 @@ TChooseConnectionFrm::TChooseConnectionFrm(QWidget *parent) : QDialog(parent)
     setObjectName("ChooseConnectionFrm");
     setWindowTitle(tr("Choose connection"));
     // Fixed border without border icons: the choice is made with OK.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     sgConnections = new QTableWidget(0, 1);
     sgConnections->setObjectName("sgConnections");
@@ -63,7 +64,10 @@ void TChooseConnectionFrm::SetConnections(const QStringList &names)
         sgConnections->setCurrentCell(1, 0);
 }
 
-QString TChooseConnectionFrm::GetConnection() const { return FConnection; }
+QString TChooseConnectionFrm::GetConnection() const
+{
+    return FConnection;
+}
 
 void TChooseConnectionFrm::OkClicked()
 {

@@ -11,9 +11,14 @@
 #include <QScreen>
 #include <QWidget>
 
-TDialogLoginUI::TDialogLoginUI(QWidget *parent) : FParent(parent) {}
+TDialogLoginUI::TDialogLoginUI(QWidget *parent) : FParent(parent)
+{
+}
 
-void TDialogLoginUI::SetSplash(QWidget *splash) { FSplash = splash; }
+void TDialogLoginUI::SetSplash(QWidget *splash)
+{
+    FSplash = splash;
+}
 
 QPoint TDialogLoginUI::PlaceBelow(const QRect &splash, const QSize &dialog, const QRect &screen)
 {
@@ -63,6 +68,12 @@ bool TDialogLoginUI::ChooseArea(QString &orgArea, const TRQObjectList &areas)
     return frm.Execute(orgArea, areas);
 }
 
-void TDialogLoginUI::ShowInfo(const QString &text) { ::ShowInfo(text); }
+void TDialogLoginUI::ShowInfo(const QString &text)
+{
+    ::ShowInfo(text);
+}
 
-bool TDialogLoginUI::AskYesNo(const QString &text) { return ::AskYesNo(text); }
+bool TDialogLoginUI::AskYesNo(const QString &text)
+{
+    return ::AskYesNo(text);
+}

@@ -71,7 +71,10 @@ TLoginFrm::TLoginFrm(QWidget *parent) : QDialog(parent)
     CheckName();
 }
 
-TLoginFrm::~TLoginFrm() { edtPassword->clear(); }
+TLoginFrm::~TLoginFrm()
+{
+    edtPassword->clear();
+}
 
 const TCharSet &TLoginFrm::UserNameChars()
 {
@@ -85,17 +88,35 @@ const TCharSet &TLoginFrm::UserNameChars()
     return chars;
 }
 
-void TLoginFrm::SetUserName(const QString &name) { edtName->setText(name); }
+void TLoginFrm::SetUserName(const QString &name)
+{
+    edtName->setText(name);
+}
 
-QString TLoginFrm::GetUserName() const { return edtName->text(); }
+QString TLoginFrm::GetUserName() const
+{
+    return edtName->text();
+}
 
-QString TLoginFrm::GetPassword() const { return edtPassword->text(); }
+QString TLoginFrm::GetPassword() const
+{
+    return edtPassword->text();
+}
 
-void TLoginFrm::SetStatusText(const QString &text) { FStatusPanel->setText(text); }
+void TLoginFrm::SetStatusText(const QString &text)
+{
+    FStatusPanel->setText(text);
+}
 
-QString TLoginFrm::GetStatusText() const { return FStatusPanel->text(); }
+QString TLoginFrm::GetStatusText() const
+{
+    return FStatusPanel->text();
+}
 
-void TLoginFrm::SetAttempt(TLoginAttempt attempt) { FAttempt = std::move(attempt); }
+void TLoginFrm::SetAttempt(TLoginAttempt attempt)
+{
+    FAttempt = std::move(attempt);
+}
 
 bool TLoginFrm::ExecLogin()
 {

@@ -11,7 +11,10 @@
 #include <QStandardPaths>
 
 // The built-in picture and mask live in this library's resources.
-static void InitSplashResources() { Q_INIT_RESOURCE(splash); }
+static void InitSplashResources()
+{
+    Q_INIT_RESOURCE(splash);
+}
 
 namespace {
 
@@ -55,7 +58,8 @@ TSplashBaseFrm::~TSplashBaseFrm() = default;
 
 QStringList TSplashBaseFrm::PictureCandidates()
 {
-    QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Splash.png"))};
+    QStringList candidates{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Splash.png"))};
     for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         candidates.append(QDir(dir).filePath(QStringLiteral("Quor/Splash.png")));
     return candidates;
@@ -85,8 +89,8 @@ QImage TSplashBaseFrm::ApplyMask(const QImage &image, const QImage &mask)
         for (int x = 0; x < out.width(); ++x) {
             const uint alpha = maskLine && x < grey.width() ? maskLine[x] : 255;
             const QRgb p = line[x];
-            line[x] = qRgba(int(scale(qRed(p), alpha)), int(scale(qGreen(p), alpha)), int(scale(qBlue(p), alpha)),
-                            int(alpha));
+            line[x] = qRgba(int(scale(qRed(p), alpha)), int(scale(qGreen(p), alpha)),
+                            int(scale(qBlue(p), alpha)), int(alpha));
         }
     }
     // The channels are now multiplied by alpha: the data is premultiplied as it stands.
@@ -113,7 +117,9 @@ void TSplashBaseFrm::WatchLabels()
     }
 }
 
-void TSplashBaseFrm::SetTexts() {}
+void TSplashBaseFrm::SetTexts()
+{
+}
 
 void TSplashBaseFrm::Render()
 {
@@ -134,7 +140,10 @@ void TSplashBaseFrm::Render()
     FOffscreen = ApplyMask(canvas, FMask);
 }
 
-void TSplashBaseFrm::UpdateLayered() { update(); }
+void TSplashBaseFrm::UpdateLayered()
+{
+    update();
+}
 
 void TSplashBaseFrm::showEvent(QShowEvent *event)
 {

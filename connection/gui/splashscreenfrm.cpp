@@ -38,7 +38,8 @@ void TSplashScreenFrm::SetTexts()
     TSplashBaseFrm::SetTexts();
     const TAppVersionInfo info = AppVersionInfo();
     lblVersion->setText(
-        tr("Version %1.%2").arg(QString::number(info.AppMajorVersion), QString::number(info.AppMinorVersion)));
+        tr("Version %1.%2")
+            .arg(QString::number(info.AppMajorVersion), QString::number(info.AppMinorVersion)));
     lblCopyright->setText(info.AppLegalCopyright);
     lblVersion->adjustSize();
     lblCopyright->adjustSize();

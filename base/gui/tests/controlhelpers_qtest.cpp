@@ -45,9 +45,10 @@ private slots:
         QTest::newRow("sticks out bottom") << QRect(10, 900, 600, 400) << monitor << QPoint(10, 680);
         QTest::newRow("inside stays") << QRect(50, 60, 600, 400) << monitor << QPoint(50, 60);
         QTest::newRow("left and top of bounds") << QRect(-30, -20, 600, 400) << monitor << QPoint(0, 0);
-        QTest::newRow("larger than bounds: left and top win") << QRect(500, 500, 2500, 1500) << monitor << QPoint(0, 0);
-        QTest::newRow("second monitor") << QRect(3700, 100, 600, 400) << QRect(1920, 0, 1920, 1080)
-                                        << QPoint(3240, 100);
+        QTest::newRow("larger than bounds: left and top win")
+            << QRect(500, 500, 2500, 1500) << monitor << QPoint(0, 0);
+        QTest::newRow("second monitor")
+            << QRect(3700, 100, 600, 400) << QRect(1920, 0, 1920, 1080) << QPoint(3240, 100);
     }
 
     void fitRectInto()
@@ -212,7 +213,7 @@ private slots:
 
     void filterEditText_data()
     {
-        QTest::addColumn<QString>("typed");     // "|" marks the cursor
+        QTest::addColumn<QString>("typed"); // "|" marks the cursor
         QTest::addColumn<int>("caseMode");
         QTest::addColumn<QString>("expected"); // "|" marks the cursor
         QTest::addColumn<bool>("beeps");
@@ -362,11 +363,16 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("key");
-        QTest::newRow("marked") << "&Open" << "O";
-        QTest::newRow("inside, upper-cased") << "Op&en" << "E";
-        QTest::newRow("literal ampersand") << "Tom && Jerry" << "";
-        QTest::newRow("trailing ampersand") << "Tom&" << "";
-        QTest::newRow("none") << "Open" << "";
+        QTest::newRow("marked") << "&Open"
+                                << "O";
+        QTest::newRow("inside, upper-cased") << "Op&en"
+                                             << "E";
+        QTest::newRow("literal ampersand") << "Tom && Jerry"
+                                           << "";
+        QTest::newRow("trailing ampersand") << "Tom&"
+                                            << "";
+        QTest::newRow("none") << "Open"
+                              << "";
     }
 
     void hotKeyOf()
@@ -422,7 +428,7 @@ private slots:
         // Fewest distinct characters first: Sa, As, Ask, Save, General, Advanced.
         QCOMPARE(sa2->text(), QString("&Sa"));
         QCOMPARE(outside->text(), QString("&As"));
-        QCOMPARE(ask1->text(), QString("A&sk"));  // S is used only on the other page: shared
+        QCOMPARE(ask1->text(), QString("A&sk"));   // S is used only on the other page: shared
         QCOMPARE(save1->text(), QString("Sav&e")); // A is used outside the pages, V in the skipped part
         QCOMPARE(tabs->tabText(0), QString("&General"));
         QCOMPARE(tabs->tabText(1), QString("A&dvanced"));
@@ -452,10 +458,11 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("Ctrl+Tab") << 0 << int(Qt::ControlModifier) << int(Qt::Key_Tab) << 1;
         QTest::newRow("Ctrl+Tab wraps") << 2 << int(Qt::ControlModifier) << int(Qt::Key_Tab) << 0;
-        QTest::newRow("Ctrl+Shift+Tab on the first") << 0 << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                                     << int(Qt::Key_Backtab) << 2;
+        QTest::newRow("Ctrl+Shift+Tab on the first")
+            << 0 << int(Qt::ControlModifier | Qt::ShiftModifier) << int(Qt::Key_Backtab) << 2;
         QTest::newRow("Tab alone") << 0 << int(Qt::NoModifier) << int(Qt::Key_Tab) << 0;
-        QTest::newRow("Ctrl+Alt+Tab") << 0 << int(Qt::ControlModifier | Qt::AltModifier) << int(Qt::Key_Tab) << 0;
+        QTest::newRow("Ctrl+Alt+Tab")
+            << 0 << int(Qt::ControlModifier | Qt::AltModifier) << int(Qt::Key_Tab) << 0;
     }
 
     void cycleTab()
@@ -506,19 +513,32 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("opened"); // empty: refused
-        QTest::newRow("https") << "https://example.com/help?x=1" << "https://example.com/help?x=1";
-        QTest::newRow("http upper-case scheme") << "HTTP://example.com/" << "http://example.com/";
-        QTest::newRow("mailto") << "mailto:admin@example.com" << "mailto:admin@example.com";
-        QTest::newRow("file URL") << "file:///etc/passwd" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("ftp") << "ftp://example.com/x" << "";
-        QTest::newRow("smb") << "smb://server/share" << "";
-        QTest::newRow("custom handler") << "ms-settings:privacy" << "";
-        QTest::newRow("https without host") << "https:/path" << "";
-        QTest::newRow("mailto without address") << "mailto:" << "";
-        QTest::newRow("missing local file") << "/no/such/file.txt" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("bare word") << "notepad" << "";
+        QTest::newRow("https") << "https://example.com/help?x=1"
+                               << "https://example.com/help?x=1";
+        QTest::newRow("http upper-case scheme") << "HTTP://example.com/"
+                                                << "http://example.com/";
+        QTest::newRow("mailto") << "mailto:admin@example.com"
+                                << "mailto:admin@example.com";
+        QTest::newRow("file URL") << "file:///etc/passwd"
+                                  << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("ftp") << "ftp://example.com/x"
+                             << "";
+        QTest::newRow("smb") << "smb://server/share"
+                             << "";
+        QTest::newRow("custom handler") << "ms-settings:privacy"
+                                        << "";
+        QTest::newRow("https without host") << "https:/path"
+                                            << "";
+        QTest::newRow("mailto without address") << "mailto:"
+                                                << "";
+        QTest::newRow("missing local file") << "/no/such/file.txt"
+                                            << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("bare word") << "notepad"
+                                   << "";
     }
 
     void openDocumentAllowsOnlyFilesAndWebAddresses()

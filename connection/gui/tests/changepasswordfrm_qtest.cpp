@@ -59,29 +59,40 @@ private slots:
         QTest::addColumn<QString>("new1");
         QTest::addColumn<QString>("new2");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("errors"); // which fields show the error colour: o, 1, 2
+        QTest::addColumn<QString>("errors");    // which fields show the error colour: o, 1, 2
         QTest::addColumn<QStringList>("hints"); // tool tips of old, new1, new2
         const QString latin1 = TChangePasswordFrm::Latin1Hint();
-        QTest::newRow("all empty") << "" << "" << "" << false << "o1"
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << false << "o1"
                                    << QStringList{NoDifference, NoDifference, EnterNew2};
-        QTest::newRow("same old and new") << "secret" << "secret" << "secret" << false << "o1"
-                                          << QStringList{NoDifference, NoDifference, ""};
-        QTest::newRow("same after trimming") << "secret" << " secret " << " secret " << false << "o1"
-                                             << QStringList{NoDifference, NoDifference, ""};
-        QTest::newRow("different and repeated") << "secret" << "n3w" << "n3w" << true << ""
-                                                << QStringList{"", "", ""};
-        QTest::newRow("not repeated") << "secret" << "n3w" << "n3x" << false << "2"
-                                      << QStringList{"", "", NoMatch};
-        QTest::newRow("second still empty") << "secret" << "n3w" << "" << false << "2"
-                                            << QStringList{"", "", NoMatch};
-        QTest::newRow("only old typed") << "secret" << "" << "" << true << ""
-                                        << QStringList{"", EnterNew1, EnterNew2};
-        QTest::newRow("Latin-1 letters") << "secret" << QString("n\u00E9w") << QString("n\u00E9w") << true << ""
-                                         << QStringList{"", "", ""};
-        QTest::newRow("above 255, both match") << "secret" << QString("n\u0142w") << QString("n\u0142w") << false
-                                               << "12" << QStringList{"", latin1, latin1};
-        QTest::newRow("above 255 in the repeat only") << "secret" << "n3w" << QString("n3w\u20AC") << false << "2"
-                                                      << QStringList{"", "", latin1};
+        QTest::newRow("same old and new")
+            << "secret"
+            << "secret"
+            << "secret" << false << "o1" << QStringList{NoDifference, NoDifference, ""};
+        QTest::newRow("same after trimming")
+            << "secret"
+            << " secret "
+            << " secret " << false << "o1" << QStringList{NoDifference, NoDifference, ""};
+        QTest::newRow("different and repeated") << "secret"
+                                                << "n3w"
+                                                << "n3w" << true << "" << QStringList{"", "", ""};
+        QTest::newRow("not repeated") << "secret"
+                                      << "n3w"
+                                      << "n3x" << false << "2" << QStringList{"", "", NoMatch};
+        QTest::newRow("second still empty") << "secret"
+                                            << "n3w"
+                                            << "" << false << "2" << QStringList{"", "", NoMatch};
+        QTest::newRow("only old typed") << "secret"
+                                        << ""
+                                        << "" << true << "" << QStringList{"", EnterNew1, EnterNew2};
+        QTest::newRow("Latin-1 letters") << "secret" << QString("n\u00E9w") << QString("n\u00E9w") << true
+                                         << "" << QStringList{"", "", ""};
+        QTest::newRow("above 255, both match") << "secret" << QString("n\u0142w") << QString("n\u0142w")
+                                               << false << "12" << QStringList{"", latin1, latin1};
+        QTest::newRow("above 255 in the repeat only")
+            << "secret"
+            << "n3w" << QString("n3w\u20AC") << false << "2" << QStringList{"", "", latin1};
     }
 
     void fieldCheck()
@@ -124,21 +135,24 @@ private slots:
         QTest::addColumn<bool>("oldCleared");
         QTest::newRow("0 changed") << 0 << "" << true << false;
         QTest::newRow("3 statistics password")
-            << 3 << "The password has been changed, but the password for statistics reports could not be changed"
+            << 3
+            << "The password has been changed, but the password for statistics reports could not be changed"
             << true << false;
-        QTest::newRow("4 used before") << 4 << "You have entered a password that has already been used." << false
-                                       << false;
+        QTest::newRow("4 used before")
+            << 4 << "You have entered a password that has already been used." << false << false;
         QTest::newRow("5 too weak")
-            << 5 << "The new password does not meet the safety requirements. Please ask your system administrator."
+            << 5
+            << "The new password does not meet the safety requirements. Please ask your system administrator."
             << false << false;
         QTest::newRow("6 wrong current")
-            << 6 << "The password has not been changed\nYou have entered an invalid existing password" << false
-            << true;
+            << 6 << "The password has not been changed\nYou have entered an invalid existing password"
+            << false << true;
         QTest::newRow("2000 maintenance") << 2000
                                           << "The password has not been changed, since the Quor Statistics "
                                              "Database is blocked due to maintenance"
                                           << false << false;
-        QTest::newRow("other") << 17 << "The password has not been changed\nInternal error: 17" << false << false;
+        QTest::newRow("other") << 17 << "The password has not been changed\nInternal error: 17" << false
+                               << false;
     }
 
     void results()
@@ -158,7 +172,8 @@ private slots:
             frm.edtNewPassword2->setText("n3w");
             frm.btnOK->click();
             visibleAfterOk = frm.isVisible();
-            fieldsAfterOk = {frm.edtOldPassword->text(), frm.edtNewPassword1->text(), frm.edtNewPassword2->text()};
+            fieldsAfterOk = {frm.edtOldPassword->text(), frm.edtNewPassword1->text(),
+                             frm.edtNewPassword2->text()};
             if (frm.isVisible())
                 frm.btnCancel->click();
         });

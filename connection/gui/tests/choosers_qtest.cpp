@@ -89,10 +89,14 @@ private slots:
     {
         QTest::addColumn<QString>("orgArea");
         QTest::addColumn<QString>("selectedText");
-        QTest::newRow("match") << "south" << "South";
-        QTest::newRow("no match picks the first") << "west" << "Central";
-        QTest::newRow("none given picks the first") << "" << "Central";
-        QTest::newRow("key names match exactly") << "SOUTH" << "Central";
+        QTest::newRow("match") << "south"
+                               << "South";
+        QTest::newRow("no match picks the first") << "west"
+                                                  << "Central";
+        QTest::newRow("none given picks the first") << ""
+                                                    << "Central";
+        QTest::newRow("key names match exactly") << "SOUTH"
+                                                 << "Central";
     }
 
     void areaChooserSelection()

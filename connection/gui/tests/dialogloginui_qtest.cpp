@@ -1,6 +1,7 @@
 #include "connection/gui/changepasswordfrm.h"
 #include "connection/gui/dialogloginui.h"
 #include "connection/gui/loginfrm.h"
+#include "connection/gui/scriptedloginui.h"
 #include "connection/gui/splashscreenfrm.h"
 
 #include "base/exceptions.h"
@@ -27,7 +28,10 @@ public:
     QString NewPassword;
 };
 
-template <typename T> T *ActiveDialog() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
+template <typename T> T *ActiveDialog()
+{
+    return qobject_cast<T *>(QApplication::activeModalWidget());
+}
 
 } // namespace
 
@@ -66,11 +70,12 @@ private slots:
             frm->btnOk->click();
         });
         QString user, password;
-        const bool ok = ui.Login("anna", "Connection: Test (localhost)", [&](const QString &u, const QString &p) {
-            user = u;
-            password = p;
-            return true;
-        });
+        const bool ok =
+            ui.Login("anna", "Connection: Test (localhost)", [&](const QString &u, const QString &p) {
+                user = u;
+                password = p;
+                return true;
+            });
         QVERIFY(ok);
         QCOMPARE(shownName, QString("anna"));
         QCOMPARE(status, QString("Connection: Test (localhost)"));
@@ -85,9 +90,10 @@ private slots:
         QVERIFY(!ui.Login("anna", QString(), [](const QString &, const QString &) { return true; }));
 
         QTimer::singleShot(0, this, [] { ActiveDialog<TLoginFrm>()->btnOk->click(); });
-        QVERIFY_THROWS_EXCEPTION(ERQException, ui.Login("anna", QString(), [](const QString &, const QString &) -> bool {
-            throw ERQException("TRQUser", "RegisterClient", "Your account has been locked.");
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            ERQException, ui.Login("anna", QString(), [](const QString &, const QString &) -> bool {
+                throw ERQException("TRQUser", "RegisterClient", "Your account has been locked.");
+            }));
     }
 
     void forcedPasswordChange()
@@ -104,6 +110,37 @@ private slots:
         });
         QVERIFY(ui.ForcePasswordChange("Your password must be changed.", session));
         QCOMPARE(session.NewPassword, QString("n3w"));
+    }
+
+    // The stand-in the session's tests use: it answers as the dialogs would.
+    void scriptedUiAnswersInAdvance()
+    {
+        TScriptedLoginUI scripted;
+        ILoginUI &ui = scripted;
+        scripted.Logins = {{QString(), "wrong"}, {"anna.b", "right"}};
+        scripted.NewPasswords = {"n3w"};
+        scripted.YesNoAnswers = {true};
+        QStringList attempts;
+        QVERIFY(ui.Login("anna", "Connection: Test", [&](const QString &u, const QString &p) {
+            attempts.append(u + "/" + p);
+            if (p == "wrong")
+                ui.ShowInfo("The username or password is incorrect.");
+            return p == "right";
+        }));
+        QCOMPARE(attempts, QStringList({"anna/wrong", "anna.b/right"}));
+        QVERIFY(
+            !ui.Login("anna", QString(), [](const QString &, const QString &) { return true; })); // cancelled
+        QVERIFY(ui.AskYesNo("Change it now?"));
+        QVERIFY(!ui.AskYesNo("Again?"));
+        TFakeSession session;
+        QVERIFY(ui.ForcePasswordChange("Your password must be changed.", session));
+        QCOMPARE(session.NewPassword, QString("n3w"));
+        QVERIFY(!ui.ChangePassword(session));
+        QCOMPARE(scripted.Messages,
+                 QStringList({"The username or password is incorrect.", "Change it now?", "Again?"}));
+        QCOMPARE(scripted.ForcedMessages, QStringList({"Your password must be changed.", ""}));
+        QString connection;
+        QVERIFY(!ui.ChooseConnection({"Test"}, connection));
     }
 
     void messagesGoThroughTheMessageBoxes()

@@ -25,13 +25,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after"); // "|" marks the cursor
         QTest::addColumn<int>("beeps");
-        QTest::newRow("space in the middle") << "jo|hn" << " " << "jo|hn" << 1;
-        QTest::newRow("space at the end") << "john|" << " " << "john|" << 1;
-        QTest::newRow("all allowed punctuation") << "|" << "a-b.c/d@e_f9" << "a-b.c/d@e_f9|" << 0;
-        QTest::newRow("Nordic letters") << "|" << QString("\u00C5sa \u00D8rn \u00E6\u00F6") << QString("\u00C5sa\u00D8rn\u00E6\u00F6|") << 2;
+        QTest::newRow("space in the middle") << "jo|hn"
+                                             << " "
+                                             << "jo|hn" << 1;
+        QTest::newRow("space at the end") << "john|"
+                                          << " "
+                                          << "john|" << 1;
+        QTest::newRow("all allowed punctuation") << "|"
+                                                 << "a-b.c/d@e_f9"
+                                                 << "a-b.c/d@e_f9|" << 0;
+        QTest::newRow("Nordic letters") << "|" << QString("\u00C5sa \u00D8rn \u00E6\u00F6")
+                                        << QString("\u00C5sa\u00D8rn\u00E6\u00F6|") << 2;
         QTest::newRow("other Latin-1 letters") << "|" << QString("Zo\u00EB") << "Zo|" << 1;
         QTest::newRow("above 255") << "|" << QString("\u0141ukasz") << "ukasz|" << 1;
-        QTest::newRow("symbols") << "|" << "a#b$c" << "abc|" << 2;
+        QTest::newRow("symbols") << "|"
+                                 << "a#b$c"
+                                 << "abc|" << 2;
     }
 
     void typedNameIsFiltered()
@@ -57,9 +66,12 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("nameError");
         QTest::addColumn<bool>("passwordError");
-        QTest::newRow("empty name") << "" << "secret" << false << true << false;
-        QTest::newRow("only spaces typed") << "   " << "secret" << false << true << false;
-        QTest::newRow("name, no password") << "anna" << "" << true << false << false;
+        QTest::newRow("empty name") << ""
+                                    << "secret" << false << true << false;
+        QTest::newRow("only spaces typed") << "   "
+                                           << "secret" << false << true << false;
+        QTest::newRow("name, no password") << "anna"
+                                           << "" << true << false << false;
         QTest::newRow("Latin-1 password") << "anna" << QString("s\u00E9cr\u00EAt") << true << false << false;
         QTest::newRow("password above 255") << "anna" << QString("pa\u0161\u0161") << false << false << true;
     }
@@ -76,7 +88,8 @@ private slots:
         frm.edtPassword->setText(password);
         QCOMPARE(frm.btnOk->isEnabled(), ok);
         QCOMPARE(HasErrorColor(frm.edtName), nameError);
-        QCOMPARE(frm.edtName->toolTip(), nameError ? QString("You must enter your user name here.") : QString());
+        QCOMPARE(frm.edtName->toolTip(),
+                 nameError ? QString("You must enter your user name here.") : QString());
         QCOMPARE(HasErrorColor(frm.edtPassword), passwordError);
         QCOMPARE(frm.edtPassword->toolTip(), passwordError ? TChangePasswordFrm::Latin1Hint() : QString());
     }

@@ -174,7 +174,8 @@ private slots:
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         // On a label as well: labels let clicks through to the picture.
-        QTest::mouseClick(frm.windowHandle(), Qt::MouseButton(button), {}, frm.lblVersion->geometry().center());
+        QTest::mouseClick(frm.windowHandle(), Qt::MouseButton(button), {},
+                          frm.lblVersion->geometry().center());
         QCOMPARE(frm.isVisible(), !closes);
     }
 };

@@ -12,7 +12,8 @@ inline void TypeText(QWidget *widget, const QString &text)
         if (c.unicode() < 128)
             QTest::keyClick(widget, char(c.unicode()));
         else
-            QTest::sendKeyEvent(QTest::Click, widget, c.unicode() < 256 ? Qt::Key(c.unicode()) : Qt::Key_unknown,
-                                QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget,
+                                c.unicode() < 256 ? Qt::Key(c.unicode()) : Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
     }
 }

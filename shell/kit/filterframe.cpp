@@ -165,16 +165,14 @@ void TFilterFrame::SetMode(int mode)
 {
     // The function first: an invalid number changes nothing.
     const TMatchFunction match = MatchFunctionOf(mode);
-    {
-        const QSignalBlocker b1(miCase), b2(miEquals), b3(miBegins), b4(miContains);
-        miCase->setChecked(mode & 1);
-        if (mode <= 1)
-            miEquals->setChecked(true);
-        else if (mode <= 3)
-            miBegins->setChecked(true);
-        else
-            miContains->setChecked(true);
-    }
+    // setChecked does not trigger the items' click handlers.
+    miCase->setChecked(mode & 1);
+    if (mode <= 1)
+        miEquals->setChecked(true);
+    else if (mode <= 3)
+        miBegins->setChecked(true);
+    else
+        miContains->setChecked(true);
     FMatch = match;
 }
 
@@ -187,10 +185,7 @@ void TFilterFrame::SetCaseSens(bool caseSens)
 {
     if (caseSens == CaseSens())
         return;
-    {
-        const QSignalBlocker block(miCase);
-        miCase->setChecked(caseSens);
-    }
+    miCase->setChecked(caseSens);
     ChooseMatchFunction();
     RestartDelay();
 }

@@ -323,7 +323,10 @@ namespace controlhelpers_detail {
 
 const void *ItemObject(const QVariant &data)
 {
-    return data.canConvert<quintptr>() ? reinterpret_cast<const void *>(data.value<quintptr>()) : nullptr;
+    // Only what AddComboItem and its kin stored: other item data is no object.
+    return data.metaType() == QMetaType::fromType<quintptr>()
+               ? reinterpret_cast<const void *>(data.value<quintptr>())
+               : nullptr;
 }
 
 QWidgetList TopLevelWidgets()

@@ -171,6 +171,7 @@ private slots:
         QComboBox values;
         values.addItem("seven", 7);
         QCOMPARE(ComboSelectedValue(&values), 7);
+        QCOMPARE(ComboSelectedObject<int>(&values), nullptr); // a number is no object
     }
 
     void silentSettersFireNoSignal()

@@ -1,0 +1,1049 @@
+#include "vqconnection.h"
+
+#include "adminlog.h"
+#include "batchcalls.h"
+
+#include "base/errortexts.h"
+#include "base/exceptions.h"
+#include "base/logger.h"
+#include "base/textutils.h"
+#include "settings/registry.h"
+#include "settings/rqregistry.h"
+
+#include <QCryptographicHash>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+
+namespace {
+
+const QString Module = QStringLiteral("VQConn");
+const QString LogClass = QStringLiteral("TVQConnection");
+
+TRestErrorBox &ErrorBox()
+{
+    static TRestErrorBox box;
+    return box;
+}
+
+TRestBusyCursor &BusyCursor()
+{
+    static TRestBusyCursor cursor;
+    return cursor;
+}
+
+TVQConnection *&SessionConnection()
+{
+    static TVQConnection *connection = nullptr;
+    return connection;
+}
+
+// The hour-glass while a batch runs, also when it fails.
+class TBusyCursorScope
+{
+public:
+    explicit TBusyCursorScope(bool on) : FOn(on && bool(BusyCursor()))
+    {
+        if (FOn)
+            BusyCursor()(true);
+    }
+    ~TBusyCursorScope()
+    {
+        if (FOn)
+            BusyCursor()(false);
+    }
+    TBusyCursorScope(const TBusyCursorScope &) = delete;
+    TBusyCursorScope &operator=(const TBusyCursorScope &) = delete;
+
+private:
+    bool FOn;
+};
+
+QString Hex2(uint code)
+{
+    static const char hex[] = "0123456789abcdef";
+    QString out(QLatin1Char('%'));
+    out += QLatin1Char(hex[(code >> 4) & 0xF]);
+    out += QLatin1Char(hex[code & 0xF]);
+    return out;
+}
+
+QString VariantKindName(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral("vtExtended");
+    case QMetaType::VoidStar:
+    case QMetaType::Nullptr:
+        return QStringLiteral("vtPointer");
+    case QMetaType::QObjectStar:
+        return QStringLiteral("vtObject");
+    default:
+        break;
+    }
+    return QStringLiteral("vtVariant");
+}
+
+bool IsTextName(const QVariant &v, QString &name)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        name = v.toString();
+        return true;
+    case QMetaType::QByteArray:
+        name = CodePageToText(v.toByteArray(), CodePageDefault);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Wildcard match, "*" any run and "?" any one character; both sides lower case.
+bool WildMatch(const QString &pattern, const QString &text)
+{
+    qsizetype p = 0, t = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+struct TAddressParts
+{
+    QString Scheme;
+    QString Host;
+    QString Port;
+};
+
+// "scheme://host:port/path", "scheme=host:port" or "host:port", lower case.
+TAddressParts SplitAddress(const QString &text)
+{
+    TAddressParts parts;
+    QString rest = text.trimmed().toLower();
+    const qsizetype sep = rest.indexOf(QLatin1String("://"));
+    if (sep >= 0) {
+        parts.Scheme = rest.left(sep);
+        rest = rest.mid(sep + 3);
+    } else {
+        const qsizetype eq = rest.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            parts.Scheme = rest.left(eq);
+            rest = rest.mid(eq + 1);
+        }
+    }
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        rest = rest.left(slash);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0 && !rest.endsWith(QLatin1Char(']'))) {
+        parts.Port = rest.mid(colon + 1);
+        rest = rest.left(colon);
+    }
+    parts.Host = rest;
+    return parts;
+}
+
+bool JsonObjectAt(const QJsonObject &obj, const QString &name, QJsonObject &out)
+{
+    const QJsonValue v = obj.value(name);
+    if (!v.isObject())
+        return false;
+    out = v.toObject();
+    return true;
+}
+
+// result.resultCode of a reply object; -1 when absent (a reply without a code never succeeds).
+int ReplyResultCode(const QJsonObject &reply, bool *present = nullptr)
+{
+    QJsonObject result;
+    const bool has = JsonObjectAt(reply, QStringLiteral("result"), result) &&
+                     result.value(QStringLiteral("resultCode")).isDouble();
+    if (present)
+        *present = has;
+    return has ? int(JSONValueToInt(result.value(QStringLiteral("resultCode")))) : -1;
+}
+
+void ReadData(const QJsonObject &resultSet, bool &hasData, QJsonArray &columns, QJsonArray &rows)
+{
+    QJsonObject data;
+    if (!JsonObjectAt(resultSet, QStringLiteral("data"), data))
+        return;
+    hasData = true;
+    columns = data.value(QStringLiteral("columns")).toArray();
+    rows = data.value(QStringLiteral("rows")).toArray();
+}
+
+QString FaultMessageOf(const QJsonObject &outParams)
+{
+    const QJsonValue v = outParams.value(QStringLiteral("FaultMessage"));
+    return v.isString() ? v.toString() : QString();
+}
+
+bool AllSelfSigned(const QList<QSslError> &errors)
+{
+    if (errors.isEmpty())
+        return false;
+    for (const QSslError &e : errors) {
+        if (e.error() != QSslError::SelfSignedCertificate || !e.certificate().isSelfSigned())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Transport ------------------------------------------------------------------------------------
+
+struct TVQConnection::TResponse
+{
+    bool Received = false; // an HTTP status line arrived
+    bool TimedOut = false;
+    int Status = 0;
+    QString Reason;
+    QStringList Headers;
+    QByteArray Body;
+    QString Error;
+};
+
+// The client's network thread with its two access managers: one for the session's requests, one with
+// strict certificate checks for probes (separate, so no connection accepted under the self-signed
+// setting is ever reused by a probe).
+class TVQConnection::TTransport
+{
+public:
+    TTransport()
+    {
+        FThread.setObjectName(QStringLiteral("VQConnNet"));
+        FThread.start();
+        FContext = new QObject;
+        FContext->moveToThread(&FThread);
+        QMetaObject::invokeMethod(
+            FContext,
+            [this] {
+                FSession = new QNetworkAccessManager;
+                FStrict = new QNetworkAccessManager;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TTransport()
+    {
+        QMetaObject::invokeMethod(
+            FContext,
+            [this] {
+                delete FSession;
+                delete FStrict;
+            },
+            Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+        delete FContext;
+    }
+    TTransport(const TTransport &) = delete;
+    TTransport &operator=(const TTransport &) = delete;
+
+    TResponse Post(const QNetworkRequest &request, const QByteArray &body, bool strict, bool acceptSelfSigned,
+                   int timeoutMs, const QNetworkProxy &proxy)
+    {
+        struct TState
+        {
+            std::mutex Lock;
+            std::condition_variable Done;
+            bool Finished = false;
+            TResponse Response;
+        };
+        auto state = std::make_shared<TState>();
+        QMetaObject::invokeMethod(
+            FContext,
+            [this, state, request, body, strict, acceptSelfSigned, timeoutMs, proxy] {
+                QNetworkAccessManager *nam = strict ? FStrict : FSession;
+                nam->setProxy(proxy);
+                QNetworkReply *reply = nam->post(request, body);
+                auto *timer = new QTimer(reply);
+                timer->setSingleShot(true);
+                QObject::connect(timer, &QTimer::timeout, reply, [reply, state] {
+                    state->Response.TimedOut = true;
+                    reply->abort();
+                });
+                timer->start(timeoutMs);
+                QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                                 [reply, acceptSelfSigned, strict](const QList<QSslError> &errors) {
+                                     if (acceptSelfSigned && !strict && AllSelfSigned(errors))
+                                         reply->ignoreSslErrors(errors);
+                                 });
+                QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
+                    TResponse r = state->Response;
+                    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                    r.Received = status.isValid();
+                    r.Status = status.toInt();
+                    r.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+                    for (const auto &h : reply->rawHeaderPairs())
+                        r.Headers << QString::fromLatin1(h.first + ": " + h.second);
+                    r.Body = reply->readAll();
+                    if (reply->error() != QNetworkReply::NoError)
+                        r.Error = r.TimedOut ? QStringLiteral("Timeout expired") : reply->errorString();
+                    reply->deleteLater();
+                    std::lock_guard<std::mutex> guard(state->Lock);
+                    state->Response = r;
+                    state->Finished = true;
+                    state->Done.notify_all();
+                });
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> guard(state->Lock);
+        state->Done.wait(guard, [&] { return state->Finished; });
+        return state->Response;
+    }
+
+private:
+    QThread FThread;
+    QObject *FContext = nullptr;
+    QNetworkAccessManager *FSession = nullptr;
+    QNetworkAccessManager *FStrict = nullptr;
+};
+
+// ---- Hooks and the session's client -----------------------------------------------------------------
+
+void SetRestErrorBox(TRestErrorBox box)
+{
+    ErrorBox() = std::move(box);
+}
+
+void SetRestBusyCursor(TRestBusyCursor cursor)
+{
+    BusyCursor() = std::move(cursor);
+}
+
+TVQConnection *VQConnection()
+{
+    return SessionConnection();
+}
+
+void SetVQConnection(TVQConnection *connection)
+{
+    SessionConnection() = connection;
+    if (connection)
+        SetBatchCallListFactory([] { return std::unique_ptr<IBatchCallList>(new TBatchCallList()); });
+    else
+        SetBatchCallListFactory(nullptr);
+}
+
+TVQClientSettings ReadVQClientSettings(const QString &connection)
+{
+    TVQClientSettings settings;
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (connection.isEmpty() || !reg.OpenKeyReadOnly(RQRegKeyConnections + connection))
+        return settings;
+    qint32 flag = 0;
+    if (reg.TryReadInteger(RQRegValAcceptSelfSigned, flag))
+        settings.AcceptSelfSigned = flag != 0;
+    QString text;
+    if (reg.TryReadString(RQRegValAcceptSelfSigned, text))
+        settings.AcceptSelfSigned = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                                    text == QLatin1String("1");
+    if (reg.TryReadString(RQRegValPasswordScramble, text))
+        settings.ScrambleText = text;
+    return settings;
+}
+
+// ---- Free helpers -----------------------------------------------------------------------------------
+
+QString BuildAuthorizationValue(const QString &timeStamp, const QByteArray &sessionKey)
+{
+    const QString text = timeStamp + QString::fromLatin1(sessionKey.toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(TextToCodePage(text, CodePageDefault), QCryptographicHash::Sha256).toHex());
+}
+
+QString EncodeQueryValue(const QString &text)
+{
+    static const QString reserved = QStringLiteral("!#$&'()*+,/:;=?@[]");
+    QString out;
+    out.reserve(text.size() * 3);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 128 && reserved.contains(c)) {
+            out += Hex2(u);
+        } else if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                   u == u'-' || u == u'.' || u == u'_' || u == u'~') {
+            out += c;
+        } else {
+            const QByteArray bytes = TextToCodePage(QString(c), CodePageDefault);
+            for (char b : bytes)
+                out += Hex2(uchar(b));
+        }
+    }
+    return out;
+}
+
+TJsonOut NameValPairsToJSON(const QVariantList &args)
+{
+    TJsonOut obj = TJsonOut::Object();
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        QString name;
+        if (!IsTextName(args[i], name))
+            throw ERQException(Module, QStringLiteral("NameValPairsToJSON"),
+                               QStringLiteral("Invalid variant type (%1), string type expected")
+                                   .arg(VariantKindName(args[i])));
+        if (name.startsWith(QLatin1Char('@')))
+            name.remove(0, 1);
+        const QVariant &v = args[i + 1];
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            obj.Add(name, TJsonOut::Number(v.toLongLong()));
+            break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            obj.Add(name, TJsonOut::Number(qint64(v.toULongLong())));
+            break;
+        case QMetaType::Bool:
+            obj.Add(name, TJsonOut::Number(v.toBool() ? 1 : 0));
+            break;
+        case QMetaType::QString:
+        case QMetaType::QChar:
+        case QMetaType::Char:
+        case QMetaType::Char16:
+            obj.Add(name, TJsonOut::String(v.toString()));
+            break;
+        case QMetaType::QByteArray:
+            obj.Add(name, TJsonOut::String(CodePageToText(v.toByteArray(), CodePageDefault)));
+            break;
+        default:
+            throw ERQException(Module, QStringLiteral("NameValPairsToJSON"),
+                               QStringLiteral("Invalid variant type (%1) for argument %2 (value for \"%3\").")
+                                   .arg(VariantKindName(v), QString::number(i + 1), name));
+        }
+    }
+    return obj;
+}
+
+QString MaskPasswords(const QString &json, const QStringList &maskKeys)
+{
+    QStringList keys;
+    for (const QString &k : maskKeys) {
+        if (!k.isEmpty())
+            keys << k;
+    }
+    if (keys.isEmpty())
+        return json;
+    return MaskJsonPasswords(json, keys);
+}
+
+QString MaskPasswords(const QString &json, const QString &maskKeys)
+{
+    return MaskPasswords(json, maskKeys.split(QLatin1Char(',')));
+}
+
+bool MapColumns(const TColumnMap &map, const QJsonArray &columns, bool hasData, bool log)
+{
+    if (!hasData) {
+        if (log)
+            LogError(LogClass, QStringLiteral("MapColumns"), QStringLiteral("No JSON data to map!"));
+        for (const TColumnRef &ref : map) {
+            if (ref.Index)
+                *ref.Index = -1;
+        }
+        return false;
+    }
+    QStringList missing;
+    for (const TColumnRef &ref : map) {
+        int found = -1;
+        for (qsizetype i = columns.size() - 1; i >= 0; --i) {
+            if (columns[i].isString() && columns[i].toString() == ref.Name) {
+                found = int(i);
+                break;
+            }
+        }
+        if (ref.Index)
+            *ref.Index = found;
+        if (found < 0)
+            missing << ref.Name;
+    }
+    if (log && !missing.isEmpty())
+        LogDebug(LogClass, QStringLiteral("MapColumns"),
+                 QStringLiteral("Missing columns: ") + missing.join(QLatin1Char(' ')));
+    return missing.isEmpty();
+}
+
+bool MapColumns(const TColumnMap &map, const TJSONHandle &handle, bool log)
+{
+    return MapColumns(map, handle.Columns, handle.HasData, log);
+}
+
+QString JSONValueToStr(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return QString::number(qint64(value.toDouble()));
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return value.toString();
+    default:
+        return QString();
+    }
+}
+
+qint64 JSONValueToInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (d != double(qint64(d)) || d > 9.2e18 || d < -9.2e18)
+        return 0;
+    return qint64(d);
+}
+
+bool JSONValueToBool(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    return JSONValueToInt(value) != 0;
+}
+
+TDateTime JSONValueToDate(const QJsonValue &value)
+{
+    if (!value.isString())
+        return DateTimeNotSet;
+    try {
+        const QString text = value.toString().trimmed();
+        if (text.size() != 8)
+            return DateTimeNotSet;
+        return DBStrToDate(text);
+    } catch (const std::exception &) {
+        return DateTimeNotSet;
+    }
+}
+
+TDateTime JSONValueToDateTime(const QJsonValue &value)
+{
+    if (!value.isString())
+        return DateTimeNotSet;
+    TDateTime result = DateTimeNotSet;
+    try {
+        if (!TryDBStrToDateTime(value.toString(), result))
+            return DateTimeNotSet;
+    } catch (const std::exception &) {
+        return DateTimeNotSet;
+    }
+    return result;
+}
+
+TProxyEnvironment ProxyEnvironment()
+{
+    TProxyEnvironment env;
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const QString v = qEnvironmentVariable(name).trimmed();
+        if (!v.isEmpty()) {
+            env.Proxy = v;
+            break;
+        }
+    }
+    QString noProxy = qEnvironmentVariable("no_proxy");
+    if (noProxy.isEmpty())
+        noProxy = qEnvironmentVariable("NO_PROXY");
+    // Environment lists name domains with a leading "."; the bypass list writes them "*.domain".
+    QStringList items;
+    for (QString item : noProxy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        item = item.trimmed();
+        if (item.startsWith(QLatin1Char('.')))
+            item.prepend(QLatin1Char('*'));
+        if (!item.isEmpty())
+            items << item;
+    }
+    env.ByPass = items.join(QLatin1Char(';'));
+    return env;
+}
+
+bool IsProxyBypassed(const QString &byPassList, const QString &address)
+{
+    const TAddressParts addr = SplitAddress(address);
+    QString list = byPassList;
+    list.replace(QLatin1Char(','), QLatin1Char(';'));
+    list.replace(QLatin1Char(' '), QLatin1Char(';'));
+    for (const QString &raw : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = raw.trimmed();
+        bool match = false;
+        if (item.compare(QLatin1String("<local>"), Qt::CaseInsensitive) == 0) {
+            match = !addr.Host.isEmpty() && !addr.Host.contains(QLatin1Char('.'));
+        } else {
+            const TAddressParts it = SplitAddress(item);
+            match = WildMatch(it.Host, addr.Host) &&
+                    (it.Scheme.isEmpty() || addr.Scheme.isEmpty() || it.Scheme == addr.Scheme) &&
+                    (it.Port.isEmpty() || addr.Port.isEmpty() || it.Port == addr.Port);
+        }
+        if (match) {
+            LogDebug(LogClass, QStringLiteral("IsProxyBypassed"),
+                     QStringLiteral("URL matches proxy bypass item ") + item +
+                         QStringLiteral(" - not using any proxy."));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DetectProxy(const QString &agent, const QString &address, QNetworkProxy &proxy, const TProxyEnvironment &env)
+{
+    Q_UNUSED(agent);
+    proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    if (!env.ByPass.isEmpty() && IsProxyBypassed(env.ByPass, address))
+        return true;
+    QString text = env.Proxy.trimmed();
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[ ;]")));
+    if (end >= 0)
+        text = text.left(end);
+    if (text.isEmpty())
+        return false;
+    const TAddressParts parts = SplitAddress(text);
+    bool ok = false;
+    const int port = parts.Port.toInt(&ok);
+    if (parts.Host.isEmpty() || !ok || port <= 0 || port > 65535)
+        return false;
+    proxy = QNetworkProxy(QNetworkProxy::HttpProxy, parts.Host, quint16(port));
+    LogDebug(LogClass, QStringLiteral("DetectProxy"), QStringLiteral("Using proxy server ") + parts.Host);
+    return true;
+}
+
+// ---- TVQConnection ----------------------------------------------------------------------------------
+
+TVQConnection::TVQConnection(const QString &baseAddress, bool bypassProxy, const QByteArray &sessionKey,
+                             const QString &timeStamp, const QString &userName, const QString &appName,
+                             const QString &companyName, const TVQClientSettings &settings)
+    : FBaseAddress(baseAddress), FAppName(appName), FProxy(QNetworkProxy::NoProxy), FSettings(settings)
+{
+    FQueryText = QStringLiteral("?company=") + EncodeQueryValue(companyName) + QStringLiteral("&userName=") +
+                 EncodeQueryValue(userName);
+    BuildBaseUrl();
+    FTransport = std::make_unique<TTransport>();
+    LogDebug(LogClass, QStringLiteral("Create"),
+             QStringLiteral("SSL security level available: ") + QSslSocket::sslLibraryVersionString());
+    if (!bypassProxy && !DetectProxy(QStringLiteral("Quor"), FBaseAddress, FProxy))
+        LogDebug(LogClass, QStringLiteral("Create"), QStringLiteral("Unable to detect proxy settings!"));
+    FAuthorization = BuildAuthorizationValue(timeStamp, sessionKey);
+    FAdminLog = std::make_unique<TAdminLogQueue>(*this);
+}
+
+TVQConnection::~TVQConnection()
+{
+    if (SessionConnection() == this)
+        SetVQConnection(nullptr);
+}
+
+void TVQConnection::BuildBaseUrl()
+{
+    FPathPrefix = FBaseAddress + QStringLiteral("/vqClient/") + FAppName + QStringLiteral("/api/");
+}
+
+TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArray &body, bool withAuthorization,
+                                             bool strictTls, const QString &procName)
+{
+    std::unique_lock<std::timed_mutex> busy(FBusy, std::defer_lock);
+    if (!busy.try_lock_for(std::chrono::milliseconds(qMax(0, FSettings.BusyWaitMs))))
+        throw ERQException(Module, procName,
+                           QStringLiteral("The REST client stayed busy; the request to \"%1\" was not sent.")
+                               .arg(url));
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json, */*");
+    request.setRawHeader("User-Agent", "Quor Admin");
+    if (withAuthorization)
+        request.setRawHeader("Authorization", FAuthorization.toLatin1());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!FSettings.ExtraCaCertificates.isEmpty())
+        tls.addCaCertificates(FSettings.ExtraCaCertificates);
+    request.setSslConfiguration(tls);
+    return FTransport->Post(request, body, strictTls, FSettings.AcceptSelfSigned, qMax(1, FSettings.TimeoutMs),
+                            FProxy);
+}
+
+void TVQConnection::RaiseTransportFailure(const TResponse &response, const QString &url, const QString &maskedBody,
+                                          const QString &procName)
+{
+    LogDebug(LogClass, procName,
+             QStringLiteral("HTTP error\r\n|-> Status code %1\r\n|-> Reason      %2\r\n\\-> Headers     %3")
+                 .arg(QString::number(response.Status),
+                      response.Reason.isEmpty() ? response.Error : response.Reason,
+                      response.Headers.join(QStringLiteral("\r\n") + QString(16, QLatin1Char(' ')))));
+    throw ERQException(Module, procName,
+                       QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"")
+                           .arg(url, maskedBody));
+}
+
+int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
+                          quint8 options, const QList<qint32> &okCodes, TJSONHandle &handle,
+                          const TColumnMap &columns, const QList<TDBParamDef> &outParams)
+{
+    TJsonOut body = TJsonOut::Object();
+    const TJsonOut in = NameValPairsToJSON(inParams);
+    if (!in.IsEmpty())
+        body.Add(QStringLiteral("inParams"), in);
+    if (!outParams.isEmpty()) {
+        TJsonOut out = TJsonOut::Object();
+        for (const TDBParamDef &def : outParams)
+            out.Add(def.Name, TJsonOut::String(def.Type));
+        body.Add(QStringLiteral("outParams"), out);
+    }
+    body.Add(QStringLiteral("resultFormat"), TJsonOut::String(QStringLiteral("flatList")));
+    const QByteArray bodyText = body.ToJson();
+    const QString masked = MaskPasswords(QString::fromLatin1(bodyText), maskKeys);
+    const QString url = FPathPrefix + QStringLiteral("callSP/v2/spName/") + spName + FQueryText;
+    LogDebug(LogClass, QStringLiteral("CallSP"), QStringLiteral("POST %1 %2").arg(url, masked));
+
+    const TResponse response = Post(url, bodyText, !FProbe, FProbe, QStringLiteral("CallSP"));
+    if (!response.Received || response.Status / 100 != 2)
+        RaiseTransportFailure(response, url, masked, QStringLiteral("CallSP"));
+
+    handle.Reply = QJsonDocument();
+    handle.HasOutParams = false;
+    handle.OutParams = QJsonObject();
+    handle.HasData = false;
+    handle.Columns = QJsonArray();
+    handle.Rows = QJsonArray();
+    int code = response.Status;
+    QJsonParseError error{};
+    const QJsonDocument doc = response.Body.contains('{') && response.Body.contains('}')
+                                  ? QJsonDocument::fromJson(response.Body, &error)
+                                  : QJsonDocument();
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        handle.Reply = doc;
+        const QJsonObject reply = doc.object();
+        code = ReplyResultCode(reply);
+        handle.HasOutParams = JsonObjectAt(reply, QStringLiteral("outParams"), handle.OutParams);
+        QJsonObject resultSet;
+        if (JsonObjectAt(reply, QStringLiteral("resultSet"), resultSet))
+            ReadData(resultSet, handle.HasData, handle.Columns, handle.Rows);
+        if (!columns.isEmpty())
+            MapColumns(columns, handle, false);
+    } else {
+        LogError(LogClass, QStringLiteral("CallSP"),
+                 QStringLiteral("The reply of %1 is not JSON (HTTP status %2).").arg(spName, QString::number(code)));
+    }
+    if (code == 0 || options == BatchCallOptionOwnFailure || okCodes.contains(code))
+        return code;
+    throw ERQDatabaseException::CreateByCode(code, Module, QStringLiteral("CallSP"), spName, masked);
+}
+
+int TVQConnection::CallSPRows(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
+                              quint8 options, TJSONHandle &handle, const TColumnMap &columns,
+                              const QList<TDBParamDef> &outParams)
+{
+    return CallSP(spName, inParams, maskKeys, options, {}, handle, columns, outParams);
+}
+
+int TVQConnection::CallSPOut(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
+                             quint8 options, TJSONHandle &handle, const QList<TDBParamDef> &outParams)
+{
+    return CallSP(spName, inParams, maskKeys, options, {}, handle, {}, outParams);
+}
+
+QString TVQConnection::GetFaultMessage(const TJSONHandle &handle)
+{
+    if (!handle.HasOutParams)
+        return QString();
+    return FaultMessageOf(handle.OutParams);
+}
+
+int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCursor)
+{
+    if (!list.HasCalls())
+        return 0;
+    if (list.FExecuted)
+        throw ERQException(Module, QStringLiteral("Execute"), QStringLiteral("The batch was executed already."));
+    list.FExecuted = true;
+    list.FResultCode = 0;
+    list.FErrorIndex = -1;
+
+    TJsonOut body = TJsonOut::Object();
+    body.Add(QStringLiteral("spCallList"), list.FCallList);
+    body.Add(QStringLiteral("resultFormat"), TJsonOut::String(QStringLiteral("flatList")));
+    list.FCallList = TJsonOut::Array();
+    const QByteArray bodyText = body.ToJson();
+    const QString masked = MaskPasswords(QString::fromLatin1(bodyText), list.FMaskKeys);
+    const QString url = FPathPrefix + QStringLiteral("callSP/") + BatchModeText(mode) + QStringLiteral("/") + FQueryText;
+    LogDebug(LogClass, QStringLiteral("Execute"), QStringLiteral("POST %1 %2").arg(url, masked));
+
+    TResponse response;
+    {
+        TBusyCursorScope cursor(busyCursor);
+        response = Post(url, bodyText, !FProbe, FProbe, QStringLiteral("Execute"));
+    }
+    if (!response.Received || response.Status / 100 != 2)
+        RaiseTransportFailure(response, url, masked, QStringLiteral("Execute"));
+
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(response.Body, &error);
+    const bool isJson = error.error == QJsonParseError::NoError && doc.isObject();
+    const std::vector<std::unique_ptr<TBatchCall>> &calls = list.FCalls;
+    int namedCount = 0;
+    for (const auto &c : calls) {
+        if (!c->FName.isEmpty())
+            ++namedCount;
+    }
+
+    int batchCode = 0;
+    QJsonObject result;
+    QJsonObject reply;
+    if (!isJson) {
+        batchCode = response.Status;
+        list.FResultCode = batchCode;
+        LogError(LogClass, QStringLiteral("Execute"),
+                 QStringLiteral("The reply of the batch is not JSON (HTTP status %1).").arg(QString::number(batchCode)));
+        if (mode == bmTransaction)
+            throw ERQDatabaseException::CreateByCode(batchCode, Module, QStringLiteral("Execute"),
+                                                     QStringLiteral("unknown"), QStringLiteral("unknown"));
+    } else {
+        list.FReply = doc;
+        list.FHasReply = true;
+        reply = doc.object();
+        JsonObjectAt(reply, QStringLiteral("result"), result);
+        batchCode = mode == bmBundle ? 0 : ReplyResultCode(reply);
+        const QJsonArray elements = reply.value(QStringLiteral("resultSet")).toArray();
+
+        // Fill the calls, walking the named entries together with the reply's elements.
+        qsizetype next = 0;
+        for (const auto &c : calls) {
+            TBatchCall &call = *c;
+            if (call.FName.isEmpty()) {
+                call.FResultCode = 0;
+                call.FSucceeded = true;
+                call.FErrorText.clear();
+                continue;
+            }
+            if (next >= elements.size())
+                break;
+            const QJsonObject element = elements[next++].toObject();
+            call.FHasOutParams = JsonObjectAt(element, QStringLiteral("outParams"), call.FOutParams);
+            if (mode == bmBundle) {
+                QJsonObject elResult;
+                JsonObjectAt(element, QStringLiteral("result"), elResult);
+                const QJsonValue codeValue = elResult.value(QStringLiteral("resultCode"));
+                const int full = codeValue.isDouble() ? int(JSONValueToInt(codeValue)) : -1;
+                call.FResultCode = codeValue.isDouble() ? full % 100000 : -1;
+                call.FSucceeded = call.IsOk() || elResult.value(QStringLiteral("status")).toString() ==
+                                                      QLatin1String("ok");
+                QJsonObject resultSet;
+                if (JsonObjectAt(element, QStringLiteral("resultSet"), resultSet))
+                    ReadData(resultSet, call.FHasData, call.FColumns, call.FRows);
+                if (call.FResultCode == 0) {
+                    call.FErrorText.clear();
+                } else {
+                    const QString fault = FaultMessageOf(call.FOutParams);
+                    call.FErrorText = !fault.isEmpty() ? fault : ErrorCodeText(call.FName, full);
+                }
+            } else {
+                ReadData(element, call.FHasData, call.FColumns, call.FRows);
+                call.FResultCode = 0;
+                call.FSucceeded = true;
+                call.FErrorText.clear();
+            }
+        }
+    }
+
+    if (isJson && batchCode != 0) {
+        list.FResultCode = batchCode;
+        QJsonObject errorData;
+        const QJsonValue indexValue = JsonObjectAt(result, QStringLiteral("errorData"), errorData)
+                                          ? errorData.value(QStringLiteral("SpCallListIndex"))
+                                          : QJsonValue();
+        list.FErrorIndex = indexValue.isDouble() ? int(JSONValueToInt(indexValue)) : -1;
+        QString failedProc = result.value(QStringLiteral("storedProcedure")).toString();
+        // The entry the index names; the index counts named entries only.
+        TBatchCall *failed = nullptr;
+        qsizetype failedPos = qsizetype(calls.size());
+        if (list.FErrorIndex >= 0) {
+            int named = 0;
+            for (qsizetype i = 0; i < qsizetype(calls.size()); ++i) {
+                if (calls[i]->FName.isEmpty())
+                    continue;
+                if (named++ == list.FErrorIndex) {
+                    failed = calls[i].get();
+                    failedPos = i;
+                    break;
+                }
+            }
+        }
+        if (!failed)
+            failedPos = 0; // unknown: no entry can be taken as succeeded
+        if (failedProc.isEmpty())
+            failedProc = failed ? failed->FName : QStringLiteral("unknown");
+        for (qsizetype i = failedPos; i < qsizetype(calls.size()); ++i) {
+            TBatchCall &call = *calls[i];
+            if (call.FName.isEmpty())
+                continue;
+            call.FSucceeded = false;
+            call.FResultCode = BatchCallNotExecuted;
+        }
+        if (mode == bmTransaction) {
+            for (const auto &c : calls) {
+                if (!c->FName.isEmpty())
+                    c->FSucceeded = false;
+            }
+            if (failed)
+                failed->FResultCode = batchCode;
+            throw ERQDatabaseException::CreateByCode(
+                batchCode, Module, QStringLiteral("Execute"), failedProc,
+                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
+                failed ? failed->FOwner : nullptr);
+        }
+        QJsonObject topOut;
+        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
+        QString errorText;
+        if (failed) {
+            failed->FResultCode = batchCode;
+            if (!failed->FHasOutParams && hasTopOut) {
+                failed->FHasOutParams = true;
+                failed->FOutParams = topOut;
+            }
+            const QString fault = FaultMessageOf(failed->FOutParams);
+            failed->FErrorText = !fault.isEmpty() ? fault : ErrorCodeText(failedProc, batchCode);
+            errorText = failed->FErrorText;
+        } else {
+            const QString fault = FaultMessageOf(topOut);
+            errorText = !fault.isEmpty() ? fault : ErrorCodeText(failedProc, batchCode);
+        }
+        const int shownIndex = failed ? list.FErrorIndex : 0;
+        const QString message =
+            QStringLiteral("Error while executing compound database procedures. %1 of %2 operations succeeded, "
+                           "but the %3:th (%4) failed with error #%5 (\"%6\"). This is recorded in the log")
+                .arg(QString::number(shownIndex), QString::number(namedCount),
+                     QString::number(failed ? shownIndex + 1 : 0), failedProc, QString::number(batchCode),
+                     errorText);
+        LogError(LogClass, QStringLiteral("Execute"), message);
+        if (ErrorBox())
+            ErrorBox()(message);
+    }
+
+    for (const auto &c : calls) {
+        if (c->FHandler)
+            c->FHandler(*c);
+    }
+    for (const TBatchListListener &listener : list.FListeners)
+        listener(list);
+    return list.FResultCode;
+}
+
+int TVQConnection::AgentPasswordChange(const QString &userName, const QString &newPassword, int force,
+                                       const QString &encryptedPassword)
+{
+    const QString &key = FSettings.ScrambleText;
+    if (key.size() != 34)
+        throw ERQException(Module, QStringLiteral("AgentPasswordChange"),
+                           QStringLiteral("The password scrambling text is not configured."));
+    QString scrambled(newPassword.size(), QChar());
+    for (qsizetype i = 0; i < newPassword.size(); ++i)
+        scrambled[i] = QChar(char16_t(newPassword[i].unicode() ^ key[i % key.size()].unicode()));
+    const QString decrypted = QString::fromLatin1(scrambled.toLatin1().toBase64());
+    TJSONHandle handle;
+    return CallSP(QStringLiteral("AgentPasswordChange"),
+                  {QStringLiteral("agent_name"), userName, QStringLiteral("encrypted_password"), encryptedPassword,
+                   QStringLiteral("decrypted_password"), decrypted, QStringLiteral("force_pwd_change"),
+                   force != 0 ? 1 : 0},
+                  QStringLiteral("decrypted_password"), 0, {5, 3, 4, 2000}, handle);
+}
+
+void TVQConnection::VerifySameSystem(const QString &candidate, const QString &paramName, QString &message)
+{
+    message.clear();
+    if (candidate == FBaseAddress)
+        return;
+    message = QStringLiteral("Unknown error while verifying %1 value \"%2\"").arg(paramName, candidate);
+    const QString formerBase = FBaseAddress;
+    const QString formerPrefix = FPathPrefix;
+    struct TRestore
+    {
+        TVQConnection &Conn;
+        QString Base, Prefix;
+        ~TRestore()
+        {
+            Conn.FBaseAddress = Base;
+            Conn.FPathPrefix = Prefix;
+            Conn.FProbe = false;
+        }
+    } restore{*this, formerBase, formerPrefix};
+    try {
+        const QUrl url(candidate);
+        if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+            url.host().isEmpty())
+            throw ERQException(Module, QStringLiteral("VerifySameSystem"),
+                               QStringLiteral("Only https addresses can be verified."));
+        FBaseAddress = candidate;
+        BuildBaseUrl();
+        FProbe = true;
+        TJSONHandle handle;
+        const int code = CallSPRows(
+            QStringLiteral("ParamGetByName"),
+            {QStringLiteral("orgarea_name"), QString(), QStringLiteral("param_name"), paramName}, QString(),
+            BatchCallOptionOwnFailure, handle, {},
+            {DBParam::param_value, DBParam::param_type, DBParam::min_value, DBParam::max_value});
+        if (code != 0) {
+            message = QStringLiteral("Unable to verify %1 \"%2\", error code %3.")
+                          .arg(paramName, candidate, QString::number(code));
+        } else if (JSONValueToStr(handle.OutParams.value(QStringLiteral("param_value"))) != formerBase) {
+            message = QStringLiteral("%1 \"%2\" is not on the same Quor system!").arg(paramName, candidate);
+        } else {
+            message.clear();
+        }
+    } catch (const ERQException &e) {
+        message = QStringLiteral("Failed to use %1 as value for %2: \"%3\".").arg(candidate, paramName, e.Message());
+    } catch (const std::exception &e) {
+        message = QStringLiteral("Failed to use %1 as value for %2: \"%3\".")
+                      .arg(candidate, paramName, GetExceptionMessage(e));
+    }
+}
+
+void TVQConnection::AddAdminLog(TRQObject *obj, const QString &orgName, bool requiredTicket, const QString &logName,
+                                const QString &logGuiDescription, const QString &operation,
+                                const QString &category, const QString &className)
+{
+    TAdminLogEntry entry;
+    entry.OrgAreaName = orgName;
+    entry.ObjectClassName = className;
+    entry.ObjectCategory = category;
+    entry.Operation = operation;
+    entry.ObjectGuiDescription = logGuiDescription;
+    entry.ObjectName = logName;
+    entry.RequiredTicket = requiredTicket;
+    entry.SourceClass = obj ? obj->ClassName() : QString();
+    FAdminLog->Add(entry);
+}
+
+void TVQConnection::FlushAdminLog()
+{
+    FAdminLog->Flush();
+}

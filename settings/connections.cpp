@@ -28,7 +28,8 @@ QStringList RQLogLevels()
 
 // ---- Endpoints ------------------------------------------------------------------------------------
 
-TRQConnectionDetail::TRQConnectionDetail(const QString &serverName, qint32 port) : FServerName(serverName), FPort(port)
+TRQConnectionDetail::TRQConnectionDetail(const QString &serverName, qint32 port)
+    : FServerName(serverName), FPort(port)
 {
 }
 
@@ -73,7 +74,9 @@ int TRQConnectionDetails::GetIndexByNameIgnoringCase(const QString &serverName, 
 
 // ---- One connection -------------------------------------------------------------------------------
 
-TRQConnection::TRQConnection(const QString &name) : TRQObject(QString(), name, nullptr, name, true) {}
+TRQConnection::TRQConnection(const QString &name) : TRQObject(QString(), name, nullptr, name, true)
+{
+}
 
 TRQConnection::~TRQConnection() = default;
 

@@ -105,7 +105,8 @@ public:
     // Raises "The connection endpoint does not exist" when oldServerName is not present (exactly),
     // "The connection endpoint already exists" when another endpoint has the new name (ignoring
     // case); else updates the endpoint. The old port is not compared.
-    void UpdateDetails(const QString &oldServerName, qint32 oldPort, const QString &newServerName, qint32 newPort);
+    void UpdateDetails(const QString &oldServerName, qint32 oldPort, const QString &newServerName,
+                       qint32 newPort);
 
     // For every connection type equal to connectionType, its driver entry split at "|"; empty for
     // an unknown type.

@@ -301,12 +301,14 @@ bool HiveFromJson(const QByteArray &data, THiveKey &root, QString &err)
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     if (doc.isNull()) {
-        err = QStringLiteral("%1 at offset %2").arg(parseError.errorString(), QString::number(parseError.offset));
+        err = QStringLiteral("%1 at offset %2")
+                  .arg(parseError.errorString(), QString::number(parseError.offset));
         return false;
     }
     const QJsonObject o = doc.object();
     if (!doc.isObject() || o.value(QStringLiteral("format")).toString() != QLatin1String(HiveFormatName) ||
-        !o.value(QStringLiteral("version")).isDouble() || o.value(QStringLiteral("version")).toInt() != HiveFormatVersion ||
+        !o.value(QStringLiteral("version")).isDouble() ||
+        o.value(QStringLiteral("version")).toInt() != HiveFormatVersion ||
         !o.value(QStringLiteral("root")).isObject()) {
         err = QStringLiteral("not a settings file of this format");
         return false;
@@ -388,12 +390,15 @@ THiveImage LoadHive(const QString &path)
         if (err == ENOENT || err == ENOTDIR)
             return image;
         image.State = THiveState::Unreadable;
-        ReportBadHiveOnce(QStringLiteral("%1|unreadable|%2").arg(path, QString::number(err)),
-                          QStringLiteral("The settings file %1 cannot be read (%2); its settings are ignored.")
-                              .arg(path, ErrnoText(err)));
+        ReportBadHiveOnce(
+            QStringLiteral("%1|unreadable|%2").arg(path, QString::number(err)),
+            QStringLiteral("The settings file %1 cannot be read (%2); its settings are ignored.")
+                .arg(path, ErrnoText(err)));
         return image;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     QByteArray data;
     QString readError;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -421,24 +426,26 @@ THiveImage LoadHive(const QString &path)
         data.resize(done);
     }
     ::close(fd);
-    const QString identity = QStringLiteral("%1|%2|%3|%4|%5.%6")
-                                 .arg(path, QString::number(st.st_dev), QString::number(st.st_ino),
-                                      QString::number(st.st_size), QString::number(st.st_mtim.tv_sec),
-                                      QString::number(st.st_mtim.tv_nsec));
+    const QString identity =
+        QStringLiteral("%1|%2|%3|%4|%5.%6")
+            .arg(path, QString::number(st.st_dev), QString::number(st.st_ino), QString::number(st.st_size),
+                 QString::number(st.st_mtim.tv_sec), QString::number(st.st_mtim.tv_nsec));
     if (!readError.isEmpty()) {
         image.State = THiveState::Unreadable;
-        ReportBadHiveOnce(identity, QStringLiteral("The settings file %1 cannot be read (%2); its settings are ignored.")
-                                        .arg(path, readError));
+        ReportBadHiveOnce(
+            identity, QStringLiteral("The settings file %1 cannot be read (%2); its settings are ignored.")
+                          .arg(path, readError));
         return image;
     }
     QString err;
     auto root = std::make_unique<THiveKey>();
     if (!HiveFromJson(data, *root, err)) {
         image.State = THiveState::Damaged;
-        ReportBadHiveOnce(identity,
-                          QStringLiteral("The settings file %1 is damaged (%2). Its settings are ignored and it is "
-                                         "not written until it is repaired or removed.")
-                              .arg(path, err));
+        ReportBadHiveOnce(
+            identity,
+            QStringLiteral("The settings file %1 is damaged (%2). Its settings are ignored and it is "
+                           "not written until it is repaired or removed.")
+                .arg(path, err));
         return image;
     }
     image.State = THiveState::Ok;
@@ -454,7 +461,9 @@ bool EnsureFolder(const QString &folder, mode_t mode, QString &err)
         if (i < native.size() && native.at(i) != '/')
             continue;
         const QByteArray part = native.left(i);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(part.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
                 err = QStringLiteral("%1 is not a folder").arg(QFile::decodeName(part));
@@ -463,7 +472,8 @@ bool EnsureFolder(const QString &folder, mode_t mode, QString &err)
             continue;
         }
         if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST) {
-            err = QStringLiteral("cannot create the folder %1 (%2)").arg(QFile::decodeName(part), ErrnoText(errno));
+            err = QStringLiteral("cannot create the folder %1 (%2)")
+                      .arg(QFile::decodeName(part), ErrnoText(errno));
             return false;
         }
     }
@@ -496,7 +506,8 @@ public:
             FFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, machine ? 0644 : 0600);
         } while (FFd < 0 && errno == EINTR);
         if (FFd < 0) {
-            err = QStringLiteral("cannot open the lock file %1 (%2)").arg(QFile::decodeName(lockPath), ErrnoText(errno));
+            err = QStringLiteral("cannot open the lock file %1 (%2)")
+                      .arg(QFile::decodeName(lockPath), ErrnoText(errno));
             return false;
         }
         if (!wait)
@@ -537,7 +548,9 @@ bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QStr
 {
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = machine ? 0644 : 0600;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(target.constData(), &st) == 0) {
         mode = st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID | S_ISVTX);
         if (machine)
@@ -564,7 +577,8 @@ bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QStr
         err = QStringLiteral("cannot write %1 (%2)").arg(path, ErrnoText(saved));
         return false;
     }
-    const int dirFd = ::open(QFile::encodeName(FolderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(FolderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd); // makes the rename itself durable
         ::close(dirFd);
@@ -684,7 +698,9 @@ ERegistryException::ERegistryException(const QString &procName, const QString &m
 
 // ---- TRegistry ------------------------------------------------------------------------------------
 
-TRegistry::TRegistry(quint32 access) : FAccess(access) {}
+TRegistry::TRegistry(quint32 access) : FAccess(access)
+{
+}
 
 void TRegistry::SetRootKey(TRootKey root)
 {
@@ -888,14 +904,16 @@ QString TRegistry::ReadString(const QString &name) const
         return value;
     if (GetDataType(name) == TRegDataType::rdUnknown)
         return QString();
-    throw ERegistryException(QStringLiteral("ReadString"), QStringLiteral("Invalid data type for '%1'").arg(name));
+    throw ERegistryException(QStringLiteral("ReadString"),
+                             QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
 qint32 TRegistry::ReadInteger(const QString &name) const
 {
     qint32 value = 0;
     if (!TryReadInteger(name, value))
-        throw ERegistryException(QStringLiteral("ReadInteger"), QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("ReadInteger"),
+                                 QStringLiteral("Invalid data type for '%1'").arg(name));
     return value;
 }
 
@@ -909,8 +927,8 @@ bool TRegistry::CanWrite() const
     return FOpen && FOpenForWrite;
 }
 
-void TRegistry::WriteValue(const QString &procName, const QString &name, TRegDataType type, const QString &text,
-                           qint32 number)
+void TRegistry::WriteValue(const QString &procName, const QString &name, TRegDataType type,
+                           const QString &text, qint32 number)
 {
     QString err;
     if (!CanWrite()) {

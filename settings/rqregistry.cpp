@@ -73,8 +73,8 @@ bool IsVariableForm(const QString &raw)
 // The end time of sensitive logging: "yyyy-mm-dd", optionally followed by "hh:nn" or "hh:nn:ss".
 std::optional<QDateTime> ParseSensitiveEndTime(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -133,7 +133,10 @@ private:
     TRootKey FWrite;
 };
 
-EOpenKeyFailure::EOpenKeyFailure(const QString &procName, const QString &msg) : ERQException(StoreModule, procName, msg) {}
+EOpenKeyFailure::EOpenKeyFailure(const QString &procName, const QString &msg)
+    : ERQException(StoreModule, procName, msg)
+{
+}
 
 TRQRegistry::TRQRegistry()
 {
@@ -194,10 +197,10 @@ void TRQRegistry::CheckedWriteInteger(const QString &name, qint32 value)
     try {
         FReg.WriteInteger(name, value);
     } catch (const ERegistryException &e) {
-        ReportRegistryProblem(TRegistryReportKind::WriteFailure,
-                              QStringLiteral("%1:%2. (%3=%4)")
-                                  .arg(QStringLiteral("ERegistryException"), e.Message(), name,
-                                       QString::number(value)));
+        ReportRegistryProblem(
+            TRegistryReportKind::WriteFailure,
+            QStringLiteral("%1:%2. (%3=%4)")
+                .arg(QStringLiteral("ERegistryException"), e.Message(), name, QString::number(value)));
     }
 }
 
@@ -267,8 +270,9 @@ void TRQRegistry::AddConnection(const QString &name)
     QMutexLocker lock(&FCS);
     TKeyCloser closer(FReg);
     if (!OpenWrite(RQRegKeyConnections, {name}, true))
-        throw EOpenKeyFailure(QStringLiteral("AddConnection"),
-                              QStringLiteral("Error creating key: %1").arg(KeyPath(RQRegKeyConnections, {name})));
+        throw EOpenKeyFailure(
+            QStringLiteral("AddConnection"),
+            QStringLiteral("Error creating key: %1").arg(KeyPath(RQRegKeyConnections, {name})));
 }
 
 void TRQRegistry::RemoveConnection(const QString &name)
@@ -277,7 +281,8 @@ void TRQRegistry::RemoveConnection(const QString &name)
     FReg.SetRootKey(FRootKeyWrite);
     const QString path = KeyPath(RQRegKeyConnections, {name});
     if (!IsValidKeyName(name) || !FReg.DeleteKey(path))
-        throw EOpenKeyFailure(QStringLiteral("RemoveConnection"), QStringLiteral("Error deleting key: %1").arg(path));
+        throw EOpenKeyFailure(QStringLiteral("RemoveConnection"),
+                              QStringLiteral("Error deleting key: %1").arg(path));
 }
 
 void TRQRegistry::ClearConnections()
@@ -321,7 +326,8 @@ void TRQRegistry::AddConnectionEndPoint(const QString &connection, const QString
     FReg.SetRootKey(FRootKeyWrite);
     const QString connPath = KeyPath(RQRegKeyConnections, {connection});
     if (!IsValidKeyName(connection) || !FReg.KeyExists(connPath))
-        throw EOpenKeyFailure(QStringLiteral("AddConnectionEndPoint"), QStringLiteral("Error opening key: %1").arg(connPath));
+        throw EOpenKeyFailure(QStringLiteral("AddConnectionEndPoint"),
+                              QStringLiteral("Error opening key: %1").arg(connPath));
     if (!OpenWrite(RQRegKeyConnections, {connection, endPoint}, true))
         throw EOpenKeyFailure(QStringLiteral("AddConnectionEndPoint"),
                               QStringLiteral("Error creating key: %1")
@@ -335,7 +341,8 @@ void TRQRegistry::RemoveConnectionEndPoint(const QString &connection, const QStr
     FReg.SetRootKey(FRootKeyWrite);
     const QString path = KeyPath(RQRegKeyConnections, {connection, endPoint});
     if (!NamesValid({connection, endPoint}) || !FReg.DeleteKey(path))
-        throw EOpenKeyFailure(QStringLiteral("RemoveConnectionEndPoint"), QStringLiteral("Error deleting key: %1").arg(path));
+        throw EOpenKeyFailure(QStringLiteral("RemoveConnectionEndPoint"),
+                              QStringLiteral("Error deleting key: %1").arg(path));
 }
 
 void TRQRegistry::ClearConnectionEndPoints(const QString &connection)
@@ -348,8 +355,8 @@ void TRQRegistry::ClearConnectionEndPoints(const QString &connection)
 
 // ---- Per-connection values ------------------------------------------------------------------------
 
-QString TRQRegistry::ReadConnString(const QString &procName, const QString &connection, const QString &valueName,
-                                    bool orFail)
+QString TRQRegistry::ReadConnString(const QString &procName, const QString &connection,
+                                    const QString &valueName, bool orFail)
 {
     QMutexLocker lock(&FCS);
     TKeyCloser closer(FReg);
@@ -360,8 +367,8 @@ QString TRQRegistry::ReadConnString(const QString &procName, const QString &conn
     return FReg.ReadString(valueName);
 }
 
-void TRQRegistry::WriteConnString(const QString &procName, const QString &connection, const QString &valueName,
-                                  const QString &value)
+void TRQRegistry::WriteConnString(const QString &procName, const QString &connection,
+                                  const QString &valueName, const QString &value)
 {
     QMutexLocker lock(&FCS);
     TKeyCloser closer(FReg);
@@ -442,12 +449,14 @@ bool TRQRegistry::GetUpdateConnectionEndpoints(const QString &connection)
 
 void TRQRegistry::SetUpdateConnectionEndpoints(const QString &connection, bool value)
 {
-    WriteConnBool(QStringLiteral("SetUpdateConnectionEndpoints"), connection, RQRegValAutoUpdateEndpoints, value);
+    WriteConnBool(QStringLiteral("SetUpdateConnectionEndpoints"), connection, RQRegValAutoUpdateEndpoints,
+                  value);
 }
 
 QString TRQRegistry::GetScreenPopConfigFile(const QString &connection)
 {
-    return ReadConnString(QStringLiteral("GetScreenPopConfigFile"), connection, RQRegValScreenPopConfigFile, true);
+    return ReadConnString(QStringLiteral("GetScreenPopConfigFile"), connection, RQRegValScreenPopConfigFile,
+                          true);
 }
 
 void TRQRegistry::SetScreenPopConfigFile(const QString &connection, const QString &value)
@@ -637,7 +646,8 @@ QString TRQRegistry::LogFilePath()
     const QString raw = RawLogFilePath();
     if (IsVariableForm(raw)) {
         const QString variable = LogFilePathVariable();
-        const QString value = variable.isEmpty() ? QString() : qEnvironmentVariable(variable.toLocal8Bit().constData());
+        const QString value =
+            variable.isEmpty() ? QString() : qEnvironmentVariable(variable.toLocal8Bit().constData());
         return value.isEmpty() ? QString() : value + LogFilePathTail();
     }
     if (!raw.isEmpty())
@@ -699,7 +709,8 @@ QString TRQRegistry::ReadStamp(TRootKey root, const QString &name)
     return FReg.ReadString(name);
 }
 
-void TRQRegistry::WriteStamp(const QString &procName, TRootKey root, const QString &name, const QString &value)
+void TRQRegistry::WriteStamp(const QString &procName, TRootKey root, const QString &name,
+                             const QString &value)
 {
     QMutexLocker lock(&FCS);
     TKeyCloser closer(FReg);
@@ -731,8 +742,8 @@ QString TRQRegistry::CurrentUserLatestSyncToLocalMachine()
 
 void TRQRegistry::SetCurrentUserLatestSyncToLocalMachine(const QString &value)
 {
-    WriteStamp(QStringLiteral("SetCurrentUserLatestSyncToLocalMachine"), HKEY_CURRENT_USER, RQRegValLatestSync,
-               value);
+    WriteStamp(QStringLiteral("SetCurrentUserLatestSyncToLocalMachine"), HKEY_CURRENT_USER,
+               RQRegValLatestSync, value);
 }
 
 bool TRQRegistry::LocalMachineNewerThanCurrentUserSettings()
@@ -843,8 +854,8 @@ void TRQRegistry::SynchroniseAtCreation()
         }
         ClearConnections();
         SyncFromLocalMachine();
-        for (const QString &name : {RQRegValLogFilePath, RQRegValLogSize, RQRegValLogLevel, RQRegValLogSensitive,
-                                    RQRegValNoOfLogFiles})
+        for (const QString &name : {RQRegValLogFilePath, RQRegValLogSize, RQRegValLogLevel,
+                                    RQRegValLogSensitive, RQRegValNoOfLogFiles})
             CopyLogValueFromLocalMachine(name);
         for (const TKept &k : kept) {
             TKeyCloser closer(FReg);

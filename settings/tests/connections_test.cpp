@@ -55,7 +55,8 @@ TEST(ConnectionTables, DriversOfEachConnectionType)
     for (const auto &c : cases)
         EXPECT_EQ(TRQConnection::GetTAPIDrivers(QLatin1String(c.Type)), c.Drivers) << c.Type;
     for (const TRQConnectionType &t : RQConnectionTypes)
-        EXPECT_EQ(TRQConnection::GetTAPIDrivers(QLatin1String(t.Type)), QStringList({QLatin1String(t.Driver)}));
+        EXPECT_EQ(TRQConnection::GetTAPIDrivers(QLatin1String(t.Type)),
+                  QStringList({QLatin1String(t.Driver)}));
 }
 
 TEST(ConnectionTables, ProviderOfADriverName)
@@ -175,8 +176,10 @@ TEST(ConnectionModel, TheDefaultBecomesNilWhenItLeavesTheListAndOnlyThen)
         {"Delete", [](TRQConnections &l, TRQConnection *c) { l.Delete(c); }},
         {"DeleteIndex", [](TRQConnections &l, TRQConnection *c) { l.DeleteIndex(l.IndexOfObject(c)); }},
         {"Extract", [](TRQConnections &l, TRQConnection *c) { delete l.Extract(c->Name()); }},
-        {"ExtractByIndex", [](TRQConnections &l, TRQConnection *c) { delete l.ExtractByIndex(l.IndexOfObject(c)); }},
-        {"ExtractByDBName", [](TRQConnections &l, TRQConnection *c) { delete l.ExtractByDBName(c->DBName()); }},
+        {"ExtractByIndex",
+         [](TRQConnections &l, TRQConnection *c) { delete l.ExtractByIndex(l.IndexOfObject(c)); }},
+        {"ExtractByDBName",
+         [](TRQConnections &l, TRQConnection *c) { delete l.ExtractByDBName(c->DBName()); }},
         {"Subtract",
          [](TRQConnections &l, TRQConnection *c) {
              TRQObjectList gone;

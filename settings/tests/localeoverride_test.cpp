@@ -30,13 +30,16 @@ TEST_F(LocaleOverrideTest, TheMachineChoiceIsCopiedOnlyWhereTheUserHasNone)
         const char *UserFormerAfter;
     } cases[] = {
         {"no choice anywhere", nullptr, nullptr, false, nullptr, nullptr, true, nullptr, nullptr},
-        {"machine current, no user key: the older key is used", "DEU", nullptr, false, nullptr, nullptr, true, nullptr,
-         nullptr},
+        {"machine current, no user key: the older key is used", "DEU", nullptr, false, nullptr, nullptr, true,
+         nullptr, nullptr},
         {"machine older, no user key", nullptr, "SVE", false, nullptr, nullptr, false, nullptr, "SVE"},
         {"machine older, user older has one", nullptr, "SVE", false, nullptr, "ENU", true, nullptr, "ENU"},
-        {"user key without value, machine current", "DEU", "SVE", true, nullptr, nullptr, false, "DEU", nullptr},
-        {"user key without value, machine older only", nullptr, "SVE", true, nullptr, nullptr, false, "SVE", nullptr},
-        {"user key without value, no machine choice", nullptr, nullptr, true, nullptr, nullptr, true, nullptr, nullptr},
+        {"user key without value, machine current", "DEU", "SVE", true, nullptr, nullptr, false, "DEU",
+         nullptr},
+        {"user key without value, machine older only", nullptr, "SVE", true, nullptr, nullptr, false, "SVE",
+         nullptr},
+        {"user key without value, no machine choice", nullptr, nullptr, true, nullptr, nullptr, true, nullptr,
+         nullptr},
         {"the user's own choice stays", "DEU", "SVE", true, "ENU", nullptr, true, "ENU", nullptr},
     };
     for (const auto &c : cases) {
@@ -48,8 +51,10 @@ TEST_F(LocaleOverrideTest, TheMachineChoiceIsCopiedOnlyWhereTheUserHasNone)
         if (c.MachineFormer)
             PutString(HKEY_LOCAL_MACHINE, FormerLocaleOverrideKey, Program, QLatin1String(c.MachineFormer));
         // Another program's choice is never taken.
-        PutString(HKEY_LOCAL_MACHINE, LocaleOverrideKey, QStringLiteral("/opt/quor/bin/Kelvane"), QStringLiteral("FIN"));
-        PutString(HKEY_LOCAL_MACHINE, FormerLocaleOverrideKey, QStringLiteral("/opt/quor/bin/Kelvane"), QStringLiteral("FIN"));
+        PutString(HKEY_LOCAL_MACHINE, LocaleOverrideKey, QStringLiteral("/opt/quor/bin/Kelvane"),
+                  QStringLiteral("FIN"));
+        PutString(HKEY_LOCAL_MACHINE, FormerLocaleOverrideKey, QStringLiteral("/opt/quor/bin/Kelvane"),
+                  QStringLiteral("FIN"));
         if (c.UserCurrentKey) {
             TRegistry reg;
             ASSERT_TRUE(reg.CreateKey(LocaleOverrideKey));

@@ -79,7 +79,8 @@ TEST_F(RegistryProcessTest, AWriterKilledInTheMiddleLeavesTheOldOrTheNewFile)
         int lastDone = -1;
         QByteArray pending;
         while (lastDone < 20 + 15 * round) {
-            ASSERT_TRUE(writer.waitForReadyRead(ProcessWaitMs)) << writer.readAllStandardError().toStdString();
+            ASSERT_TRUE(writer.waitForReadyRead(ProcessWaitMs))
+                << writer.readAllStandardError().toStdString();
             pending += writer.readAllStandardOutput();
             const int end = pending.lastIndexOf('\n');
             if (end < 0)
@@ -107,7 +108,8 @@ TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteI
 {
     if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/bin/setpriv")))
         GTEST_SKIP() << "needs root to run the helper as another user";
-    PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor"), QStringLiteral("Probe"), QStringLiteral("visible"));
+    PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor"), QStringLiteral("Probe"),
+              QStringLiteral("visible"));
     ASSERT_EQ(::chmod(QFile::encodeName(Folder()).constData(), 0755), 0);
 
     const QStringList runAsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -119,12 +121,14 @@ TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteI
     probe.start(QStringLiteral("/usr/bin/setpriv"), runAsNobody);
     ASSERT_TRUE(probe.waitForFinished(ProcessWaitMs));
     ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("read-only visible"));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
+              QStringLiteral("read-only visible"));
 
     // The same program as root may write it.
     QProcess asRoot;
     asRoot.setProcessEnvironment(env);
     asRoot.start(Helper(), {QStringLiteral("probe")});
     ASSERT_TRUE(asRoot.waitForFinished(ProcessWaitMs));
-    EXPECT_EQ(QString::fromUtf8(asRoot.readAllStandardOutput()).trimmed(), QStringLiteral("writable visible"));
+    EXPECT_EQ(QString::fromUtf8(asRoot.readAllStandardOutput()).trimmed(),
+              QStringLiteral("writable visible"));
 }

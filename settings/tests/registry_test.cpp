@@ -19,7 +19,9 @@ protected:
 
 mode_t ModeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 0777;
@@ -203,7 +205,8 @@ TEST_F(RegistryTest, AMachineHiveThatCannotBeReplacedRefusesWriteOpensButReads)
 TEST_F(RegistryTest, AFolderWithoutWriteRightsRefusesWriteOpens)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write every folder; the hive-writer helper test covers this as another user";
+        GTEST_SKIP()
+            << "root may write every folder; the hive-writer helper test covers this as another user";
     FReg.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(FReg.CreateKey(QStringLiteral("Software\\Quor")));
     const QString folder = QFileInfo(MachineHive()).path();
@@ -306,18 +309,19 @@ TEST_F(RegistryTest, AnIndependentJsonReaderFindsTheWrittenValues)
     ASSERT_TRUE(FReg.OpenKey(QStringLiteral("Software\\Quor\\Connections\\Main"), false));
     FReg.WriteString(QStringLiteral("LocationName"), QStringLiteral("Göteborg \"west\""));
 
-    const QString script = QStringLiteral(
-        "import json, sys\n"
-        "doc = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-        "assert doc['format'] == 'Quor registry hive' and doc['version'] == 1\n"
-        "def key(node, path):\n"
-        "    for part in path:\n"
-        "        node = next(k for k in node['keys'] if k['name'].lower() == part.lower())\n"
-        "    return node\n"
-        "main = key(doc['root'], ['Software', 'Quor', 'Connections', 'Main'])\n"
-        "values = {v['name']: (v['type'], v['data']) for v in main['values']}\n"
-        "ep = key(main, ['host-1'])\n"
-        "print(values['LocationName'][0], values['LocationName'][1], ep['values'][0]['type'], ep['values'][0]['data'])\n");
+    const QString script =
+        QStringLiteral("import json, sys\n"
+                       "doc = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                       "assert doc['format'] == 'Quor registry hive' and doc['version'] == 1\n"
+                       "def key(node, path):\n"
+                       "    for part in path:\n"
+                       "        node = next(k for k in node['keys'] if k['name'].lower() == part.lower())\n"
+                       "    return node\n"
+                       "main = key(doc['root'], ['Software', 'Quor', 'Connections', 'Main'])\n"
+                       "values = {v['name']: (v['type'], v['data']) for v in main['values']}\n"
+                       "ep = key(main, ['host-1'])\n"
+                       "print(values['LocationName'][0], values['LocationName'][1], ep['values'][0]['type'], "
+                       "ep['values'][0]['data'])\n");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, UserHive()});
     ASSERT_TRUE(python.waitForFinished(60000));

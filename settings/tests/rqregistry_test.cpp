@@ -76,9 +76,11 @@ struct TConnStringCase
 };
 
 const TConnStringCase ConnStringCases[] = {
-    {"LocationName", &TRQRegistry::GetLocationName, &TRQRegistry::SetLocationName, TNoKey::Empty, true, false},
+    {"LocationName", &TRQRegistry::GetLocationName, &TRQRegistry::SetLocationName, TNoKey::Empty, true,
+     false},
     {"TAPIDriver", &TRQRegistry::GetTAPIDriver, &TRQRegistry::SetTAPIDriver, TNoKey::Raises, true, false},
-    {"TAPIProvider", &TRQRegistry::GetTAPIProvider, &TRQRegistry::SetTAPIProvider, TNoKey::Raises, true, false},
+    {"TAPIProvider", &TRQRegistry::GetTAPIProvider, &TRQRegistry::SetTAPIProvider, TNoKey::Raises, true,
+     false},
     {"DnStorage", &TRQRegistry::GetDnStorage, &TRQRegistry::SetDnStorage, TNoKey::CurrentUser, false, true},
     {"ScreenPopConfigFile", &TRQRegistry::GetScreenPopConfigFile, &TRQRegistry::SetScreenPopConfigFile,
      TNoKey::Raises, true, false},
@@ -151,11 +153,11 @@ TEST_F(RQRegistryTest, ConnectionBooleansAreIntegersAndDefaultWhenUnreadable)
         const char *ValueName;
         bool (TRQRegistry::*Get)(const QString &);
         void (TRQRegistry::*Set)(const QString &, bool);
-        bool Default;       // absent or not an integer
-        bool NoKeyRaises;   // else reads Default
+        bool Default;     // absent or not an integer
+        bool NoKeyRaises; // else reads Default
     } cases[] = {
-        {"AutoUpdateEndpoints", &TRQRegistry::GetUpdateConnectionEndpoints, &TRQRegistry::SetUpdateConnectionEndpoints,
-         true, true},
+        {"AutoUpdateEndpoints", &TRQRegistry::GetUpdateConnectionEndpoints,
+         &TRQRegistry::SetUpdateConnectionEndpoints, true, true},
         {"BypassProxy", &TRQRegistry::GetBypassProxy, &TRQRegistry::SetBypassProxy, false, false},
     };
     TRQRegistry store;
@@ -198,29 +200,37 @@ TEST_F(RQRegistryTest, ConnectionsAndEndpoints)
     EXPECT_EQ(store.ConnectionNames(), QStringList({"backup", "Main"}));
     EXPECT_TRUE(store.ConnectionExists(QStringLiteral("main")));
 
-    EXPECT_EQ(OpenKeyFailureOf([&] { store.AddConnectionEndPoint(QStringLiteral("Nowhere"), QStringLiteral("h"), 1); }),
+    EXPECT_EQ(OpenKeyFailureOf(
+                  [&] { store.AddConnectionEndPoint(QStringLiteral("Nowhere"), QStringLiteral("h"), 1); }),
               QStringLiteral("Error opening key: Software\\Quor\\Connections\\Nowhere"));
     EXPECT_FALSE(store.ConnectionExists(QStringLiteral("Nowhere")));
     store.AddConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("host1.example"), 3000);
     store.AddConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("10.0.0.2"), 3001);
-    EXPECT_EQ(store.GetConnectionEndPoints(QStringLiteral("Main")), QStringList({"10.0.0.2", "host1.example"}));
+    EXPECT_EQ(store.GetConnectionEndPoints(QStringLiteral("Main")),
+              QStringList({"10.0.0.2", "host1.example"}));
     EXPECT_EQ(store.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("HOST1.example")), 3000);
     store.SetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("10.0.0.2"), 4000);
     EXPECT_EQ(store.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("10.0.0.2")), 4000);
-    EXPECT_EQ(GetInteger(HKEY_CURRENT_USER, MainKey + QStringLiteral("\\10.0.0.2"), QStringLiteral("Port")), 4000);
+    EXPECT_EQ(GetInteger(HKEY_CURRENT_USER, MainKey + QStringLiteral("\\10.0.0.2"), QStringLiteral("Port")),
+              4000);
 
     // Port reads 0 when the endpoint or the value is missing or the value is a text.
     EXPECT_EQ(store.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("nohost")), 0);
-    PutString(HKEY_CURRENT_USER, MainKey + QStringLiteral("\\10.0.0.2"), QStringLiteral("Port"), QStringLiteral("80"));
+    PutString(HKEY_CURRENT_USER, MainKey + QStringLiteral("\\10.0.0.2"), QStringLiteral("Port"),
+              QStringLiteral("80"));
     EXPECT_EQ(store.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("10.0.0.2")), 0);
-    EXPECT_EQ(OpenKeyFailureOf([&] { store.SetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("nohost"), 1); }),
+    EXPECT_EQ(OpenKeyFailureOf([&] {
+                  store.SetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("nohost"), 1);
+              }),
               QStringLiteral("Error opening key: Software\\Quor\\Connections\\Main\\nohost"));
     EXPECT_EQ(OpenKeyFailureOf([&] { store.GetConnectionEndPoints(QStringLiteral("Nowhere")); }),
               QStringLiteral("Error opening key: Software\\Quor\\Connections\\Nowhere"));
 
     store.RemoveConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("host1.example"));
     EXPECT_EQ(store.GetConnectionEndPoints(QStringLiteral("Main")), QStringList({"10.0.0.2"}));
-    EXPECT_EQ(OpenKeyFailureOf([&] { store.RemoveConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("host1.example")); }),
+    EXPECT_EQ(OpenKeyFailureOf([&] {
+                  store.RemoveConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("host1.example"));
+              }),
               QStringLiteral("Error deleting key: Software\\Quor\\Connections\\Main\\host1.example"));
     store.ClearConnectionEndPoints(QStringLiteral("Main"));
     EXPECT_TRUE(store.GetConnectionEndPoints(QStringLiteral("Main")).isEmpty());
@@ -240,7 +250,8 @@ TEST_F(RQRegistryTest, NamesThatAreNotOneKeyNameNeverReachAnotherKey)
     store.AddConnection(QStringLiteral("Main"));
     EXPECT_EQ(OpenKeyFailureOf([&] { store.AddConnection(QStringLiteral("Main\\Evil")); }),
               QStringLiteral("Error creating key: Software\\Quor\\Connections\\Main\\Evil"));
-    EXPECT_EQ(OpenKeyFailureOf([&] { store.AddConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("a\\b"), 1); }),
+    EXPECT_EQ(OpenKeyFailureOf(
+                  [&] { store.AddConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("a\\b"), 1); }),
               QStringLiteral("Error creating key: Software\\Quor\\Connections\\Main\\a\\b"));
     EXPECT_EQ(OpenKeyFailureOf([&] { store.RemoveConnection(QStringLiteral("Main\\")); }),
               QStringLiteral("Error deleting key: Software\\Quor\\Connections\\Main\\"));
@@ -256,7 +267,8 @@ TEST_F(RQRegistryTest, DefaultConnectionReadsOnlyAnExistingConnection)
     TRQRegistry store;
     EXPECT_EQ(store.DefaultConnection(), QString());
     store.SetDefaultConnection(QStringLiteral("main"));
-    EXPECT_EQ(GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")), QStringLiteral("main"));
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")),
+              QStringLiteral("main"));
     EXPECT_EQ(store.DefaultConnection(), QString());
     store.AddConnection(QStringLiteral("Main"));
     EXPECT_EQ(store.DefaultConnection(), QStringLiteral("main"));
@@ -405,7 +417,8 @@ TEST_F(RQRegistryTest, LogFolderFormsAndTheirParts)
         {"/var/log/quor", true, false, QStringLiteral("/var/log/quor"), "", ""},
         {"/var/log/50%off", true, false, QStringLiteral("/var/log/50%off"), "", ""},
         {"/var/%x%/y", true, false, QStringLiteral("/var/%x%/y"), "", ""},
-        {"%QUOR_TEST_LOGROOT%/logs", true, true, QStringLiteral("/srv/root/logs"), "QUOR_TEST_LOGROOT", "/logs"},
+        {"%QUOR_TEST_LOGROOT%/logs", true, true, QStringLiteral("/srv/root/logs"), "QUOR_TEST_LOGROOT",
+         "/logs"},
         {"%QUOR_TEST_LOGROOT%/logs", true, false, QString(), "QUOR_TEST_LOGROOT", "/logs"},
         {"%QUOR_TEST_LOGROOT%", true, true, QStringLiteral("/srv/root"), "QUOR_TEST_LOGROOT", ""},
         {"%APPDATA%/Quor", true, false, AppData() + QStringLiteral("/Quor"), "APPDATA", "/Quor"},
@@ -430,7 +443,8 @@ TEST_F(RQRegistryTest, LogFolderFormsAndTheirParts)
         EXPECT_EQ(store->LogFilePathTail(), QLatin1String(c.Tail));
         EXPECT_EQ(store->UseEnvVariable(), *c.Variable != 0);
         if (c.Raw) {
-            EXPECT_EQ(GetString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath")), QLatin1String(c.Raw));
+            EXPECT_EQ(GetString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath")),
+                      QLatin1String(c.Raw));
         }
     }
     qunsetenv("QUOR_TEST_LOGROOT");
@@ -440,7 +454,8 @@ TEST_F(RQRegistryTest, TimeStampsAndWhichIsNewer)
 {
     TRQRegistry store;
     store.SetHkeyLocalMachineUpdated(QStringLiteral("20240510 11:00:00"));
-    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate")), QStringLiteral("20240510 11:00:00"));
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate")),
+              QStringLiteral("20240510 11:00:00"));
     EXPECT_EQ(store.HkeyLocalMachineUpdated(), QStringLiteral("20240510 11:00:00"));
     store.SetCurrentUserLatestSyncToLocalMachine(QStringLiteral("20240509 10:00:00"));
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, QuorKey, QStringLiteral("LatestSyncToLocalMachine")),
@@ -473,8 +488,9 @@ TEST_F(RQRegistryTest, TimeStampsAndWhichIsNewer)
     }
 
     MakeMachineHiveReadOnly();
-    EXPECT_EQ(OpenKeyFailureOf([&] { store.SetHkeyLocalMachineUpdated(QStringLiteral("20240510 12:00:00")); }),
-              QStringLiteral("Software\\Quor"));
+    EXPECT_EQ(
+        OpenKeyFailureOf([&] { store.SetHkeyLocalMachineUpdated(QStringLiteral("20240510 12:00:00")); }),
+        QStringLiteral("Software\\Quor"));
 }
 
 TEST_F(RQRegistryTest, ConversionsAndTheFolderCheck)
@@ -484,10 +500,8 @@ TEST_F(RQRegistryTest, ConversionsAndTheFolderCheck)
         const char *Text;
         TDNStorage Storage;
     } storages[] = {
-        {"local_machine", TDNStorage::local_machine},
-        {"none", TDNStorage::none},
-        {"current_user", TDNStorage::current_user},
-        {"", TDNStorage::current_user},
+        {"local_machine", TDNStorage::local_machine}, {"none", TDNStorage::none},
+        {"current_user", TDNStorage::current_user},   {"", TDNStorage::current_user},
         {"Local_Machine", TDNStorage::current_user},
     };
     for (const auto &c : storages)
@@ -504,16 +518,11 @@ TEST_F(RQRegistryTest, ConversionsAndTheFolderCheck)
         QString Path;
         bool Valid;
     } folders[] = {
-        {QStringLiteral("/var/log/quor"), true},
-        {QStringLiteral("/"), true},
-        {QStringLiteral("/home/a b/Lo:gs"), true},
-        {QString(), false},
-        {QStringLiteral("Logs"), false},
-        {QStringLiteral("./logs"), false},
-        {QStringLiteral("%APPDATA%/Quor"), false},
-        {QStringLiteral("C:\\Logs"), false},
-        {QStringLiteral("/var/lo\ng"), false},
-        {QStringLiteral("/var/log\x7f"), false},
+        {QStringLiteral("/var/log/quor"), true},   {QStringLiteral("/"), true},
+        {QStringLiteral("/home/a b/Lo:gs"), true}, {QString(), false},
+        {QStringLiteral("Logs"), false},           {QStringLiteral("./logs"), false},
+        {QStringLiteral("%APPDATA%/Quor"), false}, {QStringLiteral("C:\\Logs"), false},
+        {QStringLiteral("/var/lo\ng"), false},     {QStringLiteral("/var/log\x7f"), false},
     };
     for (const auto &c : folders)
         EXPECT_EQ(TRQRegistry::ValidFileName(c.Path), c.Valid) << c.Path.toStdString();
@@ -557,10 +566,13 @@ TEST_F(RQRegistryTest, AnUnusableUserLogFolderIsFilledFromTheMachineOrLeftAlone)
         else
             qunsetenv("APPDATA");
         if (c.MachineRaw)
-            PutString(HKEY_LOCAL_MACHINE, LoggingKey, QStringLiteral("LogFilePath"), QLatin1String(c.MachineRaw));
-        PutString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath"), QStringLiteral("%QUOR_TEST_UNSET%/logs"));
+            PutString(HKEY_LOCAL_MACHINE, LoggingKey, QStringLiteral("LogFilePath"),
+                      QLatin1String(c.MachineRaw));
+        PutString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath"),
+                  QStringLiteral("%QUOR_TEST_UNSET%/logs"));
         TRQRegistry store;
-        EXPECT_EQ(GetString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath")), QLatin1String(c.UserAfter));
+        EXPECT_EQ(GetString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath")),
+                  QLatin1String(c.UserAfter));
     }
 }
 
@@ -606,13 +618,18 @@ TEST_F(RQRegistryTest, ANewerMachineSaveReplacesTheUsersSettingsButKeepsProxyAnd
         SaveMachineSettings(kelvane, QStringLiteral("20240510 11:00:00"));
     }
     QFile::remove(UserHive());
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old"), QStringLiteral("LocationName"), QStringLiteral("x"));
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("main"), QStringLiteral("LocationName"), QStringLiteral("Göteborg"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old"), QStringLiteral("LocationName"),
+              QStringLiteral("x"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("main"), QStringLiteral("LocationName"),
+              QStringLiteral("Göteborg"));
     PutInteger(HKEY_CURRENT_USER, ConnKey + QStringLiteral("main"), QStringLiteral("BypassProxy"), 1);
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("main"), QStringLiteral("pellorUrl"), QStringLiteral("https://mine.example"));
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old"), QStringLiteral("pellorUrl"), QStringLiteral("https://old.example"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("main"), QStringLiteral("pellorUrl"),
+              QStringLiteral("https://mine.example"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old"), QStringLiteral("pellorUrl"),
+              QStringLiteral("https://old.example"));
     PutInteger(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogSize"), 100);
-    PutString(HKEY_CURRENT_USER, QuorKey, QStringLiteral("LatestSyncToLocalMachine"), QStringLiteral("20240101 00:00:00"));
+    PutString(HKEY_CURRENT_USER, QuorKey, QStringLiteral("LatestSyncToLocalMachine"),
+              QStringLiteral("20240101 00:00:00"));
 
     TRQRegistry store;
     const QString main = QStringLiteral("Main");
@@ -624,15 +641,17 @@ TEST_F(RQRegistryTest, ANewerMachineSaveReplacesTheUsersSettingsButKeepsProxyAnd
     EXPECT_FALSE(store.GetUpdateConnectionEndpoints(main));
     EXPECT_EQ(store.GetScreenPopConfigFile(main), QStringLiteral("/etc/quor/pop.xml"));
     EXPECT_EQ(store.GetCompanyName(main), QStringLiteral("Acme"));
-    EXPECT_TRUE(store.GetBypassProxy(main));                               // the user's own
+    EXPECT_TRUE(store.GetBypassProxy(main));                                     // the user's own
     EXPECT_EQ(store.GetCWBaseURL(main), QStringLiteral("https://mine.example")); // the user's own
     EXPECT_EQ(store.GetConnectionEndPoints(main), QStringList({"host1", "host2"}));
     EXPECT_EQ(store.GetConnectionEndPointPort(main, QStringLiteral("host1")), 3000);
     EXPECT_EQ(GetInteger(HKEY_CURRENT_USER, MainKey + QStringLiteral("\\host2"), QStringLiteral("Port")), 0);
     EXPECT_EQ(store.GetDnStorage(QStringLiteral("Backup")), QString()); // copied as an empty text
     EXPECT_TRUE(store.GetUpdateConnectionEndpoints(QStringLiteral("Backup")));
-    EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Backup"), QStringLiteral("BypassProxy")));
-    EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Backup"), QStringLiteral("pellorUrl")));
+    EXPECT_FALSE(
+        HasValue(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Backup"), QStringLiteral("BypassProxy")));
+    EXPECT_FALSE(
+        HasValue(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Backup"), QStringLiteral("pellorUrl")));
     EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old")));
     EXPECT_EQ(store.DefaultConnection(), QStringLiteral("main"));
     EXPECT_EQ(store.LogFilePath(), QStringLiteral("/var/log/quor"));
@@ -677,21 +696,28 @@ TEST_F(RQRegistryTest, AMachineSaveWithANewerStampReachesTheUserAtTheNextCreatio
 
 TEST_F(RQRegistryTest, ANewerMachineSaveWithoutConnectionsEmptiesTheUsersList)
 {
-    PutString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate"), QStringLiteral("20240510 11:00:00"));
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Main"), QStringLiteral("LocationName"), QStringLiteral("x"));
+    PutString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate"),
+              QStringLiteral("20240510 11:00:00"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Main"), QStringLiteral("LocationName"),
+              QStringLiteral("x"));
     PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("Main"));
-    PutString(HKEY_CURRENT_USER, QuorKey, QStringLiteral("LatestSyncToLocalMachine"), QStringLiteral("20240509 00:00:00"));
+    PutString(HKEY_CURRENT_USER, QuorKey, QStringLiteral("LatestSyncToLocalMachine"),
+              QStringLiteral("20240509 00:00:00"));
     TRQRegistry store;
     EXPECT_TRUE(store.ConnectionNames().isEmpty());
-    EXPECT_EQ(GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")), QStringLiteral("Main"));
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")),
+              QStringLiteral("Main"));
     EXPECT_EQ(store.DefaultConnection(), QString());
 }
 
 TEST_F(RQRegistryTest, AMachineStampInAnotherFormNeverReplacesTheUsersSettings)
 {
-    PutString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate"), QStringLiteral("2024-05-10 11:00:00"));
-    PutString(HKEY_LOCAL_MACHINE, ConnKey + QStringLiteral("Machine"), QStringLiteral("LocationName"), QStringLiteral("m"));
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Mine"), QStringLiteral("LocationName"), QStringLiteral("u"));
+    PutString(HKEY_LOCAL_MACHINE, QuorKey, QStringLiteral("LatestUpdate"),
+              QStringLiteral("2024-05-10 11:00:00"));
+    PutString(HKEY_LOCAL_MACHINE, ConnKey + QStringLiteral("Machine"), QStringLiteral("LocationName"),
+              QStringLiteral("m"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Mine"), QStringLiteral("LocationName"),
+              QStringLiteral("u"));
     TRQRegistry store;
     EXPECT_EQ(store.ConnectionNames(), QStringList({"Mine"}));
     EXPECT_EQ(store.CurrentUserLatestSyncToLocalMachine(), QStringLiteral("2024-05-10 11:00:00"));
@@ -699,8 +725,10 @@ TEST_F(RQRegistryTest, AMachineStampInAnotherFormNeverReplacesTheUsersSettings)
 
 TEST_F(RQRegistryTest, ADamagedUserHiveDoesNotStopCreationAndIsLeftAsItIs)
 {
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Main"), QStringLiteral("LocationName"), QStringLiteral("x"));
-    PutString(HKEY_LOCAL_MACHINE, ConnKey + QStringLiteral("Machine"), QStringLiteral("LocationName"), QStringLiteral("m"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Main"), QStringLiteral("LocationName"),
+              QStringLiteral("x"));
+    PutString(HKEY_LOCAL_MACHINE, ConnKey + QStringLiteral("Machine"), QStringLiteral("LocationName"),
+              QStringLiteral("m"));
     const QByteArray whole = ReadFile(UserHive());
     WriteFile(UserHive(), whole.left(whole.size() / 2));
     TRQRegistry store;
@@ -727,9 +755,11 @@ TEST_F(RQRegistryTest, AFailedValueWriteIsReportedAndTheOperationCarriesOn)
     std::signal(SIGXFSZ, oldHandler);
 
     ASSERT_EQ(FWriteReports.size(), 1);
-    EXPECT_TRUE(FWriteReports.first().startsWith(QStringLiteral("ERegistryException:Failed to set data for 'LocationName': ")))
+    EXPECT_TRUE(FWriteReports.first().startsWith(
+        QStringLiteral("ERegistryException:Failed to set data for 'LocationName': ")))
         << FWriteReports.first().left(200).toStdString();
-    EXPECT_TRUE(FWriteReports.first().endsWith(QStringLiteral(". (LocationName=\"") + big + QStringLiteral("\")")));
+    EXPECT_TRUE(
+        FWriteReports.first().endsWith(QStringLiteral(". (LocationName=\"") + big + QStringLiteral("\")")));
     EXPECT_EQ(store.GetLocationName(QStringLiteral("Main")), QString());
     EXPECT_EQ(store.LogSize(), 300000); // the next write went through
 }
@@ -746,7 +776,9 @@ TEST_F(RQRegistryTest, OneStoreSharedByThreadsRunsItsOperationsOneAtATime)
         threads.emplace_back([&store, &failures, t] {
             for (int i = 0; i < PerThread; ++i) {
                 try {
-                    store.AddConnectionEndPoint(QStringLiteral("Main"), QStringLiteral("h%1-%2").arg(QString::number(t), QString::number(i)), t * 100 + i);
+                    store.AddConnectionEndPoint(
+                        QStringLiteral("Main"),
+                        QStringLiteral("h%1-%2").arg(QString::number(t), QString::number(i)), t * 100 + i);
                 } catch (...) {
                     ++failures;
                 }
@@ -759,7 +791,9 @@ TEST_F(RQRegistryTest, OneStoreSharedByThreadsRunsItsOperationsOneAtATime)
     EXPECT_EQ(endPoints.size(), Threads * PerThread);
     for (int t = 0; t < Threads; ++t)
         for (int i = 0; i < PerThread; ++i)
-            EXPECT_EQ(store.GetConnectionEndPointPort(QStringLiteral("Main"), QStringLiteral("h%1-%2").arg(QString::number(t), QString::number(i))),
+            EXPECT_EQ(store.GetConnectionEndPointPort(
+                          QStringLiteral("Main"),
+                          QStringLiteral("h%1-%2").arg(QString::number(t), QString::number(i))),
                       t * 100 + i);
 }
 
@@ -769,10 +803,12 @@ namespace {
 
 void PutFormerSettings(TRootKey root)
 {
-    THiveTest::PutString(root, QStringLiteral("Software\\Tallyra"), QStringLiteral("TopValue"), QStringLiteral("top"));
-    THiveTest::PutString(root, QStringLiteral("Software\\Tallyra\\Connections\\Old"), QStringLiteral("LocationName"),
-                         QStringLiteral("former"));
-    THiveTest::PutInteger(root, QStringLiteral("Software\\Tallyra\\Connections\\Old\\host"), QStringLiteral("Port"), 2000);
+    THiveTest::PutString(root, QStringLiteral("Software\\Tallyra"), QStringLiteral("TopValue"),
+                         QStringLiteral("top"));
+    THiveTest::PutString(root, QStringLiteral("Software\\Tallyra\\Connections\\Old"),
+                         QStringLiteral("LocationName"), QStringLiteral("former"));
+    THiveTest::PutInteger(root, QStringLiteral("Software\\Tallyra\\Connections\\Old\\host"),
+                          QStringLiteral("Port"), 2000);
     THiveTest::PutInteger(root, QStringLiteral("Software\\Tallyra\\Logging"), QStringLiteral("LogSize"), 900);
 }
 
@@ -786,10 +822,12 @@ TEST_F(RQRegistryTest, FormerKeyOnlyIsCopiedWholeInBothHives)
     for (const TRootKey root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         SCOPED_TRACE(root);
         EXPECT_EQ(GetString(root, QuorKey, QStringLiteral("TopValue")), QStringLiteral("top"));
-        EXPECT_EQ(GetString(root, ConnKey + QStringLiteral("Old"), QStringLiteral("LocationName")), QStringLiteral("former"));
+        EXPECT_EQ(GetString(root, ConnKey + QStringLiteral("Old"), QStringLiteral("LocationName")),
+                  QStringLiteral("former"));
         EXPECT_EQ(GetInteger(root, ConnKey + QStringLiteral("Old\\host"), QStringLiteral("Port")), 2000);
         EXPECT_EQ(GetInteger(root, LoggingKey, QStringLiteral("LogSize")), 900);
-        EXPECT_EQ(GetString(root, QStringLiteral("Software\\Tallyra"), QStringLiteral("TopValue")), QStringLiteral("top"));
+        EXPECT_EQ(GetString(root, QStringLiteral("Software\\Tallyra"), QStringLiteral("TopValue")),
+                  QStringLiteral("top"));
         EXPECT_TRUE(HasKey(root, QStringLiteral("Software\\Tallyra\\Connections\\Old\\host")));
     }
 }
@@ -797,7 +835,8 @@ TEST_F(RQRegistryTest, FormerKeyOnlyIsCopiedWholeInBothHives)
 TEST_F(RQRegistryTest, WithBothKeysOnlyTheMissingSubkeysAreCopied)
 {
     PutFormerSettings(HKEY_CURRENT_USER);
-    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("New"), QStringLiteral("LocationName"), QStringLiteral("new"));
+    PutString(HKEY_CURRENT_USER, ConnKey + QStringLiteral("New"), QStringLiteral("LocationName"),
+              QStringLiteral("new"));
     TRQRegistry::MigrateFormerProductKeys();
     EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, ConnKey + QStringLiteral("Old")));
     EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, ConnKey + QStringLiteral("New")));

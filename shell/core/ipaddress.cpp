@@ -19,7 +19,7 @@ int ParseIPv4(const QString &text, bool trimParts, TIPv4Address &address)
     bool endedAtDot = false;
     while (parts < 4 && pos <= len && error == 0) {
         int dot = int(text.indexOf(u'.', pos - 1)) + 1; // 1-based, 0 when none
-        const int end = dot > 0 ? dot : len + 1;         // one past the part
+        const int end = dot > 0 ? dot : len + 1;        // one past the part
         endedAtDot = dot > 0;
         int first = pos, last = end - 1; // the part's characters, 1-based
         if (last - first + 1 >= 4) {
@@ -80,7 +80,8 @@ bool CheckIPAddress(const QString &text, bool trimParts, TIPv4Address &address, 
             detail = QStringLiteral("Character \"%1\" at position %2 is not a valid integer digit.")
                          .arg(ch, QString::number(pos));
         } else {
-            detail = QStringLiteral("Character \"%1\" at position %2 is not allowed.").arg(ch, QString::number(pos));
+            detail = QStringLiteral("Character \"%1\" at position %2 is not allowed.")
+                         .arg(ch, QString::number(pos));
             count = 1;
         }
     }

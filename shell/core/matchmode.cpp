@@ -53,12 +53,18 @@ bool SubStr(const QString &f, const QString &s)
 TMatchFunction MatchFunctionOf(int modeNumber)
 {
     switch (modeNumber) {
-    case mmSameText: return SameText;
-    case mmSameStr: return SameStr;
-    case mmStartsText: return StartsText;
-    case mmStartsStr: return StartsStr;
-    case mmSubText: return SubText;
-    case mmSubStr: return SubStr;
+    case mmSameText:
+        return SameText;
+    case mmSameStr:
+        return SameStr;
+    case mmStartsText:
+        return StartsText;
+    case mmStartsStr:
+        return StartsStr;
+    case mmSubText:
+        return SubText;
+    case mmSubStr:
+        return SubStr;
     default:
         throw ERQException(QStringLiteral("TFilterFrame"), QStringLiteral("MatchFunctionOf"),
                            QStringLiteral("Invalid filter mode"));

@@ -21,7 +21,8 @@ QString AsciiUpper(const QString &s)
 
 } // namespace
 
-int EditDistance(const QString &S, const QString &T, int InsertCost, int CaseCost, int ReplaceCost, int DeleteCost)
+int EditDistance(const QString &S, const QString &T, int InsertCost, int CaseCost, int ReplaceCost,
+                 int DeleteCost)
 {
     const qsizetype n = S.size(), m = T.size();
     // Two rows of the (n + 1) x (m + 1) table are enough.

@@ -8,8 +8,8 @@
 
 // Least total cost of turning S into T. Characters equal after upper-casing
 // ASCII letters cost CaseCost instead of a replacement.
-int EditDistance(const QString &S, const QString &T, int InsertCost = 1, int CaseCost = 1, int ReplaceCost = 1,
-                 int DeleteCost = 1);
+int EditDistance(const QString &S, const QString &T, int InsertCost = 1, int CaseCost = 1,
+                 int ReplaceCost = 1, int DeleteCost = 1);
 
 // Index of the entry with the smallest EditDistance to S (all costs 1); ties go
 // to the earliest entry. -1 for an empty list.

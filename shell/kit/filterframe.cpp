@@ -26,8 +26,8 @@ QPixmap FilterPicture()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(70, 70, 70), 1));
     p.setBrush(QColor(120, 150, 200));
-    const QPolygonF funnel({QPointF(2, 3), QPointF(14, 3), QPointF(9.5, 8.5), QPointF(9.5, 13), QPointF(6.5, 14.5),
-                            QPointF(6.5, 8.5)});
+    const QPolygonF funnel({QPointF(2, 3), QPointF(14, 3), QPointF(9.5, 8.5), QPointF(9.5, 13),
+                            QPointF(6.5, 14.5), QPointF(6.5, 8.5)});
     p.drawPolygon(funnel);
     return pm;
 }

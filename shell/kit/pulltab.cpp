@@ -45,10 +45,14 @@ TColor ScaleColor204(TColor color)
 TTabDirection Opposite(TTabDirection d)
 {
     switch (d) {
-    case tdUp: return tdDown;
-    case tdDown: return tdUp;
-    case tdLeft: return tdRight;
-    case tdRight: return tdLeft;
+    case tdUp:
+        return tdDown;
+    case tdDown:
+        return tdUp;
+    case tdLeft:
+        return tdRight;
+    case tdRight:
+        return tdLeft;
     }
     return d;
 }
@@ -183,8 +187,9 @@ void TCustomPullTab::SetBuddy(QWidget *buddy)
             int count = box->count();
             if (FBar && box->indexOf(FBar) >= 0)
                 --count;
-            const bool last = box->indexOf(buddy) == count - 1 ||
-                              (FBar && box->indexOf(FBar) >= 0 && box->indexOf(FBar) < index && index == count);
+            const bool last =
+                box->indexOf(buddy) == count - 1 ||
+                (FBar && box->indexOf(FBar) >= 0 && box->indexOf(FBar) < index && index == count);
             if (IsVertical(box))
                 align = last ? baBottom : baTop;
             else
@@ -229,14 +234,23 @@ void TCustomPullTab::SetBuddy(QWidget *buddy, TBuddyAlign align)
         TakeAutoColor();
 
     switch (align) {
-    case baBottom: FDirection = tdUp; break;
-    case baLeft: FDirection = tdRight; break;
-    case baRight: FDirection = tdLeft; break;
-    default: FDirection = tdDown; break;
+    case baBottom:
+        FDirection = tdUp;
+        break;
+    case baLeft:
+        FDirection = tdRight;
+        break;
+    case baRight:
+        FDirection = tdLeft;
+        break;
+    default:
+        FDirection = tdDown;
+        break;
     }
 
     int index = -1;
-    QBoxLayout *box = buddy->parentWidget() ? FindBoxLayout(buddy->parentWidget()->layout(), buddy, index) : nullptr;
+    QBoxLayout *box =
+        buddy->parentWidget() ? FindBoxLayout(buddy->parentWidget()->layout(), buddy, index) : nullptr;
     const bool verticalAlign = align == baTop || align == baBottom;
     if (box && align != baNone && IsVertical(box) == verticalAlign) {
         const bool reversed =
@@ -264,7 +278,8 @@ void TCustomPullTab::BuddyGone()
 
 void TCustomPullTab::PlaceBarBesideBuddy()
 {
-    if (!FBuddy || !FBar || FBarInLayout || FBar->Align() == baNone || FBar->parentWidget() != FBuddy->parentWidget())
+    if (!FBuddy || !FBar || FBarInLayout || FBar->Align() == baNone ||
+        FBar->parentWidget() != FBuddy->parentWidget())
         return;
     const QRect g = FBuddy->geometry();
     const bool shown = Open();
@@ -448,13 +463,17 @@ QPolygon TCustomPullTab::Outline() const
     const int w = width(), h = height(), b = BevelDepth;
     switch (FDirection) {
     case tdDown:
-        return QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h - b), QPoint(w - b, h), QPoint(b, h), QPoint(0, h - b)});
+        return QPolygon(
+            {QPoint(0, 0), QPoint(w, 0), QPoint(w, h - b), QPoint(w - b, h), QPoint(b, h), QPoint(0, h - b)});
     case tdUp:
-        return QPolygon({QPoint(b, 0), QPoint(w - b, 0), QPoint(w, b), QPoint(w, h), QPoint(0, h), QPoint(0, b)});
+        return QPolygon(
+            {QPoint(b, 0), QPoint(w - b, 0), QPoint(w, b), QPoint(w, h), QPoint(0, h), QPoint(0, b)});
     case tdRight:
-        return QPolygon({QPoint(0, 0), QPoint(w - b, 0), QPoint(w, b), QPoint(w, h - b), QPoint(w - b, h), QPoint(0, h)});
+        return QPolygon(
+            {QPoint(0, 0), QPoint(w - b, 0), QPoint(w, b), QPoint(w, h - b), QPoint(w - b, h), QPoint(0, h)});
     case tdLeft:
-        return QPolygon({QPoint(b, 0), QPoint(w, 0), QPoint(w, h), QPoint(b, h), QPoint(0, h - b), QPoint(0, b)});
+        return QPolygon(
+            {QPoint(b, 0), QPoint(w, 0), QPoint(w, h), QPoint(b, h), QPoint(0, h - b), QPoint(0, b)});
     }
     return QPolygon(rect());
 }
@@ -531,10 +550,22 @@ void TCustomPullTab::paintEvent(QPaintEvent *)
     if (focused) {
         QPointF inner, outer;
         switch (FDirection) {
-        case tdDown: inner = QPointF(0, 0); outer = QPointF(0, height()); break;
-        case tdUp: inner = QPointF(0, height()); outer = QPointF(0, 0); break;
-        case tdRight: inner = QPointF(0, 0); outer = QPointF(width(), 0); break;
-        case tdLeft: inner = QPointF(width(), 0); outer = QPointF(0, 0); break;
+        case tdDown:
+            inner = QPointF(0, 0);
+            outer = QPointF(0, height());
+            break;
+        case tdUp:
+            inner = QPointF(0, height());
+            outer = QPointF(0, 0);
+            break;
+        case tdRight:
+            inner = QPointF(0, 0);
+            outer = QPointF(width(), 0);
+            break;
+        case tdLeft:
+            inner = QPointF(width(), 0);
+            outer = QPointF(0, 0);
+            break;
         }
         QLinearGradient gradient(inner, outer);
         gradient.setColorAt(0, tabColor);
@@ -550,18 +581,34 @@ void TCustomPullTab::paintEvent(QPaintEvent *)
     const int cw = width(), ch = height();
     QPoint at;
     switch (FDirection) {
-    case tdUp: at = QPoint((cw - 3) / 2 - 2, 1); break;
-    case tdDown: at = QPoint((cw - 3) / 2 - 2, ch - 5); break;
-    case tdRight: at = QPoint(cw - 5, (ch - 3) / 2 - 2); break;
-    case tdLeft: at = QPoint(1, (ch - 3) / 2 - 2); break;
+    case tdUp:
+        at = QPoint((cw - 3) / 2 - 2, 1);
+        break;
+    case tdDown:
+        at = QPoint((cw - 3) / 2 - 2, ch - 5);
+        break;
+    case tdRight:
+        at = QPoint(cw - 5, (ch - 3) / 2 - 2);
+        break;
+    case tdLeft:
+        at = QPoint(1, (ch - 3) / 2 - 2);
+        break;
     }
     const int s = 3;
     QPolygon arrow;
     switch (ArrowDirection()) {
-    case tdDown: arrow << QPoint(0, 0) << QPoint(2 * s, 0) << QPoint(s, s); break;
-    case tdUp: arrow << QPoint(s, 0) << QPoint(0, s) << QPoint(2 * s, s); break;
-    case tdRight: arrow << QPoint(0, 0) << QPoint(0, 2 * s) << QPoint(s, s); break;
-    case tdLeft: arrow << QPoint(s, 0) << QPoint(s, 2 * s) << QPoint(0, s); break;
+    case tdDown:
+        arrow << QPoint(0, 0) << QPoint(2 * s, 0) << QPoint(s, s);
+        break;
+    case tdUp:
+        arrow << QPoint(s, 0) << QPoint(0, s) << QPoint(2 * s, s);
+        break;
+    case tdRight:
+        arrow << QPoint(0, 0) << QPoint(0, 2 * s) << QPoint(s, s);
+        break;
+    case tdLeft:
+        arrow << QPoint(s, 0) << QPoint(s, 2 * s) << QPoint(0, s);
+        break;
     }
     const TColor arrowColor = focused ? clHighlightText : (isEnabled() ? FArrowColor : clGrayText);
     p.setPen(ColorToQColor(arrowColor));
@@ -629,7 +676,8 @@ void TCustomPullTab::mousePressEvent(QMouseEvent *event)
 
 void TCustomPullTab::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     FPressed = false;
     event->accept();
     if (click)

@@ -215,7 +215,8 @@ bool TSpinButton::eventFilter(QObject *watched, QEvent *event)
         if (focusPolicy() != Qt::NoFocus) {
             setFocus(Qt::MouseFocusReason);
             SetFocusedButton(button);
-        } else if (FFocusControl && FFocusControl->isEnabled() && FFocusControl->focusPolicy() != Qt::NoFocus) {
+        } else if (FFocusControl && FFocusControl->isEnabled() &&
+                   FFocusControl->focusPolicy() != Qt::NoFocus) {
             FFocusControl->setFocus(Qt::MouseFocusReason);
         }
     }
@@ -429,7 +430,8 @@ void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
 void TSpinEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (FAutoSelect && !(QGuiApplication::mouseButtons() & Qt::LeftButton) && event->reason() != Qt::MouseFocusReason)
+    if (FAutoSelect && !(QGuiApplication::mouseButtons() & Qt::LeftButton) &&
+        event->reason() != Qt::MouseFocusReason)
         selectAll();
 }
 

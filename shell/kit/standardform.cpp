@@ -128,8 +128,8 @@ int ButtonModalResult(const QAbstractButton *button)
 // --- THelpPopup ----------------------------------------------------------------------------------------
 
 THelpPopup::THelpPopup(QWidget *parent)
-    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), FTitle(new QLabel(this)), FText(new QLabel(this)),
-      FTimer(new QTimer(this))
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), FTitle(new QLabel(this)),
+      FText(new QLabel(this)), FTimer(new QTimer(this))
 {
     setFrameShape(QFrame::Box);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -500,8 +500,9 @@ bool IsEditorOverGrid(QWidget *control, QAbstractItemView **grid)
     QWidget *parent = control->parentWidget();
     if (parent) {
         // An in-place editor sits on the grid's viewport.
-        if (IsGrid(parent) || (parent->parentWidget() && IsGrid(parent->parentWidget()) &&
-                               static_cast<QAbstractItemView *>(parent->parentWidget())->viewport() == parent))
+        if (IsGrid(parent) ||
+            (parent->parentWidget() && IsGrid(parent->parentWidget()) &&
+             static_cast<QAbstractItemView *>(parent->parentWidget())->viewport() == parent))
             return true;
     }
     if (IsGrid(control) || !parent)

@@ -15,16 +15,17 @@ TEST(MatchModeTest, FunctionsByMode)
         const char *filter, *item;
         bool match;
     } cases[] = {
-        {mmSameText, "Queue", "queue", true},   {mmSameText, "Queue", "Queues", false},
-        {mmSameStr, "Queue", "queue", false},   {mmSameStr, "Queue", "Queue", true},
-        {mmStartsText, "que", "Queue 1", true}, {mmStartsText, "ue", "Queue 1", false},
-        {mmStartsStr, "que", "Queue 1", false}, {mmStartsStr, "Que", "Queue 1", true},
+        {mmSameText, "Queue", "queue", true},         {mmSameText, "Queue", "Queues", false},
+        {mmSameStr, "Queue", "queue", false},         {mmSameStr, "Queue", "Queue", true},
+        {mmStartsText, "que", "Queue 1", true},       {mmStartsText, "ue", "Queue 1", false},
+        {mmStartsStr, "que", "Queue 1", false},       {mmStartsStr, "Que", "Queue 1", true},
         {mmStartsText, "Queue 12", "Queue 1", false}, {mmStartsText, "", "x", true},
-        {mmSubText, "EUE", "Queue 1", true},    {mmSubText, "x", "Queue 1", false},
-        {mmSubStr, "EUE", "Queue 1", false},    {mmSubStr, "eue", "Queue 1", true},
+        {mmSubText, "EUE", "Queue 1", true},          {mmSubText, "x", "Queue 1", false},
+        {mmSubStr, "EUE", "Queue 1", false},          {mmSubStr, "eue", "Queue 1", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MatchFunctionOf(c.mode)(c.filter, c.item), c.match) << c.mode << " " << c.filter << " " << c.item;
+        EXPECT_EQ(MatchFunctionOf(c.mode)(c.filter, c.item), c.match)
+            << c.mode << " " << c.filter << " " << c.item;
 }
 
 TEST(MatchModeTest, NumbersOfTheModes)
@@ -56,8 +57,10 @@ TEST(ModalResultTest, CancelAndEscapeAreBothCancel)
     {
         int result;
         bool cancel, ok;
-    } cases[] = {{ModalResultNone, false, false}, {ModalResultOk, false, true},
-                 {ModalResultCancel, true, false}, {ModalResultEscape, true, false}};
+    } cases[] = {{ModalResultNone, false, false},
+                 {ModalResultOk, false, true},
+                 {ModalResultCancel, true, false},
+                 {ModalResultEscape, true, false}};
     for (const Case &c : cases) {
         EXPECT_EQ(IsCancelResult(c.result), c.cancel) << c.result;
         EXPECT_EQ(IsOkResult(c.result), c.ok) << c.result;

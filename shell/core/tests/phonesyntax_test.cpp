@@ -14,7 +14,6 @@ struct PhoneCase
     int count;
 };
 
-
 QString Expected(const PhoneCase &c)
 {
     return QString::fromUtf8(c.msg);
@@ -41,11 +40,11 @@ TEST(PhoneSyntaxTest, CanonicalNumbers)
 {
     Check(CheckCanonicalPhoneNumber, IsCanonicalPhoneNumber,
           {
-              {"+461234", "", 0, 0},                               // +46 and four more digits: six digits
-              {"+12345", "Too short telephone number", 7, 0},      // five digits
+              {"+461234", "", 0, 0},                          // +46 and four more digits: six digits
+              {"+12345", "Too short telephone number", 7, 0}, // five digits
               {"+4612", "Too short telephone number", 6, 0},
               {"", "Too short telephone number", 1, 0},
-              {"12345", "Too short telephone number", 6, 0},       // no "+": the length counts whole
+              {"12345", "Too short telephone number", 6, 0}, // no "+": the length counts whole
               {"123456", "Missing leading \"+\"", 1, 0},
               {"+0461234", "Character \"0\" at position 2 is not allowed.", 2, 1},
               {"+46 12345", "Character \" \" at position 4 is not allowed.", 4, 1},
@@ -76,7 +75,7 @@ TEST(PhoneSyntaxTest, DialledNumbers)
               {"08 (123)", "", 0, 0},
               {"", "Invalid phone number", 0, 0},
               {"+", "Invalid phone number", 1, 0},
-              {"08 ()", "Invalid phone number", 5, 0},  // "(" starts the count again
+              {"08 ()", "Invalid phone number", 5, 0}, // "(" starts the count again
               {"08 (123", "Mismatched parenthesis", 7, 0},
               {"(08) 123", "Character \"(\" at position 1 is not allowed.", 1, 1},
               {"08 ((1", "Character \"(\" at position 5 is not allowed.", 5, 1},
@@ -101,8 +100,8 @@ TEST(PhoneSyntaxTest, FilterKeepsACanonicalNumber)
         int newStart, newLength;
         bool emptied;
     } cases[] = {
-        {"4", 1, 0, false, "", 0, 0, true},        // no "+": emptied
-        {"4", 1, 0, true, "+4", 2, 0, false},      // the caret moves with the added "+"
+        {"4", 1, 0, false, "", 0, 0, true},   // no "+": emptied
+        {"4", 1, 0, true, "+4", 2, 0, false}, // the caret moves with the added "+"
         {"+046", 4, 0, false, "+46", 3, 0, false},
         {"+0046", 5, 0, false, "+46", 3, 0, false}, // every leading zero goes
         {"+4060", 5, 0, false, "+4060", 5, 0, false},

@@ -18,20 +18,23 @@ TEST(SpinValueTest, CheckValueClampsToTheLimits)
         {true, 25, 10, 20, 20, true},
         {true, 15, 10, 20, 15, false},
         {true, 10, 10, 20, 10, false},
-        {true, 5, 10, 0, 5, false},        // MaxValue < MinValue: no limits
+        {true, 5, 10, 0, 5, false}, // MaxValue < MinValue: no limits
         {true, 1LL << 40, 10, 0, 1LL << 40, false},
-        {false, 1, 10, 20, 1, false},      // on the way to a valid value
-        {false, -5, -3, 20, -3, true},     // a negative minimum always holds
-        {false, 25, 10, 20, 20, true},     // a positive maximum always holds
-        {false, 5, -10, 0, 5, false},      // a maximum of 0 holds only when strict
+        {false, 1, 10, 20, 1, false},  // on the way to a valid value
+        {false, -5, -3, 20, -3, true}, // a negative minimum always holds
+        {false, 25, 10, 20, 20, true}, // a positive maximum always holds
+        {false, 5, -10, 0, 5, false},  // a maximum of 0 holds only when strict
         {true, 5, -10, 0, 0, true},
         {false, -1, 0, 20, -1, false},
-        {true, qint64(SpinDefaultMaxValue) + 1, SpinDefaultMinValue, SpinDefaultMaxValue, SpinDefaultMaxValue, true},
-        {true, qint64(SpinDefaultMinValue) - 1, SpinDefaultMinValue, SpinDefaultMaxValue, SpinDefaultMinValue, true},
+        {true, qint64(SpinDefaultMaxValue) + 1, SpinDefaultMinValue, SpinDefaultMaxValue, SpinDefaultMaxValue,
+         true},
+        {true, qint64(SpinDefaultMinValue) - 1, SpinDefaultMinValue, SpinDefaultMaxValue, SpinDefaultMinValue,
+         true},
     };
     for (const Case &c : cases) {
         const TSpinCheck r = CheckSpinValue(c.strict, c.value, c.min, c.max);
-        EXPECT_EQ(r.Value, c.expected) << c.value << " in " << c.min << ".." << c.max << " strict " << c.strict;
+        EXPECT_EQ(r.Value, c.expected)
+            << c.value << " in " << c.min << ".." << c.max << " strict " << c.strict;
         EXPECT_EQ(r.Clamped, c.clamped) << c.value << " in " << c.min << ".." << c.max;
     }
 }
@@ -80,14 +83,15 @@ TEST(SpinValueTest, TypedCharacters)
         bool editorEnabled;
         bool valid;
     } cases[] = {
-        {u'5', true, true},   {u'-', true, true},  {u'+', true, true},  {u'.', true, true},
-        {u'a', true, false},  {u' ', true, false}, {8, true, true},     {13, true, false},
-        {3, true, true},      {u'5', false, false}, {8, false, false},   {3, false, true},
+        {u'5', true, true},  {u'-', true, true},   {u'+', true, true}, {u'.', true, true},
+        {u'a', true, false}, {u' ', true, false},  {8, true, true},    {13, true, false},
+        {3, true, true},     {u'5', false, false}, {8, false, false},  {3, false, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsValidSpinChar(QChar(c.key), c.editorEnabled, sep), c.valid) << int(c.key) << c.editorEnabled;
+        EXPECT_EQ(IsValidSpinChar(QChar(c.key), c.editorEnabled, sep), c.valid)
+            << int(c.key) << c.editorEnabled;
 
-    EXPECT_TRUE(SpinTypedTextAllowed("1", 10, 20));  // below a non-negative minimum while typing
+    EXPECT_TRUE(SpinTypedTextAllowed("1", 10, 20)); // below a non-negative minimum while typing
     EXPECT_FALSE(SpinTypedTextAllowed("21", 10, 20));
     EXPECT_FALSE(SpinTypedTextAllowed("-", 10, 20)); // does not parse
     EXPECT_FALSE(SpinTypedTextAllowed("-4", -3, 20));
@@ -101,7 +105,7 @@ TEST(SpinValueTest, DragWheelAndRepeat)
     EXPECT_FALSE(SpinDragSpins(5, -10, false)); // |dx| must be below |dy div 2|
     EXPECT_FALSE(SpinDragSpins(0, 1, false));   // 1 div 2 = 0
     EXPECT_FALSE(SpinDragSpins(0, 0, false));
-    EXPECT_TRUE(SpinDragSpins(30, 0, true));    // once spinning, any move spins
+    EXPECT_TRUE(SpinDragSpins(30, 0, true)); // once spinning, any move spins
 
     EXPECT_EQ(SpinWheelSteps(120), 1);
     EXPECT_EQ(SpinWheelSteps(60), 0);
@@ -110,8 +114,8 @@ TEST(SpinValueTest, DragWheelAndRepeat)
 
     EXPECT_EQ(SpinInitRepeatDelay(0), 250);
     EXPECT_EQ(SpinInitRepeatDelay(3), 1000);
-    EXPECT_EQ(SpinRepeatDelay(0), 400);  // 2.5 a second
-    EXPECT_EQ(SpinRepeatDelay(31), 33);  // 30 a second
+    EXPECT_EQ(SpinRepeatDelay(0), 400); // 2.5 a second
+    EXPECT_EQ(SpinRepeatDelay(31), 33); // 30 a second
     EXPECT_EQ(KeyboardSpeedOfRate(30), 31);
     EXPECT_EQ(KeyboardSpeedOfRate(2.5), 0);
 }

@@ -14,16 +14,16 @@ TEST(StringToolsTest, EditDistanceWithCosts)
     } cases[] = {
         {"abc", "ABD", 1, 1, 1, 1, 3}, // two case differences and one replacement
         {"abc", "ABD", 1, 0, 1, 1, 1},
-        {"", "abcd", 2, 1, 1, 1, 8},   // InsertCost x |T|
-        {"abcd", "", 1, 1, 1, 3, 12},  // DeleteCost x |S|
+        {"", "abcd", 2, 1, 1, 1, 8},  // InsertCost x |T|
+        {"abcd", "", 1, 1, 1, 3, 12}, // DeleteCost x |S|
         {"kitten", "sitting", 1, 1, 1, 1, 3},
         {"abc", "abc", 5, 5, 5, 5, 0},
-        {"abc", "axc", 1, 1, 5, 1, 2}, // a delete and an insert beat a dear replacement
+        {"abc", "axc", 1, 1, 5, 1, 2},           // a delete and an insert beat a dear replacement
         {"\xc3\xa4", "\xc3\x84", 1, 0, 1, 1, 1}, // case cost applies to a-z only
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(EditDistance(QString::fromUtf8(c.s), QString::fromUtf8(c.t), c.insert, c.caseCost, c.replace,
-                               c.del),
+        EXPECT_EQ(EditDistance(QString::fromUtf8(c.s), QString::fromUtf8(c.t), c.insert, c.caseCost,
+                               c.replace, c.del),
                   c.expected)
             << c.s << " -> " << c.t;
     }

@@ -94,12 +94,18 @@ private slots:
         QTest::addColumn<QString>("radio");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<bool>("match"); // against "Queue 1"
-        QTest::newRow("0") << 0 << false << "Equals" << "queue 1" << true;
-        QTest::newRow("1") << 1 << true << "Equals" << "queue 1" << false;
-        QTest::newRow("2") << 2 << false << "Begins with" << "QUE" << true;
-        QTest::newRow("3") << 3 << true << "Begins with" << "QUE" << false;
-        QTest::newRow("4") << 4 << false << "Contains" << "UE 1" << true;
-        QTest::newRow("5") << 5 << true << "Contains" << "UE 1" << false;
+        QTest::newRow("0") << 0 << false << "Equals"
+                           << "queue 1" << true;
+        QTest::newRow("1") << 1 << true << "Equals"
+                           << "queue 1" << false;
+        QTest::newRow("2") << 2 << false << "Begins with"
+                           << "QUE" << true;
+        QTest::newRow("3") << 3 << true << "Begins with"
+                           << "QUE" << false;
+        QTest::newRow("4") << 4 << false << "Contains"
+                           << "UE 1" << true;
+        QTest::newRow("5") << 5 << true << "Contains"
+                           << "UE 1" << false;
     }
 
     void modeSetsTheChecksAndTheMatch()

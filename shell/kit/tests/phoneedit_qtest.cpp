@@ -14,12 +14,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("cursor");
-        QTest::newRow("4 without plus") << false << "4" << "" << 0;
-        QTest::newRow("4 with plus") << true << "4" << "+4" << 2;
-        QTest::newRow("plus, 046") << false << "+046" << "+46" << 3;
-        QTest::newRow("plus, 00 46") << false << "+00 46" << "+46" << 3;
-        QTest::newRow("digits with plus") << true << "4681" << "+4681" << 5;
-        QTest::newRow("letters dropped") << true << "46a8" << "+468" << 4;
+        QTest::newRow("4 without plus") << false << "4"
+                                        << "" << 0;
+        QTest::newRow("4 with plus") << true << "4"
+                                     << "+4" << 2;
+        QTest::newRow("plus, 046") << false << "+046"
+                                   << "+46" << 3;
+        QTest::newRow("plus, 00 46") << false << "+00 46"
+                                     << "+46" << 3;
+        QTest::newRow("digits with plus") << true << "4681"
+                                          << "+4681" << 5;
+        QTest::newRow("letters dropped") << true << "46a8"
+                                         << "+468" << 4;
     }
 
     void typing()

@@ -125,9 +125,9 @@ private slots:
         QCOMPARE(int(tab->ArrowDirection()), direction);
         QVERIFY(d.Buddy->isHidden());
         // The line stays at the side the buddy kept to.
-        QTRY_VERIFY(side == baTop || side == baLeft ? tab->Bar()->geometry().topLeft() == QPoint(0, 0)
-                                                    : tab->Bar()->geometry().bottomRight() ==
-                                                          d.Window.rect().bottomRight());
+        QTRY_VERIFY(side == baTop || side == baLeft
+                        ? tab->Bar()->geometry().topLeft() == QPoint(0, 0)
+                        : tab->Bar()->geometry().bottomRight() == d.Window.rect().bottomRight());
     }
 
     void clickToggles()
@@ -256,9 +256,9 @@ private slots:
         SendEnter(d.Tab);
         const QRegion mask = d.Tab->mask();
         const int w = d.Tab->width(), h = d.Tab->height();
-        QVERIFY(mask.contains(QPoint(0, 0)));           // the line side is square
-        QVERIFY(mask.contains(QPoint(w / 2, h - 1)));   // the middle reaches the outer end
-        QVERIFY(!mask.contains(QPoint(0, h - 1)));      // the outer corners are bevelled
+        QVERIFY(mask.contains(QPoint(0, 0)));         // the line side is square
+        QVERIFY(mask.contains(QPoint(w / 2, h - 1))); // the middle reaches the outer end
+        QVERIFY(!mask.contains(QPoint(0, h - 1)));    // the outer corners are bevelled
         QVERIFY(!mask.contains(QPoint(w - 1, h - 1)));
     }
 

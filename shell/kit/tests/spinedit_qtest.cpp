@@ -137,7 +137,8 @@ private slots:
         QTest::newRow("shift up, increment 5") << 5 << 3 << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 115;
         QTest::newRow("factor 0 becomes 1") << 5 << 0 << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 105;
         QTest::newRow("clamped at the top") << 50 << 10 << int(Qt::Key_Up) << int(Qt::NoModifier) << 120;
-        QTest::newRow("clamped at the bottom") << 50 << 10 << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 90;
+        QTest::newRow("clamped at the bottom")
+            << 50 << 10 << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 90;
     }
 
     void steps()
@@ -155,7 +156,8 @@ private slots:
         Focus();
         QTest::keyPress(FEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(FEdit->Value(), expected);
-        TTimerSpeedButton *button = key == Qt::Key_Up ? FEdit->Button()->UpButton() : FEdit->Button()->DownButton();
+        TTimerSpeedButton *button =
+            key == Qt::Key_Up ? FEdit->Button()->UpButton() : FEdit->Button()->DownButton();
         QVERIFY(button->isDown()); // shown pressed until the key is released
         QTest::keyRelease(FEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(!button->isDown());
@@ -194,13 +196,20 @@ private slots:
         QTest::addColumn<bool>("editorEnabled");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("beeps");
-        QTest::newRow("digit below the minimum on the way") << "" << "1" << true << "1" << 0;
-        QTest::newRow("two digits") << "" << "15" << true << "15" << 0;
-        QTest::newRow("above the maximum") << "" << "25" << true << "2" << 1;
-        QTest::newRow("letter") << "1" << "a" << true << "1" << 1;
-        QTest::newRow("minus") << "1" << "-" << true << "1" << 1;
-        QTest::newRow("space") << "1" << " " << true << "1" << 1;
-        QTest::newRow("editor disabled") << "12" << "3" << false << "12" << 1;
+        QTest::newRow("digit below the minimum on the way") << ""
+                                                            << "1" << true << "1" << 0;
+        QTest::newRow("two digits") << ""
+                                    << "15" << true << "15" << 0;
+        QTest::newRow("above the maximum") << ""
+                                           << "25" << true << "2" << 1;
+        QTest::newRow("letter") << "1"
+                                << "a" << true << "1" << 1;
+        QTest::newRow("minus") << "1"
+                               << "-" << true << "1" << 1;
+        QTest::newRow("space") << "1"
+                               << " " << true << "1" << 1;
+        QTest::newRow("editor disabled") << "12"
+                                         << "3" << false << "12" << 1;
     }
 
     void typing()
@@ -282,7 +291,8 @@ private slots:
         FEdit->SetValue(123456);
         SendMouse(QEvent::MouseButtonPress, QPoint(4, FEdit->height() / 2), Qt::LeftButton);
         SendMouse(QEvent::MouseMove, QPoint(FEdit->width() - 20, FEdit->height() / 2 - 2), Qt::LeftButton);
-        SendMouse(QEvent::MouseButtonRelease, QPoint(FEdit->width() - 20, FEdit->height() / 2 - 2), Qt::NoButton);
+        SendMouse(QEvent::MouseButtonRelease, QPoint(FEdit->width() - 20, FEdit->height() / 2 - 2),
+                  Qt::NoButton);
         QCOMPARE(FEdit->Value(), 123456);
         QVERIFY(FEdit->hasSelectedText());
     }
@@ -312,10 +322,14 @@ private slots:
     {
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("text");
-        QTest::newRow("number") << "15" << "15";
-        QTest::newRow("above the maximum") << "99" << "20";
-        QTest::newRow("not a number") << "abc" << "12";
-        QTest::newRow("negative below a positive minimum") << "-3" << "10";
+        QTest::newRow("number") << "15"
+                                << "15";
+        QTest::newRow("above the maximum") << "99"
+                                           << "20";
+        QTest::newRow("not a number") << "abc"
+                                      << "12";
+        QTest::newRow("negative below a positive minimum") << "-3"
+                                                           << "10";
     }
 
     void pasteAndCut()

@@ -112,10 +112,18 @@ private slots:
         QSignalSpy finished(&form, &QDialog::finished);
         ShowAndFocus(form, form.edtName);
         switch (action) {
-        case ClickOk: QTest::mouseClick(form.btnOK, Qt::LeftButton); break;
-        case ClickCancel: QTest::mouseClick(form.btnCancel, Qt::LeftButton); break;
-        case PressEscape: QTest::keyClick(form.edtName, Qt::Key_Escape); break;
-        case CloseWindow: form.close(); break;
+        case ClickOk:
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            break;
+        case ClickCancel:
+            QTest::mouseClick(form.btnCancel, Qt::LeftButton);
+            break;
+        case PressEscape:
+            QTest::keyClick(form.edtName, Qt::Key_Escape);
+            break;
+        case CloseWindow:
+            form.close();
+            break;
         }
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), result);
@@ -132,7 +140,8 @@ private slots:
         TSampleForm form;
         QTimer::singleShot(0, &form, [&form] {
             if (QTest::qWaitForWindowActive(&form))
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                                Qt::Key_Escape);
             else
                 form.done(99);
         });

@@ -453,7 +453,25 @@ THiveImage LoadHive(const QString &path)
     return image;
 }
 
-// Creates the missing folders of path, each with mode.
+// A file made by root in another account's folder (a settings program run with sudo) goes to that
+// account, so that its owner can still read and replace it. Only root can give files away; for
+// everybody else the owner is already right.
+void GiveTo(int fd, uid_t uid, gid_t gid)
+{
+    if (uid != ::geteuid() || gid != ::getegid())
+        (void)::fchown(fd, uid, gid);
+}
+
+void TakeFolderOwner(int fd, const QString &folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        GiveTo(fd, st.st_uid, st.st_gid);
+}
+
+// Creates the missing folders of path, each with mode and the owner of the folder it is made in.
 bool EnsureFolder(const QString &folder, mode_t mode, QString &err)
 {
     const QByteArray native = QFile::encodeName(folder);
@@ -471,10 +489,18 @@ bool EnsureFolder(const QString &folder, mode_t mode, QString &err)
             }
             continue;
         }
-        if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST) {
+        if (::mkdir(part.constData(), mode) != 0) {
+            if (errno == EEXIST)
+                continue;
             err = QStringLiteral("cannot create the folder %1 (%2)")
                       .arg(QFile::decodeName(part), ErrnoText(errno));
             return false;
+        }
+        const int dirFd = ::open(part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            const qsizetype slash = part.lastIndexOf('/');
+            TakeFolderOwner(dirFd, slash <= 0 ? QStringLiteral("/") : QFile::decodeName(part.left(slash)));
+            ::close(dirFd);
         }
     }
     return true;
@@ -502,9 +528,16 @@ public:
             return false;
         }
         const QByteArray lockPath = QFile::encodeName(hivePath + QStringLiteral(".lock"));
-        do {
-            FFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, machine ? 0644 : 0600);
-        } while (FFd < 0 && errno == EINTR);
+        // The lock file is empty and may be read by all: flock works on a descriptor opened for
+        // reading too, so a lock file made by another account does not keep its owner out.
+        FFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (FFd >= 0) {
+            TakeFolderOwner(FFd, folder);
+        } else if (errno == EEXIST) {
+            FFd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+            if (FFd < 0 && errno == EACCES)
+                FFd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        }
         if (FFd < 0) {
             err = QStringLiteral("cannot open the lock file %1 (%2)")
                       .arg(QFile::decodeName(lockPath), ErrnoText(errno));
@@ -551,7 +584,8 @@ bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QStr
     struct stat st
     {
     };
-    if (::stat(target.constData(), &st) == 0) {
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (exists) {
         mode = st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID | S_ISVTX);
         if (machine)
             mode &= ~mode_t(S_IWGRP | S_IWOTH);
@@ -562,6 +596,11 @@ bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QStr
         err = QStringLiteral("cannot create a temporary file beside %1 (%2)").arg(path, ErrnoText(errno));
         return false;
     }
+    // The new file keeps the owner of the file it replaces (a new one that of its folder).
+    if (exists)
+        GiveTo(fd, st.st_uid, st.st_gid);
+    else
+        TakeFolderOwner(fd, FolderOf(path));
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     int saved = errno;
     if (::close(fd) != 0 && ok) {

@@ -302,6 +302,30 @@ TEST_F(RegistryTest, HiveFilesGetNarrowModesAndNeverWiderOnes)
               QStringList({"registry-machine.json", "registry-machine.json.lock"}));
 }
 
+TEST_F(RegistryTest, RootWritingAnotherAccountsHiveLeavesItToThatAccount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to another account";
+    // The user's config folder belongs to the account; its hive folder does not exist yet.
+    const QString home = Folder() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    const QString hive = home + QStringLiteral("/Quor/registry-user.json");
+    qputenv(UserHiveEnvVar, hive.toLocal8Bit());
+    auto ownerOf = [](const QString &path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+    ASSERT_TRUE(FReg.CreateKey(QStringLiteral("Software\\Quor")));
+    EXPECT_EQ(ownerOf(home + QStringLiteral("/Quor")), uid_t(65534));
+    EXPECT_EQ(ownerOf(hive), uid_t(65534));
+    EXPECT_EQ(ownerOf(hive + QStringLiteral(".lock")), uid_t(65534));
+    ASSERT_TRUE(FReg.CreateKey(QStringLiteral("Software\\Quor\\Again")));
+    EXPECT_EQ(ownerOf(hive), uid_t(65534));
+}
+
 TEST_F(RegistryTest, AnIndependentJsonReaderFindsTheWrittenValues)
 {
     ASSERT_TRUE(FReg.OpenKey(QStringLiteral("Software\\Quor\\Connections\\Main\\host-1"), true));

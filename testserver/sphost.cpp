@@ -1,0 +1,488 @@
+#include "sphost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <atomic>
+
+static void InitCatalogueResources()
+{
+    Q_INIT_RESOURCE(sphost_catalogue);
+}
+
+namespace {
+
+std::atomic<int> NextHostId{1};
+
+// The ":name" placeholders of a statement, outside quoted text, each once.
+QStringList Placeholders(const QString &sql)
+{
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
+        if (c != u':' || i + 1 >= sql.size())
+            continue;
+        const QChar prev = i > 0 ? sql[i - 1] : QChar(u' ');
+        if (prev == u':' || prev.isLetterOrNumber() || prev == u'_')
+            continue;
+        qsizetype j = i + 1;
+        if (!(sql[j].isLetter() || sql[j] == u'_'))
+            continue;
+        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+            ++j;
+        const QString name = sql.mid(i + 1, j - i - 1);
+        if (!names.contains(name))
+            names << name;
+        i = j - 1;
+    }
+    return names;
+}
+
+QVariant JsonToSql(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return qlonglong(d);
+        return d;
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QVariant();
+    }
+}
+
+QJsonValue SqlToJson(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QJsonValue(v.toLongLong());
+    case QMetaType::Double:
+        return QJsonValue(v.toDouble());
+    default:
+        return QJsonValue(v.toString());
+    }
+}
+
+bool TypeMatches(const QString &type, const QJsonValue &v)
+{
+    if (v.isNull())
+        return true;
+    if (type.compare(QLatin1String("INT"), Qt::CaseInsensitive) == 0)
+        return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+    if (type.compare(QLatin1String("string"), Qt::CaseInsensitive) == 0)
+        return v.isString();
+    return true;
+}
+
+} // namespace
+
+TSpHost::TSpHost() : FId(NextHostId++)
+{
+    InitCatalogueResources();
+    FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
+    FAnchor = Db();
+    QStringList files = QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files,
+                                                                       QDir::Name);
+    if (files.removeAll(QStringLiteral("base.json")) > 0)
+        files.prepend(QStringLiteral("base.json"));
+    for (const QString &file : files) {
+        QString error;
+        if (!LoadCatalogue(QStringLiteral(":/catalogue/") + file, &error))
+            qWarning("sphost: catalogue %s not loaded: %s", qPrintable(file), qPrintable(error));
+    }
+}
+
+TSpHost::~TSpHost()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QStringList names;
+    for (QSqlDatabase &db : FConnections) {
+        names << db.connectionName();
+        db.close();
+    }
+    FConnections.clear();
+    FAnchor = QSqlDatabase();
+    for (const QString &name : names)
+        QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase TSpHost::Db()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QThread *thread = QThread::currentThread();
+    auto it = FConnections.find(thread);
+    if (it != FConnections.end())
+        return *it;
+    const QString name = QStringLiteral("quorsphost-%1-%2").arg(QString::number(FId), QString::number(quintptr(thread)));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(FUri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (!db.open())
+        qWarning("sphost: database not opened: %s", qPrintable(db.lastError().text()));
+    FConnections.insert(thread, db);
+    return db;
+}
+
+void TSpHost::SetClock(std::function<QDateTime()> clock)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FClock = std::move(clock);
+}
+
+bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows, QStringList *columns,
+                      QString *error)
+{
+    QSqlQuery query(Db());
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    for (const QString &name : Placeholders(sql))
+        query.bindValue(QLatin1Char(':') + name, params.value(name));
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    if (query.isSelect()) {
+        const QSqlRecord record = query.record();
+        if (columns) {
+            columns->clear();
+            for (int i = 0; i < record.count(); ++i)
+                *columns << record.fieldName(i);
+        }
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            if (rows)
+                rows->append(row);
+        }
+    }
+    query.finish();
+    return true;
+}
+
+bool TSpHost::LoadCatalogue(const QString &path, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return LoadCatalogueLocked(path, error);
+}
+
+bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open ") + path);
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return fail(QStringLiteral("not a JSON object: ") + parseError.errorString());
+    const QJsonObject root = doc.object();
+    const QString catalogue = root.value(QStringLiteral("subsystem")).toString(QFileInfo(path).baseName());
+
+    QMap<QString, TProcedure> procedures;
+    for (const QJsonValue &pv : root.value(QStringLiteral("procedures")).toArray()) {
+        const QJsonObject po = pv.toObject();
+        TProcedure proc;
+        proc.Name = po.value(QStringLiteral("name")).toString();
+        proc.Catalogue = catalogue;
+        proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
+        if (proc.Name.isEmpty())
+            return fail(QStringLiteral("a procedure without a name"));
+        if (FProcedures.contains(proc.Name.toLower()) || procedures.contains(proc.Name.toLower()))
+            return fail(QStringLiteral("procedure %1 defined twice").arg(proc.Name));
+        const QJsonObject params = po.value(QStringLiteral("params")).toObject();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            proc.Params.insert(it.key(), it.value().toString(QStringLiteral("any")));
+        for (const QJsonValue &sv : po.value(QStringLiteral("steps")).toArray()) {
+            const QJsonObject so = sv.toObject();
+            TStep step;
+            if (so.contains(QStringLiteral("exec"))) {
+                step.Kind = TStep::skExec;
+                step.Sql = so.value(QStringLiteral("exec")).toString();
+            } else if (so.contains(QStringLiteral("check"))) {
+                step.Kind = TStep::skCheck;
+                step.Sql = so.value(QStringLiteral("check")).toString();
+            } else if (so.contains(QStringLiteral("rows"))) {
+                step.Kind = TStep::skRows;
+                step.Sql = so.value(QStringLiteral("rows")).toString();
+            } else if (so.contains(QStringLiteral("out"))) {
+                step.Kind = TStep::skOut;
+                step.Sql = so.value(QStringLiteral("out")).toString();
+            } else {
+                return fail(QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name));
+            }
+            proc.Steps << step;
+        }
+        procedures.insert(proc.Name.toLower(), proc);
+    }
+
+    const QVariantMap none;
+    QSqlDatabase db = Db();
+    db.transaction();
+    for (const char *section : {"tables", "seed"}) {
+        for (const QJsonValue &v : root.value(QLatin1String(section)).toArray()) {
+            QString sqlError;
+            if (!ExecSql(v.toString(), none, nullptr, nullptr, &sqlError)) {
+                db.rollback();
+                return fail(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(section), sqlError, v.toString()));
+            }
+        }
+    }
+    db.commit();
+    for (auto it = procedures.begin(); it != procedures.end(); ++it)
+        FProcedures.insert(it.key(), it.value());
+    FCatalogues << catalogue;
+    return true;
+}
+
+QStringList TSpHost::Catalogues() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FCatalogues;
+}
+
+QStringList TSpHost::Procedures() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QStringList names;
+    for (const TProcedure &p : FProcedures)
+        names << p.Name;
+    return names;
+}
+
+bool TSpHost::HasProcedure(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FProcedures.contains(name.toLower());
+}
+
+bool TSpHost::IsAnonymous(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    const auto it = FProcedures.constFind(name.toLower());
+    return it != FProcedures.constEnd() && it->Anonymous;
+}
+
+void TSpHost::InjectFault(const QString &procedure, const TSpFault &fault)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FFaults.insert(procedure.toLower(), TFaultState{fault, 0, 0});
+}
+
+void TSpHost::ClearFaults()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FFaults.clear();
+}
+
+int TSpHost::CallCount(const QString &procedure) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FCallCounts.value(procedure.toLower());
+}
+
+QList<QVariantList> TSpHost::Query(const QString &sql, const QVariantMap &params)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QList<QVariantList> rows;
+    QString error;
+    if (!ExecSql(sql, params, &rows, nullptr, &error))
+        qWarning("sphost: query failed: %s", qPrintable(error));
+    return rows;
+}
+
+void TSpHost::Exec(const QString &sql, const QVariantMap &params)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QString error;
+    if (!ExecSql(sql, params, nullptr, nullptr, &error))
+        qWarning("sphost: statement failed: %s", qPrintable(error));
+}
+
+TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
+{
+    const QString key = call.Name.toLower();
+    ++FCallCounts[key];
+    TSpResult result;
+    auto finish = [&call](TSpResult &r, const QMap<QString, QJsonValue> &out, const QString &fault) {
+        if (!call.OutNames.isEmpty() || !fault.isEmpty()) {
+            r.HasOutParams = true;
+            for (const QString &name : call.OutNames)
+                r.OutParams.insert(name, out.value(name, QJsonValue(QJsonValue::Null)));
+            if (!fault.isEmpty())
+                r.OutParams.insert(QStringLiteral("FaultMessage"), fault);
+        }
+        if (!r.Ok)
+            r.Ok = r.Code == 0 || call.OkCodes.contains(r.Code);
+        return r;
+    };
+
+    auto faultIt = FFaults.find(key);
+    if (faultIt != FFaults.end()) {
+        TFaultState &state = *faultIt;
+        if (state.Seen++ >= state.Fault.Skip && (state.Fault.Times < 0 || state.Applied < state.Fault.Times)) {
+            ++state.Applied;
+            result.Code = state.Fault.ResultCode;
+            result.Ok = state.Fault.StatusOk;
+            return finish(result, {}, state.Fault.FaultMessage);
+        }
+    }
+
+    result.Ok = false;
+    const auto procIt = FProcedures.constFind(key);
+    if (procIt == FProcedures.constEnd()) {
+        result.Code = SpCodeUnknownProcedure;
+        result.Error = QStringLiteral("Unknown stored procedure %1").arg(call.Name);
+        return finish(result, {}, result.Error);
+    }
+    const TProcedure &proc = *procIt;
+    QVariantMap params;
+    for (auto it = proc.Params.begin(); it != proc.Params.end(); ++it)
+        params.insert(it.key(), QVariant());
+    for (auto it = call.InParams.begin(); it != call.InParams.end(); ++it) {
+        if (!proc.Params.contains(it.key()) || !TypeMatches(proc.Params.value(it.key()), it.value())) {
+            result.Code = SpCodeBadParameter;
+            result.Error = QStringLiteral("Parameter %1 is unknown or of the wrong type").arg(it.key());
+            return finish(result, {}, result.Error);
+        }
+        params.insert(it.key(), JsonToSql(it.value()));
+    }
+    params.insert(QStringLiteral("session_user"), session.UserName);
+    params.insert(QStringLiteral("session_company"), session.Company);
+    const QDateTime now = FClock ? FClock() : QDateTime::currentDateTime();
+    params.insert(QStringLiteral("now"), now.toString(QStringLiteral("yyyyMMdd HH:mm:ss")));
+
+    QMap<QString, QJsonValue> out;
+    QString fault;
+    for (const TStep &step : proc.Steps) {
+        QList<QVariantList> rows;
+        QStringList columns;
+        QString error;
+        if (!ExecSql(step.Sql, params, &rows, &columns, &error)) {
+            result.Code = SpCodeStatementFailed;
+            result.Error = error;
+            return finish(result, out, error);
+        }
+        switch (step.Kind) {
+        case TStep::skExec:
+            break;
+        case TStep::skCheck:
+            if (!rows.isEmpty() && !rows.first().isEmpty() && rows.first().first().toInt() != 0) {
+                result.Code = rows.first().first().toInt();
+                if (rows.first().size() > 1)
+                    fault = rows.first().at(1).toString();
+                return finish(result, out, fault);
+            }
+            break;
+        case TStep::skRows: {
+            result.HasData = true;
+            result.Columns = QJsonArray();
+            result.Rows = QJsonArray();
+            for (const QString &c : columns)
+                result.Columns.append(c);
+            for (const QVariantList &row : rows) {
+                QJsonArray r;
+                for (const QVariant &v : row)
+                    r.append(SqlToJson(v));
+                result.Rows.append(r);
+            }
+            break;
+        }
+        case TStep::skOut:
+            if (!rows.isEmpty()) {
+                for (int i = 0; i < columns.size(); ++i) {
+                    if (columns[i] == QLatin1String("FaultMessage"))
+                        fault = rows.first().value(i).toString();
+                    else
+                        out.insert(columns[i], SqlToJson(rows.first().value(i)));
+                }
+            }
+            break;
+        }
+    }
+    result.Code = 0;
+    return finish(result, out, fault);
+}
+
+TSpResult TSpHost::RunInSavepoint(const TSpCall &call, const TSpSession &session, int depth)
+{
+    const QString name = QStringLiteral("quorcall%1").arg(depth);
+    const QVariantMap none;
+    ExecSql(QStringLiteral("SAVEPOINT ") + name, none, nullptr, nullptr, nullptr);
+    TSpResult result = Run(call, session);
+    if (!result.Ok)
+        ExecSql(QStringLiteral("ROLLBACK TO ") + name, none, nullptr, nullptr, nullptr);
+    ExecSql(QStringLiteral("RELEASE ") + name, none, nullptr, nullptr, nullptr);
+    return result;
+}
+
+TSpResult TSpHost::Call(const TSpCall &call, const TSpSession &session)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return RunInSavepoint(call, session, 0);
+}
+
+TSpBatchResult TSpHost::CallBatch(const QList<TSpCall> &calls, TBatchMode mode, const TSpSession &session)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    TSpBatchResult batch;
+    const QVariantMap none;
+    if (mode == bmTransaction)
+        ExecSql(QStringLiteral("SAVEPOINT quorbatch"), none, nullptr, nullptr, nullptr);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        TSpResult r = RunInSavepoint(calls[i], session, 1);
+        if (mode != bmBundle && !r.Ok) {
+            batch.Code = r.Code;
+            batch.ErrorIndex = int(i);
+            batch.FailedProcedure = calls[i].Name;
+            batch.Results.append(r);
+            break;
+        }
+        batch.Results.append(r);
+    }
+    if (mode == bmTransaction) {
+        if (batch.Code != 0)
+            ExecSql(QStringLiteral("ROLLBACK TO quorbatch"), none, nullptr, nullptr, nullptr);
+        ExecSql(QStringLiteral("RELEASE quorbatch"), none, nullptr, nullptr, nullptr);
+    }
+    return batch;
+}

@@ -1,0 +1,155 @@
+// The stored-procedure host of the test server: the procedures the client
+// programs call on the REST gateway (and, later, through the application
+// server), each a named, parameterised statement or a few over one SQLite
+// database. Every subsystem brings a catalogue file of its own with its
+// tables, seed rows and procedures (see catalogue/base.json for the format);
+// values are always bound by parameter name, never spliced into SQL text.
+//
+// The host may be used from several threads: each thread gets its own
+// connection to the same shared in-memory database, and calls are serialised.
+#pragma once
+
+#include "base/batchcall.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <mutex>
+
+class QThread;
+
+// Result codes the host itself gives.
+constexpr int SpCodeUnknownProcedure = -404;
+constexpr int SpCodeBadParameter = -400;
+constexpr int SpCodeStatementFailed = -500;
+
+// One call as the client asked it.
+struct TSpCall
+{
+    QString Name;
+    QJsonObject InParams;
+    QStringList OutNames; // the output parameters asked for, in order
+    QList<int> OkCodes;   // codes that count as success besides 0
+};
+
+// What a call gave.
+struct TSpResult
+{
+    int Code = 0;
+    bool Ok = true;          // 0 or an ok code (or a fault that forces status ok)
+    bool HasOutParams = false;
+    QJsonObject OutParams;   // the names asked for (null where not produced) and FaultMessage when set
+    bool HasData = false;
+    QJsonArray Columns;
+    QJsonArray Rows;
+    QString Error;           // the host's own text for its codes
+};
+
+// The outcome of a batch: each executed call's result in order; for "v1/batch" and "v2/transaction"
+// the batch code, the index of the failed call and its name.
+struct TSpBatchResult
+{
+    QList<TSpResult> Results;
+    int Code = 0;
+    int ErrorIndex = -1;
+    QString FailedProcedure;
+};
+
+// Who calls (the gateway knows it from the request).
+struct TSpSession
+{
+    QString UserName;
+    QString Company;
+};
+
+// A chosen procedure answers with a chosen result instead of running.
+struct TSpFault
+{
+    int ResultCode = 0;       // given as is (bundle codes may carry 100000 and above)
+    bool StatusOk = false;    // the bundle element says "ok" whatever the code
+    QString FaultMessage;     // sent as the output parameter FaultMessage
+    int Skip = 0;             // calls of the procedure that pass before the fault applies
+    int Times = -1;           // how many calls it applies to; -1 always
+};
+
+class TSpHost
+{
+public:
+    // Creates the database and loads every catalogue under :/catalogue (base.json first, then by name).
+    TSpHost();
+    ~TSpHost();
+    TSpHost(const TSpHost &) = delete;
+    TSpHost &operator=(const TSpHost &) = delete;
+
+    // Loads one more catalogue (a file or resource path); false with the reason on failure.
+    bool LoadCatalogue(const QString &path, QString *error = nullptr);
+    QStringList Catalogues() const;
+    QStringList Procedures() const;
+    bool HasProcedure(const QString &name) const;
+    // A procedure that may be called without the session's Authorization.
+    bool IsAnonymous(const QString &name) const;
+
+    TSpResult Call(const TSpCall &call, const TSpSession &session);
+    TSpBatchResult CallBatch(const QList<TSpCall> &calls, TBatchMode mode, const TSpSession &session);
+
+    void InjectFault(const QString &procedure, const TSpFault &fault);
+    void ClearFaults();
+    // Calls of a procedure so far (also those answered by a fault).
+    int CallCount(const QString &procedure) const;
+
+    // Direct access for tests and tools, with named parameters (":name" -> value).
+    QList<QVariantList> Query(const QString &sql, const QVariantMap &params = {});
+    void Exec(const QString &sql, const QVariantMap &params = {});
+
+    // The clock behind the :now parameter ("yyyymmdd hh:nn:ss").
+    void SetClock(std::function<QDateTime()> clock);
+
+private:
+    struct TStep
+    {
+        enum TKind { skExec, skCheck, skRows, skOut } Kind = skExec;
+        QString Sql;
+    };
+    struct TProcedure
+    {
+        QString Name;
+        QString Catalogue;
+        QMap<QString, QString> Params; // name -> "string" | "INT" | "any"
+        bool Anonymous = false;
+        QList<TStep> Steps;
+    };
+    struct TFaultState
+    {
+        TSpFault Fault;
+        int Seen = 0;
+        int Applied = 0;
+    };
+
+    QSqlDatabase Db();
+    bool LoadCatalogueLocked(const QString &path, QString *error);
+    TSpResult Run(const TSpCall &call, const TSpSession &session);
+    TSpResult RunInSavepoint(const TSpCall &call, const TSpSession &session, int depth);
+    bool ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows, QStringList *columns,
+                 QString *error);
+
+    mutable std::recursive_mutex FLock;
+    int FId;
+    QString FUri;
+    QSqlDatabase FAnchor;
+    QHash<QThread *, QSqlDatabase> FConnections;
+    QMap<QString, TProcedure> FProcedures; // by lower-case name
+    QStringList FCatalogues;
+    QMap<QString, TFaultState> FFaults; // by lower-case name
+    QMap<QString, int> FCallCounts;
+    std::function<QDateTime()> FClock;
+};

@@ -1,0 +1,44 @@
+// Reading the result rows of a batch call. The REST road's calls carry them;
+// any other IBatchCall that implements IBatchCallRows does too.
+#pragma once
+
+#include "base/batchcall.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+class IBatchCallRows
+{
+public:
+    virtual ~IBatchCallRows() = default;
+    virtual bool HasData() const = 0;
+    virtual QJsonArray Columns() const = 0;
+    virtual QJsonArray Rows() const = 0;
+};
+
+// The rows of one result, with column look-up by name.
+class TRowSet
+{
+public:
+    TRowSet() = default;
+    TRowSet(bool HasData, const QJsonArray &Columns, const QJsonArray &Rows);
+    // The rows of a call; empty when the call carries none.
+    static TRowSet FromCall(const IBatchCall &Call);
+
+    // Columns present and at least one row.
+    bool HasRows() const;
+    int RowCount() const { return int(FRows.size()); }
+    // The index of a column (searched from the end), -1.
+    int Column(const QString &Name) const;
+    // A cell by column index; an absent column (-1) reads as null.
+    QJsonValue Cell(int Row, int Column) const;
+    QString Str(int Row, int Column) const;
+    qint64 Int(int Row, int Column) const;
+
+private:
+    bool FHasData = false;
+    QJsonArray FColumns;
+    QJsonArray FRows;
+};

@@ -1,0 +1,138 @@
+#include "modelsession.h"
+
+#include "base/exceptions.h"
+#include "base/logger.h"
+#include "base/rqobject.h"
+#include "connection/vqconnection.h"
+
+namespace {
+
+TModelSession &DefaultSession()
+{
+    static TModelSession session;
+    return session;
+}
+
+TModelSession *&Installed()
+{
+    static TModelSession *session = nullptr;
+    return session;
+}
+
+const QString Module = QStringLiteral("TModelSession");
+
+} // namespace
+
+TModelSession &ModelSession()
+{
+    TModelSession *s = Installed();
+    return s ? *s : DefaultSession();
+}
+
+void SetModelSession(TModelSession *Session)
+{
+    Installed() = Session;
+}
+
+bool TModelSession::HasAccess(int, const QString &) const
+{
+    return false;
+}
+
+bool TModelSession::HasElevatedAccess() const
+{
+    return false;
+}
+
+TOrgArea *TModelSession::AllArea() const
+{
+    return nullptr;
+}
+
+TOrgArea *TModelSession::FindArea(const QString &) const
+{
+    return nullptr;
+}
+
+TRole *TModelSession::FindRoleByGuiName(const QString &) const
+{
+    return nullptr;
+}
+
+QString TModelSession::ActiveUser() const
+{
+    return QString();
+}
+
+QString TModelSession::WorkPlaceId() const
+{
+    return QString();
+}
+
+QString TModelSession::EncryptWithServerKey(const QString &) const
+{
+    throw ERQException(Module, QStringLiteral("EncryptWithServerKey"),
+                       QStringLiteral("No server key to encrypt with."));
+}
+
+bool TModelSession::XKQConfigured() const
+{
+    return false;
+}
+
+bool TModelSession::IsXKQConnected()
+{
+    return false;
+}
+
+void TModelSession::LogObjectChange(TRQObject *Obj, const QString &Category)
+{
+    if (!Obj)
+        return;
+    QString operation = QStringLiteral("modify");
+    if (Obj->IsNew())
+        operation = QStringLiteral("new");
+    else if (Obj->IsDeleted())
+        operation = QStringLiteral("delete");
+    AddAdminLog(Obj, Obj->OrgName(), false, Obj->GetLogName(), Obj->GetLogGuiDescription(), operation,
+                Category.isEmpty() ? Obj->GetCategory() : Category, Obj->GetLogClassName());
+}
+
+void TModelSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
+                                const QString &GuiDescription, const QString &Operation,
+                                const QString &Category, const QString &ClassName)
+{
+    if (TVQConnection *c = VQConnection())
+        c->AddAdminLog(Obj, OrgName, RequiredTicket, Name, GuiDescription, Operation, Category, ClassName);
+    else
+        LogError(Module, QStringLiteral("AddAdminLog"), QStringLiteral("No REST connection; entry dropped."),
+                 {Operation, ClassName, Name});
+}
+
+int TModelSession::CallSPOut(const QString &SPName, const QVariantList &InParams,
+                             const QList<TDBParamDef> &OutParams, TJSONHandle &Reply)
+{
+    TVQConnection *c = VQConnection();
+    if (!c)
+        throw ERQException(Module, QStringLiteral("CallSPOut"),
+                           QStringLiteral("%1: No REST connection.").arg(SPName));
+    return c->CallSPOut(SPName, InParams, QString(), BatchCallOptionOwnFailure, Reply, OutParams);
+}
+
+int TModelSession::AppServerCall(const QString &Method, QVariantList &)
+{
+    throw ERQException(Module, QStringLiteral("AppServerCall"),
+                       QStringLiteral("%1: No application server connection.").arg(Method));
+}
+
+void TModelSession::BeginTransaction()
+{
+}
+
+void TModelSession::CommitTransaction()
+{
+}
+
+void TModelSession::RollbackTransaction()
+{
+}

@@ -1,0 +1,76 @@
+// What the organisation model needs of the logged-in session: rights, the
+// session's areas, the server's public key, the second database, the
+// administration log, single REST calls and late-bound application-server
+// methods. The session object implements it and installs itself; tests
+// install small fakes. Without an installed session a default one answers:
+// no rights, no areas, no second database, REST calls through VQConnection().
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include "base/batchcall.h"
+
+class TRQObject;
+class TOrgArea;
+class TRole;
+struct TJSONHandle;
+
+// Access levels of the rights "execute", "view", "modify" and "own".
+enum TAccessLevel { alExecute = 0, alView = 1, alModify = 2, alOwn = 3 };
+
+class TModelSession
+{
+public:
+    virtual ~TModelSession() = default;
+
+    // --- Rights ---
+    // The user's access function of that object class grants at least the level.
+    virtual bool HasAccess(int Level, const QString &FunctionName) const;
+    // Logged in with a one-time ticket for elevated access.
+    virtual bool HasElevatedAccess() const;
+
+    // --- Areas and roles ---
+    // The all-areas area (empty key name, "[All]"); system parameters carry it. May be null.
+    virtual TOrgArea *AllArea() const;
+    // One of the session's organisation areas by key name; null when the session does not hold it.
+    virtual TOrgArea *FindArea(const QString &Name) const;
+    // One of the user's roles by display name; null.
+    virtual TRole *FindRoleByGuiName(const QString &GuiName) const;
+    virtual QString ActiveUser() const;
+    virtual QString WorkPlaceId() const;
+
+    // --- Secrets ---
+    // The text encrypted with the central server's public key, as text. The default refuses
+    // (ERQException): no secret leaves the program in clear.
+    virtual QString EncryptWithServerKey(const QString &Text) const;
+
+    // --- The second (IVR) database ---
+    virtual bool XKQConfigured() const;
+    virtual bool IsXKQConnected();
+
+    // --- Administration log ---
+    // One entry for the object: "new" when new, "delete" when deleted, else "modify".
+    virtual void LogObjectChange(TRQObject *Obj, const QString &Category);
+    virtual void AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
+                             const QString &GuiDescription, const QString &Operation,
+                             const QString &Category, const QString &ClassName);
+
+    // --- Single REST calls (VQConnection() by default; ERQException when there is none) ---
+    virtual int CallSPOut(const QString &SPName, const QVariantList &InParams, const QList<TDBParamDef> &OutParams,
+                          TJSONHandle &Reply);
+
+    // --- Late-bound application-server methods: the active user goes first, Args follow; a text
+    // argument may be replaced by the server's answer. Returns the result code. The default raises
+    // ERQException (no application server). ---
+    virtual int AppServerCall(const QString &Method, QVariantList &Args);
+    virtual void BeginTransaction();
+    virtual void CommitTransaction();
+    virtual void RollbackTransaction();
+};
+
+// The installed session, or the default one. Never null.
+TModelSession &ModelSession();
+// Installs a session (null: the default again). The caller keeps ownership.
+void SetModelSession(TModelSession *Session);

@@ -248,6 +248,7 @@ void TRQPort::ClearStreamState()
 {
     FEncrypted = false;
     FCipherBuffer.clear();
+    FBufferedFrameBytes = 0;
     FMsgBuffer.clear();
     FFrameStarted = -1;
     FUnanswered = 0;
@@ -471,6 +472,7 @@ QByteArray TRQPort::Decrypt(const QByteArray &Received)
         } else {
             const qsizetype before = FCipherBuffer.size() + Received.size();
             plain = DecryptMsgs(*FCipher, Received, FCipherBuffer);
+            FBufferedFrameBytes = FCipherBuffer.size();
             if (FCipherBuffer.isEmpty()) {
                 FFrameStarted = -1;
             } else if (FFrameStarted < 0 || FCipherBuffer.size() < before) {
@@ -626,6 +628,7 @@ void TRQPort::CheckTimers()
     if (FFrameStarted >= 0 && now - FFrameStarted >= FrameTimeout) {
         PortError("CheckTimers", "Frame incomplete, Disconnecting", {QString::number(FCipherBuffer.size())});
         FCipherBuffer.clear();
+        FBufferedFrameBytes = 0;
         ConnectionBroken("Frame Timeout", 0);
     }
     if (FTimerRunning && FSocket->Connected() && now >= FNextTick) {

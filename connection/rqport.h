@@ -176,6 +176,8 @@ public:
     int Unanswered() const { return FUnanswered.load(); }
     qint64 PingInterval() const { return FPingInterval.load(); }
     bool KeepAliveRunning() const { return FTimerRunning.load(); }
+    // Bytes of a started frame not yet complete.
+    qint64 BufferedFrameBytes() const { return FBufferedFrameBytes.load(); }
 
 protected:
     void Execute() override;
@@ -225,6 +227,7 @@ private:
     QByteArray FCipherBuffer;
     QByteArray FMsgBuffer;
     qint64 FFrameStarted = -1;
+    std::atomic<qint64> FBufferedFrameBytes = 0;
 
     std::unique_ptr<TSyncMsg> FPending;
     bool FAwaitingReply = false;

@@ -304,7 +304,8 @@ public:
                     r.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
                     for (const auto &h : reply->rawHeaderPairs())
                         r.Headers << QString::fromLatin1(h.first + ": " + h.second);
-                    r.Body = reply->readAll();
+                    if (reply->isOpen())
+                        r.Body = reply->readAll();
                     if (reply->error() != QNetworkReply::NoError)
                         r.Error = r.TimedOut ? QStringLiteral("Timeout expired") : reply->errorString();
                     reply->deleteLater();

@@ -472,12 +472,12 @@ QByteArray TRQPort::Decrypt(const QByteArray &Received)
         } else {
             const qsizetype before = FCipherBuffer.size() + Received.size();
             plain = DecryptMsgs(*FCipher, Received, FCipherBuffer);
-            FBufferedFrameBytes = FCipherBuffer.size();
             if (FCipherBuffer.isEmpty()) {
                 FFrameStarted = -1;
             } else if (FFrameStarted < 0 || FCipherBuffer.size() < before) {
                 FFrameStarted = Now();
             }
+            FBufferedFrameBytes = FCipherBuffer.size();
         }
     }
     if (noKey) {

@@ -104,7 +104,7 @@ TEST_F(PortKeepAlive, SilentServerGetsThreeThenTheFourthTickReportsBroken)
     EXPECT_EQ(broken->Text(), "KeepAlive Failed");
     EXPECT_EQ(broken->Code(), 0);
     EXPECT_EQ(Server.ReceivedCount("keepAlive"), 3);
-    EXPECT_EQ(Log.Count("CheckAlive", "No answer on KeepAlive, Disconnecting"), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Log.Count("CheckAlive", "No answer on KeepAlive, Disconnecting") == 1; }));
     EXPECT_TRUE(Server.WaitForClientCloses(1, Bound));
 }
 

@@ -59,6 +59,9 @@ public:
     void ChangeInDB() override;
     // "orgAreaParam" when the area has a key name, else "systemParam".
     QString GetLogClassName() const override;
+
+private:
+    TParamType FType = ptNone;
 };
 
 class TSystemParam : public TSysParamBase
@@ -194,8 +197,18 @@ public:
 
     void ReadParams(const TRowSet &Rows);
     void ReadValueSets(const TRowSet &Rows);
-    // Each tab's editable flag from the rights.
+    // Each tab's editable flag from the rights: a tab of system parameters needs the system right,
+    // any other the area right, and the system right too when it holds a system parameter; "sec"
+    // also needs the security right.
     void ApplyRights(bool SystemRight, bool AreaRight, bool SecurityRight);
+    // Whether the user may change this parameter: a system parameter needs the system right wherever
+    // it stands, an area parameter the area right, and any parameter of "sec" the security right.
+    bool CanEdit(const TSysParamBase *Param) const;
+
+private:
+    bool FSystemRight = false;
+    bool FAreaRight = false;
+    bool FSecurityRight = false;
 };
 
 // Parameters asked for by name; their owner is the list's owner.

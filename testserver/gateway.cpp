@@ -490,11 +490,15 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
         }
         const TSpSession session{request.Query.value(QStringLiteral("userName")),
                                  request.Query.value(QStringLiteral("company"))};
-        reply = Serve(request, batch, spName, mode, session, fault ? &*fault : nullptr);
-        if (fault && fault->NonJsonBody)
-            reply = "<html><body>Gateway error</body></html>";
-        if (fault && fault->HttpStatus != 0)
+        if (fault && fault->HttpStatus != 0) {
+            // The gateway fails before any procedure runs.
             status = fault->HttpStatus;
+            reply = "Gateway failure";
+        } else {
+            reply = Serve(request, batch, spName, mode, session, fault ? &*fault : nullptr);
+            if (fault && fault->NonJsonBody)
+                reply = "<html><body>Gateway error</body></html>";
+        }
     }
     request.Status = status;
     request.ServerMicros = clock.nsecsElapsed() / 1000;

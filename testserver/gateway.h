@@ -44,7 +44,7 @@ struct TReplyFault
 {
     bool OmitResultCode = false; // no result.resultCode (nor in bundle elements)
     bool NonJsonBody = false;    // HTTP 200 with a body that is not JSON
-    int HttpStatus = 0;          // e.g. 500
+    int HttpStatus = 0;          // e.g. 500, answered before any procedure runs
     int DelayMs = 0;             // answer late
     bool Hold = false;           // answer only on ReleaseHeld (or never)
     int ErrorIndex = -2;         // errorData.SpCallListIndex: -2 as computed, -3 left out, else this value

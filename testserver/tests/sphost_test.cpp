@@ -1,0 +1,216 @@
+// The stored-procedure host: catalogues, parameter binding and checks, result codes and output
+// parameters, the three batch modes, faults, catalogue extension and use from several threads.
+#include "sphost.h"
+
+#include "gatewaytestbed.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <thread>
+
+namespace {
+
+const TSpSession Admin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
+
+TSpCall Call(const QString &name, const QJsonObject &in = {}, const QStringList &out = {}, const QList<int> &ok = {})
+{
+    return TSpCall{name, in, out, ok};
+}
+
+QString Param(TSpHost &host, const QString &name)
+{
+    const auto rows = host.Query("SELECT param_value FROM param WHERE param_name = :n", {{"n", name}});
+    return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().value(0).toString();
+}
+
+class SpHost : public ::testing::Test
+{
+protected:
+    std::unique_ptr<QCoreApplication> App = EnsureCoreApplication();
+    TSpHost Host;
+};
+
+TEST_F(SpHost, BaseCatalogue)
+{
+    EXPECT_TRUE(Host.Catalogues().contains("base"));
+    for (const char *name : {"AdminLogAdd2", "AdminLogGet2", "AdminLogOperationGet", "ObjectTypeGet", "ParamGetByName",
+                             "ParamSet", "AgentPasswordChange", "AgentSessionCacheGetByCurrent",
+                             "AgentSessionCacheSetValuesByCurrent"})
+        EXPECT_TRUE(Host.HasProcedure(name)) << name;
+    EXPECT_TRUE(Host.HasProcedure("paramgetbyname")); // names ignore case
+    EXPECT_TRUE(Host.IsAnonymous("ParamGetByName"));
+    EXPECT_FALSE(Host.IsAnonymous("ParamSet"));
+}
+
+TEST_F(SpHost, ValuesAreBoundNeverSpliced)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE param; -- :param_name \"q\"");
+    TSpResult r = Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", hostile}}), Admin);
+    EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
+    EXPECT_EQ(Param(Host, "Greeting"), hostile);
+    r = Host.Call(Call("ParamGetByName", {{"param_name", "Greeting' OR '1'='1"}}), Admin);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM param").value(0).value(0).toInt(), 3);
+}
+
+TEST_F(SpHost, InputChecksAndCodes)
+{
+    struct Case
+    {
+        TSpCall Call;
+        TSpSession Session;
+        int Code;
+    } cases[] = {
+        {Call("NoSuchProcedure"), Admin, SpCodeUnknownProcedure},
+        {Call("ParamGetByName", {{"param_name", "Greeting"}, {"extra", 1}}), Admin, SpCodeBadParameter},
+        {Call("ParamGetByName", {{"param_name", 5}}), Admin, SpCodeBadParameter},
+        {Call("AdminLogAdd2", {{"operation", "new"}, {"required_ticket", "1"}}), Admin, SpCodeBadParameter},
+        {Call("AdminLogAdd2", {{"operation", "new"}, {"required_ticket", true}}), Admin, SpCodeBadParameter},
+        {Call("AdminLogAdd2", {{"operation", "new"}, {"orgarea_name", "Nowhere"}}), Admin, 3},
+        {Call("AdminLogAdd2", {{"operation", "rename"}}), Admin, 5},
+        {Call("AdminLogAdd2", {{"operation", "new"}}), TSpSession{"ghost", ""}, 2},
+        {Call("AdminLogAdd2", {{"operation", "new"}, {"orgarea_name", "Sales"}, {"required_ticket", 1}}), Admin, 0},
+    };
+    for (const Case &c : cases) {
+        const TSpResult r = Host.Call(c.Call, c.Session);
+        EXPECT_EQ(r.Code, c.Code) << c.Call.Name.toStdString() << " " << r.Error.toStdString();
+        EXPECT_EQ(r.Ok, c.Code == 0);
+    }
+    // Only the last call got through; failed ones left nothing behind.
+    EXPECT_EQ(Host.Query("SELECT COUNT(*), MAX(required_ticket) FROM admin_log").value(0), QVariantList({1, 1}));
+}
+
+TEST_F(SpHost, OutputParametersAndRows)
+{
+    TSpResult r = Host.Call(Call("ParamGetByName", {{"param_name", "MaxSessions"}}, {"max_value", "param_value", "nope"}),
+                            Admin);
+    ASSERT_EQ(r.Code, 0);
+    EXPECT_TRUE(r.HasOutParams);
+    EXPECT_EQ(r.OutParams.keys(), QStringList({"max_value", "nope", "param_value"}));
+    EXPECT_EQ(r.OutParams.value("max_value").toInt(), 100);
+    EXPECT_EQ(r.OutParams.value("param_value").toString(), QStringLiteral("10"));
+    EXPECT_TRUE(r.OutParams.value("nope").isNull());
+    EXPECT_TRUE(r.HasData);
+    EXPECT_EQ(r.Columns, QJsonArray({"param_name", "param_value", "param_type"}));
+    EXPECT_EQ(r.Rows, QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})}));
+
+    r = Host.Call(Call("ParamGetByName", {{"param_name", "Greeting"}}), Admin);
+    EXPECT_FALSE(r.HasOutParams); // none asked for
+    r = Host.Call(Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "1"}}), Admin);
+    EXPECT_EQ(r.OutParams.value("FaultMessage").toString(), QStringLiteral("Unknown parameter Nope"));
+    r = Host.Call(Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "1"}}, {}, {1}), Admin);
+    EXPECT_TRUE(r.Ok);
+}
+
+TEST(SpHostBatch, ThreeModes)
+{
+    auto app = EnsureCoreApplication();
+    struct Case
+    {
+        TBatchMode Mode;
+        int Code;
+        int ErrorIndex;
+        int Results;
+        const char *Greeting;
+        const char *MaxSessions;
+    } cases[] = {
+        {bmBundle, 0, -1, 3, "new", "5"},
+        {bmBatch, 1, 1, 2, "new", "10"},
+        {bmTransaction, 1, 1, 2, "Hello", "10"},
+    };
+    for (const Case &c : cases) {
+        TSpHost host;
+        const TSpBatchResult r = host.CallBatch({Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "new"}}),
+                                                 Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "x"}}),
+                                                 Call("ParamSet", {{"param_name", "MaxSessions"}, {"param_value", "5"}})},
+                                                c.Mode, Admin);
+        EXPECT_EQ(r.Code, c.Code) << c.Mode;
+        EXPECT_EQ(r.ErrorIndex, c.ErrorIndex) << c.Mode;
+        EXPECT_EQ(r.Results.size(), c.Results) << c.Mode;
+        EXPECT_EQ(r.FailedProcedure, c.Code ? QStringLiteral("ParamSet") : QString());
+        EXPECT_EQ(Param(host, "Greeting"), QString(c.Greeting)) << c.Mode;
+        EXPECT_EQ(Param(host, "MaxSessions"), QString(c.MaxSessions)) << c.Mode;
+    }
+}
+
+TEST_F(SpHost, Faults)
+{
+    TSpFault fault;
+    fault.ResultCode = 9;
+    fault.FaultMessage = "injected";
+    fault.Skip = 1;
+    fault.Times = 1;
+    Host.InjectFault("ParamGetByName", fault);
+    QList<int> codes;
+    for (int i = 0; i < 3; ++i)
+        codes << Host.Call(Call("ParamGetByName", {{"param_name", "Greeting"}}), Admin).Code;
+    EXPECT_EQ(codes, QList<int>({0, 9, 0}));
+    EXPECT_EQ(Host.CallCount("ParamGetByName"), 3);
+
+    fault = TSpFault();
+    fault.ResultCode = 100123;
+    fault.StatusOk = true;
+    Host.InjectFault("ParamSet", fault);
+    const TSpResult r = Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "x"}}), Admin);
+    EXPECT_EQ(r.Code, 100123);
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(Param(Host, "Greeting"), QStringLiteral("Hello")); // a fault runs nothing
+    Host.ClearFaults();
+    EXPECT_EQ(Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "x"}}), Admin).Code, 0);
+}
+
+TEST_F(SpHost, CataloguesOfOtherSubsystems)
+{
+    QTemporaryDir dir;
+    auto write = [&dir](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString good = write("groups.json", R"json({"subsystem": "groups",
+        "tables": ["CREATE TABLE agent_group (group_name TEXT PRIMARY KEY, orgarea_name TEXT NOT NULL)"],
+        "seed": ["INSERT INTO agent_group VALUES ('g1', 'Sales')"],
+        "procedures": [{"name": "GroupAdd", "params": {"group_name": "string", "orgarea_name": "string"},
+                        "steps": [{"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM orgarea WHERE orgarea_name = :orgarea_name) THEN 0 ELSE 3 END"},
+                                  {"exec": "INSERT INTO agent_group VALUES (:group_name, :orgarea_name)"}]},
+                       {"name": "GroupGetAll", "steps": [{"rows": "SELECT group_name, orgarea_name FROM agent_group ORDER BY group_name"}]}]})json");
+    QString error;
+    ASSERT_TRUE(Host.LoadCatalogue(good, &error)) << error.toStdString();
+    EXPECT_TRUE(Host.Catalogues().contains("groups"));
+    EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g2"}, {"orgarea_name", "Support"}}), Admin).Code, 0);
+    EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g3"}, {"orgarea_name", "Mars"}}), Admin).Code, 3);
+    EXPECT_EQ(Host.Call(Call("GroupGetAll"), Admin).Rows.size(), 2);
+
+    struct Case
+    {
+        const char *Name;
+        QByteArray Text;
+    } bad[] = {
+        {"dup.json", R"({"procedures": [{"name": "ParamSet", "steps": []}]})"},
+        {"sql.json", R"({"tables": ["CREATE TABLE broken ("]})"},
+        {"step.json", R"({"procedures": [{"name": "X", "steps": [{"select": "SELECT 1"}]}]})"},
+        {"json.json", "{not json"},
+    };
+    for (const Case &c : bad) {
+        EXPECT_FALSE(Host.LoadCatalogue(write(c.Name, c.Text), &error)) << c.Name;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_FALSE(Host.HasProcedure("X"));
+}
+
+TEST_F(SpHost, SeveralThreads)
+{
+    std::thread other([this] {
+        for (int i = 0; i < 20; ++i)
+            Host.Call(Call("AdminLogAdd2", {{"operation", "new"}, {"object_name", QString::number(i)}}), Admin);
+    });
+    for (int i = 0; i < 20; ++i)
+        Host.Call(Call("AdminLogAdd2", {{"operation", "modify"}}), Admin);
+    other.join();
+    EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM admin_log").value(0).value(0).toInt(), 40);
+}
+
+} // namespace

@@ -274,8 +274,8 @@ TRole *TRole::CreateNew(const QString &GuiDescription)
 
 TRole *TRole::CreateCopy(const TRole &Template)
 {
+    // Always new: the copy has no identifier yet, whatever the template's state.
     TRole *role = CreateNew(Template.GuiName());
-    role->SetState(Template.Status());
     role->Assign(Template);
     return role;
 }

@@ -192,8 +192,13 @@ void TAgent::SetSubAccess(const TSubArea *SubArea, bool Value)
         FAccessAreas.Add(mine);
     }
     if (TSubArea *s = mine->FindSubArea(SubArea->DBName())) {
-        if (!Value)
+        if (!Value && s->IsNew()) {
+            // Never on the server: drop it (a new object marked deleted would count as saved).
+            mine->SubAreas().Remove(s);
+            delete s;
+        } else if (!Value) {
             s->SetDeleted();
+        }
         else if (s->IsDeleted())
             mine->AddSubArea(s);
     } else if (Value) {

@@ -1,0 +1,1117 @@
+#include "workbook.h"
+
+#include "delimited.h"
+
+#include "base/datetime.h"
+#include "base/exceptions.h"
+#include "base/logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <minizip/unzip.h>
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxSheetRows = 1048576;
+constexpr int MaxSheetColumns = 16384;
+constexpr int MaxCellChars = 32767;
+
+[[noreturn]] void Fail(const QString &function, const QString &message)
+{
+    throw ERQException(QStringLiteral("TExcelWorkbook"), function, message);
+}
+
+QString LxwErrorText(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+} // namespace
+
+// --- Writing ----------------------------------------------------------------------------------------
+
+TExcelWorkbook::TExcelWorkbook()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quor-workbook-XXXXXX"));
+    if (!dir.isValid()) {
+        Fail(QStringLiteral("Create"), QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
+    }
+    dir.setAutoRemove(false);
+    FTempDir = dir.path();
+    FTempName = FTempDir + QStringLiteral("/book.xlsx");
+    const QByteArray name = QFile::encodeName(FTempName);
+    QByteArray tmp = QFile::encodeName(FTempDir);
+    lxw_workbook_options options;
+    std::memset(&options, 0, sizeof options);
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    options.use_zip64 = LXW_TRUE;
+    FBook = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet *sheet = FBook ? workbook_add_worksheet(FBook, nullptr) : nullptr;
+    if (!sheet) {
+        if (FBook) {
+            workbook_close(FBook);
+            FBook = nullptr;
+        }
+        QDir(FTempDir).removeRecursively();
+        Fail(QStringLiteral("Create"), QStringLiteral("Cannot create a workbook"));
+    }
+    FSheet.reset(new TExcelSheet(this, sheet));
+}
+
+TExcelWorkbook::~TExcelWorkbook()
+{
+    if (FBook && !FFinished) {
+        workbook_close(FBook);
+    }
+    FBook = nullptr;
+    if (!FTempDir.isEmpty()) {
+        QDir(FTempDir).removeRecursively();
+    }
+}
+
+TExcelSheet *TExcelWorkbook::GetSheet(int index)
+{
+    return index == 0 ? FSheet.get() : nullptr;
+}
+
+lxw_format *TExcelWorkbook::BoldFormat()
+{
+    if (!FBold) {
+        FBold = workbook_add_format(FBook);
+        format_set_bold(FBold);
+    }
+    return FBold;
+}
+
+void TExcelWorkbook::Finish()
+{
+    if (FFinished) {
+        return;
+    }
+    FFinished = true;
+    const lxw_error error = workbook_close(FBook);
+    FBook = nullptr;
+    if (error != LXW_NO_ERROR) {
+        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write the workbook: %1").arg(LxwErrorText(error)));
+    }
+}
+
+void TExcelWorkbook::SaveTo(QIODevice &device)
+{
+    Finish();
+    QFile file(FTempName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+    }
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0) {
+            Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+        }
+        if (n == 0) {
+            break;
+        }
+        if (device.write(buffer, n) != n) {
+            Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write the workbook: %1").arg(device.errorString()));
+        }
+    }
+}
+
+void TExcelWorkbook::SaveAs(const QString &fileName, TExcelFileFormat fileFormat)
+{
+    const int number = ExcelFileFormatNumber(fileFormat, fileName);
+    if (number != xlFormatXLSX) {
+        Fail(QStringLiteral("SaveAs"),
+             QStringLiteral("Workbooks can only be saved as Open XML workbooks (.xlsx): %1").arg(fileName));
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+    }
+    SaveTo(file);
+    if (!file.commit()) {
+        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    }
+}
+
+void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
+{
+    if (!texts.isEmpty()) {
+        if (FBook->FFinished) {
+            Fail(QStringLiteral("PutRow"), QStringLiteral("The workbook is saved already"));
+        }
+        if (rowNumber < 1 || rowNumber > MaxSheetRows || texts.size() > MaxSheetColumns) {
+            Fail(QStringLiteral("PutRow"), QStringLiteral("Row %1 with %2 cells does not fit in a sheet")
+                                               .arg(QString::number(rowNumber), QString::number(texts.size())));
+        }
+        if (rowNumber <= FLastRow) {
+            Fail(QStringLiteral("PutRow"), QStringLiteral("Row %1 comes after row %2")
+                                               .arg(QString::number(rowNumber), QString::number(FLastRow)));
+        }
+        lxw_format *format = bold ? FBook->BoldFormat() : nullptr;
+        const auto row = static_cast<lxw_row_t>(rowNumber - 1);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QString text = texts[i];
+            if (text.size() > MaxCellChars) {
+                Fail(QStringLiteral("PutRow"), QStringLiteral("The text in %1 is longer than %2 characters")
+                                                   .arg(CellReference(rowNumber, int(i) + 1),
+                                                        QString::number(MaxCellChars)));
+            }
+            text.replace(QChar(0), QChar(u' '));
+            const auto col = static_cast<lxw_col_t>(i);
+            lxw_error error;
+            if (text.isEmpty()) {
+                error = bold ? worksheet_write_blank(FSheet, row, col, format) : LXW_NO_ERROR;
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                error = worksheet_write_string(FSheet, row, col, utf8.constData(), format);
+            }
+            if (error != LXW_NO_ERROR) {
+                Fail(QStringLiteral("PutRow"), QStringLiteral("Cannot write %1: %2")
+                                                   .arg(CellReference(rowNumber, int(i) + 1), LxwErrorText(error)));
+            }
+        }
+        FLastRow = rowNumber;
+        FLastTexts = texts;
+        FLastBold = bold;
+    }
+    ++rowNumber;
+}
+
+void TExcelSheet::MergeCells(int row, int firstCol, int lastCol)
+{
+    if (row != FLastRow || row < 1 || firstCol < 1 || lastCol <= firstCol || lastCol > MaxSheetColumns ||
+        FBook->FFinished) {
+        Fail(QStringLiteral("MergeCells"), QStringLiteral("Cannot merge %1:%2")
+                                               .arg(CellReference(row, firstCol), CellReference(row, lastCol)));
+    }
+    const QString first = firstCol <= FLastTexts.size() ? FLastTexts[firstCol - 1] : QString();
+    const QByteArray utf8 = first.toUtf8();
+    const lxw_error error = worksheet_merge_range(
+        FSheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(firstCol - 1),
+        static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(lastCol - 1), utf8.constData(),
+        FLastBold ? FBook->BoldFormat() : nullptr);
+    if (error != LXW_NO_ERROR) {
+        Fail(QStringLiteral("MergeCells"), QStringLiteral("Cannot merge %1:%2: %3")
+                                               .arg(CellReference(row, firstCol), CellReference(row, lastCol),
+                                                    LxwErrorText(error)));
+    }
+}
+
+// --- Cells and sheets -------------------------------------------------------------------------------
+
+namespace {
+
+QString NumberText(double value)
+{
+    if (!std::isfinite(value)) {
+        return QString::number(value);
+    }
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return QString::number(static_cast<qint64>(value));
+    }
+    return QString::number(value, 'g', 15);
+}
+
+QString DateText(double value)
+{
+    if (!IsValidDateTime(value)) {
+        return NumberText(value);
+    }
+    // Round to the millisecond so that 0.99999999 of a second shows as the next one.
+    const double rounded = std::round(value * MSecsPerDay) / MSecsPerDay;
+    const double day = std::floor(rounded);
+    const double time = rounded - day;
+    if (time < 0.5 / MSecsPerDay) {
+        return DateToIsoStr(day);
+    }
+    if (day == 0) {
+        return FormatDateTime(QStringLiteral("hh:nn:ss"), rounded);
+    }
+    return DateTimeToIsoStr(rounded);
+}
+
+} // namespace
+
+QString TWorkbookCell::DisplayText() const
+{
+    switch (Type) {
+    case wcEmpty:
+        return QString();
+    case wcText:
+    case wcError:
+        return Text;
+    case wcNumber:
+        return NumberText(Value);
+    case wcDate:
+        return DateText(Value);
+    case wcBoolean:
+        return Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    }
+    return QString();
+}
+
+int TWorkbookSheet::ColumnCount() const
+{
+    qsizetype count = 0;
+    for (const auto &row : Rows) {
+        count = std::max(count, row.size());
+    }
+    return int(count);
+}
+
+QStringList TWorkbookSheet::RowTexts(int row) const
+{
+    QStringList texts;
+    if (row >= 0 && row < Rows.size()) {
+        for (const TWorkbookCell &cell : Rows[row]) {
+            texts.append(cell.DisplayText());
+        }
+    }
+    return texts;
+}
+
+namespace {
+
+// Builds a sheet from cells in any order, with the cell bound.
+class TSheetBuilder
+{
+public:
+    TSheetBuilder(TWorkbookSheet &sheet, qint64 &cellBudget) : FSheet(sheet), FBudget(cellBudget) {}
+
+    // Row and column 0-based. False when the bound is exceeded.
+    bool Put(int row, int col, const TWorkbookCell &cell)
+    {
+        if (cell.Type == wcEmpty) {
+            return true;
+        }
+        auto &rows = FSheet.Rows;
+        if (rows.size() <= row) {
+            rows.resize(row + 1);
+        }
+        auto &cells = rows[row];
+        if (cells.size() <= col) {
+            FBudget -= (col + 1 - cells.size());
+            if (FBudget < 0) {
+                return false;
+            }
+            cells.resize(col + 1);
+        }
+        cells[col] = cell;
+        return true;
+    }
+
+private:
+    TWorkbookSheet &FSheet;
+    qint64 &FBudget;
+};
+
+// --- .xlsx package in memory ---
+
+struct TMemoryZip
+{
+    const QByteArray *Data = nullptr;
+    qint64 Pos = 0;
+};
+
+voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
+        return nullptr;
+    }
+    auto *zip = static_cast<TMemoryZip *>(opaque);
+    zip->Pos = 0;
+    return zip;
+}
+
+uLong ZCALLBACK MemRead(voidpf, voidpf stream, void *buf, uLong size)
+{
+    auto *zip = static_cast<TMemoryZip *>(stream);
+    const qint64 left = zip->Data->size() - zip->Pos;
+    const qint64 n = std::max<qint64>(0, std::min<qint64>(left, qint64(size)));
+    if (n > 0) {
+        std::memcpy(buf, zip->Data->constData() + zip->Pos, size_t(n));
+    }
+    zip->Pos += n;
+    return uLong(n);
+}
+
+uLong ZCALLBACK MemWrite(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream)
+{
+    return ZPOS64_T(static_cast<TMemoryZip *>(stream)->Pos);
+}
+
+long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *zip = static_cast<TMemoryZip *>(stream);
+    qint64 base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = zip->Pos;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = zip->Data->size();
+        break;
+    default:
+        return -1;
+    }
+    if (offset > ZPOS64_T(zip->Data->size())) {
+        return -1;
+    }
+    const qint64 pos = base + qint64(offset);
+    if (pos < 0 || pos > zip->Data->size()) {
+        return -1;
+    }
+    zip->Pos = pos;
+    return 0;
+}
+
+int ZCALLBACK MemClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK MemError(voidpf, voidpf)
+{
+    return 0;
+}
+
+class TPackage
+{
+public:
+    TPackage(const QByteArray &data, qint64 maxPartBytes) : FMaxPartBytes(maxPartBytes)
+    {
+        FZip.Data = &data;
+        zlib_filefunc64_def def;
+        def.zopen64_file = MemOpen;
+        def.zread_file = MemRead;
+        def.zwrite_file = MemWrite;
+        def.ztell64_file = MemTell;
+        def.zseek64_file = MemSeek;
+        def.zclose_file = MemClose;
+        def.zerror_file = MemError;
+        def.opaque = &FZip;
+        FFile = unzOpen2_64("memory", &def);
+    }
+    ~TPackage()
+    {
+        if (FFile) {
+            unzClose(FFile);
+        }
+    }
+    TPackage(const TPackage &) = delete;
+    TPackage &operator=(const TPackage &) = delete;
+
+    bool IsOpen() const { return FFile != nullptr; }
+
+    // A part's bytes; false when it is missing, damaged or too large.
+    bool Read(const QString &name, QByteArray &bytes, QString &error)
+    {
+        bytes.clear();
+        const QByteArray entry = name.toUtf8();
+        if (unzLocateFile(FFile, entry.constData(), 2) != UNZ_OK) {
+            error = QStringLiteral("The workbook has no part %1").arg(name);
+            return false;
+        }
+        if (unzOpenCurrentFile(FFile) != UNZ_OK) {
+            error = QStringLiteral("The part %1 cannot be opened").arg(name);
+            return false;
+        }
+        char buffer[65536];
+        bool ok = true;
+        for (;;) {
+            const int n = unzReadCurrentFile(FFile, buffer, sizeof buffer);
+            if (n < 0) {
+                error = QStringLiteral("The part %1 is damaged").arg(name);
+                ok = false;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            if (bytes.size() + n > FMaxPartBytes) {
+                error = QStringLiteral("The part %1 is too large").arg(name);
+                ok = false;
+                break;
+            }
+            bytes.append(buffer, n);
+        }
+        const int closed = unzCloseCurrentFile(FFile);
+        if (ok && closed != UNZ_OK) {
+            error = QStringLiteral("The part %1 is damaged").arg(name);
+            ok = false;
+        }
+        if (!ok) {
+            bytes.clear();
+        }
+        return ok;
+    }
+
+private:
+    TMemoryZip FZip;
+    unzFile FFile = nullptr;
+    qint64 FMaxPartBytes;
+};
+
+// The folder of a part ("xl/" of "xl/workbook.xml").
+QString PartFolder(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target resolved against the folder of its source part.
+QString ResolveTarget(const QString &folder, const QString &target)
+{
+    QString path = target.startsWith(u'/') ? target.mid(1) : folder + target;
+    QStringList out;
+    for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String(".")) {
+            continue;
+        }
+        if (piece == QLatin1String("..")) {
+            if (!out.isEmpty()) {
+                out.removeLast();
+            }
+            continue;
+        }
+        out.append(piece);
+    }
+    return out.join(u'/');
+}
+
+struct TRelationship
+{
+    QString Type;
+    QString Target;
+};
+
+// Id -> relationship of a .rels part; empty when it is missing.
+QHash<QString, TRelationship> ReadRelationships(TPackage &package, const QString &part, QString &error)
+{
+    QHash<QString, TRelationship> rels;
+    QByteArray bytes;
+    QString ignored;
+    if (!package.Read(part, bytes, ignored)) {
+        return rels;
+    }
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+            const auto attrs = xml.attributes();
+            rels.insert(attrs.value(QLatin1String("Id")).toString(),
+                        {attrs.value(QLatin1String("Type")).toString(), attrs.value(QLatin1String("Target")).toString()});
+        }
+    }
+    if (xml.hasError()) {
+        error = QStringLiteral("The part %1 is not valid: %2").arg(part, xml.errorString());
+    }
+    return rels;
+}
+
+// Each start element of an XML text in document order, with the reader.
+template <typename F> bool ForEachElement(QXmlStreamReader &xml, F &&onStart)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            onStart();
+        }
+    }
+    return !xml.hasError();
+}
+
+// Text of an element with "_xHHHH_" escapes resolved (as the format writes
+// characters that XML cannot hold).
+QString UnescapeOoxml(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x"))) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool ok = false;
+            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The text of a string item (<si> or <is>) the reader stands on: its <t>
+// elements, phonetic runs left out. Leaves the reader at the item's end.
+QString ReadStringItem(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    int phonetic = 0;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == QLatin1String("rPh")) {
+                ++phonetic;
+            } else if (xml.name() == QLatin1String("t")) {
+                const QString t = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+                if (phonetic == 0) {
+                    text += t;
+                }
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+            if (xml.name() == QLatin1String("rPh")) {
+                --phonetic;
+            }
+        }
+    }
+    return UnescapeOoxml(text);
+}
+
+bool IsDateFormatCode(QString code)
+{
+    // Drop quoted literals, escaped characters and bracketed parts other than elapsed times.
+    QString plain;
+    bool elapsed = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            const QString inner = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1).toLower();
+            if (!inner.isEmpty() && (inner.count(u'h') == inner.size() || inner.count(u'm') == inner.size() ||
+                                     inner.count(u's') == inner.size())) {
+                elapsed = true;
+            }
+            i = end < 0 ? code.size() : end;
+        } else {
+            plain += c.toLower();
+        }
+    }
+    if (elapsed) {
+        return true;
+    }
+    if (plain.contains(QLatin1String("general"))) {
+        return false;
+    }
+    for (const QChar c : plain) {
+        if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u's') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// For each cell style index: whether its number format shows a date.
+QList<bool> ReadDateStyles(const QByteArray &bytes)
+{
+    QHash<int, bool> customDate;
+    QList<bool> styles;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("numFmt")) {
+                const auto attrs = xml.attributes();
+                const int id = attrs.value(QLatin1String("numFmtId")).toInt();
+                customDate.insert(id, IsDateFormatCode(attrs.value(QLatin1String("formatCode")).toString()));
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && name == QLatin1String("xf")) {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                styles.append(customDate.contains(id) ? customDate.value(id) : IsBuiltInDateFormat(id));
+                if (styles.size() > 65536) {
+                    break;
+                }
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return styles;
+}
+
+// "B12" -> row 11, column 1 (0-based); false for anything else.
+bool ParseCellReference(QStringView ref, int &row, int &col)
+{
+    qsizetype i = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        ++i;
+    }
+    const int column = ColumnNumber(ref.left(i).toString());
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (column < 1 || !ok || r < 1 || r > MaxSheetRows) {
+        return false;
+    }
+    row = r - 1;
+    col = column - 1;
+    return true;
+}
+
+bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+               bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, QString &error)
+{
+    TSheetBuilder builder(sheet, cellBudget);
+    QXmlStreamReader xml(bytes);
+    int row = -1;
+    int col = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("row")) {
+            const auto r = xml.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const int number = r.toInt(&ok);
+            if (r.isEmpty()) {
+                ++row;
+            } else if (ok && number >= 1 && number <= MaxSheetRows) {
+                row = number - 1;
+            } else {
+                error = QStringLiteral("The row number %1 is not valid").arg(r.toString());
+                return false;
+            }
+            col = -1;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c")) {
+            continue;
+        }
+        if (row < 0) {
+            row = 0;
+        }
+        const auto attrs = xml.attributes();
+        const auto ref = attrs.value(QLatin1String("r"));
+        if (ref.isEmpty()) {
+            ++col;
+        } else {
+            int r = 0;
+            if (!ParseCellReference(ref, r, col)) {
+                error = QStringLiteral("The cell reference %1 is not valid").arg(ref.toString());
+                return false;
+            }
+            row = r;
+        }
+        if (col >= MaxSheetColumns) {
+            error = QStringLiteral("The sheet has too many columns");
+            return false;
+        }
+        const QString type = attrs.value(QLatin1String("t")).toString();
+        const int style = attrs.value(QLatin1String("s")).toInt();
+        QString value;
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        // The cell's children: <v>, <is>, <f> and extensions.
+        int depth = 1;
+        while (depth > 0 && !xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == QLatin1String("v")) {
+                    value = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                    hasValue = true;
+                } else if (xml.name() == QLatin1String("is")) {
+                    inlineText = ReadStringItem(xml);
+                    hasInline = true;
+                } else {
+                    xml.skipCurrentElement();
+                }
+            } else if (xml.isEndElement()) {
+                --depth;
+            }
+        }
+        TWorkbookCell cell;
+        if (type == QLatin1String("inlineStr")) {
+            if (hasInline) {
+                cell.Type = wcText;
+                cell.Text = inlineText;
+            }
+        } else if (!hasValue) {
+            // A cell with a style only, or a formula without a cached value.
+        } else if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = value.trimmed().toInt(&ok);
+            if (!ok || index < 0 || index >= sharedStrings.size()) {
+                error = QStringLiteral("The shared string %1 does not exist").arg(value);
+                return false;
+            }
+            cell.Type = wcText;
+            cell.Text = sharedStrings[index];
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            cell.Type = type == QLatin1String("e") ? wcError : wcText;
+            cell.Text = UnescapeOoxml(value);
+        } else if (type == QLatin1String("b")) {
+            cell.Type = wcBoolean;
+            cell.Value = value.trimmed() == QLatin1String("1") ? 1 : 0;
+        } else if (type == QLatin1String("d")) {
+            const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+            if (dt.isValid()) {
+                cell.Type = wcDate;
+                cell.Value = QDateTimeToDateTime(dt);
+            } else {
+                cell.Type = wcText;
+                cell.Text = value;
+            }
+        } else {
+            bool ok = false;
+            const double number = value.trimmed().toDouble(&ok);
+            if (!ok) {
+                cell.Type = wcText;
+                cell.Text = value;
+            } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
+                cell.Type = wcDate;
+                cell.Value = date1904 ? number + 1462 : number;
+            } else {
+                cell.Type = wcNumber;
+                cell.Value = number;
+            }
+        }
+        if (!builder.Put(row, col, cell)) {
+            error = QStringLiteral("The workbook has too many cells");
+            return false;
+        }
+    }
+    if (xml.hasError()) {
+        error = QStringLiteral("The sheet %1 is not valid: %2").arg(sheet.Name, xml.errorString());
+        return false;
+    }
+    // Trailing rows without cells go.
+    while (!sheet.Rows.isEmpty() && sheet.Rows.last().isEmpty()) {
+        sheet.Rows.removeLast();
+    }
+    return true;
+}
+
+bool SetError(QString *error, const QString &text)
+{
+    if (error) {
+        *error = text;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+{
+    book.Sheets.clear();
+    TPackage package(data, limits.MaxPartBytes);
+    if (!package.IsOpen()) {
+        return SetError(error, QStringLiteral("The file is not an Open XML workbook"));
+    }
+    QString why;
+    // The workbook part, from the package relationships.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    const auto rootRels = ReadRelationships(package, QStringLiteral("_rels/.rels"), why);
+    for (const TRelationship &rel : rootRels) {
+        if (rel.Type.endsWith(QLatin1String("/officeDocument"))) {
+            workbookPart = ResolveTarget(QString(), rel.Target);
+            break;
+        }
+    }
+    QByteArray bytes;
+    if (!package.Read(workbookPart, bytes, why)) {
+        return SetError(error, why);
+    }
+    const QString folder = PartFolder(workbookPart);
+    const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) +
+                             QStringLiteral(".rels");
+    why.clear();
+    const auto rels = ReadRelationships(package, relsPart, why);
+    if (!why.isEmpty()) {
+        return SetError(error, why);
+    }
+
+    struct TSheetRef
+    {
+        QString Name;
+        QString Part;
+    };
+    QList<TSheetRef> sheetRefs;
+    bool date1904 = false;
+    {
+        QXmlStreamReader xml(bytes);
+        const bool ok = ForEachElement(xml, [&] {
+            const auto attrs = xml.attributes();
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const auto v = attrs.value(QLatin1String("date1904"));
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto &a : attrs) {
+                    if (a.name() == QLatin1String("id")) {
+                        id = a.value().toString();
+                    }
+                }
+                const auto rel = rels.constFind(id);
+                if (rel != rels.constEnd() && rel->Type.endsWith(QLatin1String("/worksheet"))) {
+                    sheetRefs.append({attrs.value(QLatin1String("name")).toString(), ResolveTarget(folder, rel->Target)});
+                }
+            }
+        });
+        if (!ok) {
+            return SetError(error, QStringLiteral("The workbook part is not valid: %1").arg(xml.errorString()));
+        }
+    }
+    if (sheetRefs.isEmpty()) {
+        return SetError(error, QStringLiteral("The workbook has no sheet"));
+    }
+
+    QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
+    QString stylesPart = folder + QStringLiteral("styles.xml");
+    for (const TRelationship &rel : rels) {
+        if (rel.Type.endsWith(QLatin1String("/sharedStrings"))) {
+            sharedPart = ResolveTarget(folder, rel.Target);
+        } else if (rel.Type.endsWith(QLatin1String("/styles"))) {
+            stylesPart = ResolveTarget(folder, rel.Target);
+        }
+    }
+
+    qint64 budget = limits.MaxCells;
+    QStringList shared;
+    if (package.Read(sharedPart, bytes, why)) {
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                shared.append(ReadStringItem(xml));
+                if (--budget < 0) {
+                    return SetError(error, QStringLiteral("The workbook has too many strings"));
+                }
+            }
+        }
+        if (xml.hasError()) {
+            return SetError(error, QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+        }
+    }
+    budget = limits.MaxCells;
+    QList<bool> dateStyles;
+    if (package.Read(stylesPart, bytes, why)) {
+        dateStyles = ReadDateStyles(bytes);
+    }
+
+    for (const TSheetRef &ref : sheetRefs) {
+        TWorkbookSheet sheet;
+        sheet.Name = ref.Name;
+        if (!package.Read(ref.Part, bytes, why)) {
+            book.Sheets.clear();
+            return SetError(error, why);
+        }
+        if (!ReadSheet(bytes, shared, dateStyles, date1904, sheet, budget, why)) {
+            book.Sheets.clear();
+            return SetError(error, why);
+        }
+        book.Sheets.append(std::move(sheet));
+    }
+    return true;
+}
+
+bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+{
+    book.Sheets.clear();
+    const QByteArray path = QFile::encodeName(fileName);
+    const void *handle = nullptr;
+    const int opened = freexl_open(path.constData(), &handle);
+    struct TCloser
+    {
+        const void *Handle;
+        ~TCloser()
+        {
+            if (Handle) {
+                freexl_close(Handle);
+            }
+        }
+    } closer{handle};
+    if (opened != FREEXL_OK || !handle) {
+        return SetError(error, QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)")
+                                   .arg(fileName, QString::number(opened)));
+    }
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
+        return SetError(error, QStringLiteral("The workbook %1 has no sheet list").arg(fileName));
+    }
+    qint64 budget = limits.MaxCells;
+    for (unsigned int s = 0; s < sheetCount && s < 65535; ++s) {
+        TWorkbookSheet sheet;
+        const char *name = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) == FREEXL_OK && name) {
+            sheet.Name = QString::fromUtf8(name);
+        }
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            book.Sheets.clear();
+            return SetError(error, QStringLiteral("The sheet %1 cannot be read").arg(sheet.Name));
+        }
+        TSheetBuilder builder(sheet, budget);
+        for (unsigned int r = 0; r < rows && r < unsigned(MaxSheetRows); ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
+                    continue;
+                }
+                TWorkbookCell cell;
+                switch (value.type) {
+                case FREEXL_CELL_INT:
+                    cell.Type = wcNumber;
+                    cell.Value = value.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.Type = wcNumber;
+                    cell.Value = value.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.Type = wcText;
+                    cell.Text = QString::fromUtf8(value.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    const QString text = QString::fromUtf8(value.value.text_value);
+                    QDateTime dt;
+                    if (value.type == FREEXL_CELL_TIME) {
+                        const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+                        if (t.isValid()) {
+                            cell.Type = wcDate;
+                            cell.Value = QTimeToDateTime(t);
+                        }
+                    } else if (value.type == FREEXL_CELL_DATE) {
+                        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+                        if (d.isValid()) {
+                            cell.Type = wcDate;
+                            cell.Value = QDateToDateTime(d);
+                        }
+                    } else {
+                        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                        if (dt.isValid()) {
+                            cell.Type = wcDate;
+                            cell.Value = QDateTimeToDateTime(dt);
+                        }
+                    }
+                    if (cell.Type == wcEmpty) {
+                        cell.Type = wcText;
+                        cell.Text = text;
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+                if (!builder.Put(int(r), c, cell)) {
+                    book.Sheets.clear();
+                    return SetError(error, QStringLiteral("The workbook has too many cells"));
+                }
+            }
+        }
+        while (!sheet.Rows.isEmpty() && sheet.Rows.last().isEmpty()) {
+            sheet.Rows.removeLast();
+        }
+        book.Sheets.append(std::move(sheet));
+    }
+    if (book.Sheets.isEmpty()) {
+        return SetError(error, QStringLiteral("The workbook %1 has no sheet").arg(fileName));
+    }
+    return true;
+}
+
+bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+{
+    book.Sheets.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return SetError(error, QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    }
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        file.close();
+        return ReadXlsWorkbook(fileName, book, error, limits);
+    }
+    if (!head.startsWith("PK")) {
+        return SetError(error, QStringLiteral("The file %1 is not a workbook").arg(fileName));
+    }
+    if (file.size() > limits.MaxPartBytes) {
+        return SetError(error, QStringLiteral("The file %1 is too large").arg(fileName));
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return SetError(error, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+    }
+    return ReadXlsxWorkbook(data, book, error, limits);
+}
+
+QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter)
+{
+    QString text;
+    for (int r = 0; r < sheet.Rows.size(); ++r) {
+        text += JoinExportRecord(sheet.RowTexts(r), delimiter);
+        text += QLatin1String(DelimitedRecordEnd);
+    }
+    return text;
+}
+
+bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error, int sheetIndex,
+                             const QString &delimiter)
+{
+    TWorkbookData book;
+    QString why;
+    if (!ReadWorkbookFile(source, book, &why)) {
+        LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
+        return SetError(error, why);
+    }
+    if (sheetIndex < 0 || sheetIndex >= book.Sheets.size()) {
+        return SetError(error, QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return SetError(error, QStringLiteral("Cannot create %1: %2").arg(target, file.errorString()));
+    }
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + WorkbookSheetToText(book.Sheets[sheetIndex], delimiter).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        return SetError(error, QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+    }
+    return true;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// Workbooks without a spreadsheet program: a writer of Open XML workbooks
+// (.xlsx) of one sheet, readers of .xlsx and legacy .xls workbooks, and the
+// conversion of a workbook sheet to delimited text that every import reads.
+
+#include "datafiletypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QIODevice;
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+class TExcelWorkbook;
+
+// --- Writing ----------------------------------------------------------------------------------------
+
+// One sheet of a workbook being written. Rows go in ascending order.
+class TExcelSheet
+{
+public:
+    // Writes the texts as one row at rowNumber (1-based), bold or not, and
+    // advances rowNumber; an empty list writes nothing and still advances it.
+    // Raises ERQException when the row is beyond the sheet, a row above the
+    // last written one, or a text longer than a cell holds.
+    void PutRow(const QStringList &texts, int &rowNumber, bool bold);
+    // Merges the cells of the last written row from firstCol to lastCol
+    // (1-based); the merged cell shows the first cell's text.
+    void MergeCells(int row, int firstCol, int lastCol);
+
+private:
+    friend class TExcelWorkbook;
+    explicit TExcelSheet(TExcelWorkbook *book, lxw_worksheet *sheet) : FBook(book), FSheet(sheet) {}
+
+    TExcelWorkbook *FBook;
+    lxw_worksheet *FSheet;
+    int FLastRow = 0;
+    QStringList FLastTexts;
+    bool FLastBold = false;
+};
+
+// A new workbook of one sheet, streamed to a temporary file until it is saved.
+class TExcelWorkbook
+{
+public:
+    // Raises ERQException when the temporary file cannot be made.
+    TExcelWorkbook();
+    ~TExcelWorkbook();
+    TExcelWorkbook(const TExcelWorkbook &) = delete;
+    TExcelWorkbook &operator=(const TExcelWorkbook &) = delete;
+
+    // The sheet of an index, or nullptr: the workbook has exactly one sheet (index 0).
+    TExcelSheet *GetSheet(int index);
+
+    // Finishes the workbook and writes it to the device (the workbook takes no
+    // further rows). Raises ERQException when finishing or writing fails.
+    void SaveTo(QIODevice &device);
+    // Saves the workbook as fileName through a safe replacement (an existing
+    // file survives a failed save). Only the Open XML format can be written:
+    // xlfNone with an extension other than .xls, .txt, .csv, .htm, .html, or
+    // xlfXLSX; anything else raises ERQException, as does a failed write.
+    void SaveAs(const QString &fileName, TExcelFileFormat fileFormat = xlfNone);
+
+private:
+    friend class TExcelSheet;
+    lxw_format *BoldFormat();
+    void Finish();
+
+    QString FTempDir;
+    QString FTempName;
+    lxw_workbook *FBook = nullptr;
+    lxw_format *FBold = nullptr;
+    std::unique_ptr<TExcelSheet> FSheet;
+    bool FFinished = false;
+};
+
+// --- Reading ----------------------------------------------------------------------------------------
+
+enum TWorkbookCellType { wcEmpty, wcText, wcNumber, wcDate, wcBoolean, wcError };
+
+struct TWorkbookCell
+{
+    TWorkbookCellType Type = wcEmpty;
+    QString Text;      // wcText, wcError: the text
+    double Value = 0;  // wcNumber: the number; wcDate: a TDateTime; wcBoolean: 0 or 1
+
+    // The text a delimited conversion writes: numbers in the shortest form
+    // (15 significant digits), dates "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or
+    // "hh:nn:ss" (time of day only), booleans "TRUE"/"FALSE".
+    QString DisplayText() const;
+    bool operator==(const TWorkbookCell &other) const = default;
+};
+
+struct TWorkbookSheet
+{
+    QString Name;
+    // Row i is sheet row i + 1; cells of a row from column A; cells missing
+    // between others are wcEmpty, trailing empty cells and rows are dropped.
+    QList<QList<TWorkbookCell>> Rows;
+
+    int ColumnCount() const;
+    QStringList RowTexts(int row) const;
+};
+
+struct TWorkbookData
+{
+    QList<TWorkbookSheet> Sheets;
+};
+
+// Bounds that keep a hostile file from exhausting memory.
+struct TWorkbookLimits
+{
+    qint64 MaxPartBytes = 512LL * 1024 * 1024; // uncompressed size of one part of the package
+    qint64 MaxCells = 50LL * 1000 * 1000;      // cells of all sheets, empty ones between others included
+};
+
+// An .xlsx package held in memory. False (with the reason in error) for
+// anything that is not a readable workbook.
+bool ReadXlsxWorkbook(const QByteArray &package, TWorkbookData &book, QString *error = nullptr,
+                      const TWorkbookLimits &limits = TWorkbookLimits());
+// A legacy .xls workbook file.
+bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error = nullptr,
+                     const TWorkbookLimits &limits = TWorkbookLimits());
+// Either kind, told apart by the file's first bytes.
+bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error = nullptr,
+                      const TWorkbookLimits &limits = TWorkbookLimits());
+
+// --- Conversion -------------------------------------------------------------------------------------
+
+// A sheet as delimited text: one record per row ended by CR LF, each cell's
+// DisplayText quoted like a text export.
+QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter = QStringLiteral("\t"));
+
+// The one conversion every import of a workbook uses: sheet sheetIndex of the
+// workbook source written to target as UTF-8 text with a byte-order mark,
+// tab-delimited, through a safe replacement. False (with the reason) on any failure.
+bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error = nullptr,
+                             int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"));

@@ -143,9 +143,18 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
 
 TRQGridFrame::~TRQGridFrame()
 {
-    // The grid's accessibility answers call back into the frame.
+    // The grid goes first, while the frame is whole: nothing of it may call back into a half-destroyed frame.
     FGrid->OnGetAccRole = nullptr;
     FGrid->OnGetAccState = nullptr;
+    FGrid->horizontalHeader()->viewport()->removeEventFilter(this);
+    FGrid->viewport()->removeEventFilter(this);
+    disconnect(FGrid->selectionModel(), nullptr, this, nullptr);
+    disconnect(FGrid->horizontalHeader(), nullptr, this, nullptr);
+    disconnect(FGrid->horizontalScrollBar(), nullptr, this, nullptr);
+    disconnect(FGrid->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(FModel, nullptr, this, nullptr);
+    delete FGrid;
+    FGrid = nullptr;
 }
 
 // --- Rows and objects ---------------------------------------------------------------------------------
@@ -1030,6 +1039,8 @@ void TRQGridFrame::DoValidateCell(int ACol, int ARow, TValueState &State)
 
 bool TRQGridFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (!FGrid)
+        return QFrame::eventFilter(Watched, Event);
     if (Watched == FGrid->horizontalHeader()->viewport())
         return HeaderMouseEvent(Event);
     if (Watched == FGrid->viewport() && Event->type() == QEvent::Resize)

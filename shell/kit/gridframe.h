@@ -130,6 +130,12 @@ public:
                      TMixModeCheckEvent OnEditorCheck);
     void AddCheckBox(const QString &TrueString, const QString &FalseString, const QString &UnknownString,
                      TMixModeCheckEvent OnEditorCheck);
+    // A text literal as third text means three states, not Radio.
+    void AddCheckBox(const QString &TrueString, const QString &FalseString, const char *UnknownString,
+                     TMixModeCheckEvent OnEditorCheck)
+    {
+        AddCheckBox(TrueString, FalseString, QString::fromUtf8(UnknownString), std::move(OnEditorCheck));
+    }
     void DelCheckBox();
 
     QWidget *FEditor = nullptr; // not owned
@@ -256,6 +262,23 @@ public:
     void SetAlignment(int Column, Qt::Alignment Value);
     bool NoEdit(int Column) const;
     void SetNoEdit(int Column, bool Value);
+    // Check-box columns: two states "x" and empty; two states with texts; three states (never radio).
+    void AddCheckBox(int Column, bool Radio = false, TMixModeCheckEvent OnEditorCheck = nullptr);
+    void AddCheckBox(int Column, const QString &TrueVal, const QString &FalseVal, bool Radio = false,
+                     TMixModeCheckEvent OnEditorCheck = nullptr);
+    void AddCheckBox(int Column, const QString &TrueVal, const QString &FalseVal, const QString &UnknownVal,
+                     TMixModeCheckEvent OnEditorCheck = nullptr);
+    void AddCheckBox(int Column, const QString &TrueVal, const QString &FalseVal, const char *UnknownVal,
+                     TMixModeCheckEvent OnEditorCheck = nullptr)
+    {
+        AddCheckBox(Column, TrueVal, FalseVal, QString::fromUtf8(UnknownVal), std::move(OnEditorCheck));
+    }
+    template <typename... Args> void SetColCheckBox(int Column, Args &&...args)
+    {
+        AddCheckBox(Column, std::forward<Args>(args)...);
+    }
+    void DelCheckBox(int Column);
+    bool IsCheckBox(int Column) const;
 
     // Widths and elastic columns.
     int ColWidth(int ACol) const;

@@ -330,6 +330,37 @@ void TRQGridFrame::SetNoEdit(int Column, bool Value)
         ColumnProp(Column)->SetNoEdit(Value);
 }
 
+void TRQGridFrame::AddCheckBox(int Column, bool Radio, TMixModeCheckEvent OnEditorCheck)
+{
+    AddCheckBox(Column, QStringLiteral("x"), QString(), Radio, std::move(OnEditorCheck));
+}
+
+void TRQGridFrame::AddCheckBox(int Column, const QString &TrueVal, const QString &FalseVal, bool Radio,
+                               TMixModeCheckEvent OnEditorCheck)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->AddCheckBox(TrueVal, FalseVal, Radio, std::move(OnEditorCheck));
+}
+
+void TRQGridFrame::AddCheckBox(int Column, const QString &TrueVal, const QString &FalseVal,
+                               const QString &UnknownVal, TMixModeCheckEvent OnEditorCheck)
+{
+    if (CheckColumnProperty(Column, true))
+        ColumnProp(Column)->AddCheckBox(TrueVal, FalseVal, UnknownVal, std::move(OnEditorCheck));
+}
+
+void TRQGridFrame::DelCheckBox(int Column)
+{
+    if (TColumnProp *p = ColumnProp(Column))
+        p->DelCheckBox();
+}
+
+bool TRQGridFrame::IsCheckBox(int Column) const
+{
+    const TColumnProp *p = ColumnProp(Column);
+    return p && p->IsCheckBox();
+}
+
 // --- Widths -------------------------------------------------------------------------------------------
 
 int TRQGridFrame::ColWidth(int ACol) const

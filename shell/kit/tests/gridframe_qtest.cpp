@@ -74,6 +74,7 @@ private slots:
     void writingTheSortColumnClearsTheSortMark();
     void showCellScrollsAColumnLeftOfTheViewToTheLeft();
     void emptyEndingSwitchedOffDropsTrailingBlankRows();
+    void checkBoxColumnsTakeTheirTexts();
 };
 
 void GridFrameTest::addRowFillsThePlaceholderRowFirst()
@@ -498,6 +499,35 @@ void GridFrameTest::emptyEndingSwitchedOffDropsTrailingBlankRows()
     f.SetReadOnly(false);
     QCOMPARE(f.RowCount(), 4);
     QVERIFY(f.RowIsBlank(3));
+}
+
+void GridFrameTest::checkBoxColumnsTakeTheirTexts()
+{
+    TRQGridFrame f;
+    f.AddCheckBox(0, true);
+    f.SetColCheckBox(1, QStringLiteral("Yes"), QStringLiteral("No"), true);
+    // A literal third text is the grayed state, not the radio flag.
+    f.AddCheckBox(2, "Yes", "No", "Unknown");
+    struct TExpected
+    {
+        int Col;
+        std::array<QString, 3> Texts;
+        bool Radio;
+    };
+    const TExpected expected[] = {
+        {0, {QString(), QStringLiteral("x"), QString()}, true},
+        {1, {QStringLiteral("No"), QStringLiteral("Yes"), QString()}, true},
+        {2, {QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("Unknown")}, false},
+    };
+    for (const TExpected &e : expected) {
+        QVERIFY(f.IsCheckBox(e.Col));
+        const TBoolCtrl *cb = f.ColumnProp(e.Col)->CheckBox();
+        QCOMPARE(cb->S, e.Texts);
+        QCOMPARE(cb->Radio, e.Radio);
+    }
+    QVERIFY(!f.IsCheckBox(3));
+    f.DelCheckBox(1);
+    QVERIFY(!f.IsCheckBox(1));
 }
 
 QTEST_MAIN(GridFrameTest)

@@ -380,12 +380,10 @@ void TRQPort::HandleQueueMsg(std::unique_ptr<TRQMessage> Item)
         }
         const QString text = TParser::MsgToText(*msg);
         PortDebug("HandleQueueMsg", "InitReq received from Owner", {text});
-        if (DoSendData(text.toUtf8(), false)) {
-            Item.release();
-            AwaitReply(std::unique_ptr<TSyncMsg>(init));
-        } else {
-            init->Reply(nullptr);
-        }
+        // Awaited from before the send: a failed send answers it nil.
+        Item.release();
+        AwaitReply(std::unique_ptr<TSyncMsg>(init));
+        DoSendData(text.toUtf8(), false);
         return;
     }
     if (auto *unreg = dynamic_cast<MUnregisterAndTerminate *>(Item.get())) {
@@ -422,15 +420,11 @@ void TRQPort::HandleQueueMsg(std::unique_ptr<TRQMessage> Item)
     }
     PortDebug("HandleQueueMsg", "Message from Owner received",
               {TParser::MsgToMaskedText(*msg, SensitiveProtocolKeys())});
-    const bool sent = DoSendData(TParser::MsgToText(*msg).toUtf8(), false);
     if (sync) {
-        if (sent) {
-            Item.release();
-            AwaitReply(std::unique_ptr<TSyncMsg>(sync));
-        } else {
-            sync->Reply(nullptr);
-        }
+        Item.release();
+        AwaitReply(std::unique_ptr<TSyncMsg>(sync));
     }
+    DoSendData(TParser::MsgToText(*msg).toUtf8(), false);
 }
 
 void TRQPort::HandleTCPMsg()
@@ -491,6 +485,7 @@ QByteArray TRQPort::Decrypt(const QByteArray &Received)
     if (FCipherBuffer.size() >= FrameHeaderLength && qint64(ReadUInt32BE(FCipherBuffer)) > MaxFrameLength) {
         PortError("HandleTCPMsg", "Frame too long, Disconnecting", {QString::number(ReadUInt32BE(FCipherBuffer))});
         FCipherBuffer.clear();
+        FBufferedFrameBytes = 0;
         if (FOwner) {
             FOwner->Post(std::make_unique<TProtocolErrorMsg>());
         }
@@ -526,9 +521,6 @@ void TRQPort::HandlePlainBytes(QByteArray Data)
         if (!wasEncrypted && FEncrypted && !Data.isEmpty()) {
             // "encrypt": the rest of this read is frames.
             Data = Decrypt(Data);
-        }
-        if (!FSocket->Connected()) {
-            break;
         }
     }
 }
@@ -608,8 +600,9 @@ bool TRQPort::HandleControlMsg(const TGravonMsg &Msg)
 void TRQPort::CheckAlive()
 {
     if (FUnanswered < MaxUnanswered) {
+        // Counted before the send, so that a fast answer is never counted late.
+        const int count = ++FUnanswered;
         if (DoSendData(KeepAliveText, false)) {
-            const int count = ++FUnanswered;
             PortDebug("CheckAlive", "CheckAlive sent", {QString::number(count)});
         }
         return;

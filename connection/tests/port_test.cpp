@@ -224,6 +224,42 @@ TEST_F(PortReplies, PeerCloseIsReportedButNotAfterCloseSocket)
     EXPECT_FALSE(Owner.HasMessages());
 }
 
+TEST_F(PortReplies, BrokenConnectionAnswersThePendingRequestAtOnce)
+{
+    TCentralRule silent;
+    silent.Silent = true;
+    Server.SetRule("connectClient", silent);
+    StartPort();
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Init());
+    auto request = std::make_unique<MConnectClient>();
+    const std::shared_ptr<TRQMailBox> mailBox = request->MailBox();
+    Port->Post(std::move(request));
+    ASSERT_TRUE(Server.WaitForReceived("connectClient", 1, Bound));
+    Server.CloseClients();
+    ASSERT_TRUE(Next<TConnectionBrokenMsg>()) << LastOther.toStdString();
+    // Its nil answer is already in the mailbox.
+    EXPECT_EQ(mailBox->Count(), 1);
+}
+
+TEST_F(PortReplies, CloseWhileInitPendingIsNotReportedAndTheWaitEnds)
+{
+    TCentralRule close;
+    close.CloseOnReceipt = true;
+    Server.SetRule("initRequest", close);
+    StartPort();
+    ASSERT_TRUE(Open());
+    auto request = std::make_unique<MInitRequest>("WS-1", "admin", "Quor Admin", "1.0", "");
+    const std::shared_ptr<TRQMailBox> mailBox = request->MailBox();
+    Port->Post(std::move(request));
+    ASSERT_TRUE(WaitUntil([&] { return Log.Text().contains("Socket closed by the server"); }));
+    EXPECT_FALSE(Owner.HasMessages());
+    EXPECT_EQ(mailBox->Count(), 0);
+    Clock.Advance(TRQQueue::DefaultWaitTime);
+    ASSERT_TRUE(WaitUntil([&] { return mailBox->Count() == 1; }));
+    EXPECT_FALSE(Owner.HasMessages());
+}
+
 TEST_F(PortReplies, UnregisterAndTerminateSendsUnregisterClientAndEnds)
 {
     StartPort();
@@ -315,14 +351,17 @@ TEST_F(PortStream, UnparsableTextIsLoggedMasked)
 TEST_F(PortStream, ReplyMissingAFieldIsNotDeliveredAndLoggedMasked)
 {
     TCentralRule rule;
-    rule.ReplyText = "{[reply~ok~F]~initRequest=[(result=ok~serverPingTime=30)]}";
+    // A reply without its required integers, and an event in the same write.
+    rule.ReplyText = "{[reply~ok~F]~initRequest=[(result=ok~serverPingTime=30)]}" + MessageText();
     Server.SetRule("initRequest", rule);
     StartPort();
     ASSERT_TRUE(Open());
     auto request = std::make_unique<MInitRequest>("WS-1", "admin", "Quor Admin", "1.0", "");
     const std::shared_ptr<TRQMailBox> mailBox = request->MailBox();
     Port->Post(std::move(request));
-    ASSERT_TRUE(WaitUntil([&] { return Log.Count("HandleTCPMsg", "Parsing of message failed: ") == 1; }));
+    // The rest of the read is still handled.
+    EXPECT_TRUE(Next<MMessageEvent>()) << LastOther.toStdString();
+    EXPECT_EQ(Log.Count("HandleTCPMsg", "Parsing of message failed: "), 1);
     // Dropped when its time is up.
     Clock.Advance(TRQQueue::DefaultWaitTime);
     mailBox->SetWaitTime(Bound);

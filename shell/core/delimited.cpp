@@ -43,7 +43,7 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
             ++pos;
             continue;
         }
-        if (acrossLines && IsLineBreak(c)) {
+        if (IsLineBreak(c)) {
             break;
         }
         if (c == delimiter) {

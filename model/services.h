@@ -23,8 +23,9 @@ int DistributionFromName(const QString &Name);
 QString ServiceKeyText(int Media, int Direction, int Distribution);
 // The picture of a service in the shared service image list, -1 for none.
 int ServiceIconIndex(int Media, int Direction, int Distribution);
-// How many pictures the service image list holds (indexes 0 .. count-1).
-constexpr int ServiceIconCount = 35;
+// How many pictures the service image list holds (indexes 0 .. count-1): five distributions for each
+// of call, e-mail and chat in each of the three directions.
+constexpr int ServiceIconCount = 45;
 
 // Contact types, indexed 0 to 4.
 const QStringList &ContactTypeKeys();

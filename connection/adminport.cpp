@@ -19,7 +19,8 @@ namespace {
 
 std::unique_ptr<TGravonMsg> NewMsg(const QString &Kind, const QString &Name)
 {
-    return std::make_unique<TGravonMsg>(std::make_unique<TMetaList>(Name), std::make_unique<THeader>(Kind, "ok"));
+    return std::make_unique<TGravonMsg>(std::make_unique<TMetaList>(Name),
+                                        std::make_unique<THeader>(Kind, "ok"));
 }
 
 std::unique_ptr<TGravonMsg> ListMessage(const MListMessage &Msg, bool AsIdentifiers, bool FirstOnly)
@@ -80,7 +81,8 @@ std::unique_ptr<TGravonMsg> TAdminPort::OwnerToAPIMsg(const TRQMessage &Msg)
         msg->Body()->SetAsKeyValueList(0, std::move(kv));
         return msg;
     }
-    if (dynamic_cast<const MUnregisterAndTerminate *>(&Msg) || dynamic_cast<const MUnregisterClient *>(&Msg)) {
+    if (dynamic_cast<const MUnregisterAndTerminate *>(&Msg) ||
+        dynamic_cast<const MUnregisterClient *>(&Msg)) {
         return NewMsg("event", "unregisterClient");
     }
     if (auto *m = dynamic_cast<const MMessageAgent *>(&Msg)) {

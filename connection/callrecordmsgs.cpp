@@ -41,7 +41,8 @@ QString MChangeCallbRec::WireValue(const QString &Value)
     return Value;
 }
 
-MChangeCallbRec::MChangeCallbRec(const TRQObjectList &UserData) : FKeyValues(std::make_unique<TKeyValueList>())
+MChangeCallbRec::MChangeCallbRec(const TRQObjectList &UserData)
+    : FKeyValues(std::make_unique<TKeyValueList>())
 {
     for (int i = 0; i < UserData.Count(); ++i) {
         const TRQObject *obj = UserData.GetRQObject(i);
@@ -57,7 +58,8 @@ bool MChangeCallbRec::IsReply(const TRQMessage *Msg) const
     return dynamic_cast<const MChangeCallbRecReply *>(Msg) != nullptr;
 }
 
-MChangeCallbRecReply::MChangeCallbRecReply(const TGravonMsg &Msg, IRQMsgHandler *Receiver) : TAsyncMsg(Receiver)
+MChangeCallbRecReply::MChangeCallbRecReply(const TGravonMsg &Msg, IRQMsgHandler *Receiver)
+    : TAsyncMsg(Receiver)
 {
     const TKeyValueList *kv = Msg.Body()->GetAsKeyValueList(0);
     FResult = kv->GetAsString("result");

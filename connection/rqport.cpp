@@ -12,8 +12,8 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include <sys/eventfd.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 const QByteArray TRQPort::KeepAliveText = QByteArrayLiteral("{[request~ok~F]~keepAlive=[]}");
@@ -32,7 +32,7 @@ struct TMaskRule
     QStringList Contains;  // any of these
     QStringList AlsoOneOf; // and, when not empty, one of these
     QString Marker;
-    bool RestOfList;       // else the next pair
+    bool RestOfList; // else the next pair
     bool EachOccurrence;
 };
 
@@ -322,15 +322,17 @@ bool TRQPort::DoSendData(const QByteArray &Bytes, bool Quiet)
 
 void TRQPort::Execute()
 {
-    PortDebug("Execute", "Started",
-              {"ThreadId: " + QString::number(ThreadId()), "ParentThreadId: " + QString::number(ParentThreadId())});
+    PortDebug(
+        "Execute", "Started",
+        {"ThreadId: " + QString::number(ThreadId()), "ParentThreadId: " + QString::number(ParentThreadId())});
     while (!Terminated()) {
         if (!FAwaitingReply && HasMessages()) {
             std::unique_ptr<TRQMessage> item = Handler()->GetMessage();
             try {
                 HandleQueueMsg(std::move(item));
             } catch (const std::exception &e) {
-                PortError("Execute", "Exception HandleQueueMsg", {GetExceptionMessage(e), ExceptionClassName(e)});
+                PortError("Execute", "Exception HandleQueueMsg",
+                          {GetExceptionMessage(e), ExceptionClassName(e)});
             }
         }
         if (Terminated()) {
@@ -343,7 +345,8 @@ void TRQPort::Execute()
             try {
                 HandleTCPMsg();
             } catch (const std::exception &e) {
-                PortError("Execute", "Exception HandleTCPMsg", {GetExceptionMessage(e), ExceptionClassName(e)});
+                PortError("Execute", "Exception HandleTCPMsg",
+                          {GetExceptionMessage(e), ExceptionClassName(e)});
             }
         }
         DrainWake();
@@ -363,7 +366,8 @@ void TRQPort::HandleQueueMsg(std::unique_ptr<TRQMessage> Item)
         return;
     }
     if (auto *open = dynamic_cast<TOpenSocketMsg *>(Item.get())) {
-        PortDebug("HandleQueueMsg", "Open socket msg received", {open->Host(), QString::number(open->Port())});
+        PortDebug("HandleQueueMsg", "Open socket msg received",
+                  {open->Host(), QString::number(open->Port())});
         // Every connection starts in plain mode with nothing buffered.
         ClearStreamState();
         const int rc = FSocket->Open(open->Host(), open->Port());
@@ -446,7 +450,8 @@ void TRQPort::HandleTCPMsg()
         if (FOwner) {
             FOwner->Post(std::make_unique<TConnectionBrokenMsg>("Socket Closed", rc));
         }
-        PortDebug("HandleTCPMsg", "Socket Close Detected, sending ConnectionBrokenMsg", {QString::number(rc)});
+        PortDebug("HandleTCPMsg", "Socket Close Detected, sending ConnectionBrokenMsg",
+                  {QString::number(rc)});
         StopKeepAlive();
     } else {
         // Not reported; the owner gives up waiting or closes on its own.
@@ -483,7 +488,8 @@ QByteArray TRQPort::Decrypt(const QByteArray &Received)
         return QByteArray();
     }
     if (FCipherBuffer.size() >= FrameHeaderLength && qint64(ReadUInt32BE(FCipherBuffer)) > MaxFrameLength) {
-        PortError("HandleTCPMsg", "Frame too long, Disconnecting", {QString::number(ReadUInt32BE(FCipherBuffer))});
+        PortError("HandleTCPMsg", "Frame too long, Disconnecting",
+                  {QString::number(ReadUInt32BE(FCipherBuffer))});
         FCipherBuffer.clear();
         FBufferedFrameBytes = 0;
         if (FOwner) {
@@ -516,7 +522,8 @@ void TRQPort::HandlePlainBytes(QByteArray Data)
         try {
             HandleOneMessage(text);
         } catch (const std::exception &e) {
-            PortError("HandleTCPMsg", "Exception HandleTCPMsg", {GetExceptionMessage(e), ExceptionClassName(e)});
+            PortError("HandleTCPMsg", "Exception HandleTCPMsg",
+                      {GetExceptionMessage(e), ExceptionClassName(e)});
         }
         if (!wasEncrypted && FEncrypted && !Data.isEmpty()) {
             // "encrypt": the rest of this read is frames.
@@ -548,7 +555,8 @@ void TRQPort::HandleOneMessage(const QString &Text)
     if (result && result->Silent()) {
         PortDebug("HandleTCPMsg", "\"Silent\" message parsed", {result->ClassName()});
     } else {
-        PortDebug("HandleTCPMsg", "Message to client parsed", {TParser::MsgToMaskedText(*msg, SensitiveProtocolKeys())});
+        PortDebug("HandleTCPMsg", "Message to client parsed",
+                  {TParser::MsgToMaskedText(*msg, SensitiveProtocolKeys())});
     }
     if (FAwaitingReply && FPending && FPending->IsReply(result.get())) {
         FPending->Reply(std::move(result));
@@ -615,7 +623,8 @@ void TRQPort::CheckTimers()
 {
     const qint64 now = Now();
     if (FAwaitingReply && now >= FReplyDeadline) {
-        PortError("CheckTimers", "Request unanswered, dropped", {FPending ? FPending->ClassName() : QString()});
+        PortError("CheckTimers", "Request unanswered, dropped",
+                  {FPending ? FPending->ClassName() : QString()});
         ClearPending();
     }
     if (FFrameStarted >= 0 && now - FFrameStarted >= FrameTimeout) {

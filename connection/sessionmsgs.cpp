@@ -50,7 +50,8 @@ MUnregisterClient::MUnregisterClient(const TGravonMsg &Msg, IRQMsgHandler *Recei
 }
 
 MListMessage::MListMessage(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients)
-    : FText(Text), FConfirmWhenRead(ConfirmWhenRead), FRecipients(Recipients ? Recipients : new TRQObjectList())
+    : FText(Text), FConfirmWhenRead(ConfirmWhenRead),
+      FRecipients(Recipients ? Recipients : new TRQObjectList())
 {
 }
 
@@ -101,10 +102,10 @@ MInitRequestReply::MInitRequestReply(const TGravonMsg &Msg, IRQMsgHandler *Recei
 bool MConnectClientReply::IsAcceptedCodePage(int CodePage)
 {
     // Single-byte code pages only: every character of a name is one byte.
-    static const int singleByte[] = {437,  737,  775,   850,   852,   855,   857,   860,   861,   862,   863,
-                                     864,  865,  866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,
-                                     1256, 1257, 1258,  10000, 20127, 20866, 21866, 28591, 28592, 28593, 28594,
-                                     28595, 28596, 28597, 28598, 28599, 28603, 28605};
+    static const int singleByte[] = {437,   737,   775,   850,   852,   855,   857,   860,   861,   862,
+                                     863,   864,   865,   866,   869,   874,   1250,  1251,  1252,  1253,
+                                     1254,  1255,  1256,  1257,  1258,  10000, 20127, 20866, 21866, 28591,
+                                     28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
     if (std::find(std::begin(singleByte), std::end(singleByte), CodePage) == std::end(singleByte)) {
         return false;
     }
@@ -129,7 +130,8 @@ MConnectClientReply::MConnectClientReply(const TGravonMsg &Msg, IRQMsgHandler *R
     SetProgramAnsiCodePage(codePage);
 }
 
-MRegisterClientReply::MRegisterClientReply(const TGravonMsg &Msg, IRQMsgHandler *Receiver) : TAsyncMsg(Receiver)
+MRegisterClientReply::MRegisterClientReply(const TGravonMsg &Msg, IRQMsgHandler *Receiver)
+    : TAsyncMsg(Receiver)
 {
     const TMetaList *body = Msg.Body();
     const TKeyValueList *kv = body->GetAsKeyValueList(0);

@@ -81,8 +81,8 @@ QByteArray RsaDecrypt(const QString &Cipher, int Length)
     QByteArray out;
     const QByteArray cipher = Cipher.toLatin1();
     if (!cipher.isEmpty() && BN_dec2bn(&c, cipher.constData()) > 0 &&
-        BN_dec2bn(&n, pair.N.toLatin1().constData()) > 0 && BN_dec2bn(&dd, pair.D.toLatin1().constData()) > 0 &&
-        BN_mod_exp(m, c, dd, n, ctx) == 1) {
+        BN_dec2bn(&n, pair.N.toLatin1().constData()) > 0 &&
+        BN_dec2bn(&dd, pair.D.toLatin1().constData()) > 0 && BN_mod_exp(m, c, dd, n, ctx) == 1) {
         out.resize(BN_num_bytes(m));
         BN_bn2bin(m, reinterpret_cast<unsigned char *>(out.data()));
         if (out.size() <= Length) {
@@ -101,7 +101,8 @@ QByteArray RsaDecrypt(const QString &Cipher, int Length)
 
 std::unique_ptr<TGravonMsg> NewMsg(const QString &Kind, const QString &Name)
 {
-    return std::make_unique<TGravonMsg>(std::make_unique<TMetaList>(Name), std::make_unique<THeader>(Kind, "ok"));
+    return std::make_unique<TGravonMsg>(std::make_unique<TMetaList>(Name),
+                                        std::make_unique<THeader>(Kind, "ok"));
 }
 
 QString NameOf(const QString &Text)
@@ -185,8 +186,8 @@ void TCentralServer::Private::Write(TConn &Conn, const QByteArray &Bytes)
     }
     qsizetype sent = 0;
     while (sent < Bytes.size()) {
-        const qsizetype chunk = WriteChunk > 0 ? std::min<qsizetype>(WriteChunk, Bytes.size() - sent)
-                                               : Bytes.size() - sent;
+        const qsizetype chunk =
+            WriteChunk > 0 ? std::min<qsizetype>(WriteChunk, Bytes.size() - sent) : Bytes.size() - sent;
         const ssize_t n = ::send(Conn.Fd, Bytes.constData() + sent, size_t(chunk), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) {
@@ -264,7 +265,8 @@ void TCentralServer::Private::HandleMessage(TConn &Conn, const QString &Text)
         return;
     }
     bool switchToFrames = false;
-    const QString reply = rule.ReplyText.isEmpty() ? BuildReply(name, msg.get(), switchToFrames) : rule.ReplyText;
+    const QString reply =
+        rule.ReplyText.isEmpty() ? BuildReply(name, msg.get(), switchToFrames) : rule.ReplyText;
     if (name == QLatin1String("registerClient") && SessionKey.size() == SessionKeyLength) {
         Conn.Cipher = std::make_unique<TDesEncryptDecrypt>(SessionKey);
     }
@@ -432,7 +434,8 @@ void TCentralServer::Private::Run()
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 continue;
             }
-            auto it = std::find_if(Conns.begin(), Conns.end(), [&](const auto &c) { return c->Fd == fds[i].fd; });
+            auto it =
+                std::find_if(Conns.begin(), Conns.end(), [&](const auto &c) { return c->Fd == fds[i].fd; });
             if (it == Conns.end()) {
                 continue;
             }
@@ -546,11 +549,11 @@ void TCentralServer::SetLifetime(int Milliseconds)
     d->Lifetime = Milliseconds;
 }
 
-#define CENTRAL_SETTER(Name, Type, Field)                                                                         \
-    void TCentralServer::Name(Type Value)                                                                         \
-    {                                                                                                             \
-        std::lock_guard lock(d->Lock);                                                                            \
-        d->Field = Value;                                                                                         \
+#define CENTRAL_SETTER(Name, Type, Field)                                                                    \
+    void TCentralServer::Name(Type Value)                                                                    \
+    {                                                                                                        \
+        std::lock_guard lock(d->Lock);                                                                       \
+        d->Field = Value;                                                                                    \
     }
 
 CENTRAL_SETTER(SetServerPingTime, int, ServerPingTime)

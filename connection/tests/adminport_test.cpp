@@ -56,13 +56,19 @@ TEST_F(AdminPortConversion, OwnerMessagesOnTheWire)
         QString Wire;
     } cases[] = {
         {[] { return std::make_unique<MUnregisterClient>(); }, "{[event~ok~F]~unregisterClient=[]}"},
-        {[] { return std::make_unique<MMessageGroup>("hi", true, Recipients({"g1", "g2"})); },
+        {[] {
+             return std::make_unique<MMessageGroup>("hi", true, Recipients({"g1", "g2"}));
+         },
          "{[event~ok~F]~messageGroup=[(text=\"hi\"~confirmWhenRead=true)~<g1~g2>]}"},
         {[] { return std::make_unique<MMessageSkill>("a\"b", false, Recipients({"s1"})); },
          "{[event~ok~F]~messageSkill=[(text=\"a\\\"b\"~confirmWhenRead=false)~<s1>]}"},
-        {[] { return std::make_unique<MMessageAgent>("hi", false, Recipients({"1001", "1002"})); },
+        {[] {
+             return std::make_unique<MMessageAgent>("hi", false, Recipients({"1001", "1002"}));
+         },
          "{[event~ok~F]~messageAgent=[(text=\"hi\"~confirmWhenRead=false)~<\"1001\"~\"1002\">]}"},
-        {[] { return std::make_unique<MMessageOrgArea>("hi", false, Recipients({"north", "south", "east"})); },
+        {[] {
+             return std::make_unique<MMessageOrgArea>("hi", false, Recipients({"north", "south", "east"}));
+         },
          "{[event~ok~F]~messageOrgArea=[(text=\"hi\"~confirmWhenRead=false)~<\"north\">]}"},
         {[] { return std::make_unique<MMessageSubArea>("hi", false, Recipients({"n1"})); },
          "{[event~ok~F]~messageSubArea=[(text=\"hi\"~confirmWhenRead=false)~<\"n1\">]}"},
@@ -78,17 +84,20 @@ TEST_F(AdminPortConversion, RequestsOnTheWire)
               "{[request~ok~F]~initRequest=[(workPlaceId=\"WS-1\"~client=admin~product=\"Quor Admin\"~"
               "version=\"1.0\"~pellorUrlCompanyName=\"acme\")]}");
     EXPECT_EQ(WireOfRequest(MConnectClient("t-1")), "{[request~ok~F]~connectClient=[(ticket=\"t-1\")]}");
-    EXPECT_EQ(WireOfRequest(MRegisterClient("u", "p", "k")),
-              "{[request~ok~F]~registerClient=[(userName=\"u\"~password=\"p\"~encryptionKey=\"k\"~ssoCode=\"\"~"
-              "ssoLandingPage=\"\")]}");
-    EXPECT_EQ(WireOfRequest(MRegisterClient("u", "p", "k", "c", "l", "north")),
-              "{[request~ok~F]~registerClient=[(userName=\"u\"~password=\"p\"~encryptionKey=\"k\"~ssoCode=\"c\"~"
-              "ssoLandingPage=\"l\"~orgArea=\"north\")]}");
+    EXPECT_EQ(
+        WireOfRequest(MRegisterClient("u", "p", "k")),
+        "{[request~ok~F]~registerClient=[(userName=\"u\"~password=\"p\"~encryptionKey=\"k\"~ssoCode=\"\"~"
+        "ssoLandingPage=\"\")]}");
+    EXPECT_EQ(
+        WireOfRequest(MRegisterClient("u", "p", "k", "c", "l", "north")),
+        "{[request~ok~F]~registerClient=[(userName=\"u\"~password=\"p\"~encryptionKey=\"k\"~ssoCode=\"c\"~"
+        "ssoLandingPage=\"l\"~orgArea=\"north\")]}");
     EXPECT_EQ(WireOfRequest(MUnregisterAndTerminate()), "{[event~ok~F]~unregisterClient=[]}");
     EXPECT_EQ(WireOfRequest(MDelCallRecord(7)), "{[request~ok~F]~deleteCallRecord=[(recordId=7)]}");
     TRQObjectList data;
     data.Add(new TRQObject("Oslo", "city"));
-    EXPECT_EQ(WireOfRequest(MChangeCallbRec(data)), "{[request~ok~F]~changeCallbackRecord=[(city=\"Oslo\")]}");
+    EXPECT_EQ(WireOfRequest(MChangeCallbRec(data)),
+              "{[request~ok~F]~changeCallbackRecord=[(city=\"Oslo\")]}");
     delete data.GetRQObject(0);
 }
 
@@ -108,7 +117,8 @@ TEST_F(AdminPortConversion, ReceivedMessagesToOwnerClasses)
     } cases[] = {
         {"{[event~ok~F]~unregisterClient=[(reason=\"x\")]}",
          [](const TRQMessage *m) { return dynamic_cast<const MUnregisterClient *>(m); }},
-        {"{[event~ok~F]~unregister=[]}", [](const TRQMessage *m) { return dynamic_cast<const MUnregisterClient *>(m); }},
+        {"{[event~ok~F]~unregister=[]}",
+         [](const TRQMessage *m) { return dynamic_cast<const MUnregisterClient *>(m); }},
         {"{[reply~ok~F]~connectClient=[(result=ok)]}",
          [](const TRQMessage *m) { return dynamic_cast<const MConnectClientReply *>(m); }},
         {"{[reply~ok~F]~registerClient=[(result=ok)~[]]}",
@@ -116,7 +126,8 @@ TEST_F(AdminPortConversion, ReceivedMessagesToOwnerClasses)
         {"{[reply~ok~F]~initRequest=[(serverPingTime=1~timeoutRequestToServer=1~ssoLoopbackPort=1~"
          "ssoLoopbackPortSpan=1~ssoLoginTimeout=1)~<>]}",
          [](const TRQMessage *m) { return dynamic_cast<const MInitRequestReply *>(m); }},
-        {"{[event~ok~F]~message=[]}", [](const TRQMessage *m) { return dynamic_cast<const MMessageEvent *>(m); }},
+        {"{[event~ok~F]~message=[]}",
+         [](const TRQMessage *m) { return dynamic_cast<const MMessageEvent *>(m); }},
         {"{[reply~ok~F]~deleteCallRecord=[(result=ok)]}",
          [](const TRQMessage *m) { return dynamic_cast<const MDelCallRecordReply *>(m); }},
         {"{[reply~ok~F]~changeCallbackRecord=[(result=ok~dbError=0)]}",

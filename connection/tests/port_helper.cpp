@@ -46,7 +46,8 @@ bool PortFixture::Open()
 
 std::unique_ptr<MInitRequestReply> PortFixture::Init()
 {
-    return SendAs<MInitRequestReply>(std::make_unique<MInitRequest>("WS-1", "admin", "Quor Admin", "1.0", ""));
+    return SendAs<MInitRequestReply>(
+        std::make_unique<MInitRequest>("WS-1", "admin", "Quor Admin", "1.0", ""));
 }
 
 std::unique_ptr<MConnectClientReply> PortFixture::Connect()

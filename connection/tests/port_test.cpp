@@ -69,7 +69,8 @@ TEST_P(PortRoundTrip, PlainThenEncrypted)
 
     // The logged request masks the user name, the password and the key.
     const QString log = Log.Text();
-    EXPECT_TRUE(log.contains("registerClient=[(userName=\"*****\"~password=\"*****\"~encryptionKey=\"*****\""));
+    EXPECT_TRUE(
+        log.contains("registerClient=[(userName=\"*****\"~password=\"*****\"~encryptionKey=\"*****\""));
     EXPECT_FALSE(log.contains(reg->UserName() == "admin" ? "userName=\"admin\"" : "?"));
 }
 
@@ -104,7 +105,8 @@ TEST_F(PortKeepAlive, SilentServerGetsThreeThenTheFourthTickReportsBroken)
     EXPECT_EQ(broken->Text(), "KeepAlive Failed");
     EXPECT_EQ(broken->Code(), 0);
     EXPECT_EQ(Server.ReceivedCount("keepAlive"), 3);
-    EXPECT_TRUE(WaitUntil([&] { return Log.Count("CheckAlive", "No answer on KeepAlive, Disconnecting") == 1; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Log.Count("CheckAlive", "No answer on KeepAlive, Disconnecting") == 1; }));
     EXPECT_TRUE(Server.WaitForClientCloses(1, Bound));
 }
 
@@ -406,11 +408,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "message=[(lastName=\"Lee\"~***)]"},
         TMaskCase{"sendChatEntry", "sendChatEntry=[(contactId=7~text=\"secret\")]",
                   "sendChatEntry=[(contactId=7~***)]"},
-        TMaskCase{"sendMailWithId", "sendMail=[(n=1~id=2~from=f~to=\"t@x\")]", "sendMail=[(n=1~id=2~from=f~***)]"},
-        TMaskCase{"sendMailWithoutMailOrId", "sendMail=[(from=f~to=\"t@x\")]", "sendMail=[(from=f~to=\"t@x\")]"},
+        TMaskCase{"sendMailWithId", "sendMail=[(n=1~id=2~from=f~to=\"t@x\")]",
+                  "sendMail=[(n=1~id=2~from=f~***)]"},
+        TMaskCase{"sendMailWithoutMailOrId", "sendMail=[(from=f~to=\"t@x\")]",
+                  "sendMail=[(from=f~to=\"t@x\")]"},
         TMaskCase{"sendSms", "sendSms=[(destAddress=\"+47\"~text=\"hi\"~n=1)]",
                   "sendSms=[(destAddress=\"+47\"~***~n=1)]"},
-        TMaskCase{"caseIgnored", "MESSAGE=[(LASTNAME=\"Lee\"~phone=\"5\")]", "MESSAGE=[(LASTNAME=\"Lee\"~***)]"},
+        TMaskCase{"caseIgnored", "MESSAGE=[(LASTNAME=\"Lee\"~phone=\"5\")]",
+                  "MESSAGE=[(LASTNAME=\"Lee\"~***)]"},
         TMaskCase{"everyOccurrence", "message=[(lastName=x~p=\"5\")] again p=\"5\"",
                   "message=[(lastName=x~***)] again ***"},
         TMaskCase{"markerMissing", "message=[(firstName=\"Ann\"~phone=\"5\")]",

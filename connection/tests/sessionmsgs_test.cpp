@@ -19,10 +19,11 @@ std::unique_ptr<TGravonMsg> Msg(const QString &Text)
     return msg;
 }
 
-const char *const InitKv = "result=ok~serverPingTime=30~timeoutRequestToServer=10~ssoEnabled=true~"
-                           "ssoEnforced=false~pellorUrlCompanyName=\"acme\"~ssoAdfsEndpoint=\"https://adfs\"~"
-                           "ssoCodeChallenge=\"ch\"~ssoLoopbackPort=8000~ssoLoopbackPortSpan=5~ssoLoginTimeout=60~"
-                           "onlineHelpBaseUrl=\"https://help\"";
+const char *const InitKv =
+    "result=ok~serverPingTime=30~timeoutRequestToServer=10~ssoEnabled=true~"
+    "ssoEnforced=false~pellorUrlCompanyName=\"acme\"~ssoAdfsEndpoint=\"https://adfs\"~"
+    "ssoCodeChallenge=\"ch\"~ssoLoopbackPort=8000~ssoLoopbackPortSpan=5~ssoLoginTimeout=60~"
+    "onlineHelpBaseUrl=\"https://help\"";
 
 QString InitText(const QString &ExtraKv, const QString &EndPoints = "~<\"h1\"~4001~\"h2\"~4002>")
 {
@@ -112,11 +113,12 @@ TEST_P(ConnectClientCodePage, SetsTheProgramCodePage)
     EXPECT_EQ(reply.AppSrvPortNumber(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ConnectClientCodePage,
-                         ::testing::Values(TCodePageCase{nullptr, 28591, false}, TCodePageCase{"1252", 1252, false},
-                                           TCodePageCase{"28592", 28592, false}, TCodePageCase{"932", 28591, true},
-                                           TCodePageCase{"65001", 28591, true}, TCodePageCase{"12345", 28591, true},
-                                           TCodePageCase{"\"x\"", 28591, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConnectClientCodePage,
+    ::testing::Values(TCodePageCase{nullptr, 28591, false}, TCodePageCase{"1252", 1252, false},
+                      TCodePageCase{"28592", 28592, false}, TCodePageCase{"932", 28591, true},
+                      TCodePageCase{"65001", 28591, true}, TCodePageCase{"12345", 28591, true},
+                      TCodePageCase{"\"x\"", 28591, false}));
 
 TEST(RegisterClientReply, AreasAndTheirHandOver)
 {
@@ -167,7 +169,8 @@ TEST(ListMessages, IdentifierRecipientsAreChecked)
         } else {
             EXPECT_THROW(MMessageGroup("hi", false, Recipients({"ok", c.Name})), ERQException)
                 << c.Name.toStdString();
-            EXPECT_THROW(MMessageSkill("hi", false, Recipients({c.Name})), ERQException) << c.Name.toStdString();
+            EXPECT_THROW(MMessageSkill("hi", false, Recipients({c.Name})), ERQException)
+                << c.Name.toStdString();
         }
     }
     // Literals take any key name.

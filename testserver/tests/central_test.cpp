@@ -31,7 +31,8 @@ public:
     bool Send(const QString &Text)
     {
         const QByteArray bytes = Text.toUtf8();
-        return FFramed ? FSocket.DoSendData(FCipher->Encrypt(bytes), true) == 0 : FSocket.DoSendData(bytes) == 0;
+        return FFramed ? FSocket.DoSendData(FCipher->Encrypt(bytes), true) == 0
+                       : FSocket.DoSendData(bytes) == 0;
     }
 
     // The next message; empty when the connection closed or nothing came in time.
@@ -47,7 +48,8 @@ public:
                 FPlain = data;
                 return text;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !FSocket.WaitForData(int(left.count()))) {
                 return QString();
             }
@@ -222,7 +224,8 @@ TEST(CentralServerProgram, ServesAndEndsByItself)
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        execl(program.constData(), program.constData(), "--central", "--lifetime", "1", "--user", "a:b", nullptr);
+        execl(program.constData(), program.constData(), "--central", "--lifetime", "1", "--user", "a:b",
+              nullptr);
         _exit(127);
     }
     close(out[1]);

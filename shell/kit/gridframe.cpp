@@ -2,6 +2,7 @@
 
 #include "accessiblegrid.h"
 #include "exceptions.h"
+#include "messagedialogs.h"
 #include "rqobject.h"
 
 #include <QApplication>
@@ -727,6 +728,24 @@ void TRQGridFrame::InvalidateRow(int ARow)
 }
 
 // --- Other --------------------------------------------------------------------------------------------
+
+QMessageBox::StandardButton TRQGridFrame::ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
+                                                  QMessageBox::StandardButtons Buttons)
+{
+    QMessageBox::StandardButton def = QMessageBox::Retry;
+    if (Buttons.testFlag(QMessageBox::Ok))
+        def = QMessageBox::Ok;
+    else if (Buttons.testFlag(QMessageBox::Yes))
+        def = QMessageBox::Yes;
+    return ShowMsg(Msg, DlgType, Buttons, def);
+}
+
+QMessageBox::StandardButton TRQGridFrame::ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
+                                                  QMessageBox::StandardButtons Buttons,
+                                                  QMessageBox::StandardButton DefaultBtn)
+{
+    return RunMessageBox(DlgType, Msg, Buttons, DefaultBtn);
+}
 
 void TRQGridFrame::SetFocus()
 {

@@ -21,6 +21,7 @@
 
 #include <QCollator>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
@@ -339,6 +340,12 @@ public:
     void InvalidateBtns();
 
     // --- Other ----------------------------------------------------------------------------------------
+    // A message box; the default button is OK when offered, else Yes, else Retry.
+    QMessageBox::StandardButton ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
+                                        QMessageBox::StandardButtons Buttons);
+    QMessageBox::StandardButton ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
+                                        QMessageBox::StandardButtons Buttons,
+                                        QMessageBox::StandardButton DefaultBtn);
     void SetFocus();
     bool Focused() const;
     int NeededHeight() const;

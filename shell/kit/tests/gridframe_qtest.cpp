@@ -2,6 +2,7 @@
 #include "accessiblegrid.h"
 #include "exceptions.h"
 #include "gridframe.h"
+#include "messagedialogs.h"
 #include "rqobject.h"
 
 #include <QHeaderView>
@@ -75,6 +76,8 @@ private slots:
     void showCellScrollsAColumnLeftOfTheViewToTheLeft();
     void emptyEndingSwitchedOffDropsTrailingBlankRows();
     void checkBoxColumnsTakeTheirTexts();
+    void showMsgChoosesTheDefaultButton_data();
+    void showMsgChoosesTheDefaultButton();
 };
 
 void GridFrameTest::addRowFillsThePlaceholderRowFirst()
@@ -528,6 +531,29 @@ void GridFrameTest::checkBoxColumnsTakeTheirTexts()
     QVERIFY(!f.IsCheckBox(3));
     f.DelCheckBox(1);
     QVERIFY(!f.IsCheckBox(1));
+}
+
+void GridFrameTest::showMsgChoosesTheDefaultButton_data()
+{
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("expected");
+    QTest::newRow("ok") << QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel)
+                        << QMessageBox::Ok;
+    QTest::newRow("yes") << QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No)
+                         << QMessageBox::Yes;
+    QTest::newRow("retry") << QMessageBox::StandardButtons(QMessageBox::Retry | QMessageBox::Cancel)
+                           << QMessageBox::Retry;
+}
+
+void GridFrameTest::showMsgChoosesTheDefaultButton()
+{
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, expected);
+    TRQGridFrame f;
+    MessageBoxHook::Activate();
+    QCOMPARE(f.ShowMsg(QStringLiteral("Text"), QMessageBox::Warning, buttons), expected);
+    QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("Text")});
+    MessageBoxHook::Reset();
 }
 
 QTEST_MAIN(GridFrameTest)

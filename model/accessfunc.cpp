@@ -5,7 +5,6 @@
 #include "callrows.h"
 #include "connection/vqconnection.h"
 
-#include <QSet>
 
 namespace {
 
@@ -657,10 +656,12 @@ void TRoleList::SaveAllInBatch()
     }
     // Step 2: changes, grants and revokes.
     std::unique_ptr<IBatchCallList> batch = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
+    QList<TRole *> changed;
     for (TRQObject *o : *this) {
         auto *role = static_cast<TRole *>(o);
         if (role->IsDeleted() || role->IsNew() || !role->IsChanged())
             continue;
+        changed << role;
         if (role->IsSelfChanged())
             role->BatchMod(batch.get());
         if (role->IsChildChanged()) {
@@ -668,23 +669,13 @@ void TRoleList::SaveAllInBatch()
             role->SaveManagedRoles(batch.get());
         }
     }
-    if (!batch->HasCalls()) {
-        // Child marks without a difference to send.
-        for (TRQObject *o : *this) {
-            if (!o->IsDeleted() && !o->IsNew() && o->IsChanged() && !o->IsSelfChanged())
-                o->SetSaved();
-        }
-        return;
+    if (batch->HasCalls()) {
+        batch->Execute(bmTransaction, true);
+        if (!batch->HasReply())
+            return;
     }
-    batch->Execute(bmTransaction, true);
-    if (!batch->HasReply())
-        return;
-    QSet<TRole *> settled;
-    for (int i = 0; i < batch->Count(); ++i) {
-        if (auto *role = dynamic_cast<TRole *>(batch->GetItem(i)->OwnerObject()))
-            settled.insert(role);
-    }
-    for (TRole *role : std::as_const(settled)) {
+    // Only now, with the server's confirmation, do the loaded lists follow.
+    for (TRole *role : std::as_const(changed)) {
         role->CommitSavedLists();
         role->SetSaved();
     }

@@ -80,6 +80,8 @@ private slots:
     void negativeWeightRefusesUserSizing();
     void fitToWidthSharesZeroWidthsEqually();
     void fitColumnMeasuresHeaderAndContent();
+    void doubleClickOnAColumnBorderFitsTheColumn_data();
+    void doubleClickOnAColumnBorderFitsTheColumn();
 };
 
 void GridSortTest::sortOrdersByLeadingNumbersThenText_data()
@@ -369,6 +371,33 @@ void GridSortTest::fitColumnMeasuresHeaderAndContent()
     f.SetCaptions(1, QStringLiteral("Checked"));
     f.FitColumn(1, false, true);
     QCOMPARE(f.ColWidth(1), f.DefaultRowHeight() + 8);
+}
+
+void GridSortTest::doubleClickOnAColumnBorderFitsTheColumn_data()
+{
+    QTest::addColumn<int>("clickCol");
+    QTest::addColumn<int>("offset"); // from the column's left side; negative: from its right side
+    QTest::newRow("right end of column 0") << 0 << -1;
+    QTest::newRow("left end of column 1") << 1 << 2;
+}
+
+void GridSortTest::doubleClickOnAColumnBorderFitsTheColumn()
+{
+    QFETCH(int, clickCol);
+    QFETCH(int, offset);
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetCaptions(0, QStringLiteral("A caption wider than 64 pixels"));
+    FillKeys(f, objs, {"x"});
+    f.resize(600, 300);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QHeaderView *hh = f.Grid()->horizontalHeader();
+    const int left = hh->sectionViewportPosition(clickCol);
+    const int x = offset < 0 ? left + hh->sectionSize(clickCol) + offset : left + offset;
+    QTest::mouseDClick(hh->viewport(), Qt::LeftButton, {}, QPoint(x, hh->height() / 2));
+    QCOMPARE(f.ColWidth(0), f.Grid()->fontMetrics().horizontalAdvance(f.Captions(0)) + 6);
+    QVERIFY(!f.Sorted());
 }
 
 QTEST_MAIN(GridSortTest)

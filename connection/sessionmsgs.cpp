@@ -49,10 +49,15 @@ MUnregisterClient::MUnregisterClient(const TGravonMsg &Msg, IRQMsgHandler *Recei
     }
 }
 
-MListMessage::MListMessage(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients)
-    : FText(Text), FConfirmWhenRead(ConfirmWhenRead),
-      FRecipients(Recipients ? Recipients : new TRQObjectList())
+MListMessage::MListMessage(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients)
+    : FText(Text), FConfirmWhenRead(ConfirmWhenRead), FRecipients(new TRQObjectList())
 {
+    FRecipients->SetSorted(false);
+    for (int i = 0; i < Recipients.Count(); ++i) {
+        const TRQObject *obj = Recipients.GetRQObject(i);
+        FRecipients->Add(
+            new TRQObject(QString(), TRQObject::SafeDBName(obj), nullptr, TRQObject::SafeGuiName(obj)));
+    }
 }
 
 MListMessage::~MListMessage()
@@ -60,13 +65,13 @@ MListMessage::~MListMessage()
     TRQObjectList::FreeAll(FRecipients);
 }
 
-MMessageGroup::MMessageGroup(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients)
+MMessageGroup::MMessageGroup(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients)
     : MListMessage(Text, ConfirmWhenRead, Recipients)
 {
     CheckIdentifierRecipients("MMessageGroup", this->Recipients());
 }
 
-MMessageSkill::MMessageSkill(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients)
+MMessageSkill::MMessageSkill(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients)
     : MListMessage(Text, ConfirmWhenRead, Recipients)
 {
     CheckIdentifierRecipients("MMessageSkill", this->Recipients());

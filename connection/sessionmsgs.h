@@ -75,12 +75,13 @@ private:
 };
 
 // A text message to users. Recipients are administered objects whose key
-// names identify them; the message owns the list and its objects.
+// names identify them; the message keeps a list of its own (copies of the
+// key and display names), destroyed with the message, so the caller's
+// objects stay the caller's.
 class MListMessage : public TAsyncMsg
 {
 public:
-    // Takes Recipients over (nullptr gives an empty list).
-    MListMessage(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients);
+    MListMessage(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients);
     ~MListMessage() override;
 
     QString Text() const { return FText; }
@@ -107,7 +108,7 @@ public:
 class MMessageGroup : public MListMessage
 {
 public:
-    MMessageGroup(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients);
+    MMessageGroup(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients);
     QString WireName() const override { return QStringLiteral("messageGroup"); }
 };
 
@@ -123,7 +124,7 @@ public:
 class MMessageSkill : public MListMessage
 {
 public:
-    MMessageSkill(const QString &Text, bool ConfirmWhenRead, TRQObjectList *Recipients);
+    MMessageSkill(const QString &Text, bool ConfirmWhenRead, const TRQObjectList &Recipients);
     QString WireName() const override { return QStringLiteral("messageSkill"); }
 };
 

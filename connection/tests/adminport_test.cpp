@@ -8,18 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include <functional>
 
 namespace {
 
-TRQObjectList *Recipients(const QStringList &Names)
+// Recipient objects that stay the test's (the messages keep copies).
+struct TRecipients
 {
-    auto *list = new TRQObjectList();
-    list->SetSorted(false);
-    for (const QString &name : Names) {
-        list->Add(new TRQObject(QString(), name));
+    explicit TRecipients(const QStringList &Names)
+    {
+        List.SetSorted(false);
+        for (const QString &name : Names) {
+            List.Add(new TRQObject(QString(), name));
+        }
     }
-    return list;
+    ~TRecipients()
+    {
+        for (TRQObject *obj : List) {
+            delete obj;
+        }
+    }
+    TRQObjectList List;
+};
+
+const TRQObjectList &Recipients(const QStringList &Names)
+{
+    // Lives until the end of the test program; the messages copy from it.
+    static std::list<TRecipients> keep;
+    return keep.emplace_back(Names).List;
 }
 
 class AdminPortConversion : public ::testing::Test

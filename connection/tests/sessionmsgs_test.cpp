@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace {
 
 std::unique_ptr<TGravonMsg> Msg(const QString &Text)
@@ -30,14 +32,30 @@ QString InitText(const QString &ExtraKv, const QString &EndPoints = "~<\"h1\"~40
     return QString("{[reply~ok~F]~initRequest=[(%1%2)%3]}").arg(QString(InitKv), ExtraKv, EndPoints);
 }
 
-TRQObjectList *Recipients(const QStringList &Names)
+// Recipient objects that stay the test's (the messages keep copies).
+struct TRecipients
 {
-    auto *list = new TRQObjectList();
-    list->SetSorted(false);
-    for (const QString &name : Names) {
-        list->Add(new TRQObject(QString(), name));
+    explicit TRecipients(const QStringList &Names)
+    {
+        List.SetSorted(false);
+        for (const QString &name : Names) {
+            List.Add(new TRQObject(QString(), name));
+        }
     }
-    return list;
+    ~TRecipients()
+    {
+        for (TRQObject *obj : List) {
+            delete obj;
+        }
+    }
+    TRQObjectList List;
+};
+
+const TRQObjectList &Recipients(const QStringList &Names)
+{
+    // Lives until the end of the test program; the messages copy from it.
+    static std::list<TRecipients> keep;
+    return keep.emplace_back(Names).List;
 }
 
 } // namespace
@@ -239,4 +257,16 @@ TEST(CallRecordMessages, ChangeRequestRewritesDateTimes)
         delete obj;
     }
     SetDefaultFormatSettings(saved);
+}
+
+TEST(ListMessages, TheCallersObjectsStayTheCallers)
+{
+    TRecipients recipients({"a1", "a2"});
+    {
+        MMessageAgent message("hi", true, recipients.List);
+        ASSERT_EQ(message.Recipients()->Count(), 2);
+        EXPECT_EQ(message.Recipients()->GetRQObject(1)->DBName(), "a2");
+        EXPECT_NE(message.Recipients()->GetRQObject(0), recipients.List.GetRQObject(0));
+    }
+    EXPECT_EQ(recipients.List.GetRQObject(0)->DBName(), "a1");
 }

@@ -231,11 +231,11 @@ QString DateText(double value)
     if (!IsValidDateTime(value)) {
         return NumberText(value);
     }
-    // Round to the millisecond so that 0.99999999 of a second shows as the next one.
-    const double rounded = std::round(value * MSecsPerDay) / MSecsPerDay;
+    // The texts show whole seconds: round to the nearest one, as a sheet shows them.
+    const double rounded = std::round(value * 86400.0) / 86400.0;
     const double day = std::floor(rounded);
     const double time = rounded - day;
-    if (time < 0.5 / MSecsPerDay) {
+    if (time < 0.5 / 86400.0) {
         return DateToIsoStr(day);
     }
     if (day == 0) {

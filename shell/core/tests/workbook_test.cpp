@@ -1,0 +1,460 @@
+#include "shell/core/workbook.h"
+
+#include "shell/core/delimited.h"
+
+#include "base/datetime.h"
+#include "base/exceptions.h"
+
+#include "qtprint_helper.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+// Runs a Python script of Debian's interpreter; its standard output, or a failure with its errors.
+::testing::AssertionResult RunPython(const QString &script, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess process;
+    process.start(Python, QStringList{"-c", script} + args);
+    if (!process.waitForStarted(30000)) {
+        return ::testing::AssertionFailure() << "cannot start " << Python.toStdString();
+    }
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return ::testing::AssertionFailure() << "python did not finish";
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return ::testing::AssertionFailure() << process.readAllStandardError().toStdString();
+    }
+    if (out) {
+        *out = process.readAllStandardOutput();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A zip package of the given parts, made with minizip.
+QByteArray MakeZip(const QList<QPair<QString, QByteArray>> &parts, const QString &folder)
+{
+    const QString path = folder + "/made.zip";
+    QFile::remove(path);
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        return {};
+    }
+    for (const auto &[name, bytes] : parts) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1);
+        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The parts of a small valid workbook whose one sheet holds sheetData.
+QList<QPair<QString, QByteArray>> WorkbookParts(const QByteArray &sheetData, const QByteArray &shared = {})
+{
+    QList<QPair<QString, QByteArray>> parts = {
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "sharedStrings\" Target=\"/xl/sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
+             "</sheetData></worksheet>"},
+    };
+    if (!shared.isEmpty()) {
+        parts.append({"xl/sharedStrings.xml",
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared + "</sst>"});
+    }
+    return parts;
+}
+
+QList<QStringList> SheetTexts(const TWorkbookSheet &sheet)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < sheet.Rows.size(); ++r) {
+        rows.append(sheet.RowTexts(r));
+    }
+    return rows;
+}
+
+class WorkbookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    QString Path(const QString &name) const { return FDir.path() + "/" + name; }
+
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST_F(WorkbookTest, WrittenWorkbookReadsBackHereAndInOpenpyxl)
+{
+    TExcelWorkbook book;
+    EXPECT_EQ(book.GetSheet(-1), nullptr);
+    EXPECT_EQ(book.GetSheet(1), nullptr); // one sheet, no extra empty one
+    TExcelSheet *sheet = book.GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(book.GetSheet(0), sheet);
+
+    int row = 1;
+    sheet->PutRow({"", "Group", ""}, row, true);
+    sheet->MergeCells(1, 2, 3);
+    sheet->PutRow({"Name", "Queue", "Note"}, row, true);
+    sheet->PutRow({}, row, false); // an empty list still takes a row
+    EXPECT_EQ(row, 4);
+    sheet->PutRow({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}, row, false);
+    sheet->PutRow({"", "", "last"}, row, false);
+    EXPECT_EQ(row, 6);
+    EXPECT_THROW(sheet->PutRow({"back"}, --row, false), ERQException); // rows go forward only
+    EXPECT_THROW(sheet->PutRow({QString(32768, u'x')}, row = 7, false), ERQException);
+    EXPECT_THROW(sheet->MergeCells(2, 1, 2), ERQException);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    book.SaveTo(buffer);
+    EXPECT_THROW(sheet->PutRow({"late"}, row, false), ERQException);
+
+    TWorkbookData data;
+    QString error;
+    ASSERT_TRUE(ReadXlsxWorkbook(buffer.data(), data, &error)) << error.toStdString();
+    ASSERT_EQ(data.Sheets.size(), 1);
+    const QList<QStringList> expected = {
+        {"", "Group"}, {"Name", "Queue", "Note"}, {}, {"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")},
+        {"", "", "last"}};
+    EXPECT_EQ(SheetTexts(data.Sheets[0]), expected);
+    EXPECT_EQ(data.Sheets[0].Rows[3][1].Type, wcText); // texts stay texts, leading zeros and all
+
+    QFile file(Path("written.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(buffer.data());
+    file.close();
+    QByteArray out;
+    ASSERT_TRUE(RunPython(R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+rows = [[("" if c.value is None else str(c.value)) for c in r] for r in ws.iter_rows()]
+bold = [ws.cell(row=r, column=c).font.b for r, c in ((1, 2), (2, 1), (4, 1))]
+print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m in ws.merged_cells.ranges],
+                  "bold": bold}))
+)py", {file.fileName()}, &out));
+    const QJsonObject json = QJsonDocument::fromJson(out).object();
+    EXPECT_EQ(json["sheets"].toArray().size(), 1);
+    EXPECT_EQ(json["merged"].toArray(), QJsonArray({"B1:C1"}));
+    EXPECT_EQ(json["bold"].toArray(), QJsonArray({true, true, false}));
+    const QJsonArray rows = json["rows"].toArray();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[1].toArray(), QJsonArray({"Name", "Queue", "Note"}));
+    EXPECT_EQ(rows[3].toArray(), QJsonArray({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}));
+    EXPECT_EQ(rows[4].toArray(), QJsonArray({"", "", "last"}));
+}
+
+TEST_F(WorkbookTest, SaveAsKeepsTheOldFileOnFailure)
+{
+    const QString target = Path("keep.xlsx");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    {
+        TExcelWorkbook book;
+        int row = 1;
+        book.GetSheet(0)->PutRow({"a"}, row, false);
+        EXPECT_THROW(book.SaveAs(Path("book.xls")), ERQException); // legacy format: not written
+        EXPECT_THROW(book.SaveAs(Path("missing/folder/book.xlsx")), ERQException);
+        EXPECT_FALSE(QFile::exists(Path("book.xls")));
+    }
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+
+    TExcelWorkbook book;
+    int row = 1;
+    book.GetSheet(0)->PutRow({"new"}, row, false);
+    book.SaveAs(target, xlfNone);
+    TWorkbookData data;
+    ASSERT_TRUE(ReadWorkbookFile(target, data));
+    EXPECT_EQ(SheetTexts(data.Sheets[0]), (QList<QStringList>{{"new"}}));
+}
+
+TEST_F(WorkbookTest, ReadsWorkbookWrittenByOpenpyxl)
+{
+    const QString path = Path("openpyxl.xlsx");
+    // openpyxl writes its strings inline; the second sheet's strings are moved
+    // into a shared-string table (with a rich-text item and a phonetic run) afterwards.
+    ASSERT_TRUE(RunPython(R"py(
+import datetime, re, sys, zipfile, openpyxl
+out = sys.argv[1]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Numbers"
+ws.append(["Name", "Count", None, "When", "Price"])
+ws.append(["Ann", 42, None, datetime.date(2024, 2, 29), 3.25])
+ws.append(["Bob & <Co>", -7, "x", datetime.datetime(2023, 12, 31, 23, 59, 58), 0.001])
+ws["F4"] = datetime.time(6, 30, 0)
+ws["A5"] = True
+ws["B5"] = 12345678901234.5
+ws2 = wb.create_sheet("Texts")
+ws2.append(["first", "two\nlines", "\u00fcmlaut \u20ac"])
+ws2.append(["first", None, "last"])
+wb.save(out + ".tmp")
+zin = zipfile.ZipFile(out + ".tmp")
+strings = []
+def shared(m):
+    if m.group(2) not in strings:
+        strings.append(m.group(2))
+    return '<c r="%s" t="s"><v>%d</v></c>' % (m.group(1), strings.index(m.group(2)))
+zout = zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED)
+for item in zin.infolist():
+    data = zin.read(item.filename).decode("utf-8")
+    if item.filename == "xl/worksheets/sheet2.xml":
+        data = re.sub(r'<c r="([A-Z]+[0-9]+)" t="inlineStr"><is><t[^>]*>(.*?)</t></is></c>', shared, data, flags=re.S)
+        data = data.replace("</row>", '<c r="E1" t="s"><v>%d</v></c></row>' % len(strings), 1)
+    elif item.filename == "xl/_rels/workbook.xml.rels":
+        data = data.replace("</Relationships>", '<Relationship Id="rIdSst" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    elif item.filename == "[Content_Types].xml":
+        data = data.replace("</Types>", '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+    zout.writestr(item, data)
+items = "".join('<si><t xml:space="preserve">%s</t></si>' % s for s in strings)
+items += '<si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh sb="0" eb="1"><t>PH</t></rPh></si>'
+zout.writestr("xl/sharedStrings.xml", '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + items + "</sst>")
+zout.close()
+)py", {path}));
+
+    TWorkbookData data;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookFile(path, data, &error)) << error.toStdString();
+    ASSERT_EQ(data.Sheets.size(), 2);
+    EXPECT_EQ(data.Sheets[0].Name, QString("Numbers"));
+    EXPECT_EQ(data.Sheets[1].Name, QString("Texts"));
+    const QList<QStringList> numbers = {
+        {"Name", "Count", "", "When", "Price"},
+        {"Ann", "42", "", "2024-02-29", "3.25"},
+        {"Bob & <Co>", "-7", "x", "2023-12-31 23:59:58", "0.001"},
+        {"", "", "", "", "", "06:30:00"},
+        {"TRUE", "12345678901234.5"},
+    };
+    EXPECT_EQ(SheetTexts(data.Sheets[0]), numbers);
+    const auto &rows = data.Sheets[0].Rows;
+    EXPECT_EQ(rows[1][1].Type, wcNumber);
+    EXPECT_EQ(rows[1][1].Value, 42);
+    EXPECT_EQ(rows[1][2].Type, wcEmpty); // the empty cell in the middle of the row
+    EXPECT_EQ(rows[1][3].Type, wcDate);
+    EXPECT_EQ(rows[1][3].Value, EncodeDate(2024, 2, 29));
+    EXPECT_EQ(rows[4][0].Type, wcBoolean);
+    const QList<QStringList> texts = {
+        {"first", "two\nlines", QString::fromUtf8("\xC3\xBCmlaut \xE2\x82\xAC"), "", "Rich text"},
+        {"first", "", "last"},
+    };
+    EXPECT_EQ(SheetTexts(data.Sheets[1]), texts);
+
+    // The conversion every import reads: the first sheet, or another one.
+    ASSERT_TRUE(WorkbookToDelimitedText(path, Path("converted.txt"), &error)) << error.toStdString();
+    QFile converted(Path("converted.txt"));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    const QByteArray bytes = converted.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(DecodeTextBytes(bytes),
+              QString("Name\tCount\t\tWhen\tPrice\r\nAnn\t42\t\t2024-02-29\t3.25\r\nBob & <Co>\t-7\tx\t"
+                      "2023-12-31 23:59:58\t0.001\r\n\t\t\t\t\t06:30:00\r\nTRUE\t12345678901234.5\r\n"));
+    ASSERT_TRUE(WorkbookToDelimitedText(path, Path("second.txt"), &error, 1)) << error.toStdString();
+    QFile second(Path("second.txt"));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    TDelimitedReader reader(DecodeTextBytes(second.readAll()), u'\t');
+    QStringList fields;
+    ASSERT_TRUE(reader.ReadRecord(fields));
+    EXPECT_EQ(fields, texts[0]);
+    EXPECT_FALSE(WorkbookToDelimitedText(path, Path("third.txt"), &error, 2));
+    EXPECT_FALSE(QFile::exists(Path("third.txt")));
+}
+
+TEST_F(WorkbookTest, ReadsLegacyWorkbookWrittenByXlwt)
+{
+    const QString path = Path("legacy.xls");
+    ASSERT_TRUE(RunPython(R"py(
+import datetime, sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Legacy")
+for col, text in enumerate(["Name", "Count", "", "When"]):
+    if text:
+        ws.write(0, col, text)
+ws.write(1, 0, "\u00c5nn")
+ws.write(1, 1, 42)
+ws.write(1, 3, datetime.date(2024, 2, 29), xlwt.easyxf(num_format_str="yyyy-mm-dd"))
+ws.write(2, 0, "x")
+ws.write(2, 1, 2.5)
+ws.write(2, 3, datetime.datetime(2023, 12, 31, 23, 59, 58), xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm:ss"))
+ws2 = wb.add_sheet("Second")
+ws2.write(0, 0, "b")
+wb.save(sys.argv[1])
+)py", {path}));
+    TWorkbookData data;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookFile(path, data, &error)) << error.toStdString();
+    ASSERT_EQ(data.Sheets.size(), 2);
+    EXPECT_EQ(data.Sheets[0].Name, QString("Legacy"));
+    const QList<QStringList> expected = {
+        {"Name", "Count", "", "When"},
+        {QString::fromUtf8("\xC3\x85nn"), "42", "", "2024-02-29"},
+        {"x", "2.5", "", "2023-12-31 23:59:58"},
+    };
+    EXPECT_EQ(SheetTexts(data.Sheets[0]), expected);
+    EXPECT_EQ(data.Sheets[0].Rows[1][3].Type, wcDate);
+    EXPECT_EQ(SheetTexts(data.Sheets[1]), (QList<QStringList>{{"b"}}));
+
+    ASSERT_TRUE(WorkbookToDelimitedText(path, Path("legacy.txt"), &error)) << error.toStdString();
+    QFile converted(Path("legacy.txt"));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DecodeTextBytes(converted.readAll()),
+              QString::fromUtf8("Name\tCount\t\tWhen\r\n\xC3\x85nn\t42\t\t2024-02-29\r\nx\t2.5\t\t2023-12-31 23:59:58\r\n"));
+}
+
+TEST_F(WorkbookTest, OddPackagesFailCleanly)
+{
+    const QString folder = FDir.path();
+    const QByteArray valid = MakeZip(WorkbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>"),
+                                     folder);
+    struct Case
+    {
+        const char *what;
+        QByteArray package;
+        bool ok;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"valid", valid, true, {{"ok"}}},
+        {"empty", QByteArray(), false, {}},
+        {"not a zip", QByteArray("PK\x03\x04 garbage"), false, {}},
+        {"truncated", valid.left(valid.size() / 2), false, {}},
+        {"no workbook part", MakeZip({{"a.txt", "x"}}, folder), false, {}},
+        {"no sheet", MakeZip({WorkbookParts("").at(0), {"xl/workbook.xml", "<workbook/>"}}, folder), false, {}},
+        {"sheet not xml", MakeZip(WorkbookParts("<row><c><v>1</v></row>"), folder), false, {}},
+        {"shared string out of range", MakeZip(WorkbookParts("<row><c t=\"s\"><v>5</v></c></row>", "<si><t>a</t></si>"), folder), false, {}},
+        {"negative shared string", MakeZip(WorkbookParts("<row><c t=\"s\"><v>-1</v></c></row>", "<si><t>a</t></si>"), folder), false, {}},
+        {"bad reference", MakeZip(WorkbookParts("<row><c r=\"A0\"><v>1</v></c></row>"), folder), false, {}},
+        {"column beyond the sheet", MakeZip(WorkbookParts("<row><c r=\"XFE1\"><v>1</v></c></row>"), folder), false, {}},
+        {"row beyond the sheet", MakeZip(WorkbookParts("<row r=\"1048577\"><c><v>1</v></c></row>"), folder), false, {}},
+        {"cells without references", MakeZip(WorkbookParts("<row><c><v>1</v></c><c/><c t=\"b\"><v>0</v></c></row><row><c t=\"str\"><v>f_x000D_</v></c></row>"), folder),
+         true, {{"1", "", "FALSE"}, {"f\r"}}},
+        {"rows out of order", MakeZip(WorkbookParts("<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), folder),
+         true, {{"1"}, {}, {"", "3"}}},
+        {"number not a number", MakeZip(WorkbookParts("<row><c><v>abc</v></c><c t=\"d\"><v>2024-01-02T03:04:05</v></c></row>"), folder),
+         true, {{"abc", "2024-01-02 03:04:05"}}},
+        {"entity", MakeZip(WorkbookParts("<row><c t=\"inlineStr\"><is><t>&amp;&#65;&lt;</t></is></c></row>"), folder), true, {{"&A<"}}},
+    };
+    for (const Case &c : cases) {
+        TWorkbookData data;
+        QString error;
+        EXPECT_EQ(ReadXlsxWorkbook(c.package, data, &error), c.ok) << c.what << ": " << error.toStdString();
+        if (c.ok) {
+            ASSERT_EQ(data.Sheets.size(), 1) << c.what;
+            EXPECT_EQ(SheetTexts(data.Sheets[0]), c.rows) << c.what;
+        } else {
+            EXPECT_TRUE(data.Sheets.isEmpty()) << c.what;
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+        }
+    }
+}
+
+TEST_F(WorkbookTest, LimitsStopHostilePackages)
+{
+    // A part that unpacks far beyond its packed size, and a sheet of a single far-away cell.
+    const QByteArray big = MakeZip(WorkbookParts("<row><c t=\"inlineStr\"><is><t>" + QByteArray(4 << 20, 'a') +
+                                                 "</t></is></c></row>"),
+                                   FDir.path());
+    EXPECT_LT(big.size(), 64 * 1024);
+    TWorkbookLimits limits;
+    limits.MaxPartBytes = 1 << 20;
+    TWorkbookData data;
+    QString error;
+    EXPECT_FALSE(ReadXlsxWorkbook(big, data, &error, limits));
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    EXPECT_TRUE(ReadXlsxWorkbook(big, data, &error));
+
+    const QByteArray wide = MakeZip(WorkbookParts("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+                                                  "<row r=\"2\"><c r=\"XFD2\"><v>2</v></c></row>"),
+                                    FDir.path());
+    limits = TWorkbookLimits();
+    limits.MaxCells = 20000;
+    EXPECT_FALSE(ReadXlsxWorkbook(wide, data, &error, limits));
+    limits.MaxCells = 40000;
+    ASSERT_TRUE(ReadXlsxWorkbook(wide, data, &error, limits)) << error.toStdString();
+    EXPECT_EQ(data.Sheets[0].ColumnCount(), 16384);
+}
+
+TEST_F(WorkbookTest, FilesThatAreNoWorkbooks)
+{
+    QFile text(Path("plain.xlsx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just text");
+    text.close();
+    QFile fakeXls(Path("fake.xls"));
+    ASSERT_TRUE(fakeXls.open(QIODevice::WriteOnly));
+    fakeXls.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(100, '\0'));
+    fakeXls.close();
+    for (const QString &name : {Path("plain.xlsx"), Path("fake.xls"), Path("missing.xlsx")}) {
+        TWorkbookData data;
+        QString error;
+        EXPECT_FALSE(ReadWorkbookFile(name, data, &error)) << name.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(WorkbookToDelimitedText(name, Path("out.txt")));
+        EXPECT_FALSE(QFile::exists(Path("out.txt")));
+    }
+}
+
+TEST(WorkbookCellTest, DisplayTexts)
+{
+    struct Case
+    {
+        TWorkbookCell cell;
+        const char *expected;
+    } cases[] = {
+        {{wcEmpty, "", 0}, ""},
+        {{wcText, "t", 0}, "t"},
+        {{wcNumber, "", 42}, "42"},
+        {{wcNumber, "", -0.5}, "-0.5"},
+        {{wcNumber, "", 1.0 / 3}, "0.333333333333333"},
+        {{wcNumber, "", 1e20}, "1e+20"},
+        {{wcNumber, "", 0.1 + 0.2}, "0.3"},
+        {{wcDate, "", 45351}, "2024-02-29"},
+        {{wcDate, "", 45351.5}, "2024-02-29 12:00:00"},
+        {{wcDate, "", 0.25}, "06:00:00"},
+        {{wcDate, "", 45351.99999999}, "2024-03-01"}, // rounded to the second
+        {{wcDate, "", 45351 + 1.4 / 86400}, "2024-02-29 00:00:01"},
+        {{wcBoolean, "", 1}, "TRUE"},
+        {{wcError, "#DIV/0!", 0}, "#DIV/0!"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.cell.DisplayText(), QString(c.expected)) << c.expected;
+    }
+}

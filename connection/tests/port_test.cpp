@@ -262,6 +262,22 @@ TEST_F(PortReplies, CloseWhileInitPendingIsNotReportedAndTheWaitEnds)
     EXPECT_FALSE(Owner.HasMessages());
 }
 
+TEST_F(PortReplies, FailedOpenAndSendWithoutConnection)
+{
+    StartPort();
+    auto open = SendAs<TOpenSocketReply>(std::make_unique<TOpenSocketMsg>("no-such-host.invalid", 4000));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->Text(), "error");
+    EXPECT_NE(open->Code(), 0);
+    // A request without a connection: answered nil at once, the loss reported.
+    EXPECT_EQ(Send(std::make_unique<MConnectClient>()), nullptr);
+    auto broken = Next<TConnectionBrokenMsg>();
+    ASSERT_TRUE(broken) << LastOther.toStdString();
+    EXPECT_EQ(broken->Text(), "Socket Closed");
+    EXPECT_EQ(broken->Code(), 1);
+    EXPECT_EQ(Log.Count("DoSendData", "Message from Owner could not be sent on socket!"), 1);
+}
+
 TEST_F(PortReplies, UnregisterAndTerminateSendsUnregisterClientAndEnds)
 {
     StartPort();

@@ -68,3 +68,12 @@ QStringList TModelServer::Column(const QString &Sql, const QVariantMap &Params)
         values << (row.isEmpty() ? QString() : row.first().toString());
     return values;
 }
+
+int TFakeSession::AppServerCall(const QString &Method, QVariantList &Args)
+{
+    QStringList texts;
+    for (const QVariant &a : Args)
+        texts << a.toString();
+    AppServerCalls << QStringLiteral("%1(%2)").arg(Method, texts.join(QLatin1Char(',')));
+    return AppServerAnswer ? AppServerAnswer(Method, Args) : 0;
+}

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -55,6 +56,14 @@ public:
     QString EncryptWithServerKey(const QString &Text) const override;
     bool XKQConfigured() const override { return XKQ; }
     bool IsXKQConnected() override { return XKQConnected; }
+    // Late-bound calls: recorded as "Method(arg,arg,...)" and answered by AppServerAnswer (0 without).
+    QStringList AppServerCalls;
+    std::function<int(const QString &Method, QVariantList &Args)> AppServerAnswer;
+    int AppServerCall(const QString &Method, QVariantList &Args) override;
+    QStringList Transactions;
+    void BeginTransaction() override { Transactions << QStringLiteral("begin"); }
+    void CommitTransaction() override { Transactions << QStringLiteral("commit"); }
+    void RollbackTransaction() override { Transactions << QStringLiteral("rollback"); }
     void AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
                      const QString &GuiDescription, const QString &Operation, const QString &Category,
                      const QString &ClassName) override;

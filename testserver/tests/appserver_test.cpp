@@ -1,0 +1,300 @@
+// The application-server road end to end: the client connection against the
+// test server's front end over loopback (plain and TLS), with real
+// transactions on the stored-procedure host.
+#include "appserver.h"
+#include "gatewaycert.h"
+#include "sphost.h"
+
+#include "connection/appsrvconn.h"
+#include "base/exceptions.h"
+#include "base/provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+QCoreApplication &App()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        return *app;
+    static int argc = 1;
+    static char name[] = "testserver_tests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until done() or the bound passes.
+bool WaitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// Counts the lost-connection reports, as the main window's handler would receive them.
+struct TLostCounter
+{
+    int Count = 0;
+    explicit TLostCounter(TAppSrvConn &conn)
+    {
+        QObject::connect(&conn, &TAppSrvConn::ConnectionLost, [this] { ++Count; });
+    }
+};
+
+struct TServed
+{
+    TSpHost Host;
+    TAppServerFrontEnd Front{Host};
+    TAppSrvConn Conn;
+
+    TServed() : TServed(TTestCertificate()) {}
+    explicit TServed(const TTestCertificate &tls)
+    {
+        App();
+        Front.SetAccount(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"));
+        Front.GrantRight(QStringLiteral("admin"), QStringLiteral("phonebook"), QStringLiteral("modify"));
+        EXPECT_TRUE(Front.Start(0, tls));
+    }
+    void LogIn()
+    {
+        Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), Front.Port(), QStringLiteral("1.0.0"));
+        bool forced = false;
+        ASSERT_TRUE(Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true,
+                                         QString(), QString(), QString(), QStringLiteral("co")));
+    }
+    int Phonebooks()
+    {
+        return Host.Query(QStringLiteral("SELECT COUNT(*) FROM appsrv_phonebook")).value(0).value(0).toInt();
+    }
+};
+
+TEST(AppServerRoad, ConnectRegisterAndPasswordResults)
+{
+    TServed s;
+    s.Front.SetAccount(QStringLiteral("agent1"), QStringLiteral("old"), QStringLiteral("passwordExpired"));
+    s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
+    EXPECT_TRUE(s.Conn.IsConnected());
+    EXPECT_EQ(s.Conn.Nonce().size(), 32);
+
+    bool forced = false;
+    EXPECT_FALSE(s.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("wrong"), forced, false, QString(),
+                                        QString(), QString(), QString()));
+    EXPECT_THROW(s.Conn.RegisterSession(QStringLiteral("nobody"), QStringLiteral("x"), forced, true, QString(),
+                                        QString(), QString(), QString()),
+                 ERQException);
+    EXPECT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("old"), forced, true, QString(),
+                                       QString(), QString(), QString()));
+    EXPECT_TRUE(forced) << "passwordExpired forces the password change";
+}
+
+TEST(AppServerRoad, RefusedConnectAndRefusedModule)
+{
+    TServed s;
+    s.Front.SetConnectResult(QStringLiteral("tooManyClients"));
+    try {
+        s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
+        FAIL() << "no exception";
+    } catch (const ERQException &e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\r\nConnect Result: tooManyClients")));
+    }
+    EXPECT_FALSE(s.Conn.IsConnected());
+
+    TAppSrvTcpRoad wrong(AdminRDMName, ServiceNodeRDMGuid);
+    EXPECT_THROW(wrong.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+    EXPECT_FALSE(wrong.IsConnected());
+}
+
+TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
+{
+    TServed s;
+    s.LogIn();
+    const int before = s.Phonebooks();
+    int id = 0, folder = 0;
+
+    s.Conn.BeginTransaction();
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Rolled back"), 1, id, folder);
+    EXPECT_GT(id, 0);
+    s.Conn.RollbackTransaction();
+    EXPECT_EQ(s.Conn.TransactionLevel(), 0);
+    EXPECT_EQ(s.Phonebooks(), before) << "the rollback undid the insert";
+
+    s.Conn.BeginTransaction();
+    s.Conn.BeginTransaction();
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Kept"), 1, id, folder);
+    s.Conn.CommitTransaction();
+    s.Conn.CommitTransaction();
+    s.Conn.CommitTransaction(); // at level 0: nothing
+    EXPECT_EQ(s.Phonebooks(), before + 1);
+    EXPECT_EQ(s.Front.CallCount(QStringLiteral("ABeginTransaction")), 2);
+    EXPECT_EQ(s.Front.CallCount(QStringLiteral("ACommitTransaction")), 1);
+    EXPECT_EQ(s.Front.CallCount(QStringLiteral("ARollbackTransaction")), 1);
+
+    // A client that goes away with an open transaction leaves nothing behind.
+    s.Conn.BeginTransaction();
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Abandoned"), 1, id, folder);
+    s.Conn.Disconnect();
+    ASSERT_TRUE(WaitFor([&s] { return s.Front.ConnectionCount() == 0; }));
+    s.Front.Stop();
+    EXPECT_EQ(s.Phonebooks(), before + 1);
+}
+
+TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
+{
+    TServed s;
+    s.LogIn();
+    int id = 0, root = 0;
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Book"), 2, id, root);
+    const int sub = s.Conn.PhonebookAddFolder(QStringLiteral("admin"), root, QStringLiteral("Sub"));
+    EXPECT_GT(sub, root);
+
+    TAppSrvDataSet &books = s.Conn.PhonebookGetByScope(QStringLiteral("admin"), 2, QStringLiteral("Sales"));
+    ASSERT_EQ(books.RecordCount(), 1);
+    EXPECT_EQ(books.FieldValue(QStringLiteral("gui_description")).toString(), QStringLiteral("Book"));
+    EXPECT_EQ(books.FieldValue(QStringLiteral("folder_id")).toInt(), root);
+    TAppSrvDataSet &content = s.Conn.PhonebookGetFolderContent(QStringLiteral("admin"), root);
+    EXPECT_EQ(content.RecordCount(), 1);
+
+    try {
+        s.Conn.PhonebookDel(QStringLiteral("admin"), 9999);
+        FAIL() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 2);
+        EXPECT_EQ(e.SPName(), QStringLiteral("APhonebookDel"));
+        EXPECT_EQ(e.ProcedureName(), QStringLiteral("PhonebookDel"));
+    }
+
+    // A provider's fault text; an empty text comes back null; unknown parameters are refused.
+    TAppSrvDataSet &skills = s.Conn.AdminDM().Cds(QStringLiteral("cdsSkillGet"));
+    TCdsResult result;
+    OpenCdsEx(skills, "Test", "Load", &result, QString(),
+              {QStringLiteral("@active_user"), QStringLiteral("admin"), QStringLiteral("@orgarea_name"),
+               QStringLiteral("Nowhere")});
+    EXPECT_EQ(result.ReturnValue, 4);
+    EXPECT_EQ(result.FaultMessage, QStringLiteral("Unknown organisation area"));
+    OpenCds(skills, "Test", "Load", QString(), {QStringLiteral("@active_user"), QStringLiteral("admin")});
+    EXPECT_EQ(skills.RecordCount(), 3);
+    EXPECT_TRUE(skills.ParamValue(QStringLiteral("@FaultMessage")).isNull());
+    TAppSrvRows rows;
+    EXPECT_THROW(rows = s.Conn.GetAppServer().OpenProvider(QStringLiteral("ASkillGetProvider"),
+                                                            {{QStringLiteral("@no_such"), 1}}),
+                 EAppSrvCallError);
+    TAppSrvArgs none;
+    EXPECT_THROW(s.Conn.GetAppServer().Invoke(QStringLiteral("ANoSuchMethod"), none), EAppSrvCallError);
+    EXPECT_TRUE(s.Conn.IsConnected()) << "a refused call keeps the connection";
+}
+
+TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
+{
+    TServed s;
+    s.Front.SetAccount(QStringLiteral("agent1"), QStringLiteral("pw"));
+    s.Front.GrantRight(QStringLiteral("agent1"), QStringLiteral("phonebook"), QStringLiteral("view"));
+    s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
+    bool forced = false;
+    ASSERT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("pw"), forced, true, QString(),
+                                       QString(), QString(), QString()));
+    const int before = s.Phonebooks();
+    int id = 0, root = 0;
+    try {
+        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Mine"), 3, id, root);
+        FAIL() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 1000);
+    }
+    EXPECT_EQ(s.Phonebooks(), before);
+    EXPECT_NO_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString())) << "view is enough to read";
+}
+
+TEST(AppServerRoad, ServiceNodeWithTokenAndIdleClose)
+{
+    TServed s;
+    s.LogIn();
+    s.Front.SetXKQIsSQLServer(0);
+    TAppSrvConn &conn = s.Conn;
+    conn.SNDM().SetReconnectHandler([&conn] {
+        conn.SNDM().Connect(conn.GetAppServer().Host(), conn.GetAppServer().Port());
+        TAppSrvArgs token{TAppSrvArg::Ref()};
+        conn.GetAppServer().Invoke(QStringLiteral("ACreateServiceNodeToken"), token);
+        TAppSrvArgs args{TAppSrvArg(QStringLiteral("admin")), token[0]};
+        AppSrvCallChecked(conn.SNDM().Road(), QStringLiteral("AConnectServiceNode"), args, "Test", "ConnectXKQ");
+    });
+    EXPECT_TRUE(conn.IsXKQSQLServer()) << "not connected: unknown counts as SQL server";
+    conn.GetXKQDataModule();
+    EXPECT_TRUE(conn.SNDM().IsConnected());
+    EXPECT_FALSE(conn.IsXKQSQLServer());
+
+    // A token is good once.
+    TAppSrvTcpRoad other(ServiceNodeRDMName, ServiceNodeRDMGuid);
+    other.Connect(QStringLiteral("127.0.0.1"), s.Front.Port());
+    TAppSrvArgs args{TAppSrvArg(QStringLiteral("admin")), TAppSrvArg(QStringLiteral("guess"))};
+    EXPECT_EQ(other.Invoke(QStringLiteral("AConnectServiceNode"), args), 1000);
+    TAppSrvArgs none;
+    EXPECT_EQ(other.Invoke(QStringLiteral("AXKQIsSQLServer"), none), 1000) << "not connected as a user";
+}
+
+TEST(AppServerRoad, DroppedConnectionReachesTheLostHandlerOnce)
+{
+    TServed s;
+    s.LogIn();
+    TLostCounter lost(s.Conn);
+    s.Front.DropConnections();
+    ASSERT_TRUE(WaitFor([&lost] { return lost.Count > 0; }));
+    // Later failures on the same connection report nothing more.
+    int id = 0, root = 0;
+    EXPECT_THROW(s.Conn.PhonebookAdd(QStringLiteral("admin"), QString(), QStringLiteral("x"), 1, id, root),
+                 ERQDatabaseException);
+    s.Conn.PingNow();
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(lost.Count, 1);
+}
+
+TEST(AppServerRoad, FailedPingReachesTheLostHandlerOnce)
+{
+    TServed s;
+    s.LogIn();
+    TLostCounter lost(s.Conn);
+    s.Conn.PingNow();
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(lost.Count, 0);
+    s.Front.Stop(); // the server goes away: the next request fails at once
+    s.Conn.PingNow();
+    s.Conn.PingNow();
+    ASSERT_TRUE(WaitFor([&lost] { return lost.Count > 0; }));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(lost.Count, 1);
+}
+
+TEST(AppServerRoad, EncryptedConnectionChecksTheServer)
+{
+    const TTestCertificate cert = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
+    ASSERT_FALSE(cert.IsNull());
+    TServed s(cert);
+
+    TAppSrvTcpRoad untrusted(AdminRDMName, AdminRDMGuid);
+    untrusted.SetInterceptGUID(EncryptedInterceptGuid);
+    EXPECT_THROW(untrusted.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+
+    TAppSrvTcpRoad plain(AdminRDMName, AdminRDMGuid, TAppSrvTransportSettings{5000, {}});
+    EXPECT_THROW(plain.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+
+    TAppSrvTransportSettings trusting;
+    trusting.ExtraCaCertificates << cert.Certificate;
+    auto *road = new TAppSrvTcpRoad(AdminRDMName, AdminRDMGuid, trusting);
+    TAppSrvConn conn{std::unique_ptr<IAppSrvRoad>(road)};
+    conn.SetInterceptGUID(EncryptedInterceptGuid);
+    conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
+    EXPECT_TRUE(road->Encrypted());
+    EXPECT_TRUE(conn.IsConnected());
+    bool forced = false;
+    EXPECT_TRUE(conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true, QString(),
+                                     QString(), QString(), QString()));
+}
+
+} // namespace

@@ -71,7 +71,7 @@ TEST_P(PortRoundTrip, PlainThenEncrypted)
     const QString log = Log.Text();
     EXPECT_TRUE(
         log.contains("registerClient=[(userName=\"*****\"~password=\"*****\"~encryptionKey=\"*****\""));
-    EXPECT_FALSE(log.contains(reg->UserName() == "admin" ? "userName=\"admin\"" : "?"));
+    EXPECT_FALSE(log.contains("userName=\"admin\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, PortRoundTrip, ::testing::Values(0, 5));

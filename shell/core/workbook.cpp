@@ -170,7 +170,16 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
                                                    .arg(CellReference(rowNumber, int(i) + 1),
                                                         QString::number(MaxCellChars)));
             }
-            text.replace(QChar(0), QChar(u' '));
+            // A cell's line break is LF; other control characters cannot be
+            // read back by every reader, so they become blanks.
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            for (QChar &c : text) {
+                if (c == u'\r') {
+                    c = u'\n';
+                } else if (c.unicode() < 32 && c != u'\n' && c != u'\t') {
+                    c = u' ';
+                }
+            }
             const auto col = static_cast<lxw_col_t>(i);
             lxw_error error;
             if (text.isEmpty()) {

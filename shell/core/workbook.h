@@ -28,6 +28,8 @@ class TExcelSheet
 public:
     // Writes the texts as one row at rowNumber (1-based), bold or not, and
     // advances rowNumber; an empty list writes nothing and still advances it.
+    // Texts are written as texts; CR LF and a lone CR become the cell line
+    // break LF, other control characters but tab become blanks.
     // Raises ERQException when the row is beyond the sheet, a row above the
     // last written one, or a text longer than a cell holds.
     void PutRow(const QStringList &texts, int &rowNumber, bool bold);

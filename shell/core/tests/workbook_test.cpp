@@ -133,7 +133,7 @@ TEST_F(WorkbookTest, WrittenWorkbookReadsBackHereAndInOpenpyxl)
     sheet->PutRow({}, row, false); // an empty list still takes a row
     EXPECT_EQ(row, 4);
     sheet->PutRow({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}, row, false);
-    sheet->PutRow({"", "", "last"}, row, false);
+    sheet->PutRow({"", "", "last\r\n\r\x01"}, row, false);
     EXPECT_EQ(row, 6);
     EXPECT_THROW(sheet->PutRow({"back"}, --row, false), ERQException); // rows go forward only
     EXPECT_THROW(sheet->PutRow({QString(32768, u'x')}, row = 7, false), ERQException);
@@ -150,7 +150,7 @@ TEST_F(WorkbookTest, WrittenWorkbookReadsBackHereAndInOpenpyxl)
     ASSERT_EQ(data.Sheets.size(), 1);
     const QList<QStringList> expected = {
         {"", "Group"}, {"Name", "Queue", "Note"}, {}, {"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")},
-        {"", "", "last"}};
+        {"", "", "last\n\n "}};
     EXPECT_EQ(SheetTexts(data.Sheets[0]), expected);
     EXPECT_EQ(data.Sheets[0].Rows[3][1].Type, wcText); // texts stay texts, leading zeros and all
 
@@ -176,7 +176,7 @@ print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[1].toArray(), QJsonArray({"Name", "Queue", "Note"}));
     EXPECT_EQ(rows[3].toArray(), QJsonArray({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}));
-    EXPECT_EQ(rows[4].toArray(), QJsonArray({"", "", "last"}));
+    EXPECT_EQ(rows[4].toArray(), QJsonArray({"", "", "last\n\n "}));
 }
 
 TEST_F(WorkbookTest, SaveAsKeepsTheOldFileOnFailure)

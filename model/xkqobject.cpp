@@ -222,8 +222,6 @@ TXKQObject *TXKQObjectList::ExtractById(int Id)
 
 void TXKQObjectList::Sort()
 {
-    const bool wasSorted = Sorted();
-    SetSorted(false);
     CustomSort([](const TRQObject *a, const TRQObject *b) {
         const auto *xa = dynamic_cast<const TXKQObject *>(a);
         const auto *xb = dynamic_cast<const TXKQObject *>(b);
@@ -231,6 +229,23 @@ void TXKQObjectList::Sort()
             return xa->Id() < xb->Id();
         return QString::compare(a->DBName(), b->DBName(), Qt::CaseInsensitive) < 0;
     });
-    // Keeping the identifier order: a sorted list would re-sort by its key texts.
-    Q_UNUSED(wasSorted);
+}
+
+int TXKQObjectList::CompareStrings(const QString &S1, const QString &S2) const
+{
+    if (ShowMode() == smDB) {
+        const qint64 a = ReadId(S1);
+        const qint64 b = ReadId(S2);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    return QString::compare(S1, S2, CaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+int TXKQObjectList::IndexOfKey(const QString &S) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (CompareStrings(Get(i), S) == 0)
+            return i;
+    }
+    return -1;
 }

@@ -23,7 +23,8 @@ public:
     void SetDBName(const QString &Value) override;
     QString GetLogClassName() const override;
 
-    // Saves this object alone in a "v1/batch".
+    // Saves this object alone in a "v1/batch"; the completions settle it (Reset is not used).
+    using TRQObject::SaveToDB;
     void SaveToDB(bool Reset) override;
     void BatchAddDone(IBatchCall &Call) override;
     void BatchModDone(IBatchCall &Call) override;
@@ -68,4 +69,9 @@ public:
     TXKQObject *ExtractById(int Id);
     // By identifier ascending (key texts without case for other objects), whatever the show mode.
     void Sort() override;
+    // In key-name show mode the texts compare as integers (0 when not a number): "9" before "10",
+    // "007" equal to "7"; otherwise the list's ordinary comparison.
+    int CompareStrings(const QString &S1, const QString &S2) const;
+    // The first entry whose key text compares equal to S; -1.
+    int IndexOfKey(const QString &S) const;
 };

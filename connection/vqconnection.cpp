@@ -24,6 +24,8 @@
 
 #include <condition_variable>
 
+#include <openssl/crypto.h>
+
 namespace {
 
 const QString Module = QStringLiteral("VQConn");
@@ -258,6 +260,8 @@ public:
             [this] {
                 delete FSession;
                 delete FStrict;
+                // Free this thread's TLS library state now, not after the thread has been waited for.
+                OPENSSL_thread_stop();
             },
             Qt::BlockingQueuedConnection);
         FThread.quit();

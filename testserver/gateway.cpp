@@ -2,6 +2,7 @@
 
 #include "connection/vqconnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSslConfiguration>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <optional>
+
+#include <openssl/crypto.h>
 
 struct TGateway::TConnection
 {
@@ -540,7 +543,14 @@ TGatewayThread::TGatewayThread(TSpHost &host, const TTestCertificate &server, co
 
 TGatewayThread::~TGatewayThread()
 {
-    QMetaObject::invokeMethod(FContext, [this] { delete FGateway; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FContext,
+        [this] {
+            delete FGateway;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            OPENSSL_thread_stop(); // this thread's TLS library state, before the thread is waited for
+        },
+        Qt::BlockingQueuedConnection);
     FThread->quit();
     FThread->wait();
     delete FContext;

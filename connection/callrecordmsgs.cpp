@@ -49,6 +49,12 @@ MChangeCallbRec::MChangeCallbRec(const TRQObjectList &UserData)
         if (!obj) {
             continue;
         }
+        // A name is written as it is: only identifiers keep the message whole.
+        if (!TItemList::IsIdentifier(obj->DBName())) {
+            CancelReply();
+            throw ERQException("MChangeCallbRec", "Create",
+                               QString("Field name cannot be sent: %1").arg(obj->DBName()));
+        }
         FKeyValues->SetAsLiteral(obj->DBName(), WireValue(obj->Value()));
     }
 }

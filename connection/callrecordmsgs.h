@@ -43,7 +43,8 @@ private:
 class MChangeCallbRec : public TSyncMsg
 {
 public:
-    // The list and its objects stay the caller's.
+    // The list and its objects stay the caller's. A key name that is not an
+    // identifier raises ERQException.
     explicit MChangeCallbRec(const TRQObjectList &UserData);
     bool IsReply(const TRQMessage *Msg) const override;
     const TKeyValueList &KeyValues() const { return *FKeyValues; }

@@ -270,3 +270,13 @@ TEST(ListMessages, TheCallersObjectsStayTheCallers)
     }
     EXPECT_EQ(recipients.List.GetRQObject(0)->DBName(), "a1");
 }
+
+TEST(CallRecordMessages, ChangeRequestRefusesFieldNamesThatAreNoIdentifiers)
+{
+    for (const QString &name : {QString("city~recordId"), QString("1st"), QString("a b"), QString()}) {
+        TRQObjectList data;
+        data.Add(new TRQObject("x", name));
+        EXPECT_THROW(MChangeCallbRec request(data), ERQException) << name.toStdString();
+        delete data.GetRQObject(0);
+    }
+}

@@ -251,4 +251,73 @@ TEST_F(SysParamsServer, IntegerAndBooleanChecks)
     }
 }
 
+TEST_F(SysParamsServer, SecondDatabaseTab)
+{
+    struct Case
+    {
+        bool Elevated, XKQ, Connected, WithTab;
+        bool Expected;
+    } cases[] = {
+        {true, true, true, true, true},  {false, true, true, true, false}, {true, false, true, true, false},
+        {true, true, false, true, false}, {true, true, true, false, false},
+    };
+    for (const Case &c : cases) {
+        Session.Elevated = c.Elevated;
+        Session.XKQ = c.XKQ;
+        Session.XKQConnected = c.Connected;
+        TSystemParamList *list = TSystemParamList::CreateFromDB(c.WithTab);
+        EXPECT_EQ(list->FindTab(QStringLiteral("xkq")) != nullptr, c.Expected);
+        if (c.Expected) {
+            EXPECT_EQ(list->GetTab(list->Count() - 1)->DBName(), QStringLiteral("xkq")) << "added last";
+        }
+        TRQObjectList::FreeAll(list);
+    }
+    Session.Elevated = Session.XKQ = Session.XKQConnected = true;
+    List = TSystemParamList::CreateFromDB(true);
+    TSysParamTab *tab = List->FindTab(QStringLiteral("xkq"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GuiName(), QStringLiteral("SN"));
+    ASSERT_EQ(tab->Params().Count(), 2);
+    auto *ports = dynamic_cast<TXkqSysParam *>(List->GetByName(QStringLiteral("MaxPorts")));
+    auto *site = dynamic_cast<TXkqSysParam *>(List->GetByName(QStringLiteral("Site")));
+    ASSERT_TRUE(ports && site);
+    EXPECT_EQ(ports->ParamType(), ptInteger) << "the letter is trimmed";
+    EXPECT_EQ(ports->ParameterId(), 1);
+    EXPECT_FALSE(ports->IsReadOnly());
+    EXPECT_TRUE(site->IsReadOnly());
+    EXPECT_TRUE(ports->RequiresTicket());
+    EXPECT_EQ(ports->LongDescription(), QStringLiteral("Number of ports"));
+    ports->SetValue(QStringLiteral("96"));
+    Session.Logged.clear();
+    ports->SaveToDB();
+    EXPECT_TRUE(ports->IsSaved());
+    EXPECT_EQ(Server.Column(QStringLiteral("SELECT parameter_value FROM xkq_setting WHERE parameter_id = 1")),
+              QStringList({QStringLiteral("96")}));
+    EXPECT_EQ(Session.Logged.size(), 1);
+    site->SetValue(QStringLiteral("other"));
+    EXPECT_THROW(site->SaveToDB(), ERQDatabaseException) << "the server refuses a read-only setting";
+    EXPECT_TRUE(site->IsSelfChanged());
+    EXPECT_FALSE(TXkqSysParam::ValidValue(QString(256, QLatin1Char('a'))));
+    EXPECT_TRUE(TXkqSysParam::ValidValue(QString(255, QLatin1Char('a'))));
+}
+
+TEST_F(SysParamsServer, NoReplyRaises)
+{
+    TReplyFault fault;
+    fault.HttpStatus = 500;
+    Server.Gateway().InjectReplyFault(fault);
+    EXPECT_THROW(TSystemParamList::CreateFromDB(false), ERQException);
+    TSpFault failed;
+    failed.ResultCode = 1000;
+    failed.Times = 1;
+    Server.Host().InjectFault(QStringLiteral("ParamGetSystem"), failed);
+    try {
+        TSystemParamList::CreateFromDB(false);
+        ADD_FAILURE() << "a failed read did not raise";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 1000);
+        EXPECT_EQ(e.SPName(), QStringLiteral("ParamGetSystem"));
+    }
+}
+
 } // namespace

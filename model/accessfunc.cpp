@@ -5,13 +5,12 @@
 #include "callrows.h"
 #include "connection/vqconnection.h"
 
-
 namespace {
 
 const QStringList &RightNames()
 {
-    static const QStringList names{QStringLiteral("execute"), QStringLiteral("view"), QStringLiteral("modify"),
-                                   QStringLiteral("own")};
+    static const QStringList names{QStringLiteral("execute"), QStringLiteral("view"),
+                                   QStringLiteral("modify"), QStringLiteral("own")};
     return names;
 }
 
@@ -144,8 +143,9 @@ TRQClientList *TRQClientList::CreateFromDB(IBatchCallList *Batch)
         own = OwnBatch(QStringLiteral("TRQClientList"), QStringLiteral("CreateFromDB"));
         batch = own.get();
     }
-    batch->AddCall(QStringLiteral("ClientTypeGet"), {}, QString(), 0,
-                   [list](IBatchCall &call) { list->ReadClientTypes(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("ClientTypeGet"), {}, QString(), 0,
+        [list](IBatchCall &call) { list->ReadClientTypes(Rows(call)); }, nullptr);
     if (own) {
         try {
             own->Execute(bmBundle, true);
@@ -178,7 +178,9 @@ TRQObjectList &TClientAccessFunc::GetClients()
 
 // --- TAccessFuncList ---
 
-TAccessFuncList::TAccessFuncList() : FClients(std::make_unique<TRQClientList>()) {}
+TAccessFuncList::TAccessFuncList() : FClients(std::make_unique<TRQClientList>())
+{
+}
 
 TAccessFuncList::~TAccessFuncList()
 {
@@ -195,10 +197,12 @@ TAccessFuncList *TAccessFuncList::CreateFromDB(IBatchCallList *Batch)
     }
     auto *list = new TAccessFuncList();
     list->FClients.reset(TRQClientList::CreateFromDB(batch));
-    batch->AddCall(QStringLiteral("AccessFunctionGet"), {}, QString(), 0,
-                   [list](IBatchCall &call) { list->ReadAccessFunctions(Rows(call)); }, nullptr);
-    batch->AddCall(QStringLiteral("ClientAccessFunctionGet"), {}, QString(), 0,
-                   [list](IBatchCall &call) { list->ReadClientAccessFunctions(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("AccessFunctionGet"), {}, QString(), 0,
+        [list](IBatchCall &call) { list->ReadAccessFunctions(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("ClientAccessFunctionGet"), {}, QString(), 0,
+        [list](IBatchCall &call) { list->ReadClientAccessFunctions(Rows(call)); }, nullptr);
     if (own) {
         try {
             own->Execute(bmBundle, true);
@@ -216,7 +220,8 @@ TClientAccessFunc *TAccessFuncList::GetItem(int Index) const
     return dynamic_cast<TClientAccessFunc *>(GetRQObject(Index));
 }
 
-TClientAccessFunc *TAccessFuncList::FindByRightAndClass(const QString &Right, const QString &ObjectClass) const
+TClientAccessFunc *TAccessFuncList::FindByRightAndClass(const QString &Right,
+                                                        const QString &ObjectClass) const
 {
     for (TRQObject *o : *this) {
         auto *f = dynamic_cast<TClientAccessFunc *>(o);
@@ -305,8 +310,8 @@ void TRole::Assign(const TRQObject &Template)
 
 void TRole::BatchAdd(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RoleAdd"), {QStringLiteral("gui_description"), GuiName()}, QString(), 0, {},
-                   this, {}, {DBParam::role_id});
+    Batch->AddCall(QStringLiteral("RoleAdd"), {QStringLiteral("gui_description"), GuiName()}, QString(), 0,
+                   {}, this, {}, {DBParam::role_id});
 }
 
 void TRole::BatchAddDone(IBatchCall &Call)
@@ -322,8 +327,8 @@ void TRole::BatchAddDone(IBatchCall &Call)
 void TRole::BatchMod(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("RoleChange"),
-                   {QStringLiteral("role_id"), Id(), QStringLiteral("gui_description"), GuiName()}, QString(), 0,
-                   {}, this);
+                   {QStringLiteral("role_id"), Id(), QStringLiteral("gui_description"), GuiName()}, QString(),
+                   0, {}, this);
 }
 
 void TRole::BatchDel(IBatchCallList *Batch)
@@ -351,16 +356,18 @@ void TRole::RevokeAccessFunction(TAccessFunction *Function, IBatchCallList *Batc
 
 void TRole::GrantManagedRole(TRole *Managed, IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RoleTreeGrant"),
-                   {QStringLiteral("managing_role_id"), Id(), QStringLiteral("managed_role_id"), Managed->Id()},
-                   QString(), 0, {}, this, {4});
+    Batch->AddCall(
+        QStringLiteral("RoleTreeGrant"),
+        {QStringLiteral("managing_role_id"), Id(), QStringLiteral("managed_role_id"), Managed->Id()},
+        QString(), 0, {}, this, {4});
 }
 
 void TRole::RevokeManagedRole(TRole *Managed, IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RoleTreeRevoke"),
-                   {QStringLiteral("managing_role_id"), Id(), QStringLiteral("managed_role_id"), Managed->Id()},
-                   QString(), 0, {}, this, {2, 3, 4});
+    Batch->AddCall(
+        QStringLiteral("RoleTreeRevoke"),
+        {QStringLiteral("managing_role_id"), Id(), QStringLiteral("managed_role_id"), Managed->Id()},
+        QString(), 0, {}, this, {2, 3, 4});
 }
 
 void TRole::SaveAccessFunctions(IBatchCallList *Batch)
@@ -444,8 +451,9 @@ TRoleList *TRoleList::CreateFromDB(IBatchCallList *Batch)
         own = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("CreateFromDB"));
         batch = own.get();
     }
-    batch->AddCall(QStringLiteral("RoleGet"), {}, QString(), 0,
-                   [list](IBatchCall &call) { list->ReadRoles(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("RoleGet"), {}, QString(), 0,
+        [list](IBatchCall &call) { list->ReadRoles(Rows(call)); }, nullptr);
     if (own) {
         try {
             own->Execute(bmBundle, true);
@@ -495,10 +503,12 @@ void TRoleList::LoadRights(IBatchCallList *Batch)
         batch = own.get();
     }
     GetAccessFunctions(batch);
-    batch->AddCall(QStringLiteral("RoleAccessFunctionGet"), {}, QString(), 0,
-                   [this](IBatchCall &call) { ReadRoleAccessFunctions(Rows(call)); }, nullptr);
-    batch->AddCall(QStringLiteral("RoleTreeGet"), {}, QString(), 0,
-                   [this](IBatchCall &call) { ReadRoleTree(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("RoleAccessFunctionGet"), {}, QString(), 0,
+        [this](IBatchCall &call) { ReadRoleAccessFunctions(Rows(call)); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("RoleTreeGet"), {}, QString(), 0,
+        [this](IBatchCall &call) { ReadRoleTree(Rows(call)); }, nullptr);
     if (own) {
         own->Execute(bmBundle, true);
         SetAllSaved();
@@ -605,7 +615,8 @@ void TRoleList::ReadManagedRoles(const TRowSet &Rows)
     const int sa = Rows.Column(QStringLiteral("is_sa"));
     const int stats = Rows.Column(QStringLiteral("role_function_view_statistics"));
     if (id < 0 || gui < 0 || pre < 0 || sa < 0 || stats < 0) {
-        LogDebug(QStringLiteral("TRoleList"), QStringLiteral("ReadManagedRoles"), QStringLiteral("Missing columns"));
+        LogDebug(QStringLiteral("TRoleList"), QStringLiteral("ReadManagedRoles"),
+                 QStringLiteral("Missing columns"));
         return;
     }
     SetSorted(false);
@@ -629,7 +640,8 @@ void TRoleList::SaveAllInBatch()
 {
     // Step 1: deletes, then adds.
     {
-        std::unique_ptr<IBatchCallList> batch = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
+        std::unique_ptr<IBatchCallList> batch =
+            OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
         for (TRQObject *o : *this) {
             if (o->IsDeleted() && !o->IsRemoved() && !o->IsNew())
                 static_cast<TRole *>(o)->BatchDel(batch.get());
@@ -655,7 +667,8 @@ void TRoleList::SaveAllInBatch()
         }
     }
     // Step 2: changes, grants and revokes.
-    std::unique_ptr<IBatchCallList> batch = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
+    std::unique_ptr<IBatchCallList> batch =
+        OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
     QList<TRole *> changed;
     for (TRQObject *o : *this) {
         auto *role = static_cast<TRole *>(o);

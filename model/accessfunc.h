@@ -103,8 +103,8 @@ class TRoleList;
 class TRole : public TRQObject
 {
 public:
-    TRole(const QString &RoleId = QString(), const QString &GuiDescription = QString(), bool IsPredefined = false,
-          bool IsSa = false, bool AsNew = false);
+    TRole(const QString &RoleId = QString(), const QString &GuiDescription = QString(),
+          bool IsPredefined = false, bool IsSa = false, bool AsNew = false);
     ~TRole() override;
     static TRole *CreateNew(const QString &GuiDescription);
     static TRole *CreateCopy(const TRole &Template);

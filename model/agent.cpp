@@ -97,8 +97,9 @@ bool TAgentBase::ValidDBName(const QString &Name, TSyntaxErrorInfo &Err)
 
 QString TAgentBase::DBNameChars()
 {
-    return QStringLiteral("\"a\"..\"z\",\"\u00E5\",\"\u00E4\",\"\u00F6\",\"A\"..\"Z\",\"\u00C5\",\"\u00C4\",\"\u00D6\","
-                          "\"0\"..\"9\",\"_\",\"-\"");
+    return QStringLiteral(
+        "\"a\"..\"z\",\"\u00E5\",\"\u00E4\",\"\u00F6\",\"A\"..\"Z\",\"\u00C5\",\"\u00C4\",\"\u00D6\","
+        "\"0\"..\"9\",\"_\",\"-\"");
 }
 
 // --- TAgent ---
@@ -198,8 +199,7 @@ void TAgent::SetSubAccess(const TSubArea *SubArea, bool Value)
             delete s;
         } else if (!Value) {
             s->SetDeleted();
-        }
-        else if (s->IsDeleted())
+        } else if (s->IsDeleted())
             mine->AddSubArea(s);
     } else if (Value) {
         mine->AddSubArea(new TSubArea(SubArea->DBName(), mine, SubArea->GuiName(), true));

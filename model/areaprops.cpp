@@ -11,7 +11,8 @@ std::unique_ptr<IBatchCallList> OwnBatch(const QString &Module)
 {
     std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
     if (!batch)
-        throw ERQException(Module, QStringLiteral("Create"), QStringLiteral("No server connection for batch calls!"));
+        throw ERQException(Module, QStringLiteral("Create"),
+                           QStringLiteral("No server connection for batch calls!"));
     return batch;
 }
 
@@ -102,9 +103,9 @@ void TAreaPropertyBaseItem::SettleArea(IBatchCall &Call)
     if (!area->AllOwnCallsSucceeded(*batch))
         return;
     // Every item of the area that had a call must be settled by now (handlers run in call order).
-    for (TAreaPropertyBaseItem *item :
-         {static_cast<TAreaPropertyBaseItem *>(area->ADSyncItem()), static_cast<TAreaPropertyBaseItem *>(area->URLOverride()),
-          static_cast<TAreaPropertyBaseItem *>(area->OTokOverride())}) {
+    for (TAreaPropertyBaseItem *item : {static_cast<TAreaPropertyBaseItem *>(area->ADSyncItem()),
+                                        static_cast<TAreaPropertyBaseItem *>(area->URLOverride()),
+                                        static_cast<TAreaPropertyBaseItem *>(area->OTokOverride())}) {
         if (item && !item->IsSaved())
             return;
     }
@@ -113,7 +114,8 @@ void TAreaPropertyBaseItem::SettleArea(IBatchCall &Call)
 
 // --- TADSyncItem ---
 
-TADSyncItem::TADSyncItem(TOrgArea *Area, const QString &Name, bool AsNew) : TAreaPropertyBaseItem(Area, Name, AsNew)
+TADSyncItem::TADSyncItem(TOrgArea *Area, const QString &Name, bool AsNew)
+    : TAreaPropertyBaseItem(Area, Name, AsNew)
 {
     if (Area)
         Attach();
@@ -138,9 +140,10 @@ void TADSyncItem::Detach()
 
 void TADSyncItem::BatchMod(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("ADSyncNameChange"),
-                   {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("ad_sync_name"), Value()}, QString(), 0,
-                   [this](IBatchCall &c) { BatchModDone(c); }, this);
+    Batch->AddCall(
+        QStringLiteral("ADSyncNameChange"),
+        {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("ad_sync_name"), Value()}, QString(), 0,
+        [this](IBatchCall &c) { BatchModDone(c); }, this);
 }
 
 bool TADSyncItem::ValidValue(const QString &Value)
@@ -165,7 +168,8 @@ bool TADSyncItem::ValidValue(const QString &Value, TSyntaxErrorInfo &Err)
 
 // --- TURLOverride ---
 
-TURLOverride::TURLOverride(TOrgArea *Area, const QString &Name, bool AsNew) : TAreaPropertyBaseItem(Area, Name, AsNew)
+TURLOverride::TURLOverride(TOrgArea *Area, const QString &Name, bool AsNew)
+    : TAreaPropertyBaseItem(Area, Name, AsNew)
 {
     if (Area)
         Attach();
@@ -190,9 +194,10 @@ void TURLOverride::Detach()
 
 void TURLOverride::BatchMod(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("PellorUrlCompanyNameChange"),
-                   {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("pellor_url_company_name"), Value()},
-                   QString(), 0, [this](IBatchCall &c) { BatchModDone(c); }, this);
+    Batch->AddCall(
+        QStringLiteral("PellorUrlCompanyNameChange"),
+        {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("pellor_url_company_name"), Value()},
+        QString(), 0, [this](IBatchCall &c) { BatchModDone(c); }, this);
 }
 
 bool TURLOverride::ValidValue(const QString &Value)
@@ -282,10 +287,11 @@ void TOTokOverride::SetSecret(const QString &PlainText)
 
 void TOTokOverride::BatchMod(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("OpenTokCredentialsChange"),
-                   {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("opentok_api_key"), FApiKey,
-                    QStringLiteral("opentok_secret"), FSecret},
-                   QStringLiteral("opentok_secret"), 0, [this](IBatchCall &c) { BatchModDone(c); }, this);
+    Batch->AddCall(
+        QStringLiteral("OpenTokCredentialsChange"),
+        {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("opentok_api_key"), FApiKey,
+         QStringLiteral("opentok_secret"), FSecret},
+        QStringLiteral("opentok_secret"), 0, [this](IBatchCall &c) { BatchModDone(c); }, this);
 }
 
 // --- Lists ---

@@ -98,8 +98,8 @@ void TModelSession::LogObjectChange(TRQObject *Obj, const QString &Category)
                 Category.isEmpty() ? Obj->GetCategory() : Category, Obj->GetLogClassName());
 }
 
-void TModelSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
-                                const QString &GuiDescription, const QString &Operation,
+void TModelSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket,
+                                const QString &Name, const QString &GuiDescription, const QString &Operation,
                                 const QString &Category, const QString &ClassName)
 {
     if (TVQConnection *c = VQConnection())

@@ -54,12 +54,12 @@ public:
     // One entry for the object: "new" when new, "delete" when deleted, else "modify".
     virtual void LogObjectChange(TRQObject *Obj, const QString &Category);
     virtual void AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
-                             const QString &GuiDescription, const QString &Operation,
-                             const QString &Category, const QString &ClassName);
+                             const QString &GuiDescription, const QString &Operation, const QString &Category,
+                             const QString &ClassName);
 
     // --- Single REST calls (VQConnection() by default; ERQException when there is none) ---
-    virtual int CallSPOut(const QString &SPName, const QVariantList &InParams, const QList<TDBParamDef> &OutParams,
-                          TJSONHandle &Reply);
+    virtual int CallSPOut(const QString &SPName, const QVariantList &InParams,
+                          const QList<TDBParamDef> &OutParams, TJSONHandle &Reply);
 
     // --- Late-bound application-server methods: the active user goes first, Args follow; a text
     // argument may be replaced by the server's answer. Returns the result code. The default raises

@@ -34,9 +34,9 @@ void RunAccessCall(const QString &Method, TRQObject *Agent, const QString &OrgNa
                    TRQObject *Obj, const QString &Operation, const QString &Module, int AlsoOk)
 {
     const QString agentName = TRQObject::SafeDBName(Agent);
-    const QString params = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
-                                       QStringLiteral("agent_dbname"), agentName, QStringLiteral("orgarea_name"),
-                                       OrgName, QStringLiteral("subarea_name"), SubName});
+    const QString params = ArgsToText(
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent_dbname"),
+         agentName, QStringLiteral("orgarea_name"), OrgName, QStringLiteral("subarea_name"), SubName});
     const int code = CallAppServer(Method, {agentName, OrgName, SubName}, Obj, Operation, params, Module);
     if (code != 0 && code != AlsoOk)
         throw ERQDatabaseException::CreateByCode(code, Module, Operation, Method, params, Obj);
@@ -106,11 +106,12 @@ void TSubArea::BatchDel(IBatchCallList *Batch)
     if (!DelInXKQDB(true))
         throw ERQException(
             QStringLiteral("TSubArea"), QStringLiteral("BatchDel"),
-            QStringLiteral("%1 %2 cannot be deleted, since that would violate schedule / template day access rules.")
+            QStringLiteral(
+                "%1 %2 cannot be deleted, since that would violate schedule / template day access rules.")
                 .arg(QStringLiteral("The sub area"), GuiName()),
             this);
-    Batch->AddCall(QStringLiteral("SubareaDel"), {QStringLiteral("subarea_name"), DBName()}, QString(), 0, {}, this,
-                   {2});
+    Batch->AddCall(QStringLiteral("SubareaDel"), {QStringLiteral("subarea_name"), DBName()}, QString(), 0, {},
+                   this, {2});
 }
 
 void TSubArea::BatchAddDone(IBatchCall &Call)
@@ -138,9 +139,9 @@ bool TSubArea::DelInXKQDB(bool CheckOnly)
         return true;
     TJSONHandle reply;
     const QVariantList in{QStringLiteral("SubArea"), DBName(), QStringLiteral("CheckOnly"), CheckOnly};
-    const int code = ModelSession().CallSPOut(QStringLiteral("RQDelSubArea_2"), in,
-                                              {DBParam::FaultMessage, {QStringLiteral("IsAllowed"), QStringLiteral("INT")}},
-                                              reply);
+    const int code = ModelSession().CallSPOut(
+        QStringLiteral("RQDelSubArea_2"), in,
+        {DBParam::FaultMessage, {QStringLiteral("IsAllowed"), QStringLiteral("INT")}}, reply);
     if (code != 0)
         throw ERQDatabaseException::CreateWithText(code, TVQConnection::GetFaultMessage(reply),
                                                    QStringLiteral("TSubArea"), QStringLiteral("DelInXKQDB"),
@@ -349,24 +350,25 @@ void TOrgArea::BatchAdd(IBatchCallList *Batch)
 void TOrgArea::BatchMod(IBatchCallList *Batch)
 {
     if (IsSelfChanged())
-        Batch->AddCall(QStringLiteral("OrgareaChange"),
-                       {QStringLiteral("orgarea_name"), DBName(), QStringLiteral("gui_description"), GuiName()},
-                       QString(), 0, {}, this);
+        Batch->AddCall(
+            QStringLiteral("OrgareaChange"),
+            {QStringLiteral("orgarea_name"), DBName(), QStringLiteral("gui_description"), GuiName()},
+            QString(), 0, {}, this);
     BatchSaveProperties(Batch);
 }
 
 void TOrgArea::CheckXKQForDelete(const QString &What) const
 {
     if (ModelSession().XKQConfigured() && !ModelSession().IsXKQConnected())
-        throw ERQException(QStringLiteral("TOrgArea"), QStringLiteral("BatchDel"), XKQUnavailable.arg(What, GuiName()),
-                           const_cast<TOrgArea *>(this));
+        throw ERQException(QStringLiteral("TOrgArea"), QStringLiteral("BatchDel"),
+                           XKQUnavailable.arg(What, GuiName()), const_cast<TOrgArea *>(this));
 }
 
 void TOrgArea::BatchDel(IBatchCallList *Batch)
 {
     CheckXKQForDelete(QStringLiteral("The organisation area"));
-    Batch->AddCall(QStringLiteral("OrgareaDel"), {QStringLiteral("orgarea_name"), DBName()}, QString(), 0, {}, this,
-                   {3});
+    Batch->AddCall(QStringLiteral("OrgareaDel"), {QStringLiteral("orgarea_name"), DBName()}, QString(), 0, {},
+                   this, {3});
 }
 
 bool TOrgArea::AllOwnCallsSucceeded(const IBatchCallList &Batch) const
@@ -378,7 +380,8 @@ bool TOrgArea::AllOwnCallsSucceeded(const IBatchCallList &Batch) const
         const TRQObject *owner = call->OwnerObject();
         if (owner == this)
             return false;
-        if (const auto *item = dynamic_cast<const TAreaPropertyBaseItem *>(owner); item && item->Area() == this)
+        if (const auto *item = dynamic_cast<const TAreaPropertyBaseItem *>(owner);
+            item && item->Area() == this)
             return false;
     }
     return true;
@@ -415,7 +418,8 @@ void TOrgArea::DelInXKQDB()
         return;
     TJSONHandle reply;
     const QVariantList in{QStringLiteral("OrgArea"), DBName()};
-    const int code = ModelSession().CallSPOut(QStringLiteral("RQDelOrgArea_2"), in, {DBParam::FaultMessage}, reply);
+    const int code =
+        ModelSession().CallSPOut(QStringLiteral("RQDelOrgArea_2"), in, {DBParam::FaultMessage}, reply);
     if (code != 0)
         throw ERQDatabaseException::CreateWithText(code, TVQConnection::GetFaultMessage(reply),
                                                    QStringLiteral("TOrgArea"), QStringLiteral("DelInXKQDB"),
@@ -442,17 +446,18 @@ void TOrgArea::SavePropertiesDirect()
 void TOrgArea::AddToDB()
 {
     const bool transaction = HasUnsavedProperties(true);
-    const QString params = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
-                                       QStringLiteral("orgarea_name"), DBName(), QStringLiteral("gui_description"),
-                                       GuiName(), QStringLiteral("value"), Value()});
+    const QString params = ArgsToText(
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"), DBName(),
+         QStringLiteral("gui_description"), GuiName(), QStringLiteral("value"), Value()});
     if (transaction)
         ModelSession().BeginTransaction();
     try {
         const int code = CallAppServer(QStringLiteral("AOrgAreaAdd"), {DBName(), GuiName(), Value()}, this,
                                        QStringLiteral("AddToDB"), params, QStringLiteral("TOrgArea"));
         if (code != 0)
-            throw ERQDatabaseException::CreateByCode(code, QStringLiteral("TOrgArea"), QStringLiteral("AddToDB"),
-                                                     QStringLiteral("AOrgAreaAdd"), params, this);
+            throw ERQDatabaseException::CreateByCode(code, QStringLiteral("TOrgArea"),
+                                                     QStringLiteral("AddToDB"), QStringLiteral("AOrgAreaAdd"),
+                                                     params, this);
         if (transaction) {
             SavePropertiesDirect();
             ModelSession().CommitTransaction();
@@ -469,9 +474,9 @@ void TOrgArea::AddToDB()
 void TOrgArea::ChangeInDB()
 {
     const bool transaction = HasUnsavedProperties(false);
-    const QString params = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
-                                       QStringLiteral("orgarea_name"), DBName(), QStringLiteral("gui_description"),
-                                       GuiName()});
+    const QString params =
+        ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
+                    QStringLiteral("orgarea_name"), DBName(), QStringLiteral("gui_description"), GuiName()});
     if (transaction)
         ModelSession().BeginTransaction();
     try {
@@ -501,8 +506,8 @@ void TOrgArea::DelInDB()
     CheckXKQForDelete(QStringLiteral("The organisation area"));
     const QString params = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
                                        QStringLiteral("orgarea_name"), DBName()});
-    const int code = CallAppServer(QStringLiteral("AOrgAreaDel"), {DBName()}, this, QStringLiteral("DelInDB"), params,
-                                   QStringLiteral("TOrgArea"));
+    const int code = CallAppServer(QStringLiteral("AOrgAreaDel"), {DBName()}, this, QStringLiteral("DelInDB"),
+                                   params, QStringLiteral("TOrgArea"));
     // 3: the area does not exist (any more); the second database is cleaned up all the same.
     if (code != 0 && code != 3)
         throw ERQDatabaseException::CreateByCode(code, QStringLiteral("TOrgArea"), QStringLiteral("DelInDB"),

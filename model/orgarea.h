@@ -32,8 +32,8 @@ constexpr int SubAreaObjectTypes = 7;
 class TSubArea : public TRQObject
 {
 public:
-    TSubArea(const QString &DBName = QString(), TOrgArea *OrgArea = nullptr, const QString &GuiName = QString(),
-             bool AsNew = false);
+    TSubArea(const QString &DBName = QString(), TOrgArea *OrgArea = nullptr,
+             const QString &GuiName = QString(), bool AsNew = false);
     ~TSubArea() override;
     // Same key, display name, area and status; each object list receives the template's entries.
     static TSubArea *CreateCopy(const TSubArea &Template);

@@ -6,8 +6,12 @@ namespace {
 
 const QStringList &MediaNames()
 {
-    static const QStringList names{QString(),           QStringLiteral("call"), QStringLiteral("ipcall"),
-                                   QStringLiteral("email"), QStringLiteral("fax"), QStringLiteral("chat"),
+    static const QStringList names{QString(),
+                                   QStringLiteral("call"),
+                                   QStringLiteral("ipcall"),
+                                   QStringLiteral("email"),
+                                   QStringLiteral("fax"),
+                                   QStringLiteral("chat"),
                                    QStringLiteral("call")};
     return names;
 }
@@ -21,8 +25,12 @@ const QStringList &DirectionNames()
 
 const QStringList &DistributionNames()
 {
-    static const QStringList names{QString(), QStringLiteral("push"), QStringLiteral("pull"),
-                                   QStringLiteral("inquiry"), QStringLiteral("dialer"), QStringLiteral("extension")};
+    static const QStringList names{QString(),
+                                   QStringLiteral("push"),
+                                   QStringLiteral("pull"),
+                                   QStringLiteral("inquiry"),
+                                   QStringLiteral("dialer"),
+                                   QStringLiteral("extension")};
     return names;
 }
 
@@ -79,7 +87,8 @@ int DistributionFromName(const QString &Name)
 
 QString ServiceKeyText(int Media, int Direction, int Distribution)
 {
-    return QStringLiteral("%1,%2,%3").arg(MediaName(Media), DirectionName(Direction), DistributionName(Distribution));
+    return QStringLiteral("%1,%2,%3")
+        .arg(MediaName(Media), DirectionName(Direction), DistributionName(Distribution));
 }
 
 int ServiceIconIndex(int Media, int Direction, int Distribution)
@@ -122,15 +131,17 @@ int ServiceIconIndex(int Media, int Direction, int Distribution)
 
 const QStringList &ContactTypeKeys()
 {
-    static const QStringList keys{QStringLiteral("call"), QStringLiteral("callback"), QStringLiteral("campaign"),
-                                  QStringLiteral("email"), QStringLiteral("chat")};
+    static const QStringList keys{QStringLiteral("call"), QStringLiteral("callback"),
+                                  QStringLiteral("campaign"), QStringLiteral("email"),
+                                  QStringLiteral("chat")};
     return keys;
 }
 
 const QStringList &ContactTypeNames()
 {
     static const QStringList names{QStringLiteral("IVR calls"), QStringLiteral("Callback"),
-                                   QStringLiteral("Campaign"), QStringLiteral("Email"), QStringLiteral("Chat")};
+                                   QStringLiteral("Campaign"), QStringLiteral("Email"),
+                                   QStringLiteral("Chat")};
     return names;
 }
 
@@ -152,8 +163,8 @@ TService::TService(int Media, const QString &GuiName, int Distribution, int Dire
     }
 }
 
-TService *TService::CreateFromNames(const QString &Media, const QString &Direction, const QString &Distribution,
-                                    const QString &GuiName)
+TService *TService::CreateFromNames(const QString &Media, const QString &Direction,
+                                    const QString &Distribution, const QString &GuiName)
 {
     return new TService(MediaFromName(Media), GuiName, DistributionFromName(Distribution),
                         DirectionFromName(Direction));
@@ -244,7 +255,8 @@ TService *TServicesList::Find(int Media, int Direction, int Distribution) const
     return nullptr;
 }
 
-TService *TServicesList::FindByNames(const QString &Media, const QString &Direction, const QString &Distribution) const
+TService *TServicesList::FindByNames(const QString &Media, const QString &Direction,
+                                     const QString &Distribution) const
 {
     return Find(MediaFromName(Media), DirectionFromName(Direction), DistributionFromName(Distribution));
 }

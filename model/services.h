@@ -40,8 +40,8 @@ class TService : public TRQObject
 {
 public:
     TService(int Media = 0, const QString &GuiName = QString(), int Distribution = 0, int Direction = 0);
-    static TService *CreateFromNames(const QString &Media, const QString &Direction, const QString &Distribution,
-                                     const QString &GuiName);
+    static TService *CreateFromNames(const QString &Media, const QString &Direction,
+                                     const QString &Distribution, const QString &GuiName);
     static TService *CreateFromDataSet(const IProviderDataSet &DataSet);
 
     int Media() const { return FMedia; }

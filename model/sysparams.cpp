@@ -88,8 +88,8 @@ QString DeploymentMethodText(TDeploymentMethod Method)
 
 // --- TSysParamBase ---
 
-TSysParamBase::TSysParamBase(const QString &Value, const QString &Name, TRQObject *Area, const QString &GuiName,
-                             bool AsNew)
+TSysParamBase::TSysParamBase(const QString &Value, const QString &Name, TRQObject *Area,
+                             const QString &GuiName, bool AsNew)
     : TRQObject(Value, Name, Area, GuiName, AsNew)
 {
 }
@@ -280,8 +280,8 @@ bool TSystemParam::ValidateValue(const QString &Text, QString &Message) const
 void TSystemParam::AddGetByName(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("ParamGetByName"),
-                   {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("param_name"), DBName()}, QString(), 0,
-                   [this](IBatchCall &call) { ReadByNameResult(call); }, this, {},
+                   {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("param_name"), DBName()},
+                   QString(), 0, [this](IBatchCall &call) { ReadByNameResult(call); }, this, {},
                    {DBParam::param_value, DBParam::param_type, DBParam::min_value, DBParam::max_value});
 }
 
@@ -304,7 +304,8 @@ void TSystemParam::ReadByNameResult(IBatchCall &Call)
 
 void TSystemParam::LoadFromDB()
 {
-    std::unique_ptr<IBatchCallList> batch = OwnBatch(QStringLiteral("TSystemParam"), QStringLiteral("LoadFromDB"));
+    std::unique_ptr<IBatchCallList> batch =
+        OwnBatch(QStringLiteral("TSystemParam"), QStringLiteral("LoadFromDB"));
     AddGetByName(batch.get());
     batch->Execute(bmBatch, true);
 }
@@ -420,8 +421,8 @@ TSysParamTab *TSysParamTab::CreateXKQTab()
 {
     auto tab = std::make_unique<TSysParamTab>(QStringLiteral("xkq"), QStringLiteral("SN"));
     TJSONHandle reply;
-    const int code = ModelSession().CallSPOut(QStringLiteral("RQGetSystemSettings_2"), {}, {DBParam::FaultMessage},
-                                              reply);
+    const int code =
+        ModelSession().CallSPOut(QStringLiteral("RQGetSystemSettings_2"), {}, {DBParam::FaultMessage}, reply);
     if (code == 0)
         tab->ReadXKQSettings(TRowSet(reply.HasData, reply.Columns, reply.Rows));
     return tab.release();
@@ -500,11 +501,12 @@ TSystemParamList *TSystemParamList::CreateFromDB(bool WithXkqTab)
     const bool area = session.HasAccess(alModify, QStringLiteral("orgAreaParam"));
     const bool sec = session.HasAccess(alModify, QStringLiteral("security"));
 
-    std::unique_ptr<IBatchCallList> batch = OwnBatch(QStringLiteral("TSystemParamList"), QStringLiteral("CreateFromDB"));
+    std::unique_ptr<IBatchCallList> batch =
+        OwnBatch(QStringLiteral("TSystemParamList"), QStringLiteral("CreateFromDB"));
     batch->AddCall(QStringLiteral("ParamGetSystem"), {}, QString(), 0, {}, nullptr);
     batch->AddCall(QStringLiteral("ParamGetValueSet"), {}, QString(), 0, {}, nullptr);
-    const bool withXkq =
-        WithXkqTab && sys && session.HasElevatedAccess() && session.XKQConfigured() && session.IsXKQConnected();
+    const bool withXkq = WithXkqTab && sys && session.HasElevatedAccess() && session.XKQConfigured() &&
+                         session.IsXKQConnected();
     if (withXkq)
         batch->AddCall(QStringLiteral("RQGetSystemSettings_2"), {}, QString(), 0, {}, nullptr, {},
                        {DBParam::FaultMessage});
@@ -519,9 +521,9 @@ TSystemParamList *TSystemParamList::CreateFromDB(bool WithXkqTab)
             continue;
         anyFailed = true;
         if (i < 2)
-            throw ERQDatabaseException::CreateWithText(call->ResultCode(), call->ErrorText(),
-                                                       QStringLiteral("TSystemParamList"),
-                                                       QStringLiteral("CreateFromDB"), call->Name(), QString());
+            throw ERQDatabaseException::CreateWithText(
+                call->ResultCode(), call->ErrorText(), QStringLiteral("TSystemParamList"),
+                QStringLiteral("CreateFromDB"), call->Name(), QString());
     }
     auto list = std::make_unique<TSystemParamList>();
     try {

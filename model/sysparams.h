@@ -32,8 +32,8 @@ inline const QString PasswordPlaceholder = QStringLiteral("*******");
 class TSysParamBase : public TRQObject
 {
 public:
-    TSysParamBase(const QString &Value = QString(), const QString &Name = QString(), TRQObject *Area = nullptr,
-                  const QString &GuiName = QString(), bool AsNew = false);
+    TSysParamBase(const QString &Value = QString(), const QString &Name = QString(),
+                  TRQObject *Area = nullptr, const QString &GuiName = QString(), bool AsNew = false);
 
     TParamType ParamType() const { return FType; }
     void SetParamType(TParamType Type) { FType = Type; }

@@ -27,12 +27,13 @@ QString TFakeSession::EncryptWithServerKey(const QString &Text) const
     return QStringLiteral("rsa:") + reversed;
 }
 
-void TFakeSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
-                               const QString &GuiDescription, const QString &Operation, const QString &Category,
-                               const QString &ClassName)
+void TFakeSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket,
+                               const QString &Name, const QString &GuiDescription, const QString &Operation,
+                               const QString &Category, const QString &ClassName)
 {
     Logged.append({Operation, ClassName, Name, OrgName, RequiredTicket});
-    TModelSession::AddAdminLog(Obj, OrgName, RequiredTicket, Name, GuiDescription, Operation, Category, ClassName);
+    TModelSession::AddAdminLog(Obj, OrgName, RequiredTicket, Name, GuiDescription, Operation, Category,
+                               ClassName);
 }
 
 QString ModelCataloguePath()
@@ -40,7 +41,9 @@ QString ModelCataloguePath()
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
         return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/model.json"));
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../testserver/catalogue/model.json"));
+    return QFileInfo(QStringLiteral(__FILE__))
+        .dir()
+        .filePath(QStringLiteral("../../testserver/catalogue/model.json"));
 }
 
 TModelServer::TModelServer()

@@ -100,9 +100,11 @@ TEST_F(OrgAreaServer, AreaChangeWithItemsInOneBatch)
     EXPECT_TRUE(North->URLOverride()->IsSaved());
     EXPECT_EQ(Server.Column(QStringLiteral("SELECT gui_description FROM orgarea WHERE orgarea_name = 'nor'")),
               QStringList({QStringLiteral("North region")}));
-    EXPECT_EQ(Property(QStringLiteral("pellor_url_company_name"), QStringLiteral("nor")), QStringLiteral("north_region"));
+    EXPECT_EQ(Property(QStringLiteral("pellor_url_company_name"), QStringLiteral("nor")),
+              QStringLiteral("north_region"));
     EXPECT_EQ(Property(QStringLiteral("opentok_api_key"), QStringLiteral("sou")), QStringLiteral("key-2"));
-    EXPECT_EQ(Property(QStringLiteral("opentok_secret"), QStringLiteral("sou")), QStringLiteral("stored-secret"));
+    EXPECT_EQ(Property(QStringLiteral("opentok_secret"), QStringLiteral("sou")),
+              QStringLiteral("stored-secret"));
 }
 
 // An item's call settles the item; the area stays pending until all of its calls went through.
@@ -134,7 +136,8 @@ TEST_F(OrgAreaServer, FailedItemLeavesTheAreaPending)
     const int mark = Server.Gateway().RequestCount();
     Areas.SaveAllChecked(true);
     EXPECT_EQ(Server.Gateway().Requests()[mark].Procedures,
-              QStringList({QStringLiteral("PellorUrlCompanyNameChange"), QStringLiteral("OpenTokCredentialsChange")}));
+              QStringList({QStringLiteral("PellorUrlCompanyNameChange"),
+                           QStringLiteral("OpenTokCredentialsChange")}));
     EXPECT_TRUE(North->IsSaved());
     EXPECT_TRUE(South->IsSaved());
     EXPECT_EQ(Property(QStringLiteral("opentok_secret"), QStringLiteral("sou")),
@@ -161,8 +164,9 @@ TEST_F(OrgAreaServer, NewAreaAndSubAreasThroughBatches)
     subs.SaveAllChecked(true);
     EXPECT_TRUE(team->IsSaved());
     EXPECT_TRUE(west->SubAreas().Contains(team));
-    EXPECT_EQ(Server.Column(QStringLiteral("SELECT orgarea_name FROM subarea WHERE subarea_name = 'west_team'")),
-              QStringList({QStringLiteral("wst")}));
+    EXPECT_EQ(
+        Server.Column(QStringLiteral("SELECT orgarea_name FROM subarea WHERE subarea_name = 'west_team'")),
+        QStringList({QStringLiteral("wst")}));
 
     // A sub-area the server no longer has (2) counts as deleted; the second database's delete runs too.
     Session.XKQ = true;
@@ -172,7 +176,8 @@ TEST_F(OrgAreaServer, NewAreaAndSubAreasThroughBatches)
     const int xkqCalls = Server.Host().CallCount(QStringLiteral("RQDelSubArea_2"));
     subs.SaveAllChecked(true);
     EXPECT_TRUE(team->IsRemoved());
-    EXPECT_EQ(Server.Host().CallCount(QStringLiteral("RQDelSubArea_2")), xkqCalls + 2) << "the check and the delete";
+    EXPECT_EQ(Server.Host().CallCount(QStringLiteral("RQDelSubArea_2")), xkqCalls + 2)
+        << "the check and the delete";
 }
 
 TEST_F(OrgAreaServer, DeletesRefusedBeforeAnyCall)
@@ -192,7 +197,8 @@ TEST_F(OrgAreaServer, DeletesRefusedBeforeAnyCall)
 
     // A sub-area used by a schedule of the second database.
     Session.XKQConnected = true;
-    Server.Host().Exec(QStringLiteral("INSERT INTO xkq_area_use (subarea_name, what) VALUES ('north_team1', 'schedule')"));
+    Server.Host().Exec(
+        QStringLiteral("INSERT INTO xkq_area_use (subarea_name, what) VALUES ('north_team1', 'schedule')"));
     TSubArea *team = North->FindSubArea(QStringLiteral("north_team1"));
     team->SetDeleted();
     TRQObjectList subs;

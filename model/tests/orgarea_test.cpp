@@ -37,8 +37,13 @@ TEST(OrgAreaList, Covers)
     } cases[] = {
         {"empty other list, empty own list", {}, {}, true},
         {"empty other list", {{QStringLiteral("abc"), false, {}}}, {}, true},
-        {"area missing here", {{QStringLiteral("abc"), true, {}}}, {{QStringLiteral("xyz"), true, {}}}, false},
-        {"whole here covers whole there", {{QStringLiteral("abc"), true, {}}}, {{QStringLiteral("abc"), true, {}}},
+        {"area missing here",
+         {{QStringLiteral("abc"), true, {}}},
+         {{QStringLiteral("xyz"), true, {}}},
+         false},
+        {"whole here covers whole there",
+         {{QStringLiteral("abc"), true, {}}},
+         {{QStringLiteral("abc"), true, {}}},
          true},
         {"whole here covers any limited selection",
          {{QStringLiteral("abc"), true, {}}},
@@ -72,7 +77,9 @@ TEST(OrgAreaList, Covers)
          {{QStringLiteral("abc"), true, {}}, {QStringLiteral("xyz"), false, {QStringLiteral("team5")}}},
          {{QStringLiteral("xyz"), false, {QStringLiteral("team5")}}, {QStringLiteral("abc"), true, {}}},
          true},
-        {"key names compare exactly", {{QStringLiteral("abc"), true, {}}}, {{QStringLiteral("ABC"), true, {}}},
+        {"key names compare exactly",
+         {{QStringLiteral("abc"), true, {}}},
+         {{QStringLiteral("ABC"), true, {}}},
          false},
     };
     for (const Case &c : cases) {
@@ -127,7 +134,8 @@ TEST(OrgArea, FindOrAddSubAreaAddsOneExtra)
 {
     TOrgArea area(QStringLiteral("abc"), QStringLiteral("Area"), false);
     area.AddSubArea(new TSubArea(QStringLiteral("team1"), &area, QStringLiteral("Team 1"), false));
-    EXPECT_EQ(area.FindOrAddSubArea(QStringLiteral("team1"), QString()), area.FindSubArea(QStringLiteral("team1")));
+    EXPECT_EQ(area.FindOrAddSubArea(QStringLiteral("team1"), QString()),
+              area.FindSubArea(QStringLiteral("team1")));
     TSubArea *extra = area.FindOrAddSubArea(QStringLiteral("other"), QStringLiteral("Other"));
     EXPECT_TRUE(extra->NotMember());
     EXPECT_TRUE(extra->IsNew());

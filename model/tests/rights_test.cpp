@@ -4,17 +4,17 @@
 
 namespace {
 
-const QString Rights[] = {QStringLiteral("execute"), QStringLiteral("view"), QStringLiteral("modify"),
-                          QStringLiteral("own"), QStringLiteral("admin"), QString()};
+const QString Rights[] = {QStringLiteral("execute"), QStringLiteral("view"),  QStringLiteral("modify"),
+                          QStringLiteral("own"),     QStringLiteral("admin"), QString()};
 constexpr int RightCount = 6;
 
 // Allowed[held][asked]: held right (rows) against asked right (columns), in the order of Rights.
 constexpr bool Allowed[RightCount][RightCount] = {
     // execute view   modify own    admin  ""
-    {true, false, false, false, false, false}, // execute
-    {true, true, false, false, false, false},  // view
-    {true, true, true, false, false, false},   // modify
-    {true, true, true, true, false, false},    // own
+    {true, false, false, false, false, false},  // execute
+    {true, true, false, false, false, false},   // view
+    {true, true, true, false, false, false},    // modify
+    {true, true, true, true, false, false},     // own
     {false, false, false, false, false, false}, // admin: no level
     {false, false, false, false, false, false}, // empty: no level
 };
@@ -22,7 +22,8 @@ constexpr bool Allowed[RightCount][RightCount] = {
 TEST(AccessFunction, AllowsByHeldAndAskedRight)
 {
     for (int held = 0; held < RightCount; ++held) {
-        const TAccessFunction f(Rights[held], QStringLiteral("agent"), QStringLiteral("R"), QStringLiteral("Users"));
+        const TAccessFunction f(Rights[held], QStringLiteral("agent"), QStringLiteral("R"),
+                                QStringLiteral("Users"));
         for (int asked = 0; asked < RightCount; ++asked)
             EXPECT_EQ(f.Allows(Rights[asked]), Allowed[held][asked])
                 << "held " << Rights[held].toStdString() << " asked " << Rights[asked].toStdString();
@@ -47,12 +48,12 @@ TEST(AccessFunction, HasLevelByRightAndLevel)
         int Level;
         bool Expected;
     } cases[] = {
-        {QStringLiteral("execute"), 0, true},  {QStringLiteral("execute"), 1, false},
-        {QStringLiteral("view"), 0, true},     {QStringLiteral("view"), 1, true},
-        {QStringLiteral("view"), 2, false},    {QStringLiteral("modify"), 2, true},
-        {QStringLiteral("modify"), 3, false},  {QStringLiteral("own"), 3, true},
-        {QStringLiteral("own"), -1, true},     {QStringLiteral("admin"), 0, false},
-        {QStringLiteral("admin"), -1, false},  {QString(), 0, false},
+        {QStringLiteral("execute"), 0, true}, {QStringLiteral("execute"), 1, false},
+        {QStringLiteral("view"), 0, true},    {QStringLiteral("view"), 1, true},
+        {QStringLiteral("view"), 2, false},   {QStringLiteral("modify"), 2, true},
+        {QStringLiteral("modify"), 3, false}, {QStringLiteral("own"), 3, true},
+        {QStringLiteral("own"), -1, true},    {QStringLiteral("admin"), 0, false},
+        {QStringLiteral("admin"), -1, false}, {QString(), 0, false},
     };
     for (const Case &c : cases) {
         const TAccessFunction f(c.Right, QStringLiteral("agent"));
@@ -62,7 +63,8 @@ TEST(AccessFunction, HasLevelByRightAndLevel)
 
 TEST(AccessFunction, LevelFollowsTheRightAndTheTextsMakeTheDisplayName)
 {
-    TAccessFunction f(QStringLiteral("view"), QStringLiteral("agent"), QStringLiteral("View"), QStringLiteral("Users"));
+    TAccessFunction f(QStringLiteral("view"), QStringLiteral("agent"), QStringLiteral("View"),
+                      QStringLiteral("Users"));
     EXPECT_TRUE(f.IsSaved());
     EXPECT_EQ(f.Level(), 1);
     EXPECT_EQ(f.GuiName(), QStringLiteral("View Users"));
@@ -90,19 +92,28 @@ TEST(AccessFunction, MergeKeepsTheHighestRightPerClass)
         QString Class;
         QString Expected;
     } cases[] = {
-        {{{QStringLiteral("view"), QStringLiteral("agent")}, {QStringLiteral("modify"), QStringLiteral("agent")}},
-         QStringLiteral("agent"), QStringLiteral("modify")},
-        {{{QStringLiteral("own"), QStringLiteral("agent")}, {QStringLiteral("view"), QStringLiteral("agent")}},
-         QStringLiteral("agent"), QStringLiteral("own")},
-        {{{QStringLiteral("execute"), QStringLiteral("group")}, {QStringLiteral("bogus"), QStringLiteral("group")}},
-         QStringLiteral("group"), QStringLiteral("execute")},
-        {{{QStringLiteral("view"), QStringLiteral("agent")}, {QStringLiteral("own"), QStringLiteral("group")}},
-         QStringLiteral("agent"), QStringLiteral("view")},
+        {{{QStringLiteral("view"), QStringLiteral("agent")},
+          {QStringLiteral("modify"), QStringLiteral("agent")}},
+         QStringLiteral("agent"),
+         QStringLiteral("modify")},
+        {{{QStringLiteral("own"), QStringLiteral("agent")},
+          {QStringLiteral("view"), QStringLiteral("agent")}},
+         QStringLiteral("agent"),
+         QStringLiteral("own")},
+        {{{QStringLiteral("execute"), QStringLiteral("group")},
+          {QStringLiteral("bogus"), QStringLiteral("group")}},
+         QStringLiteral("group"),
+         QStringLiteral("execute")},
+        {{{QStringLiteral("view"), QStringLiteral("agent")},
+          {QStringLiteral("own"), QStringLiteral("group")}},
+         QStringLiteral("agent"),
+         QStringLiteral("view")},
     };
     for (const Case &c : cases) {
         TRQObjectList functions;
         for (const Row &r : c.Rows)
-            MergeAccessFunction(functions, r.Right, r.Right.toUpper(), r.Class, r.Class + QStringLiteral("s"));
+            MergeAccessFunction(functions, r.Right, r.Right.toUpper(), r.Class,
+                                r.Class + QStringLiteral("s"));
         auto *f = dynamic_cast<TAccessFunction *>(functions.GetByDBName(c.Class));
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->Right(), c.Expected);

@@ -27,14 +27,16 @@ protected:
     // "right/class" of every function the server grants the role.
     QStringList ServerGrants(int RoleId)
     {
-        return Server.Column(QStringLiteral("SELECT right_name || '/' || object_class_name FROM role_access_function "
-                                            "WHERE role_id = :r ORDER BY object_class_name, right_name"),
-                             {{QStringLiteral("r"), RoleId}});
+        return Server.Column(
+            QStringLiteral("SELECT right_name || '/' || object_class_name FROM role_access_function "
+                           "WHERE role_id = :r ORDER BY object_class_name, right_name"),
+            {{QStringLiteral("r"), RoleId}});
     }
     QStringList ServerManaged(int RoleId)
     {
         return Server.Column(
-            QStringLiteral("SELECT managed_role_id FROM role_tree WHERE managing_role_id = :r ORDER BY managed_role_id"),
+            QStringLiteral(
+                "SELECT managed_role_id FROM role_tree WHERE managing_role_id = :r ORDER BY managed_role_id"),
             {{QStringLiteral("r"), RoleId}});
     }
     // Procedures of the requests made since the mark.
@@ -111,7 +113,8 @@ TEST_F(RolesServer, FailedSaveIsRepeatedWithTheSameGrants)
     EXPECT_EQ(firstCalls[0].count(QStringLiteral("RoleAccessFunctionRevoke")), 1);
     EXPECT_EQ(firstCalls[0].count(QStringLiteral("RoleAccessFunctionGrant")), 2);
 
-    EXPECT_EQ(ServerGrants(3), QStringList({QStringLiteral("view/agent")})) << "the transaction was rolled back";
+    EXPECT_EQ(ServerGrants(3), QStringList({QStringLiteral("view/agent")}))
+        << "the transaction was rolled back";
     EXPECT_EQ(Server.Column(QStringLiteral("SELECT gui_description FROM role WHERE role_id = 3")),
               QStringList({QStringLiteral("Agent")}));
     EXPECT_TRUE(agent->IsSelfChanged());
@@ -126,7 +129,8 @@ TEST_F(RolesServer, FailedSaveIsRepeatedWithTheSameGrants)
     const QList<QStringList> secondCalls = ProceduresSince(second);
     ASSERT_EQ(secondCalls.size(), 1);
     EXPECT_EQ(secondCalls[0], firstCalls[0]) << "the same calls again";
-    EXPECT_EQ(ServerGrants(3), QStringList({QStringLiteral("modify/group"), QStringLiteral("view/systemParam")}));
+    EXPECT_EQ(ServerGrants(3),
+              QStringList({QStringLiteral("modify/group"), QStringLiteral("view/systemParam")}));
     EXPECT_EQ(ServerManaged(3), QStringList({QStringLiteral("2")}));
     EXPECT_TRUE(agent->IsSaved());
     EXPECT_FALSE(agent->LoadedAccessFunctions().Contains(viewAgents));
@@ -155,14 +159,17 @@ TEST_F(RolesServer, NewRoleIsAddedThenGranted)
     EXPECT_EQ(calls[1].count(QStringLiteral("RoleTreeGrant")), 1);
     EXPECT_GT(night->Id(), 3);
     EXPECT_TRUE(night->IsSaved());
-    EXPECT_EQ(ServerGrants(night->Id()), QStringList({QStringLiteral("view/agent"), QStringLiteral("own/group")}));
+    EXPECT_EQ(ServerGrants(night->Id()),
+              QStringList({QStringLiteral("view/agent"), QStringLiteral("own/group")}));
     EXPECT_EQ(ServerManaged(night->Id()), QStringList({QStringLiteral("3")}));
 
     // A deleted role goes in the first transaction.
     night->SetDeleted();
     Roles->SaveAllInBatch();
     EXPECT_TRUE(night->IsRemoved());
-    EXPECT_TRUE(Server.Column(QStringLiteral("SELECT role_id FROM role WHERE gui_description = 'Night shift'")).isEmpty());
+    EXPECT_TRUE(
+        Server.Column(QStringLiteral("SELECT role_id FROM role WHERE gui_description = 'Night shift'"))
+            .isEmpty());
 }
 
 TEST_F(RolesServer, AddThatFailsLeavesTheRoleNew)
@@ -182,7 +189,9 @@ TEST_F(RolesServer, ManagedRolesOfTheSessionUser)
     mine.Add(stale);
     stale->SetDeleted();
     TJSONHandle reply;
-    ASSERT_EQ(Server.Connection().CallSPRows(QStringLiteral("RoleTreeGetByCurrent"), {}, QString(), 0, reply, {}), 0);
+    ASSERT_EQ(
+        Server.Connection().CallSPRows(QStringLiteral("RoleTreeGetByCurrent"), {}, QString(), 0, reply, {}),
+        0);
     mine.ReadManagedRoles(reply);
     ASSERT_EQ(mine.Count(), 2);
     EXPECT_EQ(mine.FindById(2), stale) << "found by identifier";

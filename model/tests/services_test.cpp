@@ -13,11 +13,11 @@ TEST(Services, IconIndexTable)
     {
         int Media, Direction, Distribution, Expected;
     } cases[] = {
-        {1, 1, 1, 0},  {2, 1, 1, 0},  {1, 1, 2, 1},   {1, 1, 5, 4},   {1, 2, 1, 5},  {1, 3, 4, 13},
-        {3, 1, 1, 15}, {3, 2, 2, 21}, {3, 3, 5, 29},  {5, 1, 1, 30},  {5, 2, 3, 37}, {5, 3, 5, 44},
-        {6, 1, 1, 10}, {6, 2, 1, 15}, {6, 3, 1, 10},  {6, 3, 4, 13},  {4, 1, 1, -1}, {0, 1, 1, -1},
-        {7, 1, 1, -1}, {-1, 1, 1, -1}, {1, 0, 5, 0},  {3, 4, 2, 15},  {5, -1, 3, 30}, {1, 1, 0, 0},
-        {1, 1, 1, 0},  {1, 2, 6, 5},  {3, 1, -2, 15},
+        {1, 1, 1, 0},  {2, 1, 1, 0},   {1, 1, 2, 1},   {1, 1, 5, 4},  {1, 2, 1, 5},   {1, 3, 4, 13},
+        {3, 1, 1, 15}, {3, 2, 2, 21},  {3, 3, 5, 29},  {5, 1, 1, 30}, {5, 2, 3, 37},  {5, 3, 5, 44},
+        {6, 1, 1, 10}, {6, 2, 1, 15},  {6, 3, 1, 10},  {6, 3, 4, 13}, {4, 1, 1, -1},  {0, 1, 1, -1},
+        {7, 1, 1, -1}, {-1, 1, 1, -1}, {1, 0, 5, 0},   {3, 4, 2, 15}, {5, -1, 3, 30}, {1, 1, 0, 0},
+        {1, 1, 1, 0},  {1, 2, 6, 5},   {3, 1, -2, 15},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ServiceIconIndex(c.Media, c.Direction, c.Distribution), c.Expected)
@@ -33,22 +33,23 @@ TEST(Services, IconMap)
         for (int direction = 0; direction <= 4; ++direction) {
             for (int distribution = 0; distribution <= 6; ++distribution) {
                 const int index = ServiceIconIndex(media, direction, distribution);
-                const bool named = !MediaName(media).isEmpty() && media != 4 && direction >= 1 && direction <= 3 &&
-                                   distribution >= 1 && distribution <= 5;
+                const bool named = !MediaName(media).isEmpty() && media != 4 && direction >= 1 &&
+                                   direction <= 3 && distribution >= 1 && distribution <= 5;
                 if (!named)
                     continue;
                 ASSERT_GE(index, 0) << media << direction << distribution;
                 ASSERT_LT(index, ServiceIconCount) << media << direction << distribution;
-                users[index] << QStringLiteral("%1/%2/%3").arg(QString::number(media), QString::number(direction),
-                                                               QString::number(distribution));
+                users[index] << QStringLiteral("%1/%2/%3")
+                                    .arg(QString::number(media), QString::number(direction),
+                                         QString::number(distribution));
             }
         }
     }
     EXPECT_EQ(users.size(), ServiceIconCount) << "every picture is used";
     EXPECT_EQ(users.value(0), QStringList({QStringLiteral("1/1/1"), QStringLiteral("2/1/1")}));
     // The second call media has the pictures of calls, without a campaign picture of its own.
-    EXPECT_EQ(users.value(10), QStringList({QStringLiteral("1/3/1"), QStringLiteral("2/3/1"), QStringLiteral("6/1/1"),
-                                            QStringLiteral("6/3/1")}));
+    EXPECT_EQ(users.value(10), QStringList({QStringLiteral("1/3/1"), QStringLiteral("2/3/1"),
+                                            QStringLiteral("6/1/1"), QStringLiteral("6/3/1")}));
     EXPECT_EQ(users.value(15), QStringList({QStringLiteral("3/1/1"), QStringLiteral("6/2/1")}));
     EXPECT_EQ(users.value(44), QStringList({QStringLiteral("5/3/5")}));
 }
@@ -80,8 +81,9 @@ TEST(Services, ServiceObject)
     EXPECT_EQ(MediaFromName(plain.GetMediaName()), 1);
 
     SetServiceIconLookup([](int m, int d, int s) { return ServiceIconIndex(m, d, s); });
-    std::unique_ptr<TService> named(TService::CreateFromNames(QStringLiteral("email"), QStringLiteral("campaign"),
-                                                              QStringLiteral("dialer"), QStringLiteral("Mail drive")));
+    std::unique_ptr<TService> named(
+        TService::CreateFromNames(QStringLiteral("email"), QStringLiteral("campaign"),
+                                  QStringLiteral("dialer"), QStringLiteral("Mail drive")));
     EXPECT_EQ(named->GuiName(), QStringLiteral("Mail drive"));
     EXPECT_TRUE(named->IsCampaign());
     EXPECT_TRUE(named->IsDialer());
@@ -95,9 +97,9 @@ TEST(Services, ServiceObject)
 
 TEST(Services, ContactTypes)
 {
-    EXPECT_EQ(ContactTypeKeys(), QStringList({QStringLiteral("call"), QStringLiteral("callback"),
-                                              QStringLiteral("campaign"), QStringLiteral("email"),
-                                              QStringLiteral("chat")}));
+    EXPECT_EQ(ContactTypeKeys(),
+              QStringList({QStringLiteral("call"), QStringLiteral("callback"), QStringLiteral("campaign"),
+                           QStringLiteral("email"), QStringLiteral("chat")}));
     EXPECT_EQ(ContactTypeNames().size(), 5);
     EXPECT_EQ(ContactTypeNames().at(0), QStringLiteral("IVR calls"));
 }

@@ -26,7 +26,8 @@ protected:
     QString ServerValue(const QString &Name, const QString &Area = QString())
     {
         const QStringList v = Server.Column(
-            QStringLiteral("SELECT param_value FROM param WHERE orgarea_name = COALESCE(:a, '') AND param_name = :n"),
+            QStringLiteral(
+                "SELECT param_value FROM param WHERE orgarea_name = COALESCE(:a, '') AND param_name = :n"),
             {{QStringLiteral("a"), Area}, {QStringLiteral("n"), Name}});
         return v.value(0);
     }
@@ -204,7 +205,8 @@ TEST_F(SysParamsServer, PasswordPlaceholderIsNeverSent)
     pw->SetValue(QStringLiteral("n3w"));
     EXPECT_TRUE(pw->PasswordTyped());
     pw->SaveToDB();
-    EXPECT_EQ(ServerValue(QStringLiteral("mailPassword")), Session.EncryptWithServerKey(QStringLiteral("n3w")));
+    EXPECT_EQ(ServerValue(QStringLiteral("mailPassword")),
+              Session.EncryptWithServerKey(QStringLiteral("n3w")));
     EXPECT_EQ(pw->Value(), PasswordPlaceholder);
     EXPECT_FALSE(pw->PasswordTyped());
     EXPECT_FALSE(Server.Gateway().Requests().isEmpty());
@@ -217,11 +219,12 @@ TEST_F(SysParamsServer, NamedParametersReadOnce)
     named.Add(QStringLiteral("noSuchParam"), nullptr);
     named.LoadFromDB(nullptr);
     EXPECT_EQ(named.GetItem(0)->DBName() == QStringLiteral("callTimeout") ? named.GetItem(0)->Value()
-                                                                           : named.GetItem(1)->Value(),
+                                                                          : named.GetItem(1)->Value(),
               QStringLiteral("30"));
     const int calls = Server.Host().CallCount(QStringLiteral("ParamGetByName"));
     named.LoadFromDB(nullptr);
-    EXPECT_EQ(Server.Host().CallCount(QStringLiteral("ParamGetByName")), calls + 1) << "only the unread one again";
+    EXPECT_EQ(Server.Host().CallCount(QStringLiteral("ParamGetByName")), calls + 1)
+        << "only the unread one again";
     named.FreeObjects();
 }
 
@@ -238,8 +241,10 @@ TEST_F(SysParamsServer, IntegerAndBooleanChecks)
     } cases[] = {
         {timeout, QStringLiteral("45"), QString()},
         {timeout, QStringLiteral("4"), QStringLiteral("Integer is too small: it must be at least 5.")},
-        {timeout, QStringLiteral("601"), QStringLiteral("Integer is too large: it can be no larger than 600.")},
-        {timeout, QStringLiteral("4x"), QStringLiteral("Character \"x\" at position 2 is not a valid integer digit.")},
+        {timeout, QStringLiteral("601"),
+         QStringLiteral("Integer is too large: it can be no larger than 600.")},
+        {timeout, QStringLiteral("4x"),
+         QStringLiteral("Character \"x\" at position 2 is not a valid integer digit.")},
         {timeout, QString(), QStringLiteral("Invalid integer.")},
         {record, QStringLiteral("1"), QString()},
         {record, QStringLiteral("yes"), QStringLiteral("Invalid value. Valid values are: \"0\"|\"1\".")},
@@ -258,7 +263,7 @@ TEST_F(SysParamsServer, SecondDatabaseTab)
         bool Elevated, XKQ, Connected, WithTab;
         bool Expected;
     } cases[] = {
-        {true, true, true, true, true},  {false, true, true, true, false}, {true, false, true, true, false},
+        {true, true, true, true, true},   {false, true, true, true, false}, {true, false, true, true, false},
         {true, true, false, true, false}, {true, true, true, false, false},
     };
     for (const Case &c : cases) {

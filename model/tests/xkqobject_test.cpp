@@ -138,7 +138,8 @@ TEST(XKQObjectServer, SavedCallsAreLoggedFailedOnesKeepTheirMark)
         if (c.Entries) {
             EXPECT_EQ(session.Logged.first().Operation, QStringLiteral("modify"));
         }
-        EXPECT_EQ(server.Gateway().LastRequest().Mode, c.Entries ? QStringLiteral("v2/bundle") : QStringLiteral("v1/batch"))
+        EXPECT_EQ(server.Gateway().LastRequest().Mode,
+                  c.Entries ? QStringLiteral("v2/bundle") : QStringLiteral("v1/batch"))
             << "the object's batch, then the log entry";
     }
     session.Logged.clear();

@@ -1,0 +1,517 @@
+// Kelvane's main window on temporary hives: editing, saving and reading back connections, revert and
+// close questions, the two modes, the refusals of invalid input and of failed writes.
+#include "kelvane_helper.h"
+
+#include "settings/connections.h"
+#include "settings/kelvane/choosemodefrm.h"
+#include "settings/kelvane/connectionaddressfrm.h"
+#include "settings/kelvane/mainfrm.h"
+#include "settings/rqregistry.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString ConnKey = QStringLiteral("Software\\Quor\\Connections");
+
+QString ConnPath(const QString &name)
+{
+    return ConnKey + QStringLiteral("\\") + name;
+}
+
+// Adds a connection through the input box.
+void AddConnection(TMainFrm &frm, const QString &name)
+{
+    WhenModal<QInputDialog>([name](QInputDialog *box) {
+        box->setTextValue(name);
+        box->accept();
+    });
+    frm.btnNewConnection->click();
+}
+
+// Adds an endpoint through the endpoint dialog; an empty port text keeps the dialog's port.
+void AddEndpoint(TMainFrm &frm, const QString &server, const QString &port = QString())
+{
+    WhenModal<TConnectionAddressFrm>([server, port](TConnectionAddressFrm *dlg) {
+        dlg->edtServerName->setText(server);
+        if (!port.isEmpty())
+            dlg->sedPort->setText(port);
+        dlg->btnOK->click();
+    });
+    frm.btnNewConnAddress->click();
+}
+
+// Arranges a stored connection with one endpoint.
+void StoreConnection(TRootKey root, const QString &name, const QString &server, int port)
+{
+    TKelvaneHives::PutString(root, ConnPath(name), QStringLiteral("LocationName"), QStringLiteral("Floor 2"));
+    TKelvaneHives::PutInteger(root, ConnPath(name) + QStringLiteral("\\") + server, QStringLiteral("Port"), port);
+}
+
+} // namespace
+
+class MainFrmTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        FHives = std::make_unique<TKelvaneHives>();
+        FTerminations = 0;
+        TMainFrm::SetTerminator([this] { ++FTerminations; });
+        SetUserAdminCheck([] { return false; });
+    }
+    void cleanup()
+    {
+        StopModalWatchers();
+        TMainFrm::SetTerminator({});
+        FHives.reset();
+    }
+
+    void administratorRule_data()
+    {
+        QTest::addColumn<uint>("uid");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("root") << 0u << false << true;
+        QTest::newRow("user, machine hive writable") << 1000u << true << true;
+        QTest::newRow("user, machine hive read-only") << 1000u << false << false;
+    }
+    void administratorRule()
+    {
+        QFETCH(uint, uid);
+        QFETCH(bool, writable);
+        QFETCH(bool, admin);
+        QCOMPARE(IsAdministrator(uid_t(uid), writable), admin);
+    }
+
+    void connectionWithTwoEndpointsReadBackAfterRestart()
+    {
+        {
+            TMainFrm frm;
+            QVERIFY(!frm.Terminated());
+            QVERIFY(!frm.Touched());
+            AddConnection(frm, QStringLiteral("Main"));
+            AddConnection(frm, QStringLiteral("Backup"));
+            QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Backup"));
+            frm.SelectConnectionRow(1);
+            QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Main"));
+            AddEndpoint(frm, QStringLiteral("srv1.example.com"), QStringLiteral("15000"));
+            AddEndpoint(frm, QStringLiteral("srv2.example.com"));
+            QCOMPARE(frm.cggDetails->Cells(0, 2), QStringLiteral("srv2.example.com"));
+            QCOMPARE(frm.cggDetails->Cells(1, 2), QStringLiteral("14711"));
+            frm.edtLocationName->setFocus();
+            QTest::keyClicks(frm.edtLocationName, QStringLiteral("Floor 3"));
+            frm.btnSetDefaultConnection->click();
+            QCOMPARE(frm.cggConnections->Cells(1, 1), QStringLiteral("x"));
+            QCOMPARE(frm.cggConnections->Cells(1, 2), QString());
+            QVERIFY(frm.Touched());
+            QVERIFY(frm.windowTitle().endsWith(QStringLiteral(" *")));
+            // The default connection cannot be removed.
+            QVERIFY(!frm.btnRemoveConnection->isEnabled());
+            frm.actSave->trigger();
+            QVERIFY(!frm.Touched());
+            QCOMPARE(frm.windowTitle(), QStringLiteral("Personal settings for 'anna'"));
+            QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        }
+        // What the other client programs read.
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
+                 (QStringList{QStringLiteral("Backup"), QStringLiteral("Main")}));
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")),
+                 QStringLiteral("Main"));
+        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv1.example.com", "Port"), 15000);
+        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv2.example.com", "Port"), 14711);
+        // A personal save leaves the machine-wide stamp alone.
+        QCOMPARE(TKelvaneHives::GetString(HKEY_LOCAL_MACHINE, "Software\\Quor", "LatestUpdate"), QString());
+
+        TMainFrm again;
+        TRQConnections *model = again.Connections();
+        QCOMPARE(model->Count(), 2);
+        TRQConnection *main = model->FindByName(QStringLiteral("Main"));
+        QVERIFY(main);
+        QCOMPARE(model->DefaultConnection(), main);
+        QCOMPARE(main->Details().Count(), 2);
+        QCOMPARE(main->Details()[0]->ServerName(), QStringLiteral("srv1.example.com"));
+        QCOMPARE(main->Details()[0]->Port(), 15000);
+        QCOMPARE(main->Details()[1]->ServerName(), QStringLiteral("srv2.example.com"));
+        QCOMPARE(main->Details()[1]->Port(), 14711);
+        QCOMPARE(main->LocationName(), QStringLiteral("Floor 3"));
+        QCOMPARE(main->DnStorage(), QStringLiteral("current_user"));
+        QVERIFY(main->UpdateConnectionEndpoints());
+        // The default connection's row is selected at start.
+        QCOMPARE(again.SelectedConnection(), main);
+        QCOMPARE(again.edtLocationName->text(), QStringLiteral("Floor 3"));
+        QVERIFY(!again.Touched());
+    }
+
+    void revert_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("OK discards") << int(QMessageBox::Ok) << 1 << false;
+        QTest::newRow("Cancel keeps") << int(QMessageBox::Cancel) << 2 << true;
+    }
+    void revert()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, connections);
+        QFETCH(bool, touched);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("Unsaved"));
+        QCOMPARE(frm.Connections()->Count(), 2);
+        MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+        frm.actRevert->trigger();
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("Do you want to revert to saved data and lose all your changes?")});
+        QCOMPARE(frm.Connections()->Count(), connections);
+        QCOMPARE(frm.Touched(), touched);
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
+    }
+
+    void closeWithUnsavedEdits_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Cancel stays open") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("Yes saves and closes") << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("No closes unsaved") << int(QMessageBox::No) << true << false;
+    }
+    void closeWithUnsavedEdits()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        TMainFrm frm;
+        frm.show();
+        // Without changes the window closes without a question.
+        QVERIFY(frm.close());
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        frm.show();
+        AddConnection(frm, QStringLiteral("Main"));
+        MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+        QCOMPARE(frm.close(), closed);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("Save changes before exiting?")});
+        QCOMPARE(MessageBoxHook::Shown().first().Buttons,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey).contains(QStringLiteral("Main")), saved);
+    }
+
+    void closeKeptOpenWhenTheLogPageRefuses()
+    {
+        TMainFrm frm;
+        frm.show();
+        frm.edtLogFilePath->setText(QStringLiteral("Logs"));
+        MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+        QVERIFY(!frm.close());
+        QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("'Logs' is not a valid folder name."));
+    }
+
+    void nonAdministratorEditsPersonalSettingsOnly()
+    {
+        QVERIFY(TKelvaneHives::MakeReadOnly(FHives->MachineHive()));
+        const QByteArray machineBefore = TKelvaneHives::FileBytes(FHives->MachineHive());
+        bool dialogShown = false;
+        WhenModal<TFormChooseMode>([&dialogShown](TFormChooseMode *dlg) {
+            dialogShown = true;
+            dlg->reject();
+        });
+        TMainFrm frm;
+        QVERIFY(!frm.Terminated());
+        QVERIFY(!frm.GlobalMode());
+        QCOMPARE(frm.Registry()->RootKeyRead(), HKEY_CURRENT_USER);
+        QCOMPARE(frm.Registry()->RootKeyWrite(), HKEY_CURRENT_USER);
+        AddConnection(frm, QStringLiteral("Main"));
+        // The agent's extension cannot be kept machine-wide by this user.
+        QVERIFY(!frm.rbLocalMachine->isEnabled());
+        QVERIFY(frm.rbCurrentUser->isEnabled());
+        QVERIFY(frm.SaveSettings());
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogShown);
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->MachineHive()), machineBefore);
+        // Nor can anything else of this user write the machine-wide hive.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(!reg.HiveWritable());
+        QVERIFY(!reg.OpenKey(ConnKey, true));
+        QVERIFY(TKelvaneHives::MakeWritable(FHives->MachineHive()));
+    }
+
+    void modeDialogLists()
+    {
+        SetUserAdminCheck([] { return true; });
+        for (const char *name : {"Main", "Test", "Training"})
+            StoreConnection(HKEY_CURRENT_USER, QString::fromLatin1(name), QStringLiteral("srv"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("Test"));
+        StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Test"), QStringLiteral("srv"), 14711);
+        StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Other"), QStringLiteral("srv"), 14711);
+        TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("Other"));
+        QStringList personal, global;
+        WhenModal<TFormChooseMode>([&](TFormChooseMode *dlg) {
+            for (int r = 1; r < dlg->cggConfConn->RowCount(); ++r)
+                personal.append(dlg->cggConfConn->Cells(0, r));
+            dlg->rbLocalMachine->click();
+            for (int r = 1; r < dlg->cggConfConn->RowCount(); ++r)
+                global.append(dlg->cggConfConn->Cells(0, r));
+            dlg->btnCancel->click();
+        });
+        TMainFrm frm;
+        QCOMPARE(personal, (QStringList{"Main", "* Test", "Training"}));
+        QCOMPARE(global, (QStringList{"Other", "[Test]"}));
+        // Cancel ends the program: nothing is loaded, the machine-wide settings are left.
+        QVERIFY(frm.Terminated());
+        QCOMPARE(FTerminations, 1);
+        QVERIFY(!frm.Connections());
+        QCOMPARE(frm.Registry()->RootKeyWrite(), HKEY_CURRENT_USER);
+    }
+
+    void administratorGlobalSaveReachesOtherUsers()
+    {
+        SetUserAdminCheck([] { return true; });
+        WhenModal<TFormChooseMode>([](TFormChooseMode *dlg) {
+            dlg->rbLocalMachine->click();
+            dlg->btnOK->click();
+        });
+        {
+            TMainFrm frm;
+            QVERIFY(frm.GlobalMode());
+            QCOMPARE(frm.windowTitle(), QStringLiteral("Global settings for 'HOST1'"));
+            QCOMPARE(frm.Registry()->RootKeyWrite(), HKEY_LOCAL_MACHINE);
+            AddConnection(frm, QStringLiteral("Site"));
+            AddEndpoint(frm, QStringLiteral("quor1.example.com"), QStringLiteral("14712"));
+            AddEndpoint(frm, QStringLiteral("quor2.example.com"));
+            frm.btnSetDefaultConnection->click();
+            QVERIFY(frm.SaveSettings());
+        }
+        QVERIFY(!TKelvaneHives::GetString(HKEY_LOCAL_MACHINE, "Software\\Quor", "LatestUpdate").isEmpty());
+        QVERIFY(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey).isEmpty());
+
+        // Another user's first client start copies the machine-wide settings.
+        qputenv(UserHiveEnvVar, FHives->Path(QStringLiteral("other/registry-user.json")).toLocal8Bit());
+        TRQRegistry store;
+        QCOMPARE(store.ConnectionNames(), QStringList{QStringLiteral("Site")});
+        QCOMPARE(store.DefaultConnection(), QStringLiteral("Site"));
+        QCOMPARE(store.GetConnectionEndPoints(QStringLiteral("Site")),
+                 (QStringList{QStringLiteral("quor1.example.com"), QStringLiteral("quor2.example.com")}));
+        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor1.example.com")), 14712);
+        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor2.example.com")), 14711);
+    }
+
+    void endpointInputRefused_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank server name") << QString() << QStringLiteral("14711")
+                                           << QStringLiteral("Server name must not be blank");
+        QTest::newRow("port 0") << QStringLiteral("srv") << QStringLiteral("0")
+                                << QStringLiteral("The port must be a number from 1 to 65535");
+        QTest::newRow("port 65536") << QStringLiteral("srv") << QStringLiteral("65536")
+                                    << QStringLiteral("The port must be a number from 1 to 65535");
+    }
+    void endpointInputRefused()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        // (Showing a connection probes, and may create, the agent's last-session key: the snapshot
+        // comes after it.)
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        bool stayedOpen = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            dlg->edtServerName->setText(server);
+            dlg->sedPort->setText(port);
+            dlg->btnOK->click();
+            stayedOpen = dlg->isVisible();
+            dlg->btnCancel->click();
+        });
+        frm.btnNewConnAddress->click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{message});
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 1);
+        QVERIFY(!frm.Touched());
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    void logFolderNotAbsoluteRefusesTheWholeSave()
+    {
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("Main"));
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        frm.sedLogSize->SetValue(4096);
+        frm.edtLogFilePath->setText(QStringLiteral("Logs"));
+        QVERIFY(!frm.SaveSettings());
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("'Logs' is not a valid folder name.")});
+        QCOMPARE(MessageBoxHook::Shown().first().Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(frm.Touched());
+        // Nothing at all was written, the log size included.
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    void invalidNamesRefusedBeforeAnyWrite()
+    {
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("North\\South"));
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        QVERIFY(!frm.SaveSettings());
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("'North\\South' cannot be saved")));
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    void failedWriteKeepsChangesForAnotherSave()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("Second"));
+        QVERIFY(TKelvaneHives::MakeReadOnly(FHives->UserHive()));
+        QVERIFY(!frm.SaveSettings());
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY(frm.Touched());
+        QCOMPARE(frm.Connections()->Count(), 2);
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
+        QVERIFY(TKelvaneHives::MakeWritable(FHives->UserHive()));
+        QVERIFY(frm.SaveSettings());
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
+                 (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
+    }
+
+    void lightModeFallback_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("No keeps the store") << int(QMessageBox::No) << false;
+        QTest::newRow("Yes saves Light Mode") << int(QMessageBox::Yes) << true;
+    }
+    void lightModeFallback()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        frm.rbClientbasedCTI->click();
+        QCOMPARE(frm.cbTAPIProvider->palette().color(QPalette::Base), QColor(MissingProviderColor));
+        MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+        QCOMPARE(frm.SaveSettings(), saved);
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
+            QStringLiteral("The connection Main is configured to use Client based CTI\nbut no connection type")));
+        if (saved) {
+            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"), RQLightMode);
+            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"), RQLightMode);
+        } else {
+            QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+        }
+    }
+
+    void storedDriverShown_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<QString>("shownType");
+        QTest::newRow("foreign driver replaced") << QStringLiteral("cisco ip") << QStringLiteral("Other SP")
+                                                 << QStringLiteral("Cisco IP PBX Service Provider")
+                                                 << QStringLiteral("Cisco IP");
+        QTest::newRow("own driver kept") << QStringLiteral("Meridian 3:rd party") << QStringLiteral("Meridian Link SP")
+                                         << QStringLiteral("Meridian Link SP")
+                                         << QStringLiteral("Meridian 3:rd party");
+        QTest::newRow("unknown type left alone") << QStringLiteral("PBX 9000") << QStringLiteral("Old SP")
+                                                 << QStringLiteral("Old SP") << QString();
+    }
+    void storedDriverShown()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, driver);
+        QFETCH(QString, storedAfter);
+        QFETCH(QString, shownType);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider", type);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver", driver);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        QVERIFY(frm.rbClientbasedCTI->isChecked());
+        QCOMPARE(frm.cbTAPIProvider->currentIndex() >= 0 ? frm.cbTAPIProvider->currentText() : QString(), shownType);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"), storedAfter);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"), type);
+        QVERIFY(!frm.Touched());
+    }
+
+    void defaultMatchedIgnoringCaseAndToggledInTheGrid()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Spare"), QStringLiteral("srv2"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("MAIN"));
+        TMainFrm frm;
+        QCOMPARE(frm.Connections()->DefaultConnection(), frm.Connections()->FindByName(QStringLiteral("Main")));
+        QCOMPARE(frm.cggConnections->Cells(1, 1), QStringLiteral("x"));
+        // Toggling the Default check box of another row makes that row's connection the default.
+        bool checked = true;
+        frm.cggConnections->DoCheckChanging(1, 2, checked);
+        QCOMPARE(frm.Connections()->DefaultConnection()->Name(), QStringLiteral("Spare"));
+        QCOMPARE(frm.cggConnections->Cells(1, 1), QString());
+        QCOMPARE(frm.cggConnections->Cells(1, 2), QStringLiteral("x"));
+        QVERIFY(frm.Touched());
+        QVERIFY(!frm.btnRemoveConnection->isEnabled());
+        frm.SelectConnectionRow(1);
+        QVERIFY(frm.btnRemoveConnection->isEnabled());
+        frm.btnRemoveConnection->click();
+        QCOMPARE(frm.Connections()->Count(), 1);
+        QCOMPARE(frm.cggConnections->Cells(0, 1), QStringLiteral("Spare"));
+    }
+
+    void modifyAndRemoveEndpoint()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        frm.cggDetails->SelectRow(1);
+        QVERIFY(frm.btnChangeConnAddress->isEnabled());
+        QString shownName, shownPort, shownCaption;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            shownName = dlg->edtServerName->text();
+            shownPort = dlg->sedPort->text();
+            shownCaption = dlg->windowTitle();
+            dlg->edtServerName->setText(QStringLiteral("srv9"));
+            dlg->sedPort->setText(QStringLiteral("20000"));
+            dlg->btnOK->click();
+        });
+        frm.btnChangeConnAddress->click();
+        QCOMPARE(shownName, QStringLiteral("srv1"));
+        QCOMPARE(shownPort, QStringLiteral("14711"));
+        QCOMPARE(shownCaption, QStringLiteral("Modify connection endpoint"));
+        QCOMPARE(frm.cggDetails->Cells(0, 1), QStringLiteral("srv9"));
+        QCOMPARE(frm.cggDetails->Cells(1, 1), QStringLiteral("20000"));
+        frm.cggDetails->SelectRow(1);
+        frm.btnRemoveConnAddress->click();
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 0);
+        QVERIFY(!frm.btnRemoveConnAddress->isEnabled());
+    }
+
+private:
+    std::unique_ptr<TKelvaneHives> FHives;
+    int FTerminations = 0;
+};
+
+QTEST_MAIN(MainFrmTest)
+#include "mainfrm_qtest.moc"

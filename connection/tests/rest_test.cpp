@@ -10,12 +10,15 @@
 #include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/rqobject.h"
+#include "settings/registry.h"
+#include "settings/rqregistry.h"
 #include "gatewaytestbed.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -355,6 +358,8 @@ TEST_F(RestGateway, TransportFailures)
         EXPECT_EQ(e.ProcedureName(), QStringLiteral("CallSP"));
     }
     EXPECT_FALSE(Log.Text().contains("s3cret"));
+    // The logger writes the entry on one line.
+    EXPECT_TRUE(Log.Text().contains("HTTP error|-> Status code 500|-> Reason      Internal Server Error\\-> Headers"));
 
     // A reply later than the time-out.
     TVQClientSettings quick = TGatewayTestBed::SelfSignedSettings();
@@ -532,7 +537,14 @@ TEST_F(RestGateway, TransactionModeRaisesBeforeHandlers)
     TBatchCallList ok;
     ok.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "A"}, QString(), 0, nullptr, nullptr);
     ok.AddCall("ParamSet", {"param_name", "MaxSessions", "param_value", "5"}, QString(), 0, nullptr, nullptr);
+    QList<bool> cursor;
+    SetRestBusyCursor([&cursor](bool busy) { cursor << busy; });
     EXPECT_EQ(ok.Execute(bmTransaction, true), 0);
+    TBatchCallList failing;
+    failing.AddCall("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, nullptr, nullptr);
+    EXPECT_THROW(failing.Execute(bmTransaction, true), ERQDatabaseException);
+    SetRestBusyCursor(nullptr);
+    EXPECT_EQ(cursor, QList<bool>({true, false, true, false})); // the hour-glass goes also on failure
     EXPECT_TRUE(ok.Call(1)->Succeeded());
     EXPECT_EQ(Param("Greeting"), QStringLiteral("A"));
     EXPECT_EQ(Param("MaxSessions"), QStringLiteral("5"));
@@ -595,6 +607,65 @@ TEST_F(RestGateway, AgentPasswordChange)
     const int before = Bed->Gateway().RequestCount();
     EXPECT_THROW(Conn->AgentPasswordChange("agent1", "x", 0, "1"), ERQException);
     EXPECT_EQ(Bed->Gateway().RequestCount(), before);
+}
+
+// An administered object that saves its value as a system parameter.
+class TParamObject : public TRQObject
+{
+public:
+    using TRQObject::TRQObject;
+    void BatchMod(IBatchCallList *batch) override
+    {
+        batch->AddCall("ParamSet", {"param_name", DBName(), "param_value", Value()}, QString(), 0, nullptr, this);
+    }
+};
+
+TEST_F(RestGateway, ObjectsSaveThroughTheBatchMaker)
+{
+    TParamObject greeting(QStringLiteral("Hello"), QStringLiteral("Greeting"));
+    greeting.SetValue(QStringLiteral("World"));
+    ASSERT_TRUE(greeting.IsChanged());
+    greeting.BatchSaveToDB(nullptr);
+    EXPECT_EQ(Param("Greeting"), QStringLiteral("World"));
+    EXPECT_TRUE(greeting.IsSaved());
+    EXPECT_EQ(Bed->Gateway().LastRequest().Mode, QStringLiteral("v2/bundle"));
+
+    // Without the session's client there is no batch maker.
+    SetVQConnection(nullptr);
+    EXPECT_EQ(NewBatchCallList(), nullptr);
+    greeting.SetValue(QStringLiteral("Again"));
+    EXPECT_THROW(greeting.BatchSaveToDB(nullptr), ERQException);
+    SetVQConnection(Conn.get());
+    EXPECT_NE(NewBatchCallList(), nullptr);
+    Conn.reset(); // a client going away takes its batch maker with it
+    EXPECT_EQ(VQConnection(), nullptr);
+    EXPECT_EQ(NewBatchCallList(), nullptr);
+}
+
+TEST(RestSettings, ReadFromTheConnectionKey)
+{
+    TLogCapture log;
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv(UserHiveEnvVar);
+    qputenv(UserHiveEnvVar, dir.filePath("user.json").toLocal8Bit());
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(RQRegKeyConnections + "Main", true));
+        reg.WriteInteger(RQRegValAcceptSelfSigned, 1);
+        reg.WriteString(RQRegValPasswordScramble, QString(34, QLatin1Char('k')));
+    }
+    const TVQClientSettings main = ReadVQClientSettings("Main");
+    EXPECT_TRUE(main.AcceptSelfSigned);
+    EXPECT_EQ(main.ScrambleText, QString(34, QLatin1Char('k')));
+    const TVQClientSettings other = ReadVQClientSettings("Other");
+    EXPECT_FALSE(other.AcceptSelfSigned); // off unless set
+    EXPECT_TRUE(other.ScrambleText.isEmpty());
+    EXPECT_EQ(other.TimeoutMs, 60000);
+    if (previous.isNull())
+        qunsetenv(UserHiveEnvVar);
+    else
+        qputenv(UserHiveEnvVar, previous);
 }
 
 // ---- Certificates -----------------------------------------------------------------------------------

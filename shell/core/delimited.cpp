@@ -81,18 +81,20 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
 
 QString QuoteExportField(const QString &text, const QString &separator)
 {
+    // Control characters first: a tab that became a blank must not split a
+    // record whose separator is a blank.
     QString out = text;
-    const bool needsQuotes = (!separator.isEmpty() && out.contains(separator)) || out.contains(u'"') ||
-                             out.contains(u'\n') || out.contains(u'\r');
-    if (needsQuotes) {
-        out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        out = u'"' + out + u'"';
-    }
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar &c : out) {
         if (c.unicode() < 32 && c != u'\n') {
             c = u' ';
         }
+    }
+    const bool needsQuotes =
+        (!separator.isEmpty() && out.contains(separator)) || out.contains(u'"') || out.contains(u'\n');
+    if (needsQuotes) {
+        out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        out = u'"' + out + u'"';
     }
     return out;
 }

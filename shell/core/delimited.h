@@ -13,9 +13,10 @@
 // The end of every record a text export writes.
 inline constexpr char DelimitedRecordEnd[] = "\r\n";
 
-// A cell as a text export writes it: enclosed in double quotes (inner quotes
-// doubled) when it holds the separator, a double quote or a line break; then a
-// CR LF pair becomes LF and every other character below 32 except LF a blank.
+// A cell as a text export writes it: a CR LF pair becomes LF and every other
+// character below 32 except LF a blank; then the cell is enclosed in double
+// quotes (inner quotes doubled) when it holds the separator, a double quote or
+// a line break.
 QString QuoteExportField(const QString &text, const QString &separator);
 // The cells quoted and joined by the separator (without the record end).
 QString JoinExportRecord(const QStringList &fields, const QString &separator);

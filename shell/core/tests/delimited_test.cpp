@@ -17,9 +17,10 @@ TEST(DelimitedTest, ExportFieldQuoting)
         {"say \"hi\"", ";", "\"say \"\"hi\"\"\""}, // inner quotes doubled
         {"two\r\nlines", ",", "\"two\nlines\""},  // CR LF becomes LF, and the cell is quoted
         {"bare\nlf", "\t", "\"bare\nlf\""},
-        {"lone\rcr", ",", "\"lone cr\""},         // a lone CR is a line break too, written as a blank
+        {"lone\rcr", ",", "lone cr"},             // a lone CR becomes a blank
         {"tab\there", ",", "tab here"},           // control characters become blanks
-        {"tab\there", "\t", "\"tab here\""},      // quoted for the separator, then the blank
+        {"tab\there", "\t", "tab here"},          // ... before the separator is looked for
+        {"tab\there", " ", "\"tab here\""},       // so a blank separator still quotes it
         {"a||b", "||", "\"a||b\""},               // a separator of several characters
     };
     for (const Case &c : cases) {

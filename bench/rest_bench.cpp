@@ -44,12 +44,14 @@ int main(int argc, char *argv[])
                              QString(), 0, nullptr, nullptr, {}, {DBParam::param_value, DBParam::max_value});
             else
                 list.AddCall(QStringLiteral("AdminLogAdd2"),
-                             {QStringLiteral("orgarea_name"), QStringLiteral("Sales"), QStringLiteral("object_class_name"),
-                              QStringLiteral("TAgent"), QStringLiteral("object_category"), QStringLiteral("Users"),
+                             {QStringLiteral("orgarea_name"), QStringLiteral("Sales"),
+                              QStringLiteral("object_class_name"), QStringLiteral("TAgent"),
+                              QStringLiteral("object_category"), QStringLiteral("Users"),
                               QStringLiteral("operation"), QStringLiteral("modify"),
-                              QStringLiteral("object_gui_description"), QStringLiteral("Agent \u00e4 %1").arg(i),
-                              QStringLiteral("object_name"), QStringLiteral("agent%1").arg(i),
-                              QStringLiteral("work_place_id"), QStringLiteral("bench"), QStringLiteral("required_ticket"), 0},
+                              QStringLiteral("object_gui_description"),
+                              QStringLiteral("Agent \u00e4 %1").arg(i), QStringLiteral("object_name"),
+                              QStringLiteral("agent%1").arg(i), QStringLiteral("work_place_id"),
+                              QStringLiteral("bench"), QStringLiteral("required_ticket"), 0},
                              QString(), 0, nullptr, nullptr);
         }
         const double build = clock.nsecsElapsed() / 1e6;
@@ -83,12 +85,16 @@ int main(int argc, char *argv[])
         std::sort(v.begin(), v.end());
         return v.isEmpty() ? 0.0 : v[v.size() / 2];
     };
-    const double build = median(&Round::Build), execute = median(&Round::Execute), read = median(&Round::Read),
-                 server = median(&Round::Server);
+    const double build = median(&Round::Build), execute = median(&Round::Execute),
+                 read = median(&Round::Read), server = median(&Round::Server);
     const double client = build + (execute - server) + read;
-    out << QStringLiteral("REST bundle of %1 calls, median of %2 rounds (ms)\n").arg(calls).arg(results.size());
+    out << QStringLiteral("REST bundle of %1 calls, median of %2 rounds (ms)\n")
+               .arg(calls)
+               .arg(results.size());
     out << QStringLiteral("  build            %1\n").arg(build, 0, 'f', 2);
-    out << QStringLiteral("  post and parse   %1 (of which gateway %2)\n").arg(execute, 0, 'f', 2).arg(server, 0, 'f', 2);
+    out << QStringLiteral("  post and parse   %1 (of which gateway %2)\n")
+               .arg(execute, 0, 'f', 2)
+               .arg(server, 0, 'f', 2);
     out << QStringLiteral("  read results     %1\n").arg(read, 0, 'f', 2);
     out << QStringLiteral("  client per call  %1 us, gateway per call %2 us, client/gateway %3\n")
                .arg(client * 1000 / calls, 0, 'f', 1)

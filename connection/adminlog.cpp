@@ -12,7 +12,8 @@ TVQConnection &ConnectionOrFail(TVQConnection *connection, const QString &procNa
 {
     TVQConnection *conn = connection ? connection : VQConnection();
     if (!conn)
-        throw ERQException(QStringLiteral("TAdminLog"), procName, QStringLiteral("There is no REST connection."));
+        throw ERQException(QStringLiteral("TAdminLog"), procName,
+                           QStringLiteral("There is no REST connection."));
     return *conn;
 }
 
@@ -89,7 +90,9 @@ QVariantList AdminLogParams(const TAdminLogEntry &entry, const QString &workPlac
 
 // ---- Queue ------------------------------------------------------------------------------------------
 
-TAdminLogQueue::TAdminLogQueue(TVQConnection &connection) : FConnection(connection) {}
+TAdminLogQueue::TAdminLogQueue(TVQConnection &connection) : FConnection(connection)
+{
+}
 
 void TAdminLogQueue::Add(const TAdminLogEntry &entry)
 {
@@ -106,22 +109,24 @@ void TAdminLogQueue::Flush()
         return;
     TBatchCallList batch;
     for (const TAdminLogEntry &entry : entries) {
-        batch.AddCall(QStringLiteral("AdminLogAdd2"), AdminLogParams(entry, FWorkPlaceId), QString(), 0,
-                      [entry](IBatchCall &call) {
-                          if (!call.Succeeded())
-                              LogError(QStringLiteral("TAdminLogQueue"), QStringLiteral("FlushAdminLog"),
-                                       QStringLiteral("Administration-log entry not written: error %1 (%2)")
-                                           .arg(QString::number(call.ResultCode()), call.ErrorText()),
-                                       EntryTexts(entry));
-                      },
-                      nullptr);
+        batch.AddCall(
+            QStringLiteral("AdminLogAdd2"), AdminLogParams(entry, FWorkPlaceId), QString(), 0,
+            [entry](IBatchCall &call) {
+                if (!call.Succeeded())
+                    LogError(QStringLiteral("TAdminLogQueue"), QStringLiteral("FlushAdminLog"),
+                             QStringLiteral("Administration-log entry not written: error %1 (%2)")
+                                 .arg(QString::number(call.ResultCode()), call.ErrorText()),
+                             EntryTexts(entry));
+            },
+            nullptr);
     }
     try {
         batch.ExecuteOn(FConnection, bmBundle, false);
     } catch (const ERQException &e) {
         for (const TAdminLogEntry &entry : entries)
             LogError(QStringLiteral("TAdminLogQueue"), QStringLiteral("FlushAdminLog"),
-                     QStringLiteral("Administration-log entry not written: ") + e.Message(), EntryTexts(entry));
+                     QStringLiteral("Administration-log entry not written: ") + e.Message(),
+                     EntryTexts(entry));
         throw;
     }
 }
@@ -155,15 +160,17 @@ TVQConnection &TAdminLogWriter::Connection() const
 void TAdminLogWriter::LogAdminAction(TRQObject *obj, const QString &logClassName, bool requiredTicket,
                                      const QString &operation, const QString &category)
 {
-    Connection().AddAdminLog(obj, obj ? obj->OrgName() : QString(), requiredTicket,
-                             obj ? obj->GetLogName() : QString(), obj ? obj->GetLogGuiDescription() : QString(),
-                             operation, category, logClassName);
+    Connection().AddAdminLog(
+        obj, obj ? obj->OrgName() : QString(), requiredTicket, obj ? obj->GetLogName() : QString(),
+        obj ? obj->GetLogGuiDescription() : QString(), operation, category, logClassName);
 }
 
-void TAdminLogWriter::LogAdminOperation(TRQObject *obj, int operationIndex, const std::optional<QString> &category)
+void TAdminLogWriter::LogAdminOperation(TRQObject *obj, int operationIndex,
+                                        const std::optional<QString> &category)
 {
     const QString cat = category ? *category : (obj ? obj->GetCategory() : QString());
-    LogAdminAction(obj, obj ? obj->GetLogClassName() : QString(), false, AdminLogOperationText(operationIndex), cat);
+    LogAdminAction(obj, obj ? obj->GetLogClassName() : QString(), false,
+                   AdminLogOperationText(operationIndex), cat);
 }
 
 void TAdminLogWriter::LogObjectChange(TRQObject *obj, const std::optional<QString> &category)
@@ -175,7 +182,8 @@ void TAdminLogWriter::LogObjectChange(TRQObject *obj, const std::optional<QStrin
 void TAdminLogWriter::LogObjectChangeTicket(TRQObject *obj, bool requiredTicket)
 {
     LogAdminAction(obj, obj ? obj->GetLogClassName() : QString(), requiredTicket,
-                   obj ? AdminLogOperationOf(*obj) : AdminLogOperationText(1), obj ? obj->GetCategory() : QString());
+                   obj ? AdminLogOperationOf(*obj) : AdminLogOperationText(1),
+                   obj ? obj->GetCategory() : QString());
 }
 
 // ---- Reader -----------------------------------------------------------------------------------------
@@ -191,8 +199,9 @@ TLogClassList::TLogClassList(TVQConnection *connection)
     TVQConnection &conn = ConnectionOrFail(connection, QStringLiteral("TLogClassList"));
     int colName = -1, colGui = -1;
     TJSONHandle handle;
-    conn.CallSPRows(QStringLiteral("ObjectTypeGet"), {}, QString(), 0, handle,
-                    {{QStringLiteral("object_class_name"), &colName}, {QStringLiteral("gui_description"), &colGui}});
+    conn.CallSPRows(
+        QStringLiteral("ObjectTypeGet"), {}, QString(), 0, handle,
+        {{QStringLiteral("object_class_name"), &colName}, {QStringLiteral("gui_description"), &colGui}});
     for (const QJsonValue &rowValue : handle.Rows) {
         const QJsonArray row = rowValue.toArray();
         Add(new TLogClass(JSONValueToStr(row.at(colName)), JSONValueToStr(row.at(colGui))));
@@ -231,13 +240,14 @@ void TLogList::Load(const TRQObject *orgArea, const TRQObject *objectClass, cons
 {
     Clear();
     TVQConnection &conn = ConnectionOrFail(FConnection, QStringLiteral("Load"));
-    int cTime = -1, cAgent = -1, cName = -1, cGui = -1, cArea = -1, cOp = -1, cCat = -1, cWork = -1, cClass = -1,
-        cTicket = -1, cClassGui = -1;
+    int cTime = -1, cAgent = -1, cName = -1, cGui = -1, cArea = -1, cOp = -1, cCat = -1, cWork = -1,
+        cClass = -1, cTicket = -1, cClassGui = -1;
     TJSONHandle handle;
     conn.CallSPRows(QStringLiteral("AdminLogGet2"),
-                    {QStringLiteral("orgarea_name"), TRQObject::SafeDBName(orgArea), QStringLiteral("start_date"),
-                     startDate, QStringLiteral("stop_date"), stopDate, QStringLiteral("object_class_name"),
-                     TRQObject::SafeDBName(objectClass), QStringLiteral("operation_list"), operationList},
+                    {QStringLiteral("orgarea_name"), TRQObject::SafeDBName(orgArea),
+                     QStringLiteral("start_date"), startDate, QStringLiteral("stop_date"), stopDate,
+                     QStringLiteral("object_class_name"), TRQObject::SafeDBName(objectClass),
+                     QStringLiteral("operation_list"), operationList},
                     QString(), 0, handle,
                     {{QStringLiteral("change_time"), &cTime},
                      {QStringLiteral("agent_name"), &cAgent},

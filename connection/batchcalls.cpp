@@ -58,8 +58,9 @@ TJsonOut BatchCallElement(const QString &spName, const QVariantList &inParams, q
             out.Add(def.Name, TJsonOut::String(def.Type));
         element.Add(QStringLiteral("outParams"), out);
     } else if (options == BatchCallOptionOwnFailure) {
-        element.Add(QStringLiteral("outParams"),
-                    TJsonOut::Object().Add(DBParam::FaultMessage.Name, TJsonOut::String(DBParam::FaultMessage.Type)));
+        element.Add(
+            QStringLiteral("outParams"),
+            TJsonOut::Object().Add(DBParam::FaultMessage.Name, TJsonOut::String(DBParam::FaultMessage.Type)));
     }
     if (!okCodes.isEmpty()) {
         TJsonOut codes = TJsonOut::Array();
@@ -98,8 +99,9 @@ int TBatchCallList::AddAdminLogCall(TRQObject *obj, bool requiredTicket)
 {
     TVQConnection *conn = VQConnection();
     const QString workPlace = conn ? conn->AdminLogQueue().WorkPlaceId() : QString();
-    return AddCall(QStringLiteral("AdminLogAdd2"), AdminLogParams(AdminLogEntryOf(obj, requiredTicket), workPlace),
-                   QString(), 0, nullptr, obj);
+    return AddCall(QStringLiteral("AdminLogAdd2"),
+                   AdminLogParams(AdminLogEntryOf(obj, requiredTicket), workPlace), QString(), 0, nullptr,
+                   obj);
 }
 
 TBatchCall *TBatchCallList::Call(int index) const

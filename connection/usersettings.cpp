@@ -86,7 +86,9 @@ void TUserSettings::Delete(int index)
 
 // ---- TUserSettingsCache -----------------------------------------------------------------------------
 
-TUserSettingsCache::TUserSettingsCache(TVQConnection *connection) : FConnection(connection) {}
+TUserSettingsCache::TUserSettingsCache(TVQConnection *connection) : FConnection(connection)
+{
+}
 
 TUserSettingsCache::~TUserSettingsCache() = default;
 
@@ -121,8 +123,8 @@ void TUserSettingsCache::EnsureLoaded()
                                QStringLiteral("There is no REST connection."));
         int colCategory = -1, colName = -1, colValue = -1;
         TJSONHandle handle;
-        conn->CallSPRows(QStringLiteral("AgentSessionCacheGetByCurrent"), {QStringLiteral("client_name"), ClientName},
-                         QString(), 0, handle,
+        conn->CallSPRows(QStringLiteral("AgentSessionCacheGetByCurrent"),
+                         {QStringLiteral("client_name"), ClientName}, QString(), 0, handle,
                          {{QStringLiteral("cache_category"), &colCategory},
                           {QStringLiteral("cache_setting_name"), &colName},
                           {QStringLiteral("cache_setting_value"), &colValue}});
@@ -131,7 +133,8 @@ void TUserSettingsCache::EnsureLoaded()
             if (colCategory < 0 || colName < 0)
                 break;
             FindOrAdd(JSONValueToStr(row.at(colCategory)))
-                .SetValue(JSONValueToStr(row.at(colName)), colValue >= 0 ? JSONValueToStr(row.at(colValue)) : QString());
+                .SetValue(JSONValueToStr(row.at(colName)),
+                          colValue >= 0 ? JSONValueToStr(row.at(colValue)) : QString());
         }
     } catch (const ERQException &e) {
         LogError(QStringLiteral("TUserSettingsCache"), QStringLiteral("GetSetting"), e.Message());
@@ -181,10 +184,11 @@ void TUserSettingsCache::SetSetting(const QString &category, const QString &name
             throw ERQException(QStringLiteral("TUserSettingsCache"), QStringLiteral("SetSetting"),
                                QStringLiteral("There is no REST connection."));
         TJSONHandle handle;
-        const int code = conn->CallSP(QStringLiteral("AgentSessionCacheSetValuesByCurrent"),
-                                      {QStringLiteral("client_name"), ClientName, QStringLiteral("cache_category"),
-                                       category, QStringLiteral("values"), PendingValues(category)},
-                                      QString(), 0, {}, handle);
+        const int code =
+            conn->CallSP(QStringLiteral("AgentSessionCacheSetValuesByCurrent"),
+                         {QStringLiteral("client_name"), ClientName, QStringLiteral("cache_category"),
+                          category, QStringLiteral("values"), PendingValues(category)},
+                         QString(), 0, {}, handle);
         if (code != 0)
             return;
         for (int i = settings.Count() - 1; i >= 0; --i) {

@@ -370,8 +370,8 @@ TVQClientSettings ReadVQClientSettings(const QString &connection)
         settings.AcceptSelfSigned = flag != 0;
     QString text;
     if (reg.TryReadString(RQRegValAcceptSelfSigned, text))
-        settings.AcceptSelfSigned = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                                    text == QLatin1String("1");
+        settings.AcceptSelfSigned =
+            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
     if (reg.TryReadString(RQRegValPasswordScramble, text))
         settings.ScrambleText = text;
     return settings;
@@ -570,7 +570,8 @@ TDateTime JSONValueToDateTime(const QJsonValue &value)
 TProxyEnvironment ProxyEnvironment()
 {
     TProxyEnvironment env;
-    for (const char *name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+    for (const char *name :
+         {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
         const QString v = qEnvironmentVariable(name).trimmed();
         if (!v.isEmpty()) {
             env.Proxy = v;
@@ -620,7 +621,8 @@ bool IsProxyBypassed(const QString &byPassList, const QString &address)
     return false;
 }
 
-bool DetectProxy(const QString &agent, const QString &address, QNetworkProxy &proxy, const TProxyEnvironment &env)
+bool DetectProxy(const QString &agent, const QString &address, QNetworkProxy &proxy,
+                 const TProxyEnvironment &env)
 {
     Q_UNUSED(agent);
     proxy = QNetworkProxy(QNetworkProxy::NoProxy);
@@ -672,14 +674,14 @@ void TVQConnection::BuildBaseUrl()
     FPathPrefix = FBaseAddress + QStringLiteral("/vqClient/") + FAppName + QStringLiteral("/api/");
 }
 
-TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArray &body, bool withAuthorization,
-                                             bool strictTls, const QString &procName)
+TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArray &body,
+                                             bool withAuthorization, bool strictTls, const QString &procName)
 {
     std::unique_lock<std::timed_mutex> busy(FBusy, std::defer_lock);
     if (!busy.try_lock_for(std::chrono::milliseconds(qMax(0, FSettings.BusyWaitMs))))
-        throw ERQException(Module, procName,
-                           QStringLiteral("The REST client stayed busy; the request to \"%1\" was not sent.")
-                               .arg(url));
+        throw ERQException(
+            Module, procName,
+            QStringLiteral("The REST client stayed busy; the request to \"%1\" was not sent.").arg(url));
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Accept", "application/json, */*");
@@ -693,21 +695,21 @@ TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArra
     if (!FSettings.ExtraCaCertificates.isEmpty())
         tls.addCaCertificates(FSettings.ExtraCaCertificates);
     request.setSslConfiguration(tls);
-    return FTransport->Post(request, body, strictTls, FSettings.AcceptSelfSigned, qMax(1, FSettings.TimeoutMs),
-                            FProxy);
+    return FTransport->Post(request, body, strictTls, FSettings.AcceptSelfSigned,
+                            qMax(1, FSettings.TimeoutMs), FProxy);
 }
 
-void TVQConnection::RaiseTransportFailure(const TResponse &response, const QString &url, const QString &maskedBody,
-                                          const QString &procName)
+void TVQConnection::RaiseTransportFailure(const TResponse &response, const QString &url,
+                                          const QString &maskedBody, const QString &procName)
 {
     LogDebug(LogClass, procName,
              QStringLiteral("HTTP error\r\n|-> Status code %1\r\n|-> Reason      %2\r\n\\-> Headers     %3")
                  .arg(QString::number(response.Status),
                       response.Reason.isEmpty() ? response.Error : response.Reason,
                       response.Headers.join(QStringLiteral("\r\n") + QString(16, QLatin1Char(' ')))));
-    throw ERQException(Module, procName,
-                       QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"")
-                           .arg(url, maskedBody));
+    throw ERQException(
+        Module, procName,
+        QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody));
 }
 
 int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
@@ -757,7 +759,8 @@ int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, c
             MapColumns(columns, handle, false);
     } else {
         LogError(LogClass, QStringLiteral("CallSP"),
-                 QStringLiteral("The reply of %1 is not JSON (HTTP status %2).").arg(spName, QString::number(code)));
+                 QStringLiteral("The reply of %1 is not JSON (HTTP status %2).")
+                     .arg(spName, QString::number(code)));
     }
     if (code == 0 || options == BatchCallOptionOwnFailure || okCodes.contains(code))
         return code;
@@ -789,7 +792,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
     if (!list.HasCalls())
         return 0;
     if (list.FExecuted)
-        throw ERQException(Module, QStringLiteral("Execute"), QStringLiteral("The batch was executed already."));
+        throw ERQException(Module, QStringLiteral("Execute"),
+                           QStringLiteral("The batch was executed already."));
     list.FExecuted = true;
     list.FResultCode = 0;
     list.FErrorIndex = -1;
@@ -800,7 +804,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
     list.FCallList = TJsonOut::Array();
     const QByteArray bodyText = body.ToJson();
     const QString masked = MaskPasswords(QString::fromLatin1(bodyText), list.FMaskKeys);
-    const QString url = FPathPrefix + QStringLiteral("callSP/") + BatchModeText(mode) + QStringLiteral("/") + FQueryText;
+    const QString url =
+        FPathPrefix + QStringLiteral("callSP/") + BatchModeText(mode) + QStringLiteral("/") + FQueryText;
     LogDebug(LogClass, QStringLiteral("Execute"), QStringLiteral("POST %1 %2").arg(url, masked));
 
     TResponse response;
@@ -828,7 +833,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
         batchCode = response.Status;
         list.FResultCode = batchCode;
         LogError(LogClass, QStringLiteral("Execute"),
-                 QStringLiteral("The reply of the batch is not JSON (HTTP status %1).").arg(QString::number(batchCode)));
+                 QStringLiteral("The reply of the batch is not JSON (HTTP status %1).")
+                     .arg(QString::number(batchCode)));
         if (mode == bmTransaction)
             throw ERQDatabaseException::CreateByCode(batchCode, Module, QStringLiteral("Execute"),
                                                      QStringLiteral("unknown"), QStringLiteral("unknown"));
@@ -860,8 +866,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
                 const QJsonValue codeValue = elResult.value(QStringLiteral("resultCode"));
                 const int full = codeValue.isDouble() ? int(JSONValueToInt(codeValue)) : -1;
                 call.FResultCode = codeValue.isDouble() ? full % 100000 : -1;
-                call.FSucceeded = call.IsOk() || elResult.value(QStringLiteral("status")).toString() ==
-                                                      QLatin1String("ok");
+                call.FSucceeded =
+                    call.IsOk() || elResult.value(QStringLiteral("status")).toString() == QLatin1String("ok");
                 QJsonObject resultSet;
                 if (JsonObjectAt(element, QStringLiteral("resultSet"), resultSet))
                     ReadData(resultSet, call.FHasData, call.FColumns, call.FRows);
@@ -921,10 +927,10 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             }
             if (failed)
                 failed->FResultCode = batchCode;
-            throw ERQDatabaseException::CreateByCode(
-                batchCode, Module, QStringLiteral("Execute"), failedProc,
-                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
-                failed ? failed->FOwner : nullptr);
+            throw ERQDatabaseException::CreateByCode(batchCode, Module, QStringLiteral("Execute"), failedProc,
+                                                     failed ? MaskPasswords(failed->FName, list.FMaskKeys)
+                                                            : QStringLiteral("unknown"),
+                                                     failed ? failed->FOwner : nullptr);
         }
         QJsonObject topOut;
         const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
@@ -944,8 +950,9 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
         }
         const int shownIndex = failed ? list.FErrorIndex : 0;
         const QString message =
-            QStringLiteral("Error while executing compound database procedures. %1 of %2 operations succeeded, "
-                           "but the %3:th (%4) failed with error #%5 (\"%6\"). This is recorded in the log")
+            QStringLiteral(
+                "Error while executing compound database procedures. %1 of %2 operations succeeded, "
+                "but the %3:th (%4) failed with error #%5 (\"%6\"). This is recorded in the log")
                 .arg(QString::number(shownIndex), QString::number(namedCount),
                      QString::number(failed ? shownIndex + 1 : 0), failedProc, QString::number(batchCode),
                      errorText);
@@ -976,9 +983,9 @@ int TVQConnection::AgentPasswordChange(const QString &userName, const QString &n
     const QString decrypted = QString::fromLatin1(scrambled.toLatin1().toBase64());
     TJSONHandle handle;
     return CallSP(QStringLiteral("AgentPasswordChange"),
-                  {QStringLiteral("agent_name"), userName, QStringLiteral("encrypted_password"), encryptedPassword,
-                   QStringLiteral("decrypted_password"), decrypted, QStringLiteral("force_pwd_change"),
-                   force != 0 ? 1 : 0},
+                  {QStringLiteral("agent_name"), userName, QStringLiteral("encrypted_password"),
+                   encryptedPassword, QStringLiteral("decrypted_password"), decrypted,
+                   QStringLiteral("force_pwd_change"), force != 0 ? 1 : 0},
                   QStringLiteral("decrypted_password"), 0, {5, 3, 4, 2000}, handle);
 }
 
@@ -1011,11 +1018,11 @@ void TVQConnection::VerifySameSystem(const QString &candidate, const QString &pa
         BuildBaseUrl();
         FProbe = true;
         TJSONHandle handle;
-        const int code = CallSPRows(
-            QStringLiteral("ParamGetByName"),
-            {QStringLiteral("orgarea_name"), QString(), QStringLiteral("param_name"), paramName}, QString(),
-            BatchCallOptionOwnFailure, handle, {},
-            {DBParam::param_value, DBParam::param_type, DBParam::min_value, DBParam::max_value});
+        const int code =
+            CallSPRows(QStringLiteral("ParamGetByName"),
+                       {QStringLiteral("orgarea_name"), QString(), QStringLiteral("param_name"), paramName},
+                       QString(), BatchCallOptionOwnFailure, handle, {},
+                       {DBParam::param_value, DBParam::param_type, DBParam::min_value, DBParam::max_value});
         if (code != 0) {
             message = QStringLiteral("Unable to verify %1 \"%2\", error code %3.")
                           .arg(paramName, candidate, QString::number(code));
@@ -1025,16 +1032,17 @@ void TVQConnection::VerifySameSystem(const QString &candidate, const QString &pa
             message.clear();
         }
     } catch (const ERQException &e) {
-        message = QStringLiteral("Failed to use %1 as value for %2: \"%3\".").arg(candidate, paramName, e.Message());
+        message = QStringLiteral("Failed to use %1 as value for %2: \"%3\".")
+                      .arg(candidate, paramName, e.Message());
     } catch (const std::exception &e) {
         message = QStringLiteral("Failed to use %1 as value for %2: \"%3\".")
                       .arg(candidate, paramName, GetExceptionMessage(e));
     }
 }
 
-void TVQConnection::AddAdminLog(TRQObject *obj, const QString &orgName, bool requiredTicket, const QString &logName,
-                                const QString &logGuiDescription, const QString &operation,
-                                const QString &category, const QString &className)
+void TVQConnection::AddAdminLog(TRQObject *obj, const QString &orgName, bool requiredTicket,
+                                const QString &logName, const QString &logGuiDescription,
+                                const QString &operation, const QString &category, const QString &className)
 {
     TAdminLogEntry entry;
     entry.OrgAreaName = orgName;

@@ -216,8 +216,8 @@ TDateTime JSONValueToDateTime(const QJsonValue &value);
 // no_proxy as the bypass list); no automatic-configuration script is ever run.
 struct TProxyEnvironment
 {
-    QString Proxy;     // "host:port" or "scheme://host:port"
-    QString ByPass;    // items separated by ";", "," or spaces
+    QString Proxy;  // "host:port" or "scheme://host:port"
+    QString ByPass; // items separated by ";", "," or spaces
 };
 TProxyEnvironment ProxyEnvironment();
 // Whether a proxy was set (*proxy filled) or the bypass list applies (*proxy = no proxy).

@@ -99,7 +99,9 @@ bool NonEmptyObjectOrAbsent(const QJsonObject &obj, const QString &name)
 
 } // namespace
 
-TGateway::TGateway(TSpHost &host, QObject *parent) : QObject(parent), FHost(host) {}
+TGateway::TGateway(TSpHost &host, QObject *parent) : QObject(parent), FHost(host)
+{
+}
 
 TGateway::~TGateway()
 {
@@ -118,14 +120,16 @@ bool TGateway::Listen(const TTestCertificate &server, quint16 port, const QList<
         tls.setLocalCertificateChain(QList<QSslCertificate>{server.Certificate} + chain);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     FServer->setSslConfiguration(tls);
-    QObject::connect(FServer, &QSslServer::errorOccurred, this, [this](QSslSocket *, QAbstractSocket::SocketError) {
-        std::lock_guard<std::mutex> guard(FLock);
-        ++FTlsFailures;
-    });
-    QObject::connect(FServer, &QSslServer::handshakeInterruptedOnError, this, [this](QSslSocket *, const QSslError &) {
-        std::lock_guard<std::mutex> guard(FLock);
-        ++FTlsFailures;
-    });
+    QObject::connect(FServer, &QSslServer::errorOccurred, this,
+                     [this](QSslSocket *, QAbstractSocket::SocketError) {
+                         std::lock_guard<std::mutex> guard(FLock);
+                         ++FTlsFailures;
+                     });
+    QObject::connect(FServer, &QSslServer::handshakeInterruptedOnError, this,
+                     [this](QSslSocket *, const QSslError &) {
+                         std::lock_guard<std::mutex> guard(FLock);
+                         ++FTlsFailures;
+                     });
     QObject::connect(FServer, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (FServer->hasPendingConnections()) {
             auto *socket = qobject_cast<QSslSocket *>(FServer->nextPendingConnection());
@@ -306,13 +310,15 @@ bool TGateway::CheckBody(const QByteArray &raw, bool batch, QString &why) const
     }
     for (const QJsonValue &v : list) {
         const QJsonObject e = v.toObject();
-        if (!e.value(QStringLiteral("spName")).isString() || e.value(QStringLiteral("spName")).toString().isEmpty()) {
+        if (!e.value(QStringLiteral("spName")).isString() ||
+            e.value(QStringLiteral("spName")).toString().isEmpty()) {
             why = QStringLiteral("an element without spName");
             return false;
         }
         if (!NonEmptyObjectOrAbsent(e, QStringLiteral("inParams")) ||
             !NonEmptyObjectOrAbsent(e, QStringLiteral("outParams"))) {
-            why = QStringLiteral("empty inParams or outParams in ") + e.value(QStringLiteral("spName")).toString();
+            why = QStringLiteral("empty inParams or outParams in ") +
+                  e.value(QStringLiteral("spName")).toString();
             return false;
         }
         if (e.contains(QStringLiteral("okResultCodes"))) {
@@ -392,7 +398,8 @@ QByteArray TGateway::Serve(TGatewayRequest &request, bool batch, const QString &
                 if (fault && fault->ErrorIndex >= -1)
                     index = fault->ErrorIndex;
                 if (!fault || fault->ErrorIndex != -3)
-                    result.insert(QStringLiteral("errorData"), QJsonObject{{QStringLiteral("SpCallListIndex"), index}});
+                    result.insert(QStringLiteral("errorData"),
+                                  QJsonObject{{QStringLiteral("SpCallListIndex"), index}});
                 const TSpResult &r = br.Results.last();
                 if (r.HasOutParams)
                     reply.insert(QStringLiteral("outParams"), r.OutParams);
@@ -418,7 +425,8 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.Headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.Headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     request.Body = body;
     const qsizetype q = request.Target.indexOf(QLatin1Char('?'));
@@ -452,7 +460,8 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
         reject(404, QStringLiteral("unknown route"));
     } else {
         const QString rest = request.Path.mid(prefix.size());
-        if (rest.startsWith(single) && rest.size() > single.size() && !rest.mid(single.size()).contains(u'/')) {
+        if (rest.startsWith(single) && rest.size() > single.size() &&
+            !rest.mid(single.size()).contains(u'/')) {
             spName = QString::fromLatin1(QByteArray::fromPercentEncoding(rest.mid(single.size()).toLatin1()));
             mode = QStringLiteral("v2/spName");
         } else if (rest == QLatin1String("v2/bundle/") || rest == QLatin1String("v1/batch/") ||
@@ -509,7 +518,8 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
         std::lock_guard<std::mutex> guard(FLock);
         FRequests << request;
     }
-    const QByteArray type = (status == 200 && !(fault && fault->NonJsonBody)) ? JsonType : QByteArray("text/plain");
+    const QByteArray type =
+        (status == 200 && !(fault && fault->NonJsonBody)) ? JsonType : QByteArray("text/plain");
     if (fault && fault->Hold) {
         FHeld << new THeld{conn->Socket, status, reply, type};
     } else if (fault && fault->DelayMs > 0) {
@@ -525,7 +535,8 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
 
 // ---- TGatewayThread ---------------------------------------------------------------------------------
 
-TGatewayThread::TGatewayThread(TSpHost &host, const TTestCertificate &server, const QList<QSslCertificate> &chain)
+TGatewayThread::TGatewayThread(TSpHost &host, const TTestCertificate &server,
+                               const QList<QSslCertificate> &chain)
     : FThread(std::make_unique<QThread>())
 {
     FThread->setObjectName(QStringLiteral("Gateway"));

@@ -27,16 +27,16 @@ class QThread;
 struct TGatewayRequest
 {
     QByteArray Method;
-    QString Target;                     // path and query as sent
+    QString Target; // path and query as sent
     QString Path;
-    QMap<QString, QString> Query;       // decoded (bytes read as ISO-8859-1)
+    QMap<QString, QString> Query;         // decoded (bytes read as ISO-8859-1)
     QMap<QByteArray, QByteArray> Headers; // names in lower case
     QByteArray Body;
-    QString Mode;                       // "v2/spName" for a single call, else the batch mode text
+    QString Mode; // "v2/spName" for a single call, else the batch mode text
     QStringList Procedures;
-    int Status = 0;                     // HTTP status answered
-    QString Rejection;                  // why it was refused; empty when it was served
-    qint64 ServerMicros = 0;            // the gateway's own time for it
+    int Status = 0;          // HTTP status answered
+    QString Rejection;       // why it was refused; empty when it was served
+    qint64 ServerMicros = 0; // the gateway's own time for it
 };
 
 // Faults of the whole reply, for the next Times requests (-1: all).

@@ -49,7 +49,8 @@ bool AddExtension(X509 *cert, X509 *issuer, int nid, const QByteArray &value)
 }
 
 // Signs a new certificate for subject with key; issuer and issuerKey null for a self-signed one.
-TTestCertificate Make(const QString &commonName, const QString &host, bool isCa, X509 *issuer, EVP_PKEY *issuerKey)
+TTestCertificate Make(const QString &commonName, const QString &host, bool isCa, X509 *issuer,
+                      EVP_PKEY *issuerKey)
 {
     TTestCertificate result;
     TPKey key(EVP_EC_gen("P-256"));
@@ -68,9 +69,10 @@ TTestCertificate Make(const QString &commonName, const QString &host, bool isCa,
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Quor test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Quor test"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509 *issuerCert = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(issuerCert));
     if (isCa) {

@@ -30,7 +30,8 @@ const TTestCertificate &TestCertificateAuthority()
 
 const TTestCertificate &SignedLoopbackCertificate()
 {
-    static const TTestCertificate cert = MakeSignedCertificate(QStringLiteral("127.0.0.1"), TestCertificateAuthority());
+    static const TTestCertificate cert =
+        MakeSignedCertificate(QStringLiteral("127.0.0.1"), TestCertificateAuthority());
     return cert;
 }
 
@@ -54,9 +55,9 @@ TVQClientSettings TGatewayTestBed::SelfSignedSettings()
     return settings;
 }
 
-std::unique_ptr<TVQConnection> TGatewayTestBed::Connect(const TVQClientSettings &settings, const QString &host,
-                                                        const QString &user)
+std::unique_ptr<TVQConnection> TGatewayTestBed::Connect(const TVQClientSettings &settings,
+                                                        const QString &host, const QString &user)
 {
-    return std::make_unique<TVQConnection>(BaseAddress(host), true, TestBedSessionKey(), TestBedTimeStamp, user,
-                                           QStringLiteral("quorAdmin"), TestBedCompany, settings);
+    return std::make_unique<TVQConnection>(BaseAddress(host), true, TestBedSessionKey(), TestBedTimeStamp,
+                                           user, QStringLiteral("quorAdmin"), TestBedCompany, settings);
 }

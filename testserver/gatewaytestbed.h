@@ -25,7 +25,7 @@ inline const QString TestBedCompany = QStringLiteral("A&B Co");
 std::unique_ptr<QCoreApplication> EnsureCoreApplication();
 
 // Certificates made once per process.
-const TTestCertificate &SelfSignedLoopbackCertificate(); // 127.0.0.1
+const TTestCertificate &SelfSignedLoopbackCertificate();  // 127.0.0.1
 const TTestCertificate &SelfSignedOtherHostCertificate(); // other.example
 const TTestCertificate &TestCertificateAuthority();
 const TTestCertificate &SignedLoopbackCertificate(); // 127.0.0.1, signed by TestCertificateAuthority()

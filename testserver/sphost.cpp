@@ -112,8 +112,8 @@ TSpHost::TSpHost() : FId(NextHostId++)
     InitCatalogueResources();
     FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
     FAnchor = Db();
-    QStringList files = QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files,
-                                                                       QDir::Name);
+    QStringList files =
+        QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     if (files.removeAll(QStringLiteral("base.json")) > 0)
         files.prepend(QStringLiteral("base.json"));
     for (const QString &file : files) {
@@ -144,7 +144,8 @@ QSqlDatabase TSpHost::Db()
     auto it = FConnections.find(thread);
     if (it != FConnections.end())
         return *it;
-    const QString name = QStringLiteral("quorsphost-%1-%2").arg(QString::number(FId), QString::number(quintptr(thread)));
+    const QString name =
+        QStringLiteral("quorsphost-%1-%2").arg(QString::number(FId), QString::number(quintptr(thread)));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(FUri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
@@ -160,8 +161,8 @@ void TSpHost::SetClock(std::function<QDateTime()> clock)
     FClock = std::move(clock);
 }
 
-bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows, QStringList *columns,
-                      QString *error)
+bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows,
+                      QStringList *columns, QString *error)
 {
     QSqlQuery query(Db());
     if (!query.prepare(sql)) {
@@ -248,7 +249,8 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
                 step.Kind = TStep::skOut;
                 step.Sql = so.value(QStringLiteral("out")).toString();
             } else {
-                return fail(QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name));
+                return fail(
+                    QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name));
             }
             proc.Steps << step;
         }
@@ -263,7 +265,8 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
             QString sqlError;
             if (!ExecSql(v.toString(), none, nullptr, nullptr, &sqlError)) {
                 db.rollback();
-                return fail(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(section), sqlError, v.toString()));
+                return fail(
+                    QStringLiteral("%1: %2 (%3)").arg(QLatin1String(section), sqlError, v.toString()));
             }
         }
     }
@@ -359,7 +362,8 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
     auto faultIt = FFaults.find(key);
     if (faultIt != FFaults.end()) {
         TFaultState &state = *faultIt;
-        if (state.Seen++ >= state.Fault.Skip && (state.Fault.Times < 0 || state.Applied < state.Fault.Times)) {
+        if (state.Seen++ >= state.Fault.Skip &&
+            (state.Fault.Times < 0 || state.Applied < state.Fault.Times)) {
             ++state.Applied;
             result.Code = state.Fault.ResultCode;
             result.Ok = state.Fault.StatusOk;

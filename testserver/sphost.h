@@ -46,13 +46,13 @@ struct TSpCall
 struct TSpResult
 {
     int Code = 0;
-    bool Ok = true;          // 0 or an ok code (or a fault that forces status ok)
+    bool Ok = true; // 0 or an ok code (or a fault that forces status ok)
     bool HasOutParams = false;
-    QJsonObject OutParams;   // the names asked for (null where not produced) and FaultMessage when set
+    QJsonObject OutParams; // the names asked for (null where not produced) and FaultMessage when set
     bool HasData = false;
     QJsonArray Columns;
     QJsonArray Rows;
-    QString Error;           // the host's own text for its codes
+    QString Error; // the host's own text for its codes
 };
 
 // The outcome of a batch: each executed call's result in order; for "v1/batch" and "v2/transaction"
@@ -75,11 +75,11 @@ struct TSpSession
 // A chosen procedure answers with a chosen result instead of running.
 struct TSpFault
 {
-    int ResultCode = 0;       // given as is (bundle codes may carry 100000 and above)
-    bool StatusOk = false;    // the bundle element says "ok" whatever the code
-    QString FaultMessage;     // sent as the output parameter FaultMessage
-    int Skip = 0;             // calls of the procedure that pass before the fault applies
-    int Times = -1;           // how many calls it applies to; -1 always
+    int ResultCode = 0;    // given as is (bundle codes may carry 100000 and above)
+    bool StatusOk = false; // the bundle element says "ok" whatever the code
+    QString FaultMessage;  // sent as the output parameter FaultMessage
+    int Skip = 0;          // calls of the procedure that pass before the fault applies
+    int Times = -1;        // how many calls it applies to; -1 always
 };
 
 class TSpHost
@@ -139,8 +139,8 @@ private:
     bool LoadCatalogueLocked(const QString &path, QString *error);
     TSpResult Run(const TSpCall &call, const TSpSession &session);
     TSpResult RunInSavepoint(const TSpCall &call, const TSpSession &session, int depth);
-    bool ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows, QStringList *columns,
-                 QString *error);
+    bool ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows,
+                 QStringList *columns, QString *error);
 
     mutable std::recursive_mutex FLock;
     int FId;

@@ -34,8 +34,8 @@ TEST(AdminLog, OperationOfStatus)
         TStatus Status;
         const char *Operation;
     } cases[] = {
-        {TStatus(), "modify"},          {ssSelfChanged, "modify"}, {ssChildChanged, "modify"}, {ssNew, "new"},
-        {ssDeleted, "delete"},          {ssRemoved, "delete"},     {ssNew | ssDeleted, "new"},
+        {TStatus(), "modify"}, {ssSelfChanged, "modify"}, {ssChildChanged, "modify"}, {ssNew, "new"},
+        {ssDeleted, "delete"}, {ssRemoved, "delete"},     {ssNew | ssDeleted, "new"},
     };
     for (const Case &c : cases) {
         TLoggedThing thing("t", "T");
@@ -64,7 +64,10 @@ protected:
         Conn.reset();
         Bed.reset();
     }
-    int LogRows() { return int(Bed->Host().Query("SELECT COUNT(*) FROM admin_log").value(0).value(0).toInt()); }
+    int LogRows()
+    {
+        return int(Bed->Host().Query("SELECT COUNT(*) FROM admin_log").value(0).value(0).toInt());
+    }
 
     TLogCapture Log;
     std::unique_ptr<TGatewayTestBed> Bed;
@@ -80,10 +83,11 @@ TEST_F(AdminLogGateway, WrittenAndReadBack)
     writer.LogObjectChange(&bo);
     EXPECT_EQ(Bed->Gateway().RequestCount(), 1); // sent at once
     EXPECT_EQ(Bed->Gateway().LastRequest().Body,
-              QByteArray("{\"spCallList\":[{\"spName\":\"AdminLogAdd2\",\"inParams\":{\"orgarea_name\":\"Sales\","
-                         "\"object_class_name\":\"TAgent\",\"object_category\":\"Users\",\"operation\":\"modify\","
-                         "\"object_gui_description\":\"Bo Agent\",\"object_name\":\"bo\",\"work_place_id\":\"WS-7\","
-                         "\"required_ticket\":0}}],\"resultFormat\":\"flatList\"}"));
+              QByteArray(
+                  "{\"spCallList\":[{\"spName\":\"AdminLogAdd2\",\"inParams\":{\"orgarea_name\":\"Sales\","
+                  "\"object_class_name\":\"TAgent\",\"object_category\":\"Users\",\"operation\":\"modify\","
+                  "\"object_gui_description\":\"Bo Agent\",\"object_name\":\"bo\",\"work_place_id\":\"WS-7\","
+                  "\"required_ticket\":0}}],\"resultFormat\":\"flatList\"}"));
 
     TLoggedThing sys("sysparam", "System parameter");
     sys.SetNew();
@@ -95,9 +99,10 @@ TEST_F(AdminLogGateway, WrittenAndReadBack)
     EXPECT_EQ(list.OpList().Items(), QStringList({"new", "modify", "delete"}));
     const int classes = list.ClassList().Count();
     list.Load(nullptr, nullptr, QString(), QString(), QString());
-    EXPECT_TRUE(Bed->Gateway().LastRequest().Body.startsWith(
-        "{\"inParams\":{\"orgarea_name\":\"\",\"start_date\":\"\",\"stop_date\":\"\",\"object_class_name\":\"\","
-        "\"operation_list\":\"\"}"));
+    EXPECT_TRUE(
+        Bed->Gateway().LastRequest().Body.startsWith("{\"inParams\":{\"orgarea_name\":\"\",\"start_date\":"
+                                                     "\"\",\"stop_date\":\"\",\"object_class_name\":\"\","
+                                                     "\"operation_list\":\"\"}"));
     ASSERT_EQ(list.Count(), 3);
     QMap<QString, TLogItem *> byOp;
     for (TRQObject *o : list) {
@@ -122,8 +127,9 @@ TEST_F(AdminLogGateway, WrittenAndReadBack)
     EXPECT_EQ(list.ClassList().Count(), classes);
 
     // Filters, and a class the class list does not know yet.
-    Bed->Host().Exec("INSERT INTO admin_log (change_time, agent_name, object_class_name, operation, required_ticket) "
-                     "VALUES ('20240518 10:00:00', 'agent1', 'TMystery', 'new', 7)");
+    Bed->Host().Exec(
+        "INSERT INTO admin_log (change_time, agent_name, object_class_name, operation, required_ticket) "
+        "VALUES ('20240518 10:00:00', 'agent1', 'TMystery', 'new', 7)");
     TRQObject agentClass(QString(), "TAgent");
     list.Load(&Sales, &agentClass, "20240517 00:00:00", "20240517 23:59:59", "modify,delete");
     EXPECT_TRUE(Bed->Gateway().LastRequest().Body.contains("\"orgarea_name\":\"Sales\""));
@@ -203,13 +209,15 @@ TEST_F(AdminLogGateway, EntryInTheChangesBatch)
     TLoggedThing bo("bo", "Bo", &Sales);
     bo.SetDeleted();
     TBatchCallList batch;
-    batch.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "Hi"}, QString(), 0, nullptr, nullptr);
+    batch.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "Hi"}, QString(), 0, nullptr,
+                  nullptr);
     const int index = batch.AddAdminLogCall(&bo, true);
     EXPECT_EQ(batch.Call(index)->OwnerObject(), &bo);
     EXPECT_EQ(batch.Execute(bmBundle, false), 0);
     EXPECT_EQ(Bed->Gateway().RequestCount(), 1);
     EXPECT_EQ(Bed->Gateway().LastRequest().Procedures, QStringList({"ParamSet", "AdminLogAdd2"}));
-    const auto rows = Bed->Host().Query("SELECT operation, required_ticket, work_place_id, orgarea_name FROM admin_log");
+    const auto rows =
+        Bed->Host().Query("SELECT operation, required_ticket, work_place_id, orgarea_name FROM admin_log");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], QVariantList({"delete", 1, "WS-7", "Sales"}));
 }

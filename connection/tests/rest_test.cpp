@@ -10,9 +10,9 @@
 #include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/rqobject.h"
+#include "gatewaytestbed.h"
 #include "settings/registry.h"
 #include "settings/rqregistry.h"
-#include "gatewaytestbed.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,9 @@ TEST(RestText, QueryValueEncoding)
 
 TEST(RestText, AuthorizationValue)
 {
-    EXPECT_EQ(BuildAuthorizationValue(QStringLiteral("20240517 09:30:00"), QByteArray::fromHex("5ac317e8904b2d66")),
-              QStringLiteral("58249d5059fa3356c04a10511598d294158e2f3d70d419861845a7df56aba7ca"));
+    EXPECT_EQ(
+        BuildAuthorizationValue(QStringLiteral("20240517 09:30:00"), QByteArray::fromHex("5ac317e8904b2d66")),
+        QStringLiteral("58249d5059fa3356c04a10511598d294158e2f3d70d419861845a7df56aba7ca"));
 }
 
 TEST(RestText, ArgumentPairs)
@@ -125,7 +126,8 @@ TEST(RestText, ArgumentsJsonCannotCarry)
          QStringLiteral("Invalid variant type (vtExtended) for argument 3 (value for \"rate\").")},
         {{QStringLiteral("p"), QVariant::fromValue<void *>(nullptr)},
          QStringLiteral("Invalid variant type (vtPointer) for argument 1 (value for \"p\").")},
-        {{QStringLiteral("l"), QVariantList{1}}, QStringLiteral("Invalid variant type (vtVariant) for argument 1 (value for \"l\").")},
+        {{QStringLiteral("l"), QVariantList{1}},
+         QStringLiteral("Invalid variant type (vtVariant) for argument 1 (value for \"l\").")},
         {{42, QStringLiteral("x")}, QStringLiteral("Invalid variant type (vtVariant), string type expected")},
     };
     for (const Case &c : cases) {
@@ -158,7 +160,10 @@ TEST(RestText, BatchElementBodyRules)
         {{QStringLiteral("@a"), 1}, 0, {}, {}, "{\"spName\":\"P\",\"inParams\":{\"a\":1}}"},
         {{}, 4, {}, {}, "{\"spName\":\"P\",\"outParams\":{\"FaultMessage\":\"string\"}}"},
         {{}, 4, {}, {DBParam::agent_id}, "{\"spName\":\"P\",\"outParams\":{\"agent_id\":\"INT\"}}"},
-        {{QStringLiteral("a"), QStringLiteral("x")}, 0, {5, 7}, {DBParam::last_name},
+        {{QStringLiteral("a"), QStringLiteral("x")},
+         0,
+         {5, 7},
+         {DBParam::last_name},
          "{\"spName\":\"P\",\"inParams\":{\"a\":\"x\"},\"outParams\":{\"last_name\":\"string\"},"
          "\"okResultCodes\":[5,7,0]}"},
     };
@@ -168,16 +173,18 @@ TEST(RestText, BatchElementBodyRules)
     TBatchCallList list;
     list.AddCall("A", {}, QString(), 0, nullptr, nullptr);
     list.AddCall(QString(), {}, QString(), 0, nullptr, nullptr);
-    EXPECT_EQ(list.RequestBody(), QByteArray("{\"spCallList\":[{\"spName\":\"A\"}],\"resultFormat\":\"flatList\"}"));
+    EXPECT_EQ(list.RequestBody(),
+              QByteArray("{\"spCallList\":[{\"spName\":\"A\"}],\"resultFormat\":\"flatList\"}"));
 }
 
 TEST(RestText, MaskPasswords)
 {
-    const QString body = QStringLiteral(
-        "{\"inParams\":{\"agent_name\":\"bo\",\"decrypted_password\":\"se\\\"cr\\\"et\",\"n\":5},\"x\":\"decrypted_password\"}");
-    EXPECT_EQ(MaskPasswords(body, QStringLiteral("decrypted_password")),
-              QStringLiteral("{\"inParams\":{\"agent_name\":\"bo\",\"decrypted_password\":\"*******\",\"n\":5},"
-                             "\"x\":\"decrypted_password\"}"));
+    const QString body = QStringLiteral("{\"inParams\":{\"agent_name\":\"bo\",\"decrypted_password\":"
+                                        "\"se\\\"cr\\\"et\",\"n\":5},\"x\":\"decrypted_password\"}");
+    EXPECT_EQ(
+        MaskPasswords(body, QStringLiteral("decrypted_password")),
+        QStringLiteral("{\"inParams\":{\"agent_name\":\"bo\",\"decrypted_password\":\"*******\",\"n\":5},"
+                       "\"x\":\"decrypted_password\"}"));
     EXPECT_EQ(MaskPasswords(body, QString()), body);
     EXPECT_EQ(MaskPasswords(body, QStringLiteral("agent_name,decrypted_password")).count("*******"), 2);
 }
@@ -203,9 +210,12 @@ TEST(RestText, MapColumnsAndValueReaders)
         qint64 Int;
         bool Bool;
     } cases[] = {
-        {QJsonValue(42), "42", 42, true},     {QJsonValue(2.5), "2", 0, false},
-        {QJsonValue(QJsonValue::Null), "", 0, false}, {QJsonValue(true), "true", 0, true},
-        {QJsonValue(false), "false", 0, false}, {QJsonValue("7"), "7", 0, false},
+        {QJsonValue(42), "42", 42, true},
+        {QJsonValue(2.5), "2", 0, false},
+        {QJsonValue(QJsonValue::Null), "", 0, false},
+        {QJsonValue(true), "true", 0, true},
+        {QJsonValue(false), "false", 0, false},
+        {QJsonValue("7"), "7", 0, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(JSONValueToStr(c.V), c.Str);
@@ -238,12 +248,14 @@ TEST(RestText, ProxyBypassAndChoice)
         {"foo; *.Example.COM", "https://a.b.example.com", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsProxyBypassed(c.List, c.Address), c.Bypassed) << c.List.toStdString() << " " << c.Address.toStdString();
+        EXPECT_EQ(IsProxyBypassed(c.List, c.Address), c.Bypassed)
+            << c.List.toStdString() << " " << c.Address.toStdString();
 
     QNetworkProxy proxy;
     EXPECT_FALSE(DetectProxy("Quor", "https://gw.example.com", proxy, {}));
     EXPECT_EQ(proxy.type(), QNetworkProxy::NoProxy);
-    EXPECT_TRUE(DetectProxy("Quor", "https://gw.example.com", proxy, {"http://proxy.local:3128;other:1", ""}));
+    EXPECT_TRUE(
+        DetectProxy("Quor", "https://gw.example.com", proxy, {"http://proxy.local:3128;other:1", ""}));
     EXPECT_EQ(proxy.type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(proxy.hostName(), QStringLiteral("proxy.local"));
     EXPECT_EQ(proxy.port(), 3128);
@@ -272,7 +284,8 @@ protected:
     }
     QString Param(const QString &name)
     {
-        const auto rows = Bed->Host().Query("SELECT param_value FROM param WHERE param_name = :n", {{"n", name}});
+        const auto rows =
+            Bed->Host().Query("SELECT param_value FROM param WHERE param_name = :n", {{"n", name}});
         return rows.isEmpty() ? QString("<none>") : rows.first().value(0).toString();
     }
 
@@ -286,8 +299,8 @@ TEST_F(RestGateway, SingleCallRequestAndReply)
 {
     TJSONHandle h;
     int colName = -1, colValue = -1;
-    const int code = Conn->CallSPRows("ParamGetByName", {"@orgarea_name", "", "param_name", "Greeting"}, QString(), 0,
-                                      h, {{"param_name", &colName}, {"param_value", &colValue}},
+    const int code = Conn->CallSPRows("ParamGetByName", {"@orgarea_name", "", "param_name", "Greeting"},
+                                      QString(), 0, h, {{"param_name", &colName}, {"param_value", &colValue}},
                                       {DBParam::param_value, DBParam::param_type});
     EXPECT_EQ(code, 0);
     ASSERT_EQ(h.Rows.size(), 1);
@@ -298,9 +311,13 @@ TEST_F(RestGateway, SingleCallRequestAndReply)
 
     const TGatewayRequest r = Bed->Gateway().LastRequest();
     EXPECT_EQ(r.Status, 200) << r.Rejection.toStdString();
-    EXPECT_EQ(r.Target, QStringLiteral("/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=A%26B%20Co&userName=admin"));
+    EXPECT_EQ(
+        r.Target,
+        QStringLiteral(
+            "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=A%26B%20Co&userName=admin"));
     EXPECT_EQ(r.Query.value("company"), QStringLiteral("A&B Co"));
-    EXPECT_EQ(r.Headers.value("authorization"), QByteArray("58249d5059fa3356c04a10511598d294158e2f3d70d419861845a7df56aba7ca"));
+    EXPECT_EQ(r.Headers.value("authorization"),
+              QByteArray("58249d5059fa3356c04a10511598d294158e2f3d70d419861845a7df56aba7ca"));
     EXPECT_EQ(r.Headers.value("user-agent"), QByteArray("Quor Admin"));
     EXPECT_EQ(r.Headers.value("content-type"), QByteArray("application/json"));
     EXPECT_EQ(r.Headers.value("accept"), QByteArray("application/json, */*"));
@@ -346,8 +363,8 @@ TEST_F(RestGateway, TransportFailures)
     TJSONHandle h;
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.HttpStatus = 500; }));
     try {
-        Conn->CallSP("AgentPasswordChange", {"agent_name", "bo", "decrypted_password", "s3cret"}, "decrypted_password", 0,
-                     {}, h);
+        Conn->CallSP("AgentPasswordChange", {"agent_name", "bo", "decrypted_password", "s3cret"},
+                     "decrypted_password", 0, {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &) {
         ADD_FAILURE() << "database exception for a transport failure";
@@ -359,21 +376,25 @@ TEST_F(RestGateway, TransportFailures)
     }
     EXPECT_FALSE(Log.Text().contains("s3cret"));
     // The logger writes the entry on one line.
-    EXPECT_TRUE(Log.Text().contains("HTTP error|-> Status code 500|-> Reason      Internal Server Error\\-> Headers"));
+    EXPECT_TRUE(Log.Text().contains(
+        "HTTP error|-> Status code 500|-> Reason      Internal Server Error\\-> Headers"));
 
     // A reply later than the time-out.
     TVQClientSettings quick = TGatewayTestBed::SelfSignedSettings();
     quick.TimeoutMs = 300;
     auto impatient = Bed->Connect(quick);
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.Hold = true; }));
-    EXPECT_THROW(impatient->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h), ERQException);
+    EXPECT_THROW(impatient->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h),
+                 ERQException);
     Bed->Gateway().ReleaseHeld();
 
     // Batch: the calls keep their preset results and no handler runs.
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.HttpStatus = 500; }));
     TBatchCallList list;
     int handled = 0;
-    list.AddCall("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; }, nullptr);
+    list.AddCall(
+        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
+        nullptr);
     EXPECT_THROW(list.Execute(bmBundle, false), ERQException);
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(list.Call(0)->ResultCode(), BatchCallNotExecuted);
@@ -424,7 +445,8 @@ TEST_F(RestGateway, BundleMode)
     list.AddCompletionListener([&order](TBatchCallList &) { order << "listener"; });
     EXPECT_EQ(list.Execute(bmBundle, false), 0);
     EXPECT_TRUE(list.HasReply());
-    EXPECT_TRUE(Bed->Gateway().LastRequest().Target.startsWith("/vqClient/quorAdmin/api/callSP/v2/bundle/?company="));
+    EXPECT_TRUE(
+        Bed->Gateway().LastRequest().Target.startsWith("/vqClient/quorAdmin/api/callSP/v2/bundle/?company="));
     EXPECT_EQ(order, QStringList({"", "ParamSet", "ParamGetByName", "ParamGetByName", "listener"}));
 
     EXPECT_TRUE(list.Call(0)->Succeeded());
@@ -460,14 +482,16 @@ TEST_F(RestGateway, BatchModeFailureAtIndexOne)
     int handled = 0;
     TBatchCallList list;
     for (const char *name : {"Greeting", "Nope", "MaxSessions"})
-        list.AddCall("ParamSet", {"param_name", name, "param_value", "42"}, QString(), 0,
-                     [&](IBatchCall &) { ++handled; }, nullptr);
+        list.AddCall(
+            "ParamSet", {"param_name", name, "param_value", "42"}, QString(), 0,
+            [&](IBatchCall &) { ++handled; }, nullptr);
     EXPECT_EQ(list.Execute(bmBatch, false), 1);
     EXPECT_EQ(handled, 3);
     ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_EQ(Boxes[0], QStringLiteral("Error while executing compound database procedures. 1 of 3 operations "
-                                       "succeeded, but the 2:th (ParamSet) failed with error #1 (\"Unknown parameter "
-                                       "Nope\"). This is recorded in the log"));
+    EXPECT_EQ(Boxes[0],
+              QStringLiteral("Error while executing compound database procedures. 1 of 3 operations "
+                             "succeeded, but the 2:th (ParamSet) failed with error #1 (\"Unknown parameter "
+                             "Nope\"). This is recorded in the log"));
     EXPECT_EQ(list.ErrorIndex(), 1);
     EXPECT_EQ(list.ResultCode(), 1);
     EXPECT_TRUE(list.Call(0)->Succeeded());
@@ -496,7 +520,8 @@ TEST_F(RestGateway, BatchModeErrorIndexUnknown)
         Boxes.clear();
         Bed->Gateway().InjectReplyFault(ReplyFault([&c](TReplyFault &f) { f.ErrorIndex = c.Index; }));
         TBatchCallList list;
-        list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "1"}, QString(), 0, nullptr, nullptr);
+        list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "1"}, QString(), 0, nullptr,
+                     nullptr);
         list.AddCall("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, nullptr, nullptr);
         EXPECT_EQ(list.Execute(bmBatch, false), 1);
         ASSERT_EQ(Boxes.size(), 1);
@@ -512,11 +537,13 @@ TEST_F(RestGateway, TransactionModeRaisesBeforeHandlers)
     int handled = 0;
     int listened = 0;
     TBatchCallList list;
-    list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "changed"}, QString(), 0,
-                 [&](IBatchCall &) { ++handled; }, nullptr);
+    list.AddCall(
+        "ParamSet", {"param_name", "Greeting", "param_value", "changed"}, QString(), 0,
+        [&](IBatchCall &) { ++handled; }, nullptr);
     list.AddCall(QString(), {}, QString(), 0, nullptr, nullptr);
-    list.AddCall("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, [&](IBatchCall &) { ++handled; },
-                 &owner);
+    list.AddCall(
+        "ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0,
+        [&](IBatchCall &) { ++handled; }, &owner);
     list.AddCompletionListener([&](TBatchCallList &) { ++listened; });
     try {
         list.Execute(bmTransaction, false);
@@ -557,7 +584,8 @@ TEST_F(RestGateway, EmptyBatchSendsNothing)
         EXPECT_EQ(empty.Execute(mode, true), 0);
         TBatchCallList unnamed;
         int handled = 0;
-        unnamed.AddCall(QString(), {}, QString(), 0, [&](IBatchCall &) { ++handled; }, nullptr);
+        unnamed.AddCall(
+            QString(), {}, QString(), 0, [&](IBatchCall &) { ++handled; }, nullptr);
         EXPECT_EQ(unnamed.Execute(mode, true), 0);
         EXPECT_EQ(handled, 0);
     }
@@ -572,13 +600,17 @@ TEST_F(RestGateway, BatchReplyNotJson)
     }));
     int handled = 0;
     TBatchCallList list;
-    list.AddCall("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; }, nullptr);
+    list.AddCall(
+        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
+        nullptr);
     EXPECT_EQ(list.Execute(bmBundle, false), 200);
     EXPECT_EQ(handled, 1);
     EXPECT_FALSE(list.Call(0)->Succeeded());
     // The transaction mode does not report such a reply as anything but a failure.
     TBatchCallList tx;
-    tx.AddCall("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; }, nullptr);
+    tx.AddCall(
+        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
+        nullptr);
     EXPECT_THROW(tx.Execute(bmTransaction, false), ERQDatabaseException);
     EXPECT_EQ(handled, 1);
 }
@@ -589,8 +621,9 @@ TEST_F(RestGateway, AgentPasswordChange)
     settings.ScrambleText = QStringLiteral("Qv7#pL9!xR2@mK5$wT8%nB4^zH6&cJ1*dF");
     auto conn = Bed->Connect(settings);
     EXPECT_EQ(conn->AgentPasswordChange("agent1", QStringLiteral("Secret9\u00e4"), 1, "123456789"), 0);
-    const auto rows = Bed->Host().Query("SELECT scrambled_password, encrypted_password, force_pwd_change FROM agent "
-                                        "WHERE agent_name = 'agent1'");
+    const auto rows =
+        Bed->Host().Query("SELECT scrambled_password, encrypted_password, force_pwd_change FROM agent "
+                          "WHERE agent_name = 'agent1'");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("AhNUURU4AMU="));
     EXPECT_EQ(rows[0].value(1).toString(), QStringLiteral("123456789"));
@@ -616,7 +649,8 @@ public:
     using TRQObject::TRQObject;
     void BatchMod(IBatchCallList *batch) override
     {
-        batch->AddCall("ParamSet", {"param_name", DBName(), "param_value", Value()}, QString(), 0, nullptr, this);
+        batch->AddCall("ParamSet", {"param_name", DBName(), "param_value", Value()}, QString(), 0, nullptr,
+                       this);
     }
 };
 
@@ -730,23 +764,31 @@ TEST(RestCertificates, VerifySameSystem)
     EXPECT_EQ(conn->BaseAddress(), base);
     EXPECT_TRUE(conn->PathPrefix().startsWith(base));
 
-    candidate.Host().Exec("UPDATE param SET param_value = 'https://elsewhere' WHERE param_name = 'pellorCWUrl'");
+    candidate.Host().Exec(
+        "UPDATE param SET param_value = 'https://elsewhere' WHERE param_name = 'pellorCWUrl'");
     conn->VerifySameSystem(candidate.BaseAddress(), "pellorCWUrl", message);
-    EXPECT_EQ(message, QStringLiteral("pellorCWUrl \"%1\" is not on the same Quor system!").arg(candidate.BaseAddress()));
+    EXPECT_EQ(
+        message,
+        QStringLiteral("pellorCWUrl \"%1\" is not on the same Quor system!").arg(candidate.BaseAddress()));
 
     conn->VerifySameSystem(candidate.BaseAddress(), "NoSuchParam", message);
-    EXPECT_EQ(message, QStringLiteral("Unable to verify NoSuchParam \"%1\", error code 1.").arg(candidate.BaseAddress()));
+    EXPECT_EQ(
+        message,
+        QStringLiteral("Unable to verify NoSuchParam \"%1\", error code 1.").arg(candidate.BaseAddress()));
 
     // The probe never accepts a self-signed certificate, whatever the session's setting.
     conn->VerifySameSystem(selfSigned.BaseAddress(), "pellorCWUrl", message);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to use %1 as value for pellorCWUrl: \"").arg(selfSigned.BaseAddress())))
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Failed to use %1 as value for pellorCWUrl: \"").arg(selfSigned.BaseAddress())))
         << message.toStdString();
     EXPECT_EQ(selfSigned.Gateway().RequestCount(), 0);
 
     const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(candidate.Gateway().Port());
     conn->VerifySameSystem(plain, "pellorCWUrl", message);
-    EXPECT_EQ(message, QStringLiteral("Failed to use %1 as value for pellorCWUrl: \"Only https addresses can be "
-                                      "verified.\".").arg(plain));
+    EXPECT_EQ(message,
+              QStringLiteral("Failed to use %1 as value for pellorCWUrl: \"Only https addresses can be "
+                             "verified.\".")
+                  .arg(plain));
 
     // The session itself still works against its own gateway.
     TJSONHandle h;

@@ -20,9 +20,10 @@ protected:
         Bed = std::make_unique<TGatewayTestBed>();
         ASSERT_TRUE(Bed->IsListening());
         Conn = Bed->Connect();
-        Bed->Host().Exec("INSERT INTO session_cache VALUES ('admin', 'admin', 'Flows', 'View', 'tree'), "
-                         "('admin', 'admin', 'Flows', 'Width', '300'), ('admin', 'other', 'Flows', 'View', 'grid'), "
-                         "('agent1', 'admin', 'Flows', 'View', 'list')");
+        Bed->Host().Exec(
+            "INSERT INTO session_cache VALUES ('admin', 'admin', 'Flows', 'View', 'tree'), "
+            "('admin', 'admin', 'Flows', 'Width', '300'), ('admin', 'other', 'Flows', 'View', 'grid'), "
+            "('agent1', 'admin', 'Flows', 'View', 'list')");
     }
     void TearDown() override
     {
@@ -41,13 +42,15 @@ protected:
     {
         const QJsonObject body = QJsonDocument::fromJson(Bed->Gateway().LastRequest().Body).object();
         EXPECT_EQ(body.value("inParams").toObject().value("client_name").toString(), QStringLiteral("admin"));
-        return QJsonDocument::fromJson(body.value("inParams").toObject().value("values").toString().toUtf8()).object();
+        return QJsonDocument::fromJson(body.value("inParams").toObject().value("values").toString().toUtf8())
+            .object();
     }
     QVariant Stored(const QString &category, const QString &name)
     {
-        const auto rows = Bed->Host().Query("SELECT cache_setting_value FROM session_cache WHERE agent_name = 'admin' "
-                                            "AND client_name = 'admin' AND cache_category = :c AND cache_setting_name = :n",
-                                            {{"c", category}, {"n", name}});
+        const auto rows =
+            Bed->Host().Query("SELECT cache_setting_value FROM session_cache WHERE agent_name = 'admin' "
+                              "AND client_name = 'admin' AND cache_category = :c AND cache_setting_name = :n",
+                              {{"c", category}, {"n", name}});
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
 

@@ -52,13 +52,16 @@ TEST(Gateway, RequestChecks)
     TGatewayTestBed bed;
     ASSERT_TRUE(bed.IsListening());
     const QByteArray auth = BuildAuthorizationValue(TestBedTimeStamp, TestBedSessionKey()).toLatin1();
-    const QByteArray single = "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=A%26B%20Co&userName=admin";
+    const QByteArray single =
+        "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=A%26B%20Co&userName=admin";
     const QByteArray bundle = "/vqClient/quorAdmin/api/callSP/v2/bundle/?company=A%26B%20Co&userName=admin";
     const QByteArray body = "{\"inParams\":{\"param_name\":\"Greeting\"},\"resultFormat\":\"flatList\"}";
-    const QByteArray calls = "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Greeting\","
-                             "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}";
+    const QByteArray calls =
+        "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Greeting\","
+        "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}";
     using Headers = QList<QPair<QByteArray, QByteArray>>;
-    const Headers good{{"Authorization", auth}, {"Content-Type", "application/json"}, {"User-Agent", "Quor Admin"}};
+    const Headers good{
+        {"Authorization", auth}, {"Content-Type", "application/json"}, {"User-Agent", "Quor Admin"}};
     auto without = [&good](const QByteArray &name) {
         Headers h;
         for (const auto &p : good)
@@ -85,22 +88,25 @@ TEST(Gateway, RequestChecks)
         {"no Authorization for an open call", "POST", single, body, without("Authorization"), 200},
         {"Content-Type", "POST", single, body, with("Content-Type", "text/plain"), 415},
         {"User-Agent", "POST", single, body, with("User-Agent", "curl"), 400},
-        {"query without userName", "POST", "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=x", body,
-         good, 400},
-        {"query order", "POST", "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?userName=admin&company=x",
-         body, good, 400},
-        {"other application", "POST", "/vqClient/quorAgent/api/callSP/v2/spName/ParamGetByName?company=x&userName=a",
-         body, good, 404},
-        {"unknown mode", "POST", "/vqClient/quorAdmin/api/callSP/v3/bundle/?company=x&userName=admin", calls, good, 404},
+        {"query without userName", "POST",
+         "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=x", body, good, 400},
+        {"query order", "POST",
+         "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?userName=admin&company=x", body, good, 400},
+        {"other application", "POST",
+         "/vqClient/quorAgent/api/callSP/v2/spName/ParamGetByName?company=x&userName=a", body, good, 404},
+        {"unknown mode", "POST", "/vqClient/quorAdmin/api/callSP/v3/bundle/?company=x&userName=admin", calls,
+         good, 404},
         {"GET", "GET", single, QByteArray(), good, 405},
         {"empty inParams", "POST", single, "{\"inParams\":{},\"resultFormat\":\"flatList\"}", good, 400},
         {"empty outParams", "POST", single, "{\"outParams\":{},\"resultFormat\":\"flatList\"}", good, 400},
-        {"resultFormat not last", "POST", single, "{\"resultFormat\":\"flatList\",\"inParams\":{\"a\":1}}", good, 400},
-        {"not ASCII", "POST", single, "{\"inParams\":{\"param_name\":\"Gr\xc3\xa4\"},\"resultFormat\":\"flatList\"}", good,
-         400},
+        {"resultFormat not last", "POST", single, "{\"resultFormat\":\"flatList\",\"inParams\":{\"a\":1}}",
+         good, 400},
+        {"not ASCII", "POST", single,
+         "{\"inParams\":{\"param_name\":\"Gr\xc3\xa4\"},\"resultFormat\":\"flatList\"}", good, 400},
         {"not JSON", "POST", single, "{\"inParams\":", good, 400},
         {"okResultCodes without 0", "POST", bundle,
-         "{\"spCallList\":[{\"spName\":\"ParamSet\",\"okResultCodes\":[5]}],\"resultFormat\":\"flatList\"}", good, 400},
+         "{\"spCallList\":[{\"spName\":\"ParamSet\",\"okResultCodes\":[5]}],\"resultFormat\":\"flatList\"}",
+         good, 400},
         {"empty spCallList", "POST", bundle, "{\"spCallList\":[],\"resultFormat\":\"flatList\"}", good, 400},
     };
     for (const Case &c : cases) {
@@ -122,20 +128,29 @@ TEST(Gateway, ReplyShapes)
     const QByteArray auth = BuildAuthorizationValue(TestBedTimeStamp, TestBedSessionKey()).toLatin1();
     const QList<QPair<QByteArray, QByteArray>> head{
         {"Authorization", auth}, {"Content-Type", "application/json"}, {"User-Agent", "Quor Admin"}};
-    const TRawReply single = RawRequest(
-        bed.Gateway().Port(), "POST", "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=&userName=admin",
-        "{\"inParams\":{\"param_name\":\"MaxSessions\"},\"outParams\":{\"max_value\":\"INT\"},\"resultFormat\":\"flatList\"}",
-        head);
-    EXPECT_EQ(QJsonDocument::fromJson(single.Body).object(),
-              QJsonObject({{"result", QJsonObject({{"resultCode", 0}, {"status", "ok"}})},
-                           {"outParams", QJsonObject({{"max_value", 100}})},
-                           {"resultSet", QJsonObject({{"data", QJsonObject({{"columns", QJsonArray({"param_name", "param_value", "param_type"})},
-                                                                            {"rows", QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})})}})}})}}));
-    const TRawReply batch = RawRequest(
-        bed.Gateway().Port(), "POST", "/vqClient/quorAdmin/api/callSP/v1/batch/?company=&userName=admin",
-        "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Greeting\",\"param_value\":\"x\"}},"
-        "{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Nope\",\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}",
-        head);
+    const TRawReply single =
+        RawRequest(bed.Gateway().Port(), "POST",
+                   "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=&userName=admin",
+                   "{\"inParams\":{\"param_name\":\"MaxSessions\"},\"outParams\":{\"max_value\":\"INT\"},"
+                   "\"resultFormat\":\"flatList\"}",
+                   head);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(single.Body).object(),
+        QJsonObject(
+            {{"result", QJsonObject({{"resultCode", 0}, {"status", "ok"}})},
+             {"outParams", QJsonObject({{"max_value", 100}})},
+             {"resultSet",
+              QJsonObject(
+                  {{"data",
+                    QJsonObject({{"columns", QJsonArray({"param_name", "param_value", "param_type"})},
+                                 {"rows", QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})})}})}})}}));
+    const TRawReply batch = RawRequest(bed.Gateway().Port(), "POST",
+                                       "/vqClient/quorAdmin/api/callSP/v1/batch/?company=&userName=admin",
+                                       "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_"
+                                       "name\":\"Greeting\",\"param_value\":\"x\"}},"
+                                       "{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Nope\","
+                                       "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}",
+                                       head);
     EXPECT_EQ(QJsonDocument::fromJson(batch.Body).object(),
               QJsonObject({{"result", QJsonObject({{"resultCode", 1},
                                                    {"status", "error"},

@@ -14,7 +14,8 @@ namespace {
 
 const TSpSession Admin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
 
-TSpCall Call(const QString &name, const QJsonObject &in = {}, const QStringList &out = {}, const QList<int> &ok = {})
+TSpCall Call(const QString &name, const QJsonObject &in = {}, const QStringList &out = {},
+             const QList<int> &ok = {})
 {
     return TSpCall{name, in, out, ok};
 }
@@ -35,9 +36,9 @@ protected:
 TEST_F(SpHost, BaseCatalogue)
 {
     EXPECT_TRUE(Host.Catalogues().contains("base"));
-    for (const char *name : {"AdminLogAdd2", "AdminLogGet2", "AdminLogOperationGet", "ObjectTypeGet", "ParamGetByName",
-                             "ParamSet", "AgentPasswordChange", "AgentSessionCacheGetByCurrent",
-                             "AgentSessionCacheSetValuesByCurrent"})
+    for (const char *name : {"AdminLogAdd2", "AdminLogGet2", "AdminLogOperationGet", "ObjectTypeGet",
+                             "ParamGetByName", "ParamSet", "AgentPasswordChange",
+                             "AgentSessionCacheGetByCurrent", "AgentSessionCacheSetValuesByCurrent"})
         EXPECT_TRUE(Host.HasProcedure(name)) << name;
     EXPECT_TRUE(Host.HasProcedure("paramgetbyname")); // names ignore case
     EXPECT_TRUE(Host.IsAnonymous("ParamGetByName"));
@@ -71,7 +72,8 @@ TEST_F(SpHost, InputChecksAndCodes)
         {Call("AdminLogAdd2", {{"operation", "new"}, {"orgarea_name", "Nowhere"}}), Admin, 3},
         {Call("AdminLogAdd2", {{"operation", "rename"}}), Admin, 5},
         {Call("AdminLogAdd2", {{"operation", "new"}}), TSpSession{"ghost", ""}, 2},
-        {Call("AdminLogAdd2", {{"operation", "new"}, {"orgarea_name", "Sales"}, {"required_ticket", 1}}), Admin, 0},
+        {Call("AdminLogAdd2", {{"operation", "new"}, {"orgarea_name", "Sales"}, {"required_ticket", 1}}),
+         Admin, 0},
     };
     for (const Case &c : cases) {
         const TSpResult r = Host.Call(c.Call, c.Session);
@@ -79,13 +81,14 @@ TEST_F(SpHost, InputChecksAndCodes)
         EXPECT_EQ(r.Ok, c.Code == 0);
     }
     // Only the last call got through; failed ones left nothing behind.
-    EXPECT_EQ(Host.Query("SELECT COUNT(*), MAX(required_ticket) FROM admin_log").value(0), QVariantList({1, 1}));
+    EXPECT_EQ(Host.Query("SELECT COUNT(*), MAX(required_ticket) FROM admin_log").value(0),
+              QVariantList({1, 1}));
 }
 
 TEST_F(SpHost, OutputParametersAndRows)
 {
-    TSpResult r = Host.Call(Call("ParamGetByName", {{"param_name", "MaxSessions"}}, {"max_value", "param_value", "nope"}),
-                            Admin);
+    TSpResult r = Host.Call(
+        Call("ParamGetByName", {{"param_name", "MaxSessions"}}, {"max_value", "param_value", "nope"}), Admin);
     ASSERT_EQ(r.Code, 0);
     EXPECT_TRUE(r.HasOutParams);
     EXPECT_EQ(r.OutParams.keys(), QStringList({"max_value", "nope", "param_value"}));
@@ -122,10 +125,11 @@ TEST(SpHostBatch, ThreeModes)
     };
     for (const Case &c : cases) {
         TSpHost host;
-        const TSpBatchResult r = host.CallBatch({Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "new"}}),
-                                                 Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "x"}}),
-                                                 Call("ParamSet", {{"param_name", "MaxSessions"}, {"param_value", "5"}})},
-                                                c.Mode, Admin);
+        const TSpBatchResult r =
+            host.CallBatch({Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "new"}}),
+                            Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "x"}}),
+                            Call("ParamSet", {{"param_name", "MaxSessions"}, {"param_value", "5"}})},
+                           c.Mode, Admin);
         EXPECT_EQ(r.Code, c.Code) << c.Mode;
         EXPECT_EQ(r.ErrorIndex, c.ErrorIndex) << c.Mode;
         EXPECT_EQ(r.Results.size(), c.Results) << c.Mode;
@@ -153,7 +157,8 @@ TEST_F(SpHost, Faults)
     fault.ResultCode = 100123;
     fault.StatusOk = true;
     Host.InjectFault("ParamSet", fault);
-    const TSpResult r = Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "x"}}), Admin);
+    const TSpResult r =
+        Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "x"}}), Admin);
     EXPECT_EQ(r.Code, 100123);
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(Param(Host, "Greeting"), QStringLiteral("Hello")); // a fault runs nothing
@@ -180,7 +185,8 @@ TEST_F(SpHost, CataloguesOfOtherSubsystems)
     QString error;
     ASSERT_TRUE(Host.LoadCatalogue(good, &error)) << error.toStdString();
     EXPECT_TRUE(Host.Catalogues().contains("groups"));
-    EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g2"}, {"orgarea_name", "Support"}}), Admin).Code, 0);
+    EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g2"}, {"orgarea_name", "Support"}}), Admin).Code,
+              0);
     EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g3"}, {"orgarea_name", "Mars"}}), Admin).Code, 3);
     EXPECT_EQ(Host.Call(Call("GroupGetAll"), Admin).Rows.size(), 2);
 
@@ -205,7 +211,8 @@ TEST_F(SpHost, SeveralThreads)
 {
     std::thread other([this] {
         for (int i = 0; i < 20; ++i)
-            Host.Call(Call("AdminLogAdd2", {{"operation", "new"}, {"object_name", QString::number(i)}}), Admin);
+            Host.Call(Call("AdminLogAdd2", {{"operation", "new"}, {"object_name", QString::number(i)}}),
+                      Admin);
     });
     for (int i = 0; i < 20; ++i)
         Host.Call(Call("AdminLogAdd2", {{"operation", "modify"}}), Admin);

@@ -144,6 +144,11 @@ TRole *TAgent::GetRole()
     return FRole;
 }
 
+QString TAgent::RoleKeyName()
+{
+    return SafeDBName(GetRole());
+}
+
 bool TAgent::GetOrgAccess(const TOrgArea *Area) const
 {
     const TOrgArea *mine = Area ? FAccessAreas.FindArea(Area->DBName()) : nullptr;

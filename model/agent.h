@@ -58,6 +58,8 @@ public:
     void SetRoleName(const QString &Name);
     // The user's role of that display name, looked up on first use.
     TRole *GetRole();
+    // The key name (role_id as text) of that role; empty when it is not found.
+    QString RoleKeyName();
 
     // The areas the agent may access (owned copies with their own status).
     TOrgAreaList &AccessAreas() { return FAccessAreas; }

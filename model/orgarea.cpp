@@ -129,8 +129,16 @@ void TSubArea::BatchAddDone(IBatchCall &Call)
 void TSubArea::BatchDelDone(IBatchCall &Call)
 {
     TRQObject::BatchDelDone(Call);
-    if (Call.Succeeded())
+    if (!Call.Succeeded())
+        return;
+    // A handler must not raise while the batch distributes its results.
+    FXKQDeleteError.clear();
+    try {
         DelInXKQDB(false);
+    } catch (const ERQException &e) {
+        FXKQDeleteError = e.Message();
+        LogError(QStringLiteral("TSubArea"), QStringLiteral("BatchDelDone"), e.Message(), {DBName()});
+    }
 }
 
 bool TSubArea::DelInXKQDB(bool CheckOnly)
@@ -408,8 +416,16 @@ void TOrgArea::BatchModDone(IBatchCall &Call)
 void TOrgArea::BatchDelDone(IBatchCall &Call)
 {
     TRQObject::BatchDelDone(Call);
-    if (Call.ResultCode() == 0 || Call.ResultCode() == 3)
+    if (!Call.Succeeded() || (Call.ResultCode() != 0 && Call.ResultCode() != 3))
+        return;
+    // A handler must not raise while the batch distributes its results.
+    FXKQDeleteError.clear();
+    try {
         DelInXKQDB();
+    } catch (const ERQException &e) {
+        FXKQDeleteError = e.Message();
+        LogError(QStringLiteral("TOrgArea"), QStringLiteral("BatchDelDone"), e.Message(), {DBName()});
+    }
 }
 
 void TOrgArea::DelInXKQDB()

@@ -57,6 +57,8 @@ public:
     // The second database's delete (CheckOnly: only ask whether it is allowed). True at once without a
     // second database. Raises ERQDatabaseException on a failed call.
     bool DelInXKQDB(bool CheckOnly);
+    // As for areas: the failure of the second database's delete after the batch delete.
+    QString XKQDeleteError() const { return FXKQDeleteError; }
 
     // Agent access to this sub-area (late-bound application-server calls).
     static void GrantAccess(TSubArea *SubArea, TRQObject *Agent);
@@ -70,6 +72,7 @@ public:
 private:
     std::array<std::unique_ptr<TRQObjectList>, SubAreaObjectTypes> FObjects;
     bool FNotMember = false;
+    QString FXKQDeleteError;
 };
 
 class TOrgArea : public TRQObject
@@ -132,8 +135,12 @@ public:
     void AddToDB() override;
     void ChangeInDB() override;
     void DelInDB() override;
-    // The second database's delete of this area; nothing without a second database.
+    // The second database's delete of this area; nothing without a second database. Raises
+    // ERQDatabaseException on failure.
     void DelInXKQDB();
+    // The failure of the second database's delete after a successful batch delete (empty when none):
+    // the area is deleted on the server all the same, so this is reported on its own.
+    QString XKQDeleteError() const { return FXKQDeleteError; }
 
     // Agent access to a whole area (late-bound application-server calls; a revoke answered 6 is done).
     static void GrantAccess(TOrgArea *Area, TRQObject *Agent);
@@ -159,6 +166,7 @@ private:
     TADSyncItem *FADSyncItem = nullptr;
     TURLOverride *FURLOverride = nullptr;
     TOTokOverride *FOTokOverride = nullptr;
+    QString FXKQDeleteError;
 };
 
 class TOrgAreaList : public TRQObjectList

@@ -218,6 +218,25 @@ TEST_F(OrgAreaServer, AreaDeleteThroughTheBatchAcceptsAMissingArea)
     Areas.SaveAllChecked(true);
     EXPECT_TRUE(South->IsRemoved());
     EXPECT_EQ(Server.Host().CallCount(QStringLiteral("RQDelOrgArea_2")), 1);
+    EXPECT_TRUE(South->XKQDeleteError().isEmpty());
+}
+
+// The second database's failure after the area's delete is reported on its own; the other objects of
+// the batch are still settled.
+TEST_F(OrgAreaServer, SecondDatabaseFailureAfterABatchDelete)
+{
+    Session.XKQ = true;
+    Session.XKQConnected = true;
+    TSpFault fault;
+    fault.ResultCode = 8;
+    fault.FaultMessage = QStringLiteral("Schedules still use the area");
+    Server.Host().InjectFault(QStringLiteral("RQDelOrgArea_2"), fault);
+    North->SetDeleted();
+    South->SetGuiName(QStringLiteral("South region"));
+    EXPECT_NO_THROW(Areas.SaveAllChecked(true));
+    EXPECT_TRUE(North->IsRemoved());
+    EXPECT_EQ(North->XKQDeleteError(), fault.FaultMessage);
+    EXPECT_TRUE(South->IsSaved());
 }
 
 TEST_F(OrgAreaServer, DirectRoadDeleteAndAccess)

@@ -1,3 +1,5 @@
+#include "base/exceptions.h"
+#include "base/providerdataset.h"
 #include "model/services.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,77 @@ TEST(Services, ContactTypes)
                            QStringLiteral("email"), QStringLiteral("chat")}));
     EXPECT_EQ(ContactTypeNames().size(), 5);
     EXPECT_EQ(ContactTypeNames().at(0), QStringLiteral("IVR calls"));
+}
+
+} // namespace
+
+namespace {
+
+// A provider dataset with fixed rows and a chosen result code.
+class TRowsDataSet : public IProviderDataSet
+{
+public:
+    QList<QVariantMap> Rows;
+    int ReturnValue = 0;
+    int Pos = 0;
+    bool Opened = false;
+
+    QString Name() const override { return QStringLiteral("cdsServiceGetAll"); }
+    void Close() override { Opened = false; }
+    bool IsOpen() const override { return Opened; }
+    void FetchParams() override {}
+    bool HasParam(const QString &name) const override { return name == QLatin1String("RETURN_VALUE"); }
+    void SetParam(const QString &, const QVariant &) override {}
+    QVariant ParamValue(const QString &name) const override
+    {
+        return name == QLatin1String("RETURN_VALUE") ? QVariant(ReturnValue) : QVariant();
+    }
+    void SetIndexFieldNames(const QString &) override {}
+    void Open() override
+    {
+        Opened = true;
+        Pos = 0;
+    }
+    int RecordCount() const override { return int(Rows.size()); }
+    void First() override { Pos = 0; }
+    void Next() override { ++Pos; }
+    bool Eof() const override { return Pos >= Rows.size(); }
+    bool HasField(const QString &f) const override { return !Rows.isEmpty() && Rows.first().contains(f); }
+    QVariant FieldValue(const QString &f) const override
+    {
+        return Eof() ? QVariant() : Rows.at(Pos).value(f);
+    }
+};
+
+QVariantMap Row(const char *media, const char *direction, const char *distribution, const char *gui)
+{
+    return {{QStringLiteral("media"), QString::fromLatin1(media)},
+            {QStringLiteral("direction"), QString::fromLatin1(direction)},
+            {QStringLiteral("distribution"), QString::fromLatin1(distribution)},
+            {QStringLiteral("gui_description"), QString::fromLatin1(gui)}};
+}
+
+TEST(ServicesList, ReadsTheServicesAndDropsInquiriesUnlessAsked)
+{
+    TRowsDataSet data;
+    data.Rows = {Row("call", "incoming", "push", "Calls"),
+                 Row("email", "incoming", "inquiry", "Mail questions"),
+                 Row("chat", "outgoing", "extension", ""), Row("fax", "incoming", "push", "Fax")};
+    for (bool inquiry : {false, true}) {
+        TServicesList *list = TServicesList::CreateFromDB(data, inquiry);
+        EXPECT_EQ(list->Count(), inquiry ? 4 : 3);
+        EXPECT_EQ(list->FindByNames(QStringLiteral("email"), QStringLiteral("incoming"),
+                                    QStringLiteral("inquiry")) != nullptr,
+                  inquiry);
+        TService *chat = list->Find(5, 2, 5);
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->GuiName(), QStringLiteral("chat,outgoing,extension"));
+        list->RemoveExtension();
+        EXPECT_EQ(list->Find(5, 2, 5), nullptr);
+        TRQObjectList::FreeAll(list);
+    }
+    data.ReturnValue = 1000;
+    EXPECT_THROW(TServicesList::CreateFromDB(data, true), ERQDatabaseException);
 }
 
 } // namespace

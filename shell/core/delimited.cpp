@@ -81,6 +81,18 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
 
 QString QuoteExportField(const QString &text, const QString &separator)
 {
+    // Most cells need nothing: no control character, quote or separator.
+    const QChar sep0 = separator.isEmpty() ? QChar(u'\n') : separator[0];
+    bool plain = true;
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || c == u'"' || c == sep0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        return text;
+    }
     // Control characters first: a tab that became a blank must not split a
     // record whose separator is a blank.
     QString out = text;

@@ -92,7 +92,9 @@ QString TDelimitedExportWriter::Extension() const
 
 void TDelimitedExportWriter::WriteRecord(const QString &line)
 {
-    WriteBytes(QStringLiteral("TDelimitedExportWriter"), FDevice, (line + QLatin1String(DelimitedRecordEnd)).toUtf8());
+    QByteArray bytes = line.toUtf8();
+    bytes += DelimitedRecordEnd;
+    WriteBytes(QStringLiteral("TDelimitedExportWriter"), FDevice, bytes);
 }
 
 void TDelimitedExportWriter::Begin(QIODevice &device, const TExportHeader &header)

@@ -5,6 +5,7 @@
 
 #include "base/exceptions.h"
 #include "base/logger.h"
+#include "base/textutils.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -258,6 +259,31 @@ std::unique_ptr<TExportWriter> CreateExportWriter(TDataFileType type, const QStr
     default:
         return nullptr;
     }
+}
+
+std::unique_ptr<TExportWriter> CreateExportWriterForFile(const QString &fileName, TDataFileType type,
+                                                         const QString &separator)
+{
+    if (type != ftXLS && type != ftXLSX) {
+        return CreateExportWriter(type, separator);
+    }
+    switch (ExcelFileFormatNumber(xlfNone, fileName)) {
+    case xlFormatHTML:
+        return std::make_unique<THtmlExportWriter>();
+    case xlFormatCSV:
+        return std::make_unique<TDelimitedExportWriter>(ftCSV);
+    case xlFormatText:
+        return std::make_unique<TDelimitedExportWriter>(ftTabTxt);
+    case xlFormatXLS:
+        return nullptr;
+    default:
+        return std::make_unique<TWorkbookExportWriter>();
+    }
+}
+
+QString DefaultExportFileName(const QString &title, TDataFileType type)
+{
+    return MakeFileName(title.isEmpty() ? QStringLiteral("export") : title, DataFileExtension(type));
 }
 
 bool ExportToFile(const QString &fileName, TExportWriter &writer, TExportHeader header,

@@ -140,6 +140,18 @@ private:
 // ftAny without separator).
 std::unique_ptr<TExportWriter> CreateExportWriter(TDataFileType type, const QString &separator = QString());
 
+// The writer of an export the user confirmed as fileName with the chosen type.
+// A workbook type saves in the format of the name's extension, as a workbook
+// save does (ExcelFileFormatNumber with xlfNone): ".htm"/".html" HTML, ".csv"
+// CSV, ".txt" tab-separated text, ".xls" nothing (legacy workbooks are not
+// written), anything else .xlsx. Other types as CreateExportWriter.
+std::unique_ptr<TExportWriter> CreateExportWriterForFile(const QString &fileName, TDataFileType type,
+                                                         const QString &separator = QString());
+
+// The default name of an export: the export title (or, when that is empty,
+// "export") made a valid file name with the type's extension.
+QString DefaultExportFileName(const QString &title, TDataFileType type);
+
 // Gives the next row's texts and true, or false after the last row.
 using TExportRowSource = std::function<bool(QStringList &texts)>;
 

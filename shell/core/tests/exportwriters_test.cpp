@@ -4,6 +4,7 @@
 #include "shell/core/workbook.h"
 
 #include "base/datetime.h"
+#include "base/textutils.h"
 
 #include "qtprint_helper.h"
 
@@ -383,4 +384,30 @@ TEST_F(ExportWritersTest, WritersOfTypesAndTheDateLine)
     const QStringList lines = DecodeTextBytes(ReadAll(Path("dated.csv"))).split("\r\n");
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1], ExportDateLine(EncodeDate(2026, 1, 2) + EncodeTime(3, 4, 5)));
+}
+
+TEST(ExportWriterChoiceTest, WorkbookSavesByExtension)
+{
+    struct Case
+    {
+        const char *fileName;
+        TDataFileType type;
+        const char *ext; // "" for no writer
+    } cases[] = {
+        {"a.xlsx", ftXLSX, "xlsx"}, {"a.HTML", ftXLSX, "html"}, {"a.htm", ftXLSX, "html"},
+        {"a.csv", ftXLSX, "csv"},   {"a.txt", ftXLSX, "txt"},   {"a.xls", ftXLSX, ""},
+        {"a", ftXLSX, "xlsx"},      {"a.ods", ftXLSX, "xlsx"},  {"a.html", ftCSV, "csv"}, // text types keep their format
+        {"a.xlsx", ftSKV, "skv"},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TExportWriter> writer = CreateExportWriterForFile(c.fileName, c.type);
+        EXPECT_EQ(writer ? writer->Extension() : QString(), QString(c.ext)) << c.fileName;
+    }
+    auto text = CreateExportWriterForFile("a.txt", ftXLSX);
+    ASSERT_TRUE(dynamic_cast<TDelimitedExportWriter *>(text.get()));
+    EXPECT_EQ(static_cast<TDelimitedExportWriter *>(text.get())->Separator(), QString("\t"));
+
+    EXPECT_EQ(DefaultExportFileName("", ftXLSX), QString("export.xlsx"));
+    EXPECT_EQ(DefaultExportFileName("Queues: all/some", ftCSV), MakeFileName("Queues: all/some", "csv"));
+    EXPECT_TRUE(DefaultExportFileName("Queues: all/some", ftCSV).endsWith(".csv"));
 }

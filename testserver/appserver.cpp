@@ -279,9 +279,19 @@ private:
             return Result(0, QJsonArray{result});
         }
         if (!admin && method == QLatin1String("AConnectServiceNode")) {
-            QMutexLocker lock(&FState->Lock);
-            const QString user = FState->Tokens.take(arg(1).toString());
-            if (user.isEmpty() || user != arg(0).toString())
+            QString user;
+            {
+                QMutexLocker lock(&FState->Lock);
+                user = FState->Tokens.take(arg(1).toString());
+            }
+            // The user is named by agent id (or by name).
+            const QString given = arg(0).toVariant().toString();
+            const QString id = FHost.Query(QStringLiteral("SELECT agent_id FROM agent WHERE agent_name = :n"),
+                                           {{QStringLiteral("n"), user}})
+                                   .value(0)
+                                   .value(0)
+                                   .toString();
+            if (user.isEmpty() || (given != user && (id.isEmpty() || given != id)))
                 return Result(1000);
             client.User = user;
             client.SNAuthorized = true;
@@ -460,6 +470,14 @@ TAppServerFrontEnd::TAppServerFrontEnd(TSpHost &host) : FHost(host), FState(std:
             FState->RightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
         }
     }
+}
+
+bool TAppServerFrontEnd::LoadRightsCatalogue(TSpHost &host, QString *error)
+{
+    InitAppServerResources();
+    if (host.Catalogues().contains(QStringLiteral("appserver_rights")))
+        return true;
+    return host.LoadCatalogue(QStringLiteral(":/appsrvcat/appserver_rights.json"), error);
 }
 
 TAppServerFrontEnd::~TAppServerFrontEnd()

@@ -49,6 +49,10 @@ public:
     // Closes every client connection now (the next request of a client fails).
     void DropConnections();
 
+    // The session user's access functions and areas on the REST road (AccessFunctionGetByCurrent,
+    // AreaAccessGetByCurrent over the tables appsrv_user_function and appsrv_user_area).
+    static bool LoadRightsCatalogue(TSpHost &host, QString *error = nullptr);
+
     // ---- Observation ---------------------------------------------------------------------------------
     int CallCount(const QString &method) const;
     int ConnectionCount() const;

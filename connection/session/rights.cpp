@@ -149,10 +149,12 @@ void TSessionRights::AddArea(TOrgArea *area)
 
 void TSessionRights::RemoveArea(TOrgArea *area)
 {
-    FAreas.Remove(area);
     FAccessibleAreas.Remove(area);
     if (FCurrentArea == area)
         FCurrentArea = nullptr;
+    const int index = FAreas.IndexOfObject(area);
+    if (index >= 0)
+        FAreas.ExtractByIndex(index); // the caller takes the area back
 }
 
 TOrgArea *TSessionRights::FindArea(const QString &name) const

@@ -58,7 +58,8 @@ public:
     TRQObjectList &GetAccessibleAreas();
     void RefreshAccessibleAreas();
     void AddArea(TOrgArea *area);
-    // Removes (does not free) the area; the current area becomes null when it was that one.
+    // Removes the area from both lists without freeing it (the caller owns it then); the current area
+    // becomes null when it was that one.
     void RemoveArea(TOrgArea *area);
     TOrgArea *CurrentArea() const { return FCurrentArea; }
     void SetCurrentArea(TOrgArea *area) { FCurrentArea = area; }

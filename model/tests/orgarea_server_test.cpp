@@ -273,4 +273,42 @@ TEST_F(OrgAreaServer, DirectRoadDeleteAndAccess)
     EXPECT_EQ(Session.AppServerCalls.last(), QStringLiteral("AAreaAccessGrant(bob,,north_team1)"));
 }
 
+// The direct road saves unsaved items inside one application-server transaction.
+TEST_F(OrgAreaServer, DirectChangeWithItemsInATransaction)
+{
+    ReadItems();
+    North->SetGuiName(QStringLiteral("North region"));
+    North->URLOverride()->SetValue(QStringLiteral("north_r"));
+    North->SaveToDB();
+    EXPECT_EQ(Session.Transactions, QStringList({QStringLiteral("begin"), QStringLiteral("commit")}));
+    EXPECT_EQ(Session.AppServerCalls, QStringList({QStringLiteral("AOrgAreaChange(nor,North region)")}));
+    EXPECT_EQ(Property(QStringLiteral("pellor_url_company_name"), QStringLiteral("nor")),
+              QStringLiteral("north_r"));
+    EXPECT_TRUE(North->IsSaved());
+    EXPECT_TRUE(North->URLOverride()->IsSaved());
+
+    // A refused change rolls the transaction back and leaves everything pending.
+    Session.Transactions.clear();
+    Session.AppServerAnswer = [](const QString &, QVariantList &) { return 4; };
+    North->SetGuiName(QStringLiteral("North again"));
+    North->URLOverride()->SetValue(QStringLiteral("north_a"));
+    EXPECT_THROW(North->SaveToDB(), ERQDatabaseException);
+    EXPECT_EQ(Session.Transactions, QStringList({QStringLiteral("begin"), QStringLiteral("rollback")}));
+    EXPECT_TRUE(North->IsSelfChanged());
+    EXPECT_FALSE(North->URLOverride()->IsSaved());
+    EXPECT_EQ(Property(QStringLiteral("pellor_url_company_name"), QStringLiteral("nor")),
+              QStringLiteral("north_r"));
+
+    // Without items: no transaction, and the change is logged.
+    Session.AppServerAnswer = {};
+    Session.Transactions.clear();
+    Session.Logged.clear();
+    South->SetGuiName(QStringLiteral("South region"));
+    South->SaveToDB();
+    EXPECT_TRUE(Session.Transactions.isEmpty());
+    ASSERT_EQ(Session.Logged.size(), 1);
+    EXPECT_EQ(Session.Logged.first().ClassName, QStringLiteral("orgArea"));
+    EXPECT_EQ(Session.Logged.first().Operation, QStringLiteral("modify"));
+}
+
 } // namespace

@@ -45,7 +45,9 @@ TAdminLogEntry AdminLogEntryOf(const TRQObject *obj, bool requiredTicket);
 QVariantList AdminLogParams(const TAdminLogEntry &entry, const QString &workPlaceId);
 
 // The connection's queue of entries with the transaction hooks the application-server connection
-// calls at its BeginTransaction, CommitTransaction and RollbackTransaction.
+// calls at its BeginTransaction, CommitTransaction (after the server's commit succeeded) and
+// RollbackTransaction (also when the server's commit failed):
+//     VQConnection()->AdminLogQueue().BeginTransaction();
 class TAdminLogQueue
 {
 public:

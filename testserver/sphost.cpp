@@ -112,15 +112,28 @@ TSpHost::TSpHost() : FId(NextHostId++)
     InitCatalogueResources();
     FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
     FAnchor = Db();
+    LoadNewCatalogues();
+}
+
+int TSpHost::LoadNewCatalogues()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
     QStringList files =
         QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     if (files.removeAll(QStringLiteral("base.json")) > 0)
         files.prepend(QStringLiteral("base.json"));
+    int loaded = 0;
     for (const QString &file : files) {
+        const QString path = QStringLiteral(":/catalogue/") + file;
+        if (FLoadedPaths.contains(path))
+            continue;
         QString error;
-        if (!LoadCatalogue(QStringLiteral(":/catalogue/") + file, &error))
+        if (LoadCatalogueLocked(path, &error))
+            ++loaded;
+        else
             qWarning("sphost: catalogue %s not loaded: %s", qPrintable(file), qPrintable(error));
     }
+    return loaded;
 }
 
 TSpHost::~TSpHost()
@@ -274,6 +287,7 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
     for (auto it = procedures.begin(); it != procedures.end(); ++it)
         FProcedures.insert(it.key(), it.value());
     FCatalogues << catalogue;
+    FLoadedPaths << path;
     return true;
 }
 

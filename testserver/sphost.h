@@ -7,6 +7,12 @@
 //
 // The host may be used from several threads: each thread gets its own
 // connection to the same shared in-memory database, and calls are serialised.
+//
+// Adding a subsystem's catalogue: write testserver/catalogue/<name>.json, list
+// it in a resource file of its own in testserver/ (prefix "/", file
+// catalogue/<name>.json). The test server is a static library, so the code that
+// serves the subsystem calls Q_INIT_RESOURCE(<resource file name>) and then
+// LoadNewCatalogues() on the host (or LoadCatalogue with any path).
 #pragma once
 
 #include "base/batchcall.h"
@@ -93,6 +99,8 @@ public:
 
     // Loads one more catalogue (a file or resource path); false with the reason on failure.
     bool LoadCatalogue(const QString &path, QString *error = nullptr);
+    // Loads the catalogues under :/catalogue that are not loaded yet; the number loaded.
+    int LoadNewCatalogues();
     QStringList Catalogues() const;
     QStringList Procedures() const;
     bool HasProcedure(const QString &name) const;
@@ -149,6 +157,7 @@ private:
     QHash<QThread *, QSqlDatabase> FConnections;
     QMap<QString, TProcedure> FProcedures; // by lower-case name
     QStringList FCatalogues;
+    QStringList FLoadedPaths;
     QMap<QString, TFaultState> FFaults; // by lower-case name
     QMap<QString, int> FCallCounts;
     std::function<QDateTime()> FClock;

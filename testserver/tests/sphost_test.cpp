@@ -42,6 +42,7 @@ TEST_F(SpHost, BaseCatalogue)
         EXPECT_TRUE(Host.HasProcedure(name)) << name;
     EXPECT_TRUE(Host.HasProcedure("paramgetbyname")); // names ignore case
     EXPECT_TRUE(Host.IsAnonymous("ParamGetByName"));
+    EXPECT_EQ(Host.LoadNewCatalogues(), 0); // each catalogue once
     EXPECT_FALSE(Host.IsAnonymous("ParamSet"));
 }
 

@@ -161,7 +161,10 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
     Disconnect();
     FHost = host;
     FPort = port;
-    FDropReported = false;
+    if (!FIntercept.isEmpty() && !Encrypted())
+        throw ESocketError(QStringLiteral("Unknown transport intercept %1").arg(FIntercept));
+    // Until the module is open a failure is the connect's own, not a lost connection.
+    FDropReported = true;
     FDisconnecting = false;
     FBuffer.clear();
     FSocket = std::make_unique<QSslSocket>();
@@ -208,6 +211,7 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
         FSocket.reset();
         throw ESocketError(QStringLiteral("The server refused module %1: %2").arg(FServerName, e.Message()));
     }
+    FDropReported = false;
 }
 
 void TAppSrvTcpRoad::Disconnect()

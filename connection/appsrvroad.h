@@ -142,7 +142,8 @@ public:
     QString ServerName() const override { return FServerName; }
     void SetInterceptGUID(const QString &guid) override { FIntercept = guid; }
     QString InterceptGUID() const override { return FIntercept; }
-    bool Encrypted() const { return !FIntercept.isEmpty(); }
+    // The intercept asks for TLS; any other non-empty intercept is refused at Connect.
+    bool Encrypted() const { return FIntercept.compare(EncryptedInterceptGuid, Qt::CaseInsensitive) == 0; }
 
     void Connect(const QString &host, quint16 port) override;
     void Disconnect() override;

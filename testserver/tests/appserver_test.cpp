@@ -281,8 +281,17 @@ TEST(AppServerRoad, EncryptedConnectionChecksTheServer)
     untrusted.SetInterceptGUID(EncryptedInterceptGuid);
     EXPECT_THROW(untrusted.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
 
-    TAppSrvTcpRoad plain(AdminRDMName, AdminRDMGuid, TAppSrvTransportSettings{5000, {}});
-    EXPECT_THROW(plain.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+    // A plain client on the encrypted port fails to connect; that is no lost connection.
+    TAppSrvConn plain{std::make_unique<TAppSrvTcpRoad>(AdminRDMName, AdminRDMGuid, TAppSrvTransportSettings{5000, {}})};
+    TLostCounter lost(plain);
+    EXPECT_THROW(plain.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0")),
+                 ESocketError);
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(lost.Count, 0);
+
+    TAppSrvTcpRoad odd(AdminRDMName, AdminRDMGuid);
+    odd.SetInterceptGUID(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_THROW(odd.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
 
     TAppSrvTransportSettings trusting;
     trusting.ExtraCaCertificates << cert.Certificate;

@@ -568,6 +568,14 @@ QString TOrgArea::DBNameChars()
     return QStringLiteral("\"a\"..\"z\"");
 }
 
+TOrgArea *CreatePseudoArea(const QString &Text)
+{
+    auto *area = new TOrgArea(QString(), Text, false);
+    area->SetAllSubAreas(true);
+    area->SetSaved();
+    return area;
+}
+
 // --- TOrgAreaList ---
 
 TOrgArea *TOrgAreaList::GetItem(int Index) const

@@ -169,6 +169,10 @@ private:
     QString FXKQDeleteError;
 };
 
+// A pseudo area of the session ("[None]" for system-wide objects, "[All]"): empty key name, covering
+// all its sub-areas, saved. The caller owns it.
+TOrgArea *CreatePseudoArea(const QString &Text);
+
 class TOrgAreaList : public TRQObjectList
 {
 public:

@@ -108,6 +108,18 @@ TEST(OrgArea, PseudoSubAreasAndCurrentSubArea)
     EXPECT_TRUE(area.IsSaved());
 }
 
+TEST(OrgArea, PseudoAreas)
+{
+    for (const QString &text : {NoneAreaText, AllAreaText}) {
+        std::unique_ptr<TOrgArea> area(CreatePseudoArea(text));
+        EXPECT_TRUE(area->DBName().isEmpty());
+        EXPECT_EQ(area->GuiName(), text);
+        EXPECT_TRUE(area->AllSubAreas());
+        EXPECT_TRUE(area->IsSaved());
+    }
+    EXPECT_EQ(NoneAreaText, QStringLiteral("[None]"));
+}
+
 TEST(OrgArea, AddSubAreaAndWholeAreaFlag)
 {
     TOrgArea area(QStringLiteral("abc"), QStringLiteral("Area"), false);

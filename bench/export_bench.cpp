@@ -58,15 +58,16 @@ double Export(const QString &fileName, TExportWriter &writer, const QList<QStrin
     QElapsedTimer timer;
     timer.start();
     QString error;
-    const bool ok = ExportToFile(fileName, writer, header,
-                                 [&](QStringList &texts) {
-                                     if (next >= data.size()) {
-                                         return false;
-                                     }
-                                     texts = data[next++];
-                                     return true;
-                                 },
-                                 nullptr, &error);
+    const bool ok = ExportToFile(
+        fileName, writer, header,
+        [&](QStringList &texts) {
+            if (next >= data.size()) {
+                return false;
+            }
+            texts = data[next++];
+            return true;
+        },
+        nullptr, &error);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!ok) {
         std::fprintf(stderr, "export to %s failed: %s\n", qPrintable(fileName), qPrintable(error));
@@ -96,8 +97,10 @@ int main(int argc, char **argv)
     if (xlsxMs < 0 || csvMs < 0) {
         return 1;
     }
-    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs, QFileInfo(dir.filePath("rows.xlsx")).size());
-    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs, QFileInfo(dir.filePath("rows.csv")).size());
+    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs,
+                QFileInfo(dir.filePath("rows.xlsx")).size());
+    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs,
+                QFileInfo(dir.filePath("rows.csv")).size());
 
     QString office = QStandardPaths::findExecutable("libreoffice");
     if (office.isEmpty()) {
@@ -114,8 +117,8 @@ int main(int argc, char **argv)
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "xlsx", "--outdir",
-                           outDir, dir.filePath("rows.csv")});
+    process.start(office, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "xlsx",
+                           "--outdir", outDir, dir.filePath("rows.csv")});
     if (!process.waitForFinished(600000) || process.exitCode() != 0 ||
         !QFileInfo::exists(outDir + "/rows.xlsx")) {
         std::printf("  LibreOffice: conversion failed: %s\n", process.readAllStandardError().constData());

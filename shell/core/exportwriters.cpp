@@ -137,9 +137,10 @@ void THtmlExportWriter::Begin(QIODevice &device, const TExportHeader &header)
 {
     FDevice = &device;
     const QString title = header.Title.isEmpty() ? header.FileName : header.Title;
-    QString head = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
-                                  "</head>\n<body>\n")
-                       .arg(HtmlText(title));
+    QString head =
+        QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
+                       "</head>\n<body>\n")
+            .arg(HtmlText(title));
     for (const QString &line : QStringList{header.FileName, header.DateLine} + header.Header) {
         head += QStringLiteral("<p>%1</p>\n").arg(HtmlText(line));
     }
@@ -158,7 +159,8 @@ void THtmlExportWriter::Begin(QIODevice &device, const TExportHeader &header)
             }
             if (group) {
                 const int span = std::min(group->LastColumn, count - 1) - col + 1;
-                head += span > 1 ? QStringLiteral("<th colspan=\"%1\">%2</th>").arg(QString::number(span), HtmlText(group->Caption))
+                head += span > 1 ? QStringLiteral("<th colspan=\"%1\">%2</th>")
+                                       .arg(QString::number(span), HtmlText(group->Caption))
                                  : QStringLiteral("<th>%1</th>").arg(HtmlText(group->Caption));
                 col += span;
             } else {

@@ -45,7 +45,8 @@ TExcelWorkbook::TExcelWorkbook()
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quor-workbook-XXXXXX"));
     if (!dir.isValid()) {
-        Fail(QStringLiteral("Create"), QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
+        Fail(QStringLiteral("Create"),
+             QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
     }
     dir.setAutoRemove(false);
     FTempDir = dir.path();
@@ -104,7 +105,8 @@ void TExcelWorkbook::Finish()
     const lxw_error error = workbook_close(FBook);
     FBook = nullptr;
     if (error != LXW_NO_ERROR) {
-        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write the workbook: %1").arg(LxwErrorText(error)));
+        Fail(QStringLiteral("SaveAs"),
+             QStringLiteral("Cannot write the workbook: %1").arg(LxwErrorText(error)));
     }
 }
 
@@ -113,19 +115,22 @@ void TExcelWorkbook::SaveTo(QIODevice &device)
     Finish();
     QFile file(FTempName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+        Fail(QStringLiteral("SaveAs"),
+             QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
     }
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0) {
-            Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+            Fail(QStringLiteral("SaveAs"),
+                 QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
         }
         if (n == 0) {
             break;
         }
         if (device.write(buffer, n) != n) {
-            Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write the workbook: %1").arg(device.errorString()));
+            Fail(QStringLiteral("SaveAs"),
+                 QStringLiteral("Cannot write the workbook: %1").arg(device.errorString()));
         }
     }
 }
@@ -139,11 +144,13 @@ void TExcelWorkbook::SaveAs(const QString &fileName, TExcelFileFormat fileFormat
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+        Fail(QStringLiteral("SaveAs"),
+             QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
     }
     SaveTo(file);
     if (!file.commit()) {
-        Fail(QStringLiteral("SaveAs"), QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+        Fail(QStringLiteral("SaveAs"),
+             QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
     }
 }
 
@@ -154,8 +161,9 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
             Fail(QStringLiteral("PutRow"), QStringLiteral("The workbook is saved already"));
         }
         if (rowNumber < 1 || rowNumber > MaxSheetRows || texts.size() > MaxSheetColumns) {
-            Fail(QStringLiteral("PutRow"), QStringLiteral("Row %1 with %2 cells does not fit in a sheet")
-                                               .arg(QString::number(rowNumber), QString::number(texts.size())));
+            Fail(QStringLiteral("PutRow"),
+                 QStringLiteral("Row %1 with %2 cells does not fit in a sheet")
+                     .arg(QString::number(rowNumber), QString::number(texts.size())));
         }
         if (rowNumber <= FLastRow) {
             Fail(QStringLiteral("PutRow"), QStringLiteral("Row %1 comes after row %2")
@@ -166,9 +174,9 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
         for (qsizetype i = 0; i < texts.size(); ++i) {
             QString text = texts[i];
             if (text.size() > MaxCellChars) {
-                Fail(QStringLiteral("PutRow"), QStringLiteral("The text in %1 is longer than %2 characters")
-                                                   .arg(CellReference(rowNumber, int(i) + 1),
-                                                        QString::number(MaxCellChars)));
+                Fail(QStringLiteral("PutRow"),
+                     QStringLiteral("The text in %1 is longer than %2 characters")
+                         .arg(CellReference(rowNumber, int(i) + 1), QString::number(MaxCellChars)));
             }
             // A cell's line break is LF; other control characters cannot be
             // read back by every reader, so they become blanks.
@@ -189,8 +197,9 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
                 error = worksheet_write_string(FSheet, row, col, utf8.constData(), format);
             }
             if (error != LXW_NO_ERROR) {
-                Fail(QStringLiteral("PutRow"), QStringLiteral("Cannot write %1: %2")
-                                                   .arg(CellReference(rowNumber, int(i) + 1), LxwErrorText(error)));
+                Fail(QStringLiteral("PutRow"),
+                     QStringLiteral("Cannot write %1: %2")
+                         .arg(CellReference(rowNumber, int(i) + 1), LxwErrorText(error)));
             }
         }
         FLastRow = rowNumber;
@@ -204,19 +213,20 @@ void TExcelSheet::MergeCells(int row, int firstCol, int lastCol)
 {
     if (row != FLastRow || row < 1 || firstCol < 1 || lastCol <= firstCol || lastCol > MaxSheetColumns ||
         FBook->FFinished) {
-        Fail(QStringLiteral("MergeCells"), QStringLiteral("Cannot merge %1:%2")
-                                               .arg(CellReference(row, firstCol), CellReference(row, lastCol)));
+        Fail(QStringLiteral("MergeCells"),
+             QStringLiteral("Cannot merge %1:%2")
+                 .arg(CellReference(row, firstCol), CellReference(row, lastCol)));
     }
     const QString first = firstCol <= FLastTexts.size() ? FLastTexts[firstCol - 1] : QString();
     const QByteArray utf8 = first.toUtf8();
-    const lxw_error error = worksheet_merge_range(
-        FSheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(firstCol - 1),
-        static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(lastCol - 1), utf8.constData(),
-        FLastBold ? FBook->BoldFormat() : nullptr);
+    const lxw_error error =
+        worksheet_merge_range(FSheet, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(firstCol - 1),
+                              static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(lastCol - 1),
+                              utf8.constData(), FLastBold ? FBook->BoldFormat() : nullptr);
     if (error != LXW_NO_ERROR) {
-        Fail(QStringLiteral("MergeCells"), QStringLiteral("Cannot merge %1:%2: %3")
-                                               .arg(CellReference(row, firstCol), CellReference(row, lastCol),
-                                                    LxwErrorText(error)));
+        Fail(QStringLiteral("MergeCells"),
+             QStringLiteral("Cannot merge %1:%2: %3")
+                 .arg(CellReference(row, firstCol), CellReference(row, lastCol), LxwErrorText(error)));
     }
 }
 
@@ -531,7 +541,8 @@ QHash<QString, TRelationship> ReadRelationships(TPackage &package, const QString
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
             const auto attrs = xml.attributes();
             rels.insert(attrs.value(QLatin1String("Id")).toString(),
-                        {attrs.value(QLatin1String("Type")).toString(), attrs.value(QLatin1String("Target")).toString()});
+                        {attrs.value(QLatin1String("Type")).toString(),
+                         attrs.value(QLatin1String("Target")).toString()});
         }
     }
     if (xml.hasError()) {
@@ -646,7 +657,8 @@ bool IsDateFormatCode(QString code)
 
 bool IsBuiltInDateFormat(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
 }
 
 // For each cell style index: whether its number format shows a date.
@@ -843,7 +855,8 @@ bool SetError(QString *error, const QString &text)
 
 } // namespace
 
-bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
+                      const TWorkbookLimits &limits)
 {
     book.Sheets.clear();
     TPackage package(data, limits.MaxPartBytes);
@@ -865,8 +878,8 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
         return SetError(error, why);
     }
     const QString folder = PartFolder(workbookPart);
-    const QString relsPart = folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) +
-                             QStringLiteral(".rels");
+    const QString relsPart =
+        folder + QStringLiteral("_rels/") + workbookPart.mid(folder.size()) + QStringLiteral(".rels");
     why.clear();
     const auto rels = ReadRelationships(package, relsPart, why);
     if (!why.isEmpty()) {
@@ -896,12 +909,14 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
                 }
                 const auto rel = rels.constFind(id);
                 if (rel != rels.constEnd() && rel->Type.endsWith(QLatin1String("/worksheet"))) {
-                    sheetRefs.append({attrs.value(QLatin1String("name")).toString(), ResolveTarget(folder, rel->Target)});
+                    sheetRefs.append(
+                        {attrs.value(QLatin1String("name")).toString(), ResolveTarget(folder, rel->Target)});
                 }
             }
         });
         if (!ok) {
-            return SetError(error, QStringLiteral("The workbook part is not valid: %1").arg(xml.errorString()));
+            return SetError(error,
+                            QStringLiteral("The workbook part is not valid: %1").arg(xml.errorString()));
         }
     }
     if (sheetRefs.isEmpty()) {
@@ -932,7 +947,8 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
             }
         }
         if (xml.hasError()) {
-            return SetError(error, QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+            return SetError(error,
+                            QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
         }
     }
     budget = limits.MaxCells;
@@ -957,7 +973,8 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
     return true;
 }
 
-bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error,
+                     const TWorkbookLimits &limits)
 {
     book.Sheets.clear();
     const QByteArray path = QFile::encodeName(fileName);
@@ -974,8 +991,9 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
         }
     } closer{handle};
     if (opened != FREEXL_OK || !handle) {
-        return SetError(error, QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)")
-                                   .arg(fileName, QString::number(opened)));
+        return SetError(error,
+                        QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)")
+                            .arg(fileName, QString::number(opened)));
     }
     unsigned int sheetCount = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
@@ -1067,7 +1085,8 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
     return true;
 }
 
-bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error, const TWorkbookLimits &limits)
+bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error,
+                      const TWorkbookLimits &limits)
 {
     book.Sheets.clear();
     QFile file(fileName);
@@ -1112,13 +1131,16 @@ bool WorkbookToDelimitedText(const QString &source, const QString &target, QStri
         return SetError(error, why);
     }
     if (sheetIndex < 0 || sheetIndex >= book.Sheets.size()) {
-        return SetError(error, QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
+        return SetError(
+            error,
+            QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         return SetError(error, QStringLiteral("Cannot create %1: %2").arg(target, file.errorString()));
     }
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + WorkbookSheetToText(book.Sheets[sheetIndex], delimiter).toUtf8();
+    const QByteArray bytes =
+        QByteArray("\xEF\xBB\xBF") + WorkbookSheetToText(book.Sheets[sheetIndex], delimiter).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         return SetError(error, QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
     }

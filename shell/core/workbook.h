@@ -90,8 +90,8 @@ enum TWorkbookCellType { wcEmpty, wcText, wcNumber, wcDate, wcBoolean, wcError }
 struct TWorkbookCell
 {
     TWorkbookCellType Type = wcEmpty;
-    QString Text;      // wcText, wcError: the text
-    double Value = 0;  // wcNumber: the number; wcDate: a TDateTime; wcBoolean: 0 or 1
+    QString Text;     // wcText, wcError: the text
+    double Value = 0; // wcNumber: the number; wcDate: a TDateTime; wcBoolean: 0 or 1
 
     // The text a delimited conversion writes: numbers in the shortest form
     // (15 significant digits), dates "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or

@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString failed =
-        workbookchecks::CheckXlsx(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const QString failed = workbookchecks::CheckXlsx(
+        QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     if (!failed.isEmpty()) {
         std::fprintf(stderr, "property failed: %s\n", failed.toUtf8().constData());
         std::abort();

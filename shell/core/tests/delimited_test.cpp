@@ -13,18 +13,19 @@ TEST(DelimitedTest, ExportFieldQuoting)
         {"plain", "\t", "plain"},
         {"", ",", ""},
         {"a,b", ",", "\"a,b\""},
-        {"a,b", "\t", "a,b"},                     // a comma is plain text in a tab file
+        {"a,b", "\t", "a,b"},                      // a comma is plain text in a tab file
         {"say \"hi\"", ";", "\"say \"\"hi\"\"\""}, // inner quotes doubled
-        {"two\r\nlines", ",", "\"two\nlines\""},  // CR LF becomes LF, and the cell is quoted
+        {"two\r\nlines", ",", "\"two\nlines\""},   // CR LF becomes LF, and the cell is quoted
         {"bare\nlf", "\t", "\"bare\nlf\""},
-        {"lone\rcr", ",", "lone cr"},             // a lone CR becomes a blank
-        {"tab\there", ",", "tab here"},           // control characters become blanks
-        {"tab\there", "\t", "tab here"},          // ... before the separator is looked for
-        {"tab\there", " ", "\"tab here\""},       // so a blank separator still quotes it
-        {"a||b", "||", "\"a||b\""},               // a separator of several characters
+        {"lone\rcr", ",", "lone cr"},       // a lone CR becomes a blank
+        {"tab\there", ",", "tab here"},     // control characters become blanks
+        {"tab\there", "\t", "tab here"},    // ... before the separator is looked for
+        {"tab\there", " ", "\"tab here\""}, // so a blank separator still quotes it
+        {"a||b", "||", "\"a||b\""},         // a separator of several characters
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(QuoteExportField(QString::fromUtf8(c.text), QString::fromUtf8(c.separator)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(QuoteExportField(QString::fromUtf8(c.text), QString::fromUtf8(c.separator)),
+                  QString::fromUtf8(c.expected))
             << c.text;
     }
     EXPECT_EQ(JoinExportRecord({"a", "b,c", "", "d"}, ","), QString("a,\"b,c\",,d"));
@@ -43,24 +44,26 @@ TEST(DelimitedTest, SplitLine)
         {"a,", ',', '"', {"a", ""}},
         {"\"a,b\",c", ',', '"', {"a,b", "c"}},
         {"\"say \"\"hi\"\"\",x", ',', '"', {"say \"hi\"", "x"}},
-        {"a b, c", ',', '"', {"a b", " c"}},      // spaces are plain text
-        {"a b  c", ' ', '"', {"a", "b", "", "c"}}, // unless the delimiter is a space
-        {"x\"y\",z", ',', '"', {"x\"y\"", "z"}},  // a quote inside a field is plain text
-        {"\"ab\"cd,e", ',', '"', {"abcd", "e"}},  // text after the closing quote is kept
-        {"\"open,end", ',', '"', {"open,end"}},   // an open quote runs to the end of the line
+        {"a b, c", ',', '"', {"a b", " c"}},           // spaces are plain text
+        {"a b  c", ' ', '"', {"a", "b", "", "c"}},     // unless the delimiter is a space
+        {"x\"y\",z", ',', '"', {"x\"y\"", "z"}},       // a quote inside a field is plain text
+        {"\"ab\"cd,e", ',', '"', {"abcd", "e"}},       // text after the closing quote is kept
+        {"\"open,end", ',', '"', {"open,end"}},        // an open quote runs to the end of the line
         {"\"a,b\",c", ',', '\0', {"\"a", "b\"", "c"}}, // no quote character
         {"'a;b';c", ';', '\'', {"a;b", "c"}},
-        {"a\nb", ',', '"', {"a"}},                 // a line ends at its line break
+        {"a\nb", ',', '"', {"a"}}, // a line ends at its line break
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(SplitDelimitedLine(QString::fromUtf8(c.line), QChar(c.delimiter), QChar(c.quote)), c.expected)
+        EXPECT_EQ(SplitDelimitedLine(QString::fromUtf8(c.line), QChar(c.delimiter), QChar(c.quote)),
+                  c.expected)
             << c.line;
     }
 }
 
 TEST(DelimitedTest, FixedWidth)
 {
-    EXPECT_EQ(SplitFixedWidth(QString(40, u'x'), 20), (QStringList{QString(20, u'x'), QString(20, u'x'), ""}));
+    EXPECT_EQ(SplitFixedWidth(QString(40, u'x'), 20),
+              (QStringList{QString(20, u'x'), QString(20, u'x'), ""}));
     EXPECT_EQ(SplitFixedWidth(QString("abcde"), 2), (QStringList{"ab", "cd", "e"}));
     EXPECT_EQ(SplitFixedWidth(QString(""), 5), (QStringList{""}));
     EXPECT_EQ(SplitFixedWidth(QString("abc"), 0), (QStringList{"abc"}));
@@ -79,7 +82,8 @@ TEST(DelimitedTest, ReaderRecordsAcrossLines)
     QString raw;
     const QList<QStringList> expected = {
         {"name", "note"}, {"a", "two\nlines"}, {""}, {"b", "x\r\ny", "last"}, {"c"}, {"d", "open"}};
-    const QStringList expectedRaw = {"name,note", "a,\"two\nlines\"", "", "b,\"x\r\ny\",last", "c", "d,\"open"};
+    const QStringList expectedRaw = {"name,note", "a,\"two\nlines\"", "", "b,\"x\r\ny\",last",
+                                     "c",         "d,\"open"};
     for (qsizetype i = 0; i < expected.size(); ++i) {
         ASSERT_TRUE(reader.ReadRecord(fields, &raw)) << i;
         EXPECT_EQ(fields, expected[i]) << i;
@@ -135,7 +139,10 @@ TEST(DelimitedTest, DecodeByByteOrderMark)
         QString expected;
     } cases[] = {
         {QByteArray("\xEF\xBB\xBF\xC3\xA4x"), QString::fromUtf8("\xC3\xA4x")},
-        {QByteArray("\xFF\xFE" "a\0\xE4\0", 6), QString::fromUtf8("a\xC3\xA4")},
+        {QByteArray("\xFF\xFE"
+                    "a\0\xE4\0",
+                    6),
+         QString::fromUtf8("a\xC3\xA4")},
         {QByteArray("\xFE\xFF\0a\0\xE4", 6), QString::fromUtf8("a\xC3\xA4")},
         {QByteArray("a\xE4"), QString::fromUtf8("a\xC3\xA4")}, // no mark: the ANSI code page (ISO-8859-1)
         {QByteArray(), QString()},

@@ -155,10 +155,8 @@ TEST_F(ExportWritersTest, TextTypesReadBackHereAndByPythonCsv)
         TDataFileType type;
         const char *separator, *fileName, *written;
     } cases[] = {
-        {ftTabTxt, "", "rows", "rows.txt"},
-        {ftCSV, "", "rows", "rows.csv"},
-        {ftCommaTxt, "", "comma.txt", "comma.txt"},
-        {ftSKV, "", "rows.skv", "rows.skv"},
+        {ftTabTxt, "", "rows", "rows.txt"},         {ftCSV, "", "rows", "rows.csv"},
+        {ftCommaTxt, "", "comma.txt", "comma.txt"}, {ftSKV, "", "rows.skv", "rows.skv"},
         {ftAny, "|", "pipes.dat", "pipes.dat"},
     };
     for (const Case &c : cases) {
@@ -167,10 +165,12 @@ TEST_F(ExportWritersTest, TextTypesReadBackHereAndByPythonCsv)
         const QString separator = SeparatorOfType(c.type, c.separator);
         FHeader.FileName.clear(); // filled from the file name
         QString written, error;
-        ASSERT_TRUE(ExportToFile(Path(c.fileName), *writer, FHeader, Rows(), &written, &error)) << error.toStdString();
+        ASSERT_TRUE(ExportToFile(Path(c.fileName), *writer, FHeader, Rows(), &written, &error))
+            << error.toStdString();
         EXPECT_EQ(written, Path(c.written));
 
-        QList<QStringList> expected = {{c.written}, {FHeader.DateLine}, {"", "Routing & more", ""}, FHeader.Captions};
+        QList<QStringList> expected = {
+            {c.written}, {FHeader.DateLine}, {"", "Routing & more", ""}, FHeader.Captions};
         expected += TextRowsBack();
 
         // Our own reader.
@@ -201,7 +201,8 @@ TEST_F(ExportWritersTest, WorkbookReadsBackHereAndInOpenpyxl)
     EXPECT_EQ(writer->Extension(), QString("xlsx"));
     FHeader.Header = {"Exported by admin", "second line"};
     QString written, error;
-    ASSERT_TRUE(ExportToFile(Path("export"), *writer, FHeader, Rows(), &written, &error)) << error.toStdString();
+    ASSERT_TRUE(ExportToFile(Path("export"), *writer, FHeader, Rows(), &written, &error))
+        << error.toStdString();
     EXPECT_EQ(written, Path("export.xlsx")); // a name without extension gets the type's
 
     QList<QStringList> expected = {FHeader.Header, {"", "Routing & more"}, FHeader.Captions};
@@ -242,7 +243,8 @@ print(json.dumps({"sheets": len(wb.worksheets), "rows": rows,
     EXPECT_EQ(rows[0].toArray(), QJsonArray({"Exported by admin", "second line", ""}));
     EXPECT_EQ(rows[2].toArray(), QJsonArray({"Name", "Queue", "Note"}));
     EXPECT_EQ(rows[5].toArray(), QJsonArray({"multi\nline", "tab\there", "<b>bold</b> & 'quoted'"}));
-    EXPECT_EQ(rows[7].toArray(), QJsonArray({QString::fromUtf8("\xC3\xBCml\xC3\xA4ut \xE2\x82\xAC"), "last", ""}));
+    EXPECT_EQ(rows[7].toArray(),
+              QJsonArray({QString::fromUtf8("\xC3\xBCml\xC3\xA4ut \xE2\x82\xAC"), "last", ""}));
 }
 
 TEST_F(ExportWritersTest, HtmlEscapesEveryText)
@@ -280,7 +282,8 @@ TEST_F(ExportWritersTest, HtmlEscapesEveryText)
             table.append(QStringList());
         } else if (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")) {
             QString text;
-            while (!(xml.isEndElement() && (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))) {
+            while (!(xml.isEndElement() &&
+                     (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))) {
                 xml.readNext();
                 if (xml.isCharacters()) {
                     text += xml.text();
@@ -327,7 +330,8 @@ TEST_F(ExportWritersTest, FailedExportKeepsTheOldFile)
     for (const Case &c : cases) {
         std::unique_ptr<TExportWriter> writer = CreateExportWriter(c.type);
         QString written, error;
-        EXPECT_FALSE(ExportToFile(c.fileName, *writer, FHeader, Rows(), &written, &error)) << c.fileName.toStdString();
+        EXPECT_FALSE(ExportToFile(c.fileName, *writer, FHeader, Rows(), &written, &error))
+            << c.fileName.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(ReadAll(target), QByteArray("old contents"));
@@ -352,7 +356,7 @@ TEST_F(ExportWritersTest, WritersOfTypesAndTheDateLine)
         bool exists;
         const char *ext, *writtenSeparator;
     } cases[] = {
-        {ftTabTxt, "", true, "txt", "\t"}, {ftCSV, ";", true, "csv", ","},  {ftCommaTxt, "", true, "txt", ","},
+        {ftTabTxt, "", true, "txt", "\t"}, {ftCSV, ";", true, "csv", ","}, {ftCommaTxt, "", true, "txt", ","},
         {ftSKV, "", true, "skv", ";"},     {ftAny, "|", true, "txt", "|"}, {ftAny, "", false, "", ""},
         {ftXLSX, "", true, "xlsx", ""},    {ftXLS, "", false, "", ""},     {ftUnknown, "", false, "", ""},
     };
@@ -373,7 +377,8 @@ TEST_F(ExportWritersTest, WritersOfTypesAndTheDateLine)
     settings.ShortDateFormat = "dd.mm.yyyy";
     settings.LongTimeFormat = "hh:nn:ss";
     settings.DateSeparator = u'.';
-    EXPECT_EQ(ExportDateLine(EncodeDate(2026, 12, 16) + EncodeTime(13, 5, 9), settings), QString("16.12.2026 13:05:09"));
+    EXPECT_EQ(ExportDateLine(EncodeDate(2026, 12, 16) + EncodeTime(13, 5, 9), settings),
+              QString("16.12.2026 13:05:09"));
 
     // ExportToFile fills the date line from the clock of the date helpers.
     SetDateTimeClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
@@ -394,9 +399,11 @@ TEST(ExportWriterChoiceTest, WorkbookSavesByExtension)
         TDataFileType type;
         const char *ext; // "" for no writer
     } cases[] = {
-        {"a.xlsx", ftXLSX, "xlsx"}, {"a.HTML", ftXLSX, "html"}, {"a.htm", ftXLSX, "html"},
-        {"a.csv", ftXLSX, "csv"},   {"a.txt", ftXLSX, "txt"},   {"a.xls", ftXLSX, ""},
-        {"a", ftXLSX, "xlsx"},      {"a.ods", ftXLSX, "xlsx"},  {"a.html", ftCSV, "csv"}, // text types keep their format
+        {"a.xlsx", ftXLSX, "xlsx"}, {"a.HTML", ftXLSX, "html"},
+        {"a.htm", ftXLSX, "html"},  {"a.csv", ftXLSX, "csv"},
+        {"a.txt", ftXLSX, "txt"},   {"a.xls", ftXLSX, ""},
+        {"a", ftXLSX, "xlsx"},      {"a.ods", ftXLSX, "xlsx"},
+        {"a.html", ftCSV, "csv"}, // text types keep their format
         {"a.xlsx", ftSKV, "skv"},
     };
     for (const Case &c : cases) {

@@ -37,9 +37,10 @@ QByteArray Book(const QByteArray &sheet, const QByteArray &workbookExtra = {})
         {"xl/_rels/workbook.xml.rels",
          "<Relationships><Relationship Id=\"a\" Type=\"x/worksheet\" Target=\"../xl/./s.xml\"/>"
          "<Relationship Id=\"b\" Type=\"x/styles\" Target=\"st.xml\"/></Relationships>"},
-        {"xl/st.xml", "<styleSheet><numFmts><numFmt numFmtId=\"170\" formatCode=\"[h]:mm\"/>"
-                      "<numFmt numFmtId=\"171\" formatCode=\"&quot;day&quot;0\"/></numFmts>"
-                      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/></cellXfs></styleSheet>"},
+        {"xl/st.xml",
+         "<styleSheet><numFmts><numFmt numFmtId=\"170\" formatCode=\"[h]:mm\"/>"
+         "<numFmt numFmtId=\"171\" formatCode=\"&quot;day&quot;0\"/></numFmts>"
+         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/></cellXfs></styleSheet>"},
         {"xl/s.xml", "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"},
     });
 }
@@ -57,7 +58,8 @@ TEST(WorkbookOddInputsTest, XlsxReaderProperties)
         Zip({{"xl/workbook.xml", "<workbook"}}),
         Book(""),
         Book("<row><c r=\"A1\" s=\"1\"><v>1.5</v></c><c s=\"2\"><v>3</v></c><c s=\"99\"><v>4</v></c></row>"),
-        Book("<row><c t=\"inlineStr\"><is><r><t>a\tb</t></r><rPh><t>x</t></rPh></is></c><c t=\"inlineStr\"/></row>"),
+        Book("<row><c t=\"inlineStr\"><is><r><t>a\tb</t></r><rPh><t>x</t></rPh></is></c><c "
+             "t=\"inlineStr\"/></row>"),
         Book("<row><c><v>1e999</v></c><c><v>nan</v></c><c><v>-0</v></c><c s=\"1\"><v>1e300</v></c></row>"),
         Book("<row><c r=\"A1\"><v>1</v></c><c r=\"A1\"><v>2</v></c></row>"), // the same cell twice
         Book("<row r=\"2\"/><row r=\"3\"><c/></row>"),                       // rows without values

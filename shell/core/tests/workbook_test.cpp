@@ -25,7 +25,8 @@ namespace {
 const QString Python = QStringLiteral("/usr/bin/python3");
 
 // Runs a Python script of Debian's interpreter; its standard output, or a failure with its errors.
-::testing::AssertionResult RunPython(const QString &script, const QStringList &args, QByteArray *out = nullptr)
+::testing::AssertionResult RunPython(const QString &script, const QStringList &args,
+                                     QByteArray *out = nullptr)
 {
     QProcess process;
     process.start(Python, QStringList{"-c", script} + args);
@@ -57,8 +58,8 @@ QByteArray MakeZip(const QList<QPair<QString, QByteArray>> &parts, const QString
     }
     for (const auto &[name, bytes] : parts) {
         zip_fileinfo info{};
-        zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 1);
+        zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1);
         zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
         zipCloseFileInZip(zip);
     }
@@ -74,25 +75,28 @@ QList<QPair<QString, QByteArray>> WorkbookParts(const QByteArray &sheetData, con
     QList<QPair<QString, QByteArray>> parts = {
         {"_rels/.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "<Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                            "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "<Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "<Relationship Id=\"rId2\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "sharedStrings\" Target=\"/xl/sharedStrings.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
-             "</sheetData></worksheet>"},
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+             sheetData + "</sheetData></worksheet>"},
     };
     if (!shared.isEmpty()) {
         parts.append({"xl/sharedStrings.xml",
-                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared + "</sst>"});
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared +
+                          "</sst>"});
     }
     return parts;
 }
@@ -149,7 +153,10 @@ TEST_F(WorkbookTest, WrittenWorkbookReadsBackHereAndInOpenpyxl)
     ASSERT_TRUE(ReadXlsxWorkbook(buffer.data(), data, &error)) << error.toStdString();
     ASSERT_EQ(data.Sheets.size(), 1);
     const QList<QStringList> expected = {
-        {"", "Group"}, {"Name", "Queue", "Note"}, {}, {"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")},
+        {"", "Group"},
+        {"Name", "Queue", "Note"},
+        {},
+        {"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")},
         {"", "", "last\n\n "}};
     EXPECT_EQ(SheetTexts(data.Sheets[0]), expected);
     EXPECT_EQ(data.Sheets[0].Rows[3][1].Type, wcText); // texts stay texts, leading zeros and all
@@ -167,7 +174,8 @@ rows = [[("" if c.value is None else str(c.value)) for c in r] for r in ws.iter_
 bold = [ws.cell(row=r, column=c).font.b for r, c in ((1, 2), (2, 1), (4, 1))]
 print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m in ws.merged_cells.ranges],
                   "bold": bold}))
-)py", {file.fileName()}, &out));
+)py",
+                          {file.fileName()}, &out));
     const QJsonObject json = QJsonDocument::fromJson(out).object();
     EXPECT_EQ(json["sheets"].toArray().size(), 1);
     EXPECT_EQ(json["merged"].toArray(), QJsonArray({"B1:C1"}));
@@ -175,7 +183,8 @@ print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m
     const QJsonArray rows = json["rows"].toArray();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[1].toArray(), QJsonArray({"Name", "Queue", "Note"}));
-    EXPECT_EQ(rows[3].toArray(), QJsonArray({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}));
+    EXPECT_EQ(rows[3].toArray(),
+              QJsonArray({"Ann & <Bo>", "0042", QString::fromUtf8("m\xC3\xBC\xE2\x82\xAC\nline")}));
     EXPECT_EQ(rows[4].toArray(), QJsonArray({"", "", "last\n\n "}));
 }
 
@@ -250,7 +259,8 @@ items = "".join('<si><t xml:space="preserve">%s</t></si>' % s for s in strings)
 items += '<si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh sb="0" eb="1"><t>PH</t></rPh></si>'
 zout.writestr("xl/sharedStrings.xml", '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + items + "</sst>")
 zout.close()
-)py", {path}));
+)py",
+                          {path}));
 
     TWorkbookData data;
     QString error;
@@ -318,7 +328,8 @@ ws.write(2, 3, datetime.datetime(2023, 12, 31, 23, 59, 58), xlwt.easyxf(num_form
 ws2 = wb.add_sheet("Second")
 ws2.write(0, 0, "b")
 wb.save(sys.argv[1])
-)py", {path}));
+)py",
+                          {path}));
     TWorkbookData data;
     QString error;
     ASSERT_TRUE(ReadWorkbookFile(path, data, &error)) << error.toStdString();
@@ -336,15 +347,17 @@ wb.save(sys.argv[1])
     ASSERT_TRUE(WorkbookToDelimitedText(path, Path("legacy.txt"), &error)) << error.toStdString();
     QFile converted(Path("legacy.txt"));
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
-    EXPECT_EQ(DecodeTextBytes(converted.readAll()),
-              QString::fromUtf8("Name\tCount\t\tWhen\r\n\xC3\x85nn\t42\t\t2024-02-29\r\nx\t2.5\t\t2023-12-31 23:59:58\r\n"));
+    EXPECT_EQ(
+        DecodeTextBytes(converted.readAll()),
+        QString::fromUtf8(
+            "Name\tCount\t\tWhen\r\n\xC3\x85nn\t42\t\t2024-02-29\r\nx\t2.5\t\t2023-12-31 23:59:58\r\n"));
 }
 
 TEST_F(WorkbookTest, OddPackagesFailCleanly)
 {
     const QString folder = FDir.path();
-    const QByteArray valid = MakeZip(WorkbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>"),
-                                     folder);
+    const QByteArray valid = MakeZip(
+        WorkbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>"), folder);
     struct Case
     {
         const char *what;
@@ -357,20 +370,50 @@ TEST_F(WorkbookTest, OddPackagesFailCleanly)
         {"not a zip", QByteArray("PK\x03\x04 garbage"), false, {}},
         {"truncated", valid.left(valid.size() / 2), false, {}},
         {"no workbook part", MakeZip({{"a.txt", "x"}}, folder), false, {}},
-        {"no sheet", MakeZip({WorkbookParts("").at(0), {"xl/workbook.xml", "<workbook/>"}}, folder), false, {}},
+        {"no sheet",
+         MakeZip({WorkbookParts("").at(0), {"xl/workbook.xml", "<workbook/>"}}, folder),
+         false,
+         {}},
         {"sheet not xml", MakeZip(WorkbookParts("<row><c><v>1</v></row>"), folder), false, {}},
-        {"shared string out of range", MakeZip(WorkbookParts("<row><c t=\"s\"><v>5</v></c></row>", "<si><t>a</t></si>"), folder), false, {}},
-        {"negative shared string", MakeZip(WorkbookParts("<row><c t=\"s\"><v>-1</v></c></row>", "<si><t>a</t></si>"), folder), false, {}},
+        {"shared string out of range",
+         MakeZip(WorkbookParts("<row><c t=\"s\"><v>5</v></c></row>", "<si><t>a</t></si>"), folder),
+         false,
+         {}},
+        {"negative shared string",
+         MakeZip(WorkbookParts("<row><c t=\"s\"><v>-1</v></c></row>", "<si><t>a</t></si>"), folder),
+         false,
+         {}},
         {"bad reference", MakeZip(WorkbookParts("<row><c r=\"A0\"><v>1</v></c></row>"), folder), false, {}},
-        {"column beyond the sheet", MakeZip(WorkbookParts("<row><c r=\"XFE1\"><v>1</v></c></row>"), folder), false, {}},
-        {"row beyond the sheet", MakeZip(WorkbookParts("<row r=\"1048577\"><c><v>1</v></c></row>"), folder), false, {}},
-        {"cells without references", MakeZip(WorkbookParts("<row><c><v>1</v></c><c/><c t=\"b\"><v>0</v></c></row><row><c t=\"str\"><v>f_x000D_</v></c></row>"), folder),
-         true, {{"1", "", "FALSE"}, {"f\r"}}},
-        {"rows out of order", MakeZip(WorkbookParts("<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), folder),
-         true, {{"1"}, {}, {"", "3"}}},
-        {"number not a number", MakeZip(WorkbookParts("<row><c><v>abc</v></c><c t=\"d\"><v>2024-01-02T03:04:05</v></c></row>"), folder),
-         true, {{"abc", "2024-01-02 03:04:05"}}},
-        {"entity", MakeZip(WorkbookParts("<row><c t=\"inlineStr\"><is><t>&amp;&#65;&lt;</t></is></c></row>"), folder), true, {{"&A<"}}},
+        {"column beyond the sheet",
+         MakeZip(WorkbookParts("<row><c r=\"XFE1\"><v>1</v></c></row>"), folder),
+         false,
+         {}},
+        {"row beyond the sheet",
+         MakeZip(WorkbookParts("<row r=\"1048577\"><c><v>1</v></c></row>"), folder),
+         false,
+         {}},
+        {"cells without references",
+         MakeZip(WorkbookParts("<row><c><v>1</v></c><c/><c t=\"b\"><v>0</v></c></row><row><c "
+                               "t=\"str\"><v>f_x000D_</v></c></row>"),
+                 folder),
+         true,
+         {{"1", "", "FALSE"}, {"f\r"}}},
+        {"rows out of order",
+         MakeZip(
+             WorkbookParts(
+                 "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"),
+             folder),
+         true,
+         {{"1"}, {}, {"", "3"}}},
+        {"number not a number",
+         MakeZip(WorkbookParts("<row><c><v>abc</v></c><c t=\"d\"><v>2024-01-02T03:04:05</v></c></row>"),
+                 folder),
+         true,
+         {{"abc", "2024-01-02 03:04:05"}}},
+        {"entity",
+         MakeZip(WorkbookParts("<row><c t=\"inlineStr\"><is><t>&amp;&#65;&lt;</t></is></c></row>"), folder),
+         true,
+         {{"&A<"}}},
     };
     for (const Case &c : cases) {
         TWorkbookData data;
@@ -389,9 +432,9 @@ TEST_F(WorkbookTest, OddPackagesFailCleanly)
 TEST_F(WorkbookTest, LimitsStopHostilePackages)
 {
     // A part that unpacks far beyond its packed size, and a sheet of a single far-away cell.
-    const QByteArray big = MakeZip(WorkbookParts("<row><c t=\"inlineStr\"><is><t>" + QByteArray(4 << 20, 'a') +
-                                                 "</t></is></c></row>"),
-                                   FDir.path());
+    const QByteArray big = MakeZip(
+        WorkbookParts("<row><c t=\"inlineStr\"><is><t>" + QByteArray(4 << 20, 'a') + "</t></is></c></row>"),
+        FDir.path());
     EXPECT_LT(big.size(), 64 * 1024);
     TWorkbookLimits limits;
     limits.MaxPartBytes = 1 << 20;

@@ -48,9 +48,11 @@ TEST(DataFileTypesTest, FileFilters)
     EXPECT_EQ(map, (TDataFileTypeArray{ftTabTxt, ftCSV}));
 
     BuildFileFilter(GetExportFormats() | DataFileTypeBit(ftAny), map, filter);
-    EXPECT_EQ(filter, QString("[Any] (*.*)|*.*|Tab separated values (*.txt)|*.txt|Comma separated values (*.csv)|*.csv|"
-                              "Comma separated values (*.txt)|*.txt|Semicolon separated values (*.skv)|*.skv|"
-                              "Excel workbook (Open XML) (*.xlsx)|*.xlsx"));
+    EXPECT_EQ(
+        filter,
+        QString("[Any] (*.*)|*.*|Tab separated values (*.txt)|*.txt|Comma separated values (*.csv)|*.csv|"
+                "Comma separated values (*.txt)|*.txt|Semicolon separated values (*.skv)|*.skv|"
+                "Excel workbook (Open XML) (*.xlsx)|*.xlsx"));
     EXPECT_EQ(map, (TDataFileTypeArray{ftAny, ftTabTxt, ftCSV, ftCommaTxt, ftSKV, ftXLSX}));
 
     BuildFileFilter(0, map, filter);
@@ -91,7 +93,8 @@ TEST(DataFileTypesTest, TypeOfExportFileName)
     };
     for (const Case &c : cases) {
         bool dropped = !c.dropped;
-        EXPECT_EQ(ExportTypeOfFileName(c.fileName, c.separator, c.available, &dropped), c.expected) << c.fileName;
+        EXPECT_EQ(ExportTypeOfFileName(c.fileName, c.separator, c.available, &dropped), c.expected)
+            << c.fileName;
         EXPECT_EQ(dropped, c.dropped) << c.fileName;
     }
 }
@@ -102,8 +105,9 @@ TEST(DataFileTypesTest, ExtensionsOfNames)
     {
         const char *name, *base, *ext;
     } cases[] = {
-        {"a.txt", "a", "txt"}, {"a", "a", ""},          {"a.b/c", "a.b/c", ""}, {"a.b\\c", "a.b\\c", ""},
-        {"x:y", "x:y", ""},    {"a.tar.gz", "a.tar", "gz"}, {"a.", "a", ""},    {"", "", ""},
+        {"a.txt", "a", "txt"},    {"a", "a", ""},     {"a.b/c", "a.b/c", ""},
+        {"a.b\\c", "a.b\\c", ""}, {"x:y", "x:y", ""}, {"a.tar.gz", "a.tar", "gz"},
+        {"a.", "a", ""},          {"", "", ""},
     };
     for (const Case &c : cases) {
         QString base, ext;
@@ -125,9 +129,9 @@ TEST(DataFileTypesTest, WorkbookFormatNumbers)
         const char *fileName;
         int expected;
     } cases[] = {
-        {xlfNone, "a.xls", 56},   {xlfNone, "a.xlsx", 51}, {xlfNone, "a.TXT", -4158}, {xlfNone, "a.csv", 23},
-        {xlfNone, "a.HTML", 44},  {xlfNone, "a.htm", 44},  {xlfNone, "a.ods", 51},    {xlfNone, "a", 51},
-        {xlfXLS, "a.xlsx", 56},   {xlfXLSX, "a.xls", 51},  {xlfCSV, "", 23},          {xlfText, "", -4158},
+        {xlfNone, "a.xls", 56},  {xlfNone, "a.xlsx", 51}, {xlfNone, "a.TXT", -4158}, {xlfNone, "a.csv", 23},
+        {xlfNone, "a.HTML", 44}, {xlfNone, "a.htm", 44},  {xlfNone, "a.ods", 51},    {xlfNone, "a", 51},
+        {xlfXLS, "a.xlsx", 56},  {xlfXLSX, "a.xls", 51},  {xlfCSV, "", 23},          {xlfText, "", -4158},
         {xlfHTML, "a.csv", 44},
     };
     for (const Case &c : cases) {
@@ -144,8 +148,8 @@ TEST(DataFileTypesTest, ColumnLetters)
     {
         int column;
         const char *letters;
-    } cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},    {52, "AZ"},     {53, "BA"},
-                 {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""}, {-3, ""}};
+    } cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},     {52, "AZ"}, {53, "BA"},
+                 {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""},    {-3, ""}};
     for (const Case &c : cases) {
         EXPECT_EQ(ColumnLetters(c.column), QString(c.letters)) << c.column;
         if (c.column > 0) {

@@ -54,8 +54,10 @@ TAccessFunction::TAccessFunction(const QString &Right, const QString &ObjectClas
       FObjectClassGuiDescription(ObjectClassGuiDescription), FRightGuiDescription(RightGuiDescription)
 {
     RebuildGuiName();
-    if (!AsNew)
-        SetSaved();
+    // The display name is part of the creation, not a change.
+    SetSaved();
+    if (AsNew)
+        SetState(ssNew);
 }
 
 void TAccessFunction::SetValue(const QString &Right)

@@ -75,7 +75,7 @@ TEST(AccessFunction, LevelFollowsTheRightAndTheTextsMakeTheDisplayName)
     f.SetRight(QStringLiteral("nonsense"));
     EXPECT_EQ(f.Level(), -1);
     const TAccessFunction fresh(QStringLiteral("view"), QStringLiteral("agent"), {}, {}, true);
-    EXPECT_TRUE(fresh.IsNew());
+    EXPECT_EQ(fresh.Status(), TStatus(ssNew));
 }
 
 // The session keeps the highest right of every object class over all rows.

@@ -40,14 +40,19 @@ TAppSrvConn *&TheConnection()
 
 QString EntryParamText(const TPhonebookEntryAttrs &e)
 {
-    const QStringList names{QStringLiteral("CN"),     QStringLiteral("SN"),         QStringLiteral("GivenName"),
-                            QStringLiteral("Phone"),  QStringLiteral("Cell"),       QStringLiteral("Home"),
-                            QStringLiteral("Switch"), QStringLiteral("Fax"),        QStringLiteral("e-mail"),
-                            QStringLiteral("Notes"),  QStringLiteral("Pager"),      QStringLiteral("Title"),
-                            QStringLiteral("Street"), QStringLiteral("Box"),        QStringLiteral("PostalCode")};
-    const QStringList values{e.cn,   e.sn,      e.givenName, e.telephoneNumber, e.mobile,
-                             e.homePhone, e.exchange, e.facsimilePhoneNumber, e.mail, e.notes,
-                             e.pager, e.title, e.street, e.postOfficeBox, e.postalCode};
+    const QStringList names{QStringLiteral("CN"),     QStringLiteral("SN"),    QStringLiteral("GivenName"),
+                            QStringLiteral("Phone"),  QStringLiteral("Cell"),  QStringLiteral("Home"),
+                            QStringLiteral("Switch"), QStringLiteral("Fax"),   QStringLiteral("e-mail"),
+                            QStringLiteral("Notes"),  QStringLiteral("Pager"), QStringLiteral("Title"),
+                            QStringLiteral("Street"), QStringLiteral("Box"),   QStringLiteral("PostalCode")};
+    const QStringList values{e.cn,        e.sn,
+                             e.givenName, e.telephoneNumber,
+                             e.mobile,    e.homePhone,
+                             e.exchange,  e.facsimilePhoneNumber,
+                             e.mail,      e.notes,
+                             e.pager,     e.title,
+                             e.street,    e.postOfficeBox,
+                             e.postalCode};
     QStringList parts;
     for (qsizetype i = 0; i < names.size(); ++i)
         parts << QStringLiteral("%1=%2").arg(names[i], values[i]);
@@ -82,9 +87,9 @@ QString EntryChangeText(const TPhonebookEntryAttrs &e)
 
 void AppendEntry(TAppSrvArgs &args, const TPhonebookEntryAttrs &e)
 {
-    for (const QString *s : {&e.cn, &e.sn, &e.givenName, &e.telephoneNumber, &e.mobile, &e.homePhone, &e.exchange,
-                             &e.facsimilePhoneNumber, &e.mail, &e.notes, &e.pager, &e.title, &e.street,
-                             &e.postOfficeBox, &e.postalCode, &e.postalAddress})
+    for (const QString *s : {&e.cn, &e.sn, &e.givenName, &e.telephoneNumber, &e.mobile, &e.homePhone,
+                             &e.exchange, &e.facsimilePhoneNumber, &e.mail, &e.notes, &e.pager, &e.title,
+                             &e.street, &e.postOfficeBox, &e.postalCode, &e.postalAddress})
         args << TAppSrvArg(*s);
     args << TAppSrvArg(e.jpegPhoto);
     for (const QString *s : {&e.uid, &e.o, &e.ou, &e.c})
@@ -152,16 +157,19 @@ void TAppSrvConn::ReportLost()
     if (FLostReported)
         return;
     FLostReported = true;
-    LogError(Module, QStringLiteral("ReportLost"), QStringLiteral("Connection to the Quor Application Server lost"));
+    LogError(Module, QStringLiteral("ReportLost"),
+             QStringLiteral("Connection to the Quor Application Server lost"));
     if (FPingTimer)
         FPingTimer->Stop();
-    QMetaObject::invokeMethod(this, [this] { emit ConnectionLost(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit ConnectionLost(); }, Qt::QueuedConnection);
 }
 
 void TAppSrvConn::ConnectToAppSrv(const QString &host, quint16 port, const QString &version)
 {
     FAdminDM->Connect(host, port);
-    TAppSrvArgs args{TAppSrvArg(version), TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(QStringLiteral("unknown"))};
+    TAppSrvArgs args{TAppSrvArg(version), TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(QStringLiteral("unknown"))};
     QString result = QStringLiteral("unknown");
     try {
         FAdminDM->Road().Invoke(QStringLiteral("AConnect2"), args);
@@ -174,19 +182,24 @@ void TAppSrvConn::ConnectToAppSrv(const QString &host, quint16 port, const QStri
         FSNDM->Disconnect();
         FAdminDM->Disconnect();
         throw ERQException(Module, QStringLiteral("ConnectToAppSrv"),
-                           QStringLiteral("Connect to application server failed at ") + host + QLatin1Char(':') +
-                               QString::number(port) + QStringLiteral("\r\n") + QStringLiteral("Connect Result: ") +
-                               result);
+                           QStringLiteral("Connect to application server failed at ") + host +
+                               QLatin1Char(':') + QString::number(port) + QStringLiteral("\r\n") +
+                               QStringLiteral("Connect Result: ") + result);
     }
 }
 
-bool TAppSrvConn::RegisterSession(const QString &userName, const QString &password, bool &passwordChangeForced,
-                                  bool socketConnected, const QString &orgArea, const QString &ssoLandingPage,
-                                  const QString &ssoCode, const QString &companyName)
+bool TAppSrvConn::RegisterSession(const QString &userName, const QString &password,
+                                  bool &passwordChangeForced, bool socketConnected, const QString &orgArea,
+                                  const QString &ssoLandingPage, const QString &ssoCode,
+                                  const QString &companyName)
 {
     const QString digest = TMD5::HashText((password + FNonce).toLatin1());
-    TAppSrvArgs args{TAppSrvArg(userName),    TAppSrvArg(digest),         TAppSrvArg(companyName),
-                     TAppSrvArg(ssoCode),     TAppSrvArg(ssoLandingPage), TAppSrvArg(orgArea),
+    TAppSrvArgs args{TAppSrvArg(userName),
+                     TAppSrvArg(digest),
+                     TAppSrvArg(companyName),
+                     TAppSrvArg(ssoCode),
+                     TAppSrvArg(ssoLandingPage),
+                     TAppSrvArg(orgArea),
                      TAppSrvArg::Ref(QStringLiteral("unknown"))};
     FAdminDM->Road().Invoke(QStringLiteral("ARegister4"), args);
     const QString result = args[6].Value.toString();
@@ -203,17 +216,20 @@ bool TAppSrvConn::RegisterSession(const QString &userName, const QString &passwo
     if (result == QLatin1String("accountLocked")) {
         LogError(Module, QStringLiteral("RegisterSession"), QStringLiteral("Account locked"),
                  {QStringLiteral("registerResult = ") + result});
-        ShowMessage(QStringLiteral("Your account has been locked. Please contact your system administrator. [14026]"));
+        ShowMessage(QStringLiteral(
+            "Your account has been locked. Please contact your system administrator. [14026]"));
         if (Terminate())
             Terminate()();
-        throw ERQException(Module, QStringLiteral("RegisterSession"), QStringLiteral("Register failed: ") + result);
+        throw ERQException(Module, QStringLiteral("RegisterSession"),
+                           QStringLiteral("Register failed: ") + result);
     }
     if (!socketConnected &&
         (result == QLatin1String("passwordNotAccepted") || result == QLatin1String("agentDoesNotExist"))) {
         ShowMessage(QStringLiteral("You have entered an invalid password. [12019]"));
         return false;
     }
-    throw ERQException(Module, QStringLiteral("RegisterSession"), QStringLiteral("Register failed: ") + result);
+    throw ERQException(Module, QStringLiteral("RegisterSession"),
+                       QStringLiteral("Register failed: ") + result);
 }
 
 void TAppSrvConn::StartPing(int seconds)
@@ -236,9 +252,11 @@ void TAppSrvConn::StartPing(int seconds)
         LogDebug(Module, QStringLiteral("StartPing"),
                  QStringLiteral("The ping function was started with interval \"%1\" min").arg(seconds));
     } catch (const std::exception &e) {
-        LogError(Module, QStringLiteral("StartPing"), QStringLiteral("Ping not started!"), {GetExceptionMessage(e)});
-        ShowMessage(QStringLiteral("The ping function did not start properly. The program's connection to the Quor "
-                                   "Application Server can therefore be terminated without warning."));
+        LogError(Module, QStringLiteral("StartPing"), QStringLiteral("Ping not started!"),
+                 {GetExceptionMessage(e)});
+        ShowMessage(
+            QStringLiteral("The ping function did not start properly. The program's connection to the Quor "
+                           "Application Server can therefore be terminated without warning."));
     }
 }
 
@@ -277,7 +295,8 @@ void TAppSrvConn::OnIdle()
 {
     FIdleTimer->Stop();
     if (FSNDM->IsConnected()) {
-        LogDebug(Module, QStringLiteral("OnIdle"), QStringLiteral("Disconnecting SN-data module due to inactivity"));
+        LogDebug(Module, QStringLiteral("OnIdle"),
+                 QStringLiteral("Disconnecting SN-data module due to inactivity"));
         FSNDM->Disconnect();
     }
 }
@@ -379,18 +398,19 @@ void TAppSrvConn::SetInterceptGUID(const QString &guid)
     FSNDM->Road().SetInterceptGUID(guid);
 }
 
-int TAppSrvConn::Call(const QString &method, TAppSrvArgs &args, const QString &procName, const QString &paramText)
+int TAppSrvConn::Call(const QString &method, TAppSrvArgs &args, const QString &procName,
+                      const QString &paramText)
 {
     return AppSrvCallChecked(FAdminDM->Road(), method, args, Module, procName, paramText);
 }
 
 // ---- Phonebook ----------------------------------------------------------------------------------------
 
-void TAppSrvConn::PhonebookAdd(const QString &activeUser, const QString &orgArea, const QString &guiDescription,
-                               int scope, int &phonebookId, int &rootFolderId)
+void TAppSrvConn::PhonebookAdd(const QString &activeUser, const QString &orgArea,
+                               const QString &guiDescription, int scope, int &phonebookId, int &rootFolderId)
 {
-    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(orgArea), TAppSrvArg(guiDescription), TAppSrvArg(scope),
-                     TAppSrvArg::Ref(0), TAppSrvArg::Ref(0)};
+    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(orgArea), TAppSrvArg(guiDescription),
+                     TAppSrvArg(scope),      TAppSrvArg::Ref(0),  TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookAdd2"), args, QStringLiteral("PhonebookAdd"),
          QStringLiteral("orgarea_name=%1, gui_description=%2, phonebook_scope=%3")
              .arg(orgArea, guiDescription, QString::number(scope)));
@@ -402,7 +422,7 @@ void TAppSrvConn::PhonebookCopy(const QString &activeUser, int &phonebookId, con
                                 int scope, int &newPhonebookId, int &rootFolderId)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg::Ref(phonebookId), TAppSrvArg(guiDescription),
-                     TAppSrvArg(scope), TAppSrvArg::Ref(0), TAppSrvArg::Ref(0)};
+                     TAppSrvArg(scope),      TAppSrvArg::Ref(0),           TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookCopy"), args, QStringLiteral("PhonebookCopy"),
          QStringLiteral("phonebook_id=%1, gui_description=%2, phonebook_scope=%3")
              .arg(QString::number(phonebookId), guiDescription, QString::number(scope)));
@@ -462,16 +482,19 @@ TAppSrvDataSet &TAppSrvConn::PhonebookGetEntry(const QString &activeUser, int en
     return ds;
 }
 
-int TAppSrvConn::PhonebookAddFolder(const QString &activeUser, int parentFolderId, const QString &guiDescription)
+int TAppSrvConn::PhonebookAddFolder(const QString &activeUser, int parentFolderId,
+                                    const QString &guiDescription)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(parentFolderId), TAppSrvArg(guiDescription),
                      TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookAddFolder"), args, QStringLiteral("PhonebookAddFolder"),
-         QStringLiteral("folder_id=%1, gui_description=%2").arg(QString::number(parentFolderId), guiDescription));
+         QStringLiteral("folder_id=%1, gui_description=%2")
+             .arg(QString::number(parentFolderId), guiDescription));
     return args[3].Value.toInt();
 }
 
-void TAppSrvConn::PhonebookChangeFolder(const QString &activeUser, int folderId, const QString &guiDescription)
+void TAppSrvConn::PhonebookChangeFolder(const QString &activeUser, int folderId,
+                                        const QString &guiDescription)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(folderId), TAppSrvArg(guiDescription)};
     Call(QStringLiteral("APhonebookChangeFolder"), args, QStringLiteral("PhonebookChangeFolder"),
@@ -488,8 +511,8 @@ void TAppSrvConn::PhonebookDelFolder(const QString &activeUser, int folderId)
 int TAppSrvConn::PhonebookCopyFolder(const QString &activeUser, int sourceId, int targetId,
                                      const QString &guiDescription)
 {
-    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(sourceId), TAppSrvArg(targetId), TAppSrvArg(guiDescription),
-                     TAppSrvArg::Ref(0)};
+    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(sourceId), TAppSrvArg(targetId),
+                     TAppSrvArg(guiDescription), TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookCopyFolder"), args, QStringLiteral("PhonebookCopyFolder"),
          QStringLiteral("source_id=%1, target_id=%2, gui_description=%3")
              .arg(QString::number(sourceId), QString::number(targetId), guiDescription));
@@ -500,7 +523,8 @@ void TAppSrvConn::PhonebookMoveFolder(const QString &activeUser, int folderId, i
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(folderId), TAppSrvArg(destFolderId)};
     Call(QStringLiteral("APhonebookMoveFolder"), args, QStringLiteral("PhonebookMoveFolder"),
-         QStringLiteral("folder_id=%1, dest_folder_id=%2").arg(QString::number(folderId), QString::number(destFolderId)));
+         QStringLiteral("folder_id=%1, dest_folder_id=%2")
+             .arg(QString::number(folderId), QString::number(destFolderId)));
 }
 
 int TAppSrvConn::PhonebookAddEntry(const QString &activeUser, int folderId, const TPhonebookEntryAttrs &entry)
@@ -513,7 +537,8 @@ int TAppSrvConn::PhonebookAddEntry(const QString &activeUser, int folderId, cons
     return args.last().Value.toInt();
 }
 
-void TAppSrvConn::PhonebookChangeEntry(const QString &activeUser, int entryId, const TPhonebookEntryAttrs &entry)
+void TAppSrvConn::PhonebookChangeEntry(const QString &activeUser, int entryId,
+                                       const TPhonebookEntryAttrs &entry)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(entryId)};
     AppendEntry(args, entry);
@@ -532,13 +557,15 @@ int TAppSrvConn::PhonebookCopyEntry(const QString &activeUser, int sourceId, int
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(sourceId), TAppSrvArg(targetId), TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookCopyEntry"), args, QStringLiteral("PhonebookCopyEntry"),
-         QStringLiteral("source_id=%1, target_id=%2").arg(QString::number(sourceId), QString::number(targetId)));
+         QStringLiteral("source_id=%1, target_id=%2")
+             .arg(QString::number(sourceId), QString::number(targetId)));
     return args[3].Value.toInt();
 }
 
 void TAppSrvConn::PhonebookMoveEntry(const QString &activeUser, int entryId, int folderId)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(entryId), TAppSrvArg(folderId)};
-    Call(QStringLiteral("APhonebookMoveEntry"), args, QStringLiteral("PhonebookMoveEntry"),
-         QStringLiteral("entry_id=%1, folder_id=%2").arg(QString::number(entryId), QString::number(folderId)));
+    Call(
+        QStringLiteral("APhonebookMoveEntry"), args, QStringLiteral("PhonebookMoveEntry"),
+        QStringLiteral("entry_id=%1, folder_id=%2").arg(QString::number(entryId), QString::number(folderId)));
 }

@@ -28,7 +28,8 @@ void SetAppSrvTerminate(TAppSrvTerminate terminate);
 // ERQDatabaseException with that code, the method name and procName; an exception of the call itself
 // is turned into ERQDatabaseException from it. paramText describes the call for the log and message.
 int AppSrvCallChecked(IAppSrvRoad &road, const QString &method, TAppSrvArgs &args, const QString &module,
-                      const QString &procName, const QString &paramText = QString(), TRQObject *obj = nullptr);
+                      const QString &procName, const QString &paramText = QString(),
+                      TRQObject *obj = nullptr);
 
 // The attributes of a phonebook entry, in the order the server takes them.
 struct TPhonebookEntryAttrs
@@ -46,7 +47,8 @@ public:
     static constexpr int ServiceNodeIdleMs = 10000;
 
     // Null roads give the TCP transport; null timers the event loop's.
-    explicit TAppSrvConn(std::unique_ptr<IAppSrvRoad> adminRoad = {}, std::unique_ptr<IAppSrvRoad> snRoad = {},
+    explicit TAppSrvConn(std::unique_ptr<IAppSrvRoad> adminRoad = {},
+                         std::unique_ptr<IAppSrvRoad> snRoad = {},
                          std::shared_ptr<IAppSrvTimerSource> timers = {}, QObject *parent = nullptr);
     ~TAppSrvConn() override;
 
@@ -75,8 +77,8 @@ public:
     // The kind of the service-node database: 0 unknown, 1 not SQL server, 2 SQL server.
     int XKQDatabaseKind() const { return FSNKind; }
 
-    int AgentPasswordChange(const QString &activeUser, const QString &userName, const QString &encryptedPassword,
-                            bool force);
+    int AgentPasswordChange(const QString &activeUser, const QString &userName,
+                            const QString &encryptedPassword, bool force);
 
     bool InTransaction() const { return FTransactionLevel > 0; }
     int TransactionLevel() const { return FTransactionLevel; }
@@ -106,7 +108,8 @@ public:
     int PhonebookAddFolder(const QString &activeUser, int parentFolderId, const QString &guiDescription);
     void PhonebookChangeFolder(const QString &activeUser, int folderId, const QString &guiDescription);
     void PhonebookDelFolder(const QString &activeUser, int folderId);
-    int PhonebookCopyFolder(const QString &activeUser, int sourceId, int targetId, const QString &guiDescription);
+    int PhonebookCopyFolder(const QString &activeUser, int sourceId, int targetId,
+                            const QString &guiDescription);
     void PhonebookMoveFolder(const QString &activeUser, int folderId, int destFolderId);
     int PhonebookAddEntry(const QString &activeUser, int folderId, const TPhonebookEntryAttrs &entry);
     void PhonebookChangeEntry(const QString &activeUser, int entryId, const TPhonebookEntryAttrs &entry);

@@ -152,20 +152,21 @@ void TAppSrvDataSet::Sort()
     }
     if (cols.isEmpty())
         return;
-    std::stable_sort(FRows.Rows.begin(), FRows.Rows.end(), [&cols](const QVariantList &a, const QVariantList &b) {
-        for (int c : cols) {
-            const QVariant va = a.value(c);
-            const QVariant vb = b.value(c);
-            if (va.isNull() != vb.isNull())
-                return va.isNull();
-            const QPartialOrdering order = QVariant::compare(va, vb);
-            if (order == QPartialOrdering::Less)
-                return true;
-            if (order == QPartialOrdering::Greater)
-                return false;
-        }
-        return false;
-    });
+    std::stable_sort(FRows.Rows.begin(), FRows.Rows.end(),
+                     [&cols](const QVariantList &a, const QVariantList &b) {
+                         for (int c : cols) {
+                             const QVariant va = a.value(c);
+                             const QVariant vb = b.value(c);
+                             if (va.isNull() != vb.isNull())
+                                 return va.isNull();
+                             const QPartialOrdering order = QVariant::compare(va, vb);
+                             if (order == QPartialOrdering::Less)
+                                 return true;
+                             if (order == QPartialOrdering::Greater)
+                                 return false;
+                         }
+                         return false;
+                     });
 }
 
 // ---- TAppSrvDataModule --------------------------------------------------------------------------------
@@ -199,8 +200,9 @@ bool TAppSrvDataModule::Disconnect()
         LogDebug(FLogName, QStringLiteral("Disconnect"),
                  QStringLiteral("Connection to the Quor Application Server was disconnected."));
     } catch (const std::exception &e) {
-        LogError(FLogName, QStringLiteral("Disconnect"),
-                 QStringLiteral("Exception when disconnecting from AppSrv: \"%1\"").arg(GetExceptionMessage(e)));
+        LogError(
+            FLogName, QStringLiteral("Disconnect"),
+            QStringLiteral("Exception when disconnecting from AppSrv: \"%1\"").arg(GetExceptionMessage(e)));
     }
     return FRoad->IsConnected();
 }
@@ -229,91 +231,132 @@ void TAppSrvDataModule::Ping()
 
 const QStringList &TAdminDM::ProviderNames()
 {
-    static const QStringList names{
-        QStringLiteral("ASkillGetProvider"), QStringLiteral("AAgentGroupGetProvider"),
-        QStringLiteral("AAgentSkillGetProvider"), QStringLiteral("AAgentSubareaGetProvider"),
-        QStringLiteral("ARoutingEscPointGetProvider"), QStringLiteral("AGetWeekdayMenuForMenuProvider"),
-        QStringLiteral("AGetWeekdayEntranceForEntranceProvider"),
-        QStringLiteral("AGetExceptionDateMenuForMenuProvider"),
-        QStringLiteral("AGetExceptionDateEntranceForEntProvider"),
-        QStringLiteral("AGetDateEntranceProvider"), QStringLiteral("AGetDateMenuProvider"),
-        QStringLiteral("AEntranceGetAllProvider"), QStringLiteral("AMenuGetAllProvider"),
-        QStringLiteral("APreviewGetSearchResultProvider"), QStringLiteral("AGetAllTypeDistributionProvider"),
-        QStringLiteral("AGetAllTypeDirectionProvider"), QStringLiteral("AGetAllTypeMediaProvider"),
-        QStringLiteral("ARoutingGetAllDestProvider"), QStringLiteral("ARoutingGetAllKeysProvider"),
-        QStringLiteral("AEmailGetAllAutoAnswerProviders"), QStringLiteral("AAgentGetBySkillCombProvider"),
-        QStringLiteral("ADomainGetByAgentProvider"), QStringLiteral("ADomainGetProvider"),
-        QStringLiteral("AServiceGetAllProvider"), QStringLiteral("AGetAllTypeAgentAlgProvider"),
-        QStringLiteral("AGetAllTypeSortAlgProvider"), QStringLiteral("AEmailGetSrvAccountRelationsProvider"),
-        QStringLiteral("AEmailGetAllAccountNamesProvider"),
-        QStringLiteral("AEmailGetAllEmailSrvNodeNamesProvider"),
-        QStringLiteral("AEmailGetAutoAnswerConditionsProvider"),
-        QStringLiteral("AEmailGetAutoAnswerPropertiesProvider"),
-        QStringLiteral("AEmailGetAlgorithmParamsProvider"), QStringLiteral("AEmailGetAllAlgorithmsProvider"),
-        QStringLiteral("AEmailGetAlgorithmCatsProvider"), QStringLiteral("AEmailGetSubSpecsBySpecProvider"),
-        QStringLiteral("AEmailGetAllSubSpecsProvider"), QStringLiteral("AEmailGetAllSpecsProvider"),
-        QStringLiteral("AEmailGetAllPatternsProvider"), QStringLiteral("AParamGetByAppCurrentProvider"),
-        QStringLiteral("AClientSettingsGetAllDefaultProvider"),
-        QStringLiteral("AGetAllIVRInfoGUIDescProvider"), QStringLiteral("AGetAllIvrChannelsProvider"),
-        QStringLiteral("AGetAllErrandsProvider"), QStringLiteral("ARoutingGetAllProvider"),
-        QStringLiteral("AProductVersionGetCurrentProvider"),
-        QStringLiteral("AProductVersionGetHistoryProvider"), QStringLiteral("APhonebookGetEntryProvider"),
-        QStringLiteral("APhonebookGetByScopeProvider"), QStringLiteral("APhonebookGetFolderContentProvider"),
-        QStringLiteral("APhonebookSearchEntriesProvider"), QStringLiteral("ADomainGetDynamicProvider"),
-        QStringLiteral("APhonebookGetByCurrentProvider"), QStringLiteral("AEmailGetCatKeywordsProvider"),
-        QStringLiteral("AUdataGetProvider"), QStringLiteral("AUdataGetSubsetProvider"),
-        QStringLiteral("AUdataGetGuiExceptionProvider"), QStringLiteral("AUdataGetSubsetByOrgProvider"),
-        QStringLiteral("AUdataGetRQACurrentFieldProvider"), QStringLiteral("AUdataGetRQACurrentKeyProvider"),
-        QStringLiteral("AUdataGetRQAUdataProvider"), QStringLiteral("AConnectionPointGetProvider"),
-        QStringLiteral("AClientConfigWrapupGetProvider"), QStringLiteral("AValueSetGetForUdataProvider"),
-        QStringLiteral("AUdataGetRQAWLProvider"), QStringLiteral("AUdataGetRQAWLByWLProvider"),
-        QStringLiteral("AUdataGetRQAWLExceptionProvider"), QStringLiteral("AGuideGetProvider"),
-        QStringLiteral("AGuideRecordGetAdminProvider"), QStringLiteral("GuideRecordGetRecordAdminProvider"),
-        QStringLiteral("GuideRecordCategorisationGetProvider"),
-        QStringLiteral("ARoutingEscConBaseGetAllProvider"),
-        QStringLiteral("ARoutingEscConBaseGetAllParamsProvider"),
-        QStringLiteral("ARoutingEscConGetAllProvider"),
-        QStringLiteral("ARoutingEscConGetAllParamValuesProvider"),
-        QStringLiteral("ACustomWorklevelGetAllProvider"),
-        QStringLiteral("ACustomWorklevelServiceGetAllProvider"),
-        QStringLiteral("ARoutingSearchOrderGetAllProvider"),
-        QStringLiteral("ARoutingSearchOrderGetAllKeysProvider"),
-        QStringLiteral("AAgentCountGetBySkillCombProvider"),
-        QStringLiteral("AIVSearchableContactDataGetProvider"),
-        QStringLiteral("AIVAutoSearchConfigGetProvider"), QStringLiteral("AIVUdataConfigGetProvider"),
-        QStringLiteral("AIVFormatTypeConfigGetProvider"), QStringLiteral("APresenceTypeGetProvider"),
-        QStringLiteral("APresenceConfigGetProvider"),
-        QStringLiteral("AUdataGetRQAUdataEntryExceptionProvider"),
-        QStringLiteral("AValueSetGetLimitationForUdataProvider"),
-        QStringLiteral("AEmailGetSmtpServerProvider"), QStringLiteral("AAgentCasUserIdGetProvider"),
-        QStringLiteral("ACountrySpecificGetProvider"), QStringLiteral("AEscFromPredefAgentGetProvider"),
-        QStringLiteral("AProActiveRuleGetProvider"), QStringLiteral("AProActiveRuleGetUrlProvider"),
-        QStringLiteral("AEmailGetAccountPublicAddressProvider"),
-        QStringLiteral("AUcDirectoryEntranceGetProvider"), QStringLiteral("AUcDirectoryGetProvider"),
-        QStringLiteral("ACasTypeGetAllProvider"), QStringLiteral("AProActiveQualificationTypeGetProvider"),
-        QStringLiteral("AProActiveEvaluationConstraintGetProvider"),
-        QStringLiteral("AProActiveOfferCombinationGetProvider"),
-        QStringLiteral("AProActiveRuleGetOfferFormProvider"),
-        QStringLiteral("ACallbackFeedbackTreatmentGetProvider"),
-        QStringLiteral("ACallbackRuleTreatmentGetProvider"),
-        QStringLiteral("AADSyncNameGetByCurrentProvider"), QStringLiteral("AApptScheduleGetProvider"),
-        QStringLiteral("AApptScheduleGetWeekProvider"),
-        QStringLiteral("AApptScheduleGetWeekIntervalProvider"),
-        QStringLiteral("AApptScheduleGetExceptionDateProvider"),
-        QStringLiteral("AApptScheduleGetExceptionDateIntervalProvider"),
-        QStringLiteral("APellorUrlCompanyNameGetByCurrentProvider"),
-        QStringLiteral("AErrandEvalGetRowsProvider"), QStringLiteral("AErrandEvalGetColumnsProvider"),
-        QStringLiteral("AErrandEvalGetCellsProvider"), QStringLiteral("AEmailGetAccount3Provider"),
-        QStringLiteral("AEmailGetAccountParamsProvider"), QStringLiteral("AParamGetValueSetProvider"),
-        QStringLiteral("AApptGetSlotsForBookableDayProvider"), QStringLiteral("ALanguageGetProvider"),
-        QStringLiteral("APresenceTypeGuiDescGetProvider"),
-        QStringLiteral("AOpenTokCredentialsGetByCurrentProvider"),
-        QStringLiteral("AJSApiGetAllowedOriginProvider"), QStringLiteral("ATenantLogGetProvider"),
-        QStringLiteral("AWebSDKGetAllowedOriginProvider"),
-        QStringLiteral("ACustomWorklevelDomainGetAllProvider"),
-        QStringLiteral("AUcDirectoryFieldsGetVisibleProvider"),
-        QStringLiteral("AUcDirectoryFieldsGetSearchableProvider")
-    };
+    static const QStringList names{QStringLiteral("ASkillGetProvider"),
+                                   QStringLiteral("AAgentGroupGetProvider"),
+                                   QStringLiteral("AAgentSkillGetProvider"),
+                                   QStringLiteral("AAgentSubareaGetProvider"),
+                                   QStringLiteral("ARoutingEscPointGetProvider"),
+                                   QStringLiteral("AGetWeekdayMenuForMenuProvider"),
+                                   QStringLiteral("AGetWeekdayEntranceForEntranceProvider"),
+                                   QStringLiteral("AGetExceptionDateMenuForMenuProvider"),
+                                   QStringLiteral("AGetExceptionDateEntranceForEntProvider"),
+                                   QStringLiteral("AGetDateEntranceProvider"),
+                                   QStringLiteral("AGetDateMenuProvider"),
+                                   QStringLiteral("AEntranceGetAllProvider"),
+                                   QStringLiteral("AMenuGetAllProvider"),
+                                   QStringLiteral("APreviewGetSearchResultProvider"),
+                                   QStringLiteral("AGetAllTypeDistributionProvider"),
+                                   QStringLiteral("AGetAllTypeDirectionProvider"),
+                                   QStringLiteral("AGetAllTypeMediaProvider"),
+                                   QStringLiteral("ARoutingGetAllDestProvider"),
+                                   QStringLiteral("ARoutingGetAllKeysProvider"),
+                                   QStringLiteral("AEmailGetAllAutoAnswerProviders"),
+                                   QStringLiteral("AAgentGetBySkillCombProvider"),
+                                   QStringLiteral("ADomainGetByAgentProvider"),
+                                   QStringLiteral("ADomainGetProvider"),
+                                   QStringLiteral("AServiceGetAllProvider"),
+                                   QStringLiteral("AGetAllTypeAgentAlgProvider"),
+                                   QStringLiteral("AGetAllTypeSortAlgProvider"),
+                                   QStringLiteral("AEmailGetSrvAccountRelationsProvider"),
+                                   QStringLiteral("AEmailGetAllAccountNamesProvider"),
+                                   QStringLiteral("AEmailGetAllEmailSrvNodeNamesProvider"),
+                                   QStringLiteral("AEmailGetAutoAnswerConditionsProvider"),
+                                   QStringLiteral("AEmailGetAutoAnswerPropertiesProvider"),
+                                   QStringLiteral("AEmailGetAlgorithmParamsProvider"),
+                                   QStringLiteral("AEmailGetAllAlgorithmsProvider"),
+                                   QStringLiteral("AEmailGetAlgorithmCatsProvider"),
+                                   QStringLiteral("AEmailGetSubSpecsBySpecProvider"),
+                                   QStringLiteral("AEmailGetAllSubSpecsProvider"),
+                                   QStringLiteral("AEmailGetAllSpecsProvider"),
+                                   QStringLiteral("AEmailGetAllPatternsProvider"),
+                                   QStringLiteral("AParamGetByAppCurrentProvider"),
+                                   QStringLiteral("AClientSettingsGetAllDefaultProvider"),
+                                   QStringLiteral("AGetAllIVRInfoGUIDescProvider"),
+                                   QStringLiteral("AGetAllIvrChannelsProvider"),
+                                   QStringLiteral("AGetAllErrandsProvider"),
+                                   QStringLiteral("ARoutingGetAllProvider"),
+                                   QStringLiteral("AProductVersionGetCurrentProvider"),
+                                   QStringLiteral("AProductVersionGetHistoryProvider"),
+                                   QStringLiteral("APhonebookGetEntryProvider"),
+                                   QStringLiteral("APhonebookGetByScopeProvider"),
+                                   QStringLiteral("APhonebookGetFolderContentProvider"),
+                                   QStringLiteral("APhonebookSearchEntriesProvider"),
+                                   QStringLiteral("ADomainGetDynamicProvider"),
+                                   QStringLiteral("APhonebookGetByCurrentProvider"),
+                                   QStringLiteral("AEmailGetCatKeywordsProvider"),
+                                   QStringLiteral("AUdataGetProvider"),
+                                   QStringLiteral("AUdataGetSubsetProvider"),
+                                   QStringLiteral("AUdataGetGuiExceptionProvider"),
+                                   QStringLiteral("AUdataGetSubsetByOrgProvider"),
+                                   QStringLiteral("AUdataGetRQACurrentFieldProvider"),
+                                   QStringLiteral("AUdataGetRQACurrentKeyProvider"),
+                                   QStringLiteral("AUdataGetRQAUdataProvider"),
+                                   QStringLiteral("AConnectionPointGetProvider"),
+                                   QStringLiteral("AClientConfigWrapupGetProvider"),
+                                   QStringLiteral("AValueSetGetForUdataProvider"),
+                                   QStringLiteral("AUdataGetRQAWLProvider"),
+                                   QStringLiteral("AUdataGetRQAWLByWLProvider"),
+                                   QStringLiteral("AUdataGetRQAWLExceptionProvider"),
+                                   QStringLiteral("AGuideGetProvider"),
+                                   QStringLiteral("AGuideRecordGetAdminProvider"),
+                                   QStringLiteral("GuideRecordGetRecordAdminProvider"),
+                                   QStringLiteral("GuideRecordCategorisationGetProvider"),
+                                   QStringLiteral("ARoutingEscConBaseGetAllProvider"),
+                                   QStringLiteral("ARoutingEscConBaseGetAllParamsProvider"),
+                                   QStringLiteral("ARoutingEscConGetAllProvider"),
+                                   QStringLiteral("ARoutingEscConGetAllParamValuesProvider"),
+                                   QStringLiteral("ACustomWorklevelGetAllProvider"),
+                                   QStringLiteral("ACustomWorklevelServiceGetAllProvider"),
+                                   QStringLiteral("ARoutingSearchOrderGetAllProvider"),
+                                   QStringLiteral("ARoutingSearchOrderGetAllKeysProvider"),
+                                   QStringLiteral("AAgentCountGetBySkillCombProvider"),
+                                   QStringLiteral("AIVSearchableContactDataGetProvider"),
+                                   QStringLiteral("AIVAutoSearchConfigGetProvider"),
+                                   QStringLiteral("AIVUdataConfigGetProvider"),
+                                   QStringLiteral("AIVFormatTypeConfigGetProvider"),
+                                   QStringLiteral("APresenceTypeGetProvider"),
+                                   QStringLiteral("APresenceConfigGetProvider"),
+                                   QStringLiteral("AUdataGetRQAUdataEntryExceptionProvider"),
+                                   QStringLiteral("AValueSetGetLimitationForUdataProvider"),
+                                   QStringLiteral("AEmailGetSmtpServerProvider"),
+                                   QStringLiteral("AAgentCasUserIdGetProvider"),
+                                   QStringLiteral("ACountrySpecificGetProvider"),
+                                   QStringLiteral("AEscFromPredefAgentGetProvider"),
+                                   QStringLiteral("AProActiveRuleGetProvider"),
+                                   QStringLiteral("AProActiveRuleGetUrlProvider"),
+                                   QStringLiteral("AEmailGetAccountPublicAddressProvider"),
+                                   QStringLiteral("AUcDirectoryEntranceGetProvider"),
+                                   QStringLiteral("AUcDirectoryGetProvider"),
+                                   QStringLiteral("ACasTypeGetAllProvider"),
+                                   QStringLiteral("AProActiveQualificationTypeGetProvider"),
+                                   QStringLiteral("AProActiveEvaluationConstraintGetProvider"),
+                                   QStringLiteral("AProActiveOfferCombinationGetProvider"),
+                                   QStringLiteral("AProActiveRuleGetOfferFormProvider"),
+                                   QStringLiteral("ACallbackFeedbackTreatmentGetProvider"),
+                                   QStringLiteral("ACallbackRuleTreatmentGetProvider"),
+                                   QStringLiteral("AADSyncNameGetByCurrentProvider"),
+                                   QStringLiteral("AApptScheduleGetProvider"),
+                                   QStringLiteral("AApptScheduleGetWeekProvider"),
+                                   QStringLiteral("AApptScheduleGetWeekIntervalProvider"),
+                                   QStringLiteral("AApptScheduleGetExceptionDateProvider"),
+                                   QStringLiteral("AApptScheduleGetExceptionDateIntervalProvider"),
+                                   QStringLiteral("APellorUrlCompanyNameGetByCurrentProvider"),
+                                   QStringLiteral("AErrandEvalGetRowsProvider"),
+                                   QStringLiteral("AErrandEvalGetColumnsProvider"),
+                                   QStringLiteral("AErrandEvalGetCellsProvider"),
+                                   QStringLiteral("AEmailGetAccount3Provider"),
+                                   QStringLiteral("AEmailGetAccountParamsProvider"),
+                                   QStringLiteral("AParamGetValueSetProvider"),
+                                   QStringLiteral("AApptGetSlotsForBookableDayProvider"),
+                                   QStringLiteral("ALanguageGetProvider"),
+                                   QStringLiteral("APresenceTypeGuiDescGetProvider"),
+                                   QStringLiteral("AOpenTokCredentialsGetByCurrentProvider"),
+                                   QStringLiteral("AJSApiGetAllowedOriginProvider"),
+                                   QStringLiteral("ATenantLogGetProvider"),
+                                   QStringLiteral("AWebSDKGetAllowedOriginProvider"),
+                                   QStringLiteral("ACustomWorklevelDomainGetAllProvider"),
+                                   QStringLiteral("AUcDirectoryFieldsGetVisibleProvider"),
+                                   QStringLiteral("AUcDirectoryFieldsGetSearchableProvider")};
     return names;
 }
 

@@ -149,8 +149,9 @@ void TAppSrvTcpRoad::OnSocketGone()
 
 void TAppSrvTcpRoad::ReportDrop()
 {
-    LogDebug(QStringLiteral("TAppSrvTcpRoad"), QStringLiteral("ReportDrop"),
-             QStringLiteral("Connection to %1 at %2:%3 lost").arg(FServerName, FHost, QString::number(FPort)));
+    LogDebug(
+        QStringLiteral("TAppSrvTcpRoad"), QStringLiteral("ReportDrop"),
+        QStringLiteral("Connection to %1 at %2:%3 lost").arg(FServerName, FHost, QString::number(FPort)));
     emit Dropped();
     if (FDropHandler)
         FDropHandler();
@@ -187,7 +188,8 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
         const QString reason = FSocket->errorString();
         FSocket->abort();
         FSocket.reset();
-        throw ESocketError(QStringLiteral("Could not connect to %1:%2 (%3)").arg(host, QString::number(port), reason));
+        throw ESocketError(
+            QStringLiteral("Could not connect to %1:%2 (%3)").arg(host, QString::number(port), reason));
     }
     // Queued: the signal may come from inside a wait of Request, which must not see its socket go.
     const quint64 generation = ++FGeneration;

@@ -47,8 +47,8 @@ using TState = TAppServerFrontEnd::TState;
 
 int Level(const QString &right)
 {
-    static const QStringList levels{QStringLiteral("execute"), QStringLiteral("view"), QStringLiteral("modify"),
-                                    QStringLiteral("own")};
+    static const QStringList levels{QStringLiteral("execute"), QStringLiteral("view"),
+                                    QStringLiteral("modify"), QStringLiteral("own")};
     return int(levels.indexOf(right.toLower()));
 }
 
@@ -218,7 +218,8 @@ private:
             const QString server = request.value(QStringLiteral("server")).toString();
             const QString guid = request.value(QStringLiteral("guid")).toString();
             if ((server == AdminRDMName && guid.compare(AdminRDMGuid, Qt::CaseInsensitive) == 0) ||
-                (server == ServiceNodeRDMName && guid.compare(ServiceNodeRDMGuid, Qt::CaseInsensitive) == 0)) {
+                (server == ServiceNodeRDMName &&
+                 guid.compare(ServiceNodeRDMGuid, Qt::CaseInsensitive) == 0)) {
                 client.Module = server;
                 return Ok();
             }
@@ -286,8 +287,9 @@ private:
             }
             // The user is named by agent id (or by name).
             const QString given = arg(0).toVariant().toString();
-            const QString id = FHost.Query(QStringLiteral("SELECT agent_id FROM agent WHERE agent_name = :n"),
-                                           {{QStringLiteral("n"), user}})
+            const QString id = FHost
+                                   .Query(QStringLiteral("SELECT agent_id FROM agent WHERE agent_name = :n"),
+                                          {{QStringLiteral("n"), user}})
                                    .value(0)
                                    .value(0)
                                    .toString();
@@ -431,7 +433,8 @@ private:
         if (r.Code == SpCodeUnknownProcedure || r.Code == SpCodeBadParameter)
             return Error(r.Error);
         out.insert(QStringLiteral("RETURN_VALUE"), r.Code);
-        out.insert(QStringLiteral("@FaultMessage"), NullForEmpty(r.OutParams.value(QStringLiteral("FaultMessage"))));
+        out.insert(QStringLiteral("@FaultMessage"),
+                   NullForEmpty(r.OutParams.value(QStringLiteral("FaultMessage"))));
         o.insert(QStringLiteral("params"), out);
         o.insert(QStringLiteral("columns"), r.Columns);
         o.insert(QStringLiteral("rows"), r.Rows);
@@ -456,7 +459,8 @@ TAppServerFrontEnd::TAppServerFrontEnd(TSpHost &host) : FHost(host), FState(std:
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("appserver")).toObject();
+        const QJsonObject root =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("appserver")).toObject();
         const QJsonObject sigs = root.value(QStringLiteral("signatures")).toObject();
         for (auto it = sigs.begin(); it != sigs.end(); ++it) {
             QStringList names;

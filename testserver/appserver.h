@@ -38,11 +38,12 @@ public:
     // ---- Behaviour -----------------------------------------------------------------------------------
     // An account ARegister4 accepts with md5(password + nonce). result: what a correct password gives
     // ("ok", "passwordExpired", "accountLocked"...).
-    void SetAccount(const QString &user, const QString &password, const QString &result = QStringLiteral("ok"));
+    void SetAccount(const QString &user, const QString &password,
+                    const QString &result = QStringLiteral("ok"));
     // The result of AConnect2 ("ok" by default).
     void SetConnectResult(const QString &result);
-    void SetXKQConfigured(int code);     // AXKQIsConfigured, 0 by default
-    void SetXKQIsSQLServer(int answer);  // AXKQIsSQLServer, 1 by default
+    void SetXKQConfigured(int code);    // AXKQIsConfigured, 0 by default
+    void SetXKQIsSQLServer(int answer); // AXKQIsSQLServer, 1 by default
     // Rights the server enforces for the methods and providers the catalogue names with a right: a call
     // the user's functions do not allow answers 1000. A user without any grant is refused such calls.
     void GrantRight(const QString &user, const QString &objectClass, const QString &right);

@@ -85,18 +85,19 @@ void TSessionRights::AddAccessFunctionCall(IBatchCallList *batch)
         own = MakeBatch(QStringLiteral("AddAccessFunctionCall"));
         batch = own.get();
     }
-    batch->AddCall(QStringLiteral("AccessFunctionGetByCurrent"), {}, QString(), BatchCallOptionOwnFailure,
-                   [this](IBatchCall &call) {
-                       if (!call.IsOk()) {
-                           ReportLoadError(QStringLiteral("AccessFunctionsLoaded"),
-                                           QStringLiteral("The access rights could not be loaded"),
-                                           QStringLiteral("%1 (%2)").arg(call.ErrorText(),
-                                                                         QString::number(call.ResultCode())));
-                           return;
-                       }
-                       AccessFunctionsLoaded(TRowSet::FromCall(call));
-                   },
-                   nullptr);
+    batch->AddCall(
+        QStringLiteral("AccessFunctionGetByCurrent"), {}, QString(), BatchCallOptionOwnFailure,
+        [this](IBatchCall &call) {
+            if (!call.IsOk()) {
+                ReportLoadError(
+                    QStringLiteral("AccessFunctionsLoaded"),
+                    QStringLiteral("The access rights could not be loaded"),
+                    QStringLiteral("%1 (%2)").arg(call.ErrorText(), QString::number(call.ResultCode())));
+                return;
+            }
+            AccessFunctionsLoaded(TRowSet::FromCall(call));
+        },
+        nullptr);
     if (own)
         own->Execute(bmBatch, false);
 }
@@ -182,16 +183,17 @@ void TSessionRights::AddAreaAccessCall(IBatchCallList *batch)
         own = MakeBatch(QStringLiteral("AddAreaAccessCall"));
         batch = own.get();
     }
-    batch->AddCall(QStringLiteral("AreaAccessGetByCurrent"), {}, QString(), BatchCallOptionOwnFailure,
-                   [this](IBatchCall &call) {
-                       if (!call.IsOk())
-                           ReportLoadError(QStringLiteral("AreaAccessLoaded"),
-                                           QStringLiteral("The organisation areas could not be loaded"),
-                                           QStringLiteral("%1 (%2)").arg(call.ErrorText(),
-                                                                         QString::number(call.ResultCode())));
-                       AreaAccessLoaded(call.IsOk() ? 0 : call.ResultCode(), TRowSet::FromCall(call));
-                   },
-                   nullptr);
+    batch->AddCall(
+        QStringLiteral("AreaAccessGetByCurrent"), {}, QString(), BatchCallOptionOwnFailure,
+        [this](IBatchCall &call) {
+            if (!call.IsOk())
+                ReportLoadError(
+                    QStringLiteral("AreaAccessLoaded"),
+                    QStringLiteral("The organisation areas could not be loaded"),
+                    QStringLiteral("%1 (%2)").arg(call.ErrorText(), QString::number(call.ResultCode())));
+            AreaAccessLoaded(call.IsOk() ? 0 : call.ResultCode(), TRowSet::FromCall(call));
+        },
+        nullptr);
     if (own)
         own->Execute(bmBatch, false);
 }
@@ -341,7 +343,8 @@ void TSessionRights::ConnectXKQ()
 {
     TAppSrvConn *conn = AppSrv();
     if (!conn)
-        throw ERQException(Module, QStringLiteral("ConnectXKQ"), QStringLiteral("No application-server connection"));
+        throw ERQException(Module, QStringLiteral("ConnectXKQ"),
+                           QStringLiteral("No application-server connection"));
     TSN_DM &sn = conn->SNDM();
     if (sn.IsConnected())
         return;

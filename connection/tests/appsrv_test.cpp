@@ -262,8 +262,9 @@ TEST_P(AppSrvRegisterTest, Result)
     bool ok = false;
     bool raised = false;
     try {
-        ok = f.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("s\u00e9cret"), forced, c.SocketConnected,
-                                    QStringLiteral("Sales"), QString(), QString(), QStringLiteral("co"));
+        ok = f.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("s\u00e9cret"), forced,
+                                    c.SocketConnected, QStringLiteral("Sales"), QString(), QString(),
+                                    QStringLiteral("co"));
     } catch (const ERQException &e) {
         raised = true;
         EXPECT_EQ(e.Message(), QStringLiteral("Register failed: ") + QString::fromLatin1(c.Result));
@@ -283,24 +284,24 @@ TEST_P(AppSrvRegisterTest, Result)
 
 INSTANTIATE_TEST_SUITE_P(
     Results, AppSrvRegisterTest,
-    testing::Values(
-        TRegisterCase{"ok", true, true, false, false, nullptr, false},
-        TRegisterCase{"passwordExpired", true, true, true, false, nullptr, false},
-        TRegisterCase{"passwordNotAccepted", false, false, false, false,
-                      "You have entered an invalid password. [12019]", false},
-        TRegisterCase{"agentDoesNotExist", false, false, false, false,
-                      "You have entered an invalid password. [12019]", false},
-        TRegisterCase{"passwordNotAccepted", true, false, false, true, nullptr, false},
-        TRegisterCase{"unknown", false, false, false, true, nullptr, false},
-        TRegisterCase{"accountLocked", true, false, false, true,
-                      "Your account has been locked. Please contact your system administrator. [14026]", true}));
+    testing::Values(TRegisterCase{"ok", true, true, false, false, nullptr, false},
+                    TRegisterCase{"passwordExpired", true, true, true, false, nullptr, false},
+                    TRegisterCase{"passwordNotAccepted", false, false, false, false,
+                                  "You have entered an invalid password. [12019]", false},
+                    TRegisterCase{"agentDoesNotExist", false, false, false, false,
+                                  "You have entered an invalid password. [12019]", false},
+                    TRegisterCase{"passwordNotAccepted", true, false, false, true, nullptr, false},
+                    TRegisterCase{"unknown", false, false, false, true, nullptr, false},
+                    TRegisterCase{
+                        "accountLocked", true, false, false, true,
+                        "Your account has been locked. Please contact your system administrator. [14026]",
+                        true}));
 
 TEST(AppSrvConnect, PasswordChangeGivesMinusOneOnAnyException)
 {
     TConnFixture f;
-    f.Admin->Methods.insert(QStringLiteral("AAgentPasswordChange"), [](TAppSrvArgs &a) {
-        return a[3].Value.toInt() == 1 ? 0 : 3;
-    });
+    f.Admin->Methods.insert(QStringLiteral("AAgentPasswordChange"),
+                            [](TAppSrvArgs &a) { return a[3].Value.toInt() == 1 ? 0 : 3; });
     EXPECT_EQ(f.Conn.AgentPasswordChange("admin", "agent1", "123", true), 0);
     EXPECT_EQ(f.Conn.AgentPasswordChange("admin", "agent1", "123", false), 3);
     f.Admin->Connected = false;
@@ -314,8 +315,8 @@ TEST(AppSrvConnect, LateBoundCallConvention)
     road.Methods.insert(QStringLiteral("AGroupAdd"), [](TAppSrvArgs &) { return 1000; });
     TAppSrvArgs args{TAppSrvArg(QStringLiteral("admin"))};
     try {
-        AppSrvCallChecked(road, QStringLiteral("AGroupAdd"), args, QStringLiteral("TGroup"), QStringLiteral("AddToDB"),
-                          QStringLiteral("name=g1"));
+        AppSrvCallChecked(road, QStringLiteral("AGroupAdd"), args, QStringLiteral("TGroup"),
+                          QStringLiteral("AddToDB"), QStringLiteral("name=g1"));
         FAIL() << "no exception";
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), 1000);
@@ -324,7 +325,8 @@ TEST(AppSrvConnect, LateBoundCallConvention)
     }
     road.Connected = false;
     try {
-        AppSrvCallChecked(road, QStringLiteral("AGroupAdd"), args, QStringLiteral("TGroup"), QStringLiteral("AddToDB"));
+        AppSrvCallChecked(road, QStringLiteral("AGroupAdd"), args, QStringLiteral("TGroup"),
+                          QStringLiteral("AddToDB"));
         FAIL() << "no exception";
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), -1);
@@ -371,8 +373,9 @@ TEST(AppSrvProviders, OpenSendsKnownParamsSortsRowsAndReadsOutputs)
     TAdminDM dm{std::unique_ptr<IAppSrvRoad>(road)};
     TAppSrvDataSet &ds = dm.Cds(QStringLiteral("cdsSkillGet"));
 
-    OpenCds(ds, "Test", "Load", QStringLiteral("sort"),
-            {QStringLiteral("@active_user"), QStringLiteral("admin"), QStringLiteral("orgarea_name"), QString()});
+    OpenCds(
+        ds, "Test", "Load", QStringLiteral("sort"),
+        {QStringLiteral("@active_user"), QStringLiteral("admin"), QStringLiteral("orgarea_name"), QString()});
     ASSERT_EQ(road->ProviderCalls.size(), 1);
     const QVariantMap sent = road->ProviderCalls.first();
     EXPECT_EQ(sent.keys(), (QStringList{QStringLiteral("@active_user"), QStringLiteral("@orgarea_name")}));
@@ -395,7 +398,8 @@ TEST(AppSrvProviders, OpenSendsKnownParamsSortsRowsAndReadsOutputs)
     }
 }
 
-// ---- Wire ---------------------------------------------------------------------------------------------------
+// ---- Wire
+// ---------------------------------------------------------------------------------------------------
 
 TEST(AppSrvWireFormat, FramesArriveInPiecesAndBadOnesAreRefused)
 {
@@ -435,8 +439,8 @@ TEST(AppSrvWireFormat, FramesArriveInPiecesAndBadOnesAreRefused)
 
 TEST(AppSrvWireFormat, ValuesKeepTheirKind)
 {
-    const QVariantList values{QVariant(), true, 42, qlonglong(1) << 40, 2.5, QStringLiteral("x"),
-                              QByteArray("\x00\xff\x10", 3)};
+    const QVariantList values{
+        QVariant(), true, 42, qlonglong(1) << 40, 2.5, QStringLiteral("x"), QByteArray("\x00\xff\x10", 3)};
     for (const QVariant &v : values) {
         const QVariant back = AppSrvWire::FromWire(AppSrvWire::ToWire(v));
         EXPECT_EQ(back.isNull(), v.isNull());
@@ -444,6 +448,63 @@ TEST(AppSrvWireFormat, ValuesKeepTheirKind)
             EXPECT_EQ(back, v) << v.typeName();
             EXPECT_EQ(back.typeId(), v.typeId()) << v.typeName();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppSrvPhonebook, EntryArgumentsInOrderAndTheirErrorTexts)
+{
+    TConnFixture f;
+    TAppSrvArgs seen;
+    int answer = 0;
+    f.Admin->Methods.insert(QStringLiteral("APhonebookAddEntry"), [&](TAppSrvArgs &a) {
+        seen = a;
+        a.last().Value = 77;
+        return answer;
+    });
+    f.Admin->Methods.insert(QStringLiteral("APhonebookChangeEntry"), [&](TAppSrvArgs &a) {
+        seen = a;
+        return answer;
+    });
+    TPhonebookEntryAttrs e;
+    e.cn = "Ada Admin";
+    e.sn = "Admin";
+    e.telephoneNumber = "+46 8 123";
+    e.postalAddress = "Box 1";
+    e.jpegPhoto = QByteArray("\xff\xd8", 2);
+    e.c = "SE";
+    EXPECT_EQ(f.Conn.PhonebookAddEntry("admin", 5, e), 77);
+    ASSERT_EQ(seen.size(), 2 + 21 + 1);
+    EXPECT_EQ(seen[0].Value.toString(), QStringLiteral("admin"));
+    EXPECT_EQ(seen[1].Value.toInt(), 5);
+    EXPECT_EQ(seen[2].Value.toString(), QStringLiteral("Ada Admin"));
+    EXPECT_EQ(seen[5].Value.toString(), QStringLiteral("+46 8 123"));
+    EXPECT_EQ(seen[17].Value.toString(), QStringLiteral("Box 1"));
+    EXPECT_EQ(seen[18].Value.toByteArray(), e.jpegPhoto);
+    EXPECT_EQ(seen[22].Value.toString(), QStringLiteral("SE"));
+    EXPECT_TRUE(seen.last().ByRef);
+
+    answer = 4;
+    try {
+        f.Conn.PhonebookAddEntry("admin", 5, e);
+        FAIL() << "no exception";
+    } catch (const ERQDatabaseException &x) {
+        EXPECT_EQ(x.SPName(), QStringLiteral("APhonebookAddEntry"));
+        EXPECT_TRUE(
+            x.ParamText().contains(QStringLiteral("CN=Ada Admin, SN=Admin, GivenName=, Phone=+46 8 123")))
+            << x.ParamText().toStdString();
+        EXPECT_TRUE(x.ParamText().contains(QStringLiteral("PostalCode=")));
+    }
+    try {
+        f.Conn.PhonebookChangeEntry("admin", 9, e);
+        FAIL() << "no exception";
+    } catch (const ERQDatabaseException &x) {
+        EXPECT_EQ(x.ProcedureName(), QStringLiteral("PhonebookChangeEntry"));
+        EXPECT_TRUE(x.ParamText().contains(QStringLiteral("Ada Admin,Admin,,+46 8 123")));
+        EXPECT_TRUE(x.ParamText().contains(QStringLiteral(",Box 1,Image,,,,SE")));
     }
 }
 

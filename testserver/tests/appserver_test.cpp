@@ -5,9 +5,9 @@
 #include "gatewaycert.h"
 #include "sphost.h"
 
-#include "connection/appsrvconn.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
+#include "connection/appsrvconn.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,8 @@ struct TServed
     {
         Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), Front.Port(), QStringLiteral("1.0.0"));
         bool forced = false;
-        ASSERT_TRUE(Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true,
-                                         QString(), QString(), QString(), QStringLiteral("co")));
+        ASSERT_TRUE(Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced,
+                                         true, QString(), QString(), QString(), QStringLiteral("co")));
     }
     int Phonebooks()
     {
@@ -85,13 +85,13 @@ TEST(AppServerRoad, ConnectRegisterAndPasswordResults)
     EXPECT_EQ(s.Conn.Nonce().size(), 32);
 
     bool forced = false;
-    EXPECT_FALSE(s.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("wrong"), forced, false, QString(),
-                                        QString(), QString(), QString()));
-    EXPECT_THROW(s.Conn.RegisterSession(QStringLiteral("nobody"), QStringLiteral("x"), forced, true, QString(),
-                                        QString(), QString(), QString()),
+    EXPECT_FALSE(s.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("wrong"), forced, false,
+                                        QString(), QString(), QString(), QString()));
+    EXPECT_THROW(s.Conn.RegisterSession(QStringLiteral("nobody"), QStringLiteral("x"), forced, true,
+                                        QString(), QString(), QString(), QString()),
                  ERQException);
-    EXPECT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("old"), forced, true, QString(),
-                                       QString(), QString(), QString()));
+    EXPECT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("old"), forced, true,
+                                       QString(), QString(), QString(), QString()));
     EXPECT_TRUE(forced) << "passwordExpired forces the password change";
 }
 
@@ -120,7 +120,8 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
     int id = 0, folder = 0;
 
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Rolled back"), 1, id, folder);
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Rolled back"), 1,
+                        id, folder);
     EXPECT_GT(id, 0);
     s.Conn.RollbackTransaction();
     EXPECT_EQ(s.Conn.TransactionLevel(), 0);
@@ -128,7 +129,8 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
 
     s.Conn.BeginTransaction();
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Kept"), 1, id, folder);
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Kept"), 1, id,
+                        folder);
     s.Conn.CommitTransaction();
     s.Conn.CommitTransaction();
     s.Conn.CommitTransaction(); // at level 0: nothing
@@ -139,7 +141,8 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
 
     // A client that goes away with an open transaction leaves nothing behind.
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Abandoned"), 1, id, folder);
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Abandoned"), 1, id,
+                        folder);
     s.Conn.Disconnect();
     ASSERT_TRUE(WaitFor([&s] { return s.Front.ConnectionCount() == 0; }));
     s.Front.Stop();
@@ -151,7 +154,8 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     TServed s;
     s.LogIn();
     int id = 0, root = 0;
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Book"), 2, id, root);
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Book"), 2, id,
+                        root);
     const int sub = s.Conn.PhonebookAddFolder(QStringLiteral("admin"), root, QStringLiteral("Sub"));
     EXPECT_GT(sub, root);
 
@@ -184,7 +188,7 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     EXPECT_TRUE(skills.ParamValue(QStringLiteral("@FaultMessage")).isNull());
     TAppSrvRows rows;
     EXPECT_THROW(rows = s.Conn.GetAppServer().OpenProvider(QStringLiteral("ASkillGetProvider"),
-                                                            {{QStringLiteral("@no_such"), 1}}),
+                                                           {{QStringLiteral("@no_such"), 1}}),
                  EAppSrvCallError);
     TAppSrvArgs none;
     EXPECT_THROW(s.Conn.GetAppServer().Invoke(QStringLiteral("ANoSuchMethod"), none), EAppSrvCallError);
@@ -198,8 +202,8 @@ TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
     s.Front.GrantRight(QStringLiteral("agent1"), QStringLiteral("phonebook"), QStringLiteral("view"));
     s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
     bool forced = false;
-    ASSERT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("pw"), forced, true, QString(),
-                                       QString(), QString(), QString()));
+    ASSERT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("pw"), forced, true,
+                                       QString(), QString(), QString(), QString()));
     const int before = s.Phonebooks();
     int id = 0, root = 0;
     try {
@@ -209,7 +213,8 @@ TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
         EXPECT_EQ(e.ErrorCode(), 1000);
     }
     EXPECT_EQ(s.Phonebooks(), before);
-    EXPECT_NO_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString())) << "view is enough to read";
+    EXPECT_NO_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString()))
+        << "view is enough to read";
 }
 
 TEST(AppServerRoad, ServiceNodeWithTokenAndIdleClose)
@@ -223,7 +228,8 @@ TEST(AppServerRoad, ServiceNodeWithTokenAndIdleClose)
         TAppSrvArgs token{TAppSrvArg::Ref()};
         conn.GetAppServer().Invoke(QStringLiteral("ACreateServiceNodeToken"), token);
         TAppSrvArgs args{TAppSrvArg(QStringLiteral("admin")), token[0]};
-        AppSrvCallChecked(conn.SNDM().Road(), QStringLiteral("AConnectServiceNode"), args, "Test", "ConnectXKQ");
+        AppSrvCallChecked(conn.SNDM().Road(), QStringLiteral("AConnectServiceNode"), args, "Test",
+                          "ConnectXKQ");
     });
     EXPECT_TRUE(conn.IsXKQSQLServer()) << "not connected: unknown counts as SQL server";
     conn.GetXKQDataModule();
@@ -282,7 +288,8 @@ TEST(AppServerRoad, EncryptedConnectionChecksTheServer)
     EXPECT_THROW(untrusted.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
 
     // A plain client on the encrypted port fails to connect; that is no lost connection.
-    TAppSrvConn plain{std::make_unique<TAppSrvTcpRoad>(AdminRDMName, AdminRDMGuid, TAppSrvTransportSettings{5000, {}})};
+    TAppSrvConn plain{
+        std::make_unique<TAppSrvTcpRoad>(AdminRDMName, AdminRDMGuid, TAppSrvTransportSettings{5000, {}})};
     TLostCounter lost(plain);
     EXPECT_THROW(plain.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0")),
                  ESocketError);
@@ -302,8 +309,8 @@ TEST(AppServerRoad, EncryptedConnectionChecksTheServer)
     EXPECT_TRUE(road->Encrypted());
     EXPECT_TRUE(conn.IsConnected());
     bool forced = false;
-    EXPECT_TRUE(conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true, QString(),
-                                     QString(), QString(), QString()));
+    EXPECT_TRUE(conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true,
+                                     QString(), QString(), QString(), QString()));
 }
 
 } // namespace

@@ -39,7 +39,8 @@ TRowSet Rows(const QStringList &columns, const QList<QStringList> &rows)
 
 const QStringList FunctionColumns{"right_name", "right_gui_description", "object_class_name",
                                   "object_class_gui_description"};
-const QStringList AreaColumns{"orgarea_name", "org_gui_description", "subarea_name", "subarea_gui_description"};
+const QStringList AreaColumns{"orgarea_name", "org_gui_description", "subarea_name",
+                              "subarea_gui_description"};
 
 QStringList Fn(const QString &right, const QString &cls)
 {
@@ -103,9 +104,9 @@ TEST(SessionRights, HasAccessAndHasRight)
     {
         const char *Right, *Function;
         bool Expected;
-    } right[] = {{"execute", "agent", true},  {"execute", "skill", true}, {"view", "skill", false},
-                 {"view", "agent", true},     {"modify", "agent", false}, {"own", "group", true},
-                 {"modify", "group", true},   {"", "group", false},       {"bogus", "group", false},
+    } right[] = {{"execute", "agent", true},    {"execute", "skill", true}, {"view", "skill", false},
+                 {"view", "agent", true},       {"modify", "agent", false}, {"own", "group", true},
+                 {"modify", "group", true},     {"", "group", false},       {"bogus", "group", false},
                  {"execute", "nothing", false}, {"view", "queue", false}};
     for (const auto &c : right)
         EXPECT_EQ(rights.HasRight(c.Right, c.Function), c.Expected) << c.Right << " on " << c.Function;
@@ -189,7 +190,8 @@ TEST(SessionRights, FailedAreaCallLeavesNoAreasAndIsShown)
     delete a;
 }
 
-// ---- Agents and roles ---------------------------------------------------------------------------------------
+// ---- Agents and roles
+// ---------------------------------------------------------------------------------------
 
 TEST(SessionRights, CanAdministerAgent)
 {
@@ -221,7 +223,7 @@ TEST(SessionRights, CanAdministerAgent)
     } cases[] = {{"own", {"sal"}, "Agent", true},
                  {"own", {"sal", "sup/a", "sup/b"}, "Agent", true},
                  {"own", {"sup/a"}, "Agent", true},
-                 {"own", {"sup"}, "Agent", false},  // whole area the user holds only partly
+                 {"own", {"sup"}, "Agent", false},   // whole area the user holds only partly
                  {"own", {"sup/c"}, "Agent", false}, // a sub-area the user lacks
                  {"own", {"far"}, "Agent", false},
                  {"own", {"sal"}, "Supervisor", false},
@@ -231,8 +233,8 @@ TEST(SessionRights, CanAdministerAgent)
         rights.AccessFunctions().FreeObjects();
         rights.AccessFunctionsLoaded(Rows(FunctionColumns, {Fn(c.Right, "agent")}));
         const auto agent = make(c.Areas, c.Role);
-        EXPECT_EQ(rights.CanAdministerAgent(agent.get()), c.Expected) << c.Areas.join(',').toStdString() << " "
-                                                                      << c.Role << " " << c.Right;
+        EXPECT_EQ(rights.CanAdministerAgent(agent.get()), c.Expected)
+            << c.Areas.join(',').toStdString() << " " << c.Role << " " << c.Right;
     }
     EXPECT_FALSE(rights.CanAdministerAgent(nullptr));
 }
@@ -269,7 +271,8 @@ TEST(SessionRights, EncryptWithServerKey)
     EXPECT_NE(rights.EncryptWithServerKey("secret"), QStringLiteral("secret"));
 }
 
-// ---- Through the servers ------------------------------------------------------------------------------------
+// ---- Through the servers
+// ------------------------------------------------------------------------------------
 
 TEST(SessionRightsServed, LoadAccessAndRolesOverTheGateway)
 {
@@ -284,12 +287,14 @@ TEST(SessionRightsServed, LoadAccessAndRolesOverTheGateway)
     if (!bed.Host().HasProcedure("RoleTreeGetByCurrent")) {
         ASSERT_TRUE(bed.Host().LoadCatalogue(model, &error)) << error.toStdString();
     }
-    bed.Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                    "object_class_name, object_class_gui_description) VALUES ('admin', 'view', 'View', 'agent', "
-                    "'User'), ('admin', 'own', 'Own', 'agent', 'User'), ('agent1', 'own', 'Own', 'group', 'Group')");
-    bed.Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                    "subarea_gui_description) VALUES ('admin', 'sal', 'Sales', 'n', 'North'), ('admin', 'sup', "
-                    "'Support', '', ''), ('admin', 'sal', 'Sales', 's', 'South')");
+    bed.Host().Exec(
+        "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+        "object_class_name, object_class_gui_description) VALUES ('admin', 'view', 'View', 'agent', "
+        "'User'), ('admin', 'own', 'Own', 'agent', 'User'), ('agent1', 'own', 'Own', 'group', 'Group')");
+    bed.Host().Exec(
+        "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+        "subarea_gui_description) VALUES ('admin', 'sal', 'Sales', 'n', 'North'), ('admin', 'sup', "
+        "'Support', '', ''), ('admin', 'sal', 'Sales', 's', 'South')");
     std::unique_ptr<TVQConnection> vq = bed.Connect();
     SetVQConnection(vq.get());
 
@@ -333,7 +338,8 @@ TEST(SessionRightsServed, ServiceNodeChecks)
     TAppSrvConn conn;
     conn.ConnectToAppSrv("127.0.0.1", front.Port(), "1.0");
     bool forced = false;
-    ASSERT_TRUE(conn.RegisterSession("admin", "pw", forced, true, QString(), QString(), QString(), QString()));
+    ASSERT_TRUE(
+        conn.RegisterSession("admin", "pw", forced, true, QString(), QString(), QString(), QString()));
 
     TSessionRights rights;
     rights.SetAppSrvConnection(&conn);

@@ -319,6 +319,11 @@ public:
         }
         auto &rows = FSheet.Rows;
         if (rows.size() <= row) {
+            // Empty rows in between count against the bound like empty cells.
+            FBudget -= (row + 1 - rows.size());
+            if (FBudget < 0) {
+                return false;
+            }
             rows.resize(row + 1);
         }
         auto &cells = rows[row];

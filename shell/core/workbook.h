@@ -120,7 +120,7 @@ struct TWorkbookData
 struct TWorkbookLimits
 {
     qint64 MaxPartBytes = 512LL * 1024 * 1024; // uncompressed size of one part of the package
-    qint64 MaxCells = 50LL * 1000 * 1000;      // cells of all sheets, empty ones between others included
+    qint64 MaxCells = 50LL * 1000 * 1000; // cells and rows of all sheets, empty ones between others included
 };
 
 // An .xlsx package held in memory. False (with the reason in error) for

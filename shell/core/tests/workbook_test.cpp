@@ -453,6 +453,12 @@ TEST_F(WorkbookTest, LimitsStopHostilePackages)
     limits.MaxCells = 40000;
     ASSERT_TRUE(ReadXlsxWorkbook(wide, data, &error, limits)) << error.toStdString();
     EXPECT_EQ(data.Sheets[0].ColumnCount(), 16384);
+
+    // Far-away rows count as well.
+    const QByteArray tall = MakeZip(WorkbookParts("<row r=\"1048576\"><c><v>1</v></c></row>"), FDir.path());
+    limits.MaxCells = 100000;
+    EXPECT_FALSE(ReadXlsxWorkbook(tall, data, &error, limits));
+    EXPECT_TRUE(ReadXlsxWorkbook(tall, data, &error));
 }
 
 TEST_F(WorkbookTest, FilesThatAreNoWorkbooks)

@@ -263,6 +263,39 @@ TEST(RestText, ProxyBypassAndChoice)
     EXPECT_EQ(proxy.type(), QNetworkProxy::NoProxy);
 }
 
+TEST(RestText, ClientProxyFromTheEnvironment)
+{
+    auto app = EnsureCoreApplication();
+    TLogCapture log;
+    struct Case
+    {
+        const char *Proxy;
+        const char *NoProxy;
+        bool Bypass;
+        QNetworkProxy::ProxyType Type;
+    } cases[] = {
+        {"http://proxy.local:3128", "", false, QNetworkProxy::HttpProxy},
+        {"http://proxy.local:3128", ".example.com,localhost", false, QNetworkProxy::NoProxy},
+        {"http://proxy.local:3128", "", true, QNetworkProxy::NoProxy},
+        {"", "", false, QNetworkProxy::NoProxy},
+    };
+    const bool wasSet[] = {qEnvironmentVariableIsSet("https_proxy"), qEnvironmentVariableIsSet("no_proxy")};
+    const QByteArray saved[] = {qgetenv("https_proxy"), qgetenv("no_proxy")};
+    for (const Case &c : cases) {
+        qputenv("https_proxy", c.Proxy);
+        qputenv("no_proxy", c.NoProxy);
+        TVQConnection conn("https://gw.example.com", c.Bypass, QByteArray("k"), "ts", "u", "quorAdmin", "c");
+        EXPECT_EQ(conn.Proxy().type(), c.Type) << c.Proxy << " " << c.NoProxy << " " << c.Bypass;
+    }
+    const char *names[] = {"https_proxy", "no_proxy"};
+    for (int i = 0; i < 2; ++i) {
+        if (wasSet[i])
+            qputenv(names[i], saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+}
+
 // ---- Against the gateway ----------------------------------------------------------------------------
 
 class RestGateway : public ::testing::Test

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 class QSslSocket;
 
@@ -39,7 +41,13 @@ struct TAppSrvArg
     bool ByRef = false;
 
     TAppSrvArg() = default;
-    TAppSrvArg(const QVariant &value) : Value(value) {} // NOLINT: implicit from values on purpose
+    // Implicit from any value a QVariant takes (texts, integers, bytes...), so that argument lists read
+    // as plain values.
+    template <typename T, typename = std::enable_if_t<std::is_constructible_v<QVariant, T &&> &&
+                                                      !std::is_same_v<std::decay_t<T>, TAppSrvArg>>>
+    TAppSrvArg(T &&value) : Value(std::forward<T>(value)) // NOLINT: implicit on purpose
+    {
+    }
     static TAppSrvArg Ref(const QVariant &initial = QVariant())
     {
         TAppSrvArg a(initial);

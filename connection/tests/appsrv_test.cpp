@@ -509,3 +509,20 @@ TEST(AppSrvPhonebook, EntryArgumentsInOrderAndTheirErrorTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppSrvArgs, PlainValuesMakeArguments)
+{
+    const QString text = QStringLiteral("admin");
+    TAppSrvArgs args{text, 5, QByteArray("b"), TAppSrvArg::Ref(0), QVariant()};
+    ASSERT_EQ(args.size(), 5);
+    EXPECT_EQ(args[0].Value.toString(), text);
+    EXPECT_EQ(args[1].Value.toInt(), 5);
+    EXPECT_EQ(args[2].Value.toByteArray(), QByteArray("b"));
+    EXPECT_TRUE(args[3].ByRef);
+    EXPECT_FALSE(args[0].ByRef);
+    EXPECT_TRUE(args[4].Value.isNull());
+}
+
+} // namespace

@@ -4,8 +4,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -110,12 +110,14 @@ void TDirectoryListBox::BuildList()
     FPreserveCase = true;
 
     // The path from the root down to the current folder, then its subfolders.
-    AddFolderItem(Separator, Separator, FDirectory == Separator ? TFolderPicture::Current : TFolderPicture::Opened);
+    AddFolderItem(Separator, Separator,
+                  FDirectory == Separator ? TFolderPicture::Current : TFolderPicture::Opened);
     const QStringList parts = FDirectory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString path;
     for (int i = 0; i < parts.size(); ++i) {
         path += Separator + parts.at(i);
-        AddFolderItem(parts.at(i), path, i == parts.size() - 1 ? TFolderPicture::Current : TFolderPicture::Opened);
+        AddFolderItem(parts.at(i), path,
+                      i == parts.size() - 1 ? TFolderPicture::Current : TFolderPicture::Opened);
     }
     int currentIndex = count() - 1;
 
@@ -202,7 +204,8 @@ void TFileListBox::SetDirectory(const QString &folder)
     if (FDirectory.isEmpty() || !QFileInfo(FDirectory).isDir())
         return;
     const QFileIconProvider icons;
-    const QFileInfoList files = QDir(FDirectory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList files =
+        QDir(FDirectory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &file : files) {
         auto *item = new QListWidgetItem(icons.icon(file), file.fileName(), this);
         item->setData(FolderPathRole, file.absoluteFilePath());

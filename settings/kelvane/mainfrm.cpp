@@ -60,7 +60,8 @@ void Terminate()
 
 // Reads one value of a connection; a value that cannot be read is logged and taken as the fallback,
 // so that one damaged value never drops its connection from the model (and from the next save).
-template <typename T, typename F> T ReadValue(const QString &connection, const QString &what, F read, T fallback)
+template <typename T, typename F>
+T ReadValue(const QString &connection, const QString &what, F read, T fallback)
 {
     try {
         return read();
@@ -206,11 +207,12 @@ void TMainFrm::BuildConnectionsPage()
     btnRemoveConnAddress->setObjectName(QStringLiteral("btnRemoveConnAddress"));
     btnChangeConnAddress = new QPushButton(tr("Modify connection endpoint..."), tsConnectionEndPoints);
     btnChangeConnAddress->setObjectName(QStringLiteral("btnChangeConnAddress"));
-    chUpdateEndpointList = new QCheckBox(tr("Update connection endpoint list on client startup"),
-                                         tsConnectionEndPoints);
+    chUpdateEndpointList =
+        new QCheckBox(tr("Update connection endpoint list on client startup"), tsConnectionEndPoints);
     chUpdateEndpointList->setObjectName(QStringLiteral("chUpdateEndpointList"));
     chUpdateEndpointList->setToolTip(
-        tr("When a Quor client is started the list of available \rconnection endpoints returned by the current "
+        tr("When a Quor client is started the list of available \rconnection endpoints returned by the "
+           "current "
            "connection \rendpoint should/should not be stored and used on next \rclient startup.")
             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     auto *epButtons = new QVBoxLayout;
@@ -491,7 +493,8 @@ void TMainFrm::FormCreate()
     }
     // 7. Load.
     pcMain->setCurrentWidget(tsConnections);
-    FDummy = std::make_unique<TRQObject>(QString(), QStringLiteral("detail"), nullptr, QStringLiteral("detail"));
+    FDummy =
+        std::make_unique<TRQObject>(QString(), QStringLiteral("detail"), nullptr, QStringLiteral("detail"));
     LoadConnections();
     if (TRQConnection *def = RQConnections->DefaultConnection())
         SelectConnectionRow(cggConnections->RowOf(def));
@@ -557,8 +560,8 @@ bool TMainFrm::LoadConnections()
                 LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name, ep});
             }
         }
-        conn->SetLocationName(ReadValue<QString>(
-            name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
+        conn->SetLocationName(
+            ReadValue<QString>(name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
         conn->SetTAPIDriver(
             ReadValue<QString>(name, RQRegValTAPIDriver, [&] { return reg.GetTAPIDriver(name); }, {}));
         conn->SetTAPIProvider(
@@ -571,8 +574,8 @@ bool TMainFrm::LoadConnections()
             name, RQRegValScreenPopConfigFile, [&] { return reg.GetScreenPopConfigFile(name); }, {}));
         conn->SetCompanyName(
             ReadValue<QString>(name, RQRegValCompanyName, [&] { return reg.GetCompanyName(name); }, {}));
-        conn->SetBypassProxy(
-            ReadValue<bool>(name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
+        conn->SetBypassProxy(ReadValue<bool>(
+            name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
         conn->SetCWBaseURL(
             ReadValue<QString>(name, RQRegValCWBaseURL, [&] { return reg.GetCWBaseURL(name); }, {}));
         try {
@@ -730,12 +733,14 @@ void TMainFrm::UpdateButtons()
         c && !cggDetails->IsEmpty() && epRow >= 1 && !cggDetails->Cells(0, epRow).isEmpty();
     btnRemoveConnAddress->setEnabled(endpointSelected);
     btnChangeConnAddress->setEnabled(endpointSelected);
-    for (QWidget *w : std::initializer_list<QWidget *>{btnNewConnAddress, btnSetDefaultConnection, edtLocationName,
-                                                       edtScreenPop, edtCompanyName, chBypassProxy, edtCWURL})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{btnNewConnAddress, btnSetDefaultConnection, edtLocationName,
+                                          edtScreenPop, edtCompanyName, chBypassProxy, edtCWURL})
         w->setEnabled(c != nullptr);
     btnRemoveConnection->setEnabled(c && c != RQConnections->DefaultConnection());
     pnlConnectionDetails->setVisible(c != nullptr);
-    lblConnectionDetails->setText(c ? tr("Connection details") + QStringLiteral(" (") + c->Name() + QStringLiteral(")")
+    lblConnectionDetails->setText(c ? tr("Connection details") + QStringLiteral(" (") + c->Name() +
+                                          QStringLiteral(")")
                                     : tr("Connection details"));
     ShowScreenPopFile();
     if (c) {
@@ -884,8 +889,8 @@ void TMainFrm::btnNewConnectionClick()
 {
     for (;;) {
         bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, tr("New connection"), tr("Name of connection:"), QLineEdit::Normal, QString(), &ok);
+        const QString name = QInputDialog::getText(this, tr("New connection"), tr("Name of connection:"),
+                                                   QLineEdit::Normal, QString(), &ok);
         if (!ok || name.isEmpty())
             return;
         auto conn = std::make_unique<TRQConnection>(name);
@@ -1013,10 +1018,11 @@ bool TMainFrm::ConfirmLightModeFallback()
         pcMain->setCurrentWidget(tsConnections);
         pcConnectionDetails->setCurrentWidget(tsAgent);
         cbTAPIProvider->setFocus();
-        if (!AskYesNoFmt(tr("The connection %1 is configured to use Client based CTI\nbut no connection type is "
-                            "configured.\nConfiguration will automatically be changed to Light Mode.\nDo you "
-                            "want to save anyway?"),
-                         c->Name()))
+        if (!AskYesNoFmt(
+                tr("The connection %1 is configured to use Client based CTI\nbut no connection type is "
+                   "configured.\nConfiguration will automatically be changed to Light Mode.\nDo you "
+                   "want to save anyway?"),
+                c->Name()))
             return false;
         c->SetTAPIProvider(RQLightMode);
         c->SetTAPIDriver(RQLightMode);
@@ -1027,9 +1033,10 @@ bool TMainFrm::ConfirmLightModeFallback()
 bool TMainFrm::CheckNamesAndPorts()
 {
     auto refuse = [this](const QString &name) {
-        ShowInfoFmt(tr("'%1' cannot be saved: a name has 1 to 255 characters, without \"\\\" and without control "
-                       "characters."),
-                    name);
+        ShowInfoFmt(
+            tr("'%1' cannot be saved: a name has 1 to 255 characters, without \"\\\" and without control "
+               "characters."),
+            name);
         return false;
     };
     for (int i = 0; i < RQConnections->Count(); ++i) {

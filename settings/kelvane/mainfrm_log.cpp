@@ -135,7 +135,8 @@ void TMainFrm::BuildLogPage()
             continue;
         const QString name = entry.left(eq);
         const QString value = entry.mid(eq + 1);
-        if (TRQRegistry::ValidFileName(value) && IsFolder(qEnvironmentVariable(name.toLocal8Bit().constData())) &&
+        if (TRQRegistry::ValidFileName(value) &&
+            IsFolder(qEnvironmentVariable(name.toLocal8Bit().constData())) &&
             !FOfferedVariables.contains(name)) {
             FOfferedVariables.append(name);
             cbVariables->addItem(name);
@@ -222,8 +223,9 @@ bool TMainFrm::LoadLogSettings()
     } else {
         cbLogSensitiveData->setChecked(false);
     }
-    cbLogSensitiveData->setText(cbLogSensitiveData->isChecked() ? tr("Turned on") + QStringLiteral(" ") + tr("until")
-                                                                : tr("Turned off"));
+    cbLogSensitiveData->setText(cbLogSensitiveData->isChecked()
+                                    ? tr("Turned on") + QStringLiteral(" ") + tr("until")
+                                    : tr("Turned off"));
     dtpUntilDate->setEnabled(cbLogSensitiveData->isChecked());
     dtpUntilTime->setEnabled(cbLogSensitiveData->isChecked());
     // 3. Sizes.
@@ -409,8 +411,8 @@ bool TMainFrm::CheckLogFolder()
     try {
         const QString folder = ExpandLogFilePath();
         if (!TRQRegistry::ValidFileName(folder)) {
-            RunMessageBox(QMessageBox::Question, tr("'%1' is not a valid folder name.").arg(folder), QMessageBox::Ok,
-                          QMessageBox::Ok);
+            RunMessageBox(QMessageBox::Question, tr("'%1' is not a valid folder name.").arg(folder),
+                          QMessageBox::Ok, QMessageBox::Ok);
             return refuse();
         }
         if (!IsFolder(folder)) {

@@ -108,7 +108,8 @@ void TAboutFrm::SetTexts()
         label->setFont(small);
         label->setText(line);
         label->setFixedWidth(width);
-        label->setFixedHeight(label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height());
+        label->setFixedHeight(label->heightForWidth(width) > 0 ? label->heightForWidth(width)
+                                                               : label->sizeHint().height());
         label->move(lblCopyright->x(), top);
         label->show();
         const int taken = label->height() + gap;
@@ -157,7 +158,7 @@ void TAboutFrm::PaintButtonBitmaps()
             break;
         }
         p.drawRoundedRect(box, 2, 2);
-        const QIcon::Mode mode = TBtnState(i) == TBtnState::bsGray ? QIcon::Disabled
+        const QIcon::Mode mode = TBtnState(i) == TBtnState::bsGray  ? QIcon::Disabled
                                  : TBtnState(i) == TBtnState::bsHot ? QIcon::Active
                                                                     : QIcon::Normal;
         icon.paint(&p, bm.rect().adjusted(2, 2, -2, -2), Qt::AlignCenter, mode);
@@ -170,7 +171,8 @@ void TAboutFrm::PaintButtonBitmaps()
             for (int x = 0; x < argb.width(); ++x) {
                 const int alpha = qAlpha(src[x]);
                 const QRgb c = line[x];
-                line[x] = qRgba(qRed(c) * alpha / 255, qGreen(c) * alpha / 255, qBlue(c) * alpha / 255, alpha);
+                line[x] =
+                    qRgba(qRed(c) * alpha / 255, qGreen(c) * alpha / 255, qBlue(c) * alpha / 255, alpha);
             }
         }
         argb.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);

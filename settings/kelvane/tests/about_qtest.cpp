@@ -10,7 +10,8 @@ namespace {
 
 void SendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton)
 {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
@@ -37,14 +38,15 @@ private slots:
         QTest::newRow("all, in order") << (VersionFlagDebug | VersionFlagPreRelease | VersionFlagPatched |
                                            VersionFlagPrivateBuild | VersionFlagSpecialBuild)
                                        << QStringLiteral("Debug, Private, Pre-release, Patched, Special");
-        QTest::newRow("patched and special") << (VersionFlagPatched | VersionFlagSpecialBuild)
-                                             << QStringLiteral("Patched, Special");
+        QTest::newRow("patched and special")
+            << (VersionFlagPatched | VersionFlagSpecialBuild) << QStringLiteral("Patched, Special");
     }
     void buildFlags()
     {
         QFETCH(quint32, flags);
         QFETCH(QString, text);
-        TVersionResource res = TVersionResource::FromBuild(QStringLiteral("Kelvane"), QStringLiteral("utility"));
+        TVersionResource res =
+            TVersionResource::FromBuild(QStringLiteral("Kelvane"), QStringLiteral("utility"));
         res.FlagsMask = 0x3F;
         res.Flags = flags;
         SetProgramVersionResource(res);
@@ -57,7 +59,8 @@ private slots:
 
     void commentLinesStackAboveTheBuildLine()
     {
-        TVersionResource res = TVersionResource::FromBuild(QStringLiteral("Kelvane"), QStringLiteral("utility"));
+        TVersionResource res =
+            TVersionResource::FromBuild(QStringLiteral("Kelvane"), QStringLiteral("utility"));
         res.Comments = QStringLiteral("First line\\nSecond line\\nThird line");
         SetProgramVersionResource(res);
         ReadAppVersionInfo();

@@ -120,15 +120,23 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("name and port") << "quor.example.com" << "14711" << true << QString();
-        QTest::newRow("name of blanks") << "   " << "14711" << true << QString();
-        QTest::newRow("port 1") << "srv" << "1" << true << QString();
-        QTest::newRow("port 65535") << "srv" << "65535" << true << QString();
-        QTest::newRow("empty name") << "" << "14711" << false << "Server name must not be blank";
-        QTest::newRow("port 0") << "srv" << "0" << false << "The port must be a number from 1 to 65535";
-        QTest::newRow("port 65536") << "srv" << "65536" << false << "The port must be a number from 1 to 65535";
-        QTest::newRow("port 2147483647") << "srv" << "2147483647" << false
-                                         << "The port must be a number from 1 to 65535";
+        QTest::newRow("name and port") << "quor.example.com"
+                                       << "14711" << true << QString();
+        QTest::newRow("name of blanks") << "   "
+                                        << "14711" << true << QString();
+        QTest::newRow("port 1") << "srv"
+                                << "1" << true << QString();
+        QTest::newRow("port 65535") << "srv"
+                                    << "65535" << true << QString();
+        QTest::newRow("empty name") << ""
+                                    << "14711" << false << "Server name must not be blank";
+        QTest::newRow("port 0") << "srv"
+                                << "0" << false << "The port must be a number from 1 to 65535";
+        QTest::newRow("port 65536") << "srv"
+                                    << "65536" << false << "The port must be a number from 1 to 65535";
+        QTest::newRow("port 2147483647")
+            << "srv"
+            << "2147483647" << false << "The port must be a number from 1 to 65535";
     }
     void endpointOk()
     {
@@ -209,7 +217,8 @@ private slots:
         TFileListBox files;
         QVERIFY(files.SetFileName(dir.filePath("file.txt")));
         QCOMPARE(files.FileName(), QFileInfo(dir.filePath("file.txt")).absoluteFilePath());
-        QCOMPARE(TDriveComboBox::DriveOf("/srv/data/x", {"/", "/srv", "/srv/data"}), QStringLiteral("/srv/data"));
+        QCOMPARE(TDriveComboBox::DriveOf("/srv/data/x", {"/", "/srv", "/srv/data"}),
+                 QStringLiteral("/srv/data"));
         QCOMPARE(TDriveComboBox::DriveOf("/srvdata", {"/", "/srv"}), QStringLiteral("/"));
     }
 };

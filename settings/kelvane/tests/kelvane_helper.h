@@ -30,8 +30,8 @@ public:
         // The log page finds its folder, so loading asks nothing.
         PutString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"), QStringLiteral("LogFilePath"),
                   LogFolder());
-        PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor\\Logging"), QStringLiteral("LogFilePath"),
-                  LogFolder());
+        PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor\\Logging"),
+                  QStringLiteral("LogFilePath"), LogFolder());
         SetSystemNames([] { return QStringLiteral("HOST1"); }, [] { return QStringLiteral("anna"); });
         MessageBoxHook::Activate();
     }
@@ -128,6 +128,7 @@ template <typename T> void WhenModal(std::function<void(T *)> action)
 // Stops the watchers of WhenModal whose dialog never came (call at the end of each test).
 inline void StopModalWatchers()
 {
-    for (QTimer *timer : qApp->findChildren<QTimer *>(QStringLiteral("modalWatcher"), Qt::FindDirectChildrenOnly))
+    for (QTimer *timer :
+         qApp->findChildren<QTimer *>(QStringLiteral("modalWatcher"), Qt::FindDirectChildrenOnly))
         delete timer;
 }

@@ -50,11 +50,12 @@ private slots:
         QTest::addColumn<QDateTime>("chosen");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("two days ahead is cut to 24 hours") << FixedNow.addDays(2) << true
-                                                           << QStringLiteral("2026-03-11 09:30:00");
-        QTest::newRow("three hours ahead") << FixedNow.addSecs(3 * 3600) << true << QStringLiteral("2026-03-10 12:30:00");
-        QTest::newRow("midnight is the date alone") << QDateTime(QDate(2026, 3, 11), QTime(0, 0)) << true
-                                                    << QStringLiteral("2026-03-11");
+        QTest::newRow("two days ahead is cut to 24 hours")
+            << FixedNow.addDays(2) << true << QStringLiteral("2026-03-11 09:30:00");
+        QTest::newRow("three hours ahead")
+            << FixedNow.addSecs(3 * 3600) << true << QStringLiteral("2026-03-10 12:30:00");
+        QTest::newRow("midnight is the date alone")
+            << QDateTime(QDate(2026, 3, 11), QTime(0, 0)) << true << QStringLiteral("2026-03-11");
         QTest::newRow("in the past turns it off") << FixedNow.addSecs(-60) << true << QString();
         QTest::newRow("box unchecked") << FixedNow.addSecs(3600) << false << QString();
     }
@@ -66,7 +67,8 @@ private slots:
         TMainFrm frm;
         frm.cbLogSensitiveData->setChecked(checked);
         frm.cbLogSensitiveDataClick();
-        QCOMPARE(frm.cbLogSensitiveData->text(), checked ? QStringLiteral("Turned on until") : QStringLiteral("Turned off"));
+        QCOMPARE(frm.cbLogSensitiveData->text(),
+                 checked ? QStringLiteral("Turned on until") : QStringLiteral("Turned off"));
         QCOMPARE(frm.dtpUntilDate->isEnabled(), checked);
         frm.dtpUntilDate->setDate(chosen.date());
         frm.dtpUntilTime->setTime(chosen.time());
@@ -87,7 +89,8 @@ private slots:
             QVERIFY(frm.SaveSettings());
         }
         QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogSize")), 2048);
-        TKelvaneHives::PutString(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogLevel"), QStringLiteral("error"));
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogLevel"),
+                                 QStringLiteral("error"));
         TMainFrm again;
         QCOMPARE(again.sedLogSize->Value(), 2048);
         QCOMPARE(again.sedNoOfLogFiles->Value(), 7);
@@ -129,7 +132,8 @@ private slots:
         const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
         frm.edtLogFilePath->setText(text);
         QVERIFY(!frm.SaveSettings());
-        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("'%1' is not a valid folder name.").arg(text)});
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("'%1' is not a valid folder name.").arg(text)});
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
         QVERIFY(!frm.chbVariables->isChecked());
     }
@@ -166,10 +170,12 @@ private slots:
         MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
         TMainFrm frm;
         QCOMPARE(MessageBoxHook::ShownTexts(),
-                 QStringList{QStringLiteral("The folder %1 does not exist. Do you want to create it?").arg(missing)});
+                 QStringList{
+                     QStringLiteral("The folder %1 does not exist. Do you want to create it?").arg(missing)});
         QCOMPARE(QFileInfo(missing).isDir(), created);
         const QString expected = created ? missing : FHives->AppData() + QStringLiteral("/Quor");
-        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogFilePath")), expected);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogFilePath")),
+                 expected);
         QCOMPARE(frm.edtLogFilePath->text(), expected);
         QVERIFY(!frm.Touched());
     }

@@ -5,6 +5,7 @@
 #include "settings/connections.h"
 #include "settings/kelvane/choosemodefrm.h"
 #include "settings/kelvane/connectionaddressfrm.h"
+#include "settings/kelvane/folderlists.h"
 #include "settings/kelvane/mainfrm.h"
 #include "settings/rqregistry.h"
 #include "shell/kit/gridframe.h"
@@ -56,7 +57,8 @@ void AddEndpoint(TMainFrm &frm, const QString &server, const QString &port = QSt
 void StoreConnection(TRootKey root, const QString &name, const QString &server, int port)
 {
     TKelvaneHives::PutString(root, ConnPath(name), QStringLiteral("LocationName"), QStringLiteral("Floor 2"));
-    TKelvaneHives::PutInteger(root, ConnPath(name) + QStringLiteral("\\") + server, QStringLiteral("Port"), port);
+    TKelvaneHives::PutInteger(root, ConnPath(name) + QStringLiteral("\\") + server, QStringLiteral("Port"),
+                              port);
 }
 
 } // namespace
@@ -131,8 +133,12 @@ private slots:
                  (QStringList{QStringLiteral("Backup"), QStringLiteral("Main")}));
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection")),
                  QStringLiteral("Main"));
-        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv1.example.com", "Port"), 15000);
-        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv2.example.com", "Port"), 14711);
+        QCOMPARE(
+            TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv1.example.com", "Port"),
+            15000);
+        QCOMPARE(
+            TKelvaneHives::GetInteger(HKEY_CURRENT_USER, ConnPath("Main") + "\\srv2.example.com", "Port"),
+            14711);
         // A personal save leaves the machine-wide stamp alone.
         QCOMPARE(TKelvaneHives::GetString(HKEY_LOCAL_MACHINE, "Software\\Quor", "LatestUpdate"), QString());
 
@@ -175,8 +181,9 @@ private slots:
         QCOMPARE(frm.Connections()->Count(), 2);
         MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
         frm.actRevert->trigger();
-        QCOMPARE(MessageBoxHook::ShownTexts(),
-                 QStringList{QStringLiteral("Do you want to revert to saved data and lose all your changes?")});
+        QCOMPARE(
+            MessageBoxHook::ShownTexts(),
+            QStringList{QStringLiteral("Do you want to revert to saved data and lose all your changes?")});
         QCOMPARE(frm.Connections()->Count(), connections);
         QCOMPARE(frm.Touched(), touched);
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
@@ -257,10 +264,12 @@ private slots:
         SetUserAdminCheck([] { return true; });
         for (const char *name : {"Main", "Test", "Training"})
             StoreConnection(HKEY_CURRENT_USER, QString::fromLatin1(name), QStringLiteral("srv"), 14711);
-        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("Test"));
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"),
+                                 QStringLiteral("Test"));
         StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Test"), QStringLiteral("srv"), 14711);
         StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Other"), QStringLiteral("srv"), 14711);
-        TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("Other"));
+        TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, ConnKey, QStringLiteral("DefaultConnection"),
+                                 QStringLiteral("Other"));
         QStringList personal, global;
         WhenModal<TFormChooseMode>([&](TFormChooseMode *dlg) {
             for (int r = 1; r < dlg->cggConfConn->RowCount(); ++r)
@@ -308,8 +317,10 @@ private slots:
         QCOMPARE(store.DefaultConnection(), QStringLiteral("Site"));
         QCOMPARE(store.GetConnectionEndPoints(QStringLiteral("Site")),
                  (QStringList{QStringLiteral("quor1.example.com"), QStringLiteral("quor2.example.com")}));
-        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor1.example.com")), 14712);
-        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor2.example.com")), 14711);
+        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor1.example.com")),
+                 14712);
+        QCOMPARE(store.GetConnectionEndPointPort(QStringLiteral("Site"), QStringLiteral("quor2.example.com")),
+                 14711);
     }
 
     void endpointInputRefused_data()
@@ -317,8 +328,8 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank server name") << QString() << QStringLiteral("14711")
-                                           << QStringLiteral("Server name must not be blank");
+        QTest::newRow("blank server name")
+            << QString() << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
         QTest::newRow("port 0") << QStringLiteral("srv") << QStringLiteral("0")
                                 << QStringLiteral("The port must be a number from 1 to 65535");
         QTest::newRow("port 65536") << QStringLiteral("srv") << QStringLiteral("65536")
@@ -359,7 +370,8 @@ private slots:
         frm.sedLogSize->SetValue(4096);
         frm.edtLogFilePath->setText(QStringLiteral("Logs"));
         QVERIFY(!frm.SaveSettings());
-        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("'Logs' is not a valid folder name.")});
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("'Logs' is not a valid folder name.")});
         QCOMPARE(MessageBoxHook::Shown().first().Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(frm.Touched());
         // Nothing at all was written, the log size included.
@@ -373,7 +385,8 @@ private slots:
         const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
         QVERIFY(!frm.SaveSettings());
         QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("'North\\South' cannot be saved")));
+        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
+            QStringLiteral("'North\\South' cannot be saved")));
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 
@@ -414,11 +427,13 @@ private slots:
         MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
         QCOMPARE(frm.SaveSettings(), saved);
         QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
-            QStringLiteral("The connection Main is configured to use Client based CTI\nbut no connection type")));
+        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral(
+            "The connection Main is configured to use Client based CTI\nbut no connection type")));
         if (saved) {
-            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"), RQLightMode);
-            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"), RQLightMode);
+            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"),
+                     RQLightMode);
+            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"),
+                     RQLightMode);
         } else {
             QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
         }
@@ -430,12 +445,12 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<QString>("shownType");
-        QTest::newRow("foreign driver replaced") << QStringLiteral("cisco ip") << QStringLiteral("Other SP")
-                                                 << QStringLiteral("Cisco IP PBX Service Provider")
-                                                 << QStringLiteral("Cisco IP");
-        QTest::newRow("own driver kept") << QStringLiteral("Meridian 3:rd party") << QStringLiteral("Meridian Link SP")
-                                         << QStringLiteral("Meridian Link SP")
-                                         << QStringLiteral("Meridian 3:rd party");
+        QTest::newRow("foreign driver replaced")
+            << QStringLiteral("cisco ip") << QStringLiteral("Other SP")
+            << QStringLiteral("Cisco IP PBX Service Provider") << QStringLiteral("Cisco IP");
+        QTest::newRow("own driver kept")
+            << QStringLiteral("Meridian 3:rd party") << QStringLiteral("Meridian Link SP")
+            << QStringLiteral("Meridian Link SP") << QStringLiteral("Meridian 3:rd party");
         QTest::newRow("unknown type left alone") << QStringLiteral("PBX 9000") << QStringLiteral("Old SP")
                                                  << QStringLiteral("Old SP") << QString();
     }
@@ -451,7 +466,8 @@ private slots:
         TMainFrm frm;
         frm.SelectConnectionRow(1);
         QVERIFY(frm.rbClientbasedCTI->isChecked());
-        QCOMPARE(frm.cbTAPIProvider->currentIndex() >= 0 ? frm.cbTAPIProvider->currentText() : QString(), shownType);
+        QCOMPARE(frm.cbTAPIProvider->currentIndex() >= 0 ? frm.cbTAPIProvider->currentText() : QString(),
+                 shownType);
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"), storedAfter);
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"), type);
         QVERIFY(!frm.Touched());
@@ -461,9 +477,11 @@ private slots:
     {
         StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
         StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Spare"), QStringLiteral("srv2"), 14711);
-        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"), QStringLiteral("MAIN"));
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"),
+                                 QStringLiteral("MAIN"));
         TMainFrm frm;
-        QCOMPARE(frm.Connections()->DefaultConnection(), frm.Connections()->FindByName(QStringLiteral("Main")));
+        QCOMPARE(frm.Connections()->DefaultConnection(),
+                 frm.Connections()->FindByName(QStringLiteral("Main")));
         QCOMPARE(frm.cggConnections->Cells(1, 1), QStringLiteral("x"));
         // Toggling the Default check box of another row makes that row's connection the default.
         bool checked = true;
@@ -506,6 +524,107 @@ private slots:
         frm.btnRemoveConnAddress->click();
         QCOMPARE(frm.SelectedConnection()->Details().Count(), 0);
         QVERIFY(!frm.btnRemoveConnAddress->isEnabled());
+    }
+
+    void telephonyChoice_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("listsEnabled");
+        QTest::newRow("Light Mode") << "rbLightMode" << RQLightMode << RQLightMode << false;
+        QTest::newRow("Server based CTI") << "rbServerbasedCTI" << QString() << QString() << false;
+        QTest::newRow("Client based CTI keeps the lists' texts")
+            << "rbClientbasedCTI" << QStringLiteral("dApc") << QStringLiteral("dAnswer - TAPI service")
+            << true;
+    }
+    void telephonyChoice()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, provider);
+        QFETCH(QString, driver);
+        QFETCH(bool, listsEnabled);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider", "dApc");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver", "dAnswer - TAPI service");
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        frm.findChild<QRadioButton *>(button)->click();
+        TRQConnection *c = frm.SelectedConnection();
+        QCOMPARE(c->TAPIProvider(), provider);
+        QCOMPARE(c->TAPIDriver(), driver);
+        QCOMPARE(frm.cbTAPIProvider->isEnabled(), listsEnabled);
+        QVERIFY(frm.Touched());
+        QVERIFY(frm.SaveSettings());
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider"), provider);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver"), driver);
+    }
+
+    void typeChosenTakesItsFirstDriver()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        QVERIFY(frm.rbServerbasedCTI->isChecked());
+        frm.cbTAPIProvider->setCurrentIndex(
+            frm.cbTAPIProvider->findText(QStringLiteral("Meridian 3:rd party")));
+        frm.cbTAPIProviderChange();
+        QVERIFY(frm.rbClientbasedCTI->isChecked());
+        QCOMPARE(frm.SelectedConnection()->TAPIProvider(), QStringLiteral("Meridian 3:rd party"));
+        QCOMPARE(frm.SelectedConnection()->TAPIDriver(), QStringLiteral("Meridian Link SP"));
+        QCOMPARE(frm.cbTAPIProvider->palette().color(QPalette::Base), frm.palette().color(QPalette::Base));
+    }
+
+    void storageAndSimpleEditsSaved()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        QTemporaryDir files;
+        const QString popFile = files.filePath(QStringLiteral("screenpop.xml"));
+        QVERIFY(QFile(popFile).open(QIODevice::WriteOnly));
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        frm.rbNoSave->click();
+        frm.chBypassProxy->click();
+        frm.chUpdateEndpointList->click();
+        frm.edtCompanyName->setFocus();
+        QTest::keyClicks(frm.edtCompanyName, QStringLiteral("Example AB"));
+        QTest::keyClicks(frm.edtCWURL, QStringLiteral("https://pellor.example.com"));
+        // Choosing the file in the file list writes its full name into the edit.
+        frm.dlbScreenPop->SetDirectory(files.path());
+        frm.flbScreenPop->setCurrentRow(0);
+        QCOMPARE(frm.edtScreenPop->text(), QFileInfo(popFile).absoluteFilePath());
+        QVERIFY(frm.SaveSettings());
+        const QString key = ConnPath("Main");
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, key, "DnStorage"), QStringLiteral("none"));
+        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, key, "BypassProxy"), 1);
+        QCOMPARE(TKelvaneHives::GetInteger(HKEY_CURRENT_USER, key, "AutoUpdateEndpoints"), 0);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, key, "pellorUrlCompanyName"),
+                 QStringLiteral("Example AB"));
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, key, "pellorUrl"),
+                 QStringLiteral("https://pellor.example.com"));
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, key, "ScreenPopConfigFile"),
+                 QFileInfo(popFile).absoluteFilePath());
+        // Shown again: the file list points at the stored file.
+        QCOMPARE(frm.flbScreenPop->FileName(), QFileInfo(popFile).absoluteFilePath());
+    }
+
+    void duplicateConnectionNameAsksAgain()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        WhenModal<QInputDialog>([](QInputDialog *box) {
+            box->setTextValue(QStringLiteral("MAIN"));
+            box->accept();
+            // The second box, after the message, is answered with a new name.
+            WhenModal<QInputDialog>([](QInputDialog *again) {
+                again->setTextValue(QStringLiteral("Other"));
+                again->accept();
+            });
+        });
+        frm.btnNewConnection->click();
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("The connection already exists")});
+        QCOMPARE(frm.Connections()->Count(), 2);
+        QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Other"));
     }
 
 private:

@@ -1,0 +1,110 @@
+#pragma once
+
+// The import of rows from a text source: splitting a line (delimited with a
+// quote character, or fixed width), the field-to-column mapping, the row event
+// and its error texts, and the run that hands each line to the row event and
+// collects rejected lines (with an optional log file).
+
+#include "base/exceptions.h"
+#include "shell/core/datafiletypes.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+class TImportMapperForm;
+
+// Error texts of the row events: "Missing value for <field>".
+class EMissingValue : public ERQException
+{
+public:
+    explicit EMissingValue(const QString &FieldName);
+};
+
+// "Invalid value for <field>: "<value>"".
+class EInvalidValue : public ERQException
+{
+public:
+    EInvalidValue(const QString &FieldName, const QString &Value);
+};
+
+// The row event: Values holds one text per field in the caller's field order;
+// ErrorText comes in empty (a non-empty text rejects the line); Reject comes in
+// as the state of "Perfect lines only".
+using TImportRowEvent = std::function<void(QObject *Sender, TImportMapperForm *Mapper,
+                                           const QStringList &Values, QString &ErrorText, bool &Reject)>;
+
+// How a line is cut into pieces.
+struct TImportSplit
+{
+    bool FixedWidth = false;
+    int Width = 20;
+    QChar Delimiter = u'\t';
+    QChar Quote = u'"'; // QChar(): no quote handling
+};
+
+QStringList SplitImportLine(const QString &line, const TImportSplit &split);
+
+// The text of a source file: a workbook (.xls, .xlsx) converted to tab-delimited
+// text of its first sheet, any other file decoded by its byte-order mark (else
+// the program's ANSI code page). False with the reason when the file cannot be
+// read; a workbook that cannot be converted is never read as raw bytes.
+bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error);
+
+// The records after skip lines, at most maxRows, each split. A record of a
+// delimited source may span lines inside quotes; a fixed-width record is one line.
+QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImportSplit &split, int maxRows);
+
+// The mapping of the caller's fields onto the columns: Column[i] is the column
+// that field i stands over, -1 when none.
+struct TFieldMapping
+{
+    QList<int> Column;
+
+    static TFieldMapping Identity(int fieldCount);
+    bool Reordered() const;
+    // One value per field: the piece of its column, empty when the line is shorter.
+    QStringList Values(const QStringList &pieces) const;
+};
+
+struct TImportJob
+{
+    QString SourceText;
+    int Skip = 0;
+    TImportSplit Split;
+    TFieldMapping Mapping;
+    bool Reject = false; // state of "Perfect lines only"
+    QString LogFileName; // empty: no log
+};
+
+struct TImportOutcome
+{
+    int Result = 1; // 1 done, 3 stopped on an exception
+    int Lines = 0;  // lines handed to the row event
+    int Rejected = 0;
+    QStringList Errors;   // "#n: text", one per rejected line
+    QString Failure;      // the exception's text when Result is 3
+    bool LogKept = false; // the log file stays (it holds rejected lines)
+
+    // The report of the rejected lines (empty when none were rejected).
+    QString RejectReport(bool withLog) const;
+};
+
+using TImportLineHandler = std::function<void(const QStringList &Values, QString &ErrorText, bool &Reject)>;
+
+// Runs the import: the log file (UTF-8 without byte-order mark, CR LF) gets the
+// skipped lines and every rejected raw line; it is removed when no line was
+// rejected. Exceptions of the handler stop the run with Result 3.
+TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine);
+
+// The proposed log file name: the source without its extension, "_log", then
+// the source's extension (".xls" and ".xlsx" become ".txt").
+QString ProposedLogFileName(const QString &sourceFileName);
+
+// The data-file type of a source by its extension (exact, without the dot):
+// none or "txt" give ftAny, else the first of types with that extension, else ftAny.
+TDataFileType ImportTypeOfFileName(const QString &fileName, const TDataFileTypeArray &types);

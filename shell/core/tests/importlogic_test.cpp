@@ -1,0 +1,270 @@
+#include "shell/core/importlogic.h"
+
+#include "qtprint_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WriteBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TImportSplit Delimited(QChar delimiter, QChar quote = u'"')
+{
+    TImportSplit s;
+    s.Delimiter = delimiter;
+    s.Quote = quote;
+    return s;
+}
+
+} // namespace
+
+TEST(ImportLogicTest, ErrorTexts)
+{
+    EXPECT_EQ(EMissingValue("Name").Message(), QString("Missing value for Name"));
+    EXPECT_EQ(EInvalidValue("Level", "x7").Message(), QString("Invalid value for Level: \"x7\""));
+}
+
+TEST(ImportLogicTest, SplitLine)
+{
+    TImportSplit fixed;
+    fixed.FixedWidth = true;
+    fixed.Width = 20;
+    const QString forty(40, u'a');
+    const QStringList pieces = SplitImportLine(forty, fixed);
+    ASSERT_EQ(pieces.size(), 3); // 40 div 20 + 1, the last one empty
+    EXPECT_EQ(pieces[0], QString(20, u'a'));
+    EXPECT_EQ(pieces[2], QString());
+    EXPECT_EQ(SplitImportLine("abcdefghijklmnopqrstuvw", fixed),
+              QStringList({"abcdefghijklmnopqrst", "uvw"}));
+
+    EXPECT_EQ(SplitImportLine("a,\"b,c\",d", Delimited(u',')), QStringList({"a", "b,c", "d"}));
+    // No quote character: the quote is plain text and the comma inside splits.
+    EXPECT_EQ(SplitImportLine("a,\"b,c\"", Delimited(u',', QChar())), QStringList({"a", "\"b", "c\""}));
+    EXPECT_EQ(SplitImportLine("a b\tc", Delimited(u'\t')), QStringList({"a b", "c"}));
+    EXPECT_EQ(SplitImportLine("a b\tc", Delimited(u' ')), QStringList({"a", "b\tc"}));
+}
+
+TEST(ImportLogicTest, MappingOfMovedAndMissingFields)
+{
+    // Field 2 of three moved over column 5: the second value comes from column 5.
+    TFieldMapping moved;
+    moved.Column = {0, 4, 2};
+    EXPECT_TRUE(moved.Reordered());
+    EXPECT_EQ(moved.Values({"a", "b", "c", "d", "e"}), QStringList({"a", "e", "c"}));
+    // A line shorter than the mapping gives empty texts.
+    EXPECT_EQ(moved.Values({"a", "b"}), QStringList({"a", "", ""}));
+    const TFieldMapping same = TFieldMapping::Identity(3);
+    EXPECT_FALSE(same.Reordered());
+    EXPECT_EQ(same.Values({"x"}), QStringList({"x", "", ""}));
+}
+
+TEST(ImportLogicTest, RealFilesInEveryEncodingAndLineEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QChar delimiter;
+    } cases[] = {
+        {"bom.csv", QByteArray("\xEF\xBB\xBFname,city\r\n\"M\xC3\xBCller, Anna\",K\xC3\xB6ln\r\n"), u','},
+        {"latin1.txt", QByteArray("name\tcity\nM\xFCller, Anna\tK\xF6ln\n"), u'\t'},
+        {"lf.skv", QByteArray("name;city\n\"M\xC3\xBCller, Anna\";K\xC3\xB6ln"), u';'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text, error;
+        ASSERT_TRUE(LoadImportSource(WriteBytes(dir, c.name, c.bytes), ftAny, text, error))
+            << error.toStdString();
+        if (QByteArray(c.name) == "lf.skv") {
+            // Without a byte-order mark the file is read as ANSI text: UTF-8 bytes are not guessed.
+            text = QString::fromUtf8(text.toLatin1());
+        }
+        const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(c.delimiter), 99);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0],
+                  QStringList({QString::fromUtf8("M\xC3\xBCller, Anna"), QString::fromUtf8("K\xC3\xB6ln")}));
+    }
+}
+
+TEST(ImportLogicTest, QuotedLineBreaksAndPreviewLimit)
+{
+    const QString text = "a,\"two\r\nlines, and a comma\",c\r\nd,e,f\r\n";
+    const QList<QStringList> rows = ReadImportRecords(text, 0, Delimited(u','), 99);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringList({"a", "two\r\nlines, and a comma", "c"}));
+    EXPECT_EQ(rows[1], QStringList({"d", "e", "f"}));
+
+    QString many;
+    for (int i = 0; i < 150; ++i) {
+        many += QString::number(i) + "\n";
+    }
+    const QList<QStringList> preview = ReadImportRecords(many, 2, Delimited(u','), 99);
+    ASSERT_EQ(preview.size(), 99);
+    EXPECT_EQ(preview.first(), QStringList({"2"}));
+}
+
+TEST(ImportLogicTest, WorkbookWrittenByOpenpyxl)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("book.xlsx");
+    const QString script = QStringLiteral("import openpyxl,sys\n"
+                                          "wb=openpyxl.Workbook(); ws=wb.active\n"
+                                          "ws.append(['Name','Level'])\n"
+                                          "ws.append(['Smith, John\\tjr',3])\n"
+                                          "ws.append(['Line\\nbreak','x'])\n"
+                                          "wb.save(sys.argv[1])\n");
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", script, path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    QString text, error;
+    ASSERT_TRUE(LoadImportSource(path, ftXLSX, text, error)) << error.toStdString();
+    const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(u'\t'), 99);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringList({"Smith, John jr", "3"})); // a tab inside a cell becomes a blank
+    EXPECT_EQ(rows[1], QStringList({"Line\nbreak", "x"}));
+}
+
+TEST(ImportLogicTest, BrokenWorkbookIsRefusedNotReadAsBytes)
+{
+    QTemporaryDir dir;
+    const QString path = WriteBytes(dir, "broken.xlsx", "PK\x03\x04 this is no workbook");
+    QString text, error;
+    EXPECT_FALSE(LoadImportSource(path, ftXLSX, text, error));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(LoadImportSource(dir.filePath("missing.txt"), ftAny, text, error));
+}
+
+namespace {
+
+struct RunFixture
+{
+    QTemporaryDir dir;
+    TImportJob job;
+    QList<QStringList> seen;
+    QList<bool> rejectIn;
+
+    TImportLineHandler Handler(const QString &rejectValue, bool throwOnIt = false)
+    {
+        return [this, rejectValue, throwOnIt](const QStringList &values, QString &errorText, bool &reject) {
+            seen.append(values);
+            rejectIn.append(reject);
+            if (!values.isEmpty() && values[0] == rejectValue) {
+                if (throwOnIt) {
+                    throw std::runtime_error("boom");
+                }
+                errorText = EMissingValue("Name").Message();
+            }
+        };
+    }
+};
+
+} // namespace
+
+TEST(ImportLogicTest, RunWithRejectedLinesAndLog)
+{
+    RunFixture f;
+    f.job.SourceText = "header\r\nok,1\r\nbad,2\r\n\"q,x\",3\r\n";
+    f.job.Skip = 1;
+    f.job.Split = Delimited(u',');
+    f.job.Mapping = TFieldMapping::Identity(2);
+    f.job.Reject = true;
+    f.job.LogFileName = f.dir.filePath("import_log.csv");
+    const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+    EXPECT_EQ(out.Result, 1);
+    EXPECT_EQ(out.Lines, 3);
+    EXPECT_EQ(out.Rejected, 1);
+    EXPECT_EQ(out.Errors, QStringList({"#1: Missing value for Name"}));
+    EXPECT_EQ(f.seen[2], QStringList({"q,x", "3"}));
+    EXPECT_EQ(f.rejectIn, QList<bool>({true, true, true}));
+    EXPECT_TRUE(out.LogKept);
+    EXPECT_EQ(ReadBytes(f.job.LogFileName), QByteArray("header\r\nbad,2\r\n"));
+    EXPECT_TRUE(
+        out.RejectReport(true).startsWith("1 lines failed to import and was rejected to a log file.\r\n"));
+    EXPECT_TRUE(out.RejectReport(false).endsWith("#1: Missing value for Name"));
+}
+
+TEST(ImportLogicTest, RunOutcomes)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        int skip;
+        bool withLog;
+        bool throwOnBad;
+        int result, lines, rejected;
+        bool logExists;
+    } cases[] = {
+        {"only skipped lines", "h1\nh2\n", 2, true, false, 1, 0, 0, false},
+        {"nothing rejected", "a\nb\n", 0, true, false, 1, 2, 0, false},
+        {"rejected without log", "bad\nb\n", 0, false, false, 1, 2, 1, false},
+        {"exception stops the run", "a\nbad\nc\n", 0, true, true, 3, 2, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.job.SourceText = c.text;
+        f.job.Skip = c.skip;
+        f.job.Split = Delimited(u',');
+        f.job.Mapping = TFieldMapping::Identity(1);
+        if (c.withLog) {
+            f.job.LogFileName = f.dir.filePath("log.txt");
+        }
+        const TImportOutcome out = RunImport(f.job, f.Handler("bad", c.throwOnBad));
+        EXPECT_EQ(out.Result, c.result);
+        EXPECT_EQ(out.Lines, c.lines);
+        EXPECT_EQ(out.Rejected, c.rejected);
+        EXPECT_EQ(QFile::exists(f.dir.filePath("log.txt")), c.logExists);
+        if (c.result == 3) {
+            EXPECT_EQ(out.Failure, QString("boom"));
+        }
+    }
+}
+
+TEST(ImportLogicTest, UnwritableLogStopsTheRun)
+{
+    RunFixture f;
+    f.job.SourceText = "a\n";
+    f.job.Mapping = TFieldMapping::Identity(1);
+    f.job.LogFileName = f.dir.filePath("no/such/folder/log.txt");
+    const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+    EXPECT_EQ(out.Result, 3);
+    EXPECT_TRUE(f.seen.isEmpty());
+}
+
+TEST(ImportLogicTest, NamesAndTypes)
+{
+    EXPECT_EQ(ProposedLogFileName("/d/in.csv"), QString("/d/in_log.csv"));
+    EXPECT_EQ(ProposedLogFileName("/d/in.xlsx"), QString("/d/in_log.txt"));
+    EXPECT_EQ(ProposedLogFileName("/d/in"), QString("/d/in_log"));
+    const TDataFileTypeArray types{ftTabTxt, ftCSV, ftSKV, ftXLSX, ftAny};
+    EXPECT_EQ(ImportTypeOfFileName("/d/a.csv", types), ftCSV);
+    EXPECT_EQ(ImportTypeOfFileName("/d/a.txt", types), ftAny);
+    EXPECT_EQ(ImportTypeOfFileName("/d/a.xlsx", types), ftXLSX);
+    EXPECT_EQ(ImportTypeOfFileName("/d/a.CSV", types), ftAny); // compared exactly
+    EXPECT_EQ(ImportTypeOfFileName("/d.x/a", types), ftAny);
+}

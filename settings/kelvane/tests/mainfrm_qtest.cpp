@@ -627,6 +627,24 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Other"));
     }
 
+    void languageResetEndsTheStart()
+    {
+        TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor\\LocaleOverrides"),
+                                 QCoreApplication::applicationFilePath(), QStringLiteral("de"));
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        QVERIFY(frm.Terminated());
+        QCOMPARE(FTerminations, 1);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{
+                     QStringLiteral("Current language is reset. Please restart Quor ConfigurationUtility")});
+        QVERIFY(!frm.Connections());
+        // The next start finds the language in place and goes on.
+        TMainFrm again;
+        QVERIFY(!again.Terminated());
+        QCOMPARE(again.Connections()->Count(), 1);
+    }
+
 private:
     std::unique_ptr<TKelvaneHives> FHives;
     int FTerminations = 0;

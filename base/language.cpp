@@ -16,7 +16,8 @@ QStringList &CaptionTable()
 
 QString YesNoText(bool value)
 {
-    return value ? QCoreApplication::translate("Language", "Yes") : QCoreApplication::translate("Language", "No");
+    return value ? QCoreApplication::translate("Language", "Yes")
+                 : QCoreApplication::translate("Language", "No");
 }
 
 bool IsYesText(const QString &text)

@@ -17,7 +17,8 @@ TEST(Language, YesNoTexts)
 
 TEST(Language, WeekdayNames)
 {
-    const char *names[] = {"", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", ""};
+    const char *names[] = {"",       "Monday",   "Tuesday", "Wednesday", "Thursday",
+                           "Friday", "Saturday", "Sunday",  ""};
     for (int day = 0; day <= 8; ++day)
         EXPECT_EQ(WeekdayName(day), QString::fromUtf8(names[day])) << day;
     EXPECT_EQ(WeekdayName(-1), QString());
@@ -29,7 +30,7 @@ TEST(Language, DigitsOnly)
     {
         const char *Text;
         bool Expected;
-    } cases[] = {{"0123456789", true}, {"7", true}, {"", false}, {"12 3", false},
+    } cases[] = {{"0123456789", true}, {"7", true},   {"", false},    {"12 3", false},
                  {"-5", false},        {"+5", false}, {"1.5", false}, {"\u0663", false}}; // Arabic-Indic 3
     for (const auto &c : cases)
         EXPECT_EQ(IsDigitsOnly(QString::fromUtf8(c.Text)), c.Expected) << c.Text;

@@ -46,9 +46,9 @@ bool ParseHMText(const QString &text, QChar separator, int &minutes)
 
 QString FormatHMText(int minutes, QChar separator)
 {
-    return QStringLiteral("%1%2%3")
-        .arg(QString::number(minutes / 60).rightJustified(2, QLatin1Char('0')), QString(separator),
-             QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
+    return QStringLiteral("%1%2%3").arg(QString::number(minutes / 60).rightJustified(2, QLatin1Char('0')),
+                                        QString(separator),
+                                        QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 void THMValue::SetPart(THMPart part)

@@ -132,7 +132,8 @@ void Report(const QString &what, const QString &trace)
             try {
                 std::rethrow_exception(current);
             } catch (const std::exception &e) {
-                what = QStringLiteral("Unhandled exception! %1: %2").arg(ExceptionClassName(e), GetExceptionMessage(e));
+                what = QStringLiteral("Unhandled exception! %1: %2")
+                           .arg(ExceptionClassName(e), GetExceptionMessage(e));
                 const QString thrown = TStackTraceHlp::ExceptionStackTrace(e);
                 if (thrown != QLatin1String("n/a"))
                     trace = thrown;

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
@@ -85,8 +85,8 @@ THintLayout LayoutHint(THintShape shape, const QSize &textSize, const QPoint &an
     case hsPoint: {
         const QRect body = text.adjusted(-4, -2, 4, 2);
         outline.addRect(QRectF(body));
-        outline = outline.united(Triangle(QPointF(body.left() + 5, body.top()), QPointF(body.left() + 15, body.top()),
-                                          QPointF(0, 0)));
+        outline = outline.united(Triangle(QPointF(body.left() + 5, body.top()),
+                                          QPointF(body.left() + 15, body.top()), QPointF(0, 0)));
         break;
     }
     case hsRounded: {
@@ -290,8 +290,9 @@ void TToolHelpForm::pbxTextPaint(QPainter &painter)
         painter.setFont(line.Heading ? bold : plain);
         const QFontMetrics fm(painter.font());
         const QString shown = fm.elidedText(line.Text, Qt::ElideRight, width);
-        painter.drawText(QRect(0, y, width, lineHeight),
-                         (line.RightAlign ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.drawText(
+            QRect(0, y, width, lineHeight),
+            (line.RightAlign ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine, shown);
         y += lineHeight;
     }
 }

@@ -312,7 +312,8 @@ void THMEdit::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QPalette &pal = palette();
     const bool enabled = isEnabled();
-    const QColor frame = enabled ? pal.color(QPalette::WindowText) : pal.color(QPalette::Disabled, QPalette::Text);
+    const QColor frame =
+        enabled ? pal.color(QPalette::WindowText) : pal.color(QPalette::Disabled, QPalette::Text);
     const QColor fill = enabled ? pal.color(QPalette::Base) : pal.color(QPalette::Button);
     const QColor text = enabled ? pal.color(QPalette::Text) : pal.color(QPalette::Disabled, QPalette::Text);
     p.fillRect(rect(), fill);
@@ -329,9 +330,9 @@ void THMEdit::paintEvent(QPaintEvent *)
     for (int i = 0; i < shown.size() && i < 5; ++i) {
         const int w = i == 2 ? FSeparatorWidth : FDigitWidth;
         const QRect cell(x, client.top(), w, client.height());
-        const bool active = focused && i != 2 &&
-                            ((i < 2 && FValue.Part() == THMPart::Hours) ||
-                             (i > 2 && FValue.Part() == THMPart::Minutes));
+        const bool active =
+            focused && i != 2 &&
+            ((i < 2 && FValue.Part() == THMPart::Hours) || (i > 2 && FValue.Part() == THMPart::Minutes));
         QColor fg = text;
         if (active) {
             const QColor bg = pal.color(QPalette::Highlight);

@@ -31,7 +31,6 @@ void TImageList::Add(const QString &name, const QPixmap &image)
 
 namespace {
 
-
 QPixmap Draw(QSize size, const std::function<void(QPainter &)> &draw)
 {
     QPixmap pm(size);
@@ -139,8 +138,9 @@ QPixmap Flag(const QList<QColor> &bands, const QColor &cross = QColor(), const Q
 // ---- TIconList -----------------------------------------------------------
 
 TIconList::TIconList()
-    : ilMisc16x16(QSize(16, 16)), ilHintIcons(QSize(9, 9)), ilIcons(QSize(16, 16)), ilVSplitterArrows(QSize(3, 30)),
-      ilTabSignal(QSize(4, 12)), ilStdAct(QSize(16, 16)), pilCountry(QSize(16, 16))
+    : ilMisc16x16(QSize(16, 16)), ilHintIcons(QSize(9, 9)), ilIcons(QSize(16, 16)),
+      ilVSplitterArrows(QSize(3, 30)), ilTabSignal(QSize(4, 12)), ilStdAct(QSize(16, 16)),
+      pilCountry(QSize(16, 16))
 {
     const QSize s16(16, 16);
     ilMisc16x16.Add(QStringLiteral("239"), Badge(s16, QColor(0, 120, 200), QStringLiteral("i")));
@@ -179,27 +179,28 @@ TIconList::TIconList()
         int Kind;
         QColor Colour;
         int Mark;
-    } services[] = {{"73", 0, in, 1},    {"68", 3, in, 0},    {"69", 3, out, 0},   {"61", 1, in, 0},
-                    {"62", 1, in, 1},    {"63", 0, other, 0}, {"63", 0, other, 2}, {"66", 0, in, 2},
-                    {"72", 0, in, 0},    {"99", 0, out, 0},   {"106", 0, out, 1},  {"100", 0, both, 0},
-                    {"171", 2, in, 1},   {"209", 2, out, 0},  {"102", 0, both, 1}, {"75", 2, in, 0},
-                    {"77", 2, out, 0},   {"79", 2, both, 0}};
+    } services[] = {{"73", 0, in, 1},  {"68", 3, in, 0},    {"69", 3, out, 0},   {"61", 1, in, 0},
+                    {"62", 1, in, 1},  {"63", 0, other, 0}, {"63", 0, other, 2}, {"66", 0, in, 2},
+                    {"72", 0, in, 0},  {"99", 0, out, 0},   {"106", 0, out, 1},  {"100", 0, both, 0},
+                    {"171", 2, in, 1}, {"209", 2, out, 0},  {"102", 0, both, 1}, {"75", 2, in, 0},
+                    {"77", 2, out, 0}, {"79", 2, both, 0}};
     for (const auto &s : services)
         ilIcons.Add(QString::fromLatin1(s.Name), ServicePicture(s.Kind, s.Colour, s.Mark));
 
     for (int i = 0; i < 2; ++i) {
-        ilVSplitterArrows.Add(i == 0 ? QStringLiteral("splitter arrows-0-0") : QStringLiteral("splitter arrows-1-0"),
-                              Draw(QSize(3, 30), [i](QPainter &p) {
-                                  p.setRenderHint(QPainter::Antialiasing, false);
-                                  p.setPen(Qt::NoPen);
-                                  p.setBrush(QColor(80, 80, 80));
-                                  for (int y = 6; y < 24; y += 6) {
-                                      if (i == 0)
-                                          p.drawPolygon(QPolygon({QPoint(0, y), QPoint(0, y + 4), QPoint(2, y + 2)}));
-                                      else
-                                          p.drawPolygon(QPolygon({QPoint(2, y), QPoint(2, y + 4), QPoint(0, y + 2)}));
-                                  }
-                              }));
+        ilVSplitterArrows.Add(
+            i == 0 ? QStringLiteral("splitter arrows-0-0") : QStringLiteral("splitter arrows-1-0"),
+            Draw(QSize(3, 30), [i](QPainter &p) {
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(80, 80, 80));
+                for (int y = 6; y < 24; y += 6) {
+                    if (i == 0)
+                        p.drawPolygon(QPolygon({QPoint(0, y), QPoint(0, y + 4), QPoint(2, y + 2)}));
+                    else
+                        p.drawPolygon(QPolygon({QPoint(2, y), QPoint(2, y + 4), QPoint(0, y + 2)}));
+                }
+            }));
     }
     ilTabSignal.Add(QStringLiteral("154_4x12"), Draw(QSize(4, 12), [](QPainter &p) {
                         p.fillRect(QRect(0, 0, 4, 12), QColor(220, 140, 0));
@@ -210,11 +211,12 @@ TIconList::TIconList()
         const char *Name;
         const char *Glyph;
         QColor Colour;
-    } actions[] = {{"200_Copy", "C", QColor(60, 110, 180)},  {"201_Cut", "X", QColor(160, 60, 60)},
-                   {"202_Del", "\u2715", QColor(200, 40, 40)}, {"203_Undo", "\u21B6", QColor(90, 90, 90)},
-                   {"204_Paste", "V", QColor(120, 90, 40)},  {"206_Find", "?", QColor(40, 120, 120)},
-                   {"206_FindNext", "\u00BB", QColor(40, 120, 120)}, {"208_Print", "P", QColor(80, 80, 80)},
-                   {"209_Open", "O", QColor(200, 150, 30)},  {"210_Save", "S", QColor(30, 80, 160)}};
+    } actions[] = {
+        {"200_Copy", "C", QColor(60, 110, 180)},          {"201_Cut", "X", QColor(160, 60, 60)},
+        {"202_Del", "\u2715", QColor(200, 40, 40)},       {"203_Undo", "\u21B6", QColor(90, 90, 90)},
+        {"204_Paste", "V", QColor(120, 90, 40)},          {"206_Find", "?", QColor(40, 120, 120)},
+        {"206_FindNext", "\u00BB", QColor(40, 120, 120)}, {"208_Print", "P", QColor(80, 80, 80)},
+        {"209_Open", "O", QColor(200, 150, 30)},          {"210_Save", "S", QColor(30, 80, 160)}};
     for (const auto &a : actions)
         ilStdAct.Add(QString::fromLatin1(a.Name), Badge(s16, a.Colour, QString::fromUtf8(a.Glyph)));
 
@@ -231,7 +233,8 @@ TIconList::TIconList()
     pilCountry.Add(QStringLiteral("Suomi FI 358"), Flag({white}, QColor(0, 47, 108)));
     pilCountry.Add(QStringLiteral("Sverige SE 46"), Flag({QColor(0, 106, 167)}, yellow));
     pilCountry.Add(QString::fromUtf8("T\u00FCrkiye TR 90"), Flag({QColor(227, 10, 23)}, white));
-    pilCountry.Add(QStringLiteral("Deutschland DE 49"), Flag({Qt::black, QColor(221, 0, 0), QColor(255, 206, 0)}));
+    pilCountry.Add(QStringLiteral("Deutschland DE 49"),
+                   Flag({Qt::black, QColor(221, 0, 0), QColor(255, 206, 0)}));
 
     for (int i = 0; i < ilIcons.Count(); ++i)
         FIcons.append(QIcon(ilIcons.Image(i)));
@@ -248,8 +251,9 @@ struct TServiceMap
 
 const TServiceMap *FindService(int number)
 {
-    static const TServiceMap map[] = {{0, 5, 5},   {1, 7, 7},   {4, 6, -1},  {5, 8, 8},  {6, 0, 0},  {10, 15, 15},
-                                      {11, 16, 16}, {13, 17, 17}, {15, 3, 3}, {16, 4, 4}, {30, 1, 1}, {31, 2, 2}};
+    static const TServiceMap map[] = {{0, 5, 5},  {1, 7, 7},    {4, 6, -1},   {5, 8, 8},
+                                      {6, 0, 0},  {10, 15, 15}, {11, 16, 16}, {13, 17, 17},
+                                      {15, 3, 3}, {16, 4, 4},   {30, 1, 1},   {31, 2, 2}};
     for (const TServiceMap &m : map) {
         if (m.Number == number)
             return &m;

@@ -61,8 +61,9 @@ int MsgDlgBtnModalResult(TMsgDlgBtn b)
 
 QString MsgDlgBtnCaption(TMsgDlgBtn b)
 {
-    static const char *captions[ButtonKindCount] = {"&Yes",  "&No",  "OK",        "Cancel",     "&Abort", "&Retry",
-                                                    "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help",  "&Close"};
+    static const char *captions[ButtonKindCount] = {"&Yes",       "&No",         "OK",      "Cancel",
+                                                    "&Abort",     "&Retry",      "&Ignore", "&All",
+                                                    "N&o to All", "Yes to &All", "&Help",   "&Close"};
     return b >= 0 && b < ButtonKindCount ? QString::fromLatin1(captions[b]) : QString();
 }
 
@@ -84,13 +85,15 @@ QString MsgDlgCaption(TMsgDlgType type)
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
-                           const QString &checkHint, const QString &checkCaption, QWidget *parent)
+TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                           TMsgDlgBtn defaultButton, const QString &checkHint, const QString &checkCaption,
+                           QWidget *parent)
     : QDialog(parent ? parent : QApplication::activeWindow())
 {
     setWindowTitle(MsgDlgCaption(type));
     setFont(QApplication::font("QMessageBox"));
-    setWindowFlags((windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags((windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) &
+                   ~Qt::WindowContextHelpButtonHint);
 
     const QFontMetrics fm(font());
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -107,7 +110,8 @@ TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons 
     int buttonWidth = hu(50);
     for (int b = 0; b < ButtonKindCount; ++b) {
         if (buttons & MsgDlgButton(TMsgDlgBtn(b)))
-            buttonWidth = qMax(buttonWidth, fm.horizontalAdvance(WithoutAmpersands(MsgDlgBtnCaption(TMsgDlgBtn(b)))) + 8);
+            buttonWidth = qMax(buttonWidth,
+                               fm.horizontalAdvance(WithoutAmpersands(MsgDlgBtnCaption(TMsgDlgBtn(b)))) + 8);
     }
 
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
@@ -148,7 +152,8 @@ TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons 
     int buttonCount = 0;
     for (int b = 0; b < ButtonKindCount; ++b)
         buttonCount += (buttons & MsgDlgButton(TMsgDlgBtn(b))) ? 1 : 0;
-    const int buttonGroupWidth = buttonCount > 0 ? buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1) : 0;
+    const int buttonGroupWidth =
+        buttonCount > 0 ? buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1) : 0;
     const int clientWidth = qMax(buttonGroupWidth, iconTextWidth) + hMargin * 2;
     const int clientHeight = iconTextHeight + buttonHeight + vSpacing + vMargin * 3 + checkHeight;
     setFixedSize(clientWidth, clientHeight);
@@ -181,8 +186,9 @@ TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons 
         if (!(buttons & MsgDlgButton(kind)))
             continue;
         auto *button = new QPushButton(MsgDlgBtnCaption(kind), this);
-        static const char *names[ButtonKindCount] = {"Yes", "No",       "OK",       "Cancel", "Abort", "Retry",
-                                                     "Ignore", "All", "NoToAll", "YesToAll", "Help",  "Close"};
+        static const char *names[ButtonKindCount] = {"Yes",     "No",       "OK",     "Cancel",
+                                                     "Abort",   "Retry",    "Ignore", "All",
+                                                     "NoToAll", "YesToAll", "Help",   "Close"};
         button->setObjectName(QString::fromLatin1(names[b]));
         button->setProperty("modalResult", MsgDlgBtnModalResult(kind));
         button->setGeometry(x, y, buttonWidth, buttonHeight);
@@ -220,8 +226,8 @@ QString TMessageForm::ClipboardText() const
     QString buttons;
     for (QPushButton *button : Buttons)
         buttons += WithoutAmpersands(button->text()) + QStringLiteral("   ");
-    return dashes + crlf + windowTitle() + crlf + dashes + crlf + Message->text() + crlf + dashes + crlf + buttons +
-           crlf + dashes + crlf;
+    return dashes + crlf + windowTitle() + crlf + dashes + crlf + Message->text() + crlf + dashes + crlf +
+           buttons + crlf + dashes + crlf;
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent *event)

@@ -44,7 +44,8 @@ void TPrefixEdit::keyPressEvent(QKeyEvent *event)
 
 void TPrefixEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (event->commitString().contains(QLatin1Char('\n')) || event->commitString().contains(QLatin1Char('\r'))) {
+    if (event->commitString().contains(QLatin1Char('\n')) ||
+        event->commitString().contains(QLatin1Char('\r'))) {
         QInputMethodEvent filtered(event->preeditString(), event->attributes());
         QString commit = event->commitString();
         commit.remove(QLatin1Char('\r'));

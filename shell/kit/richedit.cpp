@@ -190,8 +190,9 @@ bool IsOpenableLink(const QString &href)
 
 QList<QPair<int, int>> FindWebAddresses(const QString &text)
 {
-    static const QRegularExpression address(QStringLiteral(R"((?<![\w@.])(?:https?://|mailto:|www\.)[^\s<>"]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(
+        QStringLiteral(R"((?<![\w@.])(?:https?://|mailto:|www\.)[^\s<>"]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     QList<QPair<int, int>> found;
     auto it = address.globalMatch(text);
     while (it.hasNext()) {
@@ -419,8 +420,9 @@ QString TExRichEdit::GetRTFText() const
                 codes += QStringLiteral("\\i");
             if (cf.fontUnderline())
                 codes += QStringLiteral("\\ul");
-            const double points = cf.hasProperty(QTextFormat::FontPointSize) ? cf.fontPointSize()
-                                                                              : doc->defaultFont().pointSizeF();
+            const double points = cf.hasProperty(QTextFormat::FontPointSize)
+                                      ? cf.fontPointSize()
+                                      : doc->defaultFont().pointSizeF();
             if (points > 0)
                 codes += QStringLiteral("\\fs%1").arg(qRound(points * 2));
             if (cf.hasProperty(QTextFormat::ForegroundBrush))
@@ -439,8 +441,9 @@ QString TExRichEdit::GetRTFText() const
     }
     QString colourTable = QStringLiteral("{\\colortbl ;");
     for (const QColor &c : colours)
-        colourTable += QStringLiteral("\\red%1\\green%2\\blue%3;")
-                           .arg(QString::number(c.red()), QString::number(c.green()), QString::number(c.blue()));
+        colourTable +=
+            QStringLiteral("\\red%1\\green%2\\blue%3;")
+                .arg(QString::number(c.red()), QString::number(c.green()), QString::number(c.blue()));
     colourTable += QLatin1Char('}');
     QString family = doc->defaultFont().family();
     family.remove(QRegularExpression(QStringLiteral("[\\\\{};]")));
@@ -460,8 +463,9 @@ int TExRichEdit::Print(QPagedPaintDevice *device, const QString &title)
     const double dpiY = device->logicalDpiY();
     QRect page = device->pageLayout().paintRectPixels(qRound(dpiX));
     page.moveTo(0, 0);
-    const QRect render = page.adjusted(qRound(MarginLeft * dpiX / 1440.0), qRound(MarginTop * dpiY / 1440.0),
-                                       -qRound(MarginRight * dpiX / 1440.0), -qRound(MarginBottom * dpiY / 1440.0));
+    const QRect render =
+        page.adjusted(qRound(MarginLeft * dpiX / 1440.0), qRound(MarginTop * dpiY / 1440.0),
+                      -qRound(MarginRight * dpiX / 1440.0), -qRound(MarginBottom * dpiY / 1440.0));
     if (render.width() <= 0 || render.height() <= 0)
         return 0;
     doc->setDocumentMargin(0);
@@ -545,7 +549,8 @@ bool TRichTextForm::RunSaveDialog(QString &fileName, int &filterIndex, int &enco
     dlg.setNameFilters(filters);
     auto *encodings = new QComboBox(&dlg);
     encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("ASCII"), QStringLiteral("Unicode"),
-                         QStringLiteral("Unicode big endian"), QStringLiteral("UTF-8"), QStringLiteral("UTF-7")});
+                         QStringLiteral("Unicode big endian"), QStringLiteral("UTF-8"),
+                         QStringLiteral("UTF-7")});
     encodings->setCurrentIndex(teUtf8);
     if (auto *grid = qobject_cast<QGridLayout *>(dlg.layout())) {
         const int row = grid->rowCount();

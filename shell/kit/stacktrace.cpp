@@ -78,7 +78,8 @@ void InitSymbols()
                                              &debugInfoPath};
     s.Handle = dwfl_begin(&callbacks);
     if (s.Handle) {
-        if (dwfl_linux_proc_report(s.Handle, getpid()) != 0 || dwfl_report_end(s.Handle, nullptr, nullptr) != 0) {
+        if (dwfl_linux_proc_report(s.Handle, getpid()) != 0 ||
+            dwfl_report_end(s.Handle, nullptr, nullptr) != 0) {
             dwfl_end(s.Handle);
             s.Handle = nullptr;
         }
@@ -223,8 +224,8 @@ TStackTraceHlp::TFrameInfo TStackTraceHlp::GetFrameInfo(void *address)
     if (dwfl) {
         if (Dwfl_Module *mod = dwfl_addrmodule(dwfl, lookup)) {
             if (module.isEmpty()) {
-                const char *name = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr);
+                const char *name =
+                    dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
                 if (name)
                     module = QFileInfo(QString::fromLocal8Bit(name)).fileName();
             }
@@ -254,7 +255,8 @@ TStackTraceHlp::TFrameInfo TStackTraceHlp::GetFrameInfo(void *address)
         if (info.LineNumber == 0) {
             info.FileName.clear();
             if (addr > symbolStart && symbolStart != 0)
-                info.SymbolText += QStringLiteral(" + 0x") + QString::number(addr - symbolStart, 16).toUpper();
+                info.SymbolText +=
+                    QStringLiteral(" + 0x") + QString::number(addr - symbolStart, 16).toUpper();
         }
     } else {
         info.FileName.clear();

@@ -1,7 +1,7 @@
 #include "transparentpanel.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <vector>
@@ -39,7 +39,8 @@ void BlurPass(const QImage &src, QImage &dst, int radius, bool horizontal, const
 
 } // namespace
 
-QImage ProcessTransparentBackground(const QImage &background, const QColor &colour, int opacity, int blurRadius)
+QImage ProcessTransparentBackground(const QImage &background, const QColor &colour, int opacity,
+                                    int blurRadius)
 {
     if (background.isNull())
         return background;

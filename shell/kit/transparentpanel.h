@@ -15,7 +15,8 @@
 // tint being C * opacity / 255 for the panel colour's channel C; with a blur
 // radius r >= 1 the value is first the weighted average of the neighbours
 // within r (weights (r + 1 - |k|)^2, rows first, then columns).
-QImage ProcessTransparentBackground(const QImage &background, const QColor &colour, int opacity, int blurRadius);
+QImage ProcessTransparentBackground(const QImage &background, const QColor &colour, int opacity,
+                                    int blurRadius);
 
 class TTransparentPanel : public QWidget
 {

@@ -131,9 +131,9 @@ TEST(HMValue, StepsClampSilently)
         int Delta;
         int Expected;
     } cases[] = {
-        {1440, THMPart::Hours, 1, 1, 1440},   {1440, THMPart::Minutes, 1, 1, 1440},
-        {30, THMPart::Hours, 1, -1, 0},       {30, THMPart::Minutes, 15, 1, 45},
-        {30, THMPart::Hours, 1, 2, 150},      {10, THMPart::Hours, 25, 1, 60}, // 60 rounded to 2 steps of 25
+        {1440, THMPart::Hours, 1, 1, 1440}, {1440, THMPart::Minutes, 1, 1, 1440},
+        {30, THMPart::Hours, 1, -1, 0},     {30, THMPart::Minutes, 15, 1, 45},
+        {30, THMPart::Hours, 1, 2, 150},    {10, THMPart::Hours, 25, 1, 60}, // 60 rounded to 2 steps of 25
         {10, THMPart::Minutes, 15, -3, 0},
     };
     for (const auto &c : cases) {

@@ -24,8 +24,7 @@ namespace {
 // or "module: 0xADDRESS".
 const QRegularExpression TraceLine(QStringLiteral(
     R"(^(?:[^:\s][^:]*: )?(?:(?:.+ in .+ \(Line [1-9][0-9]*\))|(?:.+ \+ 0x[0-9A-F]+)|(?:0x[0-9A-F]{8,})|(?:[^ ].*))$)"));
-const QRegularExpression StrictTraceLine(
-    QStringLiteral(R"(^[^:\s][^:]*: .+ in .+ \(Line [1-9][0-9]*\)$)"));
+const QRegularExpression StrictTraceLine(QStringLiteral(R"(^[^:\s][^:]*: .+ in .+ \(Line [1-9][0-9]*\)$)"));
 
 enum TThrowKind { DbCode5, DbCode1000, DbMinusOne, DbUnknownText, DbEmpty, RQException, StdException };
 
@@ -40,8 +39,8 @@ enum TThrowKind { DbCode5, DbCode1000, DbMinusOne, DbUnknownText, DbEmpty, RQExc
                                                  QStringLiteral("agent_insert"), QString());
     case DbMinusOne:
         throw ERQDatabaseException(-1, QStringLiteral("Connection with the database failed."),
-                                   QStringLiteral("TAgent"), QStringLiteral("Save"), QStringLiteral("agent_insert"),
-                                   QString());
+                                   QStringLiteral("TAgent"), QStringLiteral("Save"),
+                                   QStringLiteral("agent_insert"), QString());
     case DbUnknownText:
         throw ERQDatabaseException(5, QStringLiteral("Unknown error ("), QStringLiteral("TAgent"),
                                    QStringLiteral("Save"), QStringLiteral("agent_insert"), QString());
@@ -49,7 +48,8 @@ enum TThrowKind { DbCode5, DbCode1000, DbMinusOne, DbUnknownText, DbEmpty, RQExc
         throw ERQDatabaseException(5, QString(), QStringLiteral("TAgent"), QStringLiteral("Save"),
                                    QStringLiteral("agent_insert"), QString());
     case RQException:
-        throw ERQException(QStringLiteral("TAgent"), QStringLiteral("Load"), QStringLiteral("List is broken"));
+        throw ERQException(QStringLiteral("TAgent"), QStringLiteral("Load"),
+                           QStringLiteral("List is broken"));
     case StdException:
         throw std::runtime_error("plain failure");
     }
@@ -109,28 +109,29 @@ private slots:
         const auto generic = [&box](const QString &msg) { return box.arg(msg, QString()); };
         const int warning = QMessageBox::Warning;
         const int info = QMessageBox::Information;
-        QTest::newRow("code 5, click") << int(DbCode5) << false << warning
-                                       << QStringLiteral("The name is already in use.")
-                                       << QStringLiteral("ERQDatabaseException");
-        QTest::newRow("code 5, timer") << int(DbCode5) << true << warning
-                                       << QStringLiteral("The name is already in use.")
-                                       << QStringLiteral("ERQDatabaseException");
+        QTest::newRow("code 5, click")
+            << int(DbCode5) << false << warning << QStringLiteral("The name is already in use.")
+            << QStringLiteral("ERQDatabaseException");
+        QTest::newRow("code 5, timer")
+            << int(DbCode5) << true << warning << QStringLiteral("The name is already in use.")
+            << QStringLiteral("ERQDatabaseException");
         QTest::newRow("code 1000") << int(DbCode1000) << false << info
                                    << generic(QStringLiteral("User is not authorized for this operation."))
                                    << QStringLiteral("ERQDatabaseException");
         QTest::newRow("code -1") << int(DbMinusOne) << false << warning
                                  << QStringLiteral("Connection with the database failed.")
                                  << QStringLiteral("ERQDatabaseException");
-        QTest::newRow("unknown error text") << int(DbUnknownText) << false << info
-                                            << generic(QStringLiteral("Unknown error ("))
-                                            << QStringLiteral("ERQDatabaseException");
-        QTest::newRow("empty message") << int(DbEmpty) << false << info << generic(QString())
-                                       << QStringLiteral("ERQDatabaseException");
-        QTest::newRow("program fault") << int(RQException) << true << info
-                                       << generic(QStringLiteral("List is broken")) << QStringLiteral("ERQException");
-        QTest::newRow("std exception") << int(StdException) << false << info
-                                       << generic(QStringLiteral("plain failure"))
-                                       << QStringLiteral("std::runtime_error");
+        QTest::newRow("unknown error text")
+            << int(DbUnknownText) << false << info << generic(QStringLiteral("Unknown error ("))
+            << QStringLiteral("ERQDatabaseException");
+        QTest::newRow("empty message")
+            << int(DbEmpty) << false << info << generic(QString()) << QStringLiteral("ERQDatabaseException");
+        QTest::newRow("program fault")
+            << int(RQException) << true << info << generic(QStringLiteral("List is broken"))
+            << QStringLiteral("ERQException");
+        QTest::newRow("std exception")
+            << int(StdException) << false << info << generic(QStringLiteral("plain failure"))
+            << QStringLiteral("std::runtime_error");
     }
 
     void slotExceptionReachesTheHandler()
@@ -163,9 +164,10 @@ private slots:
         QCOMPARE(shown[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
         const QString log = FLog->LogBuffer();
-        QVERIFY2(log.contains(QStringLiteral("<Module>: TAdminMainForm\r\n<Function>: AdminEventsException\r\n"
-                                             "<Description>: Unhandled exception!")),
-                 qPrintable(log));
+        QVERIFY2(
+            log.contains(QStringLiteral("<Module>: TAdminMainForm\r\n<Function>: AdminEventsException\r\n"
+                                        "<Description>: Unhandled exception!")),
+            qPrintable(log));
         QVERIFY2(log.contains(className), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("<Description>: Stack trace:")), qPrintable(log));
         // The trace starts at the throwing function, named with its file and
@@ -201,8 +203,8 @@ private slots:
         // the event machinery.
         QVERIFY2(StrictTraceLine.match(lines.first()).hasMatch(), qPrintable(trace));
         QVERIFY2(lines.first().contains(QStringLiteral("ThrowTheTestException(int)")), qPrintable(trace));
-        QVERIFY(lines.first().startsWith(QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1) +
-                                         QStringLiteral(": ")));
+        QVERIFY(lines.first().startsWith(
+            QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1) + QStringLiteral(": ")));
     }
 
     void sameExceptionGivesTheSameTrace()
@@ -241,9 +243,15 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<uint>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("with line") << "admin: " << "Run()" << "main.cpp" << 12u << "admin: Run() in main.cpp (Line 12)";
-        QTest::newRow("offset") << "libc.so.6: " << "abort + 0x1F" << "" << 0u << "libc.so.6: abort + 0x1F";
-        QTest::newRow("bare") << "" << "0x0040A000" << "" << 0u << "0x0040A000";
+        QTest::newRow("with line") << "admin: "
+                                   << "Run()"
+                                   << "main.cpp" << 12u << "admin: Run() in main.cpp (Line 12)";
+        QTest::newRow("offset") << "libc.so.6: "
+                                << "abort + 0x1F"
+                                << "" << 0u << "libc.so.6: abort + 0x1F";
+        QTest::newRow("bare") << ""
+                              << "0x0040A000"
+                              << "" << 0u << "0x0040A000";
     }
 
     void frameLineForms()

@@ -30,7 +30,8 @@ TEST(FatalErrorHandlers, TerminateWritesTheExceptionAndItsTrace)
             InstallFatalErrorHandlers();
             ThrowPastNoexcept();
         },
-        "Fatal error: Unhandled exception! std::runtime_error: boom\r\nStack trace:\r\n[^\r]*Boom.*ThrowPastNoexcept");
+        "Fatal error: Unhandled exception! std::runtime_error: boom\r\nStack "
+        "trace:\r\n[^\r]*Boom.*ThrowPastNoexcept");
 }
 
 TEST(FatalErrorHandlers, SignalWritesItsTraceAndEndsTheProcess)

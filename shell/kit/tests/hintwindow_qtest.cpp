@@ -28,7 +28,8 @@ private slots:
         QFETCH(int, shape);
         QFETCH(QRect, window);
         QFETCH(QRect, text);
-        const THintLayout l = LayoutHint(THintShape(shape), QSize(100, 20), QPoint(500, 400), QRect(0, 0, 1920, 1080));
+        const THintLayout l =
+            LayoutHint(THintShape(shape), QSize(100, 20), QPoint(500, 400), QRect(0, 0, 1920, 1080));
         QCOMPARE(l.Window, window);
         QCOMPARE(l.Text, text);
         QVERIFY(l.Outline.boundingRect().width() > 0);
@@ -118,8 +119,9 @@ private slots:
         QFont bold = form.pbxText->font();
         bold.setBold(true);
         bold.setUnderline(true);
-        const int widest = qMax(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Settings")),
-                                QFontMetrics(form.pbxText->font()).horizontalAdvance(QStringLiteral("Note: plain")));
+        const int widest =
+            qMax(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Settings")),
+                 QFontMetrics(form.pbxText->font()).horizontalAdvance(QStringLiteral("Note: plain")));
         QCOMPARE(form.TextSize().width(), widest);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

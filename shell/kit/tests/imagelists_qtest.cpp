@@ -17,29 +17,29 @@ private slots:
                               << QStringList{"239", "154", "shiny ticket", "141", "141_2b"};
         QTest::newRow("hint") << "hint" << QSize(9, 9) << QStringList{"408", "407", "219_c_9x9", "220"};
         QTest::newRow("icons") << "icons" << QSize(16, 16)
-                               << QStringList{"73", "68",  "69",  "61",  "62",  "63",  "63",  "66", "72",
+                               << QStringList{"73", "68",  "69",  "61",  "62",  "63",  "63", "66", "72",
                                               "99", "106", "100", "171", "209", "102", "75", "77", "79"};
         QTest::newRow("splitter") << "splitter" << QSize(3, 30)
                                   << QStringList{"splitter arrows-0-0", "splitter arrows-1-0"};
         QTest::newRow("tab") << "tab" << QSize(4, 12) << QStringList{"154_4x12"};
         QTest::newRow("actions") << "actions" << QSize(16, 16)
-                                 << QStringList{"200_Copy",  "201_Cut",  "202_Del",      "203_Undo",  "204_Paste",
-                                                "206_Find", "206_FindNext", "208_Print", "209_Open", "210_Save"};
-        QTest::newRow("countries")
-            << "countries" << QSize(16, 16)
-            << QStringList{"flag",
-                           "Bosna_i_Hercegovina BA 387",
-                           "Danmark DK 45",
-                           QString::fromUtf8("F\u00E6r\u00F8erne FO 298"),
-                           QString::fromUtf8("\u00CDsland IS 354"),
-                           "Latvija LV 371",
-                           "Lietuva LT 370",
-                           "Norge NO 47",
-                           "Polska PL 48",
-                           "Suomi FI 358",
-                           "Sverige SE 46",
-                           QString::fromUtf8("T\u00FCrkiye TR 90"),
-                           "Deutschland DE 49"};
+                                 << QStringList{"200_Copy",  "201_Cut",  "202_Del",      "203_Undo",
+                                                "204_Paste", "206_Find", "206_FindNext", "208_Print",
+                                                "209_Open",  "210_Save"};
+        QTest::newRow("countries") << "countries" << QSize(16, 16)
+                                   << QStringList{"flag",
+                                                  "Bosna_i_Hercegovina BA 387",
+                                                  "Danmark DK 45",
+                                                  QString::fromUtf8("F\u00E6r\u00F8erne FO 298"),
+                                                  QString::fromUtf8("\u00CDsland IS 354"),
+                                                  "Latvija LV 371",
+                                                  "Lietuva LT 370",
+                                                  "Norge NO 47",
+                                                  "Polska PL 48",
+                                                  "Suomi FI 358",
+                                                  "Sverige SE 46",
+                                                  QString::fromUtf8("T\u00FCrkiye TR 90"),
+                                                  "Deutschland DE 49"};
     }
 
     void listsHaveTheirItemsAndSizes()
@@ -49,8 +49,9 @@ private slots:
         QFETCH(QStringList, names);
         TIconList *icons = IconList();
         const QHash<QString, const TImageList *> lists{
-            {"misc", &icons->ilMisc16x16}, {"hint", &icons->ilHintIcons},      {"icons", &icons->ilIcons},
-            {"splitter", &icons->ilVSplitterArrows}, {"tab", &icons->ilTabSignal}, {"actions", &icons->ilStdAct},
+            {"misc", &icons->ilMisc16x16},    {"hint", &icons->ilHintIcons},
+            {"icons", &icons->ilIcons},       {"splitter", &icons->ilVSplitterArrows},
+            {"tab", &icons->ilTabSignal},     {"actions", &icons->ilStdAct},
             {"countries", &icons->pilCountry}};
         const TImageList *l = lists.value(list);
         QVERIFY(l);

@@ -58,8 +58,8 @@ private slots:
     void buttonsInOrderWithTheirResults()
     {
         TMessageForm form(QStringLiteral("Text"), mtConfirmation,
-                          MsgDlgButtons({mbClose, mbYes, mbYesToAll, mbNo, mbCancel, mbNoToAll}), mbNo, QString(),
-                          QString());
+                          MsgDlgButtons({mbClose, mbYes, mbYesToAll, mbNo, mbCancel, mbNoToAll}), mbNo,
+                          QString(), QString());
         QStringList names;
         QList<int> results;
         for (QPushButton *b : form.Buttons) {
@@ -101,8 +101,8 @@ private slots:
             QTest::keyClick(form, Qt::Key_Escape);
         });
         bool checked = false;
-        const int result = MessageDlgEx(QStringLiteral("Location changes must be saved first."), mtConfirmation,
-                                        TMsgDlgButtons(buttons), mbOK, 0, checked, QString(),
+        const int result = MessageDlgEx(QStringLiteral("Location changes must be saved first."),
+                                        mtConfirmation, TMsgDlgButtons(buttons), mbOK, 0, checked, QString(),
                                         QStringLiteral("Don't remind me again"));
         QCOMPARE(result, expected);
         QVERIFY(checked);
@@ -117,38 +117,41 @@ private slots:
             }
         });
         bool checked = true;
-        QCOMPARE(MessageDlgEx(QStringLiteral("Again?"), mtError, MsgDlgButtons({mbAbort, mbRetry, mbIgnore}), mbRetry,
-                              0, checked, QString(), QStringLiteral("x")),
+        QCOMPARE(MessageDlgEx(QStringLiteral("Again?"), mtError, MsgDlgButtons({mbAbort, mbRetry, mbIgnore}),
+                              mbRetry, 0, checked, QString(), QStringLiteral("x")),
                  4);
         QVERIFY(!checked);
     }
 
     void longMessageWrapsAndMovesTheCheckBoxDown()
     {
-        TMessageForm shortForm(QStringLiteral("Short."), mtInformation, MsgDlgButtons({mbOK}), mbOK, QString(),
-                               QStringLiteral("c"));
-        const QString longText = QString(QStringLiteral("A rather long sentence of the message. ")).repeated(60);
-        TMessageForm longForm(longText, mtInformation, MsgDlgButtons({mbOK}), mbOK, QString(), QStringLiteral("c"));
+        TMessageForm shortForm(QStringLiteral("Short."), mtInformation, MsgDlgButtons({mbOK}), mbOK,
+                               QString(), QStringLiteral("c"));
+        const QString longText =
+            QString(QStringLiteral("A rather long sentence of the message. ")).repeated(60);
+        TMessageForm longForm(longText, mtInformation, MsgDlgButtons({mbOK}), mbOK, QString(),
+                              QStringLiteral("c"));
         const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
         QVERIFY(longForm.Message->width() <= half);
         QVERIFY(longForm.Message->height() > 3 * shortForm.Message->height());
         QVERIFY(longForm.Checked->y() > longForm.Message->geometry().bottom());
-        QVERIFY(longForm.Checked->y() - shortForm.Checked->y() >= longForm.Message->height() - shortForm.Message->height() - 1);
+        QVERIFY(longForm.Checked->y() - shortForm.Checked->y() >=
+                longForm.Message->height() - shortForm.Message->height() - 1);
         QVERIFY(longForm.Buttons.first()->y() > longForm.Checked->geometry().bottom());
     }
 
     void ctrlCCopiesTheLayout()
     {
-        TMessageForm form(QStringLiteral("Delete the queue?"), mtConfirmation, MsgDlgButtons({mbYes, mbNo, mbCancel}),
-                          mbYes, QString(), QStringLiteral("c"));
+        TMessageForm form(QStringLiteral("Delete the queue?"), mtConfirmation,
+                          MsgDlgButtons({mbYes, mbNo, mbCancel}), mbYes, QString(), QStringLiteral("c"));
         form.show();
         QApplication::clipboard()->clear();
         const int beeps = BeepCount();
         QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
         const QString dashes = QString(27, QLatin1Char('-'));
-        QCOMPARE(QApplication::clipboard()->text(),
-                 dashes + "\r\nConfirm\r\n" + dashes + "\r\nDelete the queue?\r\n" + dashes +
-                     "\r\nYes   No   Cancel   \r\n" + dashes + "\r\n");
+        QCOMPARE(QApplication::clipboard()->text(), dashes + "\r\nConfirm\r\n" + dashes +
+                                                        "\r\nDelete the queue?\r\n" + dashes +
+                                                        "\r\nYes   No   Cancel   \r\n" + dashes + "\r\n");
         QCOMPARE(BeepCount(), beeps + 1);
         // Ctrl with another modifier copies nothing.
         QApplication::clipboard()->clear();
@@ -160,8 +163,8 @@ private slots:
     {
         MessageDlgExHook::SetNextAnswers({{6, true}});
         bool checked = false;
-        QCOMPARE(MessageDlgEx(QStringLiteral("Go?"), mtWarning, MsgDlgButtons({mbYes, mbNo}), mbYes, 0, checked,
-                              QString(), QStringLiteral("c")),
+        QCOMPARE(MessageDlgEx(QStringLiteral("Go?"), mtWarning, MsgDlgButtons({mbYes, mbNo}), mbYes, 0,
+                              checked, QString(), QStringLiteral("c")),
                  6);
         QVERIFY(checked);
         QCOMPARE(MessageDlgExHook::Asked().size(), 1);

@@ -32,7 +32,9 @@ private slots:
         QCOMPARE(edit->textMargins().left(), edit->PrefixWidth());
         edit->setCursorPosition(0);
         const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY2(caret.center().x() >= edit->PrefixWidth(), qPrintable(QStringLiteral("%1 %2").arg(QString::number(caret.center().x()), QString::number(edit->PrefixWidth()))));
+        QVERIFY2(caret.center().x() >= edit->PrefixWidth(),
+                 qPrintable(QStringLiteral("%1 %2").arg(QString::number(caret.center().x()),
+                                                        QString::number(edit->PrefixWidth()))));
 
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);

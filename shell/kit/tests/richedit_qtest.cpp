@@ -46,7 +46,8 @@ QString RunPython(const QString &script, const QStringList &args)
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
     if (!p.waitForFinished(30000))
         return QStringLiteral("python did not finish");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
+           QString::fromUtf8(p.readAllStandardError());
 }
 
 } // namespace
@@ -197,13 +198,13 @@ private slots:
             return true;
         });
         form.miSave->trigger();
-        const QString script = QStringLiteral(
-            "import sys\n"
-            "data = open(sys.argv[1], 'rb').read()\n"
-            "boms = (b'\\xef\\xbb\\xbf', b'\\xff\\xfe', b'\\xfe\\xff', b'+/v')\n"
-            "if any(data.startswith(b) for b in boms): print('BOM'); sys.exit()\n"
-            "text = data.decode(sys.argv[2])\n"
-            "print('OK' if text == sys.argv[3] else 'DIFFERENT ' + ascii(text))\n");
+        const QString script =
+            QStringLiteral("import sys\n"
+                           "data = open(sys.argv[1], 'rb').read()\n"
+                           "boms = (b'\\xef\\xbb\\xbf', b'\\xff\\xfe', b'\\xfe\\xff', b'+/v')\n"
+                           "if any(data.startswith(b) for b in boms): print('BOM'); sys.exit()\n"
+                           "text = data.decode(sys.argv[2])\n"
+                           "print('OK' if text == sys.argv[3] else 'DIFFERENT ' + ascii(text))\n");
         QCOMPARE(RunPython(script, {file, codec, expected}), QStringLiteral("OK"));
     }
 

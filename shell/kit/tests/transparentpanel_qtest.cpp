@@ -40,11 +40,13 @@ private slots:
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<QRgb>("in");
         QTest::addColumn<QRgb>("out");
-        QTest::newRow("opacity 0 unchanged") << 0 << QColor(Qt::black) << qRgb(10, 120, 250) << qRgb(10, 120, 250);
+        QTest::newRow("opacity 0 unchanged")
+            << 0 << QColor(Qt::black) << qRgb(10, 120, 250) << qRgb(10, 120, 250);
         // 200 * 127 / 255 = 99, plus white * 128 / 255 = 128
-        QTest::newRow("white at 128") << 128 << QColor(Qt::white) << qRgb(200, 100, 0) << qRgb(99 + 128, 49 + 128, 128);
-        QTest::newRow("opacity 255 plain colour") << 255 << QColor(10, 20, 30) << qRgb(200, 100, 0)
-                                                  << qRgb(10, 20, 30);
+        QTest::newRow("white at 128")
+            << 128 << QColor(Qt::white) << qRgb(200, 100, 0) << qRgb(99 + 128, 49 + 128, 128);
+        QTest::newRow("opacity 255 plain colour")
+            << 255 << QColor(10, 20, 30) << qRgb(200, 100, 0) << qRgb(10, 20, 30);
         QTest::newRow("black at 64") << 64 << QColor(Qt::black) << qRgb(255, 255, 255) << qRgb(191, 191, 191);
     }
 
@@ -98,13 +100,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(captured.count() > 0 || captured.wait(5000));
         QCOMPARE(panel->Background().size(), QSize(40, 40));
-        QCOMPARE(panel->Background().pixel(5, 5) & 0xFFFFFF, qRgb(200 * 127 / 255 + 128, 128, 128) & 0xFFFFFF);
+        QCOMPARE(panel->Background().pixel(5, 5) & 0xFFFFFF,
+                 qRgb(200 * 127 / 255 + 128, 128, 128) & 0xFFFFFF);
 
         // Moved over the blue half: the new background, not the old picture.
         captured.clear();
         panel->move(150, 10);
         QVERIFY(captured.wait(5000));
-        QCOMPARE(panel->Background().pixel(5, 5) & 0xFFFFFF, qRgb(128, 128, 200 * 127 / 255 + 128) & 0xFFFFFF);
+        QCOMPARE(panel->Background().pixel(5, 5) & 0xFFFFFF,
+                 qRgb(128, 128, 200 * 127 / 255 + 128) & 0xFFFFFF);
 
         // Opacity 0: exactly the parent's picture.
         panel->SetOpacity(0);

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -522,6 +524,16 @@ TRichTextForm::TRichTextForm(QWidget *parent) : TStandardForm(parent)
     FRichEdit->SetAutoURLDetect(false);
     FRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->addWidget(FRichEdit);
+}
+
+bool TRichTextForm::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        btnOK->isVisibleTo(this) && btnOK->isEnabled()) {
+        btnOK->click();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(event);
 }
 
 bool TRichTextForm::SaveToFile(const QString &fileName, int filterIndex, int encodingIndex)

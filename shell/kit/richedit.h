@@ -135,6 +135,10 @@ public:
     void miSaveClick();
     void miPrintClick();
 
+protected:
+    // Escape is answered by the OK button, the only one shown.
+    bool FormKeyDown(QKeyEvent *event) override;
+
 private:
     bool RunSaveDialog(QString &fileName, int &filterIndex, int &encodingIndex);
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -270,6 +271,30 @@ private slots:
 
         QPdfWriter again(dir.filePath(QStringLiteral("again.pdf")));
         QCOMPARE(form.RichEdit()->Print(&again, QStringLiteral("x")), pages);
+    }
+
+    void escapeBelongsToTheFormAndHoverIsReported()
+    {
+        TRichTextForm form;
+        form.resize(400, 300);
+        form.RichEdit()->SetAutoURLDetect(true);
+        form.RichEdit()->SetText(QStringLiteral("Open https://example.com/a now"));
+        QCOMPARE(form.miSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(form.miPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QVERIFY(!form.btnCancel->isVisibleTo(&form));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QStringList hovered;
+        form.RichEdit()->SetOnLinkHover([&hovered](const QString &href, bool &) { hovered.append(href); });
+        const QPoint link = PointOf(form.RichEdit(), QStringLiteral("https"));
+        QTest::mouseMove(form.RichEdit()->viewport(), link);
+        QCOMPARE(hovered.value(0), QStringLiteral("https://example.com/a"));
+
+        form.RichEdit()->setFocus();
+        QTest::keyClick(form.RichEdit(), Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.ModalResult(), 1); // the OK button answered it
     }
 
     void encodersOnTheirOwn()

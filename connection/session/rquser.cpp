@@ -30,7 +30,8 @@ const QString UserModule = QStringLiteral("TRQUser");
 const QString AdminModule = QStringLiteral("TAdminUser");
 const QString ProgramKey = QStringLiteral("Admin");
 
-void LogInfo(const QString &Module, const QString &Function, const QString &Text, const QStringList &Params = {})
+void LogInfo(const QString &Module, const QString &Function, const QString &Text,
+             const QStringList &Params = {})
 {
     LogTo(MyLog(), LOG_LVL_INFO, Module, Function, Text, Params);
 }
@@ -134,8 +135,10 @@ bool TRQUser::CheckConnection()
             FDefaultConnection = false;
             return true;
         }
-        LogInfo(UserModule, QStringLiteral("CheckConnection"), QStringLiteral("Incorrect connection on command line"));
-        ShowInfo(QStringLiteral("The entered connection is incorrect. Change the connection name and try again. [14001]"));
+        LogInfo(UserModule, QStringLiteral("CheckConnection"),
+                QStringLiteral("Incorrect connection on command line"));
+        ShowInfo(QStringLiteral(
+            "The entered connection is incorrect. Change the connection name and try again. [14001]"));
         return false;
     }
     const QString defaultConnection = FRegistry->DefaultConnection();
@@ -147,14 +150,16 @@ bool TRQUser::CheckConnection()
     if (!names.isEmpty()) {
         QString chosen;
         if (!FEnv.UI || !FEnv.UI->ChooseConnection(names, chosen) || chosen.isEmpty()) {
-            throw ERQException(UserModule, QStringLiteral("CheckConnection"), QStringLiteral("Choose Connection canceled by user"));
+            throw ERQException(UserModule, QStringLiteral("CheckConnection"),
+                               QStringLiteral("Choose Connection canceled by user"));
         }
         FRegistry->SetDefaultConnection(chosen);
         FConnectionName = chosen;
         return true;
     }
-    ShowInfo(QStringLiteral("No connections are configured. Configure a connection and try again.\r\n"
-                            "If the problem remains please contact your system administrator and report error code [14000]"));
+    ShowInfo(QStringLiteral(
+        "No connections are configured. Configure a connection and try again.\r\n"
+        "If the problem remains please contact your system administrator and report error code [14000]"));
     LogInfo(UserModule, QStringLiteral("CheckConnection"), QStringLiteral("No connections configured"));
     return false;
 }
@@ -167,7 +172,8 @@ void TRQUser::SetWorkPlaceId()
         name = QHostInfo::localHostName();
         LogInfo(UserModule, function, QStringLiteral("Hostname from call to GetHostName: ") + name);
     } else {
-        LogInfo(UserModule, function, QStringLiteral("Hostname from environment variable CLIENTNAME: ") + name);
+        LogInfo(UserModule, function,
+                QStringLiteral("Hostname from environment variable CLIENTNAME: ") + name);
     }
     QString address;
     QHostAddress literal;
@@ -193,8 +199,8 @@ void TRQUser::SetWorkPlaceId()
 
 int TRQUser::InitStatusRank(const QString &Status)
 {
-    static const char *const ranked[] = {"maxConcurrentConn", "connectionRefused", "protocolVersionNotSupported",
-                                         "unknownClient", "error"};
+    static const char *const ranked[] = {"maxConcurrentConn", "connectionRefused",
+                                         "protocolVersionNotSupported", "unknownClient", "error"};
     for (int i = 0; i < 5; ++i) {
         if (Status == QLatin1String(ranked[i])) {
             return i;
@@ -207,23 +213,27 @@ QString TRQUser::InitFailureText(int Rank)
 {
     switch (Rank) {
     case 0:
-        return QStringLiteral("The system is busy - login is not possible.\r\nPlease wait a while and try again.\r\n"
-                              "If the problem remains please contact your system administrator and report error code [14027]");
+        return QStringLiteral(
+            "The system is busy - login is not possible.\r\nPlease wait a while and try again.\r\n"
+            "If the problem remains please contact your system administrator and report error code [14027]");
     case 1:
-        return QStringLiteral("All connection endpoints are busy at the moment, login is not possible. Please, wait a while "
-                              "and try again.\r\nIf the problem remains please contact your system administrator and "
-                              "report error code [14002]");
+        return QStringLiteral(
+            "All connection endpoints are busy at the moment, login is not possible. Please, wait a while "
+            "and try again.\r\nIf the problem remains please contact your system administrator and "
+            "report error code [14002]");
     case 2:
-        return QStringLiteral("The client failed to connect to Quor Server due to an unsupported protocol version.\r\n"
-                              "Please contact your system administrator. [14028]");
+        return QStringLiteral(
+            "The client failed to connect to Quor Server due to an unsupported protocol version.\r\n"
+            "Please contact your system administrator. [14028]");
     case 3:
         return QStringLiteral("Quor Server does not recognize this application as a supported client\r\n"
                               "Please contact your system administrator. [14029]");
     default:
-        return QStringLiteral("No Connection Endpoint in the Connection is responding. Reason:\r\n"
-                              "1. The Connection is incorrectly configured\r\n2. The system is not running\r\n"
-                              "3. The network is not working\r\nIf the problem remains please contact your system "
-                              "administrator and report error code [14003]");
+        return QStringLiteral(
+            "No Connection Endpoint in the Connection is responding. Reason:\r\n"
+            "1. The Connection is incorrectly configured\r\n2. The system is not running\r\n"
+            "3. The network is not working\r\nIf the problem remains please contact your system "
+            "administrator and report error code [14003]");
     }
 }
 
@@ -239,10 +249,12 @@ bool TRQUser::OpenServerConnection()
     if (endPoints.isEmpty()) {
         const QString text =
             FDefaultConnection
-                ? QStringLiteral("No connection endpoints are configured for the default connection. Configure the "
-                                 "connection and try again. [14019]")
-                : QStringLiteral("No connection endpoints are configured for the connection %1. Configure the "
-                                 "connection and try again. [14020]")
+                ? QStringLiteral(
+                      "No connection endpoints are configured for the default connection. Configure the "
+                      "connection and try again. [14019]")
+                : QStringLiteral(
+                      "No connection endpoints are configured for the connection %1. Configure the "
+                      "connection and try again. [14020]")
                       .arg(FConnectionName);
         ShowInfo(text);
         LogInfo(UserModule, function, text);
@@ -265,7 +277,8 @@ bool TRQUser::OpenServerConnection()
         bool failed = false;
         if (!opened || opened->Text() != QLatin1String("ok")) {
             LogInfo(UserModule, function, QStringLiteral("OpenSocketConnection failed"),
-                    {host, QString::number(port), opened ? QString::number(opened->Code()) : QStringLiteral("nil")});
+                    {host, QString::number(port),
+                     opened ? QString::number(opened->Code()) : QStringLiteral("nil")});
             failed = true;
         } else {
             QString status;
@@ -286,7 +299,8 @@ bool TRQUser::OpenServerConnection()
                 FServerPort = port;
                 return true;
             }
-            LogError(UserModule, function, QStringLiteral("InitRequest failed"), {host, QString::number(port), status});
+            LogError(UserModule, function, QStringLiteral("InitRequest failed"),
+                     {host, QString::number(port), status});
             lowestRank = qMin(lowestRank, InitStatusRank(status));
             failed = true;
         }
@@ -306,8 +320,8 @@ bool TRQUser::OpenServerConnection()
 
 QStringList TRQUser::InitRequest(const QString &WorkPlaceId, QString &Status)
 {
-    std::unique_ptr<TRQMessage> answer =
-        SendSync(std::make_unique<MInitRequest>(WorkPlaceId, FClientType, FProductName, FVersion, FCompanyName));
+    std::unique_ptr<TRQMessage> answer = SendSync(
+        std::make_unique<MInitRequest>(WorkPlaceId, FClientType, FProductName, FVersion, FCompanyName));
     auto reply = As<MInitRequestReply>(answer);
     if (!reply) {
         LogError(UserModule, QStringLiteral("InitRequest"), QStringLiteral("Got invalid or no reply message"),
@@ -340,18 +354,21 @@ void TRQUser::SetConnectionEndpointsInRegistry(const QStringList &EndPoints)
         bool ok = false;
         const int port = EndPoints.at(i + 1).toInt(&ok);
         if (!ok) {
-            LogError(UserModule, function, QStringLiteral("Could not get Port for ConnectionEndPoint: ") + host);
+            LogError(UserModule, function,
+                     QStringLiteral("Could not get Port for ConnectionEndPoint: ") + host);
             continue;
         }
         if (host.isEmpty() || port < 1 || port > 65535) {
-            LogError(UserModule, function, QStringLiteral("Endpoint skipped: ") + host, {QString::number(port)});
+            LogError(UserModule, function, QStringLiteral("Endpoint skipped: ") + host,
+                     {QString::number(port)});
             continue;
         }
         entries.append({host, port});
     }
     if (entries.isEmpty()) {
         // Never leave the connection without endpoints.
-        LogInfo(UserModule, function, QStringLiteral("No usable endpoints in the reply; the stored ones are kept"));
+        LogInfo(UserModule, function,
+                QStringLiteral("No usable endpoints in the reply; the stored ones are kept"));
         return;
     }
     FRegistry->ClearConnectionEndPoints(FConnectionName);
@@ -375,8 +392,8 @@ bool TRQUser::ConnectClient(int &AppSrvPort)
         auto reply = As<MConnectClientReply>(answer);
         if (!reply) {
             ShowInfo(QStringLiteral("Undefined error, please try again"));
-            LogError(UserModule, QStringLiteral("ConnectClient"), QStringLiteral("Undexpected result from ConnectClient"),
-                     {ClassNameOf(answer.get())});
+            LogError(UserModule, QStringLiteral("ConnectClient"),
+                     QStringLiteral("Undexpected result from ConnectClient"), {ClassNameOf(answer.get())});
             return false;
         }
         if (reply->Result() == QLatin1String("ok")) {
@@ -391,17 +408,20 @@ bool TRQUser::ConnectClient(int &AppSrvPort)
             return false;
         }
         QString value;
-        if (!FEnv.AskText || !FEnv.AskText(title,
-                                           QStringLiteral("The ticket is invalid.\r\nPlease enter a valid ticket and click OK,\r\n"
-                                                          "or Cancel to cancel login."),
-                                           value)) {
+        if (!FEnv.AskText ||
+            !FEnv.AskText(
+                title,
+                QStringLiteral("The ticket is invalid.\r\nPlease enter a valid ticket and click OK,\r\n"
+                               "or Cancel to cancel login."),
+                value)) {
             return false;
         }
         ticket = value;
     }
 }
 
-// ---- Log-in -------------------------------------------------------------------------------------------------
+// ---- Log-in
+// -------------------------------------------------------------------------------------------------
 
 bool TRQUser::UseSingleSignOn() const
 {
@@ -426,8 +446,9 @@ bool TRQUser::LoadOpenIdDll()
         FSso->Load();
         return true;
     } catch (const std::exception &e) {
-        const QString text = dynamic_cast<const ERQException *>(&e) ? static_cast<const ERQException &>(e).Message()
-                                                                    : QString::fromUtf8(e.what());
+        const QString text = dynamic_cast<const ERQException *>(&e)
+                                 ? static_cast<const ERQException &>(e).Message()
+                                 : QString::fromUtf8(e.what());
         LogError(UserModule, QStringLiteral("LoadOpenIdDll"), QStringLiteral("Exception: ") + text);
         FSso = nullptr;
         FOwnSso.reset();
@@ -452,8 +473,9 @@ bool TRQUser::GetOpenIdData()
     } catch (const std::exception &e) {
         FSsoCodes.clear();
         FSsoLandingPage.clear();
-        const QString text = dynamic_cast<const ERQException *>(&e) ? static_cast<const ERQException &>(e).Message()
-                                                                    : QString::fromUtf8(e.what());
+        const QString text = dynamic_cast<const ERQException *>(&e)
+                                 ? static_cast<const ERQException &>(e).Message()
+                                 : QString::fromUtf8(e.what());
         LogError(UserModule, QStringLiteral("GetOpenIdData"), QStringLiteral("Exception: ") + text);
     }
     return !FSsoCodes.isEmpty();
@@ -470,7 +492,8 @@ void TRQUser::LoginLoop()
         throw ERQException(UserModule, QStringLiteral("LoginLoop"),
                            QStringLiteral("Login canceled by user because server not connected"));
     }
-    const QString failedSso = QStringLiteral("Login, via Single Sign On, with your windows account failed. [%1]");
+    const QString failedSso =
+        QStringLiteral("Login, via Single Sign On, with your windows account failed. [%1]");
     if (UseSingleSignOn()) {
         // A failed single sign-on ends the start: the program never runs without a log-in.
         FSsoUsed = true;
@@ -496,8 +519,8 @@ void TRQUser::LoginLoop()
     } else {
         userName = FRegistry->GetLastLoginStr(ProgramKey);
     }
-    const QString status = QStringLiteral("Connection") + QStringLiteral(": ") + FConnectionName + QStringLiteral(" (") +
-                           FServerHost + QStringLiteral(")");
+    const QString status = QStringLiteral("Connection") + QStringLiteral(": ") + FConnectionName +
+                           QStringLiteral(" (") + FServerHost + QStringLiteral(")");
     const bool registered =
         FEnv.UI && FEnv.UI->Login(userName, status, [this](const QString &name, const QString &pwd) {
             return Register(name, pwd);
@@ -547,7 +570,8 @@ bool TRQUser::RegisterClient(QString &UserName, const QString &Password)
         if (!reply) {
             ShowInfo(QStringLiteral("Undefined error, please try again"));
             if (answer) {
-                LogError(UserModule, function, QStringLiteral("Undefined answer from RegisterClient"), {answer->ClassName()});
+                LogError(UserModule, function, QStringLiteral("Undefined answer from RegisterClient"),
+                         {answer->ClassName()});
             } else {
                 LogError(UserModule, function, QStringLiteral("No answer from RegisterClient"));
             }
@@ -568,21 +592,28 @@ bool TRQUser::RegisterClient(QString &UserName, const QString &Password)
                 UserName = reply->UserName();
                 FUserIdText = UserName;
             }
+            if (FEnv.Registered) {
+                FEnv.Registered(FTimeStamp, key);
+            }
             return true;
         }
         if (result == QLatin1String("samlValidateFailed")) {
             ShowInfo(QStringLiteral("Login, via Single Sign On, with your windows account failed. [10002]"));
         } else if (result == QLatin1String("ssoLoginRequired")) {
-            ShowInfo(QStringLiteral("The client is required to login with your windows account using SSO (Single Sign On) [10001]"));
+            ShowInfo(QStringLiteral("The client is required to login with your windows account using SSO "
+                                    "(Single Sign On) [10001]"));
         } else if (result == QLatin1String("notConnected")) {
-            ShowInfo(QStringLiteral("You have waited too long with logging in. Application is terminated. Please, try again. [12018]"));
+            ShowInfo(QStringLiteral("You have waited too long with logging in. Application is terminated. "
+                                    "Please, try again. [12018]"));
             EndProgram(result);
         } else if (result == QLatin1String("accessFunMissing")) {
             ShowInfo(QStringLiteral("Your access role does not permit login"));
-        } else if (result == QLatin1String("agentDoesNotExist") || result == QLatin1String("passwordNotAccepted")) {
+        } else if (result == QLatin1String("agentDoesNotExist") ||
+                   result == QLatin1String("passwordNotAccepted")) {
             ShowInfo(QStringLiteral("The username or password is incorrect."));
         } else if (result == QLatin1String("accountLocked")) {
-            ShowInfo(QStringLiteral("Your account has been locked. Please contact your system administrator. [14026]"));
+            ShowInfo(QStringLiteral(
+                "Your account has been locked. Please contact your system administrator. [14026]"));
             EndProgram(result);
         } else if (result == QLatin1String("ssoMultipleAgents")) {
             TRQObjectList *areas = reply->TakeList();
@@ -636,7 +667,8 @@ int TRQUser::ChangePassword(const QString &OldPassword, const QString &NewPasswo
     const QString encrypted = EncryptWithServerKey(NewPassword);
     TAppSrvConn *appSrv = AppServer();
     if (!appSrv) {
-        throw ERQException(UserModule, QStringLiteral("ChangePassword"), QStringLiteral("No application server"));
+        throw ERQException(UserModule, QStringLiteral("ChangePassword"),
+                           QStringLiteral("No application server"));
     }
     const int result = appSrv->AgentPasswordChange(FUserIdText, FUserIdText, encrypted, false);
     if (result == 0) {
@@ -667,18 +699,21 @@ bool TRQUser::ForcePasswordChange()
 
 void TRQUser::RefreshConfigSettings(const QString &Application)
 {
-    LogInfo(UserModule, QStringLiteral("RefreshConfigSettings"), QStringLiteral("Calling ParamGetByAppCurrent"));
+    LogInfo(UserModule, QStringLiteral("RefreshConfigSettings"),
+            QStringLiteral("Calling ParamGetByAppCurrent"));
     FClientParams.clear();
     TAppSrvConn *appSrv = AppServer();
     if (!appSrv) {
-        throw ERQException(UserModule, QStringLiteral("RefreshConfigSettings"), QStringLiteral("No application server"));
+        throw ERQException(UserModule, QStringLiteral("RefreshConfigSettings"),
+                           QStringLiteral("No application server"));
     }
-    TAppSrvDataSet dataSet(QStringLiteral("ParamGetByAppCurrent"), QStringLiteral("AParamGetByAppCurrentProvider"),
-                           appSrv->GetAppServer());
+    TAppSrvDataSet dataSet(QStringLiteral("ParamGetByAppCurrent"),
+                           QStringLiteral("AParamGetByAppCurrentProvider"), appSrv->GetAppServer());
     OpenCds(dataSet, TCdsCaller(UserModule), QStringLiteral("RefreshConfigSettings"), QString(),
             {QStringLiteral("@application"), Application, QStringLiteral("@active_user"), FUserIdText});
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-        FClientParams.append(FieldStrDef(dataSet, QStringLiteral("param_name"), QString()) + QLatin1Char('=') +
+        FClientParams.append(FieldStrDef(dataSet, QStringLiteral("param_name"), QString()) +
+                             QLatin1Char('=') +
                              FieldStrDef(dataSet, QStringLiteral("param_value"), QString()));
     }
     dataSet.Close();
@@ -699,11 +734,17 @@ void TRQUser::GetDataFromDb()
 {
     TAppSrvConn *appSrv = AppServer();
     if (!appSrv) {
-        throw ERQException(UserModule, QStringLiteral("GetDataFromDb"), QStringLiteral("No application server"));
+        throw ERQException(UserModule, QStringLiteral("GetDataFromDb"),
+                           QStringLiteral("No application server"));
     }
-    TAppSrvArgs args{FUserIdText,           TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(QString()),
-                     TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(0),
-                     TAppSrvArg::Ref(0),        TAppSrvArg::Ref(QString())};
+    TAppSrvArgs args{FUserIdText,
+                     TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(0),
+                     TAppSrvArg::Ref(0),
+                     TAppSrvArg::Ref(QString())};
     AppSrvCallChecked(appSrv->GetAppServer(), QStringLiteral("AAgentGetByCurrent2"), args, UserModule,
                       QStringLiteral("GetDataFromDb"), QStringLiteral("active_user"));
     FOrgArea = args.at(1).Value.toString();
@@ -781,7 +822,9 @@ std::unique_ptr<TRQRegistry> TAdminUser::CreateRegistry()
     return std::make_unique<TRQRegistry>();
 }
 
-void TAdminUser::AccessibleAreasChanged() {}
+void TAdminUser::AccessibleAreasChanged()
+{
+}
 
 void TAdminUser::Create()
 {
@@ -820,8 +863,9 @@ void TAdminUser::Create()
         }
         FPasswordChangeForced = false;
     } else if (FPwdValidDays > 0) {
-        if (FEnv.UI && FEnv.UI->AskYesNo(QStringLiteral("Your password expires in %1 days. Do you want to change it now?")
-                                              .arg(FPwdValidDays))) {
+        if (FEnv.UI && FEnv.UI->AskYesNo(
+                           QStringLiteral("Your password expires in %1 days. Do you want to change it now?")
+                               .arg(FPwdValidDays))) {
             ChangePasswordDialog();
         }
     }
@@ -841,7 +885,8 @@ void TAdminUser::ConnectServer(int &AppSrvPort)
     FConnected = OpenServerConnection();
     if (FConnected) {
         if (!ConnectClient(AppSrvPort)) {
-            throw ERQException(AdminModule, QStringLiteral("ConnectServer"), QStringLiteral("Server not connected"));
+            throw ERQException(AdminModule, QStringLiteral("ConnectServer"),
+                               QStringLiteral("Server not connected"));
         }
         return;
     }
@@ -873,11 +918,14 @@ void TAdminUser::ConnectToAppSrv(const QString &Host, int Port)
         ShowInfo(QStringLiteral("Connection to Quor Application Server failed."));
         throw;
     } catch (const std::exception &e) {
-        ShowInfo(QStringLiteral("Could not connect to Application Server \"%1\" at port \"%2\". %3 is terminated. [14017]")
-                     .arg(Host, QString::number(Port), FProductName));
+        ShowInfo(
+            QStringLiteral(
+                "Could not connect to Application Server \"%1\" at port \"%2\". %3 is terminated. [14017]")
+                .arg(Host, QString::number(Port), FProductName));
         throw ERQException(AdminModule, QStringLiteral("ConnectToAppSrv"),
-                           QStringLiteral("Connect to application server failed at ") + Host + QLatin1Char(':') +
-                               QString::number(Port) + QStringLiteral("\r\nException: ") + QString::fromUtf8(e.what()));
+                           QStringLiteral("Connect to application server failed at ") + Host +
+                               QLatin1Char(':') + QString::number(Port) + QStringLiteral("\r\nException: ") +
+                               QString::fromUtf8(e.what()));
     }
 }
 
@@ -888,15 +936,16 @@ void TAdminUser::WriteLogHeaders()
         log->SetHeader(QStringLiteral("Admin"), FUserIdText);
         log->SetHeader(QStringLiteral("Product"), FProductName);
         log->SetHeader(QStringLiteral("Version"), FVersion);
-        log->InitLogToFile(FRegistry->LogLevel(), FRegistry->NoOfLogFiles(), FRegistry->LogSize(), FRegistry->LogFilePath());
+        log->InitLogToFile(FRegistry->LogLevel(), FRegistry->NoOfLogFiles(), FRegistry->LogSize(),
+                           FRegistry->LogFilePath());
     }
 }
 
 void TAdminUser::CreateVQConnection()
 {
-    FRest = std::make_unique<TVQConnection>(FRestBaseAddress, FRegistry->GetBypassProxy(FConnectionName),
-                                            GetEncryptionKey(), FTimeStamp, FUserIdText, QStringLiteral("quorAdmin"),
-                                            GetCompanyName(), ReadVQClientSettings(FConnectionName));
+    FRest = std::make_unique<TVQConnection>(
+        FRestBaseAddress, FRegistry->GetBypassProxy(FConnectionName), GetEncryptionKey(), FTimeStamp,
+        FUserIdText, QStringLiteral("quorAdmin"), GetCompanyName(), ReadVQClientSettings(FConnectionName));
     SetVQConnection(FRest.get());
 }
 
@@ -906,7 +955,8 @@ int TAdminUser::ChangePassword(const QString &OldPassword, const QString &NewPas
         return 6;
     }
     if (!FRest) {
-        throw ERQException(AdminModule, QStringLiteral("ChangePassword"), QStringLiteral("No REST connection"));
+        throw ERQException(AdminModule, QStringLiteral("ChangePassword"),
+                           QStringLiteral("No REST connection"));
     }
     const QString encrypted = EncryptWithServerKey(NewPassword);
     const int result = FRest->AgentPasswordChange(FUserIdText, NewPassword, 0, encrypted);
@@ -983,8 +1033,10 @@ void TAdminUser::HandleOneMsg(std::unique_ptr<TRQMessage> Msg)
         FConnected = false;
         if (unregister->Reason() == QLatin1String("forceUnregister")) {
             const QString text = QStringLiteral(
-                "You have been logged out by your system administrator.\r\nThis event should have been preceded by "
-                "instructions and may be due to planned work on the system.\r\nIf this is an unexpected recurrent "
+                "You have been logged out by your system administrator.\r\nThis event should have been "
+                "preceded by "
+                "instructions and may be due to planned work on the system.\r\nIf this is an unexpected "
+                "recurrent "
                 "problem please contact your system administrator and report error code [14009]");
             LogInfo(AdminModule, function, text);
             ShowInfo(text);
@@ -1002,7 +1054,8 @@ void TAdminUser::HandleOneMsg(std::unique_ptr<TRQMessage> Msg)
         if (FEnv.ConnectionLost) {
             FEnv.ConnectionLost();
         }
-        LogError(AdminModule, function, QStringLiteral("Connection broken"), {broken->Text(), QString::number(broken->Code())});
+        LogError(AdminModule, function, QStringLiteral("Connection broken"),
+                 {broken->Text(), QString::number(broken->Code())});
         return;
     }
     LogError(AdminModule, function, QStringLiteral("Unknown message"), {Msg->ClassName()});
@@ -1015,6 +1068,7 @@ void TAdminUser::UnregisterClient()
     }
     std::unique_ptr<TRQMessage> answer = SendSync(std::make_unique<MUnregisterAndTerminate>());
     const bool ok = dynamic_cast<MUnregisterAndTerminateReply *>(answer.get()) != nullptr;
-    LogInfo(AdminModule, QStringLiteral("UnregisterClient"), ok ? QStringLiteral("Succeeded") : QStringLiteral("Failed"));
+    LogInfo(AdminModule, QStringLiteral("UnregisterClient"),
+            ok ? QStringLiteral("Succeeded") : QStringLiteral("Failed"));
     FConnected = false;
 }

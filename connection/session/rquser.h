@@ -67,6 +67,9 @@ struct TSessionEnvironment
     std::function<void()> ConnectionLost;
     // A text prompt (title, prompt, value in and out); false on Cancel. Unset: Cancel.
     std::function<bool(const QString &Title, const QString &Prompt, QString &Value)> AskText;
+    // Called after each successful registerClient: the session key is in use from then on (test
+    // back ends hand it to their REST gateway).
+    std::function<void(const QString &TimeStamp, const QByteArray &SessionKey)> Registered;
     // The product name and version sent to the servers.
     QString ProductName = QStringLiteral("Quor Admin");
     QString Version;

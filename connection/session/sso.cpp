@@ -19,8 +19,10 @@ const QString Module = QStringLiteral("TLoopbackSingleSignOn");
 
 void Answer(QTcpSocket *Socket, const QByteArray &Status, const QByteArray &Body)
 {
-    QByteArray reply = "HTTP/1.1 " + Status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                       QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body;
+    QByteArray reply =
+        "HTTP/1.1 " + Status +
+        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(Body.size()) +
+        "\r\nConnection: close\r\n\r\n" + Body;
     Socket->write(reply);
     Socket->flush();
     Socket->disconnectFromHost();
@@ -35,7 +37,9 @@ TLoopbackSingleSignOn::TLoopbackSingleSignOn(TBrowser Browser) : FBrowser(std::m
     }
 }
 
-void TLoopbackSingleSignOn::Load() {}
+void TLoopbackSingleSignOn::Load()
+{
+}
 
 QUrl TLoopbackSingleSignOn::AuthorizationUrl(const TSsoRequest &Request, const QString &RedirectUri)
 {
@@ -55,11 +59,14 @@ QUrl TLoopbackSingleSignOn::AuthorizationUrl(const TSsoRequest &Request, const Q
 TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
 {
     const QUrl endpoint(Request.AdfsEndpoint);
-    if (!endpoint.isValid() || (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http"))) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("No usable sign-on address"));
+    if (!endpoint.isValid() ||
+        (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http"))) {
+        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("No usable sign-on address"));
     }
     if (Request.LoopbackPort < 1 || Request.LoopbackPort > 65535) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("No usable loopback port"));
+        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("No usable loopback port"));
     }
     QTcpServer server;
     const int span = qMax(1, Request.LoopbackPortSpan);
@@ -73,7 +80,8 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
     if (!listening) {
         throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("No free loopback port"));
     }
-    const QString redirect = QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(server.serverPort()), CallbackPath);
+    const QString redirect =
+        QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(server.serverPort()), CallbackPath);
 
     TSsoResult result;
     bool done = false;
@@ -96,7 +104,8 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
                     return;
                 }
                 const QUrlQuery query(target);
-                for (const QString &code : query.allQueryItemValues(QStringLiteral("code"), QUrl::FullyDecoded)) {
+                for (const QString &code :
+                     query.allQueryItemValues(QStringLiteral("code"), QUrl::FullyDecoded)) {
                     if (!code.isEmpty()) {
                         result.Codes.append(code);
                     }
@@ -104,15 +113,18 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
                 result.LandingPage = redirect;
                 done = true;
                 Answer(socket, "200 OK",
-                       result.Codes.isEmpty() ? QByteArray("<html><body>Sign-on failed.</body></html>")
-                                              : QByteArray("<html><body>You are signed on. You may close this page.</body></html>"));
+                       result.Codes.isEmpty()
+                           ? QByteArray("<html><body>Sign-on failed.</body></html>")
+                           : QByteArray(
+                                 "<html><body>You are signed on. You may close this page.</body></html>"));
                 loop.quit();
             });
         }
     });
     timer.start(qMax(0, Request.TimeoutMs));
     if (!FBrowser(AuthorizationUrl(Request, redirect))) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("The browser could not be opened"));
+        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("The browser could not be opened"));
     }
     if (!done) {
         loop.exec();
@@ -125,7 +137,8 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
         }
     }
     if (!done) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("No sign-on answer in time"));
+        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("No sign-on answer in time"));
     }
     return result;
 }
@@ -133,7 +146,8 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
 void TFakeSingleSignOn::Load()
 {
     if (LoadFails) {
-        throw ERQException(QStringLiteral("TFakeSingleSignOn"), QStringLiteral("Load"), QStringLiteral("Component missing"));
+        throw ERQException(QStringLiteral("TFakeSingleSignOn"), QStringLiteral("Load"),
+                           QStringLiteral("Component missing"));
     }
 }
 
@@ -141,7 +155,8 @@ TSsoResult TFakeSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
 {
     Requests.append(Request);
     if (DataFails) {
-        throw ERQException(QStringLiteral("TFakeSingleSignOn"), QStringLiteral("GetOpenIdData"), QStringLiteral("Sign-on failed"));
+        throw ERQException(QStringLiteral("TFakeSingleSignOn"), QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("Sign-on failed"));
     }
     return Result;
 }

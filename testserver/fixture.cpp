@@ -1,0 +1,229 @@
+#include "fixture.h"
+
+#include "connection/gravonmsg.h"
+#include "connection/msgparser.h"
+#include "connection/vqconnection.h"
+
+#include "settings/registry.h"
+#include "settings/rqregistry.h"
+
+#include <QFile>
+
+static void InitFixtureResources()
+{
+    Q_INIT_RESOURCE(fixture_catalogue);
+}
+
+namespace {
+
+std::unique_ptr<TGravonMsg> NewReply(const QString &Name)
+{
+    return std::make_unique<TGravonMsg>(
+        std::make_unique<TMetaList>(Name),
+        std::make_unique<THeader>(QStringLiteral("reply"), QStringLiteral("ok")));
+}
+
+void LoadOnce(TSpHost &Host, const QString &Subsystem, const QString &Path)
+{
+    if (Host.Catalogues().contains(Subsystem)) {
+        return;
+    }
+    QString error;
+    if (!Host.LoadCatalogue(Path, &error)) {
+        qWarning("fixture: catalogue %s not loaded: %s", qPrintable(Path), qPrintable(error));
+    }
+}
+
+} // namespace
+
+TQuorTestServers::TQuorTestServers(int Endpoints)
+{
+    InitFixtureResources();
+    FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
+    LoadOnce(FHost, QStringLiteral("model"), QStringLiteral(":/fixturecat/model.json"));
+    LoadOnce(FHost, QStringLiteral("fixture_session"), QStringLiteral(":/fixturecat/fixture_session.json"));
+    TAppServerFrontEnd::LoadRightsCatalogue(FHost);
+    FCertificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
+    FGateway = std::make_unique<TGatewayThread>(FHost, FCertificate);
+    for (int i = 0; i < qBound(1, Endpoints, MaxEndpoints); ++i) {
+        auto central = std::make_unique<TCentralServer>();
+        central->SetTimeStamp(QLatin1String(TimeStamp));
+        central->SetLifetime(10 * 60 * 1000);
+        FCentral.push_back(std::move(central));
+    }
+}
+
+TQuorTestServers::~TQuorTestServers()
+{
+    Stop();
+}
+
+bool TQuorTestServers::Start()
+{
+    if (!FGateway->IsListening() || !FAppServer->Start(0)) {
+        return false;
+    }
+    for (auto &central : FCentral) {
+        central->SetAppSrvPort(FAppServer->Port());
+        if (!central->Start()) {
+            return false;
+        }
+    }
+    // The default initRequest answer names the one endpoint that answers; the fixture's names all.
+    for (int i = 0; i < EndpointCount(); ++i) {
+        SetInitReply(i, QStringLiteral("ok"), EndPointList());
+    }
+    return true;
+}
+
+void TQuorTestServers::Stop()
+{
+    for (auto &central : FCentral) {
+        central->Stop();
+    }
+    if (FAppServer) {
+        FAppServer->Stop();
+    }
+}
+
+QString TQuorTestServers::GatewayAddress() const
+{
+    return FGateway->BaseAddress();
+}
+
+void TQuorTestServers::AddUser(const TFixtureUser &User)
+{
+    FUsers.append(User);
+    TCentralUser central;
+    central.Password = User.Password;
+    central.Result = User.CentralResult;
+    central.PwdValidDays = User.PwdValidDays;
+    central.Areas = User.Areas;
+    central.CwUrl = GatewayAddress();
+    for (auto &server : FCentral) {
+        server->AddUser(User.Name, central);
+    }
+    FAppServer->SetAccount(User.Name, User.Password, User.AppServerResult);
+    FHost.Exec(
+        QStringLiteral("INSERT OR IGNORE INTO agent (agent_name, first_name, last_name) VALUES (:n, :n, :n)"),
+        {{QStringLiteral("n"), User.Name}});
+}
+
+QString TQuorTestServers::InitReplyText(const QString &Result, const QStringList &EndPoints,
+                                        const TFixtureSso &Sso)
+{
+    auto msg = NewReply(QStringLiteral("initRequest"));
+    auto kv = std::make_unique<TKeyValueList>();
+    kv->SetAsIdentifier("result", Result);
+    kv->SetAsInteger("serverPingTime", 30);
+    kv->SetAsInteger("timeoutRequestToServer", 10);
+    kv->SetAsBool("encryptedTCPAgent", false);
+    kv->SetAsBool("ssoEnabled", Sso.Enabled);
+    kv->SetAsBool("ssoEnforced", Sso.Enforced);
+    kv->SetAsLiteral("pellorUrlCompanyName", "Quor Test");
+    kv->SetAsLiteral("ssoAdfsEndpoint", Sso.AdfsEndpoint);
+    kv->SetAsLiteral("ssoCodeChallenge", Sso.CodeChallenge);
+    kv->SetAsInteger("ssoLoopbackPort", Sso.LoopbackPort);
+    kv->SetAsInteger("ssoLoopbackPortSpan", Sso.LoopbackPortSpan);
+    kv->SetAsInteger("ssoLoginTimeout", Sso.LoginTimeout);
+    kv->SetAsLiteral("onlineHelpBaseUrl", "https://help.quor.test/");
+    msg->Body()->SetAsKeyValueList(0, std::move(kv));
+    auto list = std::make_unique<TValueList>();
+    for (int i = 0; i + 1 < EndPoints.size(); i += 2) {
+        list->SetAsLiteral(i, EndPoints.at(i));
+        list->SetAsNum(i + 1, EndPoints.at(i + 1));
+    }
+    msg->Body()->SetAsValueList(1, std::move(list));
+    return TParser::MsgToText(*msg);
+}
+
+QString TQuorTestServers::ConnectReplyText(const QString &Result)
+{
+    auto msg = NewReply(QStringLiteral("connectClient"));
+    auto kv = std::make_unique<TKeyValueList>();
+    kv->SetAsIdentifier("result", Result);
+    kv->SetAsLiteral("timeStamp", QLatin1String(TimeStamp));
+    kv->SetAsLiteral("publicKey", "");
+    kv->SetAsInteger("appSrvPortNumber", 0);
+    kv->SetAsInteger("appSrvPingTime", 0);
+    msg->Body()->SetAsKeyValueList(0, std::move(kv));
+    return TParser::MsgToText(*msg);
+}
+
+void TQuorTestServers::SetInitReply(int Endpoint, const QString &Result, const QStringList &EndPoints,
+                                    const TFixtureSso &Sso)
+{
+    TCentralRule rule;
+    rule.ReplyText = InitReplyText(Result, EndPoints, Sso);
+    Central(Endpoint).SetRule(QStringLiteral("initRequest"), rule);
+}
+
+void TQuorTestServers::SetConnectResult(const QString &Result)
+{
+    TCentralRule rule;
+    if (Result != QLatin1String("ok")) {
+        rule.ReplyText = ConnectReplyText(Result);
+    }
+    for (auto &central : FCentral) {
+        central->SetRule(QStringLiteral("connectClient"), rule);
+    }
+}
+
+void TQuorTestServers::ForceUnregister(const QString &Reason)
+{
+    for (auto &central : FCentral) {
+        central->SendMessage(TCentralServer::UnregisterEvent(Reason));
+    }
+}
+
+QStringList TQuorTestServers::EndPointList() const
+{
+    // The settings store keys endpoints by host: each endpoint gets its own spelling of the
+    // loopback address.
+    static const char *const hosts[] = {"127.0.0.1", "127.1", "127.0.1", "2130706433"};
+    QStringList list;
+    for (size_t i = 0; i < FCentral.size(); ++i) {
+        list << QLatin1String(hosts[i]) << QString::number(FCentral[i]->Port());
+    }
+    return list;
+}
+
+QString TQuorTestServers::ScrambleText()
+{
+    return QStringLiteral("Fixture-scramble-text-0123456789AB");
+}
+
+void TQuorTestServers::ConfigureConnection(const QString &Name)
+{
+    TRQRegistry store;
+    if (!store.ConnectionExists(Name)) {
+        store.AddConnection(Name);
+    }
+    store.ClearConnectionEndPoints(Name);
+    const QStringList endPoints = EndPointList();
+    for (int i = 0; i + 1 < endPoints.size(); i += 2) {
+        store.AddConnectionEndPoint(Name, endPoints.at(i), endPoints.at(i + 1).toInt());
+    }
+    store.SetDefaultConnection(Name);
+    TRegistry reg(KEY_ALL_ACCESS);
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (reg.OpenKey(RQRegKeyConnections + Name, true)) {
+        reg.WriteString(RQRegValAcceptSelfSigned, QStringLiteral("true"));
+        reg.WriteString(RQRegValPasswordScramble, ScrambleText());
+        reg.CloseKey();
+    }
+}
+
+void TQuorTestServers::SetGatewaySession(const QString &TimeStampText, const QByteArray &SessionKey)
+{
+    Gateway().SetSession(TimeStampText, SessionKey);
+}
+
+int TQuorTestServers::CentralConnections() const
+{
+    int count = 0;
+    for (const auto &central : FCentral) {
+        count += central->Connections();
+    }
+    return count;
+}

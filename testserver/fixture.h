@@ -1,0 +1,116 @@
+// The whole test back end in one object, for session tests and the demo: one
+// or more central servers (the endpoints of a connection), the application
+// server and the REST gateway over one stored-procedure host, with shared
+// state: users and passwords on every server, the time stamp and key pair of
+// the central servers, the application server's port and the gateway's
+// address in the central servers' replies, and the session key handed to the
+// gateway after log-in.
+#pragma once
+
+#include "appserver.h"
+#include "centralserver.h"
+#include "gateway.h"
+#include "gatewaycert.h"
+#include "sphost.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// A user known to all three servers.
+struct TFixtureUser
+{
+    QString Name;
+    QString Password;
+    // registerClient's result for the right password ("ok", "passwordExpired", "accountLocked",
+    // "ssoMultipleAgents", "notConnected"...).
+    QString CentralResult = QStringLiteral("ok");
+    int PwdValidDays = 0;
+    // Offered with "ssoMultipleAgents" (key name, display name).
+    QList<QPair<QString, QString>> Areas;
+    // ARegister4's result for the right password.
+    QString AppServerResult = QStringLiteral("ok");
+};
+
+// The single-sign-on settings of an initRequest reply.
+struct TFixtureSso
+{
+    bool Enabled = false;
+    bool Enforced = false;
+    QString AdfsEndpoint;
+    QString CodeChallenge;
+    int LoopbackPort = 0;
+    int LoopbackPortSpan = 0;
+    int LoginTimeout = 60;
+};
+
+class TQuorTestServers
+{
+public:
+    static constexpr const char *ConnectionName = "Fixture";
+    static constexpr const char *TimeStamp = "20261216 10:00:00";
+
+    static constexpr int MaxEndpoints = 4;
+
+    // Endpoints: 1 to MaxEndpoints central servers.
+    explicit TQuorTestServers(int Endpoints = 1);
+    ~TQuorTestServers();
+    TQuorTestServers(const TQuorTestServers &) = delete;
+    TQuorTestServers &operator=(const TQuorTestServers &) = delete;
+
+    // Starts every server; false when one cannot listen.
+    bool Start();
+    void Stop();
+
+    int EndpointCount() const { return int(FCentral.size()); }
+    TCentralServer &Central(int Index = 0) { return *FCentral.at(size_t(Index)); }
+    TSpHost &Host() { return FHost; }
+    TAppServerFrontEnd &AppServer() { return *FAppServer; }
+    TGateway &Gateway() { return FGateway->Gateway(); }
+    QString GatewayAddress() const;
+
+    void AddUser(const TFixtureUser &User);
+
+    // initRequest of one endpoint: its result, the endpoint list it gives (host, port, ...; the
+    // default: every endpoint of the fixture) and its single-sign-on settings.
+    void SetInitReply(int Endpoint, const QString &Result, const QStringList &EndPoints,
+                      const TFixtureSso &Sso = {});
+    void SetInitResult(int Endpoint, const QString &Result)
+    {
+        SetInitReply(Endpoint, Result, EndPointList());
+    }
+    // connectClient of every endpoint answers this result (an "ok" restores the normal answer).
+    void SetConnectResult(const QString &Result);
+    // Sends unregisterClient with the reason on every open connection.
+    void ForceUnregister(const QString &Reason = QStringLiteral("forceUnregister"));
+
+    // Host, port, host, port... of every endpoint.
+    QStringList EndPointList() const;
+    // Writes the connection (every endpoint, the gateway's certificate accepted, the password
+    // scrambling text) into the settings store of the calling user; makes it the default one.
+    void ConfigureConnection(const QString &Name = QLatin1String(ConnectionName));
+    // The session key and time stamp the gateway checks the Authorization with.
+    void SetGatewaySession(const QString &TimeStampText, const QByteArray &SessionKey);
+
+    // Connections accepted by all central servers together.
+    int CentralConnections() const;
+
+    // Reply texts.
+    static QString InitReplyText(const QString &Result, const QStringList &EndPoints, const TFixtureSso &Sso);
+    static QString ConnectReplyText(const QString &Result);
+
+    // The text the password change scrambles with on both sides.
+    static QString ScrambleText();
+
+private:
+    TSpHost FHost;
+    std::unique_ptr<TAppServerFrontEnd> FAppServer;
+    TTestCertificate FCertificate;
+    std::unique_ptr<TGatewayThread> FGateway;
+    std::vector<std::unique_ptr<TCentralServer>> FCentral;
+    QList<TFixtureUser> FUsers;
+};

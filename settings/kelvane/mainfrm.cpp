@@ -359,8 +359,7 @@ void TMainFrm::BuildConnectionsPage()
     cggConnections->SetColWidth(1, 50);
     cggConnections->SetElastic(0, 1);
     cggConnections->SetColumnClick(false);
-    cggConnections->CheckColumnProperty(1, true);
-    cggConnections->ColumnProp(1)->AddCheckBox(QStringLiteral("x"), QString(), false, nullptr);
+    cggConnections->AddCheckBox(1, QStringLiteral("x"), QString());
     cggConnections->Grid()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cggConnections->Grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cggConnections->OnSelChanged = [this](TRQGridFrame *) {
@@ -374,7 +373,8 @@ void TMainFrm::BuildConnectionsPage()
         SetDefaultToSelected();
         ShowConnectionDetails();
     };
-    // A click on the Default column toggles its check box.
+    // A click on the Default column toggles its check box (also where the frame does not toggle check
+    // boxes itself; making the default is the same however often it is asked).
     connect(cggConnections->Grid(), &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != 1)
             return;

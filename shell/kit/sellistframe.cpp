@@ -1,0 +1,798 @@
+#include "shell/kit/sellistframe.h"
+
+#include "base/rqobject.h"
+#include "shell/kit/spinedit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ObjectRole = Qt::UserRole;
+
+// Rows of lbSelected: the text cut before the value area, the value right-aligned, hidden objects in italics.
+class TSelectedDelegate : public QStyledItemDelegate
+{
+public:
+    TSelectedDelegate(TSelListFrame *frame) : QStyledItemDelegate(frame), FFrame(frame) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        auto *obj = reinterpret_cast<TRQObject *>(index.data(ObjectRole).value<quintptr>());
+        if (obj && FFrame->IsHidden(obj)) {
+            opt.font.setItalic(true);
+        }
+        const bool value = obj && FFrame->ShowsValue(obj);
+        if (value) {
+            opt.rect.setRight(opt.rect.right() - FFrame->sedValue->width());
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (value) {
+            QRect area = option.rect;
+            area.setLeft(option.rect.right() - FFrame->sedValue->width());
+            area.adjust(0, 0, -2, 0);
+            painter->save();
+            if (option.state & QStyle::State_Selected) {
+                painter->fillRect(area, option.palette.highlight());
+                painter->setPen(option.palette.highlightedText().color());
+            }
+            painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, TSelListFrame::ValueText(obj));
+            painter->restore();
+        }
+    }
+
+private:
+    TSelListFrame *FFrame;
+};
+
+void SetupList(TRQObjectList &list)
+{
+    list.SetSorted(false);
+    list.SetDuplicates(dupAccept);
+    list.SetOwnsObjects(false);
+}
+
+int FirstVisibleRow(const QListWidget *box)
+{
+    const QListWidgetItem *top = box->itemAt(1, 1);
+    return top ? box->row(top) : 0;
+}
+
+void RestoreFirstVisibleRow(QListWidget *box, int row)
+{
+    if (QListWidgetItem *item = box->item(qMin(row, qMax(box->count() - 1, 0)))) {
+        box->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    }
+}
+
+QList<int> SelectedRows(const QListWidget *box)
+{
+    QList<int> rows;
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->item(i)->isSelected()) {
+            rows.append(i);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SelListFrame"));
+    setFocusPolicy(Qt::StrongFocus);
+    SetupList(FAvailable);
+    SetupList(FSelected);
+
+    pnlAvailable = new QWidget(this);
+    pnlButtons = new QWidget(this);
+    pnlSelected = new QWidget(this);
+    lblAvailable = new QLabel(tr("Available"), pnlAvailable);
+    lbAvailable = new QListWidget(pnlAvailable);
+    lblSelected = new QLabel(tr("Selected"), pnlSelected);
+    lbSelected = new QListWidget(pnlSelected);
+    lbSelected->setItemDelegate(new TSelectedDelegate(this));
+    for (QListWidget *box : {lbAvailable, lbSelected}) {
+        box->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        box->setUniformItemSizes(true);
+        box->installEventFilter(this);
+        connect(box, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+        connect(box, &QListWidget::itemClicked, this, [this, box] {
+            if (FNoTracking) {
+                for (int i = 0; i < box->count(); ++i) {
+                    if (TRQObject *obj = ObjectOf(box->item(i)); obj && obj->IsDeleted()) {
+                        box->item(i)->setSelected(false);
+                    }
+                }
+            }
+            UpdateButtons();
+        });
+    }
+    sedValue = new TSpinEdit(lbSelected->viewport());
+    sedValue->SetMinValue(1);
+    sedValue->SetMaxValue(9);
+    sedValue->setFixedWidth(40);
+    sedValue->hide();
+    sedValue->installEventFilter(this);
+
+    auto make = [this](const QString &text, const QString &name) {
+        auto *b = new QPushButton(text, pnlButtons);
+        b->setObjectName(name);
+        return b;
+    };
+    btnSelect = make(QStringLiteral(">"), QStringLiteral("btnSelect"));
+    btnUnselect = make(QStringLiteral("<"), QStringLiteral("btnUnselect"));
+    btnUp = make(QStringLiteral("\u2191"), QStringLiteral("btnUp"));
+    btnDown = make(QStringLiteral("\u2193"), QStringLiteral("btnDown"));
+    btnAutoHideOn = make(QStringLiteral("\u25c1"), QStringLiteral("btnAutoHideOn"));
+    btnAutoHideOff = make(QStringLiteral("\u25b7"), QStringLiteral("btnAutoHideOff"));
+    const QString hideHint = tr("Activates/inactivates automatic hiding of the \"Available\" list.");
+    btnAutoHideOn->setToolTip(hideHint + QStringLiteral("\n") +
+                              tr("Automatic hiding is not activated. Click here to activate."));
+    btnAutoHideOff->setToolTip(hideHint + QStringLiteral("\n") +
+                               tr("Automatic hiding is activated. Click here to inactivate."));
+    btnUp->hide();
+    btnDown->hide();
+    btnAutoHideOff->hide();
+
+    auto *left = new QVBoxLayout(pnlAvailable);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(lblAvailable);
+    left->addWidget(lbAvailable);
+    auto *right = new QVBoxLayout(pnlSelected);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(lblSelected);
+    right->addWidget(lbSelected);
+    auto *mid = new QVBoxLayout(pnlButtons);
+    mid->setContentsMargins(2, 0, 2, 0);
+    for (QPushButton *b : {btnSelect, btnUnselect, btnUp, btnDown, btnAutoHideOn, btnAutoHideOff}) {
+        b->setFixedWidth(28);
+        mid->addWidget(b);
+    }
+    mid->addStretch();
+    pnlButtons->setFixedWidth(32);
+    setMinimumHeight(51);
+
+    connect(btnSelect, &QPushButton::clicked, this, [this] { SelectClick(); });
+    connect(btnUnselect, &QPushButton::clicked, this, [this] { UnselectClick(); });
+    connect(btnUp, &QPushButton::clicked, this, [this] { UpClick(); });
+    connect(btnDown, &QPushButton::clicked, this, [this] { DownClick(); });
+    connect(btnAutoHideOn, &QPushButton::clicked, this, [this] {
+        SetAutoHide(true);
+        btnAutoHideOff->setFocus();
+    });
+    connect(btnAutoHideOff, &QPushButton::clicked, this, [this] {
+        SetAutoHide(false);
+        btnAutoHideOn->setFocus();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TSelListFrame::FocusChanged);
+    UpdateButtons();
+}
+
+TSelListFrame::~TSelListFrame()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, &TSelListFrame::FocusChanged);
+}
+
+TRQObject *TSelListFrame::ObjectOf(const QListWidgetItem *item)
+{
+    return item ? reinterpret_cast<TRQObject *>(item->data(ObjectRole).value<quintptr>()) : nullptr;
+}
+
+QListWidgetItem *TSelListFrame::NewItem(TRQObject *obj) const
+{
+    auto *item = new QListWidgetItem(FAvailable.ShowText(obj));
+    item->setData(ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
+    return item;
+}
+
+int TSelListFrame::SortedRow(QListWidget *box, const QString &text) const
+{
+    int row = 0;
+    while (row < box->count() && QString::compare(box->item(row)->text(), text, Qt::CaseInsensitive) <= 0) {
+        ++row;
+    }
+    return row;
+}
+
+int TSelListFrame::RowOf(QListWidget *box, TRQObject *obj) const
+{
+    for (int i = 0; i < box->count(); ++i) {
+        if (ObjectOf(box->item(i)) == obj) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TSelListFrame::AddAvailableItem(TRQObject *obj, bool select)
+{
+    QListWidgetItem *item = NewItem(obj);
+    lbAvailable->insertItem(SortedRow(lbAvailable, item->text()), item);
+    item->setSelected(select);
+}
+
+void TSelListFrame::RebuildSelected()
+{
+    FSelected.Clear();
+    for (int i = 0; i < lbSelected->count(); ++i) {
+        FSelected.Add(ObjectOf(lbSelected->item(i)));
+    }
+}
+
+void TSelListFrame::FillBoxes()
+{
+    lbAvailable->clear();
+    lbSelected->clear();
+    for (TRQObject *obj : FAvailable) {
+        if (!IsHidden(obj)) {
+            AddAvailableItem(obj, false);
+        }
+    }
+    for (TRQObject *obj : FSelected) {
+        QListWidgetItem *item = NewItem(obj);
+        lbSelected->insertItem(FOrdered ? lbSelected->count() : SortedRow(lbSelected, item->text()), item);
+    }
+    if (!FOrdered) {
+        RebuildSelected();
+    }
+    UpdateButtons();
+}
+
+void TSelListFrame::Load(const TRQObjectList *Available, const TRQObjectList *Selected)
+{
+    FAvailable.Clear();
+    FSelected.Clear();
+    if (Available) {
+        for (TRQObject *obj : *Available) {
+            FAvailable.Add(obj);
+        }
+    }
+    if (Selected) {
+        for (TRQObject *obj : *Selected) {
+            FSelected.Add(obj);
+            FAvailable.Remove(obj);
+        }
+    }
+    FillBoxes();
+}
+
+void TSelListFrame::SetItems(const TRQObjectList *Values)
+{
+    FAvailable.Clear();
+    if (Values) {
+        for (TRQObject *obj : *Values) {
+            FAvailable.Add(obj);
+        }
+    }
+    for (int i = FSelected.Count() - 1; i >= 0; --i) {
+        TRQObject *obj = FSelected.GetRQObject(i);
+        if (FAvailable.Contains(obj)) {
+            FAvailable.Remove(obj);
+        } else {
+            FSelected.DeleteIndex(i);
+        }
+    }
+    FillBoxes();
+}
+
+void TSelListFrame::Clear()
+{
+    FAvailable.Clear();
+    FSelected.Clear();
+    lbAvailable->clear();
+    lbSelected->clear();
+    UpdateButtons();
+}
+
+bool TSelListFrame::IsHidden(TRQObject *Object)
+{
+    bool hide = false;
+    if (OnHideObject) {
+        OnHideObject(this, Object, hide);
+    }
+    return hide;
+}
+
+void TSelListFrame::SelectList(const TRQObjectList &List)
+{
+    bool moved = false;
+    for (TRQObject *obj : List) {
+        const int row = RowOf(lbAvailable, obj);
+        if (row < 0) {
+            continue;
+        }
+        delete lbAvailable->takeItem(row);
+        FAvailable.Remove(obj);
+        QListWidgetItem *item = NewItem(obj);
+        lbSelected->insertItem(FOrdered ? lbSelected->count() : SortedRow(lbSelected, item->text()), item);
+        moved = true;
+    }
+    if (moved) {
+        RebuildSelected();
+    }
+    UpdateButtons();
+}
+
+void TSelListFrame::UnselectObject(TRQObject *Object)
+{
+    const int row = RowOf(lbSelected, Object);
+    if (row >= 0) {
+        delete lbSelected->takeItem(row);
+    }
+    if (!IsHidden(Object) && RowOf(lbAvailable, Object) < 0) {
+        AddAvailableItem(Object, true);
+    }
+    if (FSelected.Contains(Object)) {
+        FSelected.Remove(Object);
+        FAvailable.Add(Object);
+    }
+}
+
+void TSelListFrame::ApplyHidden()
+{
+    if (OnHideObject) {
+        for (int i = lbAvailable->count() - 1; i >= 0; --i) {
+            if (IsHidden(ObjectOf(lbAvailable->item(i)))) {
+                delete lbAvailable->takeItem(i);
+            }
+        }
+        for (TRQObject *obj : FAvailable) {
+            if (!IsHidden(obj) && RowOf(lbAvailable, obj) < 0) {
+                AddAvailableItem(obj, false);
+            }
+        }
+    }
+    lbSelected->viewport()->update();
+    UpdateButtons();
+}
+
+bool TSelListFrame::Allowed(const TCanEvent &event, TRQObject *obj, int kind)
+{
+    bool allow = true;
+    if (event) {
+        event(this, obj, allow, kind);
+    }
+    return allow;
+}
+
+bool TSelListFrame::CanUnselect()
+{
+    if (FReadOnly) {
+        return false;
+    }
+    const QList<int> rows = SelectedRows(lbSelected);
+    for (int r : rows) {
+        if (Allowed(OnCanUnselect, ObjectOf(lbSelected->item(r)), ckUnselect)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSelListFrame::CanOrder()
+{
+    if (!FOrdered || FReadOnly) {
+        return false;
+    }
+    const QList<int> rows = SelectedRows(lbSelected);
+    for (int r : rows) {
+        if (Allowed(OnCanOrder, ObjectOf(lbSelected->item(r)), ckOrder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TSelListFrame::UpdateButtons()
+{
+    btnSelect->setEnabled(!FReadOnly && !lbAvailable->selectedItems().isEmpty());
+    btnUnselect->setEnabled(CanUnselect());
+    const bool order = CanOrder();
+    const int n = lbSelected->count();
+    btnUp->setEnabled(order && n > 0 && !lbSelected->item(0)->isSelected());
+    btnDown->setEnabled(order && n > 0 && !lbSelected->item(n - 1)->isSelected());
+}
+
+void TSelListFrame::SelectClick()
+{
+    if (FReadOnly) {
+        return;
+    }
+    const QList<int> rows = SelectedRows(lbAvailable);
+    if (rows.isEmpty()) {
+        return;
+    }
+    int target = lbSelected->count();
+    if (FOrdered && FInsertPos >= 0 && FInsertPos < lbSelected->count()) {
+        target = FInsertPos;
+    }
+    const int top = FirstVisibleRow(lbAvailable);
+    lbSelected->clearSelection();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        QListWidgetItem *item = lbAvailable->takeItem(rows[i]);
+        TRQObject *obj = ObjectOf(item);
+        FAvailable.Remove(obj);
+        const int row = FOrdered ? target : SortedRow(lbSelected, item->text());
+        lbSelected->insertItem(row, item);
+        item->setSelected(true);
+        if (!FNoTracking) {
+            obj->SetNew();
+        }
+    }
+    RebuildSelected();
+    RestoreFirstVisibleRow(lbAvailable, top);
+    if (OnChange) {
+        OnChange(this);
+    }
+    UpdateButtons();
+}
+
+void TSelListFrame::UnselectClick()
+{
+    if (FReadOnly) {
+        return;
+    }
+    const int top = FirstVisibleRow(lbSelected);
+    lbAvailable->clearSelection();
+    const QList<int> rows = SelectedRows(lbSelected);
+    bool moved = false;
+    if (OnUnselectList) {
+        QList<TRQObject *> allowed;
+        for (int r : rows) {
+            TRQObject *obj = ObjectOf(lbSelected->item(r));
+            if (Allowed(OnCanUnselect, obj, ckUnselect)) {
+                allowed.append(obj);
+            }
+        }
+        if (!allowed.isEmpty()) {
+            bool allow = true;
+            OnUnselectList(this, allowed, allow, ckUnselect);
+            if (allow) {
+                for (TRQObject *obj : allowed) {
+                    UnselectObject(obj);
+                    if (!FNoTracking) {
+                        obj->SetDeleted();
+                    }
+                }
+                moved = true;
+            }
+        }
+    } else {
+        for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+            TRQObject *obj = ObjectOf(lbSelected->item(rows[i]));
+            if (Allowed(OnCanUnselect, obj, ckUnselect)) {
+                UnselectObject(obj);
+                if (!FNoTracking) {
+                    obj->SetDeleted();
+                }
+                moved = true;
+            }
+        }
+    }
+    if (moved) {
+        RestoreFirstVisibleRow(lbSelected, top);
+        UpdateButtons();
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
+}
+
+void TSelListFrame::UpClick()
+{
+    if (!btnUp->isEnabled()) {
+        return;
+    }
+    QListWidgetItem *current = lbSelected->currentItem();
+    for (int i = 1; i < lbSelected->count(); ++i) {
+        if (lbSelected->item(i)->isSelected() && !lbSelected->item(i - 1)->isSelected()) {
+            QListWidgetItem *item = lbSelected->takeItem(i);
+            lbSelected->insertItem(i - 1, item);
+            item->setSelected(true);
+        }
+    }
+    if (current) {
+        lbSelected->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    }
+    RebuildSelected();
+    UpdateButtons();
+    if (OnChange) {
+        OnChange(this);
+    }
+}
+
+void TSelListFrame::DownClick()
+{
+    if (!btnDown->isEnabled()) {
+        return;
+    }
+    QListWidgetItem *current = lbSelected->currentItem();
+    for (int i = lbSelected->count() - 2; i >= 0; --i) {
+        if (lbSelected->item(i)->isSelected() && !lbSelected->item(i + 1)->isSelected()) {
+            QListWidgetItem *item = lbSelected->takeItem(i);
+            lbSelected->insertItem(i + 1, item);
+            item->setSelected(true);
+        }
+    }
+    if (current) {
+        lbSelected->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    }
+    RebuildSelected();
+    UpdateButtons();
+    if (OnChange) {
+        OnChange(this);
+    }
+}
+
+void TSelListFrame::SetOrdered(bool Value)
+{
+    FOrdered = Value;
+    setMinimumHeight(Value ? 107 : 51);
+    btnUp->setVisible(Value);
+    btnDown->setVisible(Value);
+    if (!Value) {
+        // The Selected box sorted again.
+        FillBoxes();
+    }
+    UpdateButtons();
+    Relayout();
+}
+
+void TSelListFrame::SetShowValues(bool Value)
+{
+    FShowValues = Value;
+    lbSelected->setMouseTracking(Value);
+    if (!Value) {
+        lbSelected->viewport()->unsetCursor();
+    }
+    lbSelected->viewport()->update();
+    Relayout();
+}
+
+void TSelListFrame::SetReadOnly(bool Value)
+{
+    FReadOnly = Value;
+    if (Value) {
+        SetAutoHide(false);
+        btnAutoHideOn->hide();
+        btnAutoHideOff->hide();
+    } else {
+        btnAutoHideOn->show();
+    }
+    for (QListWidget *box : {lbAvailable, lbSelected}) {
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base,
+                     Value ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+        box->setPalette(pal);
+        box->setSelectionMode(Value ? QAbstractItemView::SingleSelection
+                                    : QAbstractItemView::ExtendedSelection);
+        box->setDragEnabled(!Value);
+    }
+    UpdateButtons();
+}
+
+bool TSelListFrame::IsAutoHide() const
+{
+    return FAutoHide;
+}
+
+void TSelListFrame::SetAutoHide(bool Value)
+{
+    FAutoHide = Value;
+    btnAutoHideOn->setVisible(!Value && !FReadOnly);
+    btnAutoHideOff->setVisible(Value);
+    ShowAvailable(!Value || isAncestorOf(QApplication::focusWidget()));
+}
+
+void TSelListFrame::SetAutoHideButton(bool Value)
+{
+    FAutoHide = false;
+    btnAutoHideOn->setVisible(Value);
+    btnAutoHideOff->hide();
+    ShowAvailable(true);
+}
+
+void TSelListFrame::ShowAvailable(bool Visible)
+{
+    if (pnlAvailable->isVisibleTo(this) == Visible && pnlButtons->isVisibleTo(this) == Visible) {
+        return;
+    }
+    setUpdatesEnabled(false);
+    pnlAvailable->setVisible(Visible);
+    pnlButtons->setVisible(Visible);
+    Relayout();
+    setUpdatesEnabled(true);
+    update();
+    if (OnAvailableVisible) {
+        OnAvailableVisible(this, Visible);
+    }
+}
+
+void TSelListFrame::FocusChanged(QWidget *, QWidget *now)
+{
+    if (!FAutoHide) {
+        return;
+    }
+    ShowAvailable(now && isAncestorOf(now));
+}
+
+void TSelListFrame::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    ShowAvailable(true);
+}
+
+void TSelListFrame::SetSortByName(TShowMode Mode)
+{
+    FShowMode = Mode;
+    FAvailable.SetShowMode(Mode);
+    FSelected.SetShowMode(Mode);
+    FillBoxes();
+}
+
+bool TSelListFrame::ShowsValue(TRQObject *Object)
+{
+    if (FReadOnly) {
+        return false;
+    }
+    if (OnCanEditValue) {
+        return Allowed(OnCanEditValue, Object, ckEditValue);
+    }
+    return FShowValues;
+}
+
+QString TSelListFrame::ValueText(const TRQObject *Object)
+{
+    bool ok = false;
+    const int v = Object ? Object->Value().trimmed().toInt(&ok) : 0;
+    return QString::number(ok ? v : 0);
+}
+
+void TSelListFrame::StartValueEdit()
+{
+    const QList<QListWidgetItem *> sel = lbSelected->selectedItems();
+    if (sel.size() != 1) {
+        return;
+    }
+    TRQObject *obj = ObjectOf(sel.first());
+    if (!ShowsValue(obj)) {
+        return;
+    }
+    FEditing = obj;
+    bool ok = false;
+    const int v = obj->Value().trimmed().toInt(&ok);
+    sedValue->SetValue(ok ? v : sedValue->MinValue());
+    const QRect r = lbSelected->visualItemRect(sel.first());
+    sedValue->setGeometry(lbSelected->viewport()->width() - sedValue->width(), r.top() - 1, sedValue->width(),
+                          r.height() + 2);
+    sedValue->show();
+    sedValue->setFocus();
+}
+
+void TSelListFrame::EndValueEdit(bool Keep)
+{
+    TRQObject *obj = FEditing;
+    FEditing = nullptr;
+    if (!obj) {
+        return;
+    }
+    const QString text = QString::number(sedValue->Value());
+    if (Keep && obj->Value() != text) {
+        obj->SetValue(text);
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
+    sedValue->hide();
+    lbSelected->viewport()->update();
+}
+
+bool TSelListFrame::HandleListKey(QListWidget *box, QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
+    if (mods == Qt::AltModifier) {
+        switch (key->key()) {
+        case Qt::Key_Right:
+            SelectClick();
+            return true;
+        case Qt::Key_Left:
+            UnselectClick();
+            return true;
+        case Qt::Key_Up:
+            if (box == lbSelected && btnUp->isEnabled()) {
+                UpClick();
+            }
+            return true;
+        case Qt::Key_Down:
+            if (box == lbSelected && btnDown->isEnabled()) {
+                DownClick();
+            }
+            return true;
+        default:
+            break;
+        }
+    } else if (mods == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_Space && box->currentItem()) {
+            box->currentItem()->setSelected(!box->currentItem()->isSelected());
+            return true;
+        }
+        if (key->key() == Qt::Key_A) {
+            box->selectAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            const int row = box->currentRow() + (key->key() == Qt::Key_Up ? -1 : 1);
+            if (row >= 0 && row < box->count()) {
+                box->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            }
+            return true;
+        }
+    } else if (mods == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Right && box == lbAvailable) {
+            lbSelected->setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Left && box == lbSelected) {
+            lbAvailable->setFocus();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && box == lbSelected) {
+            StartValueEdit();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == sedValue) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                EndValueEdit(key->key() != Qt::Key_Escape);
+                lbSelected->setFocus();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            EndValueEdit(true);
+        }
+        return false;
+    }
+    if ((watched == lbAvailable || watched == lbSelected) && event->type() == QEvent::KeyPress &&
+        !FReadOnly) {
+        return HandleListKey(static_cast<QListWidget *>(watched), static_cast<QKeyEvent *>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSelListFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void TSelListFrame::Relayout()
+{
+    const int w = width();
+    const int h = height();
+    int x = 0;
+    if (pnlAvailable->isVisibleTo(this)) {
+        const int half = w / 2 - pnlButtons->width() - (FShowValues ? 12 : 0);
+        pnlAvailable->setGeometry(0, 0, qMax(half, 0), h);
+        pnlButtons->setGeometry(pnlAvailable->width(), 0, pnlButtons->width(), h);
+        x = pnlAvailable->width() + pnlButtons->width();
+    }
+    pnlSelected->setGeometry(x, 0, w - x, h);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// The two-list picker with ordering: "Available" on the left, "Selected" on
+// the right, buttons between them. It moves administered objects between two
+// object lists, marks moved objects new or deleted (unless NoTracking), can keep
+// the Selected list in the user's order, shows and edits a small number per
+// selected object, hides the Available side when the frame loses the focus, and
+// turns read-only. The form decides through the events what may be moved,
+// ordered, edited or shown. Entries are moved by their object, never by text.
+
+#include "base/rqobjectlist.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class TRQObject;
+class TSpinEdit;
+
+class TSelListFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum TCanKind { ckUnselect = 0, ckEditValue = 1, ckOrder = 2 };
+    using TAvailableVisibleEvent = std::function<void(QObject *Sender, bool Visible)>;
+    using TChangeEvent = std::function<void(QObject *Sender)>;
+    using TCanEvent = std::function<void(QObject *Sender, TRQObject *Object, bool &Allow, int Kind)>;
+    using TUnselectListEvent =
+        std::function<void(QObject *Sender, const QList<TRQObject *> &List, bool &Allow, int Kind)>;
+    using THideObjectEvent = std::function<void(QObject *Sender, TRQObject *Object, bool &Hide)>;
+
+    explicit TSelListFrame(QWidget *parent = nullptr);
+    ~TSelListFrame() override;
+
+    TRQObjectList &AvailableObjects() { return FAvailable; }
+    TRQObjectList &SelectedObjects() { return FSelected; }
+
+    virtual void SetItems(const TRQObjectList *Values);
+    virtual bool IsHidden(TRQObject *Object);
+    virtual void UnselectObject(TRQObject *Object);
+    virtual void Clear();
+    virtual void Load(const TRQObjectList *Available, const TRQObjectList *Selected);
+
+    void SelectList(const TRQObjectList &List);
+    void ApplyHidden();
+
+    // The moves as the buttons do them.
+    void SelectClick();
+    void UnselectClick();
+    void UpClick();
+    void DownClick();
+
+    // The row of lbSelected before which an ordered select inserts; -1: the end.
+    int InsertPosition() const { return FInsertPos; }
+    void SetInsertPosition(int Row) { FInsertPos = Row; }
+
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool NoTracking() const { return FNoTracking; }
+    void SetNoTracking(bool Value) { FNoTracking = Value; }
+    bool Ordered() const { return FOrdered; }
+    void SetOrdered(bool Value);
+    bool ShowValues() const { return FShowValues; }
+    void SetShowValues(bool Value);
+    void SetAutoHide(bool Value);
+    void SetAutoHideButton(bool Value);
+    bool IsAutoHide() const;
+    void SetSortByName(TShowMode Mode);
+
+    bool CanUnselect();
+    bool CanOrder();
+    // Whether the row of lbSelected shows (and may edit) its value.
+    bool ShowsValue(TRQObject *Object);
+    // The value as shown: the Value text, "0" when it is no number.
+    static QString ValueText(const TRQObject *Object);
+    // Editing the value of the selected row (exactly one): the spin edit over the row.
+    void StartValueEdit();
+    void EndValueEdit(bool Keep);
+
+    TAvailableVisibleEvent OnAvailableVisible;
+    TChangeEvent OnChange;
+    TCanEvent OnCanUnselect;
+    TCanEvent OnCanEditValue;
+    TCanEvent OnCanOrder;
+    TUnselectListEvent OnUnselectList;
+    THideObjectEvent OnHideObject;
+
+    QWidget *pnlAvailable = nullptr;
+    QWidget *pnlButtons = nullptr;
+    QWidget *pnlSelected = nullptr;
+    QLabel *lblAvailable = nullptr;
+    QLabel *lblSelected = nullptr;
+    QListWidget *lbAvailable = nullptr;
+    QListWidget *lbSelected = nullptr;
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnUnselect = nullptr;
+    QPushButton *btnUp = nullptr;
+    QPushButton *btnDown = nullptr;
+    QPushButton *btnAutoHideOn = nullptr;
+    QPushButton *btnAutoHideOff = nullptr;
+    TSpinEdit *sedValue = nullptr;
+
+    void UpdateButtons();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    static TRQObject *ObjectOf(const QListWidgetItem *item);
+    QListWidgetItem *NewItem(TRQObject *obj) const;
+    void AddAvailableItem(TRQObject *obj, bool select);
+    int SortedRow(QListWidget *box, const QString &text) const;
+    int RowOf(QListWidget *box, TRQObject *obj) const;
+    void RebuildSelected();
+    void FillBoxes();
+    bool Allowed(const TCanEvent &event, TRQObject *obj, int kind);
+    void ShowAvailable(bool Visible);
+    void Relayout();
+    void FocusChanged(QWidget *old, QWidget *now);
+    bool HandleListKey(QListWidget *box, QKeyEvent *key);
+
+    TRQObjectList FAvailable;
+    TRQObjectList FSelected;
+    int FInsertPos = -1;
+    bool FReadOnly = false;
+    bool FNoTracking = false;
+    bool FOrdered = false;
+    bool FShowValues = false;
+    bool FAutoHide = false;
+    TShowMode FShowMode = smDisplay;
+    TRQObject *FEditing = nullptr;
+};

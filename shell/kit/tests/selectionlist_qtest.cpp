@@ -1,0 +1,122 @@
+#include "shell/kit/selectionlistframe.h"
+
+#include "base/rqobject.h"
+#include "base/rqobjectlist.h"
+#include "shell/kit/spinedit.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+class SelectionListTest : public QObject
+{
+    Q_OBJECT
+
+    std::vector<std::unique_ptr<TRQObject>> objects;
+    TRQObject *Make(const QString &name)
+    {
+        objects.push_back(std::make_unique<TRQObject>(QString(), name, nullptr, name));
+        return objects.back().get();
+    }
+    static void Highlight(QListWidget *box, const QList<int> &rows)
+    {
+        box->clearSelection();
+        for (int r : rows) {
+            box->item(r)->setSelected(true);
+        }
+    }
+
+private slots:
+    void cleanup() { objects.clear(); }
+
+    void SelectAndDeselectStatuses()
+    {
+        TSelectionListFrame frame;
+        TRQObjectList available, selected;
+        TRQObject *saved = Make("alpha");
+        TRQObject *wasDeleted = Make("beta");
+        wasDeleted->SetDeleted();
+        QVERIFY(wasDeleted->IsDeleted());
+        available.Add(saved);
+        available.Add(wasDeleted);
+        frame.SetAvailableList(&available);
+        frame.SetSelectedList(&selected);
+        frame.sedtValue->SetValue(7);
+
+        frame.btnSelectClick(); // nothing highlighted
+        QCOMPARE(frame.lbAvailable->count(), 2);
+        QVERIFY(saved->IsSaved());
+
+        Highlight(frame.lbAvailable, {0, 1});
+        frame.btnSelectClick();
+        QCOMPARE(selected.Count(), 2);
+        QCOMPARE(available.Count(), 0);
+        QVERIFY(saved->IsNew());
+        QVERIFY(!wasDeleted->IsDeleted()); // undeleted, not new
+        QVERIFY(!wasDeleted->IsNew());
+        QCOMPARE(wasDeleted->Value(), QString("7"));
+        QCOMPARE(frame.lbSelected->count(), 2);
+
+        // Deselecting the object selected in this editing leaves it saved.
+        Highlight(frame.lbSelected, {0});
+        QCOMPARE(frame.lbSelected->item(0)->text(), QString("alpha"));
+        frame.btnDeselectClick();
+        QVERIFY(saved->IsSaved());
+        QCOMPARE(available.Count(), 1);
+        Highlight(frame.lbSelected, {0});
+        frame.btnDeselectClick();
+        QVERIFY(wasDeleted->IsDeleted());
+    }
+
+    void EqualTextsStayDistinct()
+    {
+        TSelectionListFrame frame; // its own lists
+        TRQObject *a = Make("same");
+        TRQObject *b = Make("same");
+        frame.AvailableList()->Add(a);
+        frame.AvailableList()->Add(b);
+        frame.UpdateLists();
+        QCOMPARE(frame.lbAvailable->count(), 2);
+        Highlight(frame.lbAvailable, {1});
+        TRQObject *picked = frame.AvailableList()->GetRQObject(1);
+        frame.btnSelectClick();
+        QCOMPARE(frame.SelectedList()->Count(), 1);
+        QCOMPARE(frame.SelectedList()->GetRQObject(0), picked);
+        QCOMPARE(frame.AvailableList()->Count(), 1);
+        QVERIFY(frame.AvailableList()->GetRQObject(0) != picked);
+        Highlight(frame.lbAvailable, {0});
+        frame.btnSelectClick();
+        QCOMPARE(frame.SelectedList()->Count(), 2);
+        QVERIFY(frame.SelectedList()->Contains(a) && frame.SelectedList()->Contains(b));
+    }
+
+    void EnabledReachesEveryControl()
+    {
+        TSelectionListFrame frame;
+        frame.btnSelect->setEnabled(false); // disabled by an editor on its own
+        frame.SetEnabled(false);
+        for (QWidget *w : QList<QWidget *>{frame.btnSelect, frame.btnDeselect, frame.sedtValue,
+                                           frame.lbAvailable, frame.lbSelected}) {
+            QVERIFY(!w->isEnabled());
+        }
+        frame.SetEnabled(true);
+        for (QWidget *w : QList<QWidget *>{frame.btnSelect, frame.btnDeselect, frame.sedtValue,
+                                           frame.lbAvailable, frame.lbSelected}) {
+            QVERIFY(w->isEnabled());
+        }
+    }
+
+    void LayoutSplitsTheWidth()
+    {
+        TSelectionListFrame frame;
+        frame.resize(401, 200);
+        frame.show();
+        QCOMPARE(frame.pnlLeft->width(), (401 - frame.pnlMid->width()) / 2);
+    }
+};
+
+QTEST_MAIN(SelectionListTest)
+#include "selectionlist_qtest.moc"

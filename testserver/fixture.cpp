@@ -7,7 +7,10 @@
 #include "settings/registry.h"
 #include "settings/rqregistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTextStream>
+#include <QTimer>
 
 static void InitFixtureResources()
 {
@@ -226,4 +229,70 @@ int TQuorTestServers::CentralConnections() const
         count += central->Connections();
     }
     return count;
+}
+
+bool IsFixtureMode(const QStringList &Arguments)
+{
+    return Arguments.contains(QStringLiteral("--fixture"));
+}
+
+int RunFixtureServer(const QStringList &Arguments)
+{
+    int endpoints = 1;
+    int lifetime = 600;
+    QList<TFixtureUser> users;
+    for (int i = 0; i < Arguments.size(); ++i) {
+        const QString arg = Arguments.at(i);
+        const QString next = Arguments.value(i + 1);
+        if (arg == QLatin1String("--endpoints")) {
+            endpoints = qBound(1, next.toInt(), TQuorTestServers::MaxEndpoints);
+            ++i;
+        } else if (arg == QLatin1String("--lifetime")) {
+            lifetime = qMax(1, next.toInt());
+            ++i;
+        } else if (arg == QLatin1String("--user") && next.contains(QLatin1Char(':'))) {
+            TFixtureUser user;
+            user.Name = next.section(QLatin1Char(':'), 0, 0);
+            user.Password = next.section(QLatin1Char(':'), 1);
+            users.append(user);
+            ++i;
+        }
+    }
+    if (users.isEmpty()) {
+        TFixtureUser user;
+        user.Name = QStringLiteral("admin");
+        user.Password = QStringLiteral("secret");
+        users.append(user);
+    }
+    TQuorTestServers servers(endpoints);
+    for (const TFixtureUser &user : users) {
+        servers.AddUser(user);
+    }
+    QTextStream out(stdout);
+    if (!servers.Start()) {
+        out << "failed to start\n";
+        return 1;
+    }
+    servers.ConfigureConnection();
+    const QStringList list = servers.EndPointList();
+    for (int i = 0; i + 1 < list.size(); i += 2) {
+        out << "central " << list.at(i) << ' ' << list.at(i + 1) << '\n';
+    }
+    out << "appserver " << servers.AppServer().Port() << '\n';
+    out << "gateway " << servers.GatewayAddress() << '\n';
+    out << "ready\n";
+    out.flush();
+    QTimer::singleShot(lifetime * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    // The gateway's session follows the last log-in of the first endpoint.
+    QTimer follow;
+    QByteArray lastKey;
+    QObject::connect(&follow, &QTimer::timeout, [&] {
+        const QByteArray key = servers.Central().SessionKey();
+        if (!key.isEmpty() && key != lastKey) {
+            lastKey = key;
+            servers.SetGatewaySession(servers.Central().TimeStamp(), key);
+        }
+    });
+    follow.start(20);
+    return QCoreApplication::exec();
 }

@@ -114,3 +114,11 @@ private:
     std::vector<std::unique_ptr<TCentralServer>> FCentral;
     QList<TFixtureUser> FUsers;
 };
+
+// The demo mode of the quor-testserver program ("--fixture"): all three servers with the user
+// admin/secret (options: --user NAME:PASSWORD, repeatable; --endpoints N; --lifetime SECONDS, default
+// 600), the connection "Fixture" written into the settings store of the calling user (QUOR_USER_HIVE),
+// then one line per server ("central <host> <port>", "appserver <port>", "gateway <address>") and
+// "ready"; serves until the lifetime ends. The exit code.
+bool IsFixtureMode(const QStringList &Arguments);
+int RunFixtureServer(const QStringList &Arguments);

@@ -1,0 +1,162 @@
+// The whole test back end: a client walks through the three servers and
+// finds the state they share (endpoints, time stamp, application-server
+// port, gateway address, users, session key), and the scripted answers.
+#include "fixture.h"
+
+#include "connection/adminport.h"
+#include "connection/appsrvconn.h"
+#include "connection/framecipher.h"
+#include "connection/rsamd5.h"
+#include "connection/sessionmsgs.h"
+#include "connection/vqconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+QCoreApplication &App()
+{
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        return *app;
+    }
+    static int argc = 1;
+    static char name[] = "testserver_tests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+class FixtureClient : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        Servers = std::make_unique<TQuorTestServers>(2);
+        TFixtureUser user;
+        user.Name = QStringLiteral("admin");
+        user.Password = QStringLiteral("secret");
+        Servers->AddUser(user);
+        ASSERT_TRUE(Servers->Start());
+        Port.start();
+    }
+    void TearDown() override { Port.Stop(); }
+
+    template <class T> std::unique_ptr<T> Send(std::unique_ptr<TSyncMsg> Request)
+    {
+        std::unique_ptr<TRQMessage> answer = Owner.SendSync(std::move(Request), &Port, 5000);
+        if (auto *typed = dynamic_cast<T *>(answer.get())) {
+            answer.release();
+            return std::unique_ptr<T>(typed);
+        }
+        return nullptr;
+    }
+    bool Open(int Endpoint)
+    {
+        const QStringList list = Servers->EndPointList();
+        auto reply = Send<TOpenSocketReply>(
+            std::make_unique<TOpenSocketMsg>(list.at(2 * Endpoint), list.at(2 * Endpoint + 1).toInt()));
+        return reply && reply->Text() == "ok";
+    }
+    std::unique_ptr<MInitRequestReply> Init()
+    {
+        return Send<MInitRequestReply>(
+            std::make_unique<MInitRequest>("WS", "admin", "Quor Admin", "1.0", ""));
+    }
+
+    // Made after the application object (the gateway's thread needs it).
+    std::unique_ptr<TQuorTestServers> Servers;
+    TRQMsgHandler Owner;
+    TAdminPort Port{&Owner};
+};
+
+} // namespace
+
+TEST_F(FixtureClient, ServersShareTheirState)
+{
+    ASSERT_TRUE(Open(1));
+    auto init = Init();
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->Result(), "ok");
+    EXPECT_EQ(init->EndPoints(), Servers->EndPointList());
+    auto connect = Send<MConnectClientReply>(std::make_unique<MConnectClient>());
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->TimeStamp(), QLatin1String(TQuorTestServers::TimeStamp));
+    EXPECT_EQ(connect->AppSrvPortNumber(), Servers->AppServer().Port());
+
+    const QByteArray key = GenerateSessionKey();
+    Port.SetEncryptionKey(key);
+    const QString digest = TMD5::HashText(QByteArray("secret") + TQuorTestServers::TimeStamp);
+    auto reg = Send<MRegisterClientReply>(std::make_unique<MRegisterClient>(
+        "admin", digest, TRSACrypto(connect->PublicKey()).EncryptBytes(key)));
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->Result(), "ok");
+    EXPECT_EQ(reg->CwUrl(), Servers->GatewayAddress());
+    EXPECT_EQ(Servers->Central(1).SessionKey(), key);
+
+    // The same user on the application server.
+    TAppSrvConn appSrv;
+    appSrv.ConnectToAppSrv("127.0.0.1", quint16(connect->AppSrvPortNumber()), "1.0");
+    bool forced = false;
+    EXPECT_TRUE(
+        appSrv.RegisterSession("admin", "secret", forced, true, QString(), QString(), QString(), "co"));
+    TAppSrvArgs args{QStringLiteral("admin"),    TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(QString()),
+                     TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(QString()), TAppSrvArg::Ref(0),
+                     TAppSrvArg::Ref(0),         TAppSrvArg::Ref(QString())};
+    EXPECT_EQ(appSrv.GetAppServer().Invoke("AAgentGetByCurrent2", args), 0);
+    EXPECT_EQ(args.at(3).Value.toString(), "Ada");
+    EXPECT_EQ(args.at(6).Value.toInt(), 1);
+    appSrv.Disconnect();
+
+    // The gateway takes the Authorization of this session.
+    Servers->SetGatewaySession(connect->TimeStamp(), key);
+    TVQClientSettings settings;
+    settings.AcceptSelfSigned = true;
+    TVQConnection rest(reg->CwUrl(), true, key, connect->TimeStamp(), "admin", "quorAdmin", "Quor Test",
+                       settings);
+    TJSONHandle handle;
+    EXPECT_EQ(rest.CallSPRows("AdminLogOperationGet", {}, QString(), 0, handle, {}), 0);
+    EXPECT_EQ(handle.Rows.size(), 3);
+    ASSERT_EQ(Servers->Gateway().RequestCount(), 1);
+    EXPECT_TRUE(Servers->Gateway().LastRequest().Rejection.isEmpty());
+}
+
+TEST_F(FixtureClient, ScriptedAnswers)
+{
+    struct
+    {
+        const char *Name;
+        std::function<void()> Script;
+        QString InitResult;
+        QStringList EndPoints;
+        QString ConnectResult;
+    } cases[] = {
+        {"default", [] {}, "ok", {}, "ok"},
+        {"busy endpoint",
+         [this] { Servers->SetInitResult(0, "maxConcurrentConn"); },
+         "maxConcurrentConn",
+         {},
+         "ok"},
+        {"empty endpoint list", [this] { Servers->SetInitReply(0, "ok", {}); }, "ok", QStringList{"none"},
+         "ok"},
+        {"ticket refused", [this] { Servers->SetConnectResult("ticketInvalid"); }, "ok", {}, "ticketInvalid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Servers->SetInitResult(0, "ok");
+        Servers->SetConnectResult("ok");
+        c.Script();
+        ASSERT_TRUE(Open(0));
+        auto init = Init();
+        ASSERT_TRUE(init);
+        EXPECT_EQ(init->Result(), c.InitResult);
+        EXPECT_EQ(init->EndPoints(),
+                  c.EndPoints == QStringList{"none"} ? QStringList() : Servers->EndPointList());
+        auto connect = Send<MConnectClientReply>(std::make_unique<MConnectClient>("t"));
+        ASSERT_TRUE(connect);
+        EXPECT_EQ(connect->Result(), c.ConnectResult);
+        Send<TCloseSocketReply>(std::make_unique<TCloseSocketMsg>());
+    }
+}

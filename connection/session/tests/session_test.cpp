@@ -440,3 +440,62 @@ TEST_F(SessionFixture, KeptPasswordIsNotPlainText)
         }
     }
 }
+
+TEST_F(SessionFixture, PasswordChangeThroughTheRestRoad)
+{
+    struct
+    {
+        const char *Name;
+        QString CentralResult;
+        int PwdValidDays;
+        QString Forced; // message of the dialog
+    } cases[] = {
+        {"voluntary after the expiry question", "ok", 3, ""},
+        {"forced after passwordExpired", "passwordExpired", 0, "Your password must be changed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        UI = TScriptedLoginUI();
+        TFixtureUser user = DefaultUser();
+        user.CentralResult = c.CentralResult;
+        user.PwdValidDays = c.PwdValidDays;
+        StartServers(user);
+        UI.Logins = {{QStringLiteral("admin"), QStringLiteral("secret")}};
+        UI.YesNoAnswers = {true};
+        UI.NewPasswords = {QStringLiteral("n3w-secret")};
+        ASSERT_EQ(CreateSession(), QString());
+        EXPECT_EQ(UI.ForcedMessages, QStringList{c.Forced});
+        EXPECT_EQ(UI.PasswordResults, QList<int>{0});
+        EXPECT_TRUE(UI.Messages.contains("The password has been changed"));
+        EXPECT_EQ(User->GetPassword(), "n3w-secret");
+        EXPECT_FALSE(User->IsPasswordChangeForced());
+        int changes = 0;
+        for (const TGatewayRequest &request : Servers->Gateway().Requests()) {
+            changes += int(request.Procedures.count("AgentPasswordChange"));
+            EXPECT_TRUE(request.Rejection.isEmpty()) << request.Rejection.toStdString();
+        }
+        EXPECT_EQ(changes, 1);
+        // The old password must match the kept one; nothing is sent otherwise.
+        const int before = Servers->Gateway().RequestCount();
+        EXPECT_EQ(User->ChangePassword(QStringLiteral("secret"), QStringLiteral("other")), 6);
+        EXPECT_EQ(Servers->Gateway().RequestCount(), before);
+    }
+}
+
+TEST_F(SessionFixture, AutoRegisterFromTheCommandLine)
+{
+    StartServers();
+    ASSERT_EQ(CreateSession({"-AUTOREGISTER", "-l", "admin", "-p", "secret"}), QString());
+    EXPECT_TRUE(UI.LoginUserNames.isEmpty());
+    EXPECT_EQ(User->UserIdText(), "admin");
+
+    // A refused password falls back to the dialog with the name filled in.
+    User.reset();
+    UI = TScriptedLoginUI();
+    UI.Logins = {{QString(), QStringLiteral("secret")}};
+    ASSERT_EQ(CreateSession({"-autoregister", "-l", "admin", "-p", "wrong"}), QString());
+    EXPECT_EQ(UI.LoginUserNames, QStringList{"admin"});
+    EXPECT_EQ(UI.Messages, QStringList{"The username or password is incorrect."});
+}

@@ -137,6 +137,7 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
     FGrid->OnGetAccState = [this](TAccessibleGrid *, int c, int r, unsigned &state) {
         GridGetAccState(c, r, state);
     };
+    InitEditAndLook();
 
     ApplyCurrentToGrid();
     FOldSel = Selection();
@@ -145,6 +146,8 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
 TRQGridFrame::~TRQGridFrame()
 {
     // The grid goes first, while the frame is whole: nothing of it may call back into a half-destroyed frame.
+    // The editor, grid and splitter watcher goes before anything it watches.
+    DoneEditAndLook();
     FGrid->OnGetAccRole = nullptr;
     FGrid->OnGetAccState = nullptr;
     FGrid->horizontalHeader()->viewport()->removeEventFilter(this);

@@ -11,19 +11,36 @@
 //   gridframe.cpp          construction, rows and objects, update blocks, selection
 //   gridframe_columns.cpp  columns, column properties, widths, elastic columns, fitting
 //   gridframe_sort.cpp     sorting and header clicks
-//   gridframe_defaults.cpp the plain behaviour of what find/filter, editing,
-//                          export and cell look do; each section moves to the file
-//                          of its own when that is written
+//   gridframe_edit.cpp     in-place editors, check boxes, links, validation, saving
+//   gridcommands.cpp       the standard commands, the button bar and the grid menu
+//   gridframe_look.cpp     cell colours, drawing (through TGridDelegate), hints,
+//                          accessibility answers, the splitter tab
+//   gridframe_defaults.cpp the plain behaviour of find/filter until its own file is written
+//
+// Saving: SaveAllRows (SaveObjects) returns a TSaveResult. Kind tells the
+// outcomes apart: srSaved (every changed row saved), srCancelled (the user
+// cancelled: nothing was saved, callers stop), srPartial (the shown rows were
+// saved but NotSaved changed rows the filter hides were left unsaved, by the
+// user's choice) and srFailed (a save failed; Error holds the text to show,
+// the rows before it were saved). Ok() is true for srSaved and srPartial.
+// A new object removed with Delete is never part of a later save.
+//
+// Password cells: an editor with a password character writes seven password
+// characters into the cell and keeps the real text only in EndEdit's NewVal,
+// so exports, hints and accessible values never see it.
 #pragma once
 
 #include "gridmodel.h"
 #include "gridsort.h"
+
+#include "base/textutils.h"
 
 #include <QCollator>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSize>
+#include <QSplitter>
 #include <QStringList>
 
 #include <array>
@@ -33,10 +50,17 @@
 
 class QVBoxLayout;
 class QMenu;
+class QAction;
+class QPainter;
+class QPushButton;
+class QStyleOptionViewItem;
+class TGridDelegate;
+class TGridEditFilter;
 class TAccessibleGrid;
 class TRQGridFrame;
 class TRQObject;
 class TImportMapperForm;
+class TFindBar;
 
 enum TAddAction { aaNone, aaAdd, aaInsert };
 enum TDelAction { daNone, daMark, daDelete, daFree };
@@ -58,6 +82,18 @@ struct TGridHintInfo
     QRect CursorRect;
     QPoint HintPos;
     bool Bold = false;
+};
+
+// What SaveAllRows did (see the header comment).
+struct TSaveResult
+{
+    enum TKind { srSaved, srCancelled, srPartial, srFailed };
+    TKind Kind = srSaved;
+    // The error text of srFailed.
+    QString Error;
+    // srPartial: changed rows hidden by the filter that were not saved.
+    int NotSaved = 0;
+    bool Ok() const { return Kind == srSaved || Kind == srPartial; }
 };
 
 // Current cell or selection in frame coordinates.
@@ -98,6 +134,10 @@ using TGridMouseEvent = std::function<void(TRQGridFrame *Sender, Qt::MouseButton
                                            Qt::KeyboardModifiers Shift, int X, int Y)>;
 using TValueCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, TValueState &State)>;
 using TSelectCellEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &CanSelect)>;
+// An in-place editor was left with a changed value that passed OnValueCheck; NewVal is the real
+// value (a password edit's too, while the cell shows password characters).
+using TEditDoneEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,
+                                          const QString &NewVal)>;
 // Asked per cell whether a cell of a check-box column shows a check box.
 using TMixModeCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checkbox)>;
 
@@ -398,10 +438,157 @@ public:
     // Applies the filter again.
     void SetOnFilterRQObject(TFilterRQObjectEvent Value);
 
-    // --- Editing (the plain behaviour; gridframe_defaults.cpp) -----------------------------------------
+    // --- The find bar (gridframe_find.cpp) ------------------------------------------------------------
+    // Opens (ShowFind(true, false)) or closes the bar while EnableFind is on.
+    void SetFilter(bool Value);
+    bool EnableFind() const { return FEnableFind; }
+    // Off closes the bar.
+    void SetEnableFind(bool Value);
+    // Typing in the grid opens the bar.
+    bool FastFind() const { return FFastFind; }
+    void SetFastFind(bool Value) { FFastFind = Value; }
+    // The bar is shown and a hidden row's object is not saved.
+    bool HiddenRowsChanged() const;
+    // Opens (Wide: one field across all columns) or closes the bar.
+    void ShowFind(bool Show, bool Wide);
+    // The next (previous) matching row, or cell in one-field mode; FromCurrent 1 starts at the
+    // current row and wraps once, 0 starts beside it and does not wrap. Beeps when nothing is found.
+    bool FindNext(bool Backward, int FromCurrent);
+    TFindBar *FindBar() const { return FFindBar; }
+
+    // --- Export and import (gridframe_export.cpp) -----------------------------------------------------
+    // The export title and default file name; empty reads as the caption of the form around the
+    // frame, or "export" without one.
+    QString ExportFileName() const;
+    void SetExportFileName(const QString &Value) { FXPortFileName = Value; }
+    // The standard export (when OnExport is not assigned): the default type and name, then FileExport.
+    void StdFileExport();
+    // Asks for the file and writes it; true when a file was written. Text write errors raise ERQException.
+    bool FileExport(const QString &FileName, const QStringList &Header = {}, const QString &Separator = {},
+                    TExportRowEvent CustomRows = nullptr);
+    // Writes the rows into a workbook saved as Name (no extension: nothing is saved); false after a
+    // failed save, which is shown in an error message box.
+    bool SendToExcel(const QString &Name, const QStringList &Header = {}, TExportRowEvent CustomRows = nullptr);
+    // The import through the import mapper.
+    void StdFileImport();
+    // Rows the export writes: from the captions to the last row, without the blank last row.
+    int ExportRowCount() const;
+
+    // --- Editing (gridframe_edit.cpp) -------------------------------------------------------------------
     virtual bool CanEditCell(int ACol, int ARow);
     virtual bool GetCellControl(int ACol, int ARow, QWidget *&Editor);
     bool IsCellEditable(int ACol, int ARow);
+    // The column's in-place editor. The editor form owns it; the frame only
+    // shows, hides, enables and disables it. Attaching raises ERQException for
+    // a column that does not exist.
+    QWidget *Control(int Column) const;
+    void SetControl(int Column, QWidget *Ctrl);
+    // Opens an editor over a cell (-1: the current row or column; nil: the column's editor).
+    void Edit(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr);
+    void ShowEditControl(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr) { Edit(ACol, ARow, Editor); }
+    // Reads the control into the current cell, hides it and returns the value.
+    QString WinControlExit(QWidget *Ctrl);
+    QString ControlToCell(QWidget *Ctrl) { return WinControlExit(Ctrl); }
+    // Ends editing; true when the value changed. NewVal is the real value (a password edit's too).
+    bool EndEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true);
+    bool EndEdit(QString &OldVal, QString &NewVal, bool DoTrim = true);
+    // Hides the current editor without storing its value.
+    void HideEditor();
+    QWidget *CurrentEditor() const { return FEditor; }
+    // Opens the next cell of the current row that fails validation.
+    void EditNextCell();
+    void EditInvalidCell() { EditNextCell(); }
+    // Enter (Mouse false) or a left-button release on the current cell at Pos (grid viewport coordinates).
+    void ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos = QPoint());
+
+    // --- Check boxes (gridframe_edit.cpp) ---------------------------------------------------------------
+    // The row has an object, the column check boxes, and OnMixCheck agrees.
+    bool IsCheckCell(int ACol, int ARow);
+    // cbGrayed for no check cell and for a text that is none of the state texts.
+    TCheckBoxState CheckState(int ACol, int ARow);
+    void SetCheckState(int ACol, int ARow, TCheckBoxState State);
+    bool IsChecked(int ACol, int ARow) { return CheckState(ACol, ARow) == cbChecked; }
+    void SetIsChecked(int ACol, int ARow, bool Value) { SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked); }
+    // Unchecked -> checked -> grayed (three states) -> unchecked; a radio cell only gets checked.
+    virtual void ToggleCheckState(int ACol, int ARow, QWidget *Ctrl = nullptr);
+
+    // --- Links (gridframe_edit.cpp) ---------------------------------------------------------------------
+    bool Link(int Column) const;
+    void SetLink(int Column, bool Value);
+    QString DeadLinkPrefix() const { return FDeadLinkPfx; }
+    void SetDeadLinkPrefix(const QString &Value);
+    // A data cell of a link column whose text does not start with DeadLinkPrefix.
+    bool IsLiveLink(int ACol, int ARow) const;
+    // Pos (grid viewport coordinates) lies on the text of a live link.
+    bool LinkHitTest(int ACol, int ARow, const QPoint &Pos) const;
+
+    // --- Standard commands and the button bar (gridcommands.cpp) --------------------------------------------
+    void StdAdd();
+    void StdAddAction(TAddAction Action);
+    void StdDuplicate(TAddAction Action);
+    void StdDel();
+    void StdDelete() { StdDel(); }
+    void StdEdit() { Edit(-1, -1, nullptr); }
+    // The current cell's text to the clipboard.
+    void CopyCellText();
+    // The proposals the buttons and the menu show (each asks its event with Query true).
+    TAddAction ProposeAdd();
+    TAddAction ProposeDuplicate(bool MultiRow);
+    TDelAction ProposeDelete(bool MultiRow, bool FromMenu);
+    TGridButtons Buttons() const { return FGridBtns; }
+    void SetButtons(TGridButtons Value);
+    void SetStdButtons(TGridButtons Value) { SetButtons(Value); }
+    TGridButtonsMode ButtonsMode() const { return FButtonsMode; }
+    void SetButtonsMode(TGridButtonsMode Value);
+    void SetButtonBar(TGridButtonsMode Value) { SetButtonsMode(Value); }
+    TGridButtonsMode GetButtonBar() const { return ButtonsMode(); }
+    // A button of the bar (nil before the bar was first shown).
+    QPushButton *Button(TGridButton Which) const;
+    // Refreshes enabled state, hints and proposals of the buttons now.
+    void RefreshButtons();
+    // The Export and Import commands of the button bar and the menu: the export
+    // and import code overrides the plain forms (Export raises OnExport).
+    virtual void StdExport();
+    virtual void StdImport();
+    // The grid menu, prepared as it is about to pop up.
+    QMenu *GridMenu();
+    void PrepareGridMenu();
+
+    // --- Validation and saving (gridframe_edit.cpp) -----------------------------------------------------
+    // The first cell of a changed, not deleted row that fails validation.
+    TValueState CheckGrid(bool &Modified, int &ErrCol, int &ErrRow);
+    bool CheckGrid(bool &Modified);
+    // Mode 1: ask when the filter hides changed rows; 2: clear the filter and save all; 0: the shown rows.
+    // With UseBatch one batch from NewBatchCallList (base/batchcall.h) carries every save.
+    TSaveResult SaveAllRows(int Mode, bool UseBatch);
+    TSaveResult SaveObjects(int Mode, bool UseBatch) { return SaveAllRows(Mode, UseBatch); }
+
+    // --- Cell look, drawing and hints (gridframe_look.cpp) ----------------------------------------------
+    // 0 .. 255: how strongly a cell shows selected.
+    int GetCellHighlightLevel(int ACol, int ARow);
+    void CalcCellColors(int ACol, int ARow, TColor &Background, TColor &Foreground);
+    // The scheme and text state the cell is drawn with (gridcolors.h).
+    void CellLook(int ACol, int ARow, int &Scheme, int &TextState);
+    int DimSelection() const { return FDimSelection; }
+    void SetDimSelection(int Value);
+    bool HideSelection() const { return FDimSelection != 0; }
+    void SetHideSelection(bool Value) { SetDimSelection(Value ? 208 : 0); }
+    int Zebra() const;
+    // Draws a data cell (the delegate calls it).
+    virtual void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow);
+    // The hint of a cell; false when none shows. Pos in grid viewport coordinates.
+    virtual bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo);
+    // A splitter next to the frame draws a tab toward the current row.
+    void AssociateSplitter(QSplitter *ASplitter, const QString &ACaption);
+    void SetSplitter(QSplitter *ASplitter, const QString &ACaption) { AssociateSplitter(ASplitter, ACaption); }
+    QSplitter *Splitter() const { return FSplitter; }
+    // The tab of the splitter's handle toward the current row.
+    void DrawFunnel(QPainter *Painter, int AWidth, int AHeight, TColor FG, TColor BG, int YOffset,
+                    const QString &ACaption);
+    // The check-box square of a cell.
+    static QRect CheckBoxRect(const QRect &CellRect, Qt::Alignment Alignment);
+    // Shortens Text with an ellipsis to Rect (3 pixels in, vertically centred); Rect shrinks to the text.
+    static void FitCellText(const QFontMetrics &Metrics, QRect &Rect, QString &Text, bool Centre);
 
     // --- Command events (writing one updates the buttons) ----------------------------------------------
     const TAddEvent &OnAdd() const { return FOnAdd; }
@@ -445,6 +632,7 @@ public:
     TNotifyEvent OnSelChanged;
     TNotifyEvent OnTopLeftChanged;
     TValueCheckEvent OnValueCheck;
+    TEditDoneEvent OnEditDone;
     // The grid's own select-cell question (GoToCell asks it).
     TSelectCellEvent OnSelectCell;
 
@@ -495,6 +683,24 @@ protected:
     std::vector<TGridRow> FHiddenRows;
 
 private:
+    friend class TGridEditFilter;
+    friend class TFindBar;
+    // Attaches the delegate and the key, mouse and hint handling (the constructor calls it).
+    void InitEditAndLook();
+    // Drops the watcher again (the destructor calls it first).
+    void DoneEditAndLook();
+    // The editor lost the focus to something outside it: the value goes to the cell and is checked.
+    void EditorFocusLost(QWidget *Ctrl);
+    // Keys of an editor control; true when handled.
+    bool EditorKeyPress(QWidget *Ctrl, int Key);
+    // Keys, mouse and hints of the grid; true when handled.
+    bool GridEvent(QObject *Watched, QEvent *Event);
+    void BuildButtonBar();
+    // A tool-tip event of the grid or its header; true when handled.
+    bool GridToolTip(QObject *Watched, QEvent *Event);
+    void PaintSplitterHandle(QWidget *Handle);
+    void UpdateLinkCursor(const QPoint &Pos);
+    void ComputeAcc(int ACol, int ARow);
     // The frame's current cell goes to the grid (outside update blocks).
     void ApplyCurrentToGrid();
     void GridCurrentChanged(const QModelIndex &Current);
@@ -506,6 +712,8 @@ private:
     void RepaintSplitter();
     void StopKeyStrokeTimer();
     void SyncFindBarColumns();
+    // Makes the find bar (hidden) and watches the grid's keys for it; the constructor calls it.
+    void InitFind();
     // Header mouse handling (sorting, fitting, sizing).
     bool HeaderMouseEvent(QEvent *Event);
     void SectionResizedByUser(int Logical, int OldSize, int NewSize);
@@ -568,4 +776,40 @@ private:
     TExportRowEvent FOnExportRow;
     TImportInitEvent FOnImportInit;
     TFilterRQObjectEvent FOnFilterRQObject;
+    // The find bar (gridframe_find.cpp) and the export name (gridframe_export.cpp).
+    TFindBar *FFindBar = nullptr;
+    bool FEnableFind = true;
+    bool FFastFind = true;
+    QString FXPortFileName;
+
+    // Editing, links, commands (gridframe_edit.cpp).
+    QPointer<QWidget> FEditor;
+    TGridEditFilter *FEditFilter = nullptr;
+    TGridDelegate *FDelegate = nullptr;
+    QString FDeadLinkPfx;
+    TGridButtons FGridBtns = gbAllButtons;
+    TGridButtonsMode FButtonsMode = gbmNone;
+    QWidget *FButtonBar = nullptr;
+    QWidget *FPullTab = nullptr;
+    std::array<QPushButton *, 6> FBtns{};
+    TAddAction FAddTag = aaNone;
+    TAddAction FDupTag = aaNone;
+    TDelAction FDelTag = daNone;
+    QMenu *FGridMenu = nullptr;
+    bool FBtnsPosted = false;
+    // Cell look (gridframe_look.cpp).
+    int FDimSelection = 0;
+    QPointer<QSplitter> FSplitter;
+    QString FSpltCaption;
+    int FSpltOffset = 0;
+    TColor FSpltColour = 0;
+    int FLastAccCol = -1;
+    int FLastAccRow = -1;
+    int FLastAccRole = 0;
+    unsigned FLastAccState = 0;
+    qint64 FLastAccTick = 0;
+    // What the cached answer was computed from besides the cell.
+    QString FLastAccText;
+    const TRQObject *FLastAccObj = nullptr;
+    bool FLastAccEditable = false;
 };

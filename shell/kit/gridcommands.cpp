@@ -1,0 +1,548 @@
+// The standard commands of the grid frame, its button bar and grid menu, and
+// the keys and mouse clicks of the grid that lead to them.
+#include "gridcommands.h"
+
+#include "accessiblegrid.h"
+#include "gridcolors.h"
+#include "gridframe.h"
+#include "rqobject.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int ButtonIndex(TGridButton Which)
+{
+    switch (Which) {
+    case gbAdd:
+        return 0;
+    case gbDup:
+        return 1;
+    case gbEdit:
+        return 2;
+    case gbDel:
+        return 3;
+    case gbImport:
+        return 4;
+    case gbExport:
+        return 5;
+    }
+    return 0;
+}
+
+} // namespace
+
+const char *GridCommandName(TGridCommand Command)
+{
+    switch (Command) {
+    case gcAdd:
+        return "pmiStdAdd";
+    case gcDuplicate:
+        return "pmiStdDup";
+    case gcCopyCell:
+        return "pmiCopyCell";
+    case gcEdit:
+        return "pmiStdEdit";
+    case gcDelete:
+        return "pmiStdDel";
+    case gcExport:
+        return "pmiStdExport";
+    case gcImport:
+        return "pmiStdImport";
+    case gcGridlines:
+        return "pmiGrid";
+    case gcSortAsc:
+        return "pmiSortAsc";
+    case gcSortDesc:
+        return "pmiSortDesc";
+    }
+    return "";
+}
+
+QKeySequence GridCommandShortcut(TGridCommand Command)
+{
+    switch (Command) {
+    case gcAdd:
+        return QKeySequence(Qt::Key_Insert);
+    case gcDuplicate:
+        return QKeySequence(Qt::SHIFT | Qt::Key_Insert);
+    case gcCopyCell:
+        return QKeySequence(Qt::CTRL | Qt::Key_C);
+    case gcEdit:
+        return QKeySequence(Qt::Key_F2);
+    case gcDelete:
+        return QKeySequence(Qt::Key_Delete);
+    default:
+        return QKeySequence();
+    }
+}
+
+// --- Proposals ----------------------------------------------------------------------------------------
+
+TAddAction TRQGridFrame::ProposeAdd()
+{
+    if (FReadOnly || !FOnAdd)
+        return aaNone;
+    TAddAction action = FEmptyEnding && Row() == RowCount() - FixedRows() ? aaAdd : aaInsert;
+    DoAdd(Row(), true, action);
+    return action;
+}
+
+TAddAction TRQGridFrame::ProposeDuplicate(bool MultiRow)
+{
+    const TRQObject *obj = RQObject();
+    if (FReadOnly || !FOnDup || !obj || obj->IsDeleted())
+        return aaNone;
+    TAddAction action = MultiRow ? aaNone : aaInsert;
+    DoDuplicate(Row(), true, action);
+    return action;
+}
+
+TDelAction TRQGridFrame::ProposeDelete(bool MultiRow, bool FromMenu)
+{
+    const TRQObject *obj = RQObject();
+    if (FReadOnly || !FOnDel || !obj || obj->IsDeleted())
+        return daNone;
+    TDelAction action = daNone;
+    if (FromMenu && !MultiRow)
+        action = obj->IsNew() ? daDelete : daMark;
+    DoDelete(Row(), true, action);
+    return action;
+}
+
+// --- Commands -----------------------------------------------------------------------------------------
+
+void TRQGridFrame::StdAdd()
+{
+    StdAddAction(FAddTag != aaNone ? FAddTag : ProposeAdd());
+}
+
+void TRQGridFrame::StdAddAction(TAddAction Action)
+{
+    DoAdd(Row(), false, Action);
+}
+
+void TRQGridFrame::StdDuplicate(TAddAction Action)
+{
+    if (FOnDup && RQObject())
+        DoDuplicate(Row(), false, Action);
+}
+
+void TRQGridFrame::StdDel()
+{
+    TRQObject *obj = RQObject();
+    if (!FOnDel || !obj || obj->IsDeleted())
+        return;
+    const int row = Row();
+    TDelAction action = obj->IsNew() ? daDelete : daMark;
+    DoDelete(row, false, action);
+    switch (action) {
+    case daMark:
+        if (!obj->IsNew()) {
+            obj->SetDeleted();
+            InvalidateRow(row);
+        } else {
+            // The server never had it: it leaves the rows, and as removed it is
+            // left out of every later save (never a delete call).
+            obj->SetSaved();
+            obj->MarkRemoved();
+            DelRow(row);
+        }
+        break;
+    case daDelete:
+        DelRow(row);
+        break;
+    case daFree:
+        DelRow(row);
+        delete obj;
+        break;
+    case daNone:
+        break;
+    }
+    InvalidateBtns();
+}
+
+void TRQGridFrame::CopyCellText()
+{
+    QApplication::clipboard()->setText(SelectedCell());
+}
+
+void TRQGridFrame::StdExport()
+{
+    DoExport();
+}
+
+void TRQGridFrame::StdImport()
+{
+}
+
+// --- Buttons ------------------------------------------------------------------------------------------
+
+void TRQGridFrame::BuildButtonBar()
+{
+    if (FButtonBar)
+        return;
+    auto *holder = new QWidget(this);
+    auto *outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *tab = new QToolButton(holder);
+    tab->setObjectName(QStringLiteral("ptbBtns"));
+    tab->setArrowType(Qt::UpArrow);
+    tab->setCheckable(true);
+    tab->setCursor(Qt::PointingHandCursor);
+    tab->setAutoRaise(true);
+    tab->setFixedHeight(10);
+    tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    outer->addWidget(tab);
+    auto *bar = new QWidget(holder);
+    bar->setObjectName(QStringLiteral("pnlBtns"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
+    const struct
+    {
+        TGridButton Bit;
+        const char *Name;
+        const char *Caption;
+        TGridCommand Command;
+    } buttons[] = {{gbAdd, "btnAdd", "Add", gcAdd},          {gbDup, "btnDup", "Duplicate", gcDuplicate},
+                   {gbEdit, "btnEdit", "Edit", gcEdit},      {gbDel, "btnDel", "Delete", gcDelete},
+                   {gbImport, "btnImport", "Import", gcImport}, {gbExport, "btnExport", "Export", gcExport}};
+    for (const auto &b : buttons) {
+        auto *btn = new QPushButton(QString::fromUtf8(b.Caption), bar);
+        btn->setObjectName(QString::fromLatin1(b.Name));
+        btn->setFocusPolicy(Qt::NoFocus);
+        btn->setToolTip(QStringLiteral("%1  (%2)").arg(
+            btn->text(), GridCommandShortcut(b.Command).toString(QKeySequence::NativeText)));
+        FBtns[static_cast<std::size_t>(ButtonIndex(b.Bit))] = btn;
+        if (b.Bit == gbImport)
+            row->addStretch(1);
+        row->addWidget(btn);
+        const TGridButton bit = b.Bit;
+        connect(btn, &QPushButton::clicked, this, [this, bit] {
+            switch (bit) {
+            case gbAdd:
+                StdAddAction(FAddTag);
+                break;
+            case gbDup:
+                StdDuplicate(FDupTag);
+                break;
+            case gbEdit:
+                StdEdit();
+                break;
+            case gbDel:
+                StdDel();
+                break;
+            case gbImport:
+                StdImport();
+                break;
+            case gbExport:
+                StdExport();
+                break;
+            }
+        });
+    }
+    outer->addWidget(bar);
+    connect(tab, &QToolButton::toggled, this,
+            [this](bool open) { SetButtonsMode(open ? gbmOpen : gbmClosed); });
+    FButtonBar = bar;
+    FPullTab = tab;
+    FBottomLayout->addWidget(holder);
+    UpdateButtonVisibility();
+}
+
+QPushButton *TRQGridFrame::Button(TGridButton Which) const
+{
+    return FBtns[static_cast<std::size_t>(ButtonIndex(Which))];
+}
+
+void TRQGridFrame::SetButtons(TGridButtons Value)
+{
+    FGridBtns = Value & gbAllButtons;
+    UpdateButtonVisibility();
+}
+
+void TRQGridFrame::SetButtonsMode(TGridButtonsMode Value)
+{
+    if (Value != gbmNone)
+        BuildButtonBar();
+    FButtonsMode = Value;
+    if (!FButtonBar)
+        return;
+    auto *tab = static_cast<QToolButton *>(FPullTab);
+    {
+        const QSignalBlocker block(tab);
+        tab->setChecked(Value == gbmOpen);
+        tab->setArrowType(Value == gbmOpen ? Qt::DownArrow : Qt::UpArrow);
+    }
+    tab->setVisible(Value != gbmNone);
+    FButtonBar->setVisible(Value == gbmOpen);
+    if (Value == gbmOpen)
+        RefreshButtons();
+}
+
+void TRQGridFrame::UpdateButtonVisibility()
+{
+    if (!FButtonBar)
+        return;
+    const bool shown[] = {static_cast<bool>(FOnAdd),
+                          static_cast<bool>(FOnDup),
+                          FOnEditCell || FOnEditQuery,
+                          static_cast<bool>(FOnDel),
+                          static_cast<bool>(FOnImportInit),
+                          true};
+    const TGridButton bits[] = {gbAdd, gbDup, gbEdit, gbDel, gbImport, gbExport};
+    for (int i = 0; i < 6; ++i)
+        FBtns[static_cast<std::size_t>(i)]->setVisible((FGridBtns & bits[i]) && shown[i]);
+    InvalidateBtns();
+}
+
+void TRQGridFrame::InvalidateBtns()
+{
+    if (FButtonsMode == gbmNone || !FButtonBar || FButtonBar->isHidden() || FBtnsPosted)
+        return;
+    FBtnsPosted = true;
+    QMetaObject::invokeMethod(this, [this] { RefreshButtons(); }, Qt::QueuedConnection);
+}
+
+void TRQGridFrame::RefreshButtons()
+{
+    FBtnsPosted = false;
+    if (!FButtonBar)
+        return;
+    const TGridRect sel = Selection();
+    const bool multiRow = RangeSelect() && sel.Bottom > sel.Top;
+    QPushButton *edit = Button(gbEdit);
+    edit->setEnabled(!edit->isHidden() && !IsCheckBox(Col()) && IsCellEditable(Col(), Row()));
+    QPushButton *add = Button(gbAdd);
+    FAddTag = add->isHidden() ? aaNone : ProposeAdd();
+    add->setText(FAddTag == aaInsert ? QStringLiteral("Insert") : QStringLiteral("Add"));
+    add->setToolTip(QStringLiteral("%1  (%2)").arg(
+        add->text(), GridCommandShortcut(gcAdd).toString(QKeySequence::NativeText)));
+    add->setEnabled(FAddTag != aaNone);
+    QPushButton *dup = Button(gbDup);
+    FDupTag = dup->isHidden() || multiRow ? aaNone : ProposeDuplicate(false);
+    dup->setEnabled(FDupTag != aaNone);
+    QPushButton *del = Button(gbDel);
+    FDelTag = del->isHidden() || multiRow ? daNone : ProposeDelete(false, false);
+    del->setEnabled(FDelTag != daNone);
+    Button(gbImport)->setEnabled(!FReadOnly && FOnImportInit);
+}
+
+// --- The grid menu ------------------------------------------------------------------------------------
+
+QMenu *TRQGridFrame::GridMenu()
+{
+    if (FGridMenu)
+        return FGridMenu;
+    FGridMenu = new QMenu(this);
+    FGridMenu->setObjectName(QStringLiteral("pumGrid"));
+    const struct
+    {
+        TGridCommand Command;
+        const char *Caption;
+    } items[] = {{gcAdd, "Add"},           {gcDuplicate, "Duplicate"},      {gcCopyCell, "Copy text"},
+                 {gcEdit, "Edit"},         {gcDelete, "Delete"},            {gcExport, "Export"},
+                 {gcImport, "Import"},     {gcGridlines, "Gridlines"},      {gcSortAsc, "Sort ascending"},
+                 {gcSortDesc, "Sort descending"}};
+    for (const auto &item : items) {
+        QAction *a = FGridMenu->addAction(QString::fromUtf8(item.Caption));
+        a->setObjectName(QString::fromLatin1(GridCommandName(item.Command)));
+        a->setShortcut(GridCommandShortcut(item.Command));
+        a->setShortcutVisibleInContextMenu(true);
+        const TGridCommand cmd = item.Command;
+        connect(a, &QAction::triggered, this, [this, cmd] {
+            switch (cmd) {
+            case gcAdd:
+                StdAddAction(FAddTag);
+                break;
+            case gcDuplicate:
+                StdDuplicate(FDupTag);
+                break;
+            case gcCopyCell:
+                CopyCellText();
+                break;
+            case gcEdit:
+                StdEdit();
+                break;
+            case gcDelete:
+                StdDel();
+                break;
+            case gcExport:
+                StdExport();
+                break;
+            case gcImport:
+                StdImport();
+                break;
+            case gcGridlines:
+                SetGridlines(!Gridlines());
+                break;
+            case gcSortAsc:
+                SortByCurrentColumn(true);
+                break;
+            case gcSortDesc:
+                SortByCurrentColumn(false);
+                break;
+            }
+        });
+        if (item.Command == gcGridlines || item.Command == gcSortAsc)
+            FGridMenu->addSeparator();
+    }
+    FGridMenu->findChild<QAction *>(QStringLiteral("pmiGrid"))->setCheckable(true);
+    for (const char *name : {"pmiSortAsc", "pmiSortDesc"})
+        FGridMenu->findChild<QAction *>(QString::fromLatin1(name))->setCheckable(true);
+    return FGridMenu;
+}
+
+void TRQGridFrame::PrepareGridMenu()
+{
+    QMenu *menu = GridMenu();
+    const auto item = [menu](TGridCommand c) {
+        return menu->findChild<QAction *>(QString::fromLatin1(GridCommandName(c)));
+    };
+    bool canEdit = !IsCheckBox(Col()) && IsCellEditable(Col(), Row());
+    DoCanEdit(Col(), Row(), canEdit);
+    item(gcEdit)->setEnabled(canEdit);
+    item(gcEdit)->setVisible(canEdit || FOnEditQuery || FOnEditCell);
+    const TGridRect sel = Selection();
+    const bool multiRow = RangeSelect() && sel.Bottom > sel.Top;
+    FAddTag = ProposeAdd();
+    FDelTag = ProposeDelete(multiRow, true);
+    FDupTag = ProposeDuplicate(multiRow);
+    item(gcAdd)->setText(FAddTag == aaInsert ? QStringLiteral("Insert") : QStringLiteral("Add"));
+    item(gcAdd)->setEnabled(FAddTag != aaNone);
+    item(gcAdd)->setVisible(static_cast<bool>(FOnAdd));
+    item(gcDelete)->setEnabled(FDelTag != daNone);
+    item(gcDelete)->setVisible(static_cast<bool>(FOnDel));
+    item(gcDuplicate)->setEnabled(FDupTag != aaNone);
+    item(gcDuplicate)->setVisible(static_cast<bool>(FOnDup));
+    const bool sortedHere = Sorted() && SortColumn() == Col();
+    item(gcSortAsc)->setVisible(ColumnClick());
+    item(gcSortDesc)->setVisible(ColumnClick());
+    item(gcSortAsc)->setChecked(sortedHere && SortForward());
+    item(gcSortDesc)->setChecked(sortedHere && !SortForward());
+    item(gcSortAsc)->setEnabled(!item(gcSortAsc)->isChecked());
+    item(gcSortDesc)->setEnabled(!item(gcSortDesc)->isChecked());
+    item(gcImport)->setVisible(static_cast<bool>(FOnImportInit));
+    item(gcImport)->setEnabled(!FReadOnly && FOnImportInit);
+    item(gcGridlines)->setChecked(Gridlines());
+    DoPopup(menu);
+}
+
+// --- Keys and mouse of the grid -----------------------------------------------------------------------
+
+bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
+{
+    if (!FGrid)
+        return false;
+    const bool viewport = Watched == FGrid->viewport();
+    switch (Event->type()) {
+    case QEvent::KeyPress: {
+        if (Watched != FGrid)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(Event);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        switch (ke->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ActivateCell(false, mods == Qt::NoModifier);
+            Invalidate();
+            return true;
+        case Qt::Key_F2:
+            if (mods == Qt::NoModifier) {
+                StdEdit();
+                return true;
+            }
+            return false;
+        case Qt::Key_Insert:
+            if (mods == Qt::NoModifier) {
+                StdAddAction(ProposeAdd());
+                return true;
+            }
+            if (mods == Qt::ShiftModifier) {
+                StdDuplicate(ProposeDuplicate(false));
+                return true;
+            }
+            return false;
+        case Qt::Key_Delete:
+            if (mods == Qt::NoModifier) {
+                StdDel();
+                return true;
+            }
+            return false;
+        case Qt::Key_C:
+            if (mods == Qt::ControlModifier) {
+                CopyCellText();
+                return true;
+            }
+            return false;
+        case Qt::Key_Menu: {
+            QMenu *menu = GridMenu();
+            PrepareGridMenu();
+            menu->popup(FGrid->viewport()->mapToGlobal(
+                FGrid->visualRect(FModel->index(Row() - FixedRows(), Col())).center()));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    case QEvent::MouseButtonPress: {
+        if (!viewport)
+            return false;
+        auto *me = static_cast<QMouseEvent *>(Event);
+        int col = -1, row = -1;
+        if (me->button() == Qt::RightButton && FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row)
+            && row >= FixedRows()) {
+            const TGridRect sel = Selection();
+            if (col < sel.Left || col > sel.Right || row < sel.Top || row > sel.Bottom)
+                GoToCell(col, row);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (viewport)
+            FDoubleClick = true;
+        return false;
+    case QEvent::MouseButtonRelease: {
+        if (!viewport)
+            return false;
+        auto *me = static_cast<QMouseEvent *>(Event);
+        const bool dbl = FDoubleClick;
+        FDoubleClick = false;
+        int col = -1, row = -1;
+        if (me->button() == Qt::LeftButton && FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row)
+            && row == Row() && (col == Col() || RowSelect())) {
+            // The view finishes its own release first (selection), then the cell is activated.
+            const QPoint pos = me->position().toPoint();
+            QMetaObject::invokeMethod(this, [this, dbl, pos] { ActivateCell(true, dbl, pos); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+        if (viewport && FGrid->viewport()->hasMouseTracking())
+            UpdateLinkCursor(static_cast<QMouseEvent *>(Event)->position().toPoint());
+        return false;
+    case QEvent::ToolTip:
+        return GridToolTip(Watched, Event);
+    case QEvent::PaletteChange:
+        if (Watched == FGrid) {
+            BuildGridColourTables();
+            Invalidate();
+        }
+        return false;
+    default:
+        return false;
+    }
+}

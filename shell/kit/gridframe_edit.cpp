@@ -1,0 +1,707 @@
+// In-place editors, check boxes, links, validation and saving of the grid frame.
+#include "gridframe.h"
+
+#include "accessiblegrid.h"
+#include "batchcall.h"
+#include "exceptions.h"
+#include "griddelegate.h"
+#include "messagedialogs.h"
+#include "rqobject.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace {
+
+constexpr int kPasswordCellLength = 7;
+// Marks a date-time editor left with Escape until EndEdit reads it.
+const char *const kEscapeProperty = "quorGridEscape";
+
+bool IsPasswordEdit(const QLineEdit *Edit)
+{
+    return Edit->echoMode() == QLineEdit::Password || Edit->echoMode() == QLineEdit::PasswordEchoOnEdit;
+}
+
+QChar PasswordChar(const QWidget *Edit)
+{
+    return QChar(static_cast<char16_t>(Edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit)));
+}
+
+// The format a date-time editor reads and writes its cell text with.
+QString DateTimeFormat(const QDateTimeEdit *Dtp)
+{
+    if (!Dtp->displayFormat().isEmpty())
+        return Dtp->displayFormat();
+    if (!Dtp->displayedSections().testAnyFlag(QDateTimeEdit::DateSections_Mask))
+        return QStringLiteral("hh:mm");
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+
+} // namespace
+
+// --- Which cells may be edited ------------------------------------------------------------------------
+
+bool TRQGridFrame::CanEditCell(int ACol, int ARow)
+{
+    if (FReadOnly)
+        return false;
+    if (FShowObjState) {
+        const TRQObject *obj = RQObjects(ARow);
+        if (obj && obj->IsDeleted())
+            return false;
+    }
+    const TColumnProp *p = ColumnProp(ACol);
+    bool can = static_cast<bool>(FOnEditCell) || (p && !p->NoEdit() && (p->Editor() || p->IsCheckBox()));
+    DoCanEdit(ACol, ARow, can);
+    return can;
+}
+
+bool TRQGridFrame::GetCellControl(int ACol, int ARow, QWidget *&Editor)
+{
+    const TColumnProp *p = ColumnProp(ACol);
+    Editor = p ? p->Editor() : nullptr;
+    DoGetControl(ACol, ARow, Editor);
+    return Editor != nullptr;
+}
+
+bool TRQGridFrame::IsCellEditable(int ACol, int ARow)
+{
+    return !NoEdit(ACol) && CanEditCell(ACol, ARow);
+}
+
+// --- Set-up -------------------------------------------------------------------------------------------
+
+void TRQGridFrame::InitEditAndLook()
+{
+    FEditFilter = new TGridEditFilter(this);
+    FDelegate = new TGridDelegate(this, FGrid);
+    FGrid->setItemDelegate(FDelegate);
+    // Installed after the frame's own filters, so these run first.
+    FEditFilter->WatchGrid(FGrid, FGrid->viewport(), FGrid->horizontalHeader()->viewport());
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *menu = GridMenu();
+        PrepareGridMenu();
+        menu->popup(FGrid->mapToGlobal(pos));
+    });
+}
+
+void TRQGridFrame::DoneEditAndLook()
+{
+    delete FEditFilter;
+    FEditFilter = nullptr;
+}
+
+// --- Editor controls ----------------------------------------------------------------------------------
+
+QWidget *TRQGridFrame::Control(int Column) const
+{
+    const TColumnProp *p = ColumnProp(Column);
+    return p ? p->Editor() : nullptr;
+}
+
+void TRQGridFrame::SetControl(int Column, QWidget *Ctrl)
+{
+    if (Column < 0 || Column >= ColCount() || !CheckColumnProperty(Column, true)) {
+        const QString owner = parent() ? QString::fromLatin1(parent()->metaObject()->className()) : QString();
+        throw ERQException(QString::fromLatin1(metaObject()->className()), QStringLiteral("SetControl"),
+                           QStringLiteral("Can not add %1 to grid in %2")
+                               .arg(Ctrl ? Ctrl->objectName() : QStringLiteral("nil"), owner));
+    }
+    TColumnProp *p = ColumnProp(Column);
+    if (p->Editor() && p->Editor() != Ctrl)
+        FEditFilter->UnwatchEditor(p->Editor());
+    p->SetEditor(Ctrl);
+    if (!Ctrl)
+        return;
+    FEditFilter->WatchEditor(Ctrl);
+    Ctrl->hide();
+    Ctrl->setEnabled(false);
+}
+
+void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
+{
+    if (FReadOnly)
+        return;
+    if (ARow < FixedRows() || ARow >= RowCount())
+        ARow = Row();
+    if (ACol < FixedCols() || ACol >= ColCount())
+        ACol = Col();
+    bool checkCell = IsCheckBox(ACol);
+    if (checkCell) {
+        const TBoolCtrl *cb = ColumnProp(ACol)->CheckBox();
+        if (cb->OnMixCheck)
+            cb->OnMixCheck(this, ACol, ARow, checkCell);
+    }
+    GoToCell(ACol, ARow);
+    if (Col() != ACol || Row() != ARow)
+        return; // the cell could not be selected
+    QWidget *ed = Editor && !checkCell ? Editor : nullptr;
+    if (!ed && !GetCellControl(ACol, ARow, ed))
+        return;
+    if (FEditor && FEditor != ed)
+        HideEditor();
+    const QModelIndex idx = FModel->index(ARow - FixedRows(), ACol);
+    QRect cell = FGrid->visualRect(idx);
+    if (cell.isEmpty())
+        return;
+    // Into the coordinates of the editor's parent.
+    const QPoint topLeft = FGrid->viewport()->mapToGlobal(cell.topLeft());
+    cell.moveTopLeft(ed->parentWidget() ? ed->parentWidget()->mapFromGlobal(topLeft) : topLeft);
+    const QString text = Cells(ACol, ARow);
+    QRect r;
+    if (auto *cb = qobject_cast<QComboBox *>(ed)) {
+        const int index = cb->findText(text, Qt::MatchExactly);
+        cb->setCurrentIndex(index);
+        if (index < 0 && cb->isEditable())
+            cb->setEditText(QString());
+        const int h = cb->sizeHint().height();
+        r = QRect(cell.left() - 1, cell.top() + (cell.height() - h) / 2, cell.width() + 2, h);
+    } else if (auto *le = qobject_cast<QLineEdit *>(ed)) {
+        le->setText(text);
+        r = cell.adjusted(0, -1, 1, 1);
+    } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(ed)) {
+        QDateTime dt = QLocale().toDateTime(text, DateTimeFormat(dtp));
+        if (!dt.isValid()) {
+            // A time alone reads on today's date.
+            const QTime t = QLocale().toTime(text, DateTimeFormat(dtp));
+            if (t.isValid())
+                dt = QDateTime(QDate::currentDate(), t);
+        }
+        if (!dt.isValid()) {
+            dt = QDateTime::currentDateTime();
+            if (dtp->maximumDateTime().isValid() && dt > dtp->maximumDateTime())
+                dt = dtp->maximumDateTime();
+            else if (dtp->minimumDateTime().isValid() && dt < dtp->minimumDateTime())
+                dt = dtp->minimumDateTime();
+        }
+        dtp->setDateTime(dt);
+        dtp->setProperty(kEscapeProperty, false);
+        r = cell.adjusted(0, -1, 1, 1);
+    } else {
+        return; // other kinds are never shown
+    }
+    ed->setGeometry(r);
+    ed->setEnabled(true);
+    ed->show();
+    ed->raise();
+    FEditor = ed;
+    ed->setFocus(Qt::OtherFocusReason);
+}
+
+QString TRQGridFrame::WinControlExit(QWidget *Ctrl)
+{
+    if (!Ctrl)
+        return QString();
+    QString value;
+    bool password = false;
+    if (auto *cb = qobject_cast<QComboBox *>(Ctrl)) {
+        // A list without a selection (opened on a text not among its items) keeps the cell's text.
+        value = !cb->isEditable() && cb->currentIndex() < 0 ? SelectedCell() : cb->currentText();
+    } else if (auto *le = qobject_cast<QLineEdit *>(Ctrl)) {
+        value = le->text();
+        password = IsPasswordEdit(le);
+    } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ctrl)) {
+        value = QLocale().toString(dtp->dateTime(), DateTimeFormat(dtp));
+    } else {
+        return QString();
+    }
+    const bool wasCurrent = FEditor == Ctrl;
+    if (wasCurrent)
+        FEditor = nullptr;
+    Ctrl->hide();
+    Ctrl->setEnabled(false);
+    if (wasCurrent && Ctrl->hasFocus() && FGrid)
+        FGrid->setFocus(Qt::OtherFocusReason);
+    SetCells(Col(), Row(), password && !value.isEmpty() ? QString(kPasswordCellLength, PasswordChar(Ctrl)) : value);
+    FLastAccTick = 0;
+    InvalidateRow(Row());
+    return value;
+}
+
+bool TRQGridFrame::EndEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim)
+{
+    OldVal = SelectedCell();
+    NewVal = WinControlExit(Editor);
+    if (Editor && Editor->property(kEscapeProperty).toBool()) {
+        Editor->setProperty(kEscapeProperty, false);
+        NewVal = OldVal;
+        SetCells(Col(), Row(), OldVal);
+    } else if (DoTrim) {
+        const QString trimmed = NewVal.trimmed();
+        // The cell keeps what was kept (a password cell keeps its mask).
+        if (trimmed != NewVal && SelectedCell() == NewVal)
+            SetCells(Col(), Row(), trimmed);
+        NewVal = trimmed;
+    }
+    return NewVal != OldVal;
+}
+
+bool TRQGridFrame::EndEdit(QString &OldVal, QString &NewVal, bool DoTrim)
+{
+    return EndEdit(FEditor, OldVal, NewVal, DoTrim);
+}
+
+void TRQGridFrame::HideEditor()
+{
+    QWidget *ed = FEditor;
+    FEditor = nullptr;
+    if (ed) {
+        const bool focused = ed->hasFocus() || ed->isAncestorOf(QApplication::focusWidget());
+        ed->hide();
+        ed->setEnabled(false);
+        if (focused && FGrid)
+            FGrid->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
+{
+    if (!FGrid || !Ctrl || FEditor != Ctrl)
+        return;
+    QWidget *now = QApplication::focusWidget();
+    // The editor's own parts and pop-ups keep the edit going.
+    if (now && (now == Ctrl || Ctrl->isAncestorOf(now)))
+        return;
+    if (QApplication::activePopupWidget())
+        return;
+    const int col = Col(), row = Row();
+    QString oldVal, newVal;
+    if (!EndEdit(Ctrl, oldVal, newVal, true))
+        return;
+    TValueState state = vsNormal;
+    DoValidateCell(col, row, state);
+    if (state != vsNormal) {
+        // A value that fails its check never stays in the cell.
+        SetCells(col, row, oldVal);
+        InvalidateRow(row);
+        return;
+    }
+    if (OnEditDone)
+        OnEditDone(this, col, row, oldVal, newVal);
+}
+
+bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
+{
+    if (!FGrid)
+        return false;
+    const QString cellText = SelectedCell();
+    if (auto *cb = qobject_cast<QComboBox *>(Ctrl)) {
+        switch (Key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            SetFocus();
+            return true;
+        case Qt::Key_Escape:
+            cb->setCurrentIndex(cb->findText(cellText, Qt::MatchExactly));
+            if (cb->isEditable() && cb->currentIndex() < 0)
+                cb->setEditText(QString());
+            SetFocus();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!cb->isEditable()) {
+                const int col = Col() + (Key == Qt::Key_Left ? -1 : 1);
+                if (col >= FixedCols() && col < ColCount())
+                    FocusCell(col, Row());
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+    if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ctrl)) {
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            SetFocus();
+            return true;
+        }
+        if (Key == Qt::Key_Escape) {
+            dtp->setProperty(kEscapeProperty, true);
+            SetFocus();
+            SetCells(Col(), Row(), cellText);
+            return true;
+        }
+        return false;
+    }
+    if (auto *le = qobject_cast<QLineEdit *>(Ctrl)) {
+        const bool spin = le->inherits("TSpinEdit");
+        switch (Key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            SetFocus();
+            return true;
+        case Qt::Key_Escape: {
+            const QSignalBlocker block(le);
+            le->setText(cellText);
+            SetFocus();
+            return true;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (spin)
+                return false; // the spin edit steps its value
+            {
+                const int row = Row() + (Key == Qt::Key_Up ? -1 : 1);
+                if (row >= FixedRows() && row < RowCount())
+                    FocusCell(Col(), row);
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+void TRQGridFrame::EditNextCell()
+{
+    const int row = Row();
+    const TRQObject *obj = RQObjects(row);
+    const int n = ColCount();
+    for (int i = 1; i <= n; ++i) {
+        const int col = (Col() + i) % n;
+        if (IsCheckBox(col))
+            continue;
+        TValueState state = vsNormal;
+        if (obj && obj->IsNew() && Cells(col, row).trimmed().isEmpty())
+            state = vsMissing;
+        else
+            DoValidateCell(col, row, state);
+        if (state != vsNormal) {
+            Edit(col, row, nullptr);
+            return;
+        }
+    }
+}
+
+void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
+{
+    if (FUpdate > 0)
+        return;
+    const int col = Col(), row = Row();
+    bool toggled = false;
+    const bool looseRow = !RQObjects(row) && !FEmptyEnding;
+    if (!FReadOnly && !looseRow && IsCellEditable(col, row)) {
+        if (!IsCheckCell(col, row)) {
+            if (OpenEditor) {
+                QWidget *ed = nullptr;
+                if (GetCellControl(col, row, ed))
+                    Edit(col, row, ed);
+            }
+        } else {
+            const QRect cell = FGrid->visualRect(FModel->index(row - FixedRows(), col));
+            if (!Mouse || CheckBoxRect(cell, Qt::AlignLeft).contains(Pos)) {
+                ToggleCheckState(col, row);
+                toggled = true;
+            }
+        }
+    }
+    DoActivateCell(col, row);
+    if (!OpenEditor && !toggled && IsLiveLink(col, row) && (!Mouse || LinkHitTest(col, row, Pos)))
+        DoLinkClick(col, row, !Mouse);
+}
+
+// --- Check boxes --------------------------------------------------------------------------------------
+
+bool TRQGridFrame::IsCheckCell(int ACol, int ARow)
+{
+    if (ARow < FixedRows() || ARow >= RowCount() || !RQObjects(ARow))
+        return false;
+    const TColumnProp *p = ColumnProp(ACol);
+    if (!p || !p->IsCheckBox())
+        return false;
+    bool checkbox = true;
+    if (p->CheckBox()->OnMixCheck)
+        p->CheckBox()->OnMixCheck(this, ACol, ARow, checkbox);
+    return checkbox;
+}
+
+TCheckBoxState TRQGridFrame::CheckState(int ACol, int ARow)
+{
+    if (!IsCheckCell(ACol, ARow))
+        return cbGrayed;
+    const TBoolCtrl *cb = ColumnProp(ACol)->CheckBox();
+    const QString text = Cells(ACol, ARow);
+    for (int s = cbUnchecked; s <= cbGrayed; ++s)
+        if (cb->S[static_cast<std::size_t>(s)] == text)
+            return static_cast<TCheckBoxState>(s);
+    return cbGrayed;
+}
+
+void TRQGridFrame::SetCheckState(int ACol, int ARow, TCheckBoxState State)
+{
+    if (!IsCheckCell(ACol, ARow) || CheckState(ACol, ARow) == State)
+        return;
+    if (OnCheckChange) {
+        DoCheckStateChanging(ACol, ARow, State);
+    } else if (OnCheckToggle) {
+        bool checked = State == cbChecked;
+        DoCheckChanging(ACol, ARow, checked);
+        State = checked ? cbChecked : cbUnchecked;
+    }
+    const TBoolCtrl *cb = ColumnProp(ACol)->CheckBox();
+    if (cb->Radio) {
+        if (State != cbChecked)
+            return;
+        // Only rows that show a check box take part (the blank row stays blank).
+        for (int r = FixedRows(); r < RowCount(); ++r)
+            if (r != ARow && RQObjects(r))
+                SetCells(ACol, r, cb->S[cbUnchecked]);
+    }
+    SetCells(ACol, ARow, cb->S[static_cast<std::size_t>(State)]);
+    FLastAccTick = 0;
+    InvalidateCol(ACol, false);
+    FGrid->NotifyAccEvent(EVENT_TOGGLE_STATE, FGrid->CellToChildId(ACol, ARow));
+}
+
+void TRQGridFrame::ToggleCheckState(int ACol, int ARow, QWidget *)
+{
+    if (!IsCheckCell(ACol, ARow))
+        return;
+    const TBoolCtrl *cb = ColumnProp(ACol)->CheckBox();
+    TCheckBoxState next = cbUnchecked;
+    switch (CheckState(ACol, ARow)) {
+    case cbUnchecked:
+        next = cbChecked;
+        break;
+    case cbChecked:
+        next = cb->S[cbGrayed].isEmpty() ? cbUnchecked : cbGrayed;
+        break;
+    case cbGrayed:
+        next = cbUnchecked;
+        break;
+    }
+    if (cb->Radio && next != cbChecked)
+        return;
+    SetCheckState(ACol, ARow, next);
+}
+
+// --- Links --------------------------------------------------------------------------------------------
+
+bool TRQGridFrame::Link(int Column) const
+{
+    const TColumnProp *p = ColumnProp(Column);
+    return p && p->Link;
+}
+
+void TRQGridFrame::SetLink(int Column, bool Value)
+{
+    if (!Value && !ColumnProp(Column))
+        return;
+    if (!CheckColumnProperty(Column, true))
+        return;
+    ColumnProp(Column)->Link = Value;
+    bool any = false;
+    for (int c = 0; c < ColCount() && !any; ++c)
+        any = Link(c);
+    FGrid->viewport()->setMouseTracking(any);
+    if (!any)
+        FGrid->viewport()->unsetCursor();
+    InvalidateCol(Column, false);
+}
+
+void TRQGridFrame::SetDeadLinkPrefix(const QString &Value)
+{
+    FDeadLinkPfx = Value;
+    Invalidate();
+}
+
+bool TRQGridFrame::IsLiveLink(int ACol, int ARow) const
+{
+    if (ARow < FixedRows() || ARow >= RowCount() || !Link(ACol))
+        return false;
+    return FDeadLinkPfx.isEmpty() || !Cells(ACol, ARow).startsWith(FDeadLinkPfx, Qt::CaseSensitive);
+}
+
+bool TRQGridFrame::LinkHitTest(int ACol, int ARow, const QPoint &Pos) const
+{
+    if (!IsLiveLink(ACol, ARow))
+        return false;
+    const QRect cell = FGrid->visualRect(FModel->index(ARow - FixedRows(), ACol));
+    const QFontMetrics fm = FGrid->fontMetrics();
+    const QRect hit(cell.topLeft(), QSize(fm.horizontalAdvance(Cells(ACol, ARow)) - 2, fm.height() - 2));
+    return hit.contains(Pos - QPoint(2, 2));
+}
+
+void TRQGridFrame::UpdateLinkCursor(const QPoint &Pos)
+{
+    int col = -1, row = -1;
+    const bool over = FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, Pos), col, row) && LinkHitTest(col, row, Pos);
+    if (over)
+        FGrid->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        FGrid->viewport()->unsetCursor();
+}
+
+// --- Validation and saving ----------------------------------------------------------------------------
+
+TValueState TRQGridFrame::CheckGrid(bool &Modified, int &ErrCol, int &ErrRow)
+{
+    Modified = false;
+    ErrCol = -1;
+    ErrRow = -1;
+    for (int r = FixedRows(); r < RowCount(); ++r) {
+        const TRQObject *obj = RQObjects(r);
+        if (!obj || obj->IsSaved())
+            continue;
+        Modified = true;
+        if (obj->IsDeleted())
+            continue;
+        for (int c = FixedCols(); c < ColCount(); ++c) {
+            TValueState state = vsNormal;
+            DoValidateCell(c, r, state);
+            if (state != vsNormal) {
+                ErrCol = c;
+                ErrRow = r;
+                return state;
+            }
+        }
+    }
+    return vsNormal;
+}
+
+bool TRQGridFrame::CheckGrid(bool &Modified)
+{
+    int col = 0, row = 0;
+    return CheckGrid(Modified, col, row) == vsNormal;
+}
+
+namespace {
+
+QString SaveVerb(const TRQObject *Obj)
+{
+    if (Obj->IsNew())
+        return QStringLiteral("create");
+    if (Obj->IsDeleted())
+        return QStringLiteral("Delete").toLower();
+    return QStringLiteral("update");
+}
+
+QString SaveFailure(const QString &Verb, const TRQObject *Obj, int Row, const QString &Error)
+{
+    return QStringLiteral("Failed to %1 %2\"%3\" on row %4: %5")
+        .arg(Verb, QString(), Obj->GuiName(), QString::number(Row), Error);
+}
+
+} // namespace
+
+TSaveResult TRQGridFrame::SaveAllRows(int Mode, bool UseBatch)
+{
+    TSaveResult result;
+    int hiddenChanged = 0;
+    for (const TGridRow &row : FHiddenRows)
+        if (row.Obj && !row.Obj->IsSaved())
+            ++hiddenChanged;
+    if (Mode == 1) {
+        Mode = 0;
+        if (hiddenChanged > 0) {
+            const QString text =
+                QStringLiteral("The filter is hiding modified rows. Remove filter before saving?\r\n"
+                               "[%1] will close the filter and save everything,\r\n"
+                               "[%2] will not save hidden rows, only the displayed rows,\r\n"
+                               "[%3] will cancel save operation.")
+                    .arg(QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"));
+            switch (ShowMsg(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                            QMessageBox::Yes)) {
+            case QMessageBox::Yes:
+                Mode = 2;
+                break;
+            case QMessageBox::No:
+                break;
+            default:
+                result.Kind = TSaveResult::srCancelled;
+                return result;
+            }
+        }
+    }
+    if (Mode == 2)
+        ClearFilter();
+    // The objects to save, in row order. Rows the filter still hides after
+    // clearing it are saved too when everything was asked for.
+    std::vector<TRQObject *> objects;
+    for (int r = FixedRows(); r < RowCount(); ++r)
+        if (TRQObject *obj = RQObjects(r))
+            objects.push_back(obj);
+    int notSaved = 0;
+    for (const TGridRow &row : FHiddenRows) {
+        if (!row.Obj || row.Obj->IsSaved())
+            continue;
+        if (Mode == 2)
+            objects.push_back(row.Obj);
+        else
+            ++notSaved;
+    }
+    const auto rowOf = [this](const TRQObject *obj) { return std::max(RowOf(obj), 0); };
+
+    std::unique_ptr<IBatchCallList> batch = UseBatch ? NewBatchCallList() : nullptr;
+    if (batch) {
+        std::vector<std::pair<TRQObject *, QString>> verbs;
+        for (TRQObject *obj : objects) {
+            if (obj->IsSaved())
+                continue;
+            verbs.emplace_back(obj, SaveVerb(obj));
+            obj->BatchSaveToDB(batch.get());
+        }
+        try {
+            batch->Execute(bmBundle, false);
+        } catch (const std::exception &e) {
+            const QString msg = dynamic_cast<const ERQException *>(&e)
+                                    ? static_cast<const ERQException &>(e).Message()
+                                    : QString::fromLocal8Bit(e.what());
+            result.Kind = TSaveResult::srFailed;
+            result.Error = verbs.empty() ? msg
+                                         : SaveFailure(verbs.front().second, verbs.front().first,
+                                                       rowOf(verbs.front().first), msg);
+            return result;
+        }
+        for (int i = 0; i < batch->Count(); ++i) {
+            IBatchCall *call = batch->GetItem(i);
+            TRQObject *owner = call ? call->OwnerObject() : nullptr;
+            if (!owner)
+                continue;
+            if (!call->HasCompletionHandler())
+                owner->AfterBatchSave(*call);
+            if (!call->Succeeded() && result.Kind != TSaveResult::srFailed) {
+                QString verb = SaveVerb(owner);
+                for (const auto &v : verbs)
+                    if (v.first == owner)
+                        verb = v.second;
+                GoToObject(owner);
+                result.Kind = TSaveResult::srFailed;
+                result.Error = SaveFailure(verb, owner, Row(), call->ErrorText());
+            }
+        }
+        if (result.Kind == TSaveResult::srFailed)
+            return result;
+    } else {
+        // One by one (also when no batch maker is installed).
+        for (TRQObject *obj : objects) {
+            const QString verb = SaveVerb(obj);
+            try {
+                obj->SaveToDB(true);
+            } catch (const std::exception &e) {
+                const QString msg = dynamic_cast<const ERQException *>(&e)
+                                        ? static_cast<const ERQException &>(e).Message()
+                                        : QString::fromLocal8Bit(e.what());
+                GoToObject(obj);
+                result.Kind = TSaveResult::srFailed;
+                result.Error = SaveFailure(verb, obj, rowOf(obj), msg);
+                return result;
+            }
+        }
+    }
+    Invalidate();
+    if (notSaved > 0) {
+        result.Kind = TSaveResult::srPartial;
+        result.NotSaved = notSaved;
+    }
+    return result;
+}

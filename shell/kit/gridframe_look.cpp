@@ -1,0 +1,428 @@
+// Cell colours, drawing, hints, accessibility answers and the splitter tab of the grid frame.
+#include "gridframe.h"
+
+#include "accessiblegrid.h"
+#include "gridcolors.h"
+#include "griddelegate.h"
+#include "rqobject.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kAccCacheMs = 1000;
+const char *const kBlankRowHint = "Double click an empty cell here to add a new item.";
+
+// Screen pixels for 96-dpi pixels.
+int Scaled(const QWidget *W, int Pixels)
+{
+    return static_cast<int>(std::lround(Pixels * W->logicalDpiX() / 96.0));
+}
+
+} // namespace
+
+// --- Highlight and colours ----------------------------------------------------------------------------
+
+int TRQGridFrame::GetCellHighlightLevel(int ACol, int ARow)
+{
+    double level = 0;
+    const TGridRect sel = Selection();
+    if (RangeSelect()) {
+        if (ARow >= sel.Top && ARow <= sel.Bottom)
+            level = ACol >= sel.Left && ACol <= sel.Right ? 1 : 0.5;
+    } else if (ARow == Row()) {
+        level = ACol == Col() || RowSelect() ? 1 : 0.5;
+    }
+    const bool focus = FGrid->hasFocus() || (FEditor && FEditor->isAncestorOf(QApplication::focusWidget()))
+                       || (FEditor && FEditor->hasFocus());
+    if (FDimSelection != 0 && !focus)
+        level = FDimSelection == 255 ? 0 : level * (255 - FDimSelection) / 255.0;
+    if (focus && Sorted() && ColumnClick() && FixedRows() > 0 && ACol == SortColumn())
+        level = std::min(1.0, level + 0.1);
+    return static_cast<int>(std::lround(level * 255));
+}
+
+void TRQGridFrame::CellLook(int ACol, int ARow, int &Scheme, int &TextState)
+{
+    const bool fixed = ARow < FixedRows();
+    const bool disabled = FReadOnly || !FGrid->isEnabled() || !isEnabled();
+    const TRQObject *obj = fixed ? nullptr : RQObjects(ARow);
+    const bool loose = !fixed && !obj && !FEmptyEnding;
+    const bool deletedLook = FShowObjState && obj && obj->IsDeleted();
+    const bool readOnlyLook =
+        !fixed && (loose || deletedLook || (!FReadOnly && (NoEdit(ACol) || !CanEditCell(ACol, ARow))));
+    Scheme = gcsNormal;
+    if (fixed || (disabled && FGrayReadOnly) || deletedLook || readOnlyLook) {
+        Scheme = gcsReadOnly;
+    } else if (obj && !disabled) {
+        TValueState state = vsNormal;
+        DoValidateCell(ACol, ARow, state);
+        if (state != vsNormal)
+            Scheme = gcsInvalid;
+    }
+    if (!fixed && !loose && !deletedLook && IsLiveLink(ACol, ARow))
+        TextState = gtsLink;
+    else if (FShowObjState && obj && obj->IsDeleted())
+        TextState = gtsDeleted;
+    else if (FShowObjState && obj && obj->IsNew())
+        TextState = gtsNew;
+    else if (FShowObjState && obj && obj->IsChanged())
+        TextState = gtsChanged;
+    else
+        TextState = Scheme == gcsReadOnly ? gtsReadOnly : gtsNormal;
+}
+
+void TRQGridFrame::CalcCellColors(int ACol, int ARow, TColor &Background, TColor &Foreground)
+{
+    int scheme = 0, state = 0;
+    CellLook(ACol, ARow, scheme, state);
+    const int level = GetCellHighlightLevel(ACol, ARow);
+    Background = GetCellBackColour(scheme, level);
+    const int zebra = Zebra();
+    if (zebra > 0 && ARow >= FixedRows() && ARow != Row() && (ARow - FixedRows()) % 2 == 1)
+        Background = BlendColors(ColorToRGB(clWindowText), Background, zebra);
+    Foreground = GetCellTextColour(scheme, state, level);
+}
+
+void TRQGridFrame::SetDimSelection(int Value)
+{
+    Value = std::clamp(Value, 0, 255);
+    if (Value == FDimSelection)
+        return;
+    FDimSelection = Value;
+    if (RangeSelect())
+        Invalidate();
+    else
+        InvalidateRow(Row());
+}
+
+int TRQGridFrame::Zebra() const
+{
+    if (Gridlines())
+        return 0;
+    return ColorLuminance(ColorToRGB(clWindow)) >= 128 ? 6 : 18;
+}
+
+// --- Drawing ------------------------------------------------------------------------------------------
+
+QRect TRQGridFrame::CheckBoxRect(const QRect &CellRect, Qt::Alignment Alignment)
+{
+    const int side = std::max(0, CellRect.height() - 2);
+    int left = 2;
+    if (Alignment & Qt::AlignRight)
+        left = CellRect.width() - side - 2;
+    else if (Alignment & Qt::AlignHCenter)
+        left = (CellRect.width() - side + 2) / 2;
+    return QRect(CellRect.left() + left, CellRect.top() + 1, side, side);
+}
+
+void TRQGridFrame::FitCellText(const QFontMetrics &Metrics, QRect &Rect, QString &Text, bool Centre)
+{
+    Rect.setLeft(Rect.left() + 3);
+    Rect.setTop(Rect.top() + (Rect.height() - Metrics.height()) / 2);
+    Text = Metrics.elidedText(Text, Qt::ElideRight, std::max(0, Rect.width()), Qt::TextSingleLine);
+    const int w = Metrics.horizontalAdvance(Text);
+    const int lost = std::max(0, Rect.width() - w);
+    Rect.setWidth(std::min(w, Rect.width()));
+    Rect.setHeight(Metrics.height());
+    if (Centre)
+        Rect.translate(lost / 2, 0);
+}
+
+void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow)
+{
+    const QRect rect = Option.rect;
+    if (rect.height() <= 0 || ARow < FixedRows() || ARow >= RowCount())
+        return;
+    TColor bg = 0, fg = 0;
+    CalcCellColors(ACol, ARow, bg, fg);
+    int scheme = 0, textState = 0;
+    CellLook(ACol, ARow, scheme, textState);
+    const bool current = ARow == Row() && ACol == Col();
+    const bool focus = FGrid->hasFocus();
+    Painter->save();
+    Painter->setClipRect(rect);
+    Painter->fillRect(rect, ColorToQColor(bg));
+    const TRQObject *obj = RQObjects(ARow);
+    const bool loose = !obj && !FEmptyEnding;
+    if (obj && !loose && IsCheckCell(ACol, ARow)) {
+        QStyleOptionButton box;
+        box.initFrom(FGrid);
+        box.rect = CheckBoxRect(rect, Alignment(ACol));
+        box.state = QStyle::State_None;
+        const bool inactive = FReadOnly || !isEnabled() || scheme == gcsReadOnly;
+        if (!inactive)
+            box.state |= QStyle::State_Enabled;
+        if (GetCellHighlightLevel(ACol, ARow) >= 255)
+            box.state |= QStyle::State_MouseOver;
+        switch (CheckState(ACol, ARow)) {
+        case cbChecked:
+            box.state |= QStyle::State_On;
+            break;
+        case cbGrayed:
+            box.state |= QStyle::State_NoChange;
+            break;
+        case cbUnchecked:
+            box.state |= QStyle::State_Off;
+            break;
+        }
+        const bool radio = ColumnProp(ACol)->CheckBox()->Radio;
+        FGrid->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &box,
+                                      Painter, FGrid);
+    } else {
+        QString text = Cells(ACol, ARow);
+        QFont font = FGrid->font();
+        if (textState == gtsLink)
+            font.setUnderline(true);
+        if (Link(ACol) && !FDeadLinkPfx.isEmpty() && text.startsWith(FDeadLinkPfx))
+            text = text.mid(FDeadLinkPfx.size());
+        TGridDrawState state = 0;
+        if (GetCellHighlightLevel(ACol, ARow) > 0)
+            state |= gdSelected;
+        if (current && focus)
+            state |= gdFocused;
+        DoGetDisplayText(ACol, ARow, rect, state, text);
+        Painter->setFont(font);
+        Painter->setPen(ColorToQColor(fg));
+        const QFontMetrics fm(font);
+        const QRect textRect = rect.adjusted(3, 0, -3, 0);
+        const Qt::Alignment align = Alignment(ACol);
+        const Qt::Alignment h = align & Qt::AlignRight ? Qt::AlignRight
+                                : align & Qt::AlignHCenter ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
+        Painter->drawText(textRect, h | Qt::AlignVCenter | Qt::TextSingleLine,
+                          fm.elidedText(text, Qt::ElideRight, std::max(0, textRect.width())));
+        // The blank last row invites the next entry, in one text across the row.
+        if (FEmptyEnding && !FReadOnly && isEnabled() && ARow == RowCount() - 1 && RowIsBlank(ARow)) {
+            Painter->setPen(ColorToQColor(BlendColors(fg, bg, 64)));
+            const int x = FGrid->columnViewportPosition(0) + 3;
+            Painter->drawText(QRect(x, rect.top(), 4000, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              QString::fromUtf8(kBlankRowHint));
+        }
+    }
+    if (current && focus) {
+        QStyleOptionFocusRect fr;
+        fr.initFrom(FGrid);
+        fr.rect = rect.adjusted(0, 0, -1, -1);
+        fr.backgroundColor = ColorToQColor(bg);
+        FGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, Painter, FGrid);
+    }
+    Painter->restore();
+}
+
+// --- Hints --------------------------------------------------------------------------------------------
+
+bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo)
+{
+    QHeaderView *hh = FGrid->horizontalHeader();
+    QWidget *area = ARow < FixedRows() ? hh->viewport() : FGrid->viewport();
+    QRect rect;
+    if (ARow < FixedRows())
+        rect = QRect(hh->sectionViewportPosition(ACol), 0, hh->sectionSize(ACol), hh->height());
+    else
+        rect = FGrid->visualRect(FModel->index(ARow - FixedRows(), ACol));
+    if (rect.isEmpty())
+        return false;
+    const QString text = Cells(ACol, ARow);
+    const QFontMetrics fm = ARow < FixedRows() ? hh->fontMetrics() : FGrid->fontMetrics();
+    HintInfo.CursorRect = rect;
+    HintInfo.HintStr = rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4) ? text : FGrid->toolTip();
+    HintInfo.HintPos = area->mapToGlobal(Pos);
+    DoHintShow(ACol, ARow, HintInfo);
+    if (OnCellHint)
+        return !HintInfo.HintStr.isEmpty();
+    DoGetHint(ACol, ARow, HintInfo.HintStr);
+    if (!text.isEmpty() && !HintInfo.HintStr.contains(QLatin1Char('\n')) && HintInfo.HintStr.startsWith(text)) {
+        // Exactly over the cell, so the whole text seems to unfold in place.
+        const int y = rect.top() + (rect.height() - fm.height()) / 2 - Scaled(this, 3);
+        HintInfo.HintPos = area->mapToGlobal(QPoint(rect.left(), y));
+    }
+    return !HintInfo.HintStr.isEmpty();
+}
+
+bool TRQGridFrame::GridToolTip(QObject *Watched, QEvent *Event)
+{
+    auto *he = static_cast<QHelpEvent *>(Event);
+    QHeaderView *hh = FGrid->horizontalHeader();
+    int col = -1, row = -1;
+    QWidget *area = nullptr;
+    if (Watched == hh->viewport()) {
+        col = hh->logicalIndexAt(he->pos());
+        row = 0;
+        area = hh->viewport();
+    } else if (Watched == FGrid->viewport()) {
+        if (!FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, he->pos()), col, row))
+            col = -1;
+        area = FGrid->viewport();
+    }
+    if (!area)
+        return false;
+    TGridHintInfo info;
+    if (col < 0 || row < 0 || !GridHintShow(col, row, he->pos(), info)) {
+        QToolTip::hideText();
+        Event->ignore();
+        return true;
+    }
+    QToolTip::showText(info.HintPos, info.HintStr, area, info.CursorRect);
+    return true;
+}
+
+// --- Accessibility ------------------------------------------------------------------------------------
+
+void TRQGridFrame::ComputeAcc(int ACol, int ARow)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The cache holds only while what the answer depends on is unchanged.
+    const QString text = Cells(ACol, ARow);
+    const TRQObject *obj = RQObjects(ARow);
+    const bool editable = !FReadOnly && isEnabled();
+    if (FLastAccTick != 0 && ACol == FLastAccCol && ARow == FLastAccRow && now - FLastAccTick < kAccCacheMs
+        && text == FLastAccText && obj == FLastAccObj && editable == FLastAccEditable)
+        return;
+    FLastAccText = text;
+    FLastAccObj = obj;
+    FLastAccEditable = editable;
+    int role = ROLE_SYSTEM_CELL;
+    unsigned state = 0;
+    if (IsCheckCell(ACol, ARow)) {
+        role = ColumnProp(ACol)->CheckBox()->Radio ? ROLE_SYSTEM_RADIOBUTTON : ROLE_SYSTEM_CHECKBUTTON;
+        const TCheckBoxState cs = CheckState(ACol, ARow);
+        if (cs == cbChecked)
+            state |= STATE_SYSTEM_CHECKED;
+        else if (cs == cbGrayed)
+            state |= STATE_SYSTEM_MIXED;
+    } else if (IsLiveLink(ACol, ARow)) {
+        role = ROLE_SYSTEM_LINK;
+        state |= STATE_SYSTEM_LINKED;
+    }
+    if (!CanEditCell(ACol, ARow))
+        state |= STATE_SYSTEM_READONLY;
+    FLastAccCol = ACol;
+    FLastAccRow = ARow;
+    FLastAccRole = role;
+    FLastAccState = state;
+    FLastAccTick = now;
+}
+
+void TRQGridFrame::GridGetAccRole(int ACol, int ARow, int &Role)
+{
+    if (ARow < FixedRows() || ACol < 0 || ARow >= RowCount())
+        return;
+    ComputeAcc(ACol, ARow);
+    Role = FLastAccRole;
+}
+
+void TRQGridFrame::GridGetAccState(int ACol, int ARow, unsigned &State)
+{
+    if (ARow < FixedRows() || ACol < 0 || ARow >= RowCount())
+        return;
+    ComputeAcc(ACol, ARow);
+    State &= ~STATE_SYSTEM_READONLY;
+    State |= FLastAccState;
+}
+
+// --- The splitter tab ---------------------------------------------------------------------------------
+
+void TRQGridFrame::AssociateSplitter(QSplitter *ASplitter, const QString &ACaption)
+{
+    if (FSplitter) {
+        for (int i = 0; i < FSplitter->count(); ++i)
+            if (QSplitterHandle *h = FSplitter->handle(i))
+                h->removeEventFilter(FEditFilter);
+        FSplitter->update();
+    }
+    FSplitter = ASplitter;
+    FSpltCaption = ASplitter ? ACaption : QString();
+    FSpltOffset = 0;
+    if (ASplitter) {
+        for (int i = 0; i < ASplitter->count(); ++i)
+            if (QSplitterHandle *h = ASplitter->handle(i))
+                FEditFilter->WatchEditor(h);
+    }
+    RepaintSplitter();
+}
+
+void TRQGridFrame::RepaintSplitter()
+{
+    if (!FSplitter)
+        return;
+    for (int i = 0; i < FSplitter->count(); ++i)
+        if (QSplitterHandle *h = FSplitter->handle(i))
+            h->update();
+}
+
+void TRQGridFrame::PaintSplitterHandle(QWidget *Handle)
+{
+    QPainter p(Handle);
+    const TColor bg = QColorToColor(Handle->palette().color(QPalette::Window));
+    p.fillRect(Handle->rect(), ColorToQColor(bg));
+    if (!FGrid || !RQObject() || FDimSelection == 255 || Handle->width() < 3)
+        return;
+    FSpltColour = ColorToRGB(clHighlight);
+    if (!isEnabled())
+        FSpltColour = ColorToGray(FSpltColour);
+    if (ColorDistance(FSpltColour, bg) <= 0.4)
+        FSpltColour = BlendColors(FSpltColour, ColorToRGB(clBtnText), 200);
+    FSpltOffset = Handle->mapFromGlobal(mapToGlobal(QPoint(0, 0))).y();
+    DrawFunnel(&p, Handle->width(), Handle->height(), FSpltColour, bg, FSpltOffset, FSpltCaption);
+}
+
+void TRQGridFrame::DrawFunnel(QPainter *Painter, int AWidth, int AHeight, TColor FG, TColor BG, int YOffset,
+                              const QString &ACaption)
+{
+    if (AWidth <= 0 || AHeight <= 0)
+        return;
+    // The current row in frame coordinates (rows out of view lie above or below it).
+    const int modelRow = Row() - FixedRows();
+    const int gridTop = FGrid->viewport()->mapTo(this, QPoint(0, 0)).y();
+    const int top = gridTop + FGrid->rowViewportPosition(modelRow) + YOffset;
+    const int bottom = top + FGrid->rowHeight(modelRow);
+    TColor outline = FG, gradEnd = ColorToRGB(clHighlight);
+    if (!FGrid->isEnabled()) {
+        outline = BlendColors(ColorToRGB(BG), clBlack, 255 - 40);
+        gradEnd = BlendColors(ColorToRGB(BG), clBlack, 255 - 20);
+    }
+    if (FDimSelection != 0) {
+        outline = BlendColors(ColorToRGB(BG), outline, FDimSelection);
+        gradEnd = BlendColors(ColorToRGB(BG), gradEnd, FDimSelection);
+    }
+    QImage img(AWidth, AHeight, QImage::Format_ARGB32_Premultiplied);
+    img.fill(ColorToQColor(BG));
+    {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        const double w = AWidth - 0.5;
+        QPainterPath path(QPointF(w, 0));
+        path.cubicTo(QPointF(w, top / 2.0), QPointF(0.5, top / 2.0), QPointF(0.5, top));
+        path.lineTo(QPointF(0.5, bottom));
+        path.cubicTo(QPointF(0.5, (bottom + AHeight) / 2.0), QPointF(w, (bottom + AHeight) / 2.0),
+                     QPointF(w, AHeight));
+        path.closeSubpath();
+        QLinearGradient grad(0, 0, AWidth, 0);
+        grad.setColorAt(0, ColorToQColor(BG));
+        grad.setColorAt(1, ColorToQColor(gradEnd));
+        ip.fillPath(path, grad);
+        ip.setPen(QPen(ColorToQColor(outline), 1));
+        ip.drawPath(path);
+        if (!ACaption.isEmpty()) {
+            ip.setPen(ColorToQColor(FGrid->isEnabled() ? clCaptionText : clGrayText));
+            ip.translate(AWidth / 2.0, AHeight / 2.0);
+            ip.rotate(-90);
+            ip.drawText(QRectF(-AHeight / 2.0, -AWidth / 2.0, AHeight, AWidth), Qt::AlignCenter, ACaption);
+        }
+    }
+    Painter->drawImage(0, 0, img);
+}

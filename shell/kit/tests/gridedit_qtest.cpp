@@ -1,0 +1,593 @@
+// Editing in the grid frame: check-box columns, in-place editors, Delete and saving.
+#include "accessiblegrid.h"
+#include "batchcall.h"
+#include "exceptions.h"
+#include "gridframe.h"
+#include "messagedialogs.h"
+#include "rqobject.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Exposes the rows the filter hides, which the find bar fills.
+class TTestFrame : public TRQGridFrame
+{
+public:
+    using TRQGridFrame::FHiddenRows;
+};
+
+// Counts what reached the server; a set FailWith makes the next save fail.
+class TCountingObject : public TRQObject
+{
+public:
+    using TRQObject::TRQObject;
+    int Adds = 0, Changes = 0, Deletes = 0;
+    QString FailWith;
+    void AddToDB() override { Hit(Adds); }
+    void ChangeInDB() override { Hit(Changes); }
+    void DelInDB() override { Hit(Deletes); }
+    int Calls() const { return Adds + Changes + Deletes; }
+
+private:
+    void Hit(int &Counter)
+    {
+        if (!FailWith.isEmpty())
+            throw ERQException(QStringLiteral("TCountingObject"), QStringLiteral("Save"), FailWith);
+        ++Counter;
+    }
+};
+
+enum TObjState { osSaved, osNew, osChanged };
+
+struct TObjects
+{
+    std::vector<std::unique_ptr<TCountingObject>> Items;
+    TCountingObject *Make(const QString &Name, TObjState State)
+    {
+        Items.push_back(std::make_unique<TCountingObject>(QString(), Name, nullptr, Name, State == osNew));
+        if (State == osChanged)
+            Items.back()->SetChanged();
+        return Items.back().get();
+    }
+};
+
+// A frame of two columns whose rows carry the given objects; column 0 holds the names.
+void Fill(TRQGridFrame &f, const std::vector<TCountingObject *> &objs)
+{
+    f.SetColCount(2);
+    for (TCountingObject *o : objs) {
+        const int row = f.AddRow(o);
+        f.SetCells(0, row, o->GuiName());
+    }
+}
+
+TCheckBoxState StateOf(const QString &s)
+{
+    return s == QLatin1String("U") ? cbUnchecked : s == QLatin1String("C") ? cbChecked : cbGrayed;
+}
+
+} // namespace
+
+class GridEditTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { MessageBoxHook::Reset(); }
+    void checkBoxToggles_data();
+    void checkBoxToggles();
+    void radioColumnKeepsOneChecked();
+    void unknownTextReadsAsGrayed();
+    void checkChangeIsToldToAssistiveClients();
+    void mixCheckTurnsCellIntoText();
+    void comboOnTextNotInItems();
+    void passwordEditShowsSevenCharacters();
+    void failedValueCheckRestoresText();
+    void deleteCommand_data();
+    void deleteCommand();
+    void saveAllRowsWithHiddenChangedRow_data();
+    void saveAllRowsWithHiddenChangedRow();
+    void saveAllRowsAsksNothingWhenHiddenRowsAreSaved();
+    void saveAllRowsStopsAtFirstFailure();
+    void batchSaveReportsFirstFailedCall();
+    void controlOnMissingColumnRaises();
+};
+
+// --- Check boxes --------------------------------------------------------------------------------------
+
+void GridEditTest::checkBoxToggles_data()
+{
+    QTest::addColumn<bool>("threeState");
+    QTest::addColumn<QString>("cycle"); // states after each toggle, from unchecked
+    QTest::newRow("two states") << false << "CUCU";
+    QTest::newRow("three states") << true << "CGUC";
+}
+
+void GridEditTest::checkBoxToggles()
+{
+    QFETCH(bool, threeState);
+    QFETCH(QString, cycle);
+    TObjects objs;
+    TRQGridFrame f;
+    Fill(f, {objs.Make("a", osSaved)});
+    if (threeState)
+        f.AddCheckBox(1, QStringLiteral("yes"), QStringLiteral("no"), "unknown");
+    else
+        f.AddCheckBox(1);
+    const QString unchecked = threeState ? QStringLiteral("no") : QString();
+    f.SetCells(1, 1, unchecked);
+    QCOMPARE(f.CheckState(1, 1), cbUnchecked);
+    const QStringList texts = threeState ? QStringList{"no", "yes", "unknown"} : QStringList{"", "x", ""};
+    for (QChar step : cycle) {
+        f.ToggleCheckState(1, 1);
+        const TCheckBoxState expected = StateOf(QString(step));
+        QCOMPARE(f.CheckState(1, 1), expected);
+        QCOMPARE(f.Cells(1, 1), texts.at(expected));
+    }
+}
+
+void GridEditTest::radioColumnKeepsOneChecked()
+{
+    TObjects objs;
+    TRQGridFrame f;
+    f.SetEmptyEnding(true);
+    Fill(f, {objs.Make("a", osSaved), objs.Make("b", osSaved), objs.Make("c", osSaved)});
+    f.AddCheckBox(1, QStringLiteral("on"), QStringLiteral("off"), true);
+    for (int r = 1; r <= 3; ++r)
+        f.SetCells(1, r, QStringLiteral("off"));
+    f.ToggleCheckState(1, 2);
+    QCOMPARE(f.Cells(1, 2), QStringLiteral("on"));
+    // Toggling the checked cell changes nothing.
+    f.ToggleCheckState(1, 2);
+    QCOMPARE(f.Cells(1, 2), QStringLiteral("on"));
+    // Checking another row unchecks every other row; the blank row stays blank.
+    f.SetCells(1, 3, QStringLiteral("on"));
+    f.SetIsChecked(1, 1, true);
+    QCOMPARE((QStringList{f.Cells(1, 1), f.Cells(1, 2), f.Cells(1, 3)}),
+             (QStringList{"on", "off", "off"}));
+    QVERIFY(f.RowIsBlank(f.RowCount() - 1));
+    QCOMPARE(f.Grid()->AccRole(f.Grid()->CellToChildId(1, 1)), ROLE_SYSTEM_RADIOBUTTON);
+}
+
+void GridEditTest::unknownTextReadsAsGrayed()
+{
+    TObjects objs;
+    TRQGridFrame f;
+    Fill(f, {objs.Make("a", osSaved)});
+    f.AddCheckBox(1, QStringLiteral("yes"), QStringLiteral("no"));
+    f.SetCells(1, 1, QStringLiteral("maybe"));
+    QCOMPARE(f.CheckState(1, 1), cbGrayed);
+    QVERIFY(f.Grid()->AccState(f.Grid()->CellToChildId(1, 1)) & STATE_SYSTEM_MIXED);
+    // A row without object has no check box at all.
+    TRQGridFrame empty;
+    empty.AddCheckBox(1);
+    QVERIFY(!empty.IsCheckCell(1, 1));
+}
+
+void GridEditTest::checkChangeIsToldToAssistiveClients()
+{
+    TObjects objs;
+    TRQGridFrame f;
+    Fill(f, {objs.Make("a", osSaved)});
+    f.AddCheckBox(1);
+    QVERIFY(QAccessible::queryAccessibleInterface(f.Grid()));
+    QSignalSpy told(f.Grid(), &TAccessibleGrid::AccEventNotified);
+    int asked = 0;
+    f.OnCheckToggle = [&](TRQGridFrame *, int, int, bool &) { ++asked; };
+    f.ToggleCheckState(1, 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toInt(), EVENT_TOGGLE_STATE);
+    QCOMPARE(told.at(0).at(1).toInt(), f.Grid()->CellToChildId(1, 1));
+    QVERIFY(f.Grid()->AccState(f.Grid()->CellToChildId(1, 1)) & STATE_SYSTEM_CHECKED);
+    // OnCheckChange wins over OnCheckToggle and may refuse.
+    f.OnCheckChange = [](TRQGridFrame *, int, int, TCheckBoxState &s) { s = cbChecked; };
+    f.ToggleCheckState(1, 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(f.CheckState(1, 1), cbChecked);
+}
+
+void GridEditTest::mixCheckTurnsCellIntoText()
+{
+    TObjects objs;
+    TRQGridFrame f;
+    Fill(f, {objs.Make("a", osSaved), objs.Make("b", osSaved)});
+    f.AddCheckBox(1, false, [](TRQGridFrame *, int, int ARow, bool &Checkbox) { Checkbox = ARow == 1; });
+    QVERIFY(f.IsCheckCell(1, 1));
+    QVERIFY(!f.IsCheckCell(1, 2));
+    f.SetCells(1, 2, QStringLiteral("text"));
+    f.ToggleCheckState(1, 2);
+    QCOMPARE(f.Cells(1, 2), QStringLiteral("text"));
+    QCOMPARE(f.Grid()->AccRole(f.Grid()->CellToChildId(1, 2)), ROLE_SYSTEM_CELL);
+}
+
+// --- Editors ------------------------------------------------------------------------------------------
+
+void GridEditTest::comboOnTextNotInItems()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    auto *combo = new QComboBox(&form);
+    combo->addItems({"red", "green"});
+    f->SetControl(1, combo);
+    QVERIFY(combo->isHidden());
+    QVERIFY(!combo->isEnabled());
+    f->SetCells(1, 1, QStringLiteral("purple"));
+    form.show();
+    f->Edit(1, 1);
+    QCOMPARE(f->CurrentEditor(), combo);
+    QVERIFY(combo->isVisible());
+    QCOMPARE(combo->currentIndex(), -1);
+    // Escape restores exactly that state.
+    combo->setCurrentIndex(1);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    QCOMPARE(combo->currentIndex(), -1);
+    // Leaving it without a choice keeps the text the cell had.
+    QString oldVal, newVal;
+    QVERIFY(!f->EndEdit(combo, oldVal, newVal));
+    QCOMPARE(f->Cells(1, 1), QStringLiteral("purple"));
+    QVERIFY(combo->isHidden());
+    QCOMPARE(f->CurrentEditor(), nullptr);
+    // A chosen item is the new value.
+    f->Edit(1, 1);
+    combo->setCurrentIndex(1);
+    QVERIFY(f->EndEdit(oldVal, newVal));
+    QCOMPARE(newVal, QStringLiteral("green"));
+    QCOMPARE(f->Cells(1, 1), QStringLiteral("green"));
+    // Opened on an item's text, the item is selected.
+    f->Edit(1, 1);
+    QCOMPARE(combo->currentIndex(), 1);
+    f->HideEditor();
+}
+
+void GridEditTest::passwordEditShowsSevenCharacters()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    auto *edit = new QLineEdit(&form);
+    edit->setEchoMode(QLineEdit::Password);
+    f->SetControl(1, edit);
+    form.show();
+    const QChar bullet(static_cast<char16_t>(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)));
+    const struct
+    {
+        const char *Typed;
+        QString Cell;
+    } cases[] = {{"correct horse battery", QString(7, bullet)}, {"ab", QString(7, bullet)}, {"", QString()}};
+    for (const auto &c : cases) {
+        f->SetCells(1, 1, QStringLiteral("before"));
+        f->Edit(1, 1);
+        QCOMPARE(edit->text(), QStringLiteral("before"));
+        edit->setText(QString::fromUtf8(c.Typed));
+        QString oldVal, newVal;
+        QVERIFY(f->EndEdit(oldVal, newVal));
+        QCOMPARE(newVal, QString::fromUtf8(c.Typed));
+        QCOMPARE(f->Cells(1, 1), c.Cell);
+        // Assistive clients read what the cell shows.
+        QString accValue;
+        f->Grid()->AccValue(f->Grid()->CellToChildId(1, 1), accValue);
+        QCOMPARE(accValue, c.Cell);
+    }
+}
+
+void GridEditTest::failedValueCheckRestoresText()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    auto *edit = new QLineEdit(&form);
+    f->SetControl(1, edit);
+    f->OnValueCheck = [f](TRQGridFrame *, int c, int r, TValueState &s) {
+        if (f->Cells(c, r).startsWith(QLatin1String("bad")))
+            s = vsInvalid;
+    };
+    QStringList done;
+    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) { done << o + "->" + n; };
+    form.show();
+    const struct
+    {
+        const char *Typed;
+        const char *Cell;
+    } cases[] = {{"bad value", "old"}, {"  good  ", "good"}};
+    for (const auto &c : cases) {
+        f->SetCells(1, 1, QStringLiteral("old"));
+        f->Edit(1, 1);
+        edit->setText(QString::fromUtf8(c.Typed));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        QCOMPARE(f->Cells(1, 1), QString::fromUtf8(c.Cell));
+        QVERIFY(edit->isHidden());
+    }
+    QCOMPARE(done, QStringList{"old->good"});
+    // Escape puts the cell's text back into the edit.
+    f->Edit(1, 1);
+    edit->setText(QStringLiteral("typed"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), QStringLiteral("good"));
+    f->HideEditor();
+}
+
+void GridEditTest::controlOnMissingColumnRaises()
+{
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    f->SetColCount(2);
+    QLineEdit edit(&form);
+    edit.setObjectName(QStringLiteral("edtName"));
+    try {
+        f->SetControl(5, &edit);
+        QFAIL("no exception");
+    } catch (const ERQException &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Can not add edtName to grid in QWidget"));
+    }
+}
+
+// --- Delete -------------------------------------------------------------------------------------------
+
+void GridEditTest::deleteCommand_data()
+{
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<int>("action"); // what OnDel answers; -1 keeps the proposal
+    QTest::addColumn<int>("proposal");
+    QTest::addColumn<bool>("rowKept");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("calls"); // server calls of a later save
+    QTest::newRow("new, proposal daDelete") << true << -1 << int(daDelete) << false << false << 0;
+    QTest::newRow("new, daMark: removed") << true << int(daMark) << int(daDelete) << false << true << 0;
+    QTest::newRow("saved, proposal daMark") << false << -1 << int(daMark) << true << true << 1;
+    QTest::newRow("saved, daDelete") << false << int(daDelete) << int(daMark) << false << false << 0;
+    QTest::newRow("saved, daNone") << false << int(daNone) << int(daMark) << true << false << 0;
+}
+
+void GridEditTest::deleteCommand()
+{
+    QFETCH(bool, isNew);
+    QFETCH(int, action);
+    QFETCH(int, proposal);
+    QFETCH(bool, rowKept);
+    QFETCH(bool, deleted);
+    QFETCH(int, calls);
+    TObjects objs;
+    TRQGridFrame f;
+    TCountingObject *keep = objs.Make("keep", osSaved);
+    TCountingObject *obj = objs.Make("target", isNew ? osNew : osSaved);
+    Fill(f, {keep, obj});
+    int proposed = -1;
+    f.SetOnDel([&](TRQGridFrame *, int, bool Query, TDelAction &a) {
+        if (Query)
+            return;
+        proposed = a;
+        if (action >= 0)
+            a = static_cast<TDelAction>(action);
+    });
+    f.GoToCell(0, 2);
+    f.StdDel();
+    QCOMPARE(proposed, proposal);
+    QCOMPARE(f.RowOf(obj) > 0, rowKept);
+    QCOMPARE(obj->IsDeleted(), deleted);
+    // A deleted object is not deleted twice.
+    proposed = -1;
+    if (rowKept && deleted) {
+        f.GoToCell(0, f.RowOf(obj));
+        f.StdDel();
+        QCOMPARE(proposed, -1);
+    }
+    QCOMPARE(f.SaveAllRows(1, false).Kind, TSaveResult::srSaved);
+    QCOMPARE(obj->Calls(), calls);
+    QCOMPARE(obj->Deletes, calls);
+    if (isNew && deleted) {
+        // Marked, a new object is removed: not even its own save reaches the server.
+        QVERIFY(obj->IsRemoved());
+        obj->SaveToDB(true);
+        QCOMPARE(obj->Calls(), 0);
+    } else if (isNew) {
+        QVERIFY(obj->IsNew()); // left unchanged for its owner
+    }
+    QCOMPARE(keep->Calls(), 0);
+}
+
+// --- Saving -------------------------------------------------------------------------------------------
+
+void GridEditTest::saveAllRowsWithHiddenChangedRow_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("notSaved");
+    QTest::addColumn<bool>("shownSaved");
+    QTest::addColumn<bool>("hiddenSaved");
+    QTest::newRow("Yes: everything") << int(QMessageBox::Yes) << int(TSaveResult::srSaved) << 0 << true << true;
+    QTest::newRow("No: shown rows") << int(QMessageBox::No) << int(TSaveResult::srPartial) << 1 << true << false;
+    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << int(TSaveResult::srCancelled) << 0 << false
+                                     << false;
+}
+
+void GridEditTest::saveAllRowsWithHiddenChangedRow()
+{
+    QFETCH(int, answer);
+    QFETCH(int, kind);
+    QFETCH(int, notSaved);
+    QFETCH(bool, shownSaved);
+    QFETCH(bool, hiddenSaved);
+    TObjects objs;
+    TTestFrame f;
+    TCountingObject *shown = objs.Make("shown", osChanged);
+    TCountingObject *same = objs.Make("same", osSaved);
+    TCountingObject *hidden = objs.Make("hidden", osChanged);
+    TCountingObject *hiddenSame = objs.Make("hidden same", osSaved);
+    Fill(f, {shown, same});
+    f.FHiddenRows.push_back(TGridRow{hidden, {"hidden", ""}});
+    f.FHiddenRows.push_back(TGridRow{hiddenSame, {"hidden same", ""}});
+    MessageBoxHook::SetNextAnswers({static_cast<QMessageBox::StandardButton>(answer)});
+    const TSaveResult r = f.SaveAllRows(1, false);
+    QCOMPARE(int(r.Kind), kind);
+    QCOMPARE(r.NotSaved, notSaved);
+    QCOMPARE(r.Ok(), kind != TSaveResult::srCancelled);
+    QCOMPARE(MessageBoxHook::ShownTexts(),
+             QStringList{"The filter is hiding modified rows. Remove filter before saving?\r\n"
+                         "[Yes] will close the filter and save everything,\r\n"
+                         "[No] will not save hidden rows, only the displayed rows,\r\n"
+                         "[Cancel] will cancel save operation."});
+    QCOMPARE(shown->Changes, shownSaved ? 1 : 0);
+    QCOMPARE(shown->IsSaved(), shownSaved);
+    QCOMPARE(hidden->Changes, hiddenSaved ? 1 : 0);
+    QCOMPARE(hidden->IsSaved(), hiddenSaved);
+    QCOMPARE(same->Calls() + hiddenSame->Calls(), 0);
+}
+
+void GridEditTest::saveAllRowsAsksNothingWhenHiddenRowsAreSaved()
+{
+    TObjects objs;
+    TTestFrame f;
+    TCountingObject *shown = objs.Make("shown", osNew);
+    TCountingObject *hidden = objs.Make("hidden", osSaved);
+    Fill(f, {shown});
+    f.FHiddenRows.push_back(TGridRow{hidden, {"hidden"}});
+    MessageBoxHook::Activate();
+    const TSaveResult r = f.SaveAllRows(1, false);
+    QCOMPARE(r.Kind, TSaveResult::srSaved);
+    QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    QCOMPARE(shown->Adds, 1);
+}
+
+void GridEditTest::saveAllRowsStopsAtFirstFailure()
+{
+    TObjects objs;
+    TRQGridFrame f;
+    TCountingObject *a = objs.Make("alpha", osChanged);
+    TCountingObject *b = objs.Make("beta", osNew);
+    TCountingObject *c = objs.Make("gamma", osChanged);
+    Fill(f, {a, b, c});
+    b->FailWith = QStringLiteral("name taken");
+    const TSaveResult r = f.SaveAllRows(0, false);
+    QCOMPARE(r.Kind, TSaveResult::srFailed);
+    QVERIFY(!r.Ok());
+    QCOMPARE(r.Error, QStringLiteral("Failed to create \"beta\" on row 2: name taken"));
+    QCOMPARE(f.Row(), 2);
+    QCOMPARE(a->Changes, 1);
+    QCOMPARE(c->Changes, 0);
+    QVERIFY(b->IsNew());
+}
+
+namespace {
+
+// A batch whose calls fail as told, one call per object.
+class TFakeCall : public IBatchCall
+{
+public:
+    TFakeCall(IBatchCallList *List, TRQObject *Owner, bool Fails) : FList(List), FOwner(Owner), FFails(Fails) {}
+    QString Name() const override { return QStringLiteral("sp_save"); }
+    IBatchCallList *Batch() const override { return FList; }
+    TRQObject *OwnerObject() const override { return FOwner; }
+    bool HasCompletionHandler() const override { return false; }
+    void SetCompletionHandler(TBatchCallHandler) override {}
+    bool Succeeded() const override { return FExecuted && !FFails; }
+    qint32 ResultCode() const override { return FFails ? 5 : 0; }
+    QString ErrorText() const override
+    {
+        return FFails ? QStringLiteral("refused %1").arg(FOwner->GuiName()) : QString();
+    }
+    QList<qint32> OkCodes() const override { return {}; }
+    bool IsOk() const override { return !FFails; }
+    bool GetOutParamInt(const QString &, qint64 &) const override { return false; }
+    bool GetOutParamStr(const QString &, QString &) const override { return false; }
+    bool FExecuted = false;
+
+private:
+    IBatchCallList *FList;
+    TRQObject *FOwner;
+    bool FFails;
+};
+
+class TFakeBatch : public IBatchCallList
+{
+public:
+    static inline QStringList Failing;
+    static inline int Executions = 0;
+    static inline int Calls = 0;
+    int AddCall(const QString &, const QVariantList &, const QString &, quint8, TBatchCallHandler, TRQObject *owner,
+                const QList<qint32> &, const QList<TDBParamDef> &) override
+    {
+        FCalls.push_back(std::make_unique<TFakeCall>(this, owner, Failing.contains(owner->GuiName())));
+        ++Calls;
+        return Count() - 1;
+    }
+    int Count() const override { return static_cast<int>(FCalls.size()); }
+    IBatchCall *GetItem(int index) const override { return FCalls[static_cast<std::size_t>(index)].get(); }
+    bool HasCalls() const override { return !FCalls.empty(); }
+    bool HasReply() const override { return FExecuted; }
+    int Execute(TBatchMode mode, bool busyCursor) override
+    {
+        if (mode != bmBundle || busyCursor)
+            throw ERQException(QStringLiteral("TFakeBatch"), QStringLiteral("Execute"), QStringLiteral("wrong mode"));
+        ++Executions;
+        FExecuted = true;
+        for (auto &c : FCalls)
+            c->FExecuted = true;
+        return 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<TFakeCall>> FCalls;
+    bool FExecuted = false;
+};
+
+// Adds one call per change; the base class's bookkeeping is not under test here.
+class TBatchObject : public TCountingObject
+{
+public:
+    using TCountingObject::TCountingObject;
+    void BatchSaveToDB(IBatchCallList *Batch) override
+    {
+        Batch->AddCall(QStringLiteral("sp_save"), {}, QString(), 0, nullptr, this);
+    }
+    void AfterBatchSave(IBatchCall &Call) override
+    {
+        if (Call.Succeeded())
+            SetSaved();
+    }
+};
+
+} // namespace
+
+void GridEditTest::batchSaveReportsFirstFailedCall()
+{
+    SetBatchCallListFactory([] { return std::make_unique<TFakeBatch>(); });
+    TFakeBatch::Failing = {"beta", "gamma"};
+    TFakeBatch::Executions = 0;
+    TFakeBatch::Calls = 0;
+    std::vector<std::unique_ptr<TBatchObject>> items;
+    TRQGridFrame f;
+    f.SetColCount(2);
+    for (const char *name : {"alpha", "beta", "gamma", "delta"}) {
+        items.push_back(std::make_unique<TBatchObject>(QString(), QString::fromUtf8(name), nullptr,
+                                                       QString::fromUtf8(name)));
+        if (items.size() != 4)
+            items.back()->SetChanged(); // delta stays saved: no call
+        f.SetCells(0, f.AddRow(items.back().get()), QString::fromUtf8(name));
+    }
+    const TSaveResult r = f.SaveAllRows(0, true);
+    SetBatchCallListFactory(nullptr);
+    QCOMPARE(TFakeBatch::Executions, 1);
+    QCOMPARE(TFakeBatch::Calls, 3);
+    QCOMPARE(r.Kind, TSaveResult::srFailed);
+    QCOMPARE(r.Error, QStringLiteral("Failed to update \"beta\" on row 2: refused beta"));
+    QCOMPARE(f.Row(), 2);
+    QVERIFY(items[0]->IsSaved());
+    QVERIFY(!items[1]->IsSaved());
+    QVERIFY(!items[2]->IsSaved());
+}
+
+QTEST_MAIN(GridEditTest)
+#include "gridedit_qtest.moc"

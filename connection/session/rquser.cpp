@@ -1,11 +1,13 @@
 #include "rquser.h"
 
+#include "connection/adminlog.h"
 #include "connection/adminport.h"
 #include "connection/appsrvconn.h"
 #include "connection/appsrvdm.h"
 #include "connection/framecipher.h"
 #include "connection/rsamd5.h"
 #include "connection/sessionmsgs.h"
+#include "connection/usersettings.h"
 #include "connection/vqconnection.h"
 
 #include "settings/rqregistry.h"
@@ -14,6 +16,8 @@
 #include "base/masterlogger.h"
 #include "base/osinfo.h"
 #include "base/provider.h"
+
+#include "model/modelsession.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -799,6 +803,10 @@ TAdminUser::~TAdminUser()
         FPort->Stop();
         FPort.reset();
     }
+    if (&ModelSession() == static_cast<TModelSession *>(this)) {
+        SetModelSession(nullptr);
+    }
+    FUserSettings.reset();
     if (VQConnection() == FRest.get()) {
         SetVQConnection(nullptr);
     }
@@ -873,6 +881,8 @@ void TAdminUser::Create()
     // 10. Roles and the second database.
     LoadRoles();
     CheckXKQConfigured();
+    // The organisation model asks this session from now on.
+    SetModelSession(this);
 }
 
 void TAdminUser::ConnectServer(int &AppSrvPort)
@@ -946,7 +956,9 @@ void TAdminUser::CreateVQConnection()
     FRest = std::make_unique<TVQConnection>(
         FRestBaseAddress, FRegistry->GetBypassProxy(FConnectionName), GetEncryptionKey(), FTimeStamp,
         FUserIdText, QStringLiteral("quorAdmin"), GetCompanyName(), ReadVQClientSettings(FConnectionName));
+    FRest->AdminLogQueue().SetWorkPlaceId(FWorkPlaceId);
     SetVQConnection(FRest.get());
+    FUserSettings = std::make_unique<TUserSettingsCache>(FRest.get());
 }
 
 int TAdminUser::ChangePassword(const QString &OldPassword, const QString &NewPassword)

@@ -42,7 +42,7 @@ class TAdminPort;
 class TAppSrvConn;
 class TVQConnection;
 class TRQMsgHandlerGUI;
-class TUserSettings;
+class TUserSettingsCache;
 
 // The silent abort: the log-in ends without an error message (the user cancelled, or the program was
 // asked to terminate after its own message).
@@ -265,6 +265,8 @@ public:
     TAdminPort *Port() const { return FPort.get(); }
     TAppSrvConn *AppServer() const override { return FAppSrv.get(); }
     TVQConnection *Rest() const { return FRest.get(); }
+    // The per-user settings cache (after log-in).
+    TUserSettingsCache *UserSettings() const { return FUserSettings.get(); }
     TRQMsgHandlerGUI *GuiHandler() const { return FGuiHandler.get(); }
 
     // The longest wait for a reply of the socket thread.
@@ -284,6 +286,7 @@ private:
     std::unique_ptr<TAdminPort> FPort;
     std::unique_ptr<TAppSrvConn> FAppSrv;
     std::unique_ptr<TVQConnection> FRest;
+    std::unique_ptr<TUserSettingsCache> FUserSettings;
 };
 
 // The process's session (null until the main window creates it). The caller keeps ownership.

@@ -3,8 +3,11 @@
 // password steps, the socket thread's messages and the unregister at exit.
 #include "session_helper.h"
 
+#include "connection/adminlog.h"
 #include "connection/appsrvconn.h"
 #include "connection/vqconnection.h"
+
+#include "model/modelsession.h"
 
 #include "settings/rqregistry.h"
 
@@ -42,6 +45,10 @@ TEST_F(SessionFixture, FullLogInThenCleanExitUnregisters)
     EXPECT_EQ(user.RestBaseAddress(), Servers->GatewayAddress());
     ASSERT_NE(user.Rest(), nullptr);
     EXPECT_EQ(VQConnection(), user.Rest());
+    EXPECT_EQ(user.Rest()->AdminLogQueue().WorkPlaceId(), user.WorkPlaceId());
+    EXPECT_TRUE(user.WorkPlaceId().startsWith("127.0.0.1"));
+    EXPECT_NE(user.UserSettings(), nullptr);
+    EXPECT_EQ(&ModelSession(), static_cast<TModelSession *>(&user));
     EXPECT_EQ(AppSrvConn(), user.AppServer());
     EXPECT_EQ(user.GetConfig("companyName"), "Quor Test");
     EXPECT_EQ(user.GetConfig("maxGridRows"), "5000");

@@ -138,6 +138,7 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
         GridGetAccState(c, r, state);
     };
     InitEditAndLook();
+    InitFind();
 
     ApplyCurrentToGrid();
     FOldSel = Selection();

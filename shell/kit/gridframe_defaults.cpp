@@ -5,26 +5,3 @@
 #include "accessiblegrid.h"
 #include "rqobject.h"
 
-// --- Find and filter (gridframe_find.cpp) -------------------------------------------------------------
-// Without the find bar nothing is ever hidden.
-
-bool TRQGridFrame::Filter() const
-{
-    return false;
-}
-
-void TRQGridFrame::ApplyFilter()
-{
-}
-
-void TRQGridFrame::ClearFilter()
-{
-}
-
-void TRQGridFrame::StopKeyStrokeTimer()
-{
-}
-
-void TRQGridFrame::SyncFindBarColumns()
-{
-}

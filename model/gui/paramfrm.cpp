@@ -1,0 +1,656 @@
+#include "paramfrm.h"
+
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "base/logger.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "model/sysparams.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kModule = QStringLiteral("TParamFrm");
+const QString kAllTabText = QStringLiteral("[%1]").arg(QStringLiteral("All"));
+const QString kOrgAreaParamText = QStringLiteral("Org. area parameter");
+const QString kOrgAreaHint = QStringLiteral(
+    "This is an organisation area parameter.\r\nSelect the organisation area to see and edit the value.");
+const QString kTicketHint = QStringLiteral("Requires elevated user privileges to edit.");
+const QString kInfoHeaderHint =
+    QStringLiteral("Info about when and how the\r\nparameter change takes effect.");
+const QString kHelpKeyword = QStringLiteral("SysPar");
+constexpr int kInfoIconWidth = 16;
+constexpr int kOrgAreaImage = 6;
+
+struct THelpPage
+{
+    const char *Tab;
+    const char *Page;
+};
+constexpr THelpPage kHelpPages[] = {
+    {"outgoing", "CB"}, {"chat", "Chat"}, {"interfaces", "Interf"}, {"email", "Mail"}, {"optional", "Opt"},
+    {"ovr", "Other"},   {"sec", "Sec"},   {"stat", "Stat"},         {"class", "Tel"},
+};
+
+QString HelpPage(const QString &Tab)
+{
+    for (const THelpPage &h : kHelpPages) {
+        if (Tab == QLatin1String(h.Tab))
+            return QString::fromLatin1(h.Page);
+    }
+    return QString();
+}
+
+// The small pictures of the info column: one per deployment method (index method + 1) and the
+// organisation-area mark.
+QPixmap HintImage(int Index)
+{
+    QPixmap pm(kInfoIconWidth, kInfoIconWidth);
+    pm.fill(Qt::transparent);
+    if (Index <= 0 || Index > kOrgAreaImage)
+        return pm;
+    static const QColor colours[] = {QColor(),
+                                     QColor(0x2e, 0x9d, 0x45),
+                                     QColor(0xe0, 0x8a, 0x1e),
+                                     QColor(0x2f, 0x6f, 0xd0),
+                                     QColor(0x80, 0x80, 0x80),
+                                     QColor(0xc8, 0x32, 0x32),
+                                     QColor(0x7a, 0x4c, 0xb0)};
+    static const char *letters[] = {"", "A", "R", "L", "?", "I", "O"};
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(colours[Index]);
+    if (Index == kOrgAreaImage)
+        g.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    else
+        g.drawEllipse(QRectF(1, 1, 14, 14));
+    QFont f;
+    f.setPixelSize(10);
+    f.setBold(true);
+    g.setFont(f);
+    g.setPen(Qt::white);
+    g.drawText(QRect(0, 0, kInfoIconWidth, kInfoIconWidth), Qt::AlignCenter,
+               QString::fromLatin1(letters[Index]));
+    return pm;
+}
+
+// The grid of the window: the info column as a picture, the organisation-area mark in italics.
+class TParamGridFrame : public TRQGridFrame
+{
+public:
+    TParamGridFrame(TParamFrm *Form, QWidget *Parent) : TRQGridFrame(Parent), FForm(Form) {}
+
+    void DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text) override
+    {
+        if (OwnDrawn(ACol, ARow))
+            Text.clear();
+        else
+            TRQGridFrame::DoGetDisplayText(ACol, ARow, Rect, State, Text);
+    }
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        if (!OwnDrawn(ACol, ARow))
+            return;
+        const TSysParamBase *p = FForm->RowParam(ARow);
+        const QRect r = Option.rect;
+        Painter->save();
+        Painter->setClipRect(r);
+        if (ACol == pcInfo) {
+            const QPixmap pm = FForm->ilParamHints.value(int(p->GetDeploymentMethod()) + 1);
+            Painter->drawPixmap(r.left() + (r.width() - pm.width()) / 2,
+                                r.top() + (r.height() - pm.height()) / 2, pm);
+        } else {
+            const QPixmap pm = FForm->ilParamHints.value(kOrgAreaImage);
+            Painter->drawPixmap(r.left() + 2, r.top() + (r.height() - pm.height()) / 2, pm);
+            QFont f = Option.font;
+            f.setItalic(true);
+            Painter->setFont(f);
+            Painter->setPen(Option.palette.color(QPalette::Text));
+            Painter->drawText(r.adjusted(pm.width() + 5, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              Cells(ACol, ARow));
+        }
+        Painter->restore();
+    }
+
+private:
+    bool OwnDrawn(int ACol, int ARow) const
+    {
+        const TSysParamBase *p = FForm->RowParam(ARow);
+        if (!p)
+            return false;
+        return ACol == pcInfo || (ACol == pcValue && !p->OrgName().isEmpty() && !FForm->FilterArea());
+    }
+
+    TParamFrm *FForm;
+};
+
+} // namespace
+
+class TParamFrm::TMyFormData : public TFormData
+{
+public:
+    QList<int> ColWidths;
+};
+
+TParamFrm::TParamFrm(QWidget *owner) : TStandardForm(owner)
+{
+    setObjectName(QStringLiteral("ParamFrm"));
+    setWindowTitle(QStringLiteral("System parameters"));
+    SetHelpKeyword(this, kHelpKeyword);
+    btnCancel->hide();
+    for (int i = 0; i <= kOrgAreaImage; ++i)
+        ilParamHints << HintImage(i);
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    auto *filterRow = new QHBoxLayout;
+    lblArea = new QLabel(QStringLiteral("Organisation area"), pnlMain);
+    AreaFilter = new QComboBox(pnlMain);
+    AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
+    AreaFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lblArea->setBuddy(AreaFilter);
+    filterRow->addWidget(lblArea);
+    filterRow->addWidget(AreaFilter);
+    filterRow->addStretch(1);
+    layout->addLayout(filterRow);
+    tcParam = new QTabWidget(pnlMain);
+    tcParam->setObjectName(QStringLiteral("tcParam"));
+    layout->addWidget(tcParam, 1);
+
+    rqgParam = new TParamGridFrame(this, nullptr);
+    rqgParam->setObjectName(QStringLiteral("rqgParam"));
+    rqgParam->SetColCount(4);
+    rqgParam->SetCaptions({QStringLiteral("Short name"), QStringLiteral("Description"),
+                           QStringLiteral("Parameter value"), QString()});
+    rqgParam->AddCheckBox(pcValue, false, [this](TRQGridFrame *, int, int ARow, bool &Checkbox) {
+        const TSysParamBase *p = RowParam(ARow);
+        Checkbox = p && p->ParamType() == ptBoolean && !IsRepresentative(p);
+    });
+    sedValue = new TSpinEdit(rqgParam);
+    sedValue->setObjectName(QStringLiteral("sedValue"));
+    edtValue = new QLineEdit(rqgParam);
+    edtValue->setObjectName(QStringLiteral("edtValue"));
+    cbValue = new QComboBox(rqgParam);
+    cbValue->setObjectName(QStringLiteral("cbValue"));
+    // The frame watches the controls attached to columns; the never-edited columns carry them, and
+    // the value column picks one per row.
+    rqgParam->SetControl(pcName, sedValue);
+    rqgParam->SetControl(pcDescription, edtValue);
+    rqgParam->SetControl(pcInfo, cbValue);
+    rqgParam->SetElastic(pcValue, 1);
+    rqgParam->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
+        CanEdit = CanEdit && ACol == pcValue && CanEditValue(RowParam(ARow));
+    });
+    rqgParam->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
+        Editor = ACol == pcValue ? EditorFor(ARow) : nullptr;
+    });
+    rqgParam->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                                  const QString &NewVal) {
+        if (ACol == pcValue)
+            ValueExit(ARow, OldVal, NewVal);
+    };
+    rqgParam->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
+        if (ACol == pcValue)
+            CheckToggle(ARow, Checked);
+    };
+    rqgParam->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const QString hint = CellHint(ACol, ARow);
+        if (!hint.isEmpty())
+            Info.HintStr = hint;
+    };
+    rqgParam->OnCellMeasure = [](TRQGridFrame *, int ACol, int, QSize &Size) {
+        if (ACol == pcInfo)
+            Size.setWidth(kInfoIconWidth);
+    };
+    rqgParam->OnSelChanged = [this](TRQGridFrame *) { SetHelpKeyword(this, HelpTopic()); };
+
+    // Rights and the parameters.
+    TModelSession &session = ModelSession();
+    FSystemRight = session.HasAccess(alModify, QStringLiteral("systemParam"));
+    const bool areaRight = session.HasAccess(alModify, QStringLiteral("orgAreaParam"));
+    FList = TSystemParamList::CreateFromDB(true);
+
+    // The organisation areas of the session that hold parameters, by key.
+    QMap<QString, TRQObject *> areas;
+    for (TRQObject *t : *FList) {
+        for (TRQObject *o : static_cast<TSysParamTab *>(t)->Params()) {
+            if (o->OrgArea() && !o->OrgName().isEmpty())
+                areas.insert(o->OrgName(), o->OrgArea());
+        }
+    }
+    FShowFilter = areaRight && !areas.isEmpty();
+    if (FSystemRight) {
+        TOrgArea *all = session.AllArea();
+        AreaFilter->addItem(all && !all->GuiName().isEmpty() ? all->GuiName() : AllAreaText,
+                            QVariant::fromValue<quintptr>(0));
+    }
+    for (TRQObject *a : areas)
+        AreaFilter->addItem(a->GuiName().isEmpty() ? a->DBName() : a->GuiName(),
+                            QVariant::fromValue(reinterpret_cast<quintptr>(a)));
+    AreaFilter->setCurrentIndex(AreaFilter->count() > 0 ? 0 : -1);
+    lblArea->setVisible(FShowFilter);
+    AreaFilter->setVisible(FShowFilter);
+    connect(AreaFilter, &QComboBox::currentIndexChanged, this, [this] {
+        rqgParam->HideEditor();
+        FillGrid();
+    });
+
+    for (TRQObject *t : *FList) {
+        auto *tab = static_cast<TSysParamTab *>(t);
+        if (tab->Editable())
+            FTabs << tab;
+    }
+    FTabs << nullptr; // "[All]"
+    for (TSysParamTab *tab : FTabs) {
+        auto *page = new QWidget(tcParam);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        tcParam->addTab(page, tab ? tab->GuiName() : kAllTabText);
+    }
+    connect(tcParam, &QTabWidget::currentChanged, this, &TParamFrm::TabChanged);
+    tcParam->setCurrentIndex(0);
+    TabChanged(0);
+    resize(760, 480);
+}
+
+TParamFrm::~TParamFrm()
+{
+    // The grid's rows point into the list.
+    rqgParam->HideEditor();
+    rqgParam->Clear();
+    TRQObjectList::FreeAll(FList);
+    FList = nullptr;
+}
+
+int TParamFrm::ShowModalWithArgs(const QString &TabName)
+{
+    FClosed = false;
+    SelectTabByName(TabName);
+    return exec();
+}
+
+void TParamFrm::SelectTabByName(const QString &TabName)
+{
+    int index = -1;
+    for (int i = 0; i < FTabs.size(); ++i) {
+        if (FTabs[i] && FTabs[i]->DBName() == TabName) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        LogError(kModule, QStringLiteral("ShowModalWithArgs"),
+                 QStringLiteral("Cannot show system param form."));
+        index = 0;
+    }
+    if (tcParam->currentIndex() == index)
+        TabChanged(index);
+    else
+        tcParam->setCurrentIndex(index);
+}
+
+TSysParamTab *TParamFrm::CurrentTab() const
+{
+    const int i = tcParam->currentIndex();
+    return i >= 0 && i < FTabs.size() ? FTabs[i] : nullptr;
+}
+
+TRQObject *TParamFrm::FilterArea() const
+{
+    if (!FShowFilter || AreaFilter->currentIndex() < 0)
+        return nullptr;
+    return reinterpret_cast<TRQObject *>(AreaFilter->currentData().value<quintptr>());
+}
+
+void TParamFrm::SetFilterArea(TRQObject *Area)
+{
+    const int i = AreaFilter->findData(QVariant::fromValue(reinterpret_cast<quintptr>(Area)));
+    AreaFilter->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+void TParamFrm::TabChanged(int Index)
+{
+    rqgParam->HideEditor();
+    QWidget *page = tcParam->widget(Index);
+    if (page && rqgParam->parentWidget() != page) {
+        rqgParam->setParent(page);
+        page->layout()->addWidget(rqgParam);
+        rqgParam->show();
+    }
+    FillGrid();
+}
+
+void TParamFrm::FillGrid()
+{
+    QList<TSysParamTab *> tabs;
+    if (TSysParamTab *tab = CurrentTab())
+        tabs << tab;
+    else
+        for (TSysParamTab *t : FTabs)
+            if (t)
+                tabs << t;
+    TRQObject *area = FilterArea();
+    rqgParam->BeginUpdate();
+    rqgParam->Clear();
+    for (TSysParamTab *tab : tabs) {
+        QString representative;
+        bool found = false;
+        for (TRQObject *o : tab->Params()) {
+            auto *p = static_cast<TSysParamBase *>(o);
+            const QString areaName = p->OrgName();
+            bool show;
+            if (!area) {
+                // All areas: the system parameters, and one area's copies standing for all areas.
+                if (!areaName.isEmpty() && !found) {
+                    representative = areaName;
+                    found = true;
+                }
+                show = areaName.isEmpty() || areaName == representative;
+            } else {
+                show = !areaName.isEmpty() && areaName == area->DBName();
+            }
+            if (!show)
+                continue;
+            const int row = rqgParam->AddRow(p);
+            rqgParam->SetCells(pcName, row, p->DBName());
+            rqgParam->SetCells(pcDescription, row, p->GuiName());
+            rqgParam->SetCells(pcValue, row, ValueText(p));
+            rqgParam->SetCells(pcInfo, row, DeploymentMethodText(p->GetDeploymentMethod()));
+        }
+    }
+    rqgParam->EndUpdate(true);
+    SetHelpKeyword(this, HelpTopic());
+}
+
+TSysParamBase *TParamFrm::RowParam(int Row) const
+{
+    if (Row < 1 || Row >= rqgParam->RowCount())
+        return nullptr;
+    return dynamic_cast<TSysParamBase *>(rqgParam->RQObjects(Row));
+}
+
+int TParamFrm::RowOfParam(const QString &Name, const QString &AreaName) const
+{
+    for (int r = 1; r < rqgParam->RowCount(); ++r) {
+        const TSysParamBase *p = RowParam(r);
+        if (p && p->DBName() == Name && p->OrgName() == AreaName)
+            return r;
+    }
+    return -1;
+}
+
+bool TParamFrm::IsRepresentative(const TSysParamBase *Param) const
+{
+    return Param && !Param->OrgName().isEmpty() && !FilterArea();
+}
+
+bool TParamFrm::CanEditValue(const TSysParamBase *Param) const
+{
+    if (!Param || Param->IsReadOnly() || Param->GetDeploymentMethod() == dmInstallation)
+        return false;
+    if (Param->RequiresTicket() && !ModelSession().HasElevatedAccess())
+        return false;
+    // The parameter belongs to the area chosen in the filter.
+    TRQObject *area = FilterArea();
+    if (area ? Param->OrgName() != area->DBName() : !Param->OrgName().isEmpty())
+        return false;
+    return FList->CanEdit(Param);
+}
+
+QString TParamFrm::ValueText(const TSysParamBase *Param) const
+{
+    if (IsRepresentative(Param))
+        return kOrgAreaParamText;
+    if (Param->ParamType() == ptBoolean)
+        return Param->Value() == QLatin1String("1") ? QStringLiteral("x") : QString();
+    return Param->Value();
+}
+
+QString TParamFrm::DeploymentHint(int Method)
+{
+    switch (Method) {
+    case dmAutomatic:
+        return QStringLiteral("Change takes effect\r\n\"immediately\".");
+    case dmServerRestart:
+        return QStringLiteral("Change takes effect\r\nafter a server restart.");
+    case dmLogin:
+        return QStringLiteral("Change takes effect\r\nper Agent at next Agent logon.");
+    case dmSpecial:
+        return QStringLiteral(
+            "For info about the change of this parameter,\r\nplease consult the user manual.");
+    case dmInstallation:
+        return QStringLiteral("Parameter is set at install time,\r\nand cannot be changed here.");
+    default:
+        return QString();
+    }
+}
+
+QString TParamFrm::CellHint(int Col, int Row) const
+{
+    if (Row == 0)
+        return Col == pcInfo ? kInfoHeaderHint : QString();
+    const TSysParamBase *p = RowParam(Row);
+    if (!p)
+        return QString();
+    switch (Col) {
+    case pcDescription:
+        if (const auto *x = dynamic_cast<const TXkqSysParam *>(p))
+            return x->LongDescription().isEmpty() ? x->TabCaption() : x->LongDescription();
+        return QString();
+    case pcValue: {
+        if (IsRepresentative(p))
+            return kOrgAreaHint;
+        QStringList parts;
+        if (p->RequiresTicket() && !ModelSession().HasElevatedAccess())
+            parts << kTicketHint;
+        if (p->GetDeploymentMethod() == dmInstallation)
+            parts << DeploymentHint(dmInstallation);
+        return parts.join(QStringLiteral("\r\n"));
+    }
+    case pcInfo:
+        return QStringLiteral("%1: %2").arg(rqgParam->Cells(Col, Row),
+                                            DeploymentHint(p->GetDeploymentMethod()));
+    default:
+        return QString();
+    }
+}
+
+QString TParamFrm::HelpTopic() const
+{
+    const TSysParamBase *p = RowParam(rqgParam->Row());
+    if (!p)
+        return kHelpKeyword;
+    QString tabName;
+    for (TRQObject *t : *FList) {
+        if (static_cast<TSysParamTab *>(t)->Params().Contains(p)) {
+            tabName = t->DBName();
+            break;
+        }
+    }
+    const QString page = HelpPage(tabName);
+    if (page.isEmpty())
+        return kHelpKeyword;
+    return QStringLiteral("%1%2?Highlight=%3").arg(kHelpKeyword, page, p->DBName());
+}
+
+QWidget *TParamFrm::EditorFor(int Row)
+{
+    const TSysParamBase *p = RowParam(Row);
+    if (!p)
+        return nullptr;
+    if (const TRQObjectList *values = p->GetValueList()) {
+        cbValue->clear();
+        for (TRQObject *v : *values)
+            cbValue->addItem(v->GuiName());
+        return cbValue;
+    }
+    switch (p->ParamType()) {
+    case ptInteger:
+        sedValue->SetMinValue(p->GetMin());
+        sedValue->SetMaxValue(p->GetMax());
+        return sedValue;
+    case ptBoolean:
+        sedValue->SetMinValue(0);
+        sedValue->SetMaxValue(1);
+        return sedValue;
+    default:
+        edtValue->setEchoMode(p->ParamType() == ptPassword ? QLineEdit::Password : QLineEdit::Normal);
+        edtValue->setMaxLength(p->GetMax() >= 1 && p->GetMax() <= 1023 ? p->GetMax() : 1024);
+        return edtValue;
+    }
+}
+
+void TParamFrm::ShowError(const QString &Text)
+{
+    RunMessageBox(QMessageBox::Critical, Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TParamFrm::ValueExit(int Row, const QString &OldVal, const QString &NewVal)
+{
+    TSysParamBase *p = RowParam(Row);
+    if (!p)
+        return;
+    QString message;
+    bool valid = true;
+    if (!p->GetValueList()) {
+        if (dynamic_cast<TXkqSysParam *>(p))
+            valid = TXkqSysParam::ValidValue(NewVal, message);
+        else
+            valid = TRQObject::ValidValue(NewVal, message);
+    }
+    // Integers are held to their limits as well: a typed number beyond them never reaches the server.
+    auto *sp = dynamic_cast<TSystemParam *>(p);
+    if (valid && sp && (p->DBName() == QLatin1String("pellorCWUrl") || p->ParamType() == ptInteger))
+        valid = sp->ValidateValue(NewVal, message);
+    if (!valid) {
+        rqgParam->SetCells(pcValue, Row, OldVal);
+        if (message.isEmpty())
+            message = QStringLiteral("Invalid value");
+        if (RunMessageBox(QMessageBox::Warning, message, QMessageBox::Ok | QMessageBox::Cancel,
+                          QMessageBox::Ok) == QMessageBox::Ok) {
+            QTimer::singleShot(0, this, [this, p] {
+                const int row = rqgParam->RowOf(p);
+                if (row > 0)
+                    rqgParam->Edit(pcValue, row);
+            });
+        }
+        return;
+    }
+    const QString oldValue = p->Value();
+    p->SetValue(NewVal);
+    try {
+        p->SaveToDB();
+        FSaved = true;
+        rqgParam->SetCells(pcValue, Row, ValueText(p));
+    } catch (const ERQException &e) {
+        // The old value shows again; the parameter keeps its change mark.
+        p->SetValue(oldValue);
+        rqgParam->SetCells(pcValue, Row, ValueText(p));
+        ShowError(e.Message());
+    } catch (const std::exception &e) {
+        p->SetValue(oldValue);
+        rqgParam->SetCells(pcValue, Row, ValueText(p));
+        ShowError(QString::fromLocal8Bit(e.what()));
+        done(ParamFrmResultAbort);
+    }
+}
+
+void TParamFrm::CheckToggle(int Row, bool &Checked)
+{
+    TSysParamBase *p = RowParam(Row);
+    if (!p)
+        return;
+    const QString oldValue = p->Value();
+    if (!CanEditValue(p)) {
+        Checked = oldValue == QLatin1String("1");
+        return;
+    }
+    p->SetBool(Checked);
+    try {
+        p->SaveToDB();
+        FSaved = true;
+    } catch (const ERQException &e) {
+        p->SetValue(oldValue);
+        Checked = oldValue == QLatin1String("1");
+        ShowError(e.Message());
+    } catch (const std::exception &e) {
+        p->SetValue(oldValue);
+        Checked = oldValue == QLatin1String("1");
+        ShowError(QString::fromLocal8Bit(e.what()));
+        done(ParamFrmResultAbort);
+    }
+}
+
+bool TParamFrm::FormKeyDown(QKeyEvent *Event)
+{
+    if (HandleCtrlTab(this, Event->key(), Event->modifiers())) {
+        Event->accept();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
+}
+
+TFormData *TParamFrm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TMyFormData *>(d)) {
+        my->ColWidths.clear();
+        for (int c = 0; c < 4; ++c)
+            my->ColWidths << rqgParam->ColWidth(c);
+    }
+    return d;
+}
+
+void TParamFrm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (auto *my = dynamic_cast<TMyFormData *>(Data)) {
+        for (int c = 0; c < my->ColWidths.size() && c < 4; ++c)
+            rqgParam->SetColWidth(c, my->ColWidths[c]);
+    }
+}
+
+void TParamFrm::done(int Result)
+{
+    if (!FClosed) {
+        FClosed = true;
+        rqgParam->HideEditor();
+        if (FSaved && OnApplySystemParams)
+            OnApplySystemParams(FList);
+    }
+    TStandardForm::done(Result);
+}
+
+int ShowParamForm(QWidget *Owner, const QString &TabName,
+                  std::function<void(TSystemParamList *List)> ApplySystemParams)
+{
+    std::unique_ptr<TParamFrm> form;
+    try {
+        form = std::make_unique<TParamFrm>(Owner);
+    } catch (const ERQException &e) {
+        RunMessageBox(QMessageBox::Critical, e.Message(), QMessageBox::Ok, QMessageBox::Ok);
+        return 0;
+    }
+    form->OnApplySystemParams = std::move(ApplySystemParams);
+    return form->ShowModalWithArgs(TabName);
+}

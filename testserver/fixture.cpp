@@ -153,6 +153,36 @@ QString TQuorTestServers::ConnectReplyText(const QString &Result)
     return TParser::MsgToText(*msg);
 }
 
+QString TQuorTestServers::RegisterReplyText(const QString &Result, const QString &UserName,
+                                            const QString &CwUrl)
+{
+    auto msg = NewReply(QStringLiteral("registerClient"));
+    auto kv = std::make_unique<TKeyValueList>();
+    kv->SetAsIdentifier("result", Result);
+    kv->SetAsInteger("pwdValidDays", 0);
+    kv->SetAsLiteral("userName", UserName);
+    kv->SetAsLiteral("company", "Quor Test");
+    kv->SetAsLiteral("cwUrl", CwUrl);
+    msg->Body()->SetAsKeyValueList(0, std::move(kv));
+    auto areas = std::make_unique<TMetaList>();
+    areas->SetAsKeyValueList(0, std::make_unique<TKeyValueList>());
+    msg->Body()->SetAsMetaList(1, std::move(areas));
+    return TParser::MsgToText(*msg);
+}
+
+void TQuorTestServers::SetSsoLogin(const QString &UserName)
+{
+    TCentralRule rule;
+    rule.ReplyText = RegisterReplyText(QStringLiteral("ok"), UserName, GatewayAddress());
+    for (auto &central : FCentral) {
+        central->SetRule(QStringLiteral("registerClient"), rule);
+    }
+    FAppServer->SetAccount(UserName, QString());
+    FHost.Exec(
+        QStringLiteral("INSERT OR IGNORE INTO agent (agent_name, first_name, last_name) VALUES (:n, :n, :n)"),
+        {{QStringLiteral("n"), UserName}});
+}
+
 void TQuorTestServers::SetInitReply(int Endpoint, const QString &Result, const QStringList &EndPoints,
                                     const TFixtureSso &Sso)
 {

@@ -85,6 +85,9 @@ public:
     }
     // connectClient of every endpoint answers this result (an "ok" restores the normal answer).
     void SetConnectResult(const QString &Result);
+    // Single sign-on: every registerClient is answered "ok" for this user (whatever name and code it
+    // carries), and the application server accepts the user without a password.
+    void SetSsoLogin(const QString &UserName);
     // Sends unregisterClient with the reason on every open connection.
     void ForceUnregister(const QString &Reason = QStringLiteral("forceUnregister"));
 
@@ -102,6 +105,7 @@ public:
     // Reply texts.
     static QString InitReplyText(const QString &Result, const QStringList &EndPoints, const TFixtureSso &Sso);
     static QString ConnectReplyText(const QString &Result);
+    static QString RegisterReplyText(const QString &Result, const QString &UserName, const QString &CwUrl);
 
     // The text the password change scrambles with on both sides.
     static QString ScrambleText();

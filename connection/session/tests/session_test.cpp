@@ -506,3 +506,36 @@ TEST_F(SessionFixture, AutoRegisterFromTheCommandLine)
     EXPECT_EQ(UI.LoginUserNames, QStringList{"admin"});
     EXPECT_EQ(UI.Messages, QStringList{"The username or password is incorrect."});
 }
+
+TEST_F(SessionFixture, SingleSignOnLogsInWithTheServersUserName)
+{
+    StartServers();
+    TFixtureSso sso;
+    sso.Enabled = true;
+    sso.AdfsEndpoint = QStringLiteral("https://sso.quor.test/authorize");
+    sso.CodeChallenge = QStringLiteral("ch-1");
+    sso.LoopbackPort = 50000;
+    sso.LoopbackPortSpan = 5;
+    sso.LoginTimeout = 30;
+    Servers->SetInitReply(0, QStringLiteral("ok"), Servers->EndPointList(), sso);
+    Servers->SetSsoLogin(QStringLiteral("sso.user"));
+    Sso.Result.Codes = {QStringLiteral("code-1"), QStringLiteral("code-2")};
+    Sso.Result.LandingPage = QStringLiteral("http://127.0.0.1:50000/quor-sso");
+    // Enabled but not enforced: only "-sso" asks for it.
+    ASSERT_EQ(CreateSession({"-sso"}), QString());
+    EXPECT_TRUE(UI.LoginUserNames.isEmpty());
+    EXPECT_EQ(User->UserIdText(), "sso.user");
+    ASSERT_EQ(Sso.Requests.size(), 1);
+    EXPECT_EQ(Sso.Requests.at(0).AdfsEndpoint, sso.AdfsEndpoint);
+    EXPECT_EQ(Sso.Requests.at(0).CodeChallenge, "ch-1");
+    EXPECT_EQ(Sso.Requests.at(0).TimeoutMs, 30000);
+    EXPECT_EQ(Sso.Requests.at(0).LoopbackPort, 50000);
+    EXPECT_EQ(Sso.Requests.at(0).LoopbackPortSpan, 5);
+    EXPECT_EQ(Sso.Requests.at(0).Mode, 3);
+    // registerClient takes the first code, ARegister4 the next.
+    const QString reg = Servers->Central().Received().filter("registerClient").value(0);
+    EXPECT_TRUE(reg.contains("code-1"));
+    EXPECT_FALSE(reg.contains("code-2"));
+    // Without single sign-on the last session is stored; with it, not.
+    EXPECT_TRUE(TRQRegistry().GetLastUserId("Admin").isEmpty());
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The dialog through which rows are imported into a grid from a delimited or
+// fixed-width text file or a workbook. The caller names the target fields; the
+// user picks the source, tells how its lines are split, sees a preview with the
+// field names above the columns, moves names sideways until each stands over
+// the right column, and starts the import. Each line's values go to the
+// caller's row event in the caller's field order; rejected lines are counted,
+// reported and, with a log file, written there.
+
+#include "shell/core/importlogic.h"
+#include "shell/kit/standardform.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QToolButton;
+class TSpinEdit;
+
+class TImportMapperForm : public TStandardForm
+{
+    Q_OBJECT
+
+public:
+    explicit TImportMapperForm(QWidget *parent = nullptr);
+    ~TImportMapperForm() override;
+
+    // The target field names in their current column order.
+    QStringList Fields() const { return FFields; }
+    // The caller's field names (in its order); the field mapping starts over.
+    void SetFields(const QStringList &Fields);
+    QString OrigCol(int Index) const { return FOrigFields.value(Index); }
+    void SetReject(bool Value);
+
+    // 2: no fields or no file chosen; the dialog's result when closed without
+    // importing; 1 after an import; 3 when the import stopped on an exception.
+    int Execute(const TImportRowEvent &OnRow);
+
+    // How Execute asks for the source file (tests replace it); empty: cancelled.
+    std::function<QString()> ChooseSourceFile;
+
+    // The parts of Execute, for callers that show the form themselves.
+    void SetSourceFile(const QString &FileName);
+    int RunImportNow(const TImportRowEvent &OnRow);
+    // The preview at once (it is otherwise coalesced to the next event-loop turn).
+    void UpdatePreview();
+    // Moves the selected column's name one step; false when it cannot move.
+    bool ShiftField(int Step);
+    // The field mapping as it stands.
+    TFieldMapping Mapping() const;
+    // The split settings the preview and the import use.
+    TImportSplit Split() const;
+    // The outcome of the last import.
+    const TImportOutcome &LastOutcome() const { return FOutcome; }
+
+    QLineEdit *edtFile = nullptr;
+    QToolButton *btnFile = nullptr;
+    TSpinEdit *sedSkip = nullptr;
+    QToolButton *tbnTab = nullptr;
+    QToolButton *tbnSpace = nullptr;
+    QToolButton *tbnComma = nullptr;
+    QToolButton *tbnSemicolon = nullptr;
+    QToolButton *tbnOther = nullptr;
+    QToolButton *tbnFixed = nullptr;
+    QLineEdit *edtOther = nullptr;
+    TSpinEdit *sedWidth = nullptr;
+    QLabel *lblQuote = nullptr;
+    QLineEdit *edtQuote = nullptr;
+    QTableWidget *sgPreview = nullptr;
+    QAction *actLShift = nullptr;
+    QAction *actRShift = nullptr;
+    QLineEdit *edtLog = nullptr;
+    QToolButton *btnLog = nullptr;
+    QCheckBox *chReject = nullptr;
+
+private:
+    void FileChanged();
+    void ApplyFileType(TDataFileType Type);
+    void DelimiterClicked();
+    void RequestPreview();
+    void ShowHeader();
+    void UpdateActions();
+    void PadFields();
+    void ChooseLogFile();
+
+    QStringList FFields;
+    QStringList FOrigFields;
+    QList<int> FColumnOrig; // per column: the caller's field index, -1 for none
+    QButtonGroup *FDelimiters = nullptr;
+    QChar FDelimiter = u'\t';
+    QString FSourceFile;
+    QString FSourceText;
+    bool FSourceLoaded = false;
+    bool FWorkbook = false;
+    bool FPreviewPending = false;
+    TDataFileTypeArray FTypes;
+    QString FFilter;
+    TImportOutcome FOutcome;
+};

@@ -1,0 +1,258 @@
+#include "shell/kit/importmapper.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/kit/spinedit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+}
+
+QStringList HeaderTexts(const QTableWidget *grid)
+{
+    QStringList t;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *h = grid->horizontalHeaderItem(c);
+        t << (h ? h->text() : QString());
+    }
+    return t;
+}
+
+QString Cell(const QTableWidget *grid, int r, int c)
+{
+    const QTableWidgetItem *i = grid->item(r, c);
+    return i ? i->text() : QString();
+}
+
+} // namespace
+
+class ImportMapperTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QList<QStringList> rows;
+    TImportRowEvent Collect(const QString &rejectFirst = QString())
+    {
+        return [this, rejectFirst](QObject *, TImportMapperForm *mapper, const QStringList &values,
+                                   QString &error, bool &) {
+            QVERIFY(mapper);
+            rows.append(values);
+            if (!rejectFirst.isEmpty() && values.value(0) == rejectFirst) {
+                error = EMissingValue(mapper->OrigCol(1)).Message();
+            }
+        };
+    }
+
+private slots:
+    void init()
+    {
+        rows.clear();
+        MessageBoxHook::Activate();
+    }
+    void cleanup() { MessageBoxHook::Reset(); }
+
+    void FixedWidthPreview()
+    {
+        TImportMapperForm form;
+        form.SetFields({"A", "B"});
+        form.SetSourceFile(Write(dir, "fixed.txt", QByteArray(40, 'x') + "\r\nshort\r\n"));
+        form.tbnFixed->click();
+        QVERIFY(form.sedWidth->isEnabled());
+        QVERIFY(!form.edtQuote->isEnabled());
+        form.UpdatePreview();
+        QCOMPARE(form.sgPreview->columnCount(), 3);
+        QCOMPARE(Cell(form.sgPreview, 0, 1), QString(20, u'x'));
+        QCOMPARE(Cell(form.sgPreview, 0, 2), QString());
+        QCOMPARE(HeaderTexts(form.sgPreview), QStringList({"A", "B", ""}));
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{QString(20, u'x'), QString(20, u'x')}, {"short", ""}}));
+    }
+
+    void MovedFieldAndShortLine()
+    {
+        TImportMapperForm form;
+        form.SetFields({"F1", "F2", "F3"});
+        form.SetSourceFile(Write(dir, "five.csv", "a,b,c,d,e\r\nx,y\r\n"));
+        form.UpdatePreview();
+        QCOMPARE(form.sgPreview->columnCount(), 5);
+        form.sgPreview->setCurrentCell(0, 1);
+        QVERIFY(form.actRShift->isEnabled());
+        QVERIFY(form.ShiftField(1) && form.ShiftField(1) && form.ShiftField(1));
+        QCOMPARE(form.Fields(), QStringList({"F1", "F3", "", "", "F2"})); // neighbours exchanged
+        QVERIFY(!form.actRShift->isEnabled());                            // the last column
+        QCOMPARE(form.sgPreview->currentColumn(), 4);
+        form.sgPreview->setCurrentCell(0, 3); // a column without a name cannot move
+        QVERIFY(!form.actLShift->isEnabled());
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"a", "e", "b"}, {"x", "", "y"}}));
+    }
+
+    void RealFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("UTF-8 with BOM, CRLF")
+            << QByteArray("\xEF\xBB\xBFh\r\n\"M\xC3\xBCller; A\";\"two\r\nlines\"\r\n") << "bom.skv";
+        QTest::newRow("ISO-8859-1, LF")
+            << QByteArray("h\n\"M\xFCller; A\";\"two\r\nlines\"\n") << "latin1.skv";
+    }
+    void RealFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        TImportMapperForm form;
+        form.SetFields({"Name", "Note"});
+        form.SetSourceFile(Write(dir, name, bytes));
+        QVERIFY(form.tbnSemicolon->isChecked()); // the type's delimiter
+        form.sedSkip->SetValue(1);
+        form.UpdatePreview();
+        QCOMPARE(Cell(form.sgPreview, 0, 0), QString::fromUtf8("M\xC3\xBCller; A"));
+        QCOMPARE(Cell(form.sgPreview, 0, 1), QString("two\r\nlines"));
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0], QString::fromUtf8("M\xC3\xBCller; A"));
+    }
+
+    void EmptyQuoteIsUsedForTheImportToo()
+    {
+        TImportMapperForm form;
+        form.SetFields({"A", "B"});
+        form.SetSourceFile(Write(dir, "q.csv", "\"a,b\",c\n"));
+        form.edtQuote->clear();
+        form.UpdatePreview();
+        QCOMPARE(Cell(form.sgPreview, 0, 0), QString("\"a"));
+        form.RunImportNow(Collect());
+        QCOMPARE(rows[0], QStringList({"\"a", "b\""})); // what was seen is what is imported
+    }
+
+    void RejectedLinesAreReported_data()
+    {
+        QTest::addColumn<bool>("withLog");
+        QTest::newRow("with log") << true;
+        QTest::newRow("without log") << false;
+    }
+    void RejectedLinesAreReported()
+    {
+        QFETCH(bool, withLog);
+        TImportMapperForm form;
+        form.SetFields({"Key", "Level"});
+        form.SetReject(true);
+        QVERIFY(form.chReject->isEnabled());
+        form.SetSourceFile(Write(dir, "r.csv", "ok,1\nbad,2\n"));
+        const QString log = dir.filePath(withLog ? "r_log.csv" : "none.csv");
+        if (withLog) {
+            form.edtLog->setText(log);
+        }
+        QCOMPARE(form.RunImportNow(Collect("bad")), 1);
+        QCOMPARE(form.LastOutcome().Rejected, 1);
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains("#1: Missing value for Level"));
+        QCOMPARE(shown[0].contains("rejected to a log file"), withLog);
+        QCOMPARE(QFile::exists(log), withLog);
+    }
+
+    void ExceptionGivesThree()
+    {
+        TImportMapperForm form;
+        form.SetFields({"A"});
+        form.SetSourceFile(Write(dir, "e.csv", "a\nb\n"));
+        const int result = form.RunImportNow(
+            [this](QObject *, TImportMapperForm *, const QStringList &v, QString &, bool &) {
+                rows.append(v);
+                throw EInvalidValue("A", v[0]);
+            });
+        QCOMPARE(result, 3);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(form.LastOutcome().Failure, QString("Invalid value for A: \"a\""));
+    }
+
+    void ExecuteCancelPaths()
+    {
+        TImportMapperForm form;
+        bool asked = false;
+        form.ChooseSourceFile = [&] {
+            asked = true;
+            return QString();
+        };
+        QCOMPARE(form.Execute(Collect()), 2); // no fields: nothing is shown
+        QVERIFY(!asked);
+        form.SetFields({"A"});
+        QCOMPARE(form.Execute(Collect()), 2); // no file chosen
+        QVERIFY(asked);
+
+        const QString file = Write(dir, "x.csv", "a\n");
+        form.ChooseSourceFile = [&] { return file; };
+        QTimer::singleShot(0, &form, [&] { form.btnCancel->click(); });
+        QCOMPARE(form.Execute(Collect()), 2);
+        QVERIFY(rows.isEmpty());
+        QTimer::singleShot(0, &form, [&] { form.btnOK->click(); });
+        QCOMPARE(form.Execute(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"a"}}));
+    }
+
+    void MissingFileDisablesOk()
+    {
+        TImportMapperForm form;
+        form.SetFields({"A"});
+        form.SetSourceFile(dir.filePath("nothing.csv"));
+        QVERIFY(!form.btnOK->isEnabled());
+        QCOMPARE(form.edtFile->toolTip(), QString("File not found"));
+    }
+
+    void Workbooks()
+    {
+        const QString book = dir.filePath("book.xlsx");
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import openpyxl,sys\n"
+                                      "wb=openpyxl.Workbook(); ws=wb.active\n"
+                                      "ws.append(['Name','Level']); ws.append(['Smith; J',4])\n"
+                                      "wb.save(sys.argv[1])\n",
+                                      book});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(py.exitCode(), 0);
+        TImportMapperForm form;
+        form.SetFields({"Name", "Level"});
+        form.tbnSemicolon->click();
+        form.SetSourceFile(book);
+        QVERIFY(form.btnOK->isEnabled());
+        QVERIFY(form.tbnTab->isChecked());
+        QVERIFY(!form.edtQuote->isVisibleTo(&form));
+        form.UpdatePreview();
+        QCOMPARE(Cell(form.sgPreview, 1, 0), QString("Smith; J"));
+        form.sedSkip->SetValue(1);
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"Smith; J", "4"}}));
+
+        // A workbook that cannot be read is refused, naming the file.
+        const QString broken = Write(dir, "broken.xlsx", "not a workbook at all");
+        form.SetSourceFile(broken);
+        QVERIFY(!form.btnOK->isEnabled());
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY(MessageBoxHook::ShownTexts()[0].contains(broken));
+        form.UpdatePreview();
+        QCOMPARE(Cell(form.sgPreview, 0, 0), QString());
+    }
+};
+
+QTEST_MAIN(ImportMapperTest)
+#include "importmapper_qtest.moc"

@@ -539,3 +539,27 @@ TEST_F(SessionFixture, SingleSignOnLogsInWithTheServersUserName)
     // Without single sign-on the last session is stored; with it, not.
     EXPECT_TRUE(TRQRegistry().GetLastUserId("Admin").isEmpty());
 }
+
+TEST_F(SessionFixture, WorkPlaceIdFromClientNameOrHostName)
+{
+    StartServers();
+    TAdminUser &user = NewSession();
+    struct
+    {
+        const char *ClientName;
+        std::function<bool(const QString &)> Check;
+    } cases[] = {
+        {"127.0.0.1", [](const QString &id) { return id == "127.0.0.1" || id.startsWith("127.0.0.1|"); }},
+        // "Console" counts as not set: the host name is resolved instead.
+        {"Console", [](const QString &id) { return !id.contains("Console") && !id.isEmpty(); }},
+        {"", [](const QString &id) { return !id.isEmpty(); }},
+        // A name that does not resolve is the workplace id itself.
+        {"no-such-host.invalid", [](const QString &id) { return id == "no-such-host.invalid"; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ClientName);
+        qputenv("CLIENTNAME", c.ClientName);
+        user.SetWorkPlaceId();
+        EXPECT_TRUE(c.Check(user.WorkPlaceId())) << user.WorkPlaceId().toStdString();
+    }
+}

@@ -1,0 +1,2 @@
+// The model tests' fixtures, built once more into the window tests.
+#include "model/tests/modeltestbed_helper.cpp"

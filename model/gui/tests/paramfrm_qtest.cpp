@@ -1,0 +1,412 @@
+// The system-parameter window against the test server's stored-procedure host.
+#include "model/gui/paramfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "base/logger.h"
+#include "base/masterlogger.h"
+#include "model/sysparams.h"
+#include "paramfrm_helper.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TParamFrmTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void SavedValueIsTheServersOnReopen();
+    void RefusedSaveKeepsTheOldValue();
+    void InvalidValueNeverReachesTheServer();
+    void BooleanCheckBoxSavesAtOnce();
+    void RightsPerParameter_data();
+    void RightsPerParameter();
+    void AreaFilterChoosesTheRows();
+    void UnknownTabSelectsTheFirstAndLogs();
+    void HintsAndHelp();
+
+private:
+    QString ServerValue(const QString &Name, const QString &Area = QString())
+    {
+        return Server
+            ->Column(QStringLiteral("SELECT param_value FROM param WHERE orgarea_name = COALESCE(:a, '') AND "
+                                    "param_name = :n"),
+                     {{QStringLiteral("a"), Area}, {QStringLiteral("n"), Name}})
+            .value(0);
+    }
+    // Shows the window without modality, so that the editors get and lose the focus as they do in use.
+    bool Show(TParamFrm &Form)
+    {
+        Form.show();
+        Form.activateWindow();
+        return QTest::qWaitForWindowActive(&Form);
+    }
+    // Opens the value editor of a row, types the text and leaves the editor with Return.
+    bool TypeValue(TParamFrm &Form, int Row, const QString &Text)
+    {
+        Form.rqgParam->Edit(pcValue, Row);
+        auto *edit = qobject_cast<QLineEdit *>(Form.rqgParam->CurrentEditor());
+        if (!edit)
+            return false;
+        edit->selectAll();
+        QTest::keyClicks(edit, Text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return !Form.rqgParam->CurrentEditor();
+    }
+
+    std::unique_ptr<TModelServer> Server;
+    std::unique_ptr<TFakeSession> Session;
+    QStringList RestBoxes;
+};
+
+void TParamFrmTest::init()
+{
+    Server = std::make_unique<TModelServer>();
+    QVERIFY2(Server->Ready(), qPrintable(Server->Error()));
+    Session = std::make_unique<TFakeSession>();
+    auto *north = new TOrgArea(QStringLiteral("nor"), QStringLiteral("North"), false);
+    north->SetSaved();
+    Session->Areas.Add(north);
+    Session->ModifyRights = {QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")};
+    SetModelSession(Session.get());
+    // The e-mail tab holds a system parameter and an area parameter.
+    Server->Host().Exec(QStringLiteral(
+        "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) VALUES "
+        "('', 'mailServer', 'smtp.old', 'string', 1, 80), ('nor', 'mailQuota', '100', 'integer', 0, 1000), "
+        "('', 'mailArchive', '0', 'boolean', 0, 1)"));
+    Server->Host().Exec(QStringLiteral(
+        "INSERT INTO param_info (orgarea_name, param_name, tab_name, gui_description, deployment_method, "
+        "requires_ticket, sort) VALUES ('', 'mailServer', 'email', 'Mail server', 'serverRestart', 0, 1), "
+        "('nor', 'mailQuota', 'email', 'Mail quota', 'automatic', 0, 2), "
+        "('', 'mailArchive', 'email', 'Archive mails', 'login', 0, 3)"));
+    SetRestErrorBox([this](const QString &Message) { RestBoxes << Message; });
+    MessageBoxHook::Activate();
+    ClearFormDataList();
+}
+
+void TParamFrmTest::cleanup()
+{
+    MessageBoxHook::Reset();
+    SetRestErrorBox({});
+    SetModelSession(nullptr);
+    Session.reset();
+    Server.reset();
+    RestBoxes.clear();
+}
+
+void TParamFrmTest::SavedValueIsTheServersOnReopen()
+{
+    int applied = 0;
+    {
+        TParamFrm form;
+        form.OnApplySystemParams = [&](TSystemParamList *List) {
+            ++applied;
+            QVERIFY(List == form.ParamList());
+        };
+        form.SelectTabByName(QStringLiteral("email"));
+        QCOMPARE(form.CurrentTab()->DBName(), QStringLiteral("email"));
+        QVERIFY(Show(form));
+        const int row = form.RowOfParam(QStringLiteral("mailServer"));
+        QVERIFY(row > 0);
+        QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.old"));
+        QVERIFY(TypeValue(form, row, QStringLiteral("smtp.new")));
+        QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.new"));
+        QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.new"));
+        QVERIFY(form.RowParam(row)->IsSaved());
+        QVERIFY(form.ValueSaved());
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(applied, 0);
+        form.done(ModalResultOk);
+        QCOMPARE(applied, 1);
+    }
+    // The server's value, read again by a new window.
+    TParamFrm again;
+    again.SelectTabByName(QStringLiteral("email"));
+    const int row = again.RowOfParam(QStringLiteral("mailServer"));
+    QVERIFY(row > 0);
+    QCOMPARE(again.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.new"));
+
+    // A window closed without a saved value does not make the main window read again.
+    applied = 0;
+    again.OnApplySystemParams = [&](TSystemParamList *) { ++applied; };
+    again.done(ModalResultOk);
+    QCOMPARE(applied, 0);
+}
+
+void TParamFrmTest::RefusedSaveKeepsTheOldValue()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY(Show(form));
+    const int row = form.RowOfParam(QStringLiteral("mailServer"));
+    QVERIFY(row > 0);
+    TSpFault refuse;
+    refuse.ResultCode = 7;
+    refuse.FaultMessage = QStringLiteral("The mail server cannot be reached");
+    refuse.Times = 1;
+    Server->Host().InjectFault(QStringLiteral("ParamSet"), refuse);
+
+    QVERIFY(TypeValue(form, row, QStringLiteral("smtp.bad")));
+    QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.old"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.old"));
+    TSysParamBase *p = form.RowParam(row);
+    QCOMPARE(p->Value(), QStringLiteral("smtp.old"));
+    QVERIFY2(p->IsSelfChanged(), "the refused parameter keeps its change mark");
+    const QStringList shown = MessageBoxHook::ShownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(refuse.FaultMessage), qPrintable(shown.first()));
+    QVERIFY(!form.ValueSaved());
+
+    // The next try goes through.
+    QVERIFY(TypeValue(form, row, QStringLiteral("smtp.good")));
+    QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.good"));
+    QVERIFY(p->IsSaved());
+}
+
+void TParamFrmTest::InvalidValueNeverReachesTheServer()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("ovr"));
+    QVERIFY(Show(form));
+    const int row = form.RowOfParam(QStringLiteral("callTimeout"));
+    QVERIFY(row > 0);
+    const int calls = Server->Host().CallCount(QStringLiteral("ParamSet"));
+    // Cancel: the cell shows the old text and no editor opens again.
+    MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.sedValue));
+    QCOMPARE(form.sedValue->MinValue(), 5);
+    QCOMPARE(form.sedValue->MaxValue(), 600);
+    form.sedValue->setText(QStringLiteral("9999"));
+    QTest::keyClick(form.sedValue, Qt::Key_Return);
+    QCOMPARE(Server->Host().CallCount(QStringLiteral("ParamSet")), calls);
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("30"));
+    QCOMPARE(MessageBoxHook::ShownTexts(),
+             QStringList({QStringLiteral("Integer is too large: it can be no larger than 600.")}));
+    QCOMPARE(ServerValue(QStringLiteral("callTimeout")), QStringLiteral("30"));
+    QCoreApplication::processEvents();
+    QVERIFY(!form.rqgParam->CurrentEditor());
+
+    // OK opens the editor again.
+    MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+    form.rqgParam->Edit(pcValue, row);
+    form.sedValue->setText(QStringLiteral("1"));
+    QTest::keyClick(form.sedValue, Qt::Key_Return);
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("30"));
+    QTRY_COMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.sedValue));
+    QCOMPARE(Server->Host().CallCount(QStringLiteral("ParamSet")), calls);
+}
+
+void TParamFrmTest::BooleanCheckBoxSavesAtOnce()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    const int row = form.RowOfParam(QStringLiteral("mailArchive"));
+    QVERIFY(row > 0);
+    QVERIFY(form.rqgParam->IsCheckCell(pcValue, row));
+    QVERIFY(!form.rqgParam->IsChecked(pcValue, row));
+    form.rqgParam->SetIsChecked(pcValue, row, true);
+    QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("1"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("x"));
+
+    TSpFault refuse;
+    refuse.ResultCode = 7;
+    refuse.FaultMessage = QStringLiteral("Archive is full");
+    Server->Host().InjectFault(QStringLiteral("ParamSet"), refuse);
+    form.rqgParam->SetIsChecked(pcValue, row, false);
+    QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("1"));
+    QVERIFY(form.rqgParam->IsChecked(pcValue, row));
+    QCOMPARE(form.RowParam(row)->Value(), QStringLiteral("1"));
+    QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+    QVERIFY(MessageBoxHook::ShownTexts().first().contains(refuse.FaultMessage));
+}
+
+void TParamFrmTest::RightsPerParameter_data()
+{
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("elevated");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<bool>("systemParamEditable");
+    QTest::addColumn<bool>("areaParamEditable");
+    QTest::addColumn<bool>("ticketParamEditable");
+
+    const QString all = QStringLiteral("[All]");
+    QTest::newRow("both rights") << QStringList{QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")}
+                                 << false
+                                 << QStringList{QStringLiteral("Overview"), QStringLiteral("E-mail"),
+                                                QStringLiteral("Areas"), all}
+                                 << true << true << false;
+    QTest::newRow("both rights, elevated")
+        << QStringList{QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")} << true
+        << QStringList{QStringLiteral("Overview"), QStringLiteral("E-mail"), QStringLiteral("Areas"), all}
+        << true << true << true;
+    // Without the system right the mixed tab is not offered and its system parameter stays locked.
+    QTest::newRow("area right only") << QStringList{QStringLiteral("orgAreaParam")} << true
+                                     << QStringList{QStringLiteral("Areas"), all} << false << true << false;
+    QTest::newRow("system right only")
+        << QStringList{QStringLiteral("systemParam")} << true << QStringList{QStringLiteral("Overview"), all}
+        << true << false << true;
+}
+
+void TParamFrmTest::RightsPerParameter()
+{
+    QFETCH(QStringList, rights);
+    QFETCH(bool, elevated);
+    QFETCH(QStringList, tabs);
+    QFETCH(bool, systemParamEditable);
+    QFETCH(bool, areaParamEditable);
+    QFETCH(bool, ticketParamEditable);
+    Session->ModifyRights = QSet<QString>(rights.begin(), rights.end());
+    Session->Elevated = elevated;
+
+    TParamFrm form;
+    QVERIFY(Show(form));
+    QStringList captions;
+    for (int i = 0; i < form.tcParam->count(); ++i)
+        captions << form.tcParam->tabText(i);
+    QCOMPARE(captions, tabs);
+    TSystemParamList *list = form.ParamList();
+    const TSysParamBase *mailServer = list->GetByName(QStringLiteral("mailServer"));
+    const TSysParamBase *mailQuota = list->GetByName(QStringLiteral("mailQuota"), QStringLiteral("nor"));
+    const TSysParamBase *mailPassword = list->GetByName(QStringLiteral("mailPassword"));
+    QVERIFY(mailServer && mailQuota && mailPassword);
+
+    // Each parameter under the filter it belongs to.
+    if (form.AreaFilterShown())
+        form.SetFilterArea(nullptr);
+    QCOMPARE(form.CanEditValue(mailServer), systemParamEditable);
+    QCOMPARE(form.CanEditValue(mailPassword), ticketParamEditable);
+    if (!form.FilterArea())
+        QVERIFY2(!form.CanEditValue(mailQuota), "an area parameter is not edited under the all-areas filter");
+    if (form.AreaFilterShown()) {
+        form.SetFilterArea(Session->Areas.FindArea(QStringLiteral("nor")));
+        QCOMPARE(form.CanEditValue(mailQuota), areaParamEditable);
+        QVERIFY(!form.CanEditValue(mailServer));
+    } else {
+        QVERIFY(!areaParamEditable);
+    }
+    QVERIFY2(!form.CanEditValue(list->GetByName(QStringLiteral("systemType"))), "set at installation");
+
+    // The grid asks the same question: a locked row opens no editor.
+    form.SelectTabByName(QStringLiteral("email"));
+    form.SetFilterArea(nullptr);
+    const int row = form.RowOfParam(QStringLiteral("mailServer"));
+    if (row > 0) {
+        form.rqgParam->Edit(pcValue, row);
+        QCOMPARE(form.rqgParam->CurrentEditor() != nullptr, systemParamEditable);
+        form.rqgParam->HideEditor();
+    }
+}
+
+void TParamFrmTest::AreaFilterChoosesTheRows()
+{
+    TParamFrm form;
+    QVERIFY(form.AreaFilterShown());
+    QCOMPARE(form.AreaFilter->itemText(0), QStringLiteral("[All]"));
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY(!form.FilterArea());
+    // All areas: the system parameters, and the area parameter standing for its copies.
+    int quota = form.RowOfParam(QStringLiteral("mailQuota"), QStringLiteral("nor"));
+    QVERIFY(quota > 0);
+    QCOMPARE(form.rqgParam->Cells(pcValue, quota), QStringLiteral("Org. area parameter"));
+    QVERIFY(!form.rqgParam->IsCellEditable(pcValue, quota));
+    QVERIFY(form.RowOfParam(QStringLiteral("mailServer")) > 0);
+
+    form.SetFilterArea(Session->Areas.FindArea(QStringLiteral("nor")));
+    quota = form.RowOfParam(QStringLiteral("mailQuota"), QStringLiteral("nor"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, quota), QStringLiteral("100"));
+    QCOMPARE(form.RowOfParam(QStringLiteral("mailServer")), -1);
+    QCOMPARE(form.rqgParam->RowCount(), 2);
+
+    // "[All]" collects every offered tab.
+    form.SetFilterArea(nullptr);
+    form.tcParam->setCurrentIndex(form.tcParam->count() - 1);
+    QVERIFY(!form.CurrentTab());
+    QVERIFY(form.RowOfParam(QStringLiteral("callTimeout")) > 0);
+    QVERIFY(form.RowOfParam(QStringLiteral("mailServer")) > 0);
+    QVERIFY(form.RowOfParam(QStringLiteral("queueLimit"), QStringLiteral("nor")) > 0);
+    QCOMPARE(form.RowOfParam(QStringLiteral("passwordMinLength")), -1); // "sec" is not offered
+}
+
+void TParamFrmTest::UnknownTabSelectsTheFirstAndLogs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TRQMasterLogger master(QStringLiteral("Admin"));
+    master.SetStartupFolder(dir.filePath(QStringLiteral("startup")));
+    master.SetWaitFunction([](int) {});
+    TRQMasterLogger *previous = InstallMasterLogger(&master);
+    TRQLogger *log = master.CreateLog(QStringLiteral("Admin"));
+    QVERIFY(log);
+
+    struct Case
+    {
+        const char *Tab;
+        const char *Caption;
+        bool Logged;
+    } cases[] = {{"email", "E-mail", false}, {"stat", "Overview", true}, {"", "Overview", true}};
+    for (const Case &c : cases) {
+        TParamFrm form;
+        form.tcParam->setCurrentIndex(2);
+        const int before = log->LogBuffer().count(QStringLiteral("Cannot show system param form."));
+        form.SelectTabByName(QString::fromLatin1(c.Tab));
+        QCOMPARE(form.tcParam->tabText(form.tcParam->currentIndex()), QString::fromLatin1(c.Caption));
+        const QString buffer = log->LogBuffer();
+        QCOMPARE(buffer.count(QStringLiteral("Cannot show system param form.")) - before, c.Logged ? 1 : 0);
+        if (c.Logged)
+            QVERIFY(buffer.contains(QStringLiteral("ShowModalWithArgs")));
+        QVERIFY(form.rqgParam->RowCount() > 1);
+    }
+    InstallMasterLogger(previous);
+}
+
+void TParamFrmTest::HintsAndHelp()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    const int pw = form.RowOfParam(QStringLiteral("mailPassword"));
+    const int quota = form.RowOfParam(QStringLiteral("mailQuota"), QStringLiteral("nor"));
+    QVERIFY(pw > 0 && quota > 0);
+    QCOMPARE(form.rqgParam->Cells(pcValue, pw), PasswordPlaceholder);
+    QCOMPARE(form.CellHint(pcValue, pw), QStringLiteral("Requires elevated user privileges to edit."));
+    QCOMPARE(form.CellHint(pcInfo, pw),
+             QStringLiteral("serverRestart: Change takes effect\r\nafter a server restart."));
+    QCOMPARE(
+        form.CellHint(pcValue, quota),
+        QStringLiteral("This is an organisation area parameter.\r\nSelect the organisation area to see and "
+                       "edit the value."));
+    QCOMPARE(form.CellHint(pcInfo, 0),
+             QStringLiteral("Info about when and how the\r\nparameter change takes effect."));
+    QSize size;
+    form.rqgParam->DoMeasureCell(pcInfo, pw, size);
+    QCOMPARE(size.width(), 16);
+
+    form.rqgParam->SelectRow(pw);
+    QCOMPARE(form.HelpTopic(), QStringLiteral("SysParMail?Highlight=mailPassword"));
+    QCOMPARE(HelpKeyword(&form), QStringLiteral("SysParMail?Highlight=mailPassword"));
+    form.SelectTabByName(QStringLiteral("area"));
+    form.rqgParam->SelectRow(1);
+    QCOMPARE(form.HelpTopic(), QStringLiteral("SysPar"));
+
+    // Installation-time parameters say so and stay locked.
+    form.SelectTabByName(QStringLiteral("ovr"));
+    const int type = form.RowOfParam(QStringLiteral("systemType"));
+    QVERIFY(type > 0);
+    QCOMPARE(form.CellHint(pcValue, type),
+             QStringLiteral("Parameter is set at install time,\r\nand cannot be changed here."));
+    QVERIFY(!form.rqgParam->IsCellEditable(pcValue, type));
+}
+
+QTEST_MAIN(TParamFrmTest)
+#include "paramfrm_qtest.moc"

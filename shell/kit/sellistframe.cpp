@@ -4,6 +4,7 @@
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -105,6 +106,11 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
         box->setSelectionMode(QAbstractItemView::ExtendedSelection);
         box->setUniformItemSizes(true);
         box->installEventFilter(this);
+        box->viewport()->installEventFilter(this);
+        box->setDragEnabled(true);
+        box->setAcceptDrops(true);
+        box->setDragDropMode(QAbstractItemView::DragDrop);
+        box->setDefaultDropAction(Qt::CopyAction);
         connect(box, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
         connect(box, &QListWidget::itemClicked, this, [this, box] {
             if (FNoTracking) {
@@ -391,6 +397,60 @@ bool TSelListFrame::CanOrder()
         }
     }
     return false;
+}
+
+bool TSelListFrame::AcceptsDrag(QListWidget *Target, QListWidget *Source, const QPoint &Pos)
+{
+    bool accept = false;
+    int row = -1;
+    if (Target == lbAvailable) {
+        accept = Source == lbSelected && CanUnselect();
+    } else if (Target == lbSelected) {
+        const QListWidgetItem *over = lbSelected->itemAt(Pos);
+        row = over ? lbSelected->row(over) : lbSelected->count();
+        if (Source == lbAvailable) {
+            accept = true;
+        } else if (Source == lbSelected && FOrdered) {
+            const bool rowSelected = over && over->isSelected();
+            const bool aboveSelected = row > 0 && lbSelected->item(row - 1)->isSelected();
+            accept = !rowSelected && !aboveSelected;
+        }
+    }
+    FInsertPos = accept && FOrdered && Target == lbSelected ? row : -1;
+    return accept;
+}
+
+void TSelListFrame::DropOn(QListWidget *Target, QListWidget *Source)
+{
+    if (FReadOnly) {
+        return;
+    }
+    if (Target == lbSelected && Source == lbAvailable) {
+        SelectClick();
+    } else if (Target == lbAvailable && Source == lbSelected) {
+        UnselectClick();
+    } else if (Target == lbSelected && Source == lbSelected && FOrdered) {
+        int pos = FInsertPos < 0 ? lbSelected->count() : FInsertPos;
+        QList<QListWidgetItem *> moved;
+        for (int i = lbSelected->count() - 1; i >= 0; --i) {
+            if (lbSelected->item(i)->isSelected()) {
+                if (i < pos) {
+                    --pos;
+                }
+                moved.prepend(lbSelected->takeItem(i));
+            }
+        }
+        for (QListWidgetItem *item : moved) {
+            lbSelected->insertItem(pos++, item);
+            item->setSelected(true);
+        }
+        RebuildSelected();
+        UpdateButtons();
+        if (OnChange) {
+            OnChange(this);
+        }
+    }
+    FInsertPos = -1;
 }
 
 void TSelListFrame::UpdateButtons()

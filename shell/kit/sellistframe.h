@@ -72,6 +72,11 @@ public:
     bool IsAutoHide() const;
     void SetSortByName(TShowMode Mode);
 
+    // Drag and drop between and inside the lists: whether target takes a drag from source with the
+    // pointer at pos (viewport coordinates; sets the insert position), and the drop itself.
+    bool AcceptsDrag(QListWidget *Target, QListWidget *Source, const QPoint &Pos);
+    void DropOn(QListWidget *Target, QListWidget *Source);
+
     bool CanUnselect();
     bool CanOrder();
     // Whether the row of lbSelected shows (and may edit) its value.

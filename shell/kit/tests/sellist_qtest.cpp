@@ -182,6 +182,39 @@ private slots:
         QCOMPARE(frame.lbAvailable->count(), 2);
     }
 
+    void DragInsideSelected()
+    {
+        TSelListFrame frame;
+        for (const char *n : {"a", "b", "c", "d"}) {
+            Make(n, selected);
+        }
+        frame.resize(300, 200);
+        frame.show();
+        frame.Load(nullptr, &selected);
+        Highlight(frame.lbSelected, {0});
+        const QPoint overLast = frame.lbSelected->visualItemRect(frame.lbSelected->item(3)).center();
+        QVERIFY(!frame.AcceptsDrag(frame.lbSelected, frame.lbSelected, overLast)); // unordered: refused
+        QCOMPARE(frame.InsertPosition(), -1);
+
+        frame.SetOrdered(true);
+        int changes = 0;
+        frame.OnChange = [&](QObject *) { ++changes; };
+        Highlight(frame.lbSelected, {0, 1});
+        QVERIFY(!frame.AcceptsDrag(frame.lbSelected, frame.lbSelected,
+                                   frame.lbSelected->visualItemRect(frame.lbSelected->item(1)).center()));
+        QVERIFY(frame.AcceptsDrag(frame.lbSelected, frame.lbSelected, overLast));
+        QCOMPARE(frame.InsertPosition(), 3);
+        frame.DropOn(frame.lbSelected, frame.lbSelected);
+        QCOMPARE(Texts(frame.lbSelected), QStringList({"c", "a", "b", "d"}));
+        QCOMPARE(frame.SelectedObjects().Texts(), QStringList({"c", "a", "b", "d"}));
+        QCOMPARE(changes, 1);
+        QCOMPARE(frame.InsertPosition(), -1);
+
+        // Onto Available: only what may be unselected.
+        frame.OnCanUnselect = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
+        QVERIFY(!frame.AcceptsDrag(frame.lbAvailable, frame.lbSelected, QPoint(1, 1)));
+    }
+
     void NoTrackingKeepsStatuses()
     {
         TSelListFrame frame;

@@ -131,6 +131,23 @@ private slots:
         QCOMPARE(ev.change, 1);
     }
 
+    void AllPreselectedByTheForm()
+    {
+        // A form whose user may read the whole administration log but not by area preselects "[All]".
+        TFakeSession session;
+        TOrgArea *a = session.AddArea("aaa", "Alpha");
+        session.AddArea("bbb", "Beta");
+        session.Current = a;
+        TAreaFilterFrame frame(nullptr, &session);
+        frame.SetShowAllOrg(true);
+        session.currentSets = 0;
+        frame.SetOrgArea(session.All.get());
+        QCOMPARE(frame.OrgArea(), session.All.get());
+        QCOMPARE(frame.cbOrgArea->currentIndex(), 0);
+        QCOMPARE(session.Current, a);
+        QCOMPARE(session.currentSets, 0);
+    }
+
     void NoneSelectedWhenNothingWas()
     {
         TFakeSession session; // no areas at all

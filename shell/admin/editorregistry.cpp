@@ -1,0 +1,12 @@
+#include "editorregistry.h"
+
+void TEditorRegistry::Register(const QString &formClass, TEditorOpener opener)
+{
+    FOpeners.insert(formClass, std::move(opener));
+}
+
+TEditorRegistry &EditorRegistry()
+{
+    static TEditorRegistry registry;
+    return registry;
+}

@@ -1,0 +1,142 @@
+// Admin's main window: a one-line main menu over a tool bar. It runs the program's start (splash,
+// captions, window position, language check), creates the session on first show, enables every
+// action from the user's rights, reacts to a lost connection and ends the session when it closes.
+//
+//     TMainFrm frm(CreateAdminUserSession);
+//     if (!frm.FormCreate()) return 0;   // language reset: ended
+//     frm.show();                        // FormShow runs from the event loop
+#pragma once
+
+#include "adminsession.h"
+#include "editorregistry.h"
+
+#include "shell/core/adminrights.h"
+
+#include "connection/gui/splashscreenfrm.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QWidget;
+class TSystemParamList;
+
+// Contact-data editors show key names with the display names while this is set (Help menu).
+bool ShowUdataDBNames();
+
+// Display time of a hint of length characters: max(1, length div 30) pauses up to 150 characters,
+// -1 (until the mouse leaves) beyond.
+int HintDisplayTime(int length, int hideTimeout);
+
+// "Quor Admin [company: user]" and its shorter forms.
+QString MainCaption(const QString &companyName, const QString &userId);
+
+// 1 when the systemType text is exactly "multitenant", else 0.
+int MultitenantFromSystemType(const QString &systemType);
+
+class TMainFrm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *PositionKey = "Software\\Quor\\Admin\\Presentation";
+
+    explicit TMainFrm(TAdminSessionFactory sessionFactory, QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    // Splash, captions, position, language check. False when the program is to end (the language
+    // setting was reset).
+    bool FormCreate();
+    // Creates the session and readies the window; run once from the event loop on first show.
+    void FormShow();
+    // Closing: position saved, session ended. Runs once.
+    void FormClose();
+
+    bool IsMultitenant();
+    void ReloadSysParamsAndRights(TSystemParamList *list);
+    void EnableActionsByRights();
+    void LoadCaptions();
+    void ShowOnlineHelp();
+    // Creates the form, shows it modally and deletes it in every case (an exception travels on
+    // after it). With onlyWhenReady, a form whose "Tag" property is not 0 after creation is not
+    // shown (result 0).
+    int ShowEditorForm(const std::function<QDialog *()> &create, bool onlyWhenReady = false);
+    int ShowRoleForm(const QString &roleName);
+
+    // Connection lost (from any thread): handled once on the GUI thread.
+    void PostLostConnection();
+    void LostConnection();
+    // The socket thread's queue has items.
+    void HandleGuiQueue();
+
+    // The state of the process end (tests replace it).
+    void SetTerminate(std::function<void()> terminate) { FTerminate = std::move(terminate); }
+    void SetEditorRegistry(TEditorRegistry *registry) { FRegistry = registry; }
+
+    QAction *Action(const QString &name) const { return FActions.value(name); }
+    QMenu *ServiceNodeMenu() const { return FServiceNodeMenu; }
+    QAction *HelpItem() const { return FHelpItem; }
+    QAction *ShortNamesItem() const { return FShortNamesItem; }
+    QToolBar *ToolBar() const { return tlbButtons; }
+    IAdminSession *Session() const { return FSession.get(); }
+    bool Started() const { return FStarted; }
+    bool IsClosing() const { return FClosing; }
+    int MultitenantState() const { return FMultitenantState; }
+    QString HelpAddress() const { return FHelpAddress; }
+    QWidget *ElevatedAccessPanel() const { return pnlElevatedAccess; }
+    QLabel *OfflinePanel() const { return pnlOffline; }
+    TSplashScreenFrm *Splash() const { return FSplash; }
+
+    // Window position of the registry, (0, 0) when missing or unreadable.
+    QPoint LoadWindowPosition();
+    void SaveWindowPosition();
+
+signals:
+    // FormShow finished: logged in and enabled (or the program is ending).
+    void StartFinished(bool ok);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void ExecuteAction(const TAdminActionDef &def);
+    void ReadSysParams(TSystemParamList *list);
+    void EndProgram();
+    void ReleaseSplash();
+
+    TAdminSessionFactory FSessionFactory;
+    std::unique_ptr<IAdminSession> FSession;
+    std::function<void()> FTerminate;
+    TEditorRegistry *FRegistry = nullptr;
+    QPointer<TSplashScreenFrm> FSplash;
+
+    QWidget *pnlElevatedAccess = nullptr;
+    QToolBar *tlbButtons = nullptr;
+    QLabel *pnlOffline = nullptr;
+    QLabel *imgOffline = nullptr;
+    QHash<QString, QAction *> FActions;
+    QHash<QString, QMenu *> FMenus;
+    QMenu *FServiceNodeMenu = nullptr;
+    QAction *FHelpItem = nullptr;
+    QAction *FShortNamesItem = nullptr;
+
+    bool FClosing = false;
+    bool FClosed = false;
+    bool FLostConnectionShown = false;
+    bool FShowStarted = false;
+    bool FStarted = false;
+    int FMultitenantState = 255;
+    QString FHelpAddress;
+};

@@ -1,0 +1,19 @@
+// The shell's own windows, registered like every subsystem's editors.
+#include "editorregistry.h"
+#include "mainfrm.h"
+#include "productversions.h"
+
+#include "shell/kit/about.h"
+
+void RegisterShellEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TAboutFrm"), [](TMainFrm &main, const QString &) {
+        TAboutFrm about(&main);
+        about.setProperty("HelpKeyword", QStringLiteral("OpenSrcLicenses"));
+        about.ShowModal();
+        return 1;
+    });
+    registry.Register(QStringLiteral("TProductVersionFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([] { return new TProductVersionFrm(nullptr); });
+    });
+}

@@ -1,0 +1,358 @@
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "connection/session/rquser.h"
+#include "settings/registry.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TFakeState
+{
+    int Unregistered = 0;
+    int Created = 0;
+    int SystemTypeReads = 0;
+    bool FailSystemType = false;
+    QString SystemType = QStringLiteral("single");
+    QString Company = QStringLiteral("Acme");
+    QString User = QStringLiteral("admin");
+    enum { Ok, Abort, Fail } CreateResult = Ok;
+    TAdminSessionHooks Hooks;
+};
+
+class TFakeSession : public IAdminSession
+{
+public:
+    explicit TFakeSession(TFakeState &s) : S(s) {}
+    void Create() override
+    {
+        ++S.Created;
+        if (S.CreateResult == TFakeState::Abort)
+            throw ESessionAbort(QStringLiteral("T"), QStringLiteral("Create"), QStringLiteral("cancelled"));
+        if (S.CreateResult == TFakeState::Fail)
+            throw ERQException(QStringLiteral("T"), QStringLiteral("Create"), QStringLiteral("no server"));
+    }
+    void LoadAccess() override {}
+    bool ElevatedAccess() const override { return false; }
+    bool XKQIsNotSQLServer() override { return false; }
+    QString CompanyName() const override { return S.Company; }
+    QString UserId() const override { return S.User; }
+    bool Connected() const override { return true; }
+    QString OnlineHelpBaseUrl() const override { return QStringLiteral("https://help.example/"); }
+    void FillRights(TAdminRightsInput &in) override
+    {
+        in.Rights.insert(QStringLiteral("agent"), rlOwn);
+        in.Rights.insert(QStringLiteral("chatEngine"), rlOwn);
+        in.HasArea = true;
+        in.HasWholeArea = false;
+        in.Connected = true;
+        in.ElevatedAccess = true;
+        in.AgentFlag = true;
+    }
+    QString ReadSystemType() override
+    {
+        ++S.SystemTypeReads;
+        if (S.FailSystemType)
+            throw ERQException(QStringLiteral("T"), QStringLiteral("Read"), QStringLiteral("no reply"));
+        return S.SystemType;
+    }
+    void HandleMessages() override {}
+    void UnregisterClient() override { ++S.Unregistered; }
+    bool ChangePasswordDialog() override { return true; }
+    TFakeState &S;
+};
+
+} // namespace
+
+class TMainFrmTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    TFakeState FState;
+    int FTerminated = 0;
+
+    std::unique_ptr<TMainFrm> Make(bool start = true)
+    {
+        auto frm = std::make_unique<TMainFrm>([this](const TAdminSessionHooks &h) {
+            FState.Hooks = h;
+            return std::make_unique<TFakeSession>(FState);
+        });
+        frm->SetTerminate([this] { ++FTerminated; });
+        TEditorRegistry *reg = &Registry;
+        frm->SetEditorRegistry(reg);
+        if (start) {
+            if (!frm->FormCreate())
+                return frm;
+            QSignalSpy spy(frm.get(), &TMainFrm::StartFinished);
+            frm->show();
+            if (!spy.wait(5000))
+                qWarning("start did not finish");
+        }
+        return frm;
+    }
+
+public:
+    TEditorRegistry Registry;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+    }
+    void init()
+    {
+        FState = TFakeState();
+        FTerminated = 0;
+        Registry.Clear();
+        MessageBoxHook::Activate();
+    }
+    void cleanup() { MessageBoxHook::Reset(); }
+
+    void caption_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("both") << "Acme"
+                              << "admin"
+                              << "Quor Admin [Acme: admin]";
+        QTest::newRow("no company") << ""
+                                    << "admin"
+                                    << "Quor Admin [admin]";
+        QTest::newRow("no user") << "Acme"
+                                 << ""
+                                 << "Quor Admin [Acme]";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Quor Admin []";
+    }
+    void caption()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, user);
+        QFETCH(QString, caption);
+        QCOMPARE(MainCaption(company, user), caption);
+    }
+
+    void hintTime_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("90") << 90 << 3 * 1000;
+        QTest::newRow("20") << 20 << 1000;
+        QTest::newRow("150") << 150 << 5 * 1000;
+        QTest::newRow("151") << 151 << -1;
+    }
+    void hintTime()
+    {
+        QFETCH(int, length);
+        QFETCH(int, expected);
+        QCOMPARE(HintDisplayTime(length, 1000), expected);
+    }
+
+    void systemTypeIsCaseSensitive()
+    {
+        QCOMPARE(MultitenantFromSystemType(QStringLiteral("multitenant")), 1);
+        QCOMPARE(MultitenantFromSystemType(QStringLiteral("MultiTenant")), 0);
+        QCOMPARE(MultitenantFromSystemType(QString()), 0);
+    }
+
+    // The window starts logged in: caption, actions by the rules, splash gone.
+    void startEnablesActions()
+    {
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        QCOMPARE(frm->windowTitle(), QStringLiteral("Quor Admin [Acme: admin]"));
+        QVERIFY(frm->Action("actUserAccounts")->isEnabled());
+        QVERIFY(!frm->Action("actRouting")->isEnabled());
+        // Not multi-tenant: chat engines without a whole area are allowed.
+        QVERIFY(frm->Action("actChatEngines")->isEnabled());
+        QVERIFY(!frm->Action("actProvision")->isVisible());
+        QVERIFY(frm->HelpItem()->isEnabled());
+        QVERIFY(!frm->Splash());
+        QCOMPARE(FTerminated, 0);
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    }
+
+    void cancelledLoginEndsSilently()
+    {
+        FState.CreateResult = TFakeState::Abort;
+        auto frm = Make();
+        QVERIFY(!frm->Started());
+        QCOMPARE(FTerminated, 1);
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    }
+
+    void failedLoginTellsAndEnds()
+    {
+        FState.CreateResult = TFakeState::Fail;
+        auto frm = Make();
+        QCOMPARE(FTerminated, 1);
+        QCOMPARE(
+            MessageBoxHook::ShownTexts(),
+            QStringList{"Quor Admin could not be started. Please check the logfile or try again later."});
+    }
+
+    // Two loss reports give one message, one close and one end; the session is unregistered.
+    void lostConnectionOnce()
+    {
+        auto frm = Make();
+        FState.Hooks.ConnectionLost();
+        FState.Hooks.ConnectionLost();
+        QTRY_COMPARE_WITH_TIMEOUT(FTerminated, 1, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"Connection to Quor Server has been lost. Quor Admin is terminated."});
+        QCOMPARE(FState.Unregistered, 1);
+        QVERIFY(!frm->isVisible());
+    }
+
+    // Also while a modal editor is open: the editor closes and the program ends.
+    void lostConnectionDuringEditor()
+    {
+        auto frm = Make();
+        QPointer<QDialog> editor;
+        Registry.Register(QStringLiteral("TAgentFrm"), [&](TMainFrm &main, const QString &) {
+            return main.ShowEditorForm([&] {
+                editor = new QDialog;
+                QMetaObject::invokeMethod(
+                    editor, [this] { FState.Hooks.ConnectionLost(); }, Qt::QueuedConnection);
+                return editor.data();
+            });
+        });
+        frm->Action("actUserAccounts")->trigger();
+        QVERIFY(editor.isNull()); // shown, then released
+        QCOMPARE(FTerminated, 1);
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QCOMPARE(FState.Unregistered, 1);
+    }
+
+    void cleanCloseUnregistersAndSavesPosition()
+    {
+        auto frm = Make();
+        frm->move(40, 50);
+        frm->close();
+        QCOMPARE(FState.Unregistered, 1);
+        TRegistry reg(KEY_READ);
+        QVERIFY(reg.OpenKeyReadOnly(QString::fromLatin1(TMainFrm::PositionKey)));
+        QCOMPARE(reg.ReadInteger(QStringLiteral("AdminXPosition")), frm->x());
+        frm->close();
+        QCOMPARE(FState.Unregistered, 1);
+    }
+
+    void positionKeptOnScreen()
+    {
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(QString::fromLatin1(TMainFrm::PositionKey), true));
+            reg.WriteInteger(QStringLiteral("AdminXPosition"), 5000);
+            reg.WriteInteger(QStringLiteral("AdminYPosition"), 10);
+        }
+        auto frm = Make(false);
+        QVERIFY(frm->FormCreate());
+        QCOMPARE(frm->LoadWindowPosition(), QPoint(5000, 10));
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(frm->frameGeometry().right() <= work.right() + 1, qPrintable(QString::number(frm->x())));
+    }
+
+    void unregisteredEditorIsNotAvailable()
+    {
+        auto frm = Make();
+        frm->Action("actUserAccounts")->trigger();
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"User accounts is not available in this version."});
+    }
+
+    void registeredEditorGetsItsTab()
+    {
+        auto frm = Make();
+        QString got;
+        Registry.Register(QStringLiteral("TParamFrm"), [&](TMainFrm &, const QString &arg) {
+            got = arg;
+            return 1;
+        });
+        frm->Action("actClassicSysParams")->setEnabled(true);
+        frm->Action("actClassicSysParams")->trigger();
+        QCOMPARE(got, QStringLiteral("class"));
+    }
+
+    void editorNotReadyIsNotShownButReleased()
+    {
+        auto frm = Make();
+        QPointer<QDialog> dlg;
+        const int r = frm->ShowEditorForm(
+            [&] {
+                dlg = new QDialog;
+                dlg->setProperty("Tag", 110);
+                return dlg.data();
+            },
+            true);
+        QCOMPARE(r, 0);
+        QVERIFY(dlg.isNull());
+    }
+
+    // After start a failed read asks nothing, stays unknown (rules fail closed) and is tried again.
+    void systemParamsFailureAfterStart()
+    {
+        FState.FailSystemType = true;
+        MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1); // the start's question, answered Yes
+        QCOMPARE(frm->MultitenantState(), 255);
+        QVERIFY(!frm->Action("actChatEngines")->isEnabled()); // fail closed
+        const int reads = FState.SystemTypeReads;
+        QVERIFY(!frm->IsMultitenant());
+        QCOMPARE(FState.SystemTypeReads, reads + 1);
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        FState.FailSystemType = false;
+        FState.SystemType = QStringLiteral("multitenant");
+        frm->EnableActionsByRights();
+        QCOMPARE(frm->MultitenantState(), 1);
+        QVERIFY(frm->Action("actProvision")->isVisible());
+        QCOMPARE(FTerminated, 0);
+    }
+
+    void systemParamsNoAtStartEnds()
+    {
+        FState.FailSystemType = true;
+        auto frm = Make(); // default answer No
+        QCOMPARE(FTerminated, 1);
+        QVERIFY(!frm->Started());
+    }
+
+    void shortNamesToggle()
+    {
+        auto frm = Make();
+        QVERIFY(!ShowUdataDBNames());
+        frm->ShortNamesItem()->trigger();
+        QVERIFY(ShowUdataDBNames());
+        frm->ShortNamesItem()->trigger();
+        QVERIFY(!ShowUdataDBNames());
+    }
+
+    void menusAndToolBar()
+    {
+        auto frm = Make(false);
+        int count = 0;
+        for (const auto &d : AdminActions())
+            count += frm->Action(QString::fromLatin1(d.Name)) != nullptr;
+        QCOMPARE(count, 87);
+        QVERIFY(!frm->ServiceNodeMenu()->menuAction()->isVisible());
+        QCOMPARE(frm->Action("actSendMessage")->toolTip(), QStringLiteral("Send message"));
+    }
+};
+
+QTEST_MAIN(TMainFrmTest)
+#include "mainfrm_qtest.moc"

@@ -7,6 +7,7 @@
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "model/sysparams.h"
+#include "shell/core/colour.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -124,7 +125,9 @@ public:
             QFont f = Option.font;
             f.setItalic(true);
             Painter->setFont(f);
-            Painter->setPen(Option.palette.color(QPalette::Text));
+            TColor bg = 0, fg = 0;
+            CalcCellColors(ACol, ARow, bg, fg);
+            Painter->setPen(ColorToQColor(fg));
             Painter->drawText(r.adjusted(pm.width() + 5, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               Cells(ACol, ARow));
         }

@@ -3,6 +3,8 @@
 #include "model/gui/paramfrm.h"
 
 #include "paramfrm_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 
 #include <QComboBox>
@@ -38,6 +40,9 @@ private slots:
             "('nor', 'mailQuota', 'email', 'Mail quota', 'automatic', 0, 2), "
             "('', 'mailArchive', 'email', 'Archive mails', 'login', 0, 3)"));
 
+        // The program's start-up does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         TParamFrm form;
         form.SelectTabByName(QStringLiteral("email"));
         form.resize(720, 360);

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,9 @@ private slots:
     void saveAllRowsStopsAtFirstFailure();
     void batchSaveReportsFirstFailedCall();
     void controlOnMissingColumnRaises();
+    void checkGridAndEditNextCell();
+    void buttonVisibility_data();
+    void buttonVisibility();
 };
 
 // --- Check boxes --------------------------------------------------------------------------------------
@@ -587,6 +591,91 @@ void GridEditTest::batchSaveReportsFirstFailedCall()
     QVERIFY(items[0]->IsSaved());
     QVERIFY(!items[1]->IsSaved());
     QVERIFY(!items[2]->IsSaved());
+}
+
+void GridEditTest::checkGridAndEditNextCell()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    TCountingObject *saved = objs.Make("saved", osSaved);
+    TCountingObject *fresh = objs.Make("fresh", osNew);
+    Fill(*f, {saved, fresh});
+    f->SetColCount(3);
+    QLineEdit e1(&form), e2(&form);
+    f->SetControl(1, &e1);
+    f->SetControl(2, &e2);
+    f->SetCells(2, 1, QStringLiteral("bad"));
+    f->SetCells(1, 2, QStringLiteral("filled"));
+    f->OnValueCheck = [f](TRQGridFrame *, int c, int r, TValueState &s) {
+        if (f->Cells(c, r) == QLatin1String("bad"))
+            s = vsInvalid;
+    };
+    // Only rows that are not saved are checked: the saved row's "bad" does not count.
+    bool modified = false;
+    int col = -1, row = -1;
+    QCOMPARE(f->CheckGrid(modified, col, row), vsNormal);
+    QVERIFY(modified);
+    f->SetCells(1, 2, QStringLiteral("bad"));
+    QCOMPARE(f->CheckGrid(modified, col, row), vsInvalid);
+    QCOMPARE(col, 1);
+    QCOMPARE(row, 2);
+    QVERIFY(!f->CheckGrid(modified));
+    // EditNextCell: after the current column, wrapping; an empty cell of a new object is missing.
+    form.show();
+    f->GoToCell(1, 2);
+    f->EditNextCell();
+    QCOMPARE(f->CurrentEditor(), &e2);
+    QCOMPARE(f->Col(), 2);
+    f->HideEditor();
+    f->SetCells(2, 2, QStringLiteral("ok"));
+    f->EditNextCell();
+    QCOMPARE(f->CurrentEditor(), &e1);
+    QCOMPARE(f->Col(), 1);
+    f->HideEditor();
+}
+
+void GridEditTest::buttonVisibility_data()
+{
+    QTest::addColumn<unsigned>("buttons");
+    QTest::addColumn<bool>("importEvent");
+    QTest::addColumn<bool>("importShown");
+    QTest::addColumn<bool>("addShown");
+    QTest::newRow("all, import event") << unsigned(gbAllButtons) << true << true << true;
+    QTest::newRow("without gbImport") << unsigned(gbAllButtons & ~gbImport) << true << false << true;
+    QTest::newRow("gbImport, no event") << unsigned(gbAllButtons) << false << false << true;
+    QTest::newRow("without gbAdd") << unsigned(gbAllButtons & ~gbAdd) << true << true << false;
+}
+
+void GridEditTest::buttonVisibility()
+{
+    QFETCH(unsigned, buttons);
+    QFETCH(bool, importEvent);
+    QFETCH(bool, importShown);
+    QFETCH(bool, addShown);
+    TObjects objs;
+    TRQGridFrame f;
+    Fill(f, {objs.Make("a", osSaved)});
+    f.SetButtonsMode(gbmOpen);
+    f.SetStdButtons(buttons);
+    int added = 0;
+    f.SetOnAdd([&](TRQGridFrame *, int, bool Query, TAddAction &a) {
+        if (!Query && a != aaNone)
+            ++added;
+    });
+    if (importEvent)
+        f.SetOnImportInit([](TRQGridFrame *, TImportMapperForm *) {});
+    QCOMPARE(f.GetButtonBar(), gbmOpen);
+    QCOMPARE(!f.Button(gbImport)->isHidden(), importShown);
+    QCOMPARE(!f.Button(gbAdd)->isHidden(), addShown);
+    QVERIFY(!f.Button(gbExport)->isHidden());
+    QVERIFY(f.Button(gbDel)->isHidden()); // no OnDel
+    if (addShown) {
+        f.RefreshButtons();
+        QCOMPARE(f.Button(gbAdd)->text(), QStringLiteral("Insert"));
+        f.Button(gbAdd)->click();
+        QCOMPARE(added, 1);
+    }
 }
 
 QTEST_MAIN(GridEditTest)

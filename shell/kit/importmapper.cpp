@@ -5,6 +5,7 @@
 #include "shell/kit/spinedit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -174,6 +176,8 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     connect(actRShift, &QAction::triggered, this, [this] { ShiftField(1); });
     connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
     connect(btnLog, &QToolButton::clicked, this, [this] { ChooseLogFile(); });
+    sgPreview->horizontalHeader()->setSectionsClickable(false);
+    sgPreview->horizontalHeader()->viewport()->installEventFilter(this);
     ShowHeader();
 }
 
@@ -244,6 +248,83 @@ bool TImportMapperForm::ShiftField(int Step)
     sgPreview->setCurrentCell(qMax(sgPreview->currentRow(), 0), to);
     UpdateActions();
     return true;
+}
+
+bool TImportMapperForm::MoveFieldTo(int From, int To)
+{
+    if (From < 0 || To < 0 || From == To || From >= sgPreview->columnCount() ||
+        To >= sgPreview->columnCount() || From >= FFields.size() || FFields[From].isEmpty()) {
+        return false;
+    }
+    PadFields();
+    FFields.swapItemsAt(From, To);
+    FColumnOrig.swapItemsAt(From, To);
+    const bool wasSelected = sgPreview->currentColumn() == From;
+    ShowHeader();
+    if (wasSelected) {
+        sgPreview->setCurrentCell(qMax(sgPreview->currentRow(), 0), To);
+    }
+    UpdateActions();
+    return true;
+}
+
+bool TImportMapperForm::eventFilter(QObject *watched, QEvent *event)
+{
+    QHeaderView *header = sgPreview ? sgPreview->horizontalHeader() : nullptr;
+    if (!header || watched != header->viewport()) {
+        return TStandardForm::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int col = header->logicalIndexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && col >= 0 && col < FFields.size() &&
+            !FFields[col].isEmpty()) {
+            FDragSource = col;
+            FDragTarget = col;
+            FDragStart = mouse->position().toPoint();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (FDragSource < 0 || !(mouse->buttons() & Qt::LeftButton)) {
+            break;
+        }
+        if (!FDragging && (mouse->position().toPoint() - FDragStart).manhattanLength() >=
+                              QApplication::startDragDistance()) {
+            FDragging = true;
+        }
+        if (FDragging) {
+            const int target = header->logicalIndexAt(mouse->position().toPoint());
+            if (target != FDragTarget) {
+                FDragTarget = target;
+                header->viewport()->update();
+            }
+            header->viewport()->setCursor(target >= 0 && target != FDragSource ? Qt::DragMoveCursor
+                                                                               : Qt::ForbiddenCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const bool dropped = FDragging;
+        if (FDragging && FDragTarget >= 0 && FDragTarget != FDragSource) {
+            MoveFieldTo(FDragSource, FDragTarget);
+        }
+        FDragging = false;
+        FDragSource = FDragTarget = -1;
+        header->viewport()->unsetCursor();
+        sgPreview->viewport()->update();
+        if (dropped) {
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TStandardForm::eventFilter(watched, event);
 }
 
 TFieldMapping TImportMapperForm::Mapping() const

@@ -53,6 +53,10 @@ public:
     void UpdatePreview();
     // Moves the selected column's name one step; false when it cannot move.
     bool ShiftField(int Step);
+    // Exchanges the names over two columns (a header drag drops this way); false when it cannot.
+    bool MoveFieldTo(int From, int To);
+    // The column a header drag would drop on, -1 when none.
+    int DragTarget() const { return FDragging ? FDragTarget : -1; }
     // The field mapping as it stands.
     TFieldMapping Mapping() const;
     // The split settings the preview and the import use.
@@ -80,6 +84,9 @@ public:
     QToolButton *btnLog = nullptr;
     QCheckBox *chReject = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void FileChanged();
     void ApplyFileType(TDataFileType Type);
@@ -103,4 +110,8 @@ private:
     TDataFileTypeArray FTypes;
     QString FFilter;
     TImportOutcome FOutcome;
+    int FDragSource = -1;
+    int FDragTarget = -1;
+    bool FDragging = false;
+    QPoint FDragStart;
 };

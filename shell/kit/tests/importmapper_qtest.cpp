@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -103,6 +105,37 @@ private slots:
         QVERIFY(!form.actLShift->isEnabled());
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"a", "e", "b"}, {"x", "", "y"}}));
+    }
+
+    void HeaderDragExchangesNames()
+    {
+        TImportMapperForm form;
+        form.SetFields({"F1", "F2", "F3"});
+        form.SetSourceFile(Write(dir, "drag.csv", "a,b,c,d\n"));
+        form.resize(900, 400);
+        form.show();
+        form.UpdatePreview();
+        QHeaderView *header = form.sgPreview->horizontalHeader();
+        QWidget *vp = header->viewport();
+        auto at = [&](int col) {
+            return QPointF(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, 5);
+        };
+        auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent ev(type, pos, vp->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &ev);
+        };
+        send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at(0) + QPointF(QApplication::startDragDistance() + 1, 0), Qt::NoButton,
+             Qt::LeftButton);
+        send(QEvent::MouseMove, at(0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at(3), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(form.DragTarget(), 3);
+        send(QEvent::MouseButtonRelease, at(3), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(form.Fields(), QStringList({"", "F2", "F3", "F1"}));
+        QCOMPARE(form.DragTarget(), -1);
+        QVERIFY(!form.MoveFieldTo(0, 1)); // no name over column 0 any more
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"d", "b", "c"}}));
     }
 
     void RealFiles_data()

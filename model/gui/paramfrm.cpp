@@ -276,9 +276,11 @@ TParamFrm::TParamFrm(QWidget *owner) : TStandardForm(owner)
 
 TParamFrm::~TParamFrm()
 {
-    // The grid's rows point into the list.
+    // The grid (with its editors) goes first: its rows point into the list and its events into this form.
     rqgParam->HideEditor();
     rqgParam->Clear();
+    delete rqgParam;
+    rqgParam = nullptr;
     TRQObjectList::FreeAll(FList);
     FList = nullptr;
 }

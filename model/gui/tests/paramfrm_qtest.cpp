@@ -9,6 +9,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -30,6 +31,8 @@ private slots:
     void RefusedSaveKeepsTheOldValue();
     void InvalidValueNeverReachesTheServer();
     void BooleanCheckBoxSavesAtOnce();
+    void PasswordIsSentEncryptedAndShownMasked();
+    void CtrlTabSwitchesTabs();
     void RightsPerParameter_data();
     void RightsPerParameter();
     void AreaFilterChoosesTheRows();
@@ -230,6 +233,41 @@ void TParamFrmTest::BooleanCheckBoxSavesAtOnce()
     QCOMPARE(form.RowParam(row)->Value(), QStringLiteral("1"));
     QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
     QVERIFY(MessageBoxHook::ShownTexts().first().contains(refuse.FaultMessage));
+}
+
+void TParamFrmTest::PasswordIsSentEncryptedAndShownMasked()
+{
+    Session->Elevated = true;
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY(Show(form));
+    const int row = form.RowOfParam(QStringLiteral("mailPassword"));
+    QVERIFY(row > 0);
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.edtValue));
+    QCOMPARE(form.edtValue->echoMode(), QLineEdit::Password);
+    QCOMPARE(form.edtValue->maxLength(), 40);
+    form.rqgParam->HideEditor();
+    QVERIFY(TypeValue(form, row, QStringLiteral("newsecret")));
+    QCOMPARE(ServerValue(QStringLiteral("mailPassword")), QStringLiteral("rsa:terceswen"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), PasswordPlaceholder);
+    QCOMPARE(form.RowParam(row)->Value(), PasswordPlaceholder);
+    QVERIFY(form.RowParam(row)->IsSaved());
+    QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+}
+
+void TParamFrmTest::CtrlTabSwitchesTabs()
+{
+    TParamFrm form;
+    QVERIFY(Show(form));
+    form.rqgParam->SetFocus();
+    QCOMPARE(form.tcParam->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form.tcParam->currentIndex(), 1);
+    QCOMPARE(form.CurrentTab()->DBName(), QStringLiteral("email"));
+    QVERIFY(form.RowOfParam(QStringLiteral("mailServer")) > 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(form.tcParam->currentIndex(), 0);
 }
 
 void TParamFrmTest::RightsPerParameter_data()

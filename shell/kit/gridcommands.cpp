@@ -179,11 +179,12 @@ void TRQGridFrame::CopyCellText()
 
 void TRQGridFrame::StdExport()
 {
-    DoExport();
+    StdFileExport();
 }
 
 void TRQGridFrame::StdImport()
 {
+    StdFileImport();
 }
 
 // --- Buttons ------------------------------------------------------------------------------------------
@@ -216,15 +217,19 @@ void TRQGridFrame::BuildButtonBar()
         const char *Name;
         const char *Caption;
         TGridCommand Command;
-    } buttons[] = {{gbAdd, "btnAdd", "Add", gcAdd},          {gbDup, "btnDup", "Duplicate", gcDuplicate},
-                   {gbEdit, "btnEdit", "Edit", gcEdit},      {gbDel, "btnDel", "Delete", gcDelete},
-                   {gbImport, "btnImport", "Import", gcImport}, {gbExport, "btnExport", "Export", gcExport}};
+    } buttons[] = {{gbAdd, "btnAdd", "Add", gcAdd},
+                   {gbDup, "btnDup", "Duplicate", gcDuplicate},
+                   {gbEdit, "btnEdit", "Edit", gcEdit},
+                   {gbDel, "btnDel", "Delete", gcDelete},
+                   {gbImport, "btnImport", "Import", gcImport},
+                   {gbExport, "btnExport", "Export", gcExport}};
     for (const auto &b : buttons) {
         auto *btn = new QPushButton(QString::fromUtf8(b.Caption), bar);
         btn->setObjectName(QString::fromLatin1(b.Name));
         btn->setFocusPolicy(Qt::NoFocus);
-        btn->setToolTip(QStringLiteral("%1  (%2)").arg(
-            btn->text(), GridCommandShortcut(b.Command).toString(QKeySequence::NativeText)));
+        btn->setToolTip(
+            QStringLiteral("%1  (%2)")
+                .arg(btn->text(), GridCommandShortcut(b.Command).toString(QKeySequence::NativeText)));
         FBtns[static_cast<std::size_t>(ButtonIndex(b.Bit))] = btn;
         if (b.Bit == gbImport)
             row->addStretch(1);
@@ -296,12 +301,9 @@ void TRQGridFrame::UpdateButtonVisibility()
 {
     if (!FButtonBar)
         return;
-    const bool shown[] = {static_cast<bool>(FOnAdd),
-                          static_cast<bool>(FOnDup),
-                          FOnEditCell || FOnEditQuery,
-                          static_cast<bool>(FOnDel),
-                          static_cast<bool>(FOnImportInit),
-                          true};
+    const bool shown[] = {static_cast<bool>(FOnAdd),        static_cast<bool>(FOnDup),
+                          FOnEditCell || FOnEditQuery,      static_cast<bool>(FOnDel),
+                          static_cast<bool>(FOnImportInit), true};
     const TGridButton bits[] = {gbAdd, gbDup, gbEdit, gbDel, gbImport, gbExport};
     for (int i = 0; i < 6; ++i)
         FBtns[static_cast<std::size_t>(i)]->setVisible((FGridBtns & bits[i]) && shown[i]);
@@ -313,7 +315,8 @@ void TRQGridFrame::InvalidateBtns()
     if (FButtonsMode == gbmNone || !FButtonBar || FButtonBar->isHidden() || FBtnsPosted)
         return;
     FBtnsPosted = true;
-    QMetaObject::invokeMethod(this, [this] { RefreshButtons(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshButtons(); }, Qt::QueuedConnection);
 }
 
 void TRQGridFrame::RefreshButtons()
@@ -328,8 +331,8 @@ void TRQGridFrame::RefreshButtons()
     QPushButton *add = Button(gbAdd);
     FAddTag = add->isHidden() ? aaNone : ProposeAdd();
     add->setText(FAddTag == aaInsert ? QStringLiteral("Insert") : QStringLiteral("Add"));
-    add->setToolTip(QStringLiteral("%1  (%2)").arg(
-        add->text(), GridCommandShortcut(gcAdd).toString(QKeySequence::NativeText)));
+    add->setToolTip(QStringLiteral("%1  (%2)")
+                        .arg(add->text(), GridCommandShortcut(gcAdd).toString(QKeySequence::NativeText)));
     add->setEnabled(FAddTag != aaNone);
     QPushButton *dup = Button(gbDup);
     FDupTag = dup->isHidden() || multiRow ? aaNone : ProposeDuplicate(false);
@@ -352,9 +355,15 @@ QMenu *TRQGridFrame::GridMenu()
     {
         TGridCommand Command;
         const char *Caption;
-    } items[] = {{gcAdd, "Add"},           {gcDuplicate, "Duplicate"},      {gcCopyCell, "Copy text"},
-                 {gcEdit, "Edit"},         {gcDelete, "Delete"},            {gcExport, "Export"},
-                 {gcImport, "Import"},     {gcGridlines, "Gridlines"},      {gcSortAsc, "Sort ascending"},
+    } items[] = {{gcAdd, "Add"},
+                 {gcDuplicate, "Duplicate"},
+                 {gcCopyCell, "Copy text"},
+                 {gcEdit, "Edit"},
+                 {gcDelete, "Delete"},
+                 {gcExport, "Export"},
+                 {gcImport, "Import"},
+                 {gcGridlines, "Gridlines"},
+                 {gcSortAsc, "Sort ascending"},
                  {gcSortDesc, "Sort descending"}};
     for (const auto &item : items) {
         QAction *a = FGridMenu->addAction(QString::fromUtf8(item.Caption));
@@ -452,7 +461,8 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         if (Watched != FGrid)
             return false;
         auto *ke = static_cast<QKeyEvent *>(Event);
-        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const Qt::KeyboardModifiers mods =
+            ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         switch (ke->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -503,8 +513,9 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
             return false;
         auto *me = static_cast<QMouseEvent *>(Event);
         int col = -1, row = -1;
-        if (me->button() == Qt::RightButton && FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row)
-            && row >= FixedRows()) {
+        if (me->button() == Qt::RightButton &&
+            FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row) &&
+            row >= FixedRows()) {
             const TGridRect sel = Selection();
             if (col < sel.Left || col > sel.Right || row < sel.Top || row > sel.Bottom)
                 GoToCell(col, row);
@@ -522,11 +533,13 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         const bool dbl = FDoubleClick;
         FDoubleClick = false;
         int col = -1, row = -1;
-        if (me->button() == Qt::LeftButton && FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row)
-            && row == Row() && (col == Col() || RowSelect())) {
+        if (me->button() == Qt::LeftButton &&
+            FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row) &&
+            row == Row() && (col == Col() || RowSelect())) {
             // The view finishes its own release first (selection), then the cell is activated.
             const QPoint pos = me->position().toPoint();
-            QMetaObject::invokeMethod(this, [this, dbl, pos] { ActivateCell(true, dbl, pos); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, dbl, pos] { ActivateCell(true, dbl, pos); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TGridDelegate::TGridDelegate(TRQGridFrame *Frame, QObject *Parent) : QStyledItemDelegate(Parent), FFrame(Frame)
+TGridDelegate::TGridDelegate(TRQGridFrame *Frame, QObject *Parent)
+    : QStyledItemDelegate(Parent), FFrame(Frame)
 {
 }
 
-void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
 {
     if (!index.isValid())
         return;

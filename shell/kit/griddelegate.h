@@ -15,7 +15,8 @@ class TGridDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     TGridDelegate(TRQGridFrame *Frame, QObject *Parent);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
 private:
     TRQGridFrame *FFrame;

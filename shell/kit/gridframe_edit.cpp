@@ -31,7 +31,8 @@ bool IsPasswordEdit(const QLineEdit *Edit)
 
 QChar PasswordChar(const QWidget *Edit)
 {
-    return QChar(static_cast<char16_t>(Edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit)));
+    return QChar(static_cast<char16_t>(
+        Edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit)));
 }
 
 // The format a date-time editor reads and writes its cell text with.
@@ -220,7 +221,8 @@ QString TRQGridFrame::WinControlExit(QWidget *Ctrl)
     Ctrl->setEnabled(false);
     if (wasCurrent && Ctrl->hasFocus() && FGrid)
         FGrid->setFocus(Qt::OtherFocusReason);
-    SetCells(Col(), Row(), password && !value.isEmpty() ? QString(kPasswordCellLength, PasswordChar(Ctrl)) : value);
+    SetCells(Col(), Row(),
+             password && !value.isEmpty() ? QString(kPasswordCellLength, PasswordChar(Ctrl)) : value);
     FLastAccTick = 0;
     InvalidateRow(Row());
     return value;
@@ -534,7 +536,8 @@ bool TRQGridFrame::LinkHitTest(int ACol, int ARow, const QPoint &Pos) const
 void TRQGridFrame::UpdateLinkCursor(const QPoint &Pos)
 {
     int col = -1, row = -1;
-    const bool over = FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, Pos), col, row) && LinkHitTest(col, row, Pos);
+    const bool over =
+        FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, Pos), col, row) && LinkHitTest(col, row, Pos);
     if (over)
         FGrid->viewport()->setCursor(Qt::PointingHandCursor);
     else
@@ -609,8 +612,8 @@ TSaveResult TRQGridFrame::SaveAllRows(int Mode, bool UseBatch)
                                "[%2] will not save hidden rows, only the displayed rows,\r\n"
                                "[%3] will cancel save operation.")
                     .arg(QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"));
-            switch (ShowMsg(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                            QMessageBox::Yes)) {
+            switch (ShowMsg(text, QMessageBox::Question,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
             case QMessageBox::Yes:
                 Mode = 2;
                 break;

@@ -46,8 +46,8 @@ int TRQGridFrame::GetCellHighlightLevel(int ACol, int ARow)
     } else if (ARow == Row()) {
         level = ACol == Col() || RowSelect() ? 1 : 0.5;
     }
-    const bool focus = FGrid->hasFocus() || (FEditor && FEditor->isAncestorOf(QApplication::focusWidget()))
-                       || (FEditor && FEditor->hasFocus());
+    const bool focus = FGrid->hasFocus() || (FEditor && FEditor->isAncestorOf(QApplication::focusWidget())) ||
+                       (FEditor && FEditor->hasFocus());
     if (FDimSelection != 0 && !focus)
         level = FDimSelection == 255 ? 0 : level * (255 - FDimSelection) / 255.0;
     if (focus && Sorted() && ColumnClick() && FixedRows() > 0 && ACol == SortColumn())
@@ -180,8 +180,8 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
             break;
         }
         const bool radio = ColumnProp(ACol)->CheckBox()->Radio;
-        FGrid->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &box,
-                                      Painter, FGrid);
+        FGrid->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+                                      &box, Painter, FGrid);
     } else {
         QString text = Cells(ACol, ARow);
         QFont font = FGrid->font();
@@ -200,7 +200,7 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
         const QFontMetrics fm(font);
         const QRect textRect = rect.adjusted(3, 0, -3, 0);
         const Qt::Alignment align = Alignment(ACol);
-        const Qt::Alignment h = align & Qt::AlignRight ? Qt::AlignRight
+        const Qt::Alignment h = align & Qt::AlignRight     ? Qt::AlignRight
                                 : align & Qt::AlignHCenter ? Qt::AlignHCenter
                                                            : Qt::AlignLeft;
         Painter->drawText(textRect, h | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -245,7 +245,8 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     if (OnCellHint)
         return !HintInfo.HintStr.isEmpty();
     DoGetHint(ACol, ARow, HintInfo.HintStr);
-    if (!text.isEmpty() && !HintInfo.HintStr.contains(QLatin1Char('\n')) && HintInfo.HintStr.startsWith(text)) {
+    if (!text.isEmpty() && !HintInfo.HintStr.contains(QLatin1Char('\n')) &&
+        HintInfo.HintStr.startsWith(text)) {
         // Exactly over the cell, so the whole text seems to unfold in place.
         const int y = rect.top() + (rect.height() - fm.height()) / 2 - Scaled(this, 3);
         HintInfo.HintPos = area->mapToGlobal(QPoint(rect.left(), y));
@@ -289,8 +290,8 @@ void TRQGridFrame::ComputeAcc(int ACol, int ARow)
     const QString text = Cells(ACol, ARow);
     const TRQObject *obj = RQObjects(ARow);
     const bool editable = !FReadOnly && isEnabled();
-    if (FLastAccTick != 0 && ACol == FLastAccCol && ARow == FLastAccRow && now - FLastAccTick < kAccCacheMs
-        && text == FLastAccText && obj == FLastAccObj && editable == FLastAccEditable)
+    if (FLastAccTick != 0 && ACol == FLastAccCol && ARow == FLastAccRow && now - FLastAccTick < kAccCacheMs &&
+        text == FLastAccText && obj == FLastAccObj && editable == FLastAccEditable)
         return;
     FLastAccText = text;
     FLastAccObj = obj;

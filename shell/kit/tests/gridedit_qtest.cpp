@@ -154,8 +154,7 @@ void GridEditTest::radioColumnKeepsOneChecked()
     // Checking another row unchecks every other row; the blank row stays blank.
     f.SetCells(1, 3, QStringLiteral("on"));
     f.SetIsChecked(1, 1, true);
-    QCOMPARE((QStringList{f.Cells(1, 1), f.Cells(1, 2), f.Cells(1, 3)}),
-             (QStringList{"on", "off", "off"}));
+    QCOMPARE((QStringList{f.Cells(1, 1), f.Cells(1, 2), f.Cells(1, 3)}), (QStringList{"on", "off", "off"}));
     QVERIFY(f.RowIsBlank(f.RowCount() - 1));
     QCOMPARE(f.Grid()->AccRole(f.Grid()->CellToChildId(1, 1)), ROLE_SYSTEM_RADIOBUTTON);
 }
@@ -263,7 +262,8 @@ void GridEditTest::passwordEditShowsSevenCharacters()
     edit->setEchoMode(QLineEdit::Password);
     f->SetControl(1, edit);
     form.show();
-    const QChar bullet(static_cast<char16_t>(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)));
+    const QChar bullet(static_cast<char16_t>(
+        edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)));
     const struct
     {
         const char *Typed;
@@ -298,7 +298,9 @@ void GridEditTest::failedValueCheckRestoresText()
             s = vsInvalid;
     };
     QStringList done;
-    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) { done << o + "->" + n; };
+    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) {
+        done << o + "->" + n;
+    };
     form.show();
     const struct
     {
@@ -411,10 +413,12 @@ void GridEditTest::saveAllRowsWithHiddenChangedRow_data()
     QTest::addColumn<int>("notSaved");
     QTest::addColumn<bool>("shownSaved");
     QTest::addColumn<bool>("hiddenSaved");
-    QTest::newRow("Yes: everything") << int(QMessageBox::Yes) << int(TSaveResult::srSaved) << 0 << true << true;
-    QTest::newRow("No: shown rows") << int(QMessageBox::No) << int(TSaveResult::srPartial) << 1 << true << false;
-    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << int(TSaveResult::srCancelled) << 0 << false
-                                     << false;
+    QTest::newRow("Yes: everything") << int(QMessageBox::Yes) << int(TSaveResult::srSaved) << 0 << true
+                                     << true;
+    QTest::newRow("No: shown rows") << int(QMessageBox::No) << int(TSaveResult::srPartial) << 1 << true
+                                    << false;
+    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << int(TSaveResult::srCancelled) << 0
+                                     << false << false;
 }
 
 void GridEditTest::saveAllRowsWithHiddenChangedRow()
@@ -490,7 +494,9 @@ namespace {
 class TFakeCall : public IBatchCall
 {
 public:
-    TFakeCall(IBatchCallList *List, TRQObject *Owner, bool Fails) : FList(List), FOwner(Owner), FFails(Fails) {}
+    TFakeCall(IBatchCallList *List, TRQObject *Owner, bool Fails) : FList(List), FOwner(Owner), FFails(Fails)
+    {
+    }
     QString Name() const override { return QStringLiteral("sp_save"); }
     IBatchCallList *Batch() const override { return FList; }
     TRQObject *OwnerObject() const override { return FOwner; }
@@ -520,8 +526,8 @@ public:
     static inline QStringList Failing;
     static inline int Executions = 0;
     static inline int Calls = 0;
-    int AddCall(const QString &, const QVariantList &, const QString &, quint8, TBatchCallHandler, TRQObject *owner,
-                const QList<qint32> &, const QList<TDBParamDef> &) override
+    int AddCall(const QString &, const QVariantList &, const QString &, quint8, TBatchCallHandler,
+                TRQObject *owner, const QList<qint32> &, const QList<TDBParamDef> &) override
     {
         FCalls.push_back(std::make_unique<TFakeCall>(this, owner, Failing.contains(owner->GuiName())));
         ++Calls;
@@ -534,7 +540,8 @@ public:
     int Execute(TBatchMode mode, bool busyCursor) override
     {
         if (mode != bmBundle || busyCursor)
-            throw ERQException(QStringLiteral("TFakeBatch"), QStringLiteral("Execute"), QStringLiteral("wrong mode"));
+            throw ERQException(QStringLiteral("TFakeBatch"), QStringLiteral("Execute"),
+                               QStringLiteral("wrong mode"));
         ++Executions;
         FExecuted = true;
         for (auto &c : FCalls)

@@ -2,7 +2,8 @@
 // With QUOR_SCREENSHOT_DIR set the screenshot test also writes grid-states.png
 // there; docs/screenshots/grid-states.png is taken on a virtual X display:
 //   QUOR_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
-//     xvfb-run -a -s "-screen 0 1280x1024x24" <build>/shell/kit/kit_tests_gridlook_qtest screenshotOfEveryState
+//     xvfb-run -a -s "-screen 0 1280x1024x24" <build>/shell/kit/kit_tests_gridlook_qtest
+//     screenshotOfEveryState
 #include "accessiblegrid.h"
 #include "gridcolors.h"
 #include "gridframe.h"
@@ -84,10 +85,13 @@ void GridLookTest::colourTablesKeepContrast()
     for (int scheme = 0; scheme < GridSchemeCount; ++scheme)
         for (int state = 0; state < GridTextStateCount; ++state)
             for (int level = 0; level < 256 && (state != gtsDeleted || scheme == gcsReadOnly); level += 15) {
-                const TColor bg = GetCellBackColour(scheme, level), fg = GetCellTextColour(scheme, state, level);
+                const TColor bg = GetCellBackColour(scheme, level),
+                             fg = GetCellTextColour(scheme, state, level);
                 const double t = state == gtsDeleted ? 0.03 : 0.08;
                 QVERIFY2(ContrastScore(ColorToLinear(bg), ColorToLinear(fg)) >= t,
-                         qPrintable(QStringLiteral("scheme %1 state %2 level %3").arg(QString::number(scheme), QString::number(state), QString::number(level))));
+                         qPrintable(QStringLiteral("scheme %1 state %2 level %3")
+                                        .arg(QString::number(scheme), QString::number(state),
+                                             QString::number(level))));
             }
     // Scheme 1 normal text reads the read-only entry.
     QCOMPARE(GetCellTextColour(gcsReadOnly, gtsNormal, 0), GetCellTextColour(gcsReadOnly, gtsReadOnly, 0));
@@ -341,9 +345,10 @@ void GridLookTest::screenshotOfEveryState()
                 {"", osNew, "Queue", "", "no", "off", ""}};
     for (const auto &r : rows) {
         const int row = f->AddRow(objs.Make(QString::fromUtf8(r.Name), r.State));
-        const QStringList cells{QString::fromUtf8(r.Name), QString::fromUtf8(r.Kind), QString(),
-                                QString::fromUtf8(r.Active), QString::fromUtf8(r.Def), QString::fromUtf8(r.Mode),
-                                QString::fromUtf8(r.Link)};
+        const QStringList cells{
+            QString::fromUtf8(r.Name),   QString::fromUtf8(r.Kind), QString(),
+            QString::fromUtf8(r.Active), QString::fromUtf8(r.Def),  QString::fromUtf8(r.Mode),
+            QString::fromUtf8(r.Link)};
         for (int c = 0; c < cells.size(); ++c)
             f->SetCells(c, row, cells.at(c));
     }

@@ -16,6 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "base/textutils.h"
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,6 +28,38 @@
 namespace {
 
 constexpr int PreviewRows = 99;
+
+TColor ToTColor(const QColor &c)
+{
+    return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+
+QColor ToQColor(TColor c)
+{
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+// Cells of the preview: the selected column tinted, the text on one line cut with an ellipsis.
+class TPreviewDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TPreviewDelegate(TImportMapperForm *form) : QStyledItemDelegate(form), FForm(form) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->fillRect(option.rect, FForm->CellBackground(index.column()));
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.state &= ~QStyle::State_Selected;
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.textElideMode = Qt::ElideRight;
+        opt.rect.adjust(3, 0, 0, 0);
+        opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    TImportMapperForm *FForm;
+};
 
 QToolButton *DelimiterButton(QWidget *parent, const QString &text, const QString &hint)
 {
@@ -177,6 +213,8 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
     connect(btnLog, &QToolButton::clicked, this, [this] { ChooseLogFile(); });
     sgPreview->horizontalHeader()->setSectionsClickable(false);
+    sgPreview->setItemDelegate(new TPreviewDelegate(this));
+    connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] { sgPreview->viewport()->update(); });
     sgPreview->horizontalHeader()->viewport()->installEventFilter(this);
     ShowHeader();
 }
@@ -248,6 +286,17 @@ bool TImportMapperForm::ShiftField(int Step)
     sgPreview->setCurrentCell(qMax(sgPreview->currentRow(), 0), to);
     UpdateActions();
     return true;
+}
+
+QColor TImportMapperForm::CellBackground(int Column) const
+{
+    const QColor base = sgPreview->palette().color(QPalette::Base);
+    if (Column != sgPreview->currentColumn()) {
+        return base;
+    }
+    const bool named = Column < FFields.size() && !FFields[Column].isEmpty();
+    const QColor highlight = sgPreview->palette().color(QPalette::Highlight);
+    return ToQColor(BlendColors(ToTColor(base), ToTColor(highlight), named ? 128 : 224));
 }
 
 bool TImportMapperForm::MoveFieldTo(int From, int To)

@@ -11,6 +11,7 @@
 #include "shell/core/importlogic.h"
 #include "shell/kit/standardform.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
     bool MoveFieldTo(int From, int To);
     // The column a header drag would drop on, -1 when none.
     int DragTarget() const { return FDragging ? FDragTarget : -1; }
+    // The background of a preview cell: the selected column blended with the highlight colour.
+    QColor CellBackground(int Column) const;
     // The field mapping as it stands.
     TFieldMapping Mapping() const;
     // The split settings the preview and the import use.

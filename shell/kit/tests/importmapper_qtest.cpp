@@ -134,6 +134,13 @@ private slots:
         QCOMPARE(form.Fields(), QStringList({"", "F2", "F3", "F1"}));
         QCOMPARE(form.DragTarget(), -1);
         QVERIFY(!form.MoveFieldTo(0, 1)); // no name over column 0 any more
+        form.sgPreview->setCurrentCell(0, 1);
+        const QColor base = form.sgPreview->palette().color(QPalette::Base);
+        QCOMPARE(form.CellBackground(0), base);
+        const QColor named = form.CellBackground(1);
+        form.sgPreview->setCurrentCell(0, 0);
+        const QColor unnamed = form.CellBackground(0); // a column without a name is tinted less
+        QVERIFY(named != base && unnamed != base && named != unnamed);
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"d", "b", "c"}}));
     }

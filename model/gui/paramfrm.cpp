@@ -11,6 +11,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -608,6 +609,15 @@ bool TParamFrm::FormKeyDown(QKeyEvent *Event)
 {
     if (HandleCtrlTab(this, Event->key(), Event->modifiers())) {
         Event->accept();
+        return true;
+    }
+    // The Cancel button is hidden, so Escape closes the window itself unless a value is being typed.
+    if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == edtValue || focus == sedValue || rqgParam->CurrentEditor())
+            return false;
+        Event->accept();
+        reject();
         return true;
     }
     return TStandardForm::FormKeyDown(Event);

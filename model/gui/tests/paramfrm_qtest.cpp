@@ -33,6 +33,7 @@ private slots:
     void BooleanCheckBoxSavesAtOnce();
     void PasswordIsSentEncryptedAndShownMasked();
     void CtrlTabSwitchesTabs();
+    void EscapeLeavesTheEditorFirst();
     void RightsPerParameter_data();
     void RightsPerParameter();
     void AreaFilterChoosesTheRows();
@@ -268,6 +269,25 @@ void TParamFrmTest::CtrlTabSwitchesTabs()
     QVERIFY(form.RowOfParam(QStringLiteral("mailServer")) > 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(form.tcParam->currentIndex(), 0);
+}
+
+void TParamFrmTest::EscapeLeavesTheEditorFirst()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY(Show(form));
+    const int row = form.RowOfParam(QStringLiteral("mailServer"));
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.edtValue));
+    form.edtValue->setText(QStringLiteral("typed"));
+    QTest::keyClick(form.edtValue, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.rqgParam->CurrentEditor());
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.old"));
+    QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.old"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), ModalResultEscape);
 }
 
 void TParamFrmTest::RightsPerParameter_data()

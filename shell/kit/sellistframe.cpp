@@ -1,6 +1,8 @@
 #include "shell/kit/sellistframe.h"
 
 #include "base/rqobject.h"
+#include "base/textutils.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
@@ -22,16 +24,30 @@ constexpr int ObjectRole = Qt::UserRole;
 class TSelectedDelegate : public QStyledItemDelegate
 {
 public:
-    TSelectedDelegate(TSelListFrame *frame) : QStyledItemDelegate(frame), FFrame(frame) {}
+    TSelectedDelegate(TSelListFrame *frame, QListWidget *box)
+        : QStyledItemDelegate(frame), FFrame(frame), FBox(box)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt(option);
         auto *obj = reinterpret_cast<TRQObject *>(index.data(ObjectRole).value<quintptr>());
-        if (obj && FFrame->IsHidden(obj)) {
+        int scheme = 0, state = 0, level = 0;
+        FFrame->RowLook(FBox, index.row(), scheme, state, level);
+        const auto colour = [](TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); };
+        painter->fillRect(option.rect, colour(GetCellBackColour(scheme, level)));
+        const QColor text = colour(GetCellTextColour(scheme, state, level));
+        opt.state &= ~QStyle::State_Selected;
+        opt.palette.setColor(QPalette::Text, text);
+        opt.palette.setColor(QPalette::HighlightedText, text);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.rect.adjust(1, 0, 0, 0);
+        opt.textElideMode = Qt::ElideRight;
+        if (FBox == FFrame->lbSelected && obj && FFrame->IsHidden(obj)) {
             opt.font.setItalic(true);
         }
-        const bool value = obj && FFrame->ShowsValue(obj);
+        const bool value = FBox == FFrame->lbSelected && obj && FFrame->ShowsValue(obj);
         if (value) {
             opt.rect.setRight(opt.rect.right() - FFrame->sedValue->width());
         }
@@ -41,10 +57,7 @@ public:
             area.setLeft(option.rect.right() - FFrame->sedValue->width());
             area.adjust(0, 0, -2, 0);
             painter->save();
-            if (option.state & QStyle::State_Selected) {
-                painter->fillRect(area, option.palette.highlight());
-                painter->setPen(option.palette.highlightedText().color());
-            }
+            painter->setPen(text);
             painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, TSelListFrame::ValueText(obj));
             painter->restore();
         }
@@ -52,6 +65,7 @@ public:
 
 private:
     TSelListFrame *FFrame;
+    QListWidget *FBox;
 };
 
 void SetupList(TRQObjectList &list)
@@ -101,7 +115,8 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
     lbAvailable = new QListWidget(pnlAvailable);
     lblSelected = new QLabel(tr("Selected"), pnlSelected);
     lbSelected = new QListWidget(pnlSelected);
-    lbSelected->setItemDelegate(new TSelectedDelegate(this));
+    lbSelected->setItemDelegate(new TSelectedDelegate(this, lbSelected));
+    lbAvailable->setItemDelegate(new TSelectedDelegate(this, lbAvailable));
     for (QListWidget *box : {lbAvailable, lbSelected}) {
         box->setSelectionMode(QAbstractItemView::ExtendedSelection);
         box->setUniformItemSizes(true);
@@ -397,6 +412,46 @@ bool TSelListFrame::CanOrder()
         }
     }
     return false;
+}
+
+void TSelListFrame::RowLook(const QListWidget *Box, int Row, int &Scheme, int &State, int &Level)
+{
+    const QListWidgetItem *item = Box->item(Row);
+    TRQObject *obj = ObjectOf(item);
+    Scheme = gcsNormal;
+    State = gtsNormal;
+    Level = 0;
+    if (item && item->isSelected()) {
+        Level = Box->hasFocus() ? 255 : 127;
+    } else if (Box == lbSelected && Row == FHotRow) {
+        Level = 32;
+    }
+    if (!obj) {
+        return;
+    }
+    if (Box == lbAvailable) {
+        if (FReadOnly) {
+            Scheme = gcsReadOnly;
+            State = gtsReadOnly;
+        } else if (FNoTracking && !obj->IsSaved()) {
+            if (obj->IsDeleted()) {
+                Scheme = gcsReadOnly;
+                State = gtsDeleted;
+            } else {
+                State = obj->IsNew() ? gtsNew : gtsChanged;
+            }
+        }
+        return;
+    }
+    if (IsHidden(obj)) {
+        State = gtsError;
+    } else if (FReadOnly) {
+        Scheme = gcsReadOnly;
+        State = gtsReadOnly;
+    } else if (OnCanUnselect && !Allowed(OnCanUnselect, obj, ckUnselect)) {
+        Scheme = gcsReadOnly;
+        State = gtsDeleted;
+    }
 }
 
 bool TSelListFrame::AcceptsDrag(QListWidget *Target, QListWidget *Source, const QPoint &Pos)

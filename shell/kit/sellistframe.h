@@ -83,6 +83,8 @@ public:
     bool ShowsValue(TRQObject *Object);
     // The value as shown: the Value text, "0" when it is no number.
     static QString ValueText(const TRQObject *Object);
+    // The look of a row: colour scheme, text state and highlight level of the grid colour tables.
+    void RowLook(const QListWidget *Box, int Row, int &Scheme, int &State, int &Level);
     // Editing the value of the selected row (exactly one): the spin edit over the row.
     void StartValueEdit();
     void EndValueEdit(bool Keep);
@@ -141,4 +143,5 @@ private:
     bool FAutoHide = false;
     TShowMode FShowMode = smDisplay;
     TRQObject *FEditing = nullptr;
+    int FHotRow = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/spinedit.h"
 
 #include <QListWidget>
@@ -213,6 +214,38 @@ private slots:
         // Onto Available: only what may be unselected.
         frame.OnCanUnselect = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
         QVERIFY(!frame.AcceptsDrag(frame.lbAvailable, frame.lbSelected, QPoint(1, 1)));
+    }
+
+    void RowLooks()
+    {
+        TSelListFrame frame;
+        TRQObject *hidden = Make("h", selected);
+        TRQObject *fixed = Make("k", selected);
+        Make("n", available)->SetNew();
+        frame.OnHideObject = [&](QObject *, TRQObject *obj, bool &hide) { hide = obj == hidden; };
+        frame.OnCanUnselect = [&](QObject *, TRQObject *obj, bool &allow, int) { allow = obj != fixed; };
+        frame.SetNoTracking(true);
+        frame.Load(&available, &selected);
+        struct Case
+        {
+            QListWidget *box;
+            int row, scheme, state;
+        } cases[] = {
+            {frame.lbSelected, 0, gcsNormal, gtsError},     // hidden
+            {frame.lbSelected, 1, gcsReadOnly, gtsDeleted}, // may not be unselected
+            {frame.lbAvailable, 0, gcsNormal, gtsNew},      // new, drawn so without tracking
+        };
+        for (const Case &c : cases) {
+            int scheme = -1, state = -1, level = -1;
+            frame.RowLook(c.box, c.row, scheme, state, level);
+            QCOMPARE(scheme, c.scheme);
+            QCOMPARE(state, c.state);
+            QCOMPARE(level, 0);
+        }
+        frame.lbSelected->item(0)->setSelected(true);
+        int scheme, state, level;
+        frame.RowLook(frame.lbSelected, 0, scheme, state, level);
+        QCOMPARE(level, 127); // selected in a list without the focus
     }
 
     void NoTrackingKeepsStatuses()

@@ -17,7 +17,8 @@ public:
         FUi.SetSplash(hooks.Splash);
         TSessionEnvironment env;
         env.UI = &FUi;
-        env.Arguments = QCoreApplication::arguments().mid(1);
+        env.Arguments = hooks.Arguments.isEmpty() ? QCoreApplication::arguments().mid(1) : hooks.Arguments;
+        env.Registered = hooks.Registered;
         env.Terminate = hooks.Terminate;
         env.ConnectionLost = hooks.ConnectionLost;
         env.Version = QCoreApplication::applicationVersion();

@@ -5,7 +5,9 @@
 
 #include "shell/core/adminrights.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -51,6 +53,10 @@ struct TAdminSessionHooks
     QWidget *Splash = nullptr;
     std::function<void()> ConnectionLost; // posted to the main window
     std::function<void()> Terminate;      // asks the application to end
+    // The command line without the program name; empty: the application's.
+    QStringList Arguments;
+    // After each successful registerClient (test back ends take the session key).
+    std::function<void(const QString &timeStamp, const QByteArray &sessionKey)> Registered;
 };
 
 using TAdminSessionFactory = std::function<std::unique_ptr<IAdminSession>(const TAdminSessionHooks &hooks)>;

@@ -1,0 +1,110 @@
+// Admin's start against the three test servers: logged in with the caption and the actions of the
+// rules, a lost central-server connection told once before the end, and unregisterClient on close.
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "connection/session/rquser.h"
+#include "testserver/fixture.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TStartTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TQuorTestServers> FServers;
+    int FTerminated = 0;
+
+    std::unique_ptr<TMainFrm> Start()
+    {
+        TQuorTestServers *servers = FServers.get();
+        auto frm = std::make_unique<TMainFrm>([servers](const TAdminSessionHooks &hooks) {
+            TAdminSessionHooks h = hooks;
+            h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
+                           QStringLiteral("-p"), QStringLiteral("s3cret-Test")};
+            h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
+                servers->SetGatewaySession(timeStamp, key);
+            };
+            return CreateAdminUserSession(h);
+        });
+        frm->SetTerminate([this] { ++FTerminated; });
+        if (!frm->FormCreate())
+            return frm;
+        QSignalSpy spy(frm.get(), &TMainFrm::StartFinished);
+        frm->show();
+        if (!spy.wait(30000))
+            qWarning("start did not finish");
+        return frm;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+    }
+    void init()
+    {
+        FTerminated = 0;
+        MessageBoxHook::Activate();
+        FServers = std::make_unique<TQuorTestServers>();
+        TFixtureUser user;
+        user.Name = QStringLiteral("admin");
+        user.Password = QStringLiteral("s3cret-Test");
+        FServers->AddUser(user);
+        QVERIFY(FServers->Start());
+        FServers->ConfigureConnection();
+    }
+    void cleanup()
+    {
+        FServers.reset();
+        MessageBoxHook::Reset();
+    }
+
+    void startsLoggedInAndClosesCleanly()
+    {
+        auto frm = Start();
+        QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        QVERIFY(frm->windowTitle().startsWith(QStringLiteral("Quor Admin [")));
+        QVERIFY(frm->windowTitle().endsWith(QStringLiteral(": admin]")));
+        QVERIFY(CurrentUser() != nullptr);
+        // Every action stands as the rules give it for this session.
+        TAdminRightsInput in;
+        frm->Session()->FillRights(in);
+        in.Multitenant = frm->MultitenantState() == 255 ? -1 : frm->MultitenantState();
+        in.HelpAddress = !frm->HelpAddress().isEmpty();
+        const auto states = AdminActionStates(in);
+        for (const auto &d : AdminActions()) {
+            const QString name = QString::fromLatin1(d.Name);
+            QCOMPARE(frm->Action(name)->isEnabled(), states.value(name).Enabled);
+        }
+        QVERIFY(frm->Action(QStringLiteral("actVersions"))->isEnabled());
+        QCOMPARE(FTerminated, 0);
+
+        const int before = FServers->Central().ReceivedCount(QStringLiteral("unregisterClient"));
+        frm->close();
+        QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), before + 1, 10000));
+        QVERIFY(CurrentUser() == nullptr);
+    }
+
+    void lostConnectionTellsOnceAndEnds()
+    {
+        auto frm = Start();
+        QVERIFY(frm->Started());
+        FServers->Central().CloseClients();
+        QTRY_COMPARE_WITH_TIMEOUT(FTerminated, 1, 30000);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"Connection to Quor Server has been lost. Quor Admin is terminated."});
+        QVERIFY(!frm->isVisible());
+        // A later loss report (application-server ping) changes nothing.
+        frm->LostConnection();
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+    }
+};
+
+QTEST_MAIN(TStartTest)
+#include "start_qtest.moc"

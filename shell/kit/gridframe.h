@@ -34,6 +34,7 @@
 #include "gridsort.h"
 
 #include "base/textutils.h"
+#include "shell/core/importlogic.h"
 
 #include <QCollator>
 #include <QFrame>
@@ -635,6 +636,8 @@ public:
     TEditDoneEvent OnEditDone;
     // The grid's own select-cell question (GoToCell asks it).
     TSelectCellEvent OnSelectCell;
+    // The import mapper's row event of the standard import (no import without it).
+    TImportRowEvent OnImportRow;
 
     // --- Operations a descendant may override (each raises its event) ----------------------------------
     virtual void DoAdd(int ARow, bool Query, TAddAction &Action);

@@ -2,6 +2,7 @@
 #include "gridframe.h"
 
 #include "exportdialog.h"
+#include "importmapper.h"
 
 #include "base/exceptions.h"
 #include "base/logger.h"
@@ -182,5 +183,13 @@ void TRQGridFrame::StdFileImport()
         hook(this, fields);
         return;
     }
-    LogDebug(kModule, QStringLiteral("StdFileImport"), QStringLiteral("No import mapper is installed"));
+    // One mapper per frame, owned by it; it keeps its settings between imports.
+    auto *mapper = findChild<TImportMapperForm *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!mapper)
+        mapper = new TImportMapperForm(this);
+    mapper->SetFields(fields);
+    if (FOnImportInit)
+        FOnImportInit(this, mapper);
+    if (OnImportRow)
+        mapper->Execute(OnImportRow);
 }

@@ -2,6 +2,7 @@
 // dialog, read back by our readers and by Python's csv module and openpyxl.
 #include "exportdialog.h"
 #include "gridframe.h"
+#include "importmapper.h"
 #include "rqobject.h"
 
 #include "base/exceptions.h"
@@ -15,8 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -140,6 +143,7 @@ private slots:
     void exportRowEventChangesTextsAndDropsTheGroupRow();
     void standardExportName();
     void cancelledOrFailedExportWritesNothing();
+    void importGoesThroughTheMapper();
 };
 
 void GridExportTest::textFormatsFromTheFrame_data()
@@ -388,6 +392,40 @@ void GridExportTest::cancelledOrFailedExportWritesNothing()
     QVERIFY(!fx.Frame->FileExport(QStringLiteral("keep.xlsx")));
     QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
     MessageBoxHook::Reset();
+}
+
+void GridExportTest::importGoesThroughTheMapper()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.txt"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Dan\tQ9\t7\r\n");
+    }
+    TExportFixture fx;
+    TRQGridFrame &f = *fx.Frame;
+    QStringList fields;
+    QList<QStringList> lines;
+    TImportMapperForm *used = nullptr;
+    f.SetOnImportInit([&](TRQGridFrame *, TImportMapperForm *mapper) {
+        used = mapper;
+        fields = mapper->Fields();
+        mapper->ChooseSourceFile = [source] { return source; };
+        QTimer::singleShot(0, mapper, [mapper] { mapper->btnOK->click(); });
+    });
+    // Without a row event the mapper is only set up.
+    f.StdFileImport();
+    QVERIFY(used);
+    QCOMPARE(fields, (QStringList{"Name", "Queue (Routing)", "Skill (Routing)"}));
+    f.OnImportRow = [&](QObject *, TImportMapperForm *, const QStringList &values, QString &, bool &) {
+        lines << values;
+    };
+    f.StdImport();
+    QCOMPARE(f.findChildren<TImportMapperForm *>().size(), 1); // one mapper, owned by the frame
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().size(), 3);
+    QCOMPARE(lines.first().first(), QStringLiteral("Dan"));
 }
 
 QTEST_MAIN(GridExportTest)

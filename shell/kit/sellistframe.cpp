@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -666,7 +669,7 @@ void TSelListFrame::SetOrdered(bool Value)
 void TSelListFrame::SetShowValues(bool Value)
 {
     FShowValues = Value;
-    lbSelected->setMouseTracking(Value);
+    lbSelected->setMouseTracking(true);
     if (!Value) {
         lbSelected->viewport()->unsetCursor();
     }
@@ -884,6 +887,84 @@ bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
             EndValueEdit(true);
         }
         return false;
+    }
+    for (QListWidget *box : {lbAvailable, lbSelected}) {
+        if (watched != box->viewport()) {
+            continue;
+        }
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            auto *source = qobject_cast<QListWidget *>(drag->source());
+            if (!FReadOnly && source && AcceptsDrag(box, source, drag->position().toPoint())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            box->viewport()->update();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            auto *source = qobject_cast<QListWidget *>(drop->source());
+            if (!FReadOnly && source && AcceptsDrag(box, source, drop->position().toPoint())) {
+                // Copy: the dragging list must not take the rows out itself.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                DropOn(box, source);
+            } else {
+                drop->ignore();
+            }
+            FInsertPos = -1;
+            return true;
+        }
+        if (event->type() == QEvent::ToolTip) {
+            // A cut-off text is shown whole as the hint; otherwise the list's own hint.
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QListWidgetItem *item = box->itemAt(help->pos());
+            QString tip = box->toolTip();
+            if (item && box->fontMetrics().horizontalAdvance(item->text()) > box->viewport()->width() - 2) {
+                tip = item->text();
+            }
+            if (tip.isEmpty()) {
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(help->globalPos(), tip, box);
+            }
+            return true;
+        }
+        if (box == lbSelected && event->type() == QEvent::MouseMove && !FReadOnly) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QListWidgetItem *item = box->itemAt(mouse->position().toPoint());
+            const int row = item ? box->row(item) : -1;
+            if (row != FHotRow) {
+                FHotRow = row;
+                box->viewport()->update();
+            }
+            const bool overValue = item && ShowsValue(ObjectOf(item)) &&
+                                   mouse->position().x() >= box->viewport()->width() - sedValue->width();
+            box->viewport()->setCursor(overValue ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            box->setDragEnabled(!overValue);
+        }
+        if (box == lbSelected && event->type() == QEvent::MouseButtonRelease && !FReadOnly) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            QListWidgetItem *item = box->itemAt(mouse->position().toPoint());
+            if (item && mouse->button() == Qt::LeftButton && ShowsValue(ObjectOf(item)) &&
+                mouse->position().x() >= box->viewport()->width() - sedValue->width()) {
+                box->clearSelection();
+                item->setSelected(true);
+                StartValueEdit();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::Leave && box == lbSelected && FHotRow >= 0) {
+            FHotRow = -1;
+            box->viewport()->update();
+        }
+        if (event->type() == QEvent::DragLeave) {
+            FInsertPos = -1;
+            box->viewport()->update();
+        }
     }
     if ((watched == lbAvailable || watched == lbSelected) && event->type() == QEvent::KeyPress &&
         !FReadOnly) {

@@ -6,6 +6,7 @@
 #include "shell/kit/spinedit.h"
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -211,6 +212,15 @@ private slots:
         QCOMPARE(changes, 1);
         QCOMPARE(frame.InsertPosition(), -1);
 
+        // The same through a real drop event on the viewport.
+        Highlight(frame.lbSelected, {3});
+        QMimeData mime;
+        const QPointF top = frame.lbSelected->visualItemRect(frame.lbSelected->item(0)).center();
+        QDropEvent drop(top, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // The source of a drop is the dragging widget; without a running drag it is null and refused.
+        QCoreApplication::sendEvent(frame.lbSelected->viewport(), &drop);
+        QCOMPARE(Texts(frame.lbSelected), QStringList({"c", "a", "b", "d"}));
+
         // Onto Available: only what may be unselected.
         frame.OnCanUnselect = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
         QVERIFY(!frame.AcceptsDrag(frame.lbAvailable, frame.lbSelected, QPoint(1, 1)));
@@ -296,6 +306,16 @@ private slots:
         frame.StartValueEdit();
         frame.EndValueEdit(true); // unchanged: no event
         QCOMPARE(changes, 1);
+        // A click on the value starts editing too.
+        QWidget *vp = frame.lbSelected->viewport();
+        const QRect r = frame.lbSelected->visualItemRect(frame.lbSelected->item(0));
+        const QPointF onValue(vp->width() - 5, r.center().y());
+        QMouseEvent release(QEvent::MouseButtonRelease, onValue, vp->mapToGlobal(onValue), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &release);
+        QVERIFY(frame.sedValue->isVisible());
+        QCOMPARE(frame.sedValue->Value(), 5);
+        frame.EndValueEdit(false);
         frame.OnCanEditValue = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
         QVERIFY(!frame.ShowsValue(a));
     }

@@ -234,6 +234,8 @@ TFindBar::TFindBar(TRQGridFrame *Frame) : QWidget(Frame), FFrame(Frame)
     FTable->setRowHeight(0, h);
     layout->addWidget(FTable);
     FTable->installEventFilter(this);
+    // A disabled frame closes the bar.
+    Frame->installEventFilter(this);
     FTable->viewport()->installEventFilter(this);
     connect(FTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!FSetting && item)
@@ -441,7 +443,7 @@ void TFindBar::CycleCheckCriterion(int Col)
     if (nextInverted)
         bits |= fbInverted;
     FSetting = true;
-    Item(Col)->setData(kBitsRole, next.isEmpty() ? (bits & ~fbInverted) : bits);
+    Item(Col)->setData(kBitsRole, next.isEmpty() ? (bits & ~(fbInverted | fbMatchMask)) : bits);
     Item(Col)->setText(next);
     FSetting = false;
     FTable->viewport()->update();
@@ -618,6 +620,11 @@ bool TFindBar::GridKeyPress(QKeyEvent *Event)
 
 bool TFindBar::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == FFrame && Event->type() == QEvent::EnabledChange) {
+        if (!FFrame->isEnabled() && !isHidden())
+            FFrame->SetFilter(false);
+        return false;
+    }
     if (Watched == FGridWatched && FGridWatched && Event->type() == QEvent::KeyPress)
         return GridKeyPress(static_cast<QKeyEvent *>(Event));
     if (Watched == FTable && Event->type() == QEvent::KeyPress) {

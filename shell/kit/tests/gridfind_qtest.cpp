@@ -74,6 +74,8 @@ private slots:
     void filterEventWithoutTheBar();
     void escapeInTheGridClosesTheBar();
     void newSearchFlagRoundTrip();
+    void checkBoxColumnCyclesItsCriterion();
+    void disablingTheFrameClosesTheBar();
 };
 
 void GridFindTest::typingOpensTheBarAndFiltersAfterAPause()
@@ -324,6 +326,36 @@ void GridFindTest::newSearchFlagRoundTrip()
     WriteGridNewSearch(false);
     QCOMPARE(ReadGridNewSearch(), false);
     qunsetenv(UserHiveEnvVar);
+}
+
+void GridFindTest::checkBoxColumnCyclesItsCriterion()
+{
+    TFixture fx({QStringLiteral("x"), QString(), QStringLiteral("x"), QString(), QString()});
+    TRQGridFrame &f = *fx.Frame;
+    f.AddCheckBox(1);
+    f.ShowFind(true, false);
+    QVERIFY(fx.Bar()->IsCheckColumn(1));
+    // none -> checked -> unchecked -> none
+    fx.Bar()->CycleCheckCriterion(1);
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r3"}));
+    fx.Bar()->CycleCheckCriterion(1);
+    QCOMPARE(fx.Names().size(), 3);
+    QVERIFY(!fx.Names().contains(QStringLiteral("r1")) && !fx.Names().contains(QStringLiteral("r3")));
+    fx.Bar()->CycleCheckCriterion(1);
+    QCOMPARE(f.HiddenCount(), 0);
+    QCOMPARE(fx.Bar()->Criterion(1), QString());
+    QCOMPARE(fx.Bar()->Bits(1) & fbInverted, 0);
+}
+
+void GridFindTest::disablingTheFrameClosesTheBar()
+{
+    TFixture fx(kTexts);
+    fx.Frame->ShowFind(true, false);
+    fx.Bar()->SetCriterion(1, QStringLiteral("zz"));
+    QCOMPARE(fx.Frame->HiddenCount(), 4);
+    fx.Frame->setEnabled(false);
+    QVERIFY(!fx.Frame->Filter());
+    QCOMPARE(fx.Frame->HiddenCount(), 0);
 }
 
 QTEST_MAIN(GridFindTest)

@@ -171,6 +171,40 @@ private slots:
         QCOMPARE(rows[0][0], QString::fromUtf8("M\xC3\xBCller; A"));
     }
 
+    void DelimiterButtons()
+    {
+        TImportMapperForm form;
+        form.SetFields({"A", "B"});
+        form.SetSourceFile(Write(dir, "d.dat", "a b|c\n"));
+        struct Case
+        {
+            QToolButton *button;
+            QString other;
+            QStringList first;
+        } cases[] = {
+            {form.tbnSpace, "", {"a", "b|c"}},
+            {form.tbnOther, "", {"a b|c"}}, // "Other:" starts with a comma
+            {form.tbnOther, "|", {"a b", "c"}},
+            {form.tbnTab, "", {"a b|c"}},
+        };
+        for (const Case &c : cases) {
+            c.button->click();
+            if (!c.other.isEmpty()) {
+                form.edtOther->setText(c.other);
+            }
+            QCOMPARE(form.edtOther->isEnabled(), c.button == form.tbnOther);
+            form.UpdatePreview();
+            QStringList first;
+            for (int col = 0; col < form.sgPreview->columnCount(); ++col) {
+                if (!Cell(form.sgPreview, 0, col).isEmpty()) {
+                    first << Cell(form.sgPreview, 0, col);
+                }
+            }
+            QCOMPARE(first, c.first);
+        }
+        QCOMPARE(form.edtOther->text(), QString("|"));
+    }
+
     void EmptyQuoteIsUsedForTheImportToo()
     {
         TImportMapperForm form;

@@ -1,4 +1,5 @@
 // The shell's own windows, registered like every subsystem's editors.
+#include "adminlogfrm.h"
 #include "editorregistry.h"
 #include "mainfrm.h"
 #include "productversions.h"
@@ -15,5 +16,9 @@ void RegisterShellEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TProductVersionFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([] { return new TProductVersionFrm(nullptr); });
+    });
+    registry.Register(QStringLiteral("TAdminLogFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm(
+            [] { return new TAdminLogFrm(TAdminLogFrm::OptionsOfSession(), nullptr); });
     });
 }

@@ -1,12 +1,18 @@
 // Admin's start against the three test servers: logged in with the caption and the actions of the
 // rules, a lost central-server connection told once before the end, and unregisterClient on close.
+#include "shell/admin/adminlogfrm.h"
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
+#include "shell/kit/gridframe.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +95,44 @@ private slots:
         frm->close();
         QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), before + 1, 10000));
         QVERIFY(CurrentUser() == nullptr);
+    }
+
+    // The log window searches the server's log: empty texts without filters, the dates as yyyymmdd,
+    // the events joined with "~"; a search for one object type that finds nothing shows the note.
+    void adminLogSearch()
+    {
+        auto frm = Start();
+        QVERIFY(frm->Started());
+        TAdminLogFrm::TOptions o = TAdminLogFrm::OptionsOfSession();
+        o.Connection = CurrentUser()->Rest();
+        TAdminLogFrm log(o);
+        QVERIFY(log.StartText().isEmpty());
+        QVERIFY(log.StopText().isEmpty());
+        QVERIFY(log.EventText().isEmpty());
+        log.btnSearchClick();
+        QVERIFY(!log.pnlNote->isVisibleTo(&log));
+        log.chkFromDate->setChecked(true);
+        log.dtpFromDate->setDate(QDate(2026, 1, 2));
+        QCOMPARE(log.StartText(), QStringLiteral("20260102"));
+        // The to date cannot lie before the from date, nor after today.
+        log.chkToDate->setChecked(true);
+        log.dtpToDate->setDate(QDate(2025, 1, 1));
+        QCOMPARE(log.dtpToDate->date(), QDate(2026, 1, 2));
+        log.dtpToDate->setDate(QDate::currentDate().addDays(3));
+        QCOMPARE(log.dtpToDate->date(), QDate::currentDate());
+        if (log.clbEvent->count() >= 2) {
+            log.clbEvent->item(0)->setCheckState(Qt::Checked);
+            log.clbEvent->item(1)->setCheckState(Qt::Checked);
+            QCOMPARE(log.EventText(), log.clbEvent->item(0)->text() + "~" + log.clbEvent->item(1)->text());
+        }
+        if (log.cbClass->count() > 1) {
+            log.cbClass->setCurrentIndex(1);
+            log.chkFromDate->setChecked(true);
+            log.dtpFromDate->setDate(QDate::currentDate());
+            log.btnSearchClick();
+            QCOMPARE(log.pnlNote->isVisibleTo(&log), log.cggLog->RQObjects(1) == nullptr);
+        }
+        frm->close();
     }
 
     void lostConnectionTellsOnceAndEnds()

@@ -1,4 +1,5 @@
 #include "datetime.h"
+#include "textutils.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -30,17 +31,6 @@ std::optional<TFormatSettings> &DefaultSlot()
     return settings;
 }
 
-// Blanks and control characters at both ends.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString Pad(int value, int width)
 {

@@ -185,6 +185,8 @@ QString DescribeChar(char32_t c)
     return QStringLiteral("\"%1\" - U+%2").arg(QString::fromUcs4(&c, 1), HexCode(c));
 }
 
+} // namespace
+
 // Blanks and control characters at both ends.
 QString TrimBlanks(const QString &text)
 {
@@ -196,6 +198,8 @@ QString TrimBlanks(const QString &text)
         --last;
     return text.mid(first, last - first);
 }
+
+namespace {
 
 void SetInfo(TSyntaxErrorInfo &info, const QString &msg, qsizetype index, qsizetype count)
 {

@@ -129,6 +129,8 @@ void NextTokenQuoted(QString &text, QChar sep, QChar esc, QString &token, const 
 void AppendPart(QString &text, const QString &sep, const QString &prefix, const QString &value);
 void AssignBoth(const QString &text, QString &first, QString &second);
 void TrimAtNull(QString &text);
+// Blanks and control characters (codes up to 32) removed at both ends.
+QString TrimBlanks(const QString &text);
 
 // --- Argument lists ---------------------------------------------------------------------------------
 

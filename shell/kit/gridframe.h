@@ -62,6 +62,7 @@ class TRQGridFrame;
 class TRQObject;
 class TImportMapperForm;
 class TFindBar;
+class TExportWriter;
 
 enum TAddAction { aaNone, aaAdd, aaInsert };
 enum TDelAction { daNone, daMark, daDelete, daFree };
@@ -474,6 +475,9 @@ public:
     void StdFileImport();
     // Rows the export writes: from the captions to the last row, without the blank last row.
     int ExportRowCount() const;
+    // Writes the captions (or column groups) and every exported row through the writer into the file.
+    bool ExportRows(TExportWriter &writer, const QString &FileName, const QStringList &Header,
+                    TExportRowEvent CustomRows, QString *Error);
 
     // --- Editing (gridframe_edit.cpp) -------------------------------------------------------------------
     virtual bool CanEditCell(int ACol, int ARow);

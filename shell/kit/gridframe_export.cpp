@@ -94,6 +94,15 @@ bool TRQGridFrame::FileExport(const QString &FileName, const QStringList &Header
         separator = QStringLiteral("\t");
     TDelimitedExportWriter writer(chosen, separator);
 
+    QString error;
+    if (!ExportRows(writer, request.ChosenFile, Header, CustomRows, &error))
+        throw ERQException(kModule, QStringLiteral("FileExport"), error);
+    return true;
+}
+
+bool TRQGridFrame::ExportRows(TExportWriter &writer, const QString &FileName, const QStringList &Header,
+                              TExportRowEvent CustomRows, QString *Error)
+{
     TExportHeader header;
     header.Title = ExportFileName();
     header.Header = Header;
@@ -120,10 +129,7 @@ bool TRQGridFrame::FileExport(const QString &FileName, const QStringList &Header
         ++row;
         return true;
     };
-    QString error;
-    if (!ExportToFile(request.ChosenFile, writer, header, source, nullptr, &error))
-        throw ERQException(kModule, QStringLiteral("FileExport"), error);
-    return true;
+    return ExportToFile(FileName, writer, header, source, nullptr, Error);
 }
 
 bool TRQGridFrame::SendToExcel(const QString &Name, const QStringList &Header, TExportRowEvent CustomRows)
@@ -138,33 +144,8 @@ bool TRQGridFrame::SendToExcel(const QString &Name, const QStringList &Header, T
     if (!writer) {
         error = tr("The file \"%1\" cannot be written in this format.").arg(QFileInfo(Name).fileName());
     } else {
-        TExportHeader header;
-        header.Title = ExportFileName();
-        header.Header = Header;
-        QStringList captions = GetCaptions();
-        while (captions.size() < ColCount())
-            captions << QString();
-        if (CustomRows)
-            CustomRows(this, 0, captions);
-        else
-            for (const TSuperCaption &g : FSupCaptions)
-                header.Groups.append(TExportColumnGroup{g.FirstCol, g.LastCol, g.Caption});
-        header.Captions = captions;
-        int row = FixedRows();
-        const int end = ExportRowCount();
-        const TExportRowSource source = [&](QStringList &texts) {
-            if (row >= end)
-                return false;
-            texts = FModel->Row(row - FixedRows()).Cells;
-            while (texts.size() < ColCount())
-                texts << QString();
-            if (CustomRows)
-                CustomRows(this, row, texts);
-            ++row;
-            return true;
-        };
         try {
-            if (ExportToFile(Name, *writer, header, source, nullptr, &error))
+            if (ExportRows(*writer, Name, Header, CustomRows, &error))
                 return true;
         } catch (const ERQException &e) {
             error = e.Message();

@@ -10,6 +10,7 @@
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
 #include "shell/kit/stacktrace.h"
+#include "shell/kit/standardform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,8 +39,6 @@ bool gShowUdataDBNames = false;
 
 const QString kTitle = QStringLiteral("Quor Admin");
 const QString kModule = QStringLiteral("TMainFrm");
-// The application's hint-hide pause.
-constexpr int kHintHidePause = 2500;
 
 QString ClassName(const std::exception &e)
 {
@@ -624,7 +623,7 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
                 }
             }
             if (!text.isEmpty()) {
-                const int t = HintDisplayTime(int(text.size()), kHintHidePause);
+                const int t = HintDisplayTime(int(text.size()), TStandardForm::HintHidePause());
                 QToolTip::showText(he->globalPos(), text, w, {}, t < 0 ? 24 * 3600 * 1000 : t);
                 return true;
             }

@@ -12,14 +12,14 @@ TActionState En(bool enabled)
 // P: may edit system parameters.
 bool P(R r)
 {
-    return r.Has(QStringLiteral("systemParam"), alModify) ||
-           (r.HasWholeArea && r.Has(QStringLiteral("orgAreaParam"), alModify));
+    return r.Has(QStringLiteral("systemParam"), rlModify) ||
+           (r.HasWholeArea && r.Has(QStringLiteral("orgAreaParam"), rlModify));
 }
 
 // D: may edit queues.
 bool D(R r)
 {
-    return r.Has(QStringLiteral("domain"), alModify);
+    return r.Has(QStringLiteral("domain"), rlModify);
 }
 
 bool M(R r)
@@ -50,32 +50,32 @@ bool Has(R r, const char *name, int level)
 
 TActionState Awl(R r)
 {
-    return En(r.HasWholeArea && Has(r, "clientGUI", alModify));
+    return En(r.HasWholeArea && Has(r, "clientGUI", rlModify));
 }
 
 TActionState InteractionView(R r)
 {
-    return En(r.HasArea && Has(r, "interactionView", alModify));
+    return En(r.HasArea && Has(r, "interactionView", rlModify));
 }
 
 TActionState AutoReply(R r)
 {
-    return En(Has(r, "email", alOwn));
+    return En(Has(r, "email", rlOwn));
 }
 
 TActionState Routing(R r)
 {
-    return En(r.HasWholeArea && Has(r, "routing", alView));
+    return En(r.HasWholeArea && Has(r, "routing", rlView));
 }
 
 TActionState Udata(R r)
 {
-    return En(Has(r, "udata", alOwn));
+    return En(Has(r, "udata", rlOwn));
 }
 
 TActionState Campaigns(R r)
 {
-    return En(r.HasArea && Has(r, "campaign", alOwn));
+    return En(r.HasArea && Has(r, "campaign", rlOwn));
 }
 
 TActionState SysParams(R r)
@@ -119,27 +119,27 @@ std::vector<TAdminActionDef> BuildActions()
         {"actVersions", "&Product versions", kFile, "", false, -1, "TProductVersionFrm", nullptr, kOn},
         {"actAdminLog", "Lo&g of changes", kFile, "", false, -1, "TAdminLogFrm",
          [](R r) {
-             return En(Has(r, "adminLogGlobal", alView) || (r.HasWholeArea && Has(r, "adminLog", alView)));
+             return En(Has(r, "adminLogGlobal", rlView) || (r.HasWholeArea && Has(r, "adminLog", rlView)));
          },
          kOff},
         {"actExit", "E&xit", kFile, "", true, -1, "", nullptr, kOn},
         // User
         {"actUserAccounts", "&User accounts", kUser, "", false, 3, "TAgentFrm",
-         [](R r) { return En(r.HasArea && Has(r, "agent", alView)); }, kOff},
+         [](R r) { return En(r.HasArea && Has(r, "agent", rlView)); }, kOff},
         {"actUserSkillAndGroup", "Users with &skills and groups", kUser, "", false, 4, "TGroupSkillAgentFrm",
-         [](R r) { return En(r.HasArea && Has(r, "agent", alView)); }, kOff},
+         [](R r) { return En(r.HasArea && Has(r, "agent", rlView)); }, kOff},
         {"actSendMessage", "Send &message...", kUser, "", false, 6, "TSendMessageFrm",
-         [](R r) { return En(r.HasArea && Has(r, "message", alExecute) && r.Connected); }, kOff},
+         [](R r) { return En(r.HasArea && Has(r, "message", rlExecute) && r.Connected); }, kOff},
         {"actLoginMessage", "&Login message", kUser, "", false, 5, "TLoginMessageFrm",
          [](R r) {
-             return En((r.HasArea && Has(r, "loginMsg", alModify)) || Has(r, "loginMsgGlobal", alModify));
+             return En((r.HasArea && Has(r, "loginMsg", rlModify)) || Has(r, "loginMsgGlobal", rlModify));
          },
          kOff},
         {"actPhonebookAdmin", "&Address book", kUser, "", false, 1, "TPhonebookAdminFrm", nullptr, kOn},
         {"actInformationGuide", "Information &Guide", kUser, "", false, -1, "TInformationGuideFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "guide", alModify)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "guide", rlModify)); }, kOn},
         {"actFAQ", "Quor Kno&wledge", kUser, "", false, -1, "TFAQPortalForm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "answerPortal", alModify)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "answerPortal", rlModify)); }, kOn},
         {"actInteractionView", "&Interaction keys", kUser, kIv, false, -1, "TInteractionViewFrm", InteractionView,
          kOn},
         {"actIVAutomaticSearch", "&Automatic search", kUser, kIv, false, -1, "TIVAutomaticSearchFrm",
@@ -151,51 +151,51 @@ std::vector<TAdminActionDef> BuildActions()
          kOff},
         {"actAWL", "&Waiting lists in Quor Agent", kAgentApp, "", false, -1, "TWLFrm", Awl, kOff},
         {"actClientSettings", "&Default settings in agent application", kAgentApp, "", false, -1,
-         "TClientSettingsFrm", [](R r) { return En(r.HasWholeArea && Has(r, "clientSetOrgArea", alModify)); },
+         "TClientSettingsFrm", [](R r) { return En(r.HasWholeArea && Has(r, "clientSetOrgArea", rlModify)); },
          kOff},
         {"actErrandWrapup", "Wra&pup", kAgentApp, "", false, -1, "TErrandWrapupFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "wrapupTime", alModify)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "wrapupTime", rlModify)); }, kOff},
         {"actCustWL", "Cus&tom work levels", kAgentApp, "", false, -1, "TCustomWorkLevelFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "customWorklevel", alModify)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "customWorklevel", rlModify)); }, kOff},
         {"actQuickTexts", "Canned &responses", kAgentApp, "", false, -1, "TQuickTextForm",
-         [](R r) { return En(r.HasArea && Has(r, "quicktext", alOwn)); }, kOn},
+         [](R r) { return En(r.HasArea && Has(r, "quicktext", rlOwn)); }, kOn},
         {"actPresence", "&Activities", kAgentApp, "", false, -1, "TPresenceFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "presenceMsg", alOwn)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "presenceMsg", rlOwn)); }, kOn},
         {"actUcConfig", "UC &system settings", kAgentApp, "", false, -1, "TUcConfigForm",
-         [](R r) { return En(r.HasArea && Has(r, "ucConfig", alOwn)); }, kOn},
+         [](R r) { return En(r.HasArea && Has(r, "ucConfig", rlOwn)); }, kOn},
         {"actJSAPI", "Agent Interface - &JSAPI", kAgentApp, "", false, -1, "TJSAPIForm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "jsApi", alModify)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "jsApi", rlModify)); }, kOn},
         {"actScreenPopUdata", "Contact data for screen &pop in Quor Mistrow", kAgentApp, "", false, -1,
          "TScreenPopUDataForm", [](R r) { return En(r.HasWholeArea); }, kOff},
         // Media / Telephony
         {"actLocationAndAccess", "&Locations, switches and access codes", kMedia, kTel, false, 8,
          "TLocationAccessCodesForm",
          [](R r) {
-             return En(Has(r, "locationIVR", alOwn) || (r.HasWholeArea && Has(r, "locationDns", alOwn)) ||
-                       Has(r, "switch", alOwn));
+             return En(Has(r, "locationIVR", rlOwn) || (r.HasWholeArea && Has(r, "locationDns", rlOwn)) ||
+                       Has(r, "switch", rlOwn));
          },
          kOn},
         {"actExtentions", "&Extensions", kMedia, kTel, false, 2, "TAgentDnForm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "locationDns", alModify)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "locationDns", rlModify)); }, kOn},
         {"actIvrGroupDns", "&Numbers for park and place in queue", kMedia, kTel, false, -1, "TIvrGroupDnFrm",
-         [](R r) { return En(Has(r, "locationIVR", alOwn)); }, kOn},
+         [](R r) { return En(Has(r, "locationIVR", rlOwn)); }, kOn},
         {"actFuncNum", "&Function numbers", kMedia, kTel, false, -1, "TFuncNumForm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "functionNumber", alOwn)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "functionNumber", rlOwn)); }, kOn},
         {"actClassicSysParams", "System &parameters", kMedia, kTel, true, -1, "TParamFrm:class", SysParams, kOn},
         // Media / Outbound telephony
         {"actCampaigns", "&Campaigns", kMedia, kOut, false, -1, "TfrmCampaigns", Campaigns, kOff},
         {"actANumbers", "Caller &ID:s", kMedia, kOut, false, -1, "TANumForm", nullptr, kOn},
         {"actCallRecords", "Callback &records", kMedia, kOut, false, -1, "TCallRecordsFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "callRecord", alOwn)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "callRecord", rlOwn)); }, kOff},
         {"actTreatments", "&Treatments (Callback)", kMedia, kOut, false, -1, "TTreatmentForm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "feedback", alOwn)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "feedback", rlOwn)); }, kOff},
         {"actApptSchedule", "Callback &appointment schedule", kMedia, kOut, false, -1, "TCBApptForm",
-         [](R r) { return En(r.HasArea && Has(r, "apptSchedule", alOwn)); }, kOn},
+         [](R r) { return En(r.HasArea && Has(r, "apptSchedule", rlOwn)); }, kOn},
         {"actOutboundSysParams", "System &parameters", kMedia, kOut, true, -1, "TParamFrm:outgoing", SysParams,
          kOff},
         // Media / Email and work item
         {"actEmailAccounts", "&Email and work item accounts", kMedia, kMail, false, -1, "TEmailAccountConfigForm",
-         [](R r) { return En(r.HasWholeArea && (Has(r, "emailAccount", alOwn) || Has(r, "email", alOwn))); },
+         [](R r) { return En(r.HasWholeArea && (Has(r, "emailAccount", rlOwn) || Has(r, "email", rlOwn))); },
          kOff},
         {"actCategorizationAlgs", "&Methods for categorisation", kMedia, kMail, false, -1, "TEmailAlgorithmForm",
          AutoReply, kOff},
@@ -205,15 +205,15 @@ std::vector<TAdminActionDef> BuildActions()
         {"actEmailSysParams", "System &parameters", kMedia, kMail, true, -1, "TParamFrm:email", SysParams, kOff},
         // Media / Chat
         {"actChatEntrances", "Chat &entrances", kMedia, kChat, false, -1, "TChatEntrancesForm",
-         [](R r) { return En(r.HasArea && Has(r, "chatEntrance", alOwn)); }, kOn},
+         [](R r) { return En(r.HasArea && Has(r, "chatEntrance", rlOwn)); }, kOn},
         {"actChatEngines", "&Chat engines", kMedia, kChat, false, -1, "TChatEnginesFrm",
-         [](R r) { return En(Has(r, "chatEngine", alOwn) && (r.HasWholeArea || NotM(r))); }, kOn},
+         [](R r) { return En(Has(r, "chatEngine", rlOwn) && (r.HasWholeArea || NotM(r))); }, kOn},
         {"actChatSysParams", "System &parameters", kMedia, kChat, true, -1, "TParamFrm:chat", SysParams, kOn},
         // Media
         {"actProactiveWeb", "&Proactive Web", kMedia, "", true, -1, "TProactiveForm",
-         [](R r) { return En(Has(r, "proactiveRule", alOwn)); }, kOff},
+         [](R r) { return En(Has(r, "proactiveRule", rlOwn)); }, kOff},
         {"actWebSDK", "Web SDK", kMedia, "", false, -1, "TWebSDKForm",
-         [](R r) { return En(Has(r, "websdk", alOwn) && (r.HasWholeArea || NotM(r))); }, kOn},
+         [](R r) { return En(Has(r, "websdk", rlOwn) && (r.HasWholeArea || NotM(r))); }, kOn},
         {"actSmsSenders", "&SMS sender addresses", kMedia, "", false, -1, "TSmsSenderForm",
          [](R r) {
              const bool shown = r.HasArea && r.AgentFlag && r.ElevatedAccess;
@@ -223,35 +223,35 @@ std::vector<TAdminActionDef> BuildActions()
         // Routing
         {"actOpenHours", "&Opening hours", kRouting, "", false, 0, "TOpenHourForm",
          [](R r) {
-             return En(r.HasWholeArea && (Has(r, "scheduleEntrance", alModify) || Has(r, "scheduleMenu", alModify)));
+             return En(r.HasWholeArea && (Has(r, "scheduleEntrance", rlModify) || Has(r, "scheduleMenu", rlModify)));
          },
          kOn},
         {"actRouting", "&Routing of contacts", kRouting, "", false, 7, "TRoutingFrm", Routing, kOff},
         {"actRoutSearchOrder", "Ro&uting search order", kRouting, "", false, -1, "TRoutSearchOrderFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "routing", alOwn)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "routing", rlOwn)); }, kOff},
         {"actDomains", "&Queues and waiting lists", kRouting, "", false, 10, "TDomainFrm",
          [](R r) { return En(r.HasArea && D(r)); }, kOff},
         {"actDynamicDomains", "&Template queues and waiting lists", kRouting, "", false, -1, "TDynDomainFrm",
-         [](R r) { return En(Has(r, "dynamicDomain", alModify)); }, kOff},
+         [](R r) { return En(Has(r, "dynamicDomain", rlModify)); }, kOff},
         {"actEscalationConstraints", "&Escalation constraint", kRouting, "", false, -1, "TEscConstrForm",
-         [](R r) { return En(Has(r, "escConstraint", alOwn) || (r.HasWholeArea && Has(r, "routing", alModify))); },
+         [](R r) { return En(Has(r, "escConstraint", rlOwn) || (r.HasWholeArea && Has(r, "routing", rlModify))); },
          kOff},
         {"actEscalationPoints", "Escalation &points", kRouting, "", false, -1, "TEscPointFrm",
-         [](R r) { return En(Has(r, "escPoint", alOwn)); }, kOff},
+         [](R r) { return En(Has(r, "escPoint", rlOwn)); }, kOff},
         {"actEntranceMenuChoice", "Entrances and &menu choices", kRouting, "", false, -1, "TEntrMenuTaskFrm",
-         [](R r) { return En(r.HasWholeArea && (Has(r, "entrance", alOwn) || Has(r, "menu", alOwn))); }, kOff},
+         [](R r) { return En(r.HasWholeArea && (Has(r, "entrance", rlOwn) || Has(r, "menu", rlOwn))); }, kOff},
         {"actErrandEscalation", "Es&calation from predefined personal queue", kRouting, "", false, -1,
          "TErrandEscForm", Routing, kOn},
         {"actBorrowAgents", "Temporary &workforce from dialer campaigns", kRouting, "", false, -1,
          "TBorrowAgentsFrm", [](R r) { return En(Campaigns(r).Enabled && r.HasWholeArea && D(r)); }, kOn},
         {"actIVRSchedule", "&Schedules", kRouting, "", true, 9, "TScheduleFrm",
          [](R r) {
-             return En(X(r) && ((r.HasArea && Has(r, "scheduleIvr", alModify)) ||
-                                Has(r, "scheduleIvrGlob", alModify)));
+             return En(X(r) && ((r.HasArea && Has(r, "scheduleIvr", rlModify)) ||
+                                Has(r, "scheduleIvrGlob", rlModify)));
          },
          kOff},
         {"actDialogFlows", "&Dialogue flows", kRouting, "", false, -1, "TDialogueFrm",
-         [](R r) { return En(X(r) && Has(r, "dialogueFlow", alView)); }, kOff},
+         [](R r) { return En(X(r) && Has(r, "dialogueFlow", rlView)); }, kOff},
         // Routing / Service node configuration
         {"actSnParams", "Call parameters", kRouting, kSn, false, -1, "TCallParamForm",
          [](R r) { return En(X(r) && S(r)); }, kOn},
@@ -284,13 +284,13 @@ std::vector<TAdminActionDef> BuildActions()
          },
          kHidden},
         {"actOrgAreas", "&Organisation areas", kOrganise, "", false, -1, "TOrgAreaFrm",
-         [](R r) { return En(Has(r, "orgArea", alOwn)); }, kOff},
+         [](R r) { return En(Has(r, "orgArea", rlOwn)); }, kOff},
         {"actSubAreas", "&Subareas", kOrganise, "", false, -1, "TSubAreaFrm",
-         [](R r) { return En(Has(r, "subArea", alOwn)); }, kOff},
+         [](R r) { return En(Has(r, "subArea", rlOwn)); }, kOff},
         {"actRoles", "&Access roles", kOrganise, "", false, -1, "TRoleFrm",
-         [](R r) { return En(Has(r, "role", alView)); }, kOff},
+         [](R r) { return En(Has(r, "role", rlView)); }, kOff},
         {"actGroupsAndSkills", "&Groups and skills", kOrganise, "", false, -1, "TGroupAndSkillFrm",
-         [](R r) { return En(r.HasArea && Has(r, "groupSkill", alOwn)); }, kOff},
+         [](R r) { return En(r.HasArea && Has(r, "groupSkill", rlOwn)); }, kOff},
         {"actConnectionPoints", "&Connection endpoints", kOrganise, "", false, -1, "TConnectionFrm", SysParams,
          kOn},
         {"actUdata", "Contact data, &basic configuration", kOrganise, "", false, -1, "TUdataFrm", Udata, kOff},
@@ -299,18 +299,18 @@ std::vector<TAdminActionDef> BuildActions()
         {"actUdataExceptions", "Contact data, &exception names", kOrganise, "", false, -1, "TUdataExceptionFrm",
          Awl, kOff},
         {"actValueSet", "Contact data, &value sets", kOrganise, "", false, -1, "TValueSetFrm",
-         [](R r) { return En(r.HasWholeArea && Has(r, "valueSet", alOwn)); }, kOn},
+         [](R r) { return En(r.HasWholeArea && Has(r, "valueSet", rlOwn)); }, kOn},
         {"actSysParam", "S&ystem parameters", kOrganise, "", true, -1, "TParamFrm:ovr",
-         [](R r) { return En(P(r) || Has(r, "security", alModify)); }, kOff},
+         [](R r) { return En(P(r) || Has(r, "security", rlModify)); }, kOff},
         // Statistics
         {"actThresholds", "Thresholds for &Service levels", kStatistics, "", false, -1, "TServiceLevelFrm",
          [](R r) {
-             return En((r.HasWholeArea && Has(r, "sLevOrgArea", alModify)) || (r.HasArea && D(r)) ||
-                       Has(r, "dynamicDomain", alModify));
+             return En((r.HasWholeArea && Has(r, "sLevOrgArea", rlModify)) || (r.HasArea && D(r)) ||
+                       Has(r, "dynamicDomain", rlModify));
          },
          kOff},
         {"actErrand", "&Task types", kStatistics, "", false, -1, "TEntrMenuTaskFrm:errand",
-         [](R r) { return En(r.HasWholeArea && Has(r, "errand", alOwn)); }, kOff},
+         [](R r) { return En(r.HasWholeArea && Has(r, "errand", rlOwn)); }, kOff},
         {"actTaskEval", "Tas&k type assignment for e-mail and work item", kStatistics, "", false, -1,
          "TTaskEvalForm", [](R r) { return En(r.HasArea); }, kOn},
         {"actSysParamStat", "System &parameters", kStatistics, "", true, -1, "TParamFrm:stat", SysParams, kOff},
@@ -353,7 +353,7 @@ QHash<QString, TActionState> AdminActionStates(const TAdminRightsInput &in)
     }
     // The service-node submenu: hidden and disabled unless X; then shown and enabled exactly with
     // dialogueFlow at modify.
-    const bool sn = in.SecondDbConfigured && in.Has(QStringLiteral("dialogueFlow"), alModify);
+    const bool sn = in.SecondDbConfigured && in.Has(QStringLiteral("dialogueFlow"), rlModify);
     states.insert(QString::fromLatin1(ServiceNodeMenuKey), TActionState{sn, sn});
     states.insert(QString::fromLatin1(HelpItemKey), TActionState{in.HelpAddress, true});
     return states;

@@ -12,7 +12,7 @@
 #include <vector>
 
 // Levels of an access function, rising.
-enum TAccessLevel { alExecute = 0, alView = 1, alModify = 2, alOwn = 3 };
+enum TRightLevel { rlExecute = 0, rlView = 1, rlModify = 2, rlOwn = 3 };
 
 // Everything the rules read.
 struct TAdminRightsInput

@@ -64,7 +64,7 @@ QHash<QString, int> AllRights()
                           "security",
                           "sLevOrgArea",
                           "errand"}) {
-        r.insert(QString::fromLatin1(n), alOwn);
+        r.insert(QString::fromLatin1(n), rlOwn);
     }
     return r;
 }
@@ -204,7 +204,7 @@ const TRightsCase kCases[] = {
      },
      {{"actDirectRouting", false, true}, {"actSnGateways", true, true}}},
     {"ServiceNodeMenuNeedsDialogueFlowModify",
-     [](TAdminRightsInput &in) { in.Rights[QStringLiteral("dialogueFlow")] = alView; },
+     [](TAdminRightsInput &in) { in.Rights[QStringLiteral("dialogueFlow")] = rlView; },
      {{ServiceNodeMenuKey, false, false}, {"actDialogFlows", true, true}}},
     {"MultitenantWithoutWholeArea",
      [](TAdminRightsInput &in) {
@@ -239,10 +239,10 @@ const TRightsCase kCases[] = {
     {"NoHelpAddress", [](TAdminRightsInput &in) { in.HelpAddress = false; }, {{HelpItemKey, false, true}}},
     {"LevelsRise",
      [](TAdminRightsInput &in) {
-         in.Rights[QStringLiteral("agent")] = alExecute;   // below view
-         in.Rights[QStringLiteral("routing")] = alModify;  // view yes, own no
-         in.Rights[QStringLiteral("message")] = alExecute; // execute suffices
-         in.Rights[QStringLiteral("email")] = alModify;
+         in.Rights[QStringLiteral("agent")] = rlExecute;   // below view
+         in.Rights[QStringLiteral("routing")] = rlModify;  // view yes, own no
+         in.Rights[QStringLiteral("message")] = rlExecute; // execute suffices
+         in.Rights[QStringLiteral("email")] = rlModify;
          in.Rights.remove(QStringLiteral("emailAccount"));
      },
      {{"actUserAccounts", false, true},
@@ -269,20 +269,20 @@ const TRightsCase kCases[] = {
      [](TAdminRightsInput &in) {
          in.Rights.remove(QStringLiteral("systemParam"));
          in.Rights.remove(QStringLiteral("security"));
-         in.Rights[QStringLiteral("orgAreaParam")] = alModify;
+         in.Rights[QStringLiteral("orgAreaParam")] = rlModify;
      },
      {{"actSysParam", true, true}, {"actOutboundSysParams", true, true}, {"actSysParamStat", true, true}}},
     {"SystemParamsAreaRightNeedsWholeArea",
      [](TAdminRightsInput &in) {
          in.Rights.remove(QStringLiteral("systemParam"));
-         in.Rights[QStringLiteral("security")] = alModify;
+         in.Rights[QStringLiteral("security")] = rlModify;
          in.HasWholeArea = false;
      },
      {{"actSysParam", true, true}, {"actEmailSysParams", false, true}, {"actChatSysParams", false, true}}},
     {"RightNamesMatchExactly",
      [](TAdminRightsInput &in) {
          in.Rights.clear();
-         in.Rights[QStringLiteral("ORGAREA")] = alOwn;
+         in.Rights[QStringLiteral("ORGAREA")] = rlOwn;
      },
      {{"actOrgAreas", false, true}}},
 };

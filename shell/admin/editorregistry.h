@@ -32,3 +32,5 @@ TEditorRegistry &EditorRegistry();
 
 // The shell's own windows: about, product versions, administration log.
 void RegisterShellEditors(TEditorRegistry &registry);
+// The system-parameter window.
+void RegisterParamEditor(TEditorRegistry &registry);

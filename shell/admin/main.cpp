@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
 
     // The editors this build has.
     RegisterShellEditors(EditorRegistry());
+    RegisterParamEditor(EditorRegistry());
 
     int rc = 0;
     {

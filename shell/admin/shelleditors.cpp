@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "model/gui/paramfrm.h"
 #include "shell/kit/about.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
@@ -20,5 +21,13 @@ void RegisterShellEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TAdminLogFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm(
             [] { return new TAdminLogFrm(TAdminLogFrm::OptionsOfSession(), nullptr); });
+    });
+}
+
+void RegisterParamEditor(TEditorRegistry &registry)
+{
+    // The six system-parameter actions open the window on their own tab.
+    registry.Register(QStringLiteral("TParamFrm"), [](TMainFrm &main, const QString &tab) {
+        return ShowParamForm(&main, tab, [&main](TSystemParamList *list) { main.ReloadSysParamsAndRights(list); });
     });
 }

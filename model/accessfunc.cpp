@@ -530,6 +530,29 @@ void TRoleList::ReadRoles(const TRowSet &Rows)
                       Rows.Int(r, sa) > 0, false));
 }
 
+namespace {
+
+// Calls Fn(row, role) for every row whose role exists; rows come grouped by role, so the role is looked up
+// once per run of equal ids.
+template <typename Fn> void ForEachRoleRow(const TRoleList &List, const TRowSet &Rows, int IdColumn, Fn Body)
+{
+    TRole *role = nullptr;
+    qint64 lastId = 0;
+    bool haveLast = false;
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        const qint64 roleId = Rows.Int(r, IdColumn);
+        if (!haveLast || roleId != lastId) {
+            role = List.FindById(int(roleId));
+            lastId = roleId;
+            haveLast = true;
+        }
+        if (role)
+            Body(r, role);
+    }
+}
+
+} // namespace
+
 void TRoleList::ReadRoleAccessFunctions(const TRowSet &Rows)
 {
     if (!Rows.HasRows())
@@ -538,18 +561,7 @@ void TRoleList::ReadRoleAccessFunctions(const TRowSet &Rows)
     const int rightGui = Rows.Column(QStringLiteral("right_gui_description"));
     const int clsGui = Rows.Column(QStringLiteral("object_class_gui_description"));
     TAccessFuncList *catalogue = FAccessFunctions;
-    TRole *role = nullptr;
-    qint64 lastId = 0;
-    bool haveLast = false;
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        const qint64 roleId = Rows.Int(r, id);
-        if (!haveLast || roleId != lastId) {
-            role = FindById(int(roleId));
-            lastId = roleId;
-            haveLast = true;
-        }
-        if (!role)
-            continue;
+    ForEachRoleRow(*this, Rows, id, [&](int r, TRole *role) {
         const QString rightText = Rows.Str(r, rightGui);
         const QString classText = Rows.Str(r, clsGui);
         TRQObject *f = catalogue ? catalogue->GetByGuiName(Key(rightText, classText)) : nullptr;
@@ -560,7 +572,7 @@ void TRoleList::ReadRoleAccessFunctions(const TRowSet &Rows)
         role->FAccessFunctions.Add(f);
         role->FLoadedAccessFunctions.Add(f);
         role->SetSaved();
-    }
+    });
 }
 
 void TRoleList::ReadRoleTree(const TRowSet &Rows)
@@ -570,18 +582,7 @@ void TRoleList::ReadRoleTree(const TRowSet &Rows)
     const int managing = Rows.Column(QStringLiteral("managing_role_id"));
     const int managed = Rows.Column(QStringLiteral("managed_role_id"));
     const int gui = Rows.Column(QStringLiteral("managed_gui_description"));
-    TRole *role = nullptr;
-    qint64 lastId = 0;
-    bool haveLast = false;
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        const qint64 roleId = Rows.Int(r, managing);
-        if (!haveLast || roleId != lastId) {
-            role = FindById(int(roleId));
-            lastId = roleId;
-            haveLast = true;
-        }
-        if (!role)
-            continue;
+    ForEachRoleRow(*this, Rows, managing, [&](int r, TRole *role) {
         const int managedId = int(Rows.Int(r, managed));
         TRole *m = FindById(managedId);
         if (!m) {
@@ -599,7 +600,7 @@ void TRoleList::ReadRoleTree(const TRowSet &Rows)
         role->FManagedRoles.Add(m);
         role->FLoadedManagedRoles.Add(m);
         role->SetSaved();
-    }
+    });
 }
 
 void TRoleList::ReadManagedRoles(const TJSONHandle &Reply)

@@ -195,42 +195,28 @@ void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QStrin
 
     const QString spName = DataSet.Name();
     if (error) {
+        // A request that never ran: the result form gets -1 and the failure's text, otherwise it raises.
+        const auto failed = [&](const std::exception &e) {
+            if (Result) {
+                if (code == 0)
+                    code = -1;
+                if (fault.isEmpty())
+                    fault = GetExceptionMessage(e);
+            } else {
+                DataSet.Close();
+                RaiseDBException(&e, code, fault, obj, paramText, spName, FuncName, Caller.Module);
+            }
+        };
         try {
             std::rethrow_exception(error);
         } catch (const EProviderError &e) {
             // The server's unexpected answer is not the request's failure: its code decides.
-            if (e.HResult() != EProviderError::HResultUnexpected) {
-                if (Result) {
-                    if (code == 0)
-                        code = -1;
-                    if (fault.isEmpty())
-                        fault = GetExceptionMessage(e);
-                } else {
-                    DataSet.Close();
-                    RaiseDBException(&e, code, fault, obj, paramText, spName, FuncName, Caller.Module);
-                }
-            }
+            if (e.HResult() != EProviderError::HResultUnexpected)
+                failed(e);
         } catch (const std::exception &e) {
-            if (Result) {
-                if (code == 0)
-                    code = -1;
-                if (fault.isEmpty())
-                    fault = GetExceptionMessage(e);
-            } else {
-                DataSet.Close();
-                RaiseDBException(&e, code, fault, obj, paramText, spName, FuncName, Caller.Module);
-            }
+            failed(e);
         } catch (...) {
-            const std::runtime_error e("Unknown failure of the request");
-            if (Result) {
-                if (code == 0)
-                    code = -1;
-                if (fault.isEmpty())
-                    fault = GetExceptionMessage(e);
-            } else {
-                DataSet.Close();
-                RaiseDBException(&e, code, fault, obj, paramText, spName, FuncName, Caller.Module);
-            }
+            failed(std::runtime_error("Unknown failure of the request"));
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 #include <QTimer>
 
@@ -39,7 +40,7 @@ void LoadOnce(TSpHost &Host, const QString &Subsystem, const QString &Path)
 
 } // namespace
 
-TQuorTestServers::TQuorTestServers(int Endpoints)
+TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) : FHost(DatabaseFile)
 {
     InitFixtureResources();
     FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
@@ -110,6 +111,14 @@ void TQuorTestServers::AddUser(const TFixtureUser &User)
     FHost.Exec(
         QStringLiteral("INSERT OR IGNORE INTO agent (agent_name, first_name, last_name) VALUES (:n, :n, :n)"),
         {{QStringLiteral("n"), User.Name}});
+}
+
+bool TQuorTestServers::LoadDemoData(QString *Error)
+{
+    if (FHost.Catalogues().contains(QStringLiteral("demo"))) {
+        return true;
+    }
+    return FHost.LoadCatalogue(QStringLiteral(":/fixturecat/demo.json"), Error);
 }
 
 QString TQuorTestServers::InitReplyText(const QString &Result, const QStringList &EndPoints,
@@ -261,6 +270,13 @@ int TQuorTestServers::CentralConnections() const
     return count;
 }
 
+QString NewFixturePassword()
+{
+    QByteArray bytes(12, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 bool IsFixtureMode(const QStringList &Arguments)
 {
     return Arguments.contains(QStringLiteral("--fixture"));
@@ -270,7 +286,21 @@ int RunFixtureServer(const QStringList &Arguments)
 {
     int endpoints = 1;
     int lifetime = 600;
+    QString database;
+    bool demoData = false;
     QList<TFixtureUser> users;
+    auto addUser = [&users](const QString &nameAndPassword) {
+        TFixtureUser user;
+        user.Name = nameAndPassword.section(QLatin1Char(':'), 0, 0);
+        user.Password = nameAndPassword.section(QLatin1Char(':'), 1);
+        users.append(user);
+    };
+    // A password handed over out of sight of the process list; gone from the environment once read.
+    const QString fromEnv = QString::fromUtf8(qgetenv("QUOR_FIXTURE_USER"));
+    qunsetenv("QUOR_FIXTURE_USER");
+    if (fromEnv.indexOf(QLatin1Char(':')) > 0) {
+        addUser(fromEnv);
+    }
     for (int i = 0; i < Arguments.size(); ++i) {
         const QString arg = Arguments.at(i);
         const QString next = Arguments.value(i + 1);
@@ -280,25 +310,36 @@ int RunFixtureServer(const QStringList &Arguments)
         } else if (arg == QLatin1String("--lifetime")) {
             lifetime = qMax(1, next.toInt());
             ++i;
-        } else if (arg == QLatin1String("--user") && next.contains(QLatin1Char(':'))) {
-            TFixtureUser user;
-            user.Name = next.section(QLatin1Char(':'), 0, 0);
-            user.Password = next.section(QLatin1Char(':'), 1);
-            users.append(user);
+        } else if (arg == QLatin1String("--user") && next.indexOf(QLatin1Char(':')) > 0) {
+            addUser(next);
             ++i;
+        } else if (arg == QLatin1String("--database") && !next.isEmpty()) {
+            database = next;
+            ++i;
+        } else if (arg == QLatin1String("--demo-data")) {
+            demoData = true;
         }
     }
+    QTextStream out(stdout);
     if (users.isEmpty()) {
+        // Never a built-in password: one made for this run.
         TFixtureUser user;
         user.Name = QStringLiteral("admin");
-        user.Password = QStringLiteral("secret");
+        user.Password = NewFixturePassword();
         users.append(user);
+        out << "user " << user.Name << ' ' << user.Password << '\n';
     }
-    TQuorTestServers servers(endpoints);
+    TQuorTestServers servers(endpoints, database);
+    if (demoData) {
+        QString error;
+        if (!servers.LoadDemoData(&error)) {
+            out << "failed to store the demo data: " << error << '\n';
+            return 1;
+        }
+    }
     for (const TFixtureUser &user : users) {
         servers.AddUser(user);
     }
-    QTextStream out(stdout);
     if (!servers.Start()) {
         out << "failed to start\n";
         return 1;
@@ -310,6 +351,9 @@ int RunFixtureServer(const QStringList &Arguments)
     }
     out << "appserver " << servers.AppServer().Port() << '\n';
     out << "gateway " << servers.GatewayAddress() << '\n';
+    if (!database.isEmpty()) {
+        out << "database " << database << '\n';
+    }
     out << "ready\n";
     out.flush();
     QTimer::singleShot(lifetime * 1000, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -56,8 +56,9 @@ public:
 
     static constexpr int MaxEndpoints = 4;
 
-    // Endpoints: 1 to MaxEndpoints central servers.
-    explicit TQuorTestServers(int Endpoints = 1);
+    // Endpoints: 1 to MaxEndpoints central servers. DatabaseFile: the stored-procedure host's SQLite
+    // file, kept between runs (empty: in memory).
+    explicit TQuorTestServers(int Endpoints = 1, const QString &DatabaseFile = QString());
     ~TQuorTestServers();
     TQuorTestServers(const TQuorTestServers &) = delete;
     TQuorTestServers &operator=(const TQuorTestServers &) = delete;
@@ -74,6 +75,9 @@ public:
     QString GatewayAddress() const;
 
     void AddUser(const TFixtureUser &User);
+    // The demo's rows (areas, sub-areas, users, roles, system parameters, the rights of admin); in a
+    // kept database only once. False with the reason when they cannot be stored.
+    bool LoadDemoData(QString *Error = nullptr);
 
     // initRequest of one endpoint: its result, the endpoint list it gives (host, port, ...; the
     // default: every endpoint of the fixture) and its single-sign-on settings.
@@ -119,10 +123,17 @@ private:
     QList<TFixtureUser> FUsers;
 };
 
-// The demo mode of the quor-testserver program ("--fixture"): all three servers with the user
-// admin/secret (options: --user NAME:PASSWORD, repeatable; --endpoints N; --lifetime SECONDS, default
-// 600), the connection "Fixture" written into the settings store of the calling user (QUOR_USER_HIVE),
-// then one line per server ("central <host> <port>", "appserver <port>", "gateway <address>") and
-// "ready"; serves until the lifetime ends. The exit code.
+// The demo mode of the quor-testserver program ("--fixture"): all three servers, the connection
+// "Fixture" written into the settings store of the calling user (QUOR_USER_HIVE), then one line per
+// server ("central <host> <port>", "appserver <port>", "gateway <address>") and "ready"; serves until
+// the lifetime ends. The exit code. Options:
+//   --user NAME:PASSWORD    a user (repeatable; the password is visible in the process list)
+//   QUOR_FIXTURE_USER=NAME:PASSWORD in the environment: a user, read once and removed
+//   with no user at all: admin with a password made for the run, printed ("user admin <password>")
+//   --database FILE         keep the data in this SQLite file (created when missing); default in memory
+//   --demo-data             add the demo's rows (once per database)
+//   --endpoints N, --lifetime SECONDS (default 600)
 bool IsFixtureMode(const QStringList &Arguments);
+// A password for one run: 16 characters of the URL-safe base64 alphabet from the system's random source.
+QString NewFixturePassword();
 int RunFixtureServer(const QStringList &Arguments);

@@ -107,11 +107,24 @@ bool TypeMatches(const QString &type, const QJsonValue &v)
 
 } // namespace
 
-TSpHost::TSpHost() : FId(NextHostId++)
+// The statements of the catalogues' tables and seed a database has run, so that a kept database
+// runs each only once.
+static const char *const AppliedTable = "quor_catalogue_statement";
+
+TSpHost::TSpHost(const QString &DatabaseFile) : FId(NextHostId++), FFile(DatabaseFile)
 {
     InitCatalogueResources();
-    FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
+    if (FFile.isEmpty())
+        FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
+    else
+        FUri = FFile;
     FAnchor = Db();
+    QString error;
+    if (!ExecSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (catalogue TEXT NOT NULL, statement TEXT NOT NULL, "
+                                "PRIMARY KEY (catalogue, statement))")
+                     .arg(QLatin1String(AppliedTable)),
+                 {}, nullptr, nullptr, &error))
+        qWarning("sphost: database %s not usable: %s", qPrintable(FUri), qPrintable(error));
     LoadNewCatalogues();
 }
 
@@ -161,7 +174,10 @@ QSqlDatabase TSpHost::Db()
         QStringLiteral("quorsphost-%1-%2").arg(QString::number(FId), QString::number(quintptr(thread)));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(FUri);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    // A file is named as it stands (no URI parsing of its name); the connections of the threads
+    // wait for each other's writes.
+    db.setConnectOptions(FFile.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI")
+                                         : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open())
         qWarning("sphost: database not opened: %s", qPrintable(db.lastError().text()));
     FConnections.insert(thread, db);
@@ -271,19 +287,33 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
     }
 
     const QVariantMap none;
+    const QString seen = QStringLiteral("SELECT 1 FROM %1 WHERE catalogue = :catalogue AND statement = :statement")
+                             .arg(QLatin1String(AppliedTable));
+    const QString note = QStringLiteral("INSERT INTO %1 (catalogue, statement) VALUES (:catalogue, :statement)")
+                             .arg(QLatin1String(AppliedTable));
     QSqlDatabase db = Db();
     db.transaction();
     for (const char *section : {"tables", "seed"}) {
         for (const QJsonValue &v : root.value(QLatin1String(section)).toArray()) {
+            const QString statement = v.toString();
+            const QVariantMap key{{QStringLiteral("catalogue"), catalogue}, {QStringLiteral("statement"), statement}};
+            QList<QVariantList> rows;
             QString sqlError;
-            if (!ExecSql(v.toString(), none, nullptr, nullptr, &sqlError)) {
+            bool ok = ExecSql(seen, key, &rows, nullptr, &sqlError);
+            if (ok && !rows.isEmpty())
+                continue;
+            ok = ok && ExecSql(statement, none, nullptr, nullptr, &sqlError) &&
+                 ExecSql(note, key, nullptr, nullptr, &sqlError);
+            if (!ok) {
                 db.rollback();
-                return fail(
-                    QStringLiteral("%1: %2 (%3)").arg(QLatin1String(section), sqlError, v.toString()));
+                // A kept database made from another version of the catalogue cannot take it.
+                const QString where = FFile.isEmpty() ? QString() : QStringLiteral(" in ") + FFile;
+                return fail(QStringLiteral("%1%2: %3 (%4)").arg(QLatin1String(section), where, sqlError, statement));
             }
         }
     }
-    db.commit();
+    if (!db.commit())
+        return fail(QStringLiteral("not stored: ") + db.lastError().text());
     for (auto it = procedures.begin(); it != procedures.end(); ++it)
         FProcedures.insert(it.key(), it.value());
     FCatalogues << catalogue;

@@ -6,7 +6,10 @@
 // values are always bound by parameter name, never spliced into SQL text.
 //
 // The host may be used from several threads: each thread gets its own
-// connection to the same shared in-memory database, and calls are serialised.
+// connection to the same database, and calls are serialised. The database is
+// in memory (gone with the host) unless a database file is named: then it is
+// kept there, and a catalogue's tables and seed rows go into the file once,
+// so that the rows written by the calls survive the next start.
 //
 // Adding a subsystem's catalogue: write testserver/catalogue/<name>.json, list
 // it in a resource file of its own in testserver/ (prefix "/", file
@@ -91,13 +94,19 @@ struct TSpFault
 class TSpHost
 {
 public:
-    // Creates the database and loads every catalogue under :/catalogue (base.json first, then by name).
-    TSpHost();
+    // Creates the database (in memory, or the SQLite file DatabaseFile, opened as it is when it
+    // exists) and loads every catalogue under :/catalogue (base.json first, then by name).
+    explicit TSpHost(const QString &DatabaseFile = QString());
     ~TSpHost();
     TSpHost(const TSpHost &) = delete;
     TSpHost &operator=(const TSpHost &) = delete;
 
-    // Loads one more catalogue (a file or resource path); false with the reason on failure.
+    // The database file; empty for the in-memory database.
+    QString DatabaseFile() const { return FFile; }
+
+    // Loads one more catalogue (a file or resource path); false with the reason on failure. Each
+    // statement of its tables and seed runs once in the life of the database: statements a kept
+    // database has seen before are skipped, new ones are run.
     bool LoadCatalogue(const QString &path, QString *error = nullptr);
     // Loads the catalogues under :/catalogue that are not loaded yet; the number loaded.
     int LoadNewCatalogues();
@@ -152,6 +161,7 @@ private:
 
     mutable std::recursive_mutex FLock;
     int FId;
+    QString FFile;
     QString FUri;
     QSqlDatabase FAnchor;
     QHash<QThread *, QSqlDatabase> FConnections;

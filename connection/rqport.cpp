@@ -516,6 +516,16 @@ void TRQPort::HandlePlainBytes(QByteArray Data)
             Data = start < 0 ? QByteArray() : Data.mid(start);
         }
         if (!TParser::GetNextMsg(text, Data, FMsgBuffer)) {
+            if (FMsgBuffer.size() > MaxFrameLength) {
+                // A message that never ends would otherwise grow the buffer without bound.
+                PortError("HandleTCPMsg", "Message too long, Disconnecting",
+                          {QString::number(FMsgBuffer.size())});
+                FMsgBuffer.clear();
+                if (FOwner) {
+                    FOwner->Post(std::make_unique<TProtocolErrorMsg>());
+                }
+                ConnectionBroken("Protocol Error", 0);
+            }
             break;
         }
         const bool wasEncrypted = FEncrypted;

@@ -321,6 +321,23 @@ TEST_F(PortStream, OversizeFrameIsAProtocolErrorAndBreaksTheConnection)
     EXPECT_TRUE(Server.WaitForClientCloses(1, Bound));
 }
 
+TEST_F(PortStream, PlainMessageThatNeverEndsBreaksTheConnection)
+{
+    StartPort();
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Init());
+    // Before log-in the stream is plain text; a message without its closing brace must not be
+    // buffered without bound.
+    QByteArray endless("{[event~1~F]~x=[");
+    endless.append(QByteArray(TRQPort::MaxFrameLength, 'a'));
+    Server.SendRaw(endless);
+    EXPECT_TRUE(Next<TProtocolErrorMsg>()) << LastOther.toStdString();
+    auto broken = Next<TConnectionBrokenMsg>();
+    ASSERT_TRUE(broken) << LastOther.toStdString();
+    EXPECT_EQ(broken->Text(), "Protocol Error");
+    EXPECT_TRUE(Server.WaitForClientCloses(1, Bound));
+}
+
 TEST_F(PortStream, OpenClearsCipherBuffersAndCount)
 {
     Server.SetAnswerKeepAlive(false);

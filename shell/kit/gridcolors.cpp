@@ -164,6 +164,11 @@ TTables &Built()
 
 } // namespace
 
+double GridLuminance(TColor Colour)
+{
+    return Luminance(Lin(Colour));
+}
+
 void BuildGridColourTables()
 {
     Build(Tables());

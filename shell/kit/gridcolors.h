@@ -37,6 +37,8 @@ struct TTextColourLimit
     quint8 Level = 255;
 };
 
+// Luminance of a colour: the square root of the eye-weighted squares of its linear fractions, 0 .. 1.
+double GridLuminance(TColor Colour);
 // (Re)builds both tables from the current system colours.
 void BuildGridColourTables();
 TColor GetCellBackColour(int Scheme, int Level);

@@ -63,8 +63,10 @@ bool TGridEditFilter::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (!FFrame->Grid())
         return false;
-    if (Watched == FGrid || Watched == FViewport || Watched == FHeaderViewport)
+    if (Watched == FGrid || Watched == FViewport || Watched == FHeaderViewport) {
+        FFrame->GridHintTrack(Watched, Event);
         return FFrame->GridEvent(Watched, Event);
+    }
     QWidget *w = qobject_cast<QWidget *>(Watched);
     if (!w)
         return false;

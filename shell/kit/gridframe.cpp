@@ -2,6 +2,7 @@
 
 #include "accessiblegrid.h"
 #include "exceptions.h"
+#include "gridheader.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
 
@@ -90,6 +91,8 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
     vh->setSectionResizeMode(QHeaderView::Fixed);
     vh->setDefaultSectionSize(std::max(kDefaultRowHeight, FGrid->fontMetrics().height()));
 
+    // The frame draws the header cells too.
+    FGrid->setHorizontalHeader(new TRQGridHeader(this, FGrid));
     QHeaderView *hh = FGrid->horizontalHeader();
     hh->setMinimumSectionSize(0);
     hh->setDefaultSectionSize(kDefaultColWidth);

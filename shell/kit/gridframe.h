@@ -63,6 +63,7 @@ class TRQObject;
 class TImportMapperForm;
 class TFindBar;
 class TExportWriter;
+class THintEx;
 
 enum TAddAction { aaNone, aaAdd, aaInsert };
 enum TDelAction { daNone, daMark, daDelete, daFree };
@@ -594,6 +595,13 @@ public:
     static QRect CheckBoxRect(const QRect &CellRect, Qt::Alignment Alignment);
     // Shortens Text with an ellipsis to Rect (3 pixels in, vertically centred); Rect shrinks to the text.
     static void FitCellText(const QFontMetrics &Metrics, QRect &Rect, QString &Text, bool Centre);
+    // The check-box (Radio: radio-button) size of the widget's style; false when the style gives none and the
+    // menu check-mark size was taken instead.
+    static bool GetCheckBoxSize(const QWidget *Widget, bool Radio, QSize &Size);
+    // The pressed header column, -1 for none.
+    int DownCol() const { return FDownCol; }
+    // The window that shows the hints of the grid's cells (nil before the first hint).
+    THintEx *GridHint() const { return FGridHint; }
 
     // --- Command events (writing one updates the buttons) ----------------------------------------------
     const TAddEvent &OnAdd() const { return FOnAdd; }
@@ -706,6 +714,8 @@ private:
     // A tool-tip event of the grid or its header; true when handled.
     bool GridToolTip(QObject *Watched, QEvent *Event);
     void PaintSplitterHandle(QWidget *Handle);
+    // Mouse and key events of the grid and its header that end the shown hint.
+    void GridHintTrack(QObject *Watched, QEvent *Event);
     void UpdateLinkCursor(const QPoint &Pos);
     void ComputeAcc(int ACol, int ARow);
     // The frame's current cell goes to the grid (outside update blocks).
@@ -819,4 +829,8 @@ private:
     QString FLastAccText;
     const TRQObject *FLastAccObj = nullptr;
     bool FLastAccEditable = false;
+    // The hint window and the area (in FHintArea's coordinates) whose leaving hides it.
+    THintEx *FGridHint = nullptr;
+    QPointer<QWidget> FHintArea;
+    QRect FHintRect;
 };

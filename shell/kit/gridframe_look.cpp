@@ -2,8 +2,11 @@
 #include "gridframe.h"
 
 #include "accessiblegrid.h"
+#include "findbar.h"
 #include "gridcolors.h"
 #include "griddelegate.h"
+#include "gridheader.h"
+#include "hintwindow.h"
 #include "rqobject.h"
 
 #include <QApplication>
@@ -11,13 +14,13 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSplitter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -30,6 +33,20 @@ const char *const kBlankRowHint = "Double click an empty cell here to add a new 
 int Scaled(const QWidget *W, int Pixels)
 {
     return static_cast<int>(std::lround(Pixels * W->logicalDpiX() / 96.0));
+}
+
+// The grid, its in-place editor or the find bar has the focus.
+bool FocusInGrid(const TRQGridFrame *Frame)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (Frame->Grid()->hasFocus())
+        return true;
+    if (!focus)
+        return false;
+    const QWidget *editor = Frame->CurrentEditor();
+    const QWidget *findBar = Frame->FindBar();
+    return (editor && (editor == focus || editor->isAncestorOf(focus))) ||
+           (findBar && findBar->isVisible() && findBar->isAncestorOf(focus));
 }
 
 } // namespace
@@ -46,8 +63,7 @@ int TRQGridFrame::GetCellHighlightLevel(int ACol, int ARow)
     } else if (ARow == Row()) {
         level = ACol == Col() || RowSelect() ? 1 : 0.5;
     }
-    const bool focus = FGrid->hasFocus() || (FEditor && FEditor->isAncestorOf(QApplication::focusWidget())) ||
-                       (FEditor && FEditor->hasFocus());
+    const bool focus = FocusInGrid(this);
     if (FDimSelection != 0 && !focus)
         level = FDimSelection == 255 ? 0 : level * (255 - FDimSelection) / 255.0;
     if (focus && Sorted() && ColumnClick() && FixedRows() > 0 && ACol == SortColumn())
@@ -91,8 +107,9 @@ void TRQGridFrame::CalcCellColors(int ACol, int ARow, TColor &Background, TColor
     CellLook(ACol, ARow, scheme, state);
     const int level = GetCellHighlightLevel(ACol, ARow);
     Background = GetCellBackColour(scheme, level);
+    // Striped: the odd data rows (the first, the third...) except the current row.
     const int zebra = Zebra();
-    if (zebra > 0 && ARow >= FixedRows() && ARow != Row() && (ARow - FixedRows()) % 2 == 1)
+    if (zebra > 0 && ARow >= FixedRows() && ARow != Row() && ARow % 2 == 1)
         Background = BlendColors(ColorToRGB(clWindowText), Background, zebra);
     Foreground = GetCellTextColour(scheme, state, level);
 }
@@ -113,10 +130,29 @@ int TRQGridFrame::Zebra() const
 {
     if (Gridlines())
         return 0;
-    return ColorLuminance(ColorToRGB(clWindow)) >= 128 ? 6 : 18;
+    return GridLuminance(clWindow) >= 0.5 ? 6 : 18;
 }
 
 // --- Drawing ------------------------------------------------------------------------------------------
+
+bool TRQGridFrame::GetCheckBoxSize(const QWidget *Widget, bool Radio, QSize &Size)
+{
+    const QStyle *style = Widget ? Widget->style() : QApplication::style();
+    if (style) {
+        const int w = style->pixelMetric(
+            Radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, Widget);
+        const int h = style->pixelMetric(
+            Radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, nullptr, Widget);
+        if (w > 0 && h > 0) {
+            Size = QSize(w, h);
+            return true;
+        }
+    }
+    // The menu check mark: 13 pixels at 96 dots per inch.
+    const int side = Widget ? Scaled(Widget, 13) : 13;
+    Size = QSize(side, side);
+    return false;
+}
 
 QRect TRQGridFrame::CheckBoxRect(const QRect &CellRect, Qt::Alignment Alignment)
 {
@@ -145,14 +181,20 @@ void TRQGridFrame::FitCellText(const QFontMetrics &Metrics, QRect &Rect, QString
 void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow)
 {
     const QRect rect = Option.rect;
-    if (rect.height() <= 0 || ARow < FixedRows() || ARow >= RowCount())
+    if (rect.height() <= 0 || rect.width() <= 0 || ARow < 0 || ARow >= RowCount())
         return;
+    if (ARow < FixedRows()) {
+        if (auto *header = qobject_cast<TRQGridHeader *>(FGrid->horizontalHeader()))
+            header->DrawHeaderCell(Painter, rect, ACol);
+        return;
+    }
     TColor bg = 0, fg = 0;
     CalcCellColors(ACol, ARow, bg, fg);
     int scheme = 0, textState = 0;
     CellLook(ACol, ARow, scheme, textState);
     const bool current = ARow == Row() && ACol == Col();
-    const bool focus = FGrid->hasFocus();
+    const bool focus = FocusInGrid(this);
+    const bool disabled = FReadOnly || !FGrid->isEnabled() || !isEnabled();
     Painter->save();
     Painter->setClipRect(rect);
     Painter->fillRect(rect, ColorToQColor(bg));
@@ -163,7 +205,7 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
         box.initFrom(FGrid);
         box.rect = CheckBoxRect(rect, Alignment(ACol));
         box.state = QStyle::State_None;
-        const bool inactive = FReadOnly || !isEnabled() || scheme == gcsReadOnly;
+        const bool inactive = disabled || scheme == gcsReadOnly;
         if (!inactive)
             box.state |= QStyle::State_Enabled;
         if (GetCellHighlightLevel(ACol, ARow) >= 255)
@@ -206,7 +248,8 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
         Painter->drawText(textRect, h | Qt::AlignVCenter | Qt::TextSingleLine,
                           fm.elidedText(text, Qt::ElideRight, std::max(0, textRect.width())));
         // The blank last row invites the next entry, in one text across the row.
-        if (FEmptyEnding && !FReadOnly && isEnabled() && ARow == RowCount() - 1 && RowIsBlank(ARow)) {
+        if (FEmptyEnding && !FReadOnly && isEnabled() && FGrid->isEnabled() && ARow == RowCount() - 1 &&
+            RowIsBlank(ARow)) {
             Painter->setPen(ColorToQColor(BlendColors(fg, bg, 64)));
             const int x = FGrid->columnViewportPosition(0) + 3;
             Painter->drawText(QRect(x, rect.top(), 4000, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -228,16 +271,35 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
 bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo)
 {
     QHeaderView *hh = FGrid->horizontalHeader();
-    QWidget *area = ARow < FixedRows() ? hh->viewport() : FGrid->viewport();
+    const bool header = ARow < FixedRows();
+    QWidget *area = header ? hh->viewport() : FGrid->viewport();
     QRect rect;
-    if (ARow < FixedRows())
+    if (header)
         rect = QRect(hh->sectionViewportPosition(ACol), 0, hh->sectionSize(ACol), hh->height());
     else
         rect = FGrid->visualRect(FModel->index(ARow - FixedRows(), ACol));
     if (rect.isEmpty())
         return false;
-    const QString text = Cells(ACol, ARow);
-    const QFontMetrics fm = ARow < FixedRows() ? hh->fontMetrics() : FGrid->fontMetrics();
+    QString text = Cells(ACol, ARow);
+    QFont font = header ? hh->font() : FGrid->font();
+    HintInfo.Bold = false;
+    QString group;
+    int first = -1, last = -1;
+    if (header && HasSuperCaption(ACol, group, first, last)) {
+        const int split = TRQGridHeader::SplitLine(rect);
+        if (Pos.y() < split) {
+            // Over the group caption: its text, bold, over the group's columns.
+            auto *gh = qobject_cast<TRQGridHeader *>(hh);
+            rect = gh ? gh->GroupCaptionRect(ACol)
+                      : QRect(rect.left(), rect.top(), rect.width(), split - rect.top());
+            text = group;
+            font.setBold(true);
+            HintInfo.Bold = true;
+        } else {
+            rect.setTop(split - Scaled(this, 3));
+        }
+    }
+    const QFontMetrics fm(font);
     HintInfo.CursorRect = rect;
     HintInfo.HintStr = rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4) ? text : FGrid->toolTip();
     HintInfo.HintPos = area->mapToGlobal(Pos);
@@ -273,12 +335,57 @@ bool TRQGridFrame::GridToolTip(QObject *Watched, QEvent *Event)
         return false;
     TGridHintInfo info;
     if (col < 0 || row < 0 || !GridHintShow(col, row, he->pos(), info)) {
-        QToolTip::hideText();
+        if (FGridHint)
+            FGridHint->HideHint();
         Event->ignore();
         return true;
     }
-    QToolTip::showText(info.HintPos, info.HintStr, area, info.CursorRect);
+    if (!FGridHint) {
+        FGridHint = new THintEx(this);
+        FGridHint->setObjectName(QStringLiteral("GridHint"));
+        FGridHint->SetShape(hsRegular);
+        FGridHint->SetDelay(0);
+    }
+    // The same hint at the same place stays as it is.
+    if (FGridHint->isVisible() && FGridHint->HintText() == info.HintStr &&
+        FGridHint->Anchor() == info.HintPos && FHintArea == area)
+        return true;
+    QFont font = area->font();
+    font.setBold(info.Bold);
+    FGridHint->setFont(font);
+    FHintArea = area;
+    FHintRect = info.CursorRect;
+    FGridHint->DisplayHint(info.HintStr, info.HintPos, false);
     return true;
+}
+
+void TRQGridFrame::GridHintTrack(QObject *Watched, QEvent *Event)
+{
+    if (!FGridHint || (!FGridHint->isVisible() && !FGridHint->IsDelayRunning()))
+        return;
+    switch (Event->type()) {
+    case QEvent::MouseMove:
+        if (Watched == FHintArea &&
+            FHintRect.contains(static_cast<QMouseEvent *>(Event)->position().toPoint()))
+            return;
+        break;
+    case QEvent::HoverMove:
+        if (Watched == FHintArea &&
+            FHintRect.contains(static_cast<QHoverEvent *>(Event)->position().toPoint()))
+            return;
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        break;
+    default:
+        return;
+    }
+    FGridHint->HideHint();
 }
 
 // --- Accessibility ------------------------------------------------------------------------------------

@@ -8,16 +8,15 @@
 #include "model/orgarea.h"
 #include "model/sysparams.h"
 #include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -155,7 +154,8 @@ public:
     QList<int> ColWidths;
 };
 
-TParamFrm::TParamFrm(QWidget *owner) : TStandardForm(owner)
+TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
+    : TStandardForm(owner), FAreaSession(AreaSession ? AreaSession : AreaFilterSession())
 {
     setObjectName(QStringLiteral("ParamFrm"));
     setWindowTitle(QStringLiteral("System parameters"));
@@ -164,17 +164,13 @@ TParamFrm::TParamFrm(QWidget *owner) : TStandardForm(owner)
     for (int i = 0; i <= kOrgAreaImage; ++i)
         ilParamHints << HintImage(i);
 
+    // The user's current area as it is now: the filter's own start may make another area current.
+    FRememberedArea = FAreaSession->FilterCurrentArea();
+
     auto *layout = new QVBoxLayout(pnlMain);
-    auto *filterRow = new QHBoxLayout;
-    lblArea = new QLabel(QStringLiteral("Organisation area"), pnlMain);
-    AreaFilter = new QComboBox(pnlMain);
+    AreaFilter = new TAreaFilterFrame(pnlMain, FAreaSession, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
-    AreaFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    lblArea->setBuddy(AreaFilter);
-    filterRow->addWidget(lblArea);
-    filterRow->addWidget(AreaFilter);
-    filterRow->addStretch(1);
-    layout->addLayout(filterRow);
+    layout->addWidget(AreaFilter);
     tcParam = new QTabWidget(pnlMain);
     tcParam->setObjectName(QStringLiteral("tcParam"));
     layout->addWidget(tcParam, 1);
@@ -232,30 +228,20 @@ TParamFrm::TParamFrm(QWidget *owner) : TStandardForm(owner)
     const bool areaRight = session.HasAccess(alModify, QStringLiteral("orgAreaParam"));
     FList = TSystemParamList::CreateFromDB(true);
 
-    // The organisation areas of the session that hold parameters, by key.
-    QMap<QString, TRQObject *> areas;
-    for (TRQObject *t : *FList) {
-        for (TRQObject *o : static_cast<TSysParamTab *>(t)->Params()) {
-            if (o->OrgArea() && !o->OrgName().isEmpty())
-                areas.insert(o->OrgName(), o->OrgArea());
-        }
-    }
-    FShowFilter = areaRight && !areas.isEmpty();
+    // The area filter: the organisation areas alone, side by side with their label; the system right
+    // adds the all-areas entry and starts on it.
+    AreaFilter->SetOnlyOrg(true);
+    AreaFilter->SetLayout(aflHorisontal);
+    FShowFilter = areaRight && FAreaSession->FilterAccessibleAreas().Count() > 0;
     if (FSystemRight) {
-        TOrgArea *all = session.AllArea();
-        AreaFilter->addItem(all && !all->GuiName().isEmpty() ? all->GuiName() : AllAreaText,
-                            QVariant::fromValue<quintptr>(0));
+        AreaFilter->SetShowAllOrg(true);
+        AreaFilter->SetOrgArea(FAreaSession->FilterAllArea());
     }
-    for (TRQObject *a : areas)
-        AreaFilter->addItem(a->GuiName().isEmpty() ? a->DBName() : a->GuiName(),
-                            QVariant::fromValue(reinterpret_cast<quintptr>(a)));
-    AreaFilter->setCurrentIndex(AreaFilter->count() > 0 ? 0 : -1);
-    lblArea->setVisible(FShowFilter);
     AreaFilter->setVisible(FShowFilter);
-    connect(AreaFilter, &QComboBox::currentIndexChanged, this, [this] {
-        rqgParam->HideEditor();
-        FillGrid();
-    });
+    AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) {
+        if (IsOrg)
+            AreaChanged();
+    };
 
     for (TRQObject *t : *FList) {
         auto *tab = static_cast<TSysParamTab *>(t);
@@ -319,17 +305,34 @@ TSysParamTab *TParamFrm::CurrentTab() const
     return i >= 0 && i < FTabs.size() ? FTabs[i] : nullptr;
 }
 
-TRQObject *TParamFrm::FilterArea() const
+TOrgArea *TParamFrm::FilterArea() const
 {
-    if (!FShowFilter || AreaFilter->currentIndex() < 0)
+    if (!FShowFilter)
         return nullptr;
-    return reinterpret_cast<TRQObject *>(AreaFilter->currentData().value<quintptr>());
+    TOrgArea *area = AreaFilter->OrgArea();
+    // The all-areas entry (and the key it stands for, the system's empty one).
+    if (!area || area == FAreaSession->FilterAllArea() || area->DBName().isEmpty())
+        return nullptr;
+    return area;
 }
 
-void TParamFrm::SetFilterArea(TRQObject *Area)
+void TParamFrm::SetFilterArea(TOrgArea *Area)
 {
-    const int i = AreaFilter->findData(QVariant::fromValue(reinterpret_cast<quintptr>(Area)));
-    AreaFilter->setCurrentIndex(i >= 0 ? i : 0);
+    TOrgArea *wanted = Area ? Area : FAreaSession->FilterAllArea();
+    QComboBox *cb = AreaFilter->cbOrgArea;
+    for (int i = 0; i < cb->count(); ++i) {
+        if (reinterpret_cast<TOrgArea *>(cb->itemData(i).value<quintptr>()) == wanted) {
+            cb->setCurrentIndex(i);
+            AreaFilter->ChooseOrgIndex(i);
+            return;
+        }
+    }
+}
+
+void TParamFrm::AreaChanged()
+{
+    rqgParam->HideEditor();
+    FillGrid();
 }
 
 void TParamFrm::TabChanged(int Index)
@@ -353,7 +356,7 @@ void TParamFrm::FillGrid()
         for (TSysParamTab *t : FTabs)
             if (t)
                 tabs << t;
-    TRQObject *area = FilterArea();
+    const TOrgArea *area = FilterArea();
     rqgParam->BeginUpdate();
     rqgParam->Clear();
     for (TSysParamTab *tab : tabs) {
@@ -415,7 +418,7 @@ bool TParamFrm::CanEditValue(const TSysParamBase *Param) const
     if (Param->RequiresTicket() && !ModelSession().HasElevatedAccess())
         return false;
     // The parameter belongs to the area chosen in the filter.
-    TRQObject *area = FilterArea();
+    const TOrgArea *area = FilterArea();
     if (area ? Param->OrgName() != area->DBName() : !Param->OrgName().isEmpty())
         return false;
     return FList->CanEdit(Param);
@@ -650,6 +653,8 @@ void TParamFrm::done(int Result)
     if (!FClosed) {
         FClosed = true;
         rqgParam->HideEditor();
+        if (FSystemRight)
+            FAreaSession->SetFilterCurrentArea(FRememberedArea);
         if (FSaved && OnApplySystemParams)
             OnApplySystemParams(FList);
     }

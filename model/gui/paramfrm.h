@@ -11,9 +11,11 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QTabWidget;
+class TAreaFilterFrame;
+class TAreaFilterSession;
+class TOrgArea;
 class TRQObject;
 class TRQGridFrame;
 class TSpinEdit;
@@ -31,8 +33,9 @@ class TParamFrm : public TStandardForm
 {
     Q_OBJECT
 public:
-    // Reads the parameters (raises ERQException when the server gives none).
-    explicit TParamFrm(QWidget *owner = nullptr);
+    // Reads the parameters (raises ERQException when the server gives none). The area filter works on
+    // AreaSession, or on the installed one (AreaFilterSession()) when it is null.
+    explicit TParamFrm(QWidget *owner = nullptr, TAreaFilterSession *AreaSession = nullptr);
     ~TParamFrm() override;
 
     // Selects the tab of that name (unknown: logs and takes the first), fills the grid and shows the
@@ -46,9 +49,8 @@ public:
     TSpinEdit *sedValue;
     QLineEdit *edtValue;
     QComboBox *cbValue;
-    // The organisation-area filter: "[All]" (with the system right) and the session's areas.
-    QLabel *lblArea;
-    QComboBox *AreaFilter;
+    // The organisation-area filter: "[All]" (with the system right) and the user's areas.
+    TAreaFilterFrame *AreaFilter;
     // Index = deployment method + 1; 6 the organisation-area parameter.
     QList<QPixmap> ilParamHints;
 
@@ -58,9 +60,12 @@ public:
     bool AreaFilterShown() const { return FShowFilter; }
     // The parameter tab shown (null for "[All]").
     TSysParamTab *CurrentTab() const;
-    // The area chosen in the filter; null for all areas.
-    TRQObject *FilterArea() const;
-    void SetFilterArea(TRQObject *Area);
+    // The area chosen in the filter; null for all areas (and while the filter is hidden).
+    TOrgArea *FilterArea() const;
+    // Chooses the area's entry in the filter as the user does (null: the all-areas entry).
+    void SetFilterArea(TOrgArea *Area);
+    // The user's current area when the window opened; set back on closing with the system right.
+    TOrgArea *RememberedArea() const { return FRememberedArea; }
 
     TSysParamBase *RowParam(int Row) const;
     // The row of a parameter by name and area key (empty: the system's); -1 when not shown.
@@ -87,6 +92,7 @@ protected:
 private:
     class TMyFormData;
     void TabChanged(int Index);
+    void AreaChanged();
     void ValueExit(int Row, const QString &OldVal, const QString &NewVal);
     void CheckToggle(int Row, bool &Checked);
     QWidget *EditorFor(int Row);
@@ -94,6 +100,8 @@ private:
     bool IsRepresentative(const TSysParamBase *Param) const;
     void ShowError(const QString &Text);
 
+    TAreaFilterSession *FAreaSession = nullptr;
+    TOrgArea *FRememberedArea = nullptr;
     TSystemParamList *FList = nullptr;
     QList<TSysParamTab *> FTabs;
     bool FSystemRight = false;

@@ -2,3 +2,41 @@
 #pragma once
 
 #include "model/tests/modeltestbed_helper.h"
+#include "shell/kit/areafilterframe.h"
+
+#include <memory>
+
+// The area filter's view of the test session: its areas (all of them accessible unless Accessible is
+// filled), its all-areas pseudo area, and a current area of its own. Installs itself while it lives.
+class TTestAreaSession : public TAreaFilterSession
+{
+public:
+    explicit TTestAreaSession(TFakeSession &Session)
+        : FSession(Session), None(CreatePseudoArea(NoneAreaText))
+    {
+        SetAreaFilterSession(this);
+    }
+    ~TTestAreaSession() override
+    {
+        SetAreaFilterSession(nullptr);
+        Accessible.Clear();
+    }
+    TRQObjectList &FilterAreas() override { return FSession.Areas; }
+    TRQObjectList &FilterAccessibleAreas() override
+    {
+        return Accessible.Count() > 0 || NoAccessible ? Accessible : FSession.Areas;
+    }
+    TOrgArea *FilterCurrentArea() const override { return Current; }
+    void SetFilterCurrentArea(TOrgArea *Area) override { Current = Area; }
+    TOrgArea *FilterAllArea() const override { return FSession.All.get(); }
+    TOrgArea *FilterNoneArea() const override { return None.get(); }
+
+    TOrgArea *Current = nullptr;
+    // Not owned; empty: the session's areas (unless NoAccessible).
+    TRQObjectList Accessible;
+    bool NoAccessible = false;
+
+private:
+    TFakeSession &FSession;
+    std::unique_ptr<TOrgArea> None;
+};

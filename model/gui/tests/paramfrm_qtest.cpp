@@ -37,6 +37,11 @@ private slots:
     void RightsPerParameter_data();
     void RightsPerParameter();
     void AreaFilterChoosesTheRows();
+    void AreaFilterByRights_data();
+    void AreaFilterByRights();
+    void ChoosingAnAreaRefillsTheGrid();
+    void CurrentAreaSetBackOnClose_data();
+    void CurrentAreaSetBackOnClose();
     void UnknownTabSelectsTheFirstAndLogs();
     void HintsAndHelp();
 
@@ -70,7 +75,35 @@ private:
     }
 
     std::unique_ptr<TModelServer> Server;
+    // Chooses the filter entry with that text as the user does: the list closes on it.
+    static bool ChooseArea(TParamFrm &Form, const QString &Text)
+    {
+        QComboBox *cb = Form.AreaFilter->cbOrgArea;
+        const int i = cb->findText(Text);
+        if (i < 0)
+            return false;
+        cb->setCurrentIndex(i);
+        emit cb->activated(i);
+        return true;
+    }
+    static QStringList FilterTexts(TParamFrm &Form)
+    {
+        QStringList texts;
+        for (int i = 0; i < Form.AreaFilter->cbOrgArea->count(); ++i)
+            texts << Form.AreaFilter->cbOrgArea->itemText(i);
+        return texts;
+    }
+    // A second area, "South", with its own copy of the area tab's queue limit (5).
+    TOrgArea *AddSouth()
+    {
+        auto *south = new TOrgArea(QStringLiteral("zzz"), QStringLiteral("South"), false);
+        south->SetSaved();
+        Session->Areas.Add(south);
+        return south;
+    }
+
     std::unique_ptr<TFakeSession> Session;
+    std::unique_ptr<TTestAreaSession> AreaSession;
     QStringList RestBoxes;
 };
 
@@ -84,6 +117,7 @@ void TParamFrmTest::init()
     Session->Areas.Add(north);
     Session->ModifyRights = {QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")};
     SetModelSession(Session.get());
+    AreaSession = std::make_unique<TTestAreaSession>(*Session);
     // The e-mail tab holds a system parameter and an area parameter.
     Server->Host().Exec(QStringLiteral(
         "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) VALUES "
@@ -104,6 +138,7 @@ void TParamFrmTest::cleanup()
     MessageBoxHook::Reset();
     SetRestErrorBox({});
     SetModelSession(nullptr);
+    AreaSession.reset();
     Session.reset();
     Server.reset();
     RestBoxes.clear();
@@ -356,12 +391,13 @@ void TParamFrmTest::RightsPerParameter()
     }
     QVERIFY2(!form.CanEditValue(list->GetByName(QStringLiteral("systemType"))), "set at installation");
 
-    // The grid asks the same question: a locked row opens no editor.
+    // The grid asks the same question: Enter on a locked row opens no editor.
     form.SelectTabByName(QStringLiteral("email"));
     form.SetFilterArea(nullptr);
     const int row = form.RowOfParam(QStringLiteral("mailServer"));
     if (row > 0) {
-        form.rqgParam->Edit(pcValue, row);
+        form.rqgParam->GoToCell(pcValue, row);
+        form.rqgParam->ActivateCell(false, true);
         QCOMPARE(form.rqgParam->CurrentEditor() != nullptr, systemParamEditable);
         form.rqgParam->HideEditor();
     }
@@ -371,7 +407,7 @@ void TParamFrmTest::AreaFilterChoosesTheRows()
 {
     TParamFrm form;
     QVERIFY(form.AreaFilterShown());
-    QCOMPARE(form.AreaFilter->itemText(0), QStringLiteral("[All]"));
+    QCOMPARE(form.AreaFilter->cbOrgArea->itemText(0), QStringLiteral("[All]"));
     form.SelectTabByName(QStringLiteral("email"));
     QVERIFY(!form.FilterArea());
     // All areas: the system parameters, and the area parameter standing for its copies.
@@ -395,6 +431,149 @@ void TParamFrmTest::AreaFilterChoosesTheRows()
     QVERIFY(form.RowOfParam(QStringLiteral("mailServer")) > 0);
     QVERIFY(form.RowOfParam(QStringLiteral("queueLimit"), QStringLiteral("nor")) > 0);
     QCOMPARE(form.RowOfParam(QStringLiteral("passwordMinLength")), -1); // "sec" is not offered
+}
+
+void TParamFrmTest::AreaFilterByRights_data()
+{
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("accessibleAreas");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("selected");
+
+    const QString sys = QStringLiteral("systemParam"), area = QStringLiteral("orgAreaParam");
+    const QString all = QStringLiteral("[All]"), north = QStringLiteral("North"),
+                  south = QStringLiteral("South");
+    QTest::newRow("both rights") << QStringList{sys, area} << true << true << QStringList{all, north, south}
+                                 << all;
+    // Without the system right there is no all-areas entry: the filter starts on the current area.
+    QTest::newRow("area right") << QStringList{area} << true << true << QStringList{north, south} << south;
+    QTest::newRow("system right") << QStringList{sys} << true << false << QStringList{all, north, south}
+                                  << all;
+    QTest::newRow("no area of the user's")
+        << QStringList{sys, area} << false << false << QStringList{all} << all;
+}
+
+void TParamFrmTest::AreaFilterByRights()
+{
+    QFETCH(QStringList, rights);
+    QFETCH(bool, accessibleAreas);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, selected);
+    TOrgArea *south = AddSouth();
+    AreaSession->Current = south;
+    AreaSession->NoAccessible = !accessibleAreas;
+    Session->ModifyRights = QSet<QString>(rights.begin(), rights.end());
+
+    TParamFrm form;
+    QVERIFY(Show(form));
+    QCOMPARE(form.AreaFilterShown(), shown);
+    QCOMPARE(form.AreaFilter->isVisible(), shown);
+    // Organisation areas alone, the list beside its label.
+    QVERIFY(form.AreaFilter->OnlyOrg());
+    QVERIFY(!form.AreaFilter->cbSubArea->isVisible());
+    QCOMPARE(form.AreaFilter->Layout(), aflHorisontal);
+    QCOMPARE(FilterTexts(form), entries);
+    QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), selected);
+    // A hidden filter, or its all-areas entry, leaves every area's parameter locked.
+    QCOMPARE(form.FilterArea() == south, shown && selected == QStringLiteral("South"));
+    QVERIFY(form.FilterArea() || !form.CanEditValue(form.ParamList()->GetByName(
+                                     QStringLiteral("queueLimit"), QStringLiteral("nor"))));
+}
+
+void TParamFrmTest::ChoosingAnAreaRefillsTheGrid()
+{
+    Session->Elevated = true;
+    AddSouth();
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("area"));
+    QVERIFY(Show(form));
+    QVERIFY(!form.FilterArea());
+
+    // All areas: one area's copies stand for the others, locked and marked as area parameters.
+    const int limit = form.RowOfParam(QStringLiteral("queueLimit"), QStringLiteral("nor"));
+    QVERIFY(limit > 0);
+    QCOMPARE(form.RowOfParam(QStringLiteral("queueLimit"), QStringLiteral("zzz")), -1);
+    QCOMPARE(form.rqgParam->RowCount(), 3);
+    for (int row = 1; row < form.rqgParam->RowCount(); ++row) {
+        QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("Org. area parameter"));
+        QVERIFY(!form.rqgParam->IsCellEditable(pcValue, row));
+        form.rqgParam->GoToCell(pcValue, row);
+        form.rqgParam->ActivateCell(false, true);
+        QVERIFY(!form.rqgParam->CurrentEditor());
+    }
+
+    struct Case
+    {
+        const char *Area;
+        const char *Key;
+        const char *Limit;
+    } cases[] = {{"South", "zzz", "5"}, {"North", "nor", "12"}};
+    for (const Case &c : cases) {
+        QVERIFY(ChooseArea(form, QString::fromLatin1(c.Area)));
+        QCOMPARE(form.FilterArea()->DBName(), QString::fromLatin1(c.Key));
+        const int row = form.RowOfParam(QStringLiteral("queueLimit"), QString::fromLatin1(c.Key));
+        QVERIFY2(row > 0, c.Area);
+        QCOMPARE(form.rqgParam->Cells(pcValue, row), QString::fromLatin1(c.Limit));
+        QVERIFY(form.rqgParam->IsCellEditable(pcValue, row));
+        QCOMPARE(form.CellHint(pcValue, row), QString());
+    }
+    // Only North has a dial mode of its own.
+    QVERIFY(form.RowOfParam(QStringLiteral("dialMode"), QStringLiteral("nor")) > 0);
+    QVERIFY(ChooseArea(form, QStringLiteral("South")));
+    QCOMPARE(form.rqgParam->RowCount(), 2);
+
+    // A value typed under an area is saved for that area alone.
+    const int row = form.RowOfParam(QStringLiteral("queueLimit"), QStringLiteral("zzz"));
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.sedValue));
+    form.sedValue->setText(QStringLiteral("7"));
+    QTest::keyClick(form.sedValue, Qt::Key_Return);
+    QCOMPARE(ServerValue(QStringLiteral("queueLimit"), QStringLiteral("zzz")), QStringLiteral("7"));
+    QCOMPARE(ServerValue(QStringLiteral("queueLimit"), QStringLiteral("nor")), QStringLiteral("12"));
+    QVERIFY(ChooseArea(form, QStringLiteral("[All]")));
+    QVERIFY(!form.FilterArea());
+    QCOMPARE(form.rqgParam->Cells(pcValue, 1), QStringLiteral("Org. area parameter"));
+}
+
+void TParamFrmTest::CurrentAreaSetBackOnClose_data()
+{
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("southAccessible");
+    QTest::addColumn<QString>("currentAfterClose");
+
+    // With the system right the window starts on "[All]" and gives the user's area back; without it
+    // the filter keeps the current area in step with the choice, as everywhere.
+    const QStringList both{QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")};
+    QTest::newRow("system right") << both << true << QStringLiteral("zzz");
+    // The filter lists North alone and so makes it current at once; the user's South still comes back.
+    QTest::newRow("system right, current area not listed") << both << false << QStringLiteral("zzz");
+    QTest::newRow("area right") << QStringList{QStringLiteral("orgAreaParam")} << true << QStringLiteral("nor");
+}
+
+void TParamFrmTest::CurrentAreaSetBackOnClose()
+{
+    QFETCH(QStringList, rights);
+    QFETCH(bool, southAccessible);
+    QFETCH(QString, currentAfterClose);
+    Session->ModifyRights = QSet<QString>(rights.begin(), rights.end());
+    TOrgArea *south = AddSouth();
+    AreaSession->Current = south;
+    if (!southAccessible)
+        AreaSession->Accessible.Add(Session->Areas.FindArea(QStringLiteral("nor")));
+
+    TParamFrm form;
+    QVERIFY(Show(form));
+    QCOMPARE(form.RememberedArea(), south);
+    if (southAccessible) {
+        QCOMPARE(AreaSession->Current, south);
+        QVERIFY(ChooseArea(form, QStringLiteral("North")));
+    }
+    QCOMPARE(AreaSession->Current->DBName(), QStringLiteral("nor"));
+    form.reject();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(AreaSession->Current->DBName(), currentAfterClose);
 }
 
 void TParamFrmTest::UnknownTabSelectsTheFirstAndLogs()

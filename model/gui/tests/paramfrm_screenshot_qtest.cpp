@@ -28,6 +28,10 @@ private slots:
         session.Areas.Add(north);
         session.ModifyRights = {QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")};
         TSessionScope scope(session);
+        TTestAreaSession areas(session);
+        auto *south = new TOrgArea(QStringLiteral("zzz"), QStringLiteral("South"), false);
+        session.Areas.Add(south);
+        areas.Current = south;
         server.Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, "
                                           "param_type, min_value, max_value) VALUES "
                                           "('', 'mailServer', 'smtp.example.com', 'string', 1, 80), ('nor', "

@@ -1,13 +1,31 @@
 #include "adminsession.h"
 
+#include "connection/gui/chooseareaform.h"
 #include "connection/gui/dialogloginui.h"
 #include "connection/session/rquser.h"
 #include "model/accessfunc.h"
 #include "model/sysparams.h"
+#include "shell/kit/areafilterframe.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
+
+QPointer<TChooseAreaForm> gAreaChooser;
+
+// The log-in dialogs, with the program's own area chooser when it has one.
+class TAdminLoginUI : public TDialogLoginUI
+{
+public:
+    bool ChooseArea(QString &orgArea, const TRQObjectList &areas) override
+    {
+        if (gAreaChooser) {
+            return gAreaChooser->Execute(orgArea, areas);
+        }
+        return TDialogLoginUI::ChooseArea(orgArea, areas);
+    }
+};
 
 class TAdminUserSession : public IAdminSession
 {
@@ -23,6 +41,7 @@ public:
         env.ConnectionLost = hooks.ConnectionLost;
         env.Version = QCoreApplication::applicationVersion();
         FUser = std::make_unique<TAdminUser>(env);
+        FAreaFilter = std::make_unique<TAreaFilterSessionOf<TSessionRights>>(*FUser);
     }
 
     void Create() override { FUser->Create(); }
@@ -65,14 +84,27 @@ public:
     void HandleMessages() override { FUser->HandleMessages(); }
     void UnregisterClient() override { FUser->UnregisterClient(); }
     bool ChangePasswordDialog() override { return FUser->ChangePasswordDialog(); }
+    void SetCurrentArea(TOrgArea *area) override { FUser->SetCurrentArea(area); }
+    TAreaFilterSession *AreaFilter() override { return FAreaFilter.get(); }
     TAdminUser *User() override { return FUser.get(); }
 
 private:
-    TDialogLoginUI FUi;
+    TAdminLoginUI FUi;
     std::unique_ptr<TAdminUser> FUser;
+    std::unique_ptr<TAreaFilterSession> FAreaFilter;
 };
 
 } // namespace
+
+void SetAreaChooser(TChooseAreaForm *form)
+{
+    gAreaChooser = form;
+}
+
+TChooseAreaForm *AreaChooser()
+{
+    return gAreaChooser;
+}
 
 std::unique_ptr<IAdminSession> CreateAdminUserSession(const TAdminSessionHooks &hooks)
 {

@@ -13,6 +13,10 @@
 #include <memory>
 
 class TAdminUser;
+class TAreaFilterFrame;
+class TAreaFilterSession;
+class TChooseAreaForm;
+class TOrgArea;
 class TSplashBaseFrm;
 class QWidget;
 
@@ -43,6 +47,11 @@ public:
     // unregisterClient through the socket thread, waited for.
     virtual void UnregisterClient() = 0;
     virtual bool ChangePasswordDialog() = 0;
+    // The session's current organisation area (null: none).
+    virtual void SetCurrentArea(TOrgArea *area) = 0;
+    // What the area filters of the editors work on (installed by the main window after log-in);
+    // null when the session has no areas to offer.
+    virtual TAreaFilterSession *AreaFilter() { return nullptr; }
     // The TAdminUser behind it, or null (fake sessions).
     virtual TAdminUser *User() { return nullptr; }
 };
@@ -60,6 +69,11 @@ struct TAdminSessionHooks
 };
 
 using TAdminSessionFactory = std::function<std::unique_ptr<IAdminSession>(const TAdminSessionHooks &hooks)>;
+
+// The area chooser of the log-in (created by the program at start, owned by it); null: the log-in
+// makes its own.
+void SetAreaChooser(TChooseAreaForm *form);
+TChooseAreaForm *AreaChooser();
 
 // The real session: a TAdminUser on the program's command line with the log-in dialogs.
 std::unique_ptr<IAdminSession> CreateAdminUserSession(const TAdminSessionHooks &hooks);

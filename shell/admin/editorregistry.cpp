@@ -5,6 +5,11 @@ void TEditorRegistry::Register(const QString &formClass, TEditorOpener opener)
     FOpeners.insert(formClass, std::move(opener));
 }
 
+void TEditorRegistry::RegisterWithArea(const QString &formClass, TAreaEditorOpener opener)
+{
+    FAreaOpeners.insert(formClass, std::move(opener));
+}
+
 TEditorRegistry &EditorRegistry()
 {
     static TEditorRegistry registry;

@@ -9,22 +9,36 @@
 #include <functional>
 
 class TMainFrm;
+class TOrgArea;
 
 // Opens the editor modally (arg: the tab or item to show first, may be empty) and returns the
 // modal result.
 using TEditorOpener = std::function<int(TMainFrm &main, const QString &arg)>;
+// An editor that hands an organisation area back when it closes (the address book): chosen receives
+// the area chosen in the form, null when its scope is not an organisation area.
+using TAreaEditorOpener = std::function<int(TMainFrm &main, TOrgArea *&chosen)>;
 
 class TEditorRegistry
 {
 public:
     void Register(const QString &formClass, TEditorOpener opener);
-    bool IsRegistered(const QString &formClass) const { return FOpeners.contains(formClass); }
+    bool IsRegistered(const QString &formClass) const
+    {
+        return FOpeners.contains(formClass) || FAreaOpeners.contains(formClass);
+    }
     // Null when not registered.
     TEditorOpener Find(const QString &formClass) const { return FOpeners.value(formClass); }
-    void Clear() { FOpeners.clear(); }
+    void RegisterWithArea(const QString &formClass, TAreaEditorOpener opener);
+    TAreaEditorOpener FindWithArea(const QString &formClass) const { return FAreaOpeners.value(formClass); }
+    void Clear()
+    {
+        FOpeners.clear();
+        FAreaOpeners.clear();
+    }
 
 private:
     QHash<QString, TEditorOpener> FOpeners;
+    QHash<QString, TAreaEditorOpener> FAreaOpeners;
 };
 
 // The process's registry.

@@ -9,6 +9,7 @@
 #include "model/sysparams.h"
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
 
@@ -23,8 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -65,6 +68,21 @@ QIcon ToolIcon(int index, const QString &caption)
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, StripHotKey(caption).left(1));
     return QIcon(pm);
 }
+
+// The menus' look with the hot-key underlines always drawn.
+class TKeyboardCueStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_UnderlineShortcut) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QPixmap OfflinePicture()
 {
@@ -119,6 +137,8 @@ TMainFrm::TMainFrm(TAdminSessionFactory sessionFactory, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     FTerminate = [] { QCoreApplication::exit(0); };
+    FOpenDocument = [](const QString &name) { return OpenDocument(name); };
+    FKeyboardCues = [] { return QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut) != 0; };
 
     auto *central = new QWidget(this);
     auto *v = new QVBoxLayout(central);
@@ -167,8 +187,13 @@ TMainFrm::~TMainFrm()
     if (qApp) {
         qApp->removeEventFilter(this);
     }
-    if (FSession && CurrentUser() == FSession->User()) {
-        SetCurrentUser(nullptr);
+    if (FSession) {
+        if (FSession->AreaFilter() && AreaFilterSession() == FSession->AreaFilter()) {
+            SetAreaFilterSession(nullptr);
+        }
+        if (CurrentUser() == FSession->User()) {
+            SetCurrentUser(nullptr);
+        }
     }
     ReleaseSplash();
 }
@@ -348,6 +373,10 @@ void TMainFrm::FormShow()
         FSession->Create();
         SetCurrentUser(FSession->User());
         FSession->LoadAccess();
+        // Every area filter of the editors lists this session's areas from now on.
+        if (TAreaFilterSession *areas = FSession->AreaFilter()) {
+            SetAreaFilterSession(areas);
+        }
         pnlElevatedAccess->setVisible(FSession->ElevatedAccess());
     } catch (const ESessionAbort &) {
         EndProgram();
@@ -379,12 +408,66 @@ void TMainFrm::FormShow()
         emit StartFinished(false);
         return;
     }
-    setMinimumWidth(std::max(minimumWidth(), menuBar()->sizeHint().width()));
+    if (FKeyboardCues && FKeyboardCues()) {
+        ShowMenuKeyboardCues();
+    }
     adjustSize();
+    FitMenuWidth();
     QCoreApplication::processEvents();
     ReleaseSplash();
     FStarted = true;
     emit StartFinished(true);
+}
+
+void TMainFrm::ShowMenuKeyboardCues()
+{
+    if (!FMenuStyle) {
+        QStyle *base = QStyleFactory::create(QApplication::style()->name());
+        FMenuStyle = new TKeyboardCueStyle(base);
+        // A child of the window, made after the menus: it outlives them when the window goes.
+        FMenuStyle->setParent(this);
+    }
+    menuBar()->setStyle(FMenuStyle);
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>()) {
+        menu->setStyle(FMenuStyle);
+    }
+}
+
+bool TMainFrm::FitMenuWidth()
+{
+    QMenuBar *bar = menuBar();
+    QList<QAction *> visible;
+    for (QAction *a : bar->actions()) {
+        if (a->isVisible()) {
+            visible << a;
+        }
+    }
+    auto unable = [] {
+        LogError(kModule, QStringLiteral("FitMenuWidth"),
+                 QStringLiteral("Unable to retrieve main menu width. Using default."));
+        return false;
+    };
+    if (visible.size() < 2) {
+        return unable();
+    }
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int widest = s ? s->availableGeometry().width() : 4096;
+    for (;;) {
+        const QRect first = bar->actionGeometry(visible.first());
+        const QRect last = bar->actionGeometry(visible.last());
+        if (!first.isValid()) {
+            return unable();
+        }
+        // The last menu lies lower than the first (a second line), or is left out for want of room.
+        const bool wraps = !last.isValid() || last.top() > first.top() || last.right() >= bar->width();
+        if (!wraps) {
+            return true;
+        }
+        if (width() >= widest) {
+            return unable();
+        }
+        resize(width() + 1, height());
+    }
 }
 
 void TMainFrm::ReleaseSplash()
@@ -491,6 +574,15 @@ void TMainFrm::ExecuteAction(const TAdminActionDef &def)
     const QString editor = QString::fromLatin1(def.Editor);
     const QString formClass = editor.section(QLatin1Char(':'), 0, 0);
     const QString arg = editor.section(QLatin1Char(':'), 1);
+    if (TAreaEditorOpener withArea = FRegistry ? FRegistry->FindWithArea(formClass) : TAreaEditorOpener()) {
+        // The area chosen in the form becomes the session's current one.
+        TOrgArea *chosen = nullptr;
+        withArea(*this, chosen);
+        if (FSession) {
+            FSession->SetCurrentArea(chosen);
+        }
+        return;
+    }
     TEditorOpener opener = FRegistry ? FRegistry->Find(formClass) : TEditorOpener();
     if (!opener) {
         QString what = StripHotKey(QString::fromLatin1(def.Caption));
@@ -540,7 +632,7 @@ void TMainFrm::ShowOnlineHelp()
                  {FHelpAddress});
         return;
     }
-    OpenDocument(url.toString());
+    FOpenDocument(url.toString());
 }
 
 void TMainFrm::PostLostConnection()
@@ -599,6 +691,9 @@ void TMainFrm::FormClose()
         SaveWindowPosition();
         if (FSession) {
             FSession->UnregisterClient();
+            if (FSession->AreaFilter() && AreaFilterSession() == FSession->AreaFilter()) {
+                SetAreaFilterSession(nullptr);
+            }
             if (CurrentUser() == FSession->User()) {
                 SetCurrentUser(nullptr);
             }

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QStyle>
 
 #include <functional>
 #include <memory>
@@ -80,6 +81,16 @@ public:
 
     // The state of the process end (tests replace it).
     void SetTerminate(std::function<void()> terminate) { FTerminate = std::move(terminate); }
+    // What opens the help address (default OpenDocument; tests see what would be opened).
+    void SetDocumentOpener(std::function<bool(const QString &)> opener) { FOpenDocument = std::move(opener); }
+    // Whether the desktop asks for hot-key underlines to show always (default: what the application
+    // style reports). Asked once, on first show.
+    void SetKeyboardCuesQuery(std::function<bool()> query) { FKeyboardCues = std::move(query); }
+    // Every menu, with its submenus, draws its hot-key underlines always.
+    void ShowMenuKeyboardCues();
+    // Widens the window one pixel at a time while the menu bar does not fit on one line. False (logged,
+    // width kept) when fewer than two top-level menus are visible or a menu's place cannot be read.
+    bool FitMenuWidth();
     void SetEditorRegistry(TEditorRegistry *registry) { FRegistry = registry; }
 
     QAction *Action(const QString &name) const { return FActions.value(name); }
@@ -95,6 +106,8 @@ public:
     QWidget *ElevatedAccessPanel() const { return pnlElevatedAccess; }
     QLabel *OfflinePanel() const { return pnlOffline; }
     TSplashScreenFrm *Splash() const { return FSplash; }
+    // The style the menus draw with while the hot-key underlines are forced (null otherwise).
+    QStyle *MenuStyle() const { return FMenuStyle; }
 
     // Window position of the registry, (0, 0) when missing or unreadable.
     QPoint LoadWindowPosition();
@@ -119,6 +132,9 @@ private:
     TAdminSessionFactory FSessionFactory;
     std::unique_ptr<IAdminSession> FSession;
     std::function<void()> FTerminate;
+    std::function<bool(const QString &)> FOpenDocument;
+    std::function<bool()> FKeyboardCues;
+    QPointer<QStyle> FMenuStyle;
     TEditorRegistry *FRegistry = nullptr;
     QPointer<TSplashScreenFrm> FSplash;
 

@@ -27,6 +27,8 @@ struct TFakeState
     QString User = QStringLiteral("admin");
     enum { Ok, Abort, Fail } CreateResult = Ok;
     TAdminSessionHooks Hooks;
+    TOrgArea *CurrentArea = nullptr;
+    int CurrentAreaSets = 0;
 };
 
 class TFakeSession : public IAdminSession
@@ -68,6 +70,11 @@ public:
     void HandleMessages() override {}
     void UnregisterClient() override { ++S.Unregistered; }
     bool ChangePasswordDialog() override { return true; }
+    void SetCurrentArea(TOrgArea *area) override
+    {
+        S.CurrentArea = area;
+        ++S.CurrentAreaSets;
+    }
     TFakeState &S;
 };
 

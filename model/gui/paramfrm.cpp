@@ -213,7 +213,12 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
     };
     rqgParam->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
+        if (hint.isEmpty())
+            return;
+        // A value's notes follow its own (cut-off) text; the area parameter's note stands alone.
+        if (ACol == pcValue && ARow > 0 && !Info.HintStr.isEmpty() && !IsRepresentative(RowParam(ARow)))
+            Info.HintStr += QStringLiteral("\r\n") + hint;
+        else
             Info.HintStr = hint;
     };
     rqgParam->OnCellMeasure = [](TRQGridFrame *, int ACol, int, QSize &Size) {

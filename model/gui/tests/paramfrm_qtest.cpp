@@ -623,6 +623,14 @@ void TParamFrmTest::HintsAndHelp()
         form.CellHint(pcValue, quota),
         QStringLiteral("This is an organisation area parameter.\r\nSelect the organisation area to see and "
                        "edit the value."));
+    // The grid's hint of a cut-off value gets the notes after the text; the area note replaces it.
+    TGridHintInfo info;
+    info.HintStr = QStringLiteral("cut-off text");
+    form.rqgParam->DoHintShow(pcValue, pw, info);
+    QCOMPARE(info.HintStr, QStringLiteral("cut-off text\r\nRequires elevated user privileges to edit."));
+    info.HintStr = QStringLiteral("Org. area parameter");
+    form.rqgParam->DoHintShow(pcValue, quota, info);
+    QCOMPARE(info.HintStr, form.CellHint(pcValue, quota));
     QCOMPARE(form.CellHint(pcInfo, 0),
              QStringLiteral("Info about when and how the\r\nparameter change takes effect."));
     QSize size;

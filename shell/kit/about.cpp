@@ -259,7 +259,8 @@ void TAboutFrm::mouseMoveEvent(QMouseEvent *event)
             SetState(TBtnState::bsHot);
             setToolTip(FXHint);
         }
-    } else if (FXState != TBtnState::bsDown) {
+    } else {
+        // Also a pressed button: leaving it lets go of it, and coming back makes it hot, not pressed.
         SetState(isActiveWindow() ? TBtnState::bsNormal : TBtnState::bsGray);
         setToolTip(QString());
     }

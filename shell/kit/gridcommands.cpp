@@ -3,12 +3,16 @@
 #include "gridcommands.h"
 
 #include "accessiblegrid.h"
+#include "findbar.h"
 #include "gridcolors.h"
 #include "gridframe.h"
+#include "gridsort.h"
 #include "rqobject.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,12 +63,26 @@ const char *GridCommandName(TGridCommand Command)
         return "pmiStdExport";
     case gcImport:
         return "pmiStdImport";
+    case gcFind:
+        return "pmiStdFind";
+    case gcWideFind:
+        return "pmiWideFind";
     case gcGridlines:
         return "pmiGrid";
+    case gcFit:
+        return "pmiFit";
+    case gcFitHeader:
+        return "pmiFitHeader";
+    case gcFitData:
+        return "pmiFitData";
+    case gcFitAll:
+        return "pmiFitAll";
     case gcSortAsc:
         return "pmiSortAsc";
     case gcSortDesc:
         return "pmiSortDesc";
+    case gcCaseSort:
+        return "pmiCaseSort";
     }
     return "";
 }
@@ -82,6 +100,10 @@ QKeySequence GridCommandShortcut(TGridCommand Command)
         return QKeySequence(Qt::Key_F2);
     case gcDelete:
         return QKeySequence(Qt::Key_Delete);
+    case gcFind:
+        return QKeySequence(Qt::Key_F3);
+    case gcWideFind:
+        return QKeySequence(Qt::CTRL | Qt::Key_F3);
     default:
         return QKeySequence();
     }
@@ -111,10 +133,11 @@ TAddAction TRQGridFrame::ProposeDuplicate(bool MultiRow)
 TDelAction TRQGridFrame::ProposeDelete(bool MultiRow, bool FromMenu)
 {
     const TRQObject *obj = RQObject();
-    if (FReadOnly || !FOnDel || !obj || obj->IsDeleted())
+    // The menu asks about a deleted object too (with nothing proposed); the button does not.
+    if (FReadOnly || !FOnDel || !obj || (obj->IsDeleted() && !FromMenu))
         return daNone;
     TDelAction action = daNone;
-    if (FromMenu && !MultiRow)
+    if (FromMenu && !MultiRow && !obj->IsDeleted())
         action = obj->IsNew() ? daDelete : daMark;
     DoDelete(Row(), true, action);
     return action;
@@ -301,9 +324,9 @@ void TRQGridFrame::UpdateButtonVisibility()
 {
     if (!FButtonBar)
         return;
-    const bool shown[] = {static_cast<bool>(FOnAdd),        static_cast<bool>(FOnDup),
-                          FOnEditCell || FOnEditQuery,      static_cast<bool>(FOnDel),
-                          static_cast<bool>(FOnImportInit), true};
+    const bool shown[] = {static_cast<bool>(FOnAdd),    static_cast<bool>(FOnDup),
+                          FOnEditCell || FOnEditQuery,  static_cast<bool>(FOnDel),
+                          FOnImportInit || OnImportRow, true};
     const TGridButton bits[] = {gbAdd, gbDup, gbEdit, gbDel, gbImport, gbExport};
     for (int i = 0; i < 6; ++i)
         FBtns[static_cast<std::size_t>(i)]->setVisible((FGridBtns & bits[i]) && shown[i]);
@@ -340,7 +363,9 @@ void TRQGridFrame::RefreshButtons()
     QPushButton *del = Button(gbDel);
     FDelTag = del->isHidden() || multiRow ? daNone : ProposeDelete(false, false);
     del->setEnabled(FDelTag != daNone);
-    Button(gbImport)->setEnabled(!FReadOnly && FOnImportInit);
+    QPushButton *import = Button(gbImport);
+    import->setVisible((FGridBtns & gbImport) && (FOnImportInit || OnImportRow));
+    import->setEnabled(!FReadOnly && (FOnImportInit || OnImportRow));
 }
 
 // --- The grid menu ------------------------------------------------------------------------------------
@@ -351,74 +376,123 @@ QMenu *TRQGridFrame::GridMenu()
         return FGridMenu;
     FGridMenu = new QMenu(this);
     FGridMenu->setObjectName(QStringLiteral("pumGrid"));
-    const struct
-    {
-        TGridCommand Command;
-        const char *Caption;
-    } items[] = {{gcAdd, "Add"},
-                 {gcDuplicate, "Duplicate"},
-                 {gcCopyCell, "Copy text"},
-                 {gcEdit, "Edit"},
-                 {gcDelete, "Delete"},
-                 {gcExport, "Export"},
-                 {gcImport, "Import"},
-                 {gcGridlines, "Gridlines"},
-                 {gcSortAsc, "Sort ascending"},
-                 {gcSortDesc, "Sort descending"}};
-    for (const auto &item : items) {
-        QAction *a = FGridMenu->addAction(QString::fromUtf8(item.Caption));
-        a->setObjectName(QString::fromLatin1(GridCommandName(item.Command)));
-        a->setShortcut(GridCommandShortcut(item.Command));
+    const auto run = [this](TGridCommand Command) {
+        switch (Command) {
+        case gcAdd:
+            StdAddAction(FAddTag);
+            break;
+        case gcDuplicate:
+            StdDuplicate(FDupTag);
+            break;
+        case gcCopyCell:
+            CopyCellText();
+            break;
+        case gcEdit:
+            StdEdit();
+            break;
+        case gcDelete:
+            StdDel();
+            break;
+        case gcExport:
+            StdExport();
+            break;
+        case gcImport:
+            StdImport();
+            break;
+        case gcFind:
+        case gcWideFind:
+            ToggleFind(Command == gcWideFind);
+            break;
+        case gcGridlines:
+            SetGridlines(!Gridlines());
+            break;
+        case gcFitHeader:
+            FitColumns(true, false);
+            break;
+        case gcFitData:
+            FitColumns(false, true);
+            break;
+        case gcFitAll:
+            FitColumns(true, true);
+            break;
+        case gcSortAsc:
+            SortByCurrentColumn(true);
+            break;
+        case gcSortDesc:
+            SortByCurrentColumn(false);
+            break;
+        case gcCaseSort:
+            // The item reads "Case sensitive": it takes the opposite of ignoring case.
+            SetCaseSensitiveSort(SortIgnoreCase());
+            break;
+        case gcFit:
+            break;
+        }
+    };
+    const auto add = [this, &run](QMenu *Menu, TGridCommand Command, const char *Caption) {
+        QAction *a = Menu->addAction(QString::fromUtf8(Caption));
+        a->setObjectName(QString::fromLatin1(GridCommandName(Command)));
+        a->setShortcut(GridCommandShortcut(Command));
         a->setShortcutVisibleInContextMenu(true);
-        const TGridCommand cmd = item.Command;
-        connect(a, &QAction::triggered, this, [this, cmd] {
-            switch (cmd) {
-            case gcAdd:
-                StdAddAction(FAddTag);
-                break;
-            case gcDuplicate:
-                StdDuplicate(FDupTag);
-                break;
-            case gcCopyCell:
-                CopyCellText();
-                break;
-            case gcEdit:
-                StdEdit();
-                break;
-            case gcDelete:
-                StdDel();
-                break;
-            case gcExport:
-                StdExport();
-                break;
-            case gcImport:
-                StdImport();
-                break;
-            case gcGridlines:
-                SetGridlines(!Gridlines());
-                break;
-            case gcSortAsc:
-                SortByCurrentColumn(true);
-                break;
-            case gcSortDesc:
-                SortByCurrentColumn(false);
-                break;
-            }
-        });
-        if (item.Command == gcGridlines || item.Command == gcSortAsc)
-            FGridMenu->addSeparator();
+        connect(a, &QAction::triggered, this, [run, Command] { run(Command); });
+        return a;
+    };
+    add(FGridMenu, gcAdd, "Add");
+    add(FGridMenu, gcDuplicate, "Duplicate");
+    add(FGridMenu, gcCopyCell, "Copy text");
+    add(FGridMenu, gcEdit, "Edit");
+    add(FGridMenu, gcDelete, "Delete");
+    FGridMenu->addSeparator();
+    add(FGridMenu, gcExport, "Export");
+    add(FGridMenu, gcImport, "Import");
+    FGridMenu->addSeparator();
+    add(FGridMenu, gcFind, "Find");
+    add(FGridMenu, gcWideFind, "Find in all columns");
+    FGridMenu->addSeparator();
+    add(FGridMenu, gcGridlines, "Gridlines")->setCheckable(true);
+    QMenu *fit = FGridMenu->addMenu(QStringLiteral("Fit columns to..."));
+    fit->setObjectName(QStringLiteral("pmiFitMenu"));
+    fit->menuAction()->setObjectName(QString::fromLatin1(GridCommandName(gcFit)));
+    add(fit, gcFitHeader, "Header width");
+    add(fit, gcFitData, "Content width");
+    fit->setDefaultAction(add(fit, gcFitAll, "Header and content width"));
+    FGridMenu->addSeparator();
+    auto *sortGroup = new QActionGroup(FGridMenu);
+    sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const TGridCommand c : {gcSortAsc, gcSortDesc}) {
+        QAction *a = add(FGridMenu, c, c == gcSortAsc ? "Sort ascending" : "Sort descending");
+        a->setCheckable(true);
+        sortGroup->addAction(a);
     }
-    FGridMenu->findChild<QAction *>(QStringLiteral("pmiGrid"))->setCheckable(true);
-    for (const char *name : {"pmiSortAsc", "pmiSortDesc"})
-        FGridMenu->findChild<QAction *>(QString::fromLatin1(name))->setCheckable(true);
+    add(FGridMenu, gcCaseSort, "Case sensitive")->setCheckable(true);
     return FGridMenu;
+}
+
+QAction *TRQGridFrame::GridMenuItem(const QString &Name)
+{
+    return GridMenu()->findChild<QAction *>(Name);
+}
+
+void TRQGridFrame::ToggleFind(bool Wide)
+{
+    if (!FEnableFind)
+        return;
+    if (Filter())
+        SetFilter(false);
+    else
+        ShowFind(true, Wide);
 }
 
 void TRQGridFrame::PrepareGridMenu()
 {
+    PrepareGridMenu(false);
+}
+
+void TRQGridFrame::PrepareGridMenu(bool OverHeader)
+{
     QMenu *menu = GridMenu();
-    const auto item = [menu](TGridCommand c) {
-        return menu->findChild<QAction *>(QString::fromLatin1(GridCommandName(c)));
+    const auto item = [this](TGridCommand c) {
+        return GridMenuItem(QString::fromLatin1(GridCommandName(c)));
     };
     bool canEdit = !IsCheckBox(Col()) && IsCellEditable(Col(), Row());
     DoCanEdit(Col(), Row(), canEdit);
@@ -436,6 +510,10 @@ void TRQGridFrame::PrepareGridMenu()
     item(gcDelete)->setVisible(static_cast<bool>(FOnDel));
     item(gcDuplicate)->setEnabled(FDupTag != aaNone);
     item(gcDuplicate)->setVisible(static_cast<bool>(FOnDup));
+    // Find and Find in all columns toggle the bar; the way it is open is the default item.
+    item(gcFind)->setVisible(FEnableFind);
+    item(gcWideFind)->setVisible(FEnableFind);
+    menu->setDefaultAction(Filter() ? item(FFindBar->Wide() ? gcWideFind : gcFind) : nullptr);
     const bool sortedHere = Sorted() && SortColumn() == Col();
     item(gcSortAsc)->setVisible(ColumnClick());
     item(gcSortDesc)->setVisible(ColumnClick());
@@ -443,10 +521,30 @@ void TRQGridFrame::PrepareGridMenu()
     item(gcSortDesc)->setChecked(sortedHere && !SortForward());
     item(gcSortAsc)->setEnabled(!item(gcSortAsc)->isChecked());
     item(gcSortDesc)->setEnabled(!item(gcSortDesc)->isChecked());
-    item(gcImport)->setVisible(static_cast<bool>(FOnImportInit));
-    item(gcImport)->setEnabled(!FReadOnly && FOnImportInit);
+    const bool canImport = !FReadOnly && (FOnImportInit || OnImportRow);
+    item(gcImport)->setVisible(FOnImportInit || OnImportRow);
+    item(gcImport)->setEnabled(canImport);
     item(gcGridlines)->setChecked(Gridlines());
+    // Fitting and the case of sorting belong to the header.
+    item(gcFit)->setVisible(OverHeader);
+    item(gcCaseSort)->setVisible(OverHeader && Sorted());
+    item(gcCaseSort)->setChecked(!SortIgnoreCase());
     DoPopup(menu);
+}
+
+void TRQGridFrame::PopupGridMenu(const QPoint &GridPos)
+{
+    QMenu *menu = GridMenu();
+    const QHeaderView *hh = FGrid->horizontalHeader();
+    PrepareGridMenu(!hh->isHidden() && hh->geometry().contains(GridPos));
+    menu->popup(FGrid->mapToGlobal(GridPos));
+}
+
+void TRQGridFrame::btnMenuClick()
+{
+    QMenu *menu = GridMenu();
+    PrepareGridMenu(false);
+    menu->popup(mapToGlobal(rect().center()));
 }
 
 // --- Keys and mouse of the grid -----------------------------------------------------------------------
@@ -497,30 +595,53 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
                 return true;
             }
             return false;
-        case Qt::Key_Menu: {
-            QMenu *menu = GridMenu();
-            PrepareGridMenu();
-            menu->popup(FGrid->viewport()->mapToGlobal(
-                FGrid->visualRect(FModel->index(Row() - FixedRows(), Col())).center()));
+        case Qt::Key_Menu:
+            PopupGridMenu(FGrid->viewport()->mapTo(
+                FGrid, FGrid->visualRect(FModel->index(Row() - FixedRows(), Col())).center()));
             return true;
-        }
         default:
             return false;
         }
     }
     case QEvent::MouseButtonPress: {
-        if (!viewport)
+        const bool header = Watched == FGrid->horizontalHeader()->viewport();
+        if (!viewport && !header)
             return false;
         auto *me = static_cast<QMouseEvent *>(Event);
+        const QPoint gridPos = static_cast<QWidget *>(Watched)->mapTo(FGrid, me->position().toPoint());
         int col = -1, row = -1;
-        if (me->button() == Qt::RightButton &&
-            FGrid->MouseCoord(FGrid->viewport()->mapTo(FGrid, me->position().toPoint()), col, row) &&
+        if (viewport && me->button() == Qt::RightButton && FGrid->MouseCoord(gridPos, col, row) &&
             row >= FixedRows()) {
             const TGridRect sel = Selection();
             if (col < sel.Left || col > sel.Right || row < sel.Top || row > sel.Bottom)
                 GoToCell(col, row);
         }
+        // The view handles the press first (current cell, selection); then Shift with the left
+        // button reports the selection and the press is told with the cell it made current.
+        const Qt::MouseButton button = me->button();
+        const Qt::KeyboardModifiers mods = me->modifiers();
+        const bool reportSelection = viewport && button == Qt::LeftButton && mods.testFlag(Qt::ShiftModifier);
+        QMetaObject::invokeMethod(
+            this,
+            [this, button, mods, gridPos, reportSelection] {
+                if (!FGrid)
+                    return;
+                if (reportSelection)
+                    SelectionChanged();
+                DoGridMouseDown(button, mods, gridPos.x(), gridPos.y());
+            },
+            Qt::QueuedConnection);
         return false;
+    }
+    case QEvent::ContextMenu: {
+        const bool header = Watched == FGrid->horizontalHeader()->viewport();
+        if (!viewport && !header)
+            return false;
+        auto *ce = static_cast<QContextMenuEvent *>(Event);
+        if (ce->reason() == QContextMenuEvent::Keyboard)
+            return false;
+        PopupGridMenu(static_cast<QWidget *>(Watched)->mapTo(FGrid, ce->pos()));
+        return true;
     }
     case QEvent::MouseButtonDblClick:
         if (viewport)
@@ -543,10 +664,24 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         }
         return false;
     }
-    case QEvent::MouseMove:
-        if (viewport && FGrid->viewport()->hasMouseTracking())
-            UpdateLinkCursor(static_cast<QMouseEvent *>(Event)->position().toPoint());
+    case QEvent::MouseMove: {
+        if (!viewport)
+            return false;
+        auto *me = static_cast<QMouseEvent *>(Event);
+        if (FGrid->viewport()->hasMouseTracking())
+            UpdateLinkCursor(me->position().toPoint());
+        // A range drag: the view extends the selection first, then it is reported when its
+        // first or last row changed.
+        if ((me->buttons() & Qt::LeftButton) && RangeSelect() && !RowSelect())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FGrid)
+                        SelectionChanged();
+                },
+                Qt::QueuedConnection);
         return false;
+    }
     case QEvent::ToolTip:
         return GridToolTip(Watched, Event);
     case QEvent::PaletteChange:

@@ -11,12 +11,19 @@ enum TGridCommand {
     gcDelete,
     gcExport,
     gcImport,
+    gcFind,
+    gcWideFind,
     gcGridlines,
+    gcFit,
+    gcFitHeader,
+    gcFitData,
+    gcFitAll,
     gcSortAsc,
-    gcSortDesc
+    gcSortDesc,
+    gcCaseSort
 };
 
 // The object name of the command's item in the grid menu ("pmiStdAdd" ...).
 const char *GridCommandName(TGridCommand Command);
-// Ins, Shift+Ins, Ctrl+C, F2, Del; none for the others.
+// Ins, Shift+Ins, Ctrl+C, F2, Del, F3, Ctrl+F3; none for the others.
 QKeySequence GridCommandShortcut(TGridCommand Command);

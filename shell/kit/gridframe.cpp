@@ -6,7 +6,10 @@
 #include "messagedialogs.h"
 #include "rqobject.h"
 
+#include "base/gui/controlhelpers.h"
+
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -156,6 +159,7 @@ TRQGridFrame::~TRQGridFrame()
     FGrid->OnGetAccState = nullptr;
     FGrid->horizontalHeader()->viewport()->removeEventFilter(this);
     FGrid->viewport()->removeEventFilter(this);
+    removeEventFilter(this); // watched while an editor was open
     disconnect(FGrid->selectionModel(), nullptr, this, nullptr);
     disconnect(FGrid->horizontalHeader(), nullptr, this, nullptr);
     disconnect(FGrid->horizontalScrollBar(), nullptr, this, nullptr);
@@ -525,6 +529,7 @@ void TRQGridFrame::EndUpdate(int SelRow, bool Refilter)
     FSortDirty = false;
     ResizeElasticColumns(-1);
     RepaintSplitter();
+    PlaceEditor();
 }
 
 // --- Selection and navigation -------------------------------------------------------------------------
@@ -650,6 +655,8 @@ void TRQGridFrame::SelectionChanged()
     FOldSel = sel;
     if (colsChanged && FUpdate == 0)
         DoSelect();
+    // The Edit button follows the current column.
+    InvalidateBtns();
 }
 
 void TRQGridFrame::SetRowSelect(bool Value)
@@ -896,6 +903,12 @@ void TRQGridFrame::SetOnImportInit(TImportInitEvent Value)
     UpdateButtonVisibility();
 }
 
+void TRQGridFrame::SetOnImportRow(TImportRowEvent Value)
+{
+    OnImportRow = std::move(Value);
+    UpdateButtonVisibility();
+}
+
 void TRQGridFrame::SetOnFilterRQObject(TFilterRQObjectEvent Value)
 {
     FOnFilterRQObject = std::move(Value);
@@ -1067,9 +1080,29 @@ bool TRQGridFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (!FGrid)
         return QFrame::eventFilter(Watched, Event);
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::Show && Watched->inherits("QComboBoxPrivateContainer")) {
+        // The drop-down list of a combo-box editor opens as wide as its widest item.
+        if (auto *cb = qobject_cast<QComboBox *>(Watched->parent())) {
+            SetComboDropWidth(cb, 0);
+            auto *list = static_cast<QWidget *>(Watched);
+            const int width = ComboDropDownWidth(cb);
+            if (list->width() < width)
+                list->resize(width, list->height());
+        }
+        return false;
+    }
     if (Watched == FGrid->horizontalHeader()->viewport())
         return HeaderMouseEvent(Event);
-    if (Watched == FGrid->viewport() && Event->type() == QEvent::Resize)
-        ResizeElasticColumns(-1);
+    if (Watched == FGrid->viewport()) {
+        if (type == QEvent::Resize)
+            ResizeElasticColumns(-1);
+        // Hiding the frame hides the editor (not the window being minimised).
+        if (type == QEvent::Hide && !Event->spontaneous() && FEditor)
+            HideEditor();
+    }
+    // Between the grid and the editor's parent something moved or resized.
+    if ((type == QEvent::Move || type == QEvent::Resize) && FEditor)
+        PlaceEditor();
     return QFrame::eventFilter(Watched, Event);
 }

@@ -15,7 +15,7 @@
 //   gridcommands.cpp       the standard commands, the button bar and the grid menu
 //   gridframe_look.cpp     cell colours, drawing (through TGridDelegate), hints,
 //                          accessibility answers, the splitter tab
-//   gridframe_defaults.cpp the plain behaviour of find/filter until its own file is written
+//   gridframe_find.cpp     the find bar: filter, find next, opening and closing
 //
 // Saving: SaveAllRows (SaveObjects) returns a TSaveResult. Kind tells the
 // outcomes apart: srSaved (every changed row saved), srCancelled (the user
@@ -430,7 +430,7 @@ public:
     bool GrayReadOnly() const { return FGrayReadOnly; }
     void SetGrayReadOnly(bool Value);
 
-    // --- Find and filter (the plain behaviour; gridframe_defaults.cpp) ---------------------------------
+    // --- Find and filter (gridframe_find.cpp) ---------------------------------------------------------
     // The find bar is shown.
     bool Filter() const;
     virtual void ApplyFilter();
@@ -559,6 +559,18 @@ public:
     // The grid menu, prepared as it is about to pop up.
     QMenu *GridMenu();
     void PrepareGridMenu();
+    // OverHeader: the menu opens over the header (the Fit and Case sensitive items show there).
+    void PrepareGridMenu(bool OverHeader);
+    // Prepares the menu for a point of the grid (its coordinates) and pops it up there.
+    void PopupGridMenu(const QPoint &GridPos);
+    // The grid menu at the centre of the frame.
+    void btnMenuClick();
+    // An item of the grid menu by its object name ("pmiStdFind", "pmiFitAll" ...).
+    QAction *GridMenuItem(const QString &Name);
+    // Find (Wide: Find in all columns): closes the open find bar, else opens it.
+    void ToggleFind(bool Wide);
+    // Writes OnImportRow and updates the Import button.
+    void SetOnImportRow(TImportRowEvent Value);
 
     // --- Validation and saving (gridframe_edit.cpp) -----------------------------------------------------
     // The first cell of a changed, not deleted row that fails validation.
@@ -640,6 +652,8 @@ public:
     TInfoTipEvent OnInfoTip;
     TLinkClickEvent OnLinkClick;
     TMenuPopupEvent OnMenuPopup;
+    // A press in the grid or its header, after the frame and the grid handled it (the cell
+    // pressed is then current); X and Y in the grid's coordinates.
     TGridMouseEvent OnMouseDown;
     TNotifyEvent OnReorder;
     TNotifyEvent OnSelChanged;
@@ -717,6 +731,14 @@ private:
     // Mouse and key events of the grid and its header that end the shown hint.
     void GridHintTrack(QObject *Watched, QEvent *Event);
     void UpdateLinkCursor(const QPoint &Pos);
+    // The shown editor goes over its cell again (columns, scrolling or the window changed),
+    // clipped to the grid's data area.
+    void PlaceEditor();
+    // The current cell in the editor's parent, sized by the editor's kind; false without area.
+    bool EditorGeometry(QWidget *Ed, QRect &Rect) const;
+    // An editor beside the grid in its parent comes right after it in the tab order when it
+    // came after it, else right before it.
+    void EditorTabOrder(QWidget *Ed);
     void ComputeAcc(int ACol, int ARow);
     // The frame's current cell goes to the grid (outside update blocks).
     void ApplyCurrentToGrid();

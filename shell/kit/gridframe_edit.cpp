@@ -8,6 +8,9 @@
 #include "messagedialogs.h"
 #include "rqobject.h"
 
+#include "base/gui/controlhelpers.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -15,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -86,12 +90,15 @@ void TRQGridFrame::InitEditAndLook()
     FGrid->setItemDelegate(FDelegate);
     // Installed after the frame's own filters, so these run first.
     FEditFilter->WatchGrid(FGrid, FGrid->viewport(), FGrid->horizontalHeader()->viewport());
+    // The grid menu opens from the grid's own mouse handling (GridEvent), over data or header.
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu *menu = GridMenu();
-        PrepareGridMenu();
-        menu->popup(FGrid->mapToGlobal(pos));
-    });
+    // An open editor follows its cell.
+    for (QHeaderView *h : {FGrid->horizontalHeader(), FGrid->verticalHeader()}) {
+        connect(h, &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
+        connect(h, &QHeaderView::sectionMoved, this, [this] { PlaceEditor(); });
+    }
+    for (QScrollBar *b : {FGrid->horizontalScrollBar(), FGrid->verticalScrollBar()})
+        connect(b, &QScrollBar::valueChanged, this, [this] { PlaceEditor(); });
 }
 
 void TRQGridFrame::DoneEditAndLook()
@@ -123,8 +130,99 @@ void TRQGridFrame::SetControl(int Column, QWidget *Ctrl)
     if (!Ctrl)
         return;
     FEditFilter->WatchEditor(Ctrl);
+    // The drop-down list of a combo box is as wide as its widest item (cbDropDown).
+    if (auto *cb = qobject_cast<QComboBox *>(Ctrl))
+        cb->view()->window()->installEventFilter(this);
     Ctrl->hide();
     Ctrl->setEnabled(false);
+}
+
+bool TRQGridFrame::EditorGeometry(QWidget *Ed, QRect &Rect) const
+{
+    QRect cell = FGrid->visualRect(FModel->index(Row() - FixedRows(), Col()));
+    if (cell.isEmpty())
+        return false;
+    // Into the coordinates of the editor's parent.
+    const QPoint topLeft = FGrid->viewport()->mapToGlobal(cell.topLeft());
+    cell.moveTopLeft(Ed->parentWidget() ? Ed->parentWidget()->mapFromGlobal(topLeft) : topLeft);
+    const auto centred = [&cell](int Height, int Left, int Width) {
+        return QRect(Left, cell.top() + (cell.height() - Height) / 2, Width, Height);
+    };
+    if (qobject_cast<QComboBox *>(Ed)) {
+        Rect = centred(Ed->sizeHint().height(), cell.left() - 1, cell.width() + 2);
+    } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ed);
+               dtp && dtp->displayFormat().isEmpty() &&
+               !dtp->displayedSections().testAnyFlag(QDateTimeEdit::TimeSections_Mask)) {
+        // A date picker keeps its height like a combo box.
+        Rect = centred(Ed->sizeHint().height(), cell.left(), cell.width() + 1);
+    } else {
+        Rect = cell.adjusted(0, -1, 1, 1);
+    }
+    return true;
+}
+
+void TRQGridFrame::PlaceEditor()
+{
+    QWidget *ed = FEditor;
+    if (!ed || ed->isHidden() || FUpdate > 0 || FModel->InBulk())
+        return;
+    QRect r;
+    if (EditorGeometry(ed, r))
+        ed->setGeometry(r);
+    // Only the part over the grid's data area shows.
+    QWidget *vp = FGrid->viewport();
+    QRect clip(vp->mapToGlobal(QPoint(0, 0)), vp->size());
+    clip.adjust(-1, -1, 1, 1);
+    if (ed->parentWidget())
+        clip.moveTopLeft(ed->parentWidget()->mapFromGlobal(clip.topLeft()));
+    const QRect geom = ed->geometry();
+    if (!r.isEmpty() && clip.contains(geom)) {
+        ed->clearMask();
+        return;
+    }
+    const QRect shown = r.isEmpty() ? QRect() : clip.intersected(geom).translated(-geom.topLeft());
+    // An empty mask would show all of it: a point outside the control shows nothing.
+    ed->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown));
+}
+
+void TRQGridFrame::EditorTabOrder(QWidget *Ed)
+{
+    QWidget *parent = Ed->parentWidget();
+    QWidget *anchor = !parent                    ? nullptr
+                      : parent == this           ? static_cast<QWidget *>(FGrid)
+                      : parent == parentWidget() ? this
+                                                 : nullptr;
+    if (!anchor)
+        return;
+    // Where the two stand in the window's focus chain.
+    QWidget *win = window();
+    int anchorAt = -1, editorAt = -1, i = 0;
+    for (QWidget *w = win->nextInFocusChain(); w && w != win; w = w->nextInFocusChain(), ++i) {
+        if (w == anchor)
+            anchorAt = i;
+        else if (w == Ed)
+            editorAt = i;
+    }
+    if (anchorAt < 0 || editorAt < 0)
+        return;
+    // Only a widget that takes the focus can stand before another in the tab order.
+    const auto takesFocus = [](const QWidget *w) { return w->focusPolicy() != Qt::NoFocus; };
+    if (editorAt > anchorAt) {
+        // Right after the anchor and everything in it.
+        QWidget *last = takesFocus(anchor) ? anchor : nullptr;
+        for (QWidget *w = anchor->nextInFocusChain(); w != Ed && anchor->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (takesFocus(w))
+                last = w;
+        if (last && last->nextInFocusChain() != Ed)
+            QWidget::setTabOrder(last, Ed);
+        return;
+    }
+    QWidget *prev = anchor->previousInFocusChain();
+    while (prev != win && prev != Ed && !takesFocus(prev))
+        prev = prev->previousInFocusChain();
+    if (prev != win && prev != Ed)
+        QWidget::setTabOrder(prev, Ed);
 }
 
 void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
@@ -149,25 +247,18 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
         return;
     if (FEditor && FEditor != ed)
         HideEditor();
-    const QModelIndex idx = FModel->index(ARow - FixedRows(), ACol);
-    QRect cell = FGrid->visualRect(idx);
-    if (cell.isEmpty())
-        return;
-    // Into the coordinates of the editor's parent.
-    const QPoint topLeft = FGrid->viewport()->mapToGlobal(cell.topLeft());
-    cell.moveTopLeft(ed->parentWidget() ? ed->parentWidget()->mapFromGlobal(topLeft) : topLeft);
-    const QString text = Cells(ACol, ARow);
     QRect r;
+    if (!EditorGeometry(ed, r))
+        return;
+    const QString text = Cells(ACol, ARow);
     if (auto *cb = qobject_cast<QComboBox *>(ed)) {
         const int index = cb->findText(text, Qt::MatchExactly);
         cb->setCurrentIndex(index);
         if (index < 0 && cb->isEditable())
             cb->setEditText(QString());
-        const int h = cb->sizeHint().height();
-        r = QRect(cell.left() - 1, cell.top() + (cell.height() - h) / 2, cell.width() + 2, h);
+        SetComboDropWidth(cb, 0);
     } else if (auto *le = qobject_cast<QLineEdit *>(ed)) {
         le->setText(text);
-        r = cell.adjusted(0, -1, 1, 1);
     } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(ed)) {
         QDateTime dt = QLocale().toDateTime(text, DateTimeFormat(dtp));
         if (!dt.isValid()) {
@@ -185,15 +276,20 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
         }
         dtp->setDateTime(dt);
         dtp->setProperty(kEscapeProperty, false);
-        r = cell.adjusted(0, -1, 1, 1);
     } else {
         return; // other kinds are never shown
     }
+    EditorTabOrder(ed);
+    // The editor follows its cell when anything between it and the grid moves or resizes.
+    // (The grid's viewport is watched from the start.)
+    for (QWidget *w = this; w && w != ed->parentWidget(); w = w->parentWidget())
+        w->installEventFilter(this);
     ed->setGeometry(r);
     ed->setEnabled(true);
     ed->show();
     ed->raise();
     FEditor = ed;
+    PlaceEditor();
     ed->setFocus(Qt::OtherFocusReason);
 }
 

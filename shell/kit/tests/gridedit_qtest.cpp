@@ -1,17 +1,22 @@
 // Editing in the grid frame: check-box columns, in-place editors, Delete and saving.
 #include "accessiblegrid.h"
+#include "base/gui/controlhelpers.h"
 #include "batchcall.h"
 #include "exceptions.h"
 #include "gridframe.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -91,6 +96,12 @@ private slots:
     void comboOnTextNotInItems();
     void passwordEditShowsSevenCharacters();
     void failedValueCheckRestoresText();
+    void editorFollowsItsCell_data();
+    void editorFollowsItsCell();
+    void tabLeavesTheEditorBesideTheGrid_data();
+    void tabLeavesTheEditorBesideTheGrid();
+    void comboDropDownAsWideAsItsItems();
+    void hidingTheFrameHidesTheEditor();
     void deleteCommand_data();
     void deleteCommand();
     void saveAllRowsWithHiddenChangedRow_data();
@@ -323,6 +334,196 @@ void GridEditTest::failedValueCheckRestoresText()
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), QStringLiteral("good"));
     f->HideEditor();
+}
+
+// --- Editor placement ---------------------------------------------------------------------------------
+
+namespace {
+
+// A form with a growing space above the frame, so that resizing the form moves the frame.
+struct TEditForm
+{
+    TObjects Objs;
+    QWidget Form;
+    QWidget *Above = new QWidget(&Form);
+    TRQGridFrame *Frame = new TRQGridFrame(&Form);
+    QLineEdit *Editor = new QLineEdit(&Form);
+
+    TEditForm()
+    {
+        auto *layout = new QVBoxLayout(&Form);
+        layout->addWidget(Above, 1);
+        layout->addWidget(Frame, 3);
+        Frame->SetColCount(8);
+        for (int i = 0; i < 30; ++i)
+            Frame->SetCells(0, Frame->AddRow(Objs.Make(QStringLiteral("r%1").arg(i), osSaved)),
+                            QStringLiteral("r%1").arg(i));
+        for (int c = 0; c < 8; ++c)
+            Frame->SetColWidth(c, 90);
+        Frame->SetControl(2, Editor);
+        Form.resize(400, 400);
+    }
+    // Where an edit over the current cell belongs: the cell in the form, one pixel up, down and right.
+    QRect Expected() const
+    {
+        QAbstractItemView *grid = Frame->Grid();
+        const QRect cell = grid->visualRect(Frame->Model()->index(Frame->Row() - 1, Frame->Col()));
+        return QRect(grid->viewport()->mapTo(&Form, cell.topLeft()), cell.size()).adjusted(0, -1, 1, 1);
+    }
+    // The editor shows nothing outside the grid's data area.
+    bool Clipped() const { return !Editor->mask().isEmpty(); }
+};
+
+} // namespace
+
+void GridEditTest::editorFollowsItsCell_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("clipped");
+    QTest::newRow("a column left of it resized") << 0 << false;
+    QTest::newRow("a column moved before it") << 1 << false;
+    QTest::newRow("scrolled sideways") << 2 << false;
+    QTest::newRow("scrolled out of sight") << 3 << true;
+    QTest::newRow("the form resized") << 4 << false;
+    QTest::newRow("its own column narrowed") << 5 << false;
+}
+
+void GridEditTest::editorFollowsItsCell()
+{
+    QFETCH(int, change);
+    QFETCH(bool, clipped);
+    TEditForm t;
+    TRQGridFrame *f = t.Frame;
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    f->Edit(2, 2);
+    QCOMPARE(f->CurrentEditor(), t.Editor);
+    QCOMPARE(t.Editor->geometry(), t.Expected());
+    QVERIFY(!t.Clipped());
+    QAbstractItemView *grid = f->Grid();
+    QHeaderView *hh = f->Grid()->horizontalHeader();
+    const QRect before = t.Editor->geometry();
+    switch (change) {
+    case 0:
+        hh->resizeSection(0, 150);
+        break;
+    case 1:
+        hh->moveSection(hh->visualIndex(5), 0);
+        break;
+    case 2:
+        grid->horizontalScrollBar()->setValue(1);
+        break;
+    case 3:
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        break;
+    case 4:
+        t.Form.resize(500, 600);
+        break;
+    case 5:
+        hh->resizeSection(2, 40);
+        break;
+    }
+    QCOMPARE(f->CurrentEditor(), t.Editor);
+    QVERIFY(t.Editor->isVisible());
+    QVERIFY(t.Editor->geometry() != before);
+    QCOMPARE(t.Editor->geometry(), t.Expected());
+    QCOMPARE(t.Clipped(), clipped);
+    if (clipped)
+        QVERIFY(!t.Editor->mask().intersects(t.Editor->rect()));
+    f->HideEditor();
+}
+
+void GridEditTest::tabLeavesTheEditorBesideTheGrid_data()
+{
+    QTest::addColumn<bool>("editorFirst"); // made before the fields around the frame
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("backtab");
+    QTest::newRow("editor after the frame") << false << "after"
+                                            << "Grid";
+    QTest::newRow("editor before the frame") << true << "Grid"
+                                             << "before";
+}
+
+void GridEditTest::tabLeavesTheEditorBesideTheGrid()
+{
+    QFETCH(bool, editorFirst);
+    QFETCH(QString, tab);
+    QFETCH(QString, backtab);
+    TObjects objs;
+    QWidget form;
+    QLineEdit *edit = editorFirst ? new QLineEdit(&form) : nullptr;
+    auto *layout = new QVBoxLayout(&form);
+    auto *before = new QLineEdit(&form);
+    before->setObjectName(QStringLiteral("before"));
+    layout->addWidget(before);
+    auto *f = new TRQGridFrame(&form);
+    layout->addWidget(f);
+    auto *after = new QLineEdit(&form);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(after);
+    if (!edit)
+        edit = new QLineEdit(&form);
+    Fill(*f, {objs.Make("a", osSaved), objs.Make("b", osSaved)});
+    f->SetControl(1, edit);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const struct
+    {
+        Qt::Key Key;
+        QString Target;
+        const char *Typed;
+    } steps[] = {{Qt::Key_Tab, tab, "one"}, {Qt::Key_Backtab, backtab, "two"}};
+    for (const auto &step : steps) {
+        f->Edit(1, 1);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        edit->setText(QString::fromUtf8(step.Typed));
+        QTest::keyClick(edit, step.Key);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), step.Target);
+        // Leaving by Tab stores the value like any other way out.
+        QVERIFY(edit->isHidden());
+        QCOMPARE(f->Cells(1, 1), QString::fromUtf8(step.Typed));
+    }
+}
+
+void GridEditTest::comboDropDownAsWideAsItsItems()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    f->SetColWidth(1, 40);
+    auto *combo = new QComboBox(&form);
+    combo->addItems({"a", "an item text much wider than the column"});
+    f->SetControl(1, combo);
+    form.resize(300, 200);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f->Edit(1, 1);
+    QVERIFY(combo->width() < ComboDropDownWidth(combo));
+    combo->showPopup();
+    QWidget *list = combo->view()->window();
+    QVERIFY(list->isVisible());
+    QVERIFY2(list->width() >= ComboDropDownWidth(combo), qPrintable(QString::number(list->width())));
+    combo->hidePopup();
+    // An item added while the editor is open widens the next drop-down.
+    combo->addItem(QStringLiteral("a still longer item text that was added to the list later"));
+    combo->showPopup();
+    QVERIFY(list->width() >= ComboDropDownWidth(combo));
+    combo->hidePopup();
+    f->HideEditor();
+}
+
+void GridEditTest::hidingTheFrameHidesTheEditor()
+{
+    TEditForm t;
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    t.Frame->Edit(2, 1);
+    QVERIFY(t.Editor->isVisible());
+    t.Frame->hide();
+    QVERIFY(t.Editor->isHidden());
+    QCOMPARE(t.Frame->CurrentEditor(), nullptr);
 }
 
 void GridEditTest::controlOnMissingColumnRaises()

@@ -120,11 +120,6 @@ void TRQGridHeader::DrawHeaderCell(QPainter *Painter, const QRect &Rect, int ACo
         const QRect r = PlaceText(QFontMetrics(bold), area, text, f->Alignment(first));
         Painter->setFont(bold);
         DrawCaption(Painter, r, text, ColorToQColor(BlendColors(fg, bg, 196)), disabled);
-        // The etched line under it, 3 pixels short of the group's outer ends.
-        Painter->setPen(ColorToQColor(clBtnShadow));
-        Painter->drawLine(area.left() + 3, split - 1, area.right() - 3, split - 1);
-        Painter->setPen(ColorToQColor(clBtnHighlight));
-        Painter->drawLine(area.left() + 3, split, area.right() - 3, split);
     }
 
     // The cell's own caption.
@@ -133,6 +128,15 @@ void TRQGridHeader::DrawHeaderCell(QPainter *Painter, const QRect &Rect, int ACo
     const QRect r = PlaceText(QFontMetrics(font), caption, text, f->Alignment(ACol));
     Painter->setFont(font);
     DrawCaption(Painter, r, text, ColorToQColor(fg), disabled);
+
+    // The etched line under the group caption, 3 pixels short of the group's outer ends.
+    if (grouped) {
+        const QRect area = GroupCaptionRect(ACol);
+        Painter->setPen(ColorToQColor(clBtnShadow));
+        Painter->drawLine(area.left() + 3, split - 1, area.right() - 3, split - 1);
+        Painter->setPen(ColorToQColor(clBtnHighlight));
+        Painter->drawLine(area.left() + 3, split, area.right() - 3, split);
+    }
 
     // Raised border, sunken for the pressed column. The top and bottom lines only where the grid has no
     // border of its own, and no top line where a group caption covers it; in a group's upper half the

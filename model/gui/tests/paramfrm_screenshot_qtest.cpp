@@ -54,6 +54,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.rqgParam->FitColumn(pcName, true, true);
         form.rqgParam->FitColumn(pcDescription, true, true);
+        form.rqgParam->FitColumn(pcInfo, true, true);
         form.rqgParam->SelectRow(form.RowOfParam(QStringLiteral("mailServer")));
         QCoreApplication::processEvents();
         const QImage image = form.grab().toImage();

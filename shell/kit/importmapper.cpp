@@ -1,5 +1,6 @@
 #include "shell/kit/importmapper.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/logger.h"
 #include "shell/kit/spinedit.h"
@@ -8,6 +9,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -28,6 +33,10 @@
 namespace {
 
 constexpr int PreviewRows = 99;
+// The mime type of a field name dragged between preview columns: the source column's number.
+const QString ColumnDragMime = QStringLiteral("application/x-quor-import-column");
+// Longest file name read from the open dialog's name box.
+constexpr int MaxDialogFileName = 260;
 
 TColor ToTColor(const QColor &c)
 {
@@ -55,6 +64,38 @@ public:
         opt.rect.adjust(3, 0, 0, 0);
         opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    TImportMapperForm *FForm;
+};
+
+// The header row of the preview: the field names on the fixed-row colour, tinted like the cells below
+// for the selected column and under a column drag.
+class TPreviewHeader : public QHeaderView
+{
+public:
+    explicit TPreviewHeader(TImportMapperForm *form) : QHeaderView(Qt::Horizontal), FForm(form) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid()) {
+            return;
+        }
+        painter->save();
+        painter->fillRect(rect, FForm->CellBackground(logicalIndex, true));
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        const QString text =
+            model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        const QRect area = rect.adjusted(3, 0, -3, 0);
+        painter->setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+        painter->restore();
     }
 
 private:
@@ -90,7 +131,12 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     fileRow->addWidget(btnFile);
     grid->addLayout(fileRow, 0, 0, 1, 2);
 
+    // Labels, edits and the delimiter bar stand side by side with a small gap; the delimiter label with its
+    // bar is centred between the skip edit and the quote label.
+    const int gap = ScaleByDPI(2);
     auto *opts = new QHBoxLayout;
+    opts->setSpacing(gap);
+    FOptionsRow = opts;
     auto *lblSkip = new QLabel(tr("Skip initial rows"), pnlMain);
     sedSkip = new TSpinEdit(pnlMain);
     sedSkip->SetMinValue(0);
@@ -101,9 +147,16 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     lblSkip->setBuddy(sedSkip);
     opts->addWidget(lblSkip);
     opts->addWidget(sedSkip);
-    auto *lblDelimiter = new QLabel(tr("Delimiter"), pnlMain);
+    opts->addStretch(1);
+    lblDelimiter = new QLabel(tr("Delimiter"), pnlMain);
     lblDelimiter->setToolTip(tr("Character that delimits each column in the input file"));
     opts->addWidget(lblDelimiter);
+    tbrDelimiter = new QWidget(pnlMain);
+    tbrDelimiter->setObjectName(QStringLiteral("tbrDelimiter"));
+    auto *bar = new QHBoxLayout(tbrDelimiter);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(gap);
+    opts->addWidget(tbrDelimiter);
     tbnTab = DelimiterButton(pnlMain, tr("Tab"), tr("Tab character"));
     tbnSpace = DelimiterButton(pnlMain, tr("Space"), tr("Space character"));
     tbnComma = DelimiterButton(pnlMain, QStringLiteral(","), tr("Comma"));
@@ -122,13 +175,17 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     FDelimiters = new QButtonGroup(this);
     FDelimiters->setExclusive(true);
     for (QToolButton *b : {tbnTab, tbnSpace, tbnComma, tbnSemicolon, tbnOther, tbnFixed}) {
+        b->setParent(tbrDelimiter);
         FDelimiters->addButton(b);
-        opts->addWidget(b);
+        bar->addWidget(b);
         if (b == tbnOther) {
-            opts->addWidget(edtOther);
+            edtOther->setParent(tbrDelimiter);
+            bar->addWidget(edtOther);
         }
     }
-    opts->addWidget(sedWidth);
+    sedWidth->setParent(tbrDelimiter);
+    bar->addWidget(sedWidth);
+    opts->addStretch(1);
     lblQuote = new QLabel(tr("Quote character"), pnlMain);
     lblQuote->setToolTip(tr("Character used around texts that contain the delimiter character"));
     edtQuote = new QLineEdit(QStringLiteral("\""), pnlMain);
@@ -138,11 +195,12 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     lblQuote->setBuddy(edtQuote);
     opts->addWidget(lblQuote);
     opts->addWidget(edtQuote);
-    opts->addStretch();
     grid->addLayout(opts, 1, 0, 1, 2);
 
     grid->addWidget(new QLabel(tr("Preview of input file"), pnlMain), 2, 0, 1, 2);
     sgPreview = new QTableWidget(pnlMain);
+    sgPreview->setHorizontalHeader(new TPreviewHeader(this));
+    sgPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgPreview->verticalHeader()->hide();
     sgPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPreview->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -183,19 +241,29 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     logRow->addWidget(chReject);
     grid->addLayout(logRow, 5, 0, 1, 2);
 
-    uint8_t types = GetExportFormats() | DataFileTypeBit(ftAny);
-    BuildFileFilter(types, FTypes, FFilter);
+    // Every type the import reads: a legacy workbook must be converted, never read as text.
+    FNameFilters = BuildNameFilters(GetImportFormats(), FTypes);
+    FOpenDialog = new QFileDialog(this);
+    FOpenDialog->setObjectName(QStringLiteral("dlgOpen"));
+    // Our own dialog widgets: the file-name box is read and rewritten when the type filter changes.
+    FOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    FOpenDialog->setFileMode(QFileDialog::ExistingFile);
+    FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FOpenDialog->setNameFilters(FNameFilters);
+    connect(FOpenDialog, &QFileDialog::filterSelected, this,
+            [this](const QString &f) { OpenFilterSelected(f); });
 
     tbnTab->setChecked(true);
-    edtOther->setEnabled(false);
-    sedWidth->setEnabled(false);
+    DelimiterClicked();
     btnOK->setEnabled(false);
 
     connect(edtFile, &QLineEdit::textChanged, this, [this] { FileChanged(); });
     connect(btnFile, &QToolButton::clicked, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QString(), edtFile->text(), FFilter);
-        if (!name.isEmpty()) {
-            edtFile->setText(name);
+        if (!edtFile->text().isEmpty()) {
+            FOpenDialog->selectFile(edtFile->text());
+        }
+        if (FOpenDialog->exec() == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
+            edtFile->setText(FOpenDialog->selectedFiles().first());
         }
     });
     connect(FDelimiters, &QButtonGroup::buttonClicked, this, [this] { DelimiterClicked(); });
@@ -215,11 +283,53 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     sgPreview->horizontalHeader()->setSectionsClickable(false);
     sgPreview->setItemDelegate(new TPreviewDelegate(this));
     connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] { sgPreview->viewport()->update(); });
-    sgPreview->horizontalHeader()->viewport()->installEventFilter(this);
+    FHeaderViewport = sgPreview->horizontalHeader()->viewport();
+    FGridViewport = sgPreview->viewport();
+    for (QWidget *w : {sgPreview->horizontalHeader()->viewport(), sgPreview->viewport()}) {
+        // A column drag is over the grid wherever the pointer is over a column.
+        w->setAcceptDrops(true);
+        w->installEventFilter(this);
+    }
     ShowHeader();
+    FitMinimumWidth();
 }
 
-TImportMapperForm::~TImportMapperForm() = default;
+void TImportMapperForm::FitMinimumWidth()
+{
+    // At least 800 wide, and never so narrow that the quote edit is cut off.
+    int width = 800;
+    if (layout()) {
+        layout()->activate();
+        width = qMax(width, layout()->totalMinimumSize().width());
+    }
+    setMinimumSize(width, 300);
+}
+
+void TImportMapperForm::OpenFilterSelected(const QString &Filter)
+{
+    const int index = FNameFilters.indexOf(Filter);
+    const TDataFileType type = index >= 0 ? FTypes.value(index, ftAny) : ftAny;
+    if (type == ftAny) {
+        return;
+    }
+    auto *nameBox = FOpenDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameBox) {
+        const QString typed = nameBox->text().left(MaxDialogFileName);
+        if (!typed.isEmpty()) {
+            QString base, ext;
+            SplitExtension(typed, base, ext);
+            nameBox->setText(QStringLiteral("%1.%2").arg(base, DataFileExtension(type)));
+        }
+    }
+    ApplyFileType(type);
+}
+
+TImportMapperForm::~TImportMapperForm()
+{
+    // The grid goes with the form's children: no more of its events through here.
+    FHeaderViewport = nullptr;
+    FGridViewport = nullptr;
+}
 
 void TImportMapperForm::SetFields(const QStringList &Fields)
 {
@@ -230,6 +340,29 @@ void TImportMapperForm::SetFields(const QStringList &Fields)
         FColumnOrig.append(i);
     }
     ShowHeader();
+}
+
+int TImportMapperForm::DragTarget() const
+{
+    return FColDrag ? FColDrag->TargetCol : -1;
+}
+
+QPixmap TImportMapperForm::ColumnDragImage(int Column) const
+{
+    QHeaderView *header = sgPreview->horizontalHeader();
+    const QRect cell(0, 0, header->sectionSize(Column) + 2, header->height() + 2);
+    QPixmap image(cell.size());
+    image.fill(sgPreview->palette().color(QPalette::Button));
+    QPainter p(&image);
+    p.setPen(Qt::gray);
+    p.drawRect(cell.adjusted(0, 0, -1, -1));
+    p.setFont(sgPreview->font());
+    p.setPen(sgPreview->palette().color(QPalette::ButtonText));
+    const QRect text = cell.adjusted(4, 0, -2, 0);
+    p.drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(sgPreview->font()).elidedText(FFields.value(Column), Qt::ElideRight, text.width()));
+    return image;
 }
 
 void TImportMapperForm::SetReject(bool Value)
@@ -288,15 +421,18 @@ bool TImportMapperForm::ShiftField(int Step)
     return true;
 }
 
-QColor TImportMapperForm::CellBackground(int Column) const
+QColor TImportMapperForm::CellBackground(int Column, bool Header) const
 {
-    const QColor base = sgPreview->palette().color(QPalette::Base);
-    if (Column != sgPreview->currentColumn()) {
-        return base;
-    }
-    const bool named = Column < FFields.size() && !FFields[Column].isEmpty();
     const QColor highlight = sgPreview->palette().color(QPalette::Highlight);
-    return ToQColor(BlendColors(ToTColor(base), ToTColor(highlight), named ? 128 : 224));
+    QColor colour = sgPreview->palette().color(Header ? QPalette::Button : QPalette::Base);
+    if (Column == sgPreview->currentColumn()) {
+        const bool named = Column < FFields.size() && !FFields[Column].isEmpty();
+        colour = ToQColor(BlendColors(ToTColor(colour), ToTColor(highlight), named ? 128 : 224));
+    }
+    if (Header && FColDrag && FColDrag->TargetCol == Column && Column != FColDrag->SourceCol) {
+        colour = ToQColor(BlendColors(ToTColor(colour), ToTColor(highlight), 196));
+    }
+    return colour;
 }
 
 bool TImportMapperForm::MoveFieldTo(int From, int To)
@@ -319,61 +455,122 @@ bool TImportMapperForm::MoveFieldTo(int From, int To)
 
 bool TImportMapperForm::eventFilter(QObject *watched, QEvent *event)
 {
-    QHeaderView *header = sgPreview ? sgPreview->horizontalHeader() : nullptr;
-    if (!header || watched != header->viewport()) {
+    // The form sees the application's events as well: only the two viewports' are handled here, compared
+    // by address (the grid may be in its destruction while its children go).
+    const bool onHeader = watched && watched == FHeaderViewport.data();
+    if (!onHeader && !(watched && watched == FGridViewport.data())) {
+        return TStandardForm::eventFilter(watched, event);
+    }
+    QHeaderView *header = sgPreview->horizontalHeader();
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return ColumnDragEvent(event);
+    default:
+        break;
+    }
+    if (!onHeader) {
         return TStandardForm::eventFilter(watched, event);
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const int col = header->logicalIndexAt(mouse->position().toPoint());
+        FDragSource = -1;
         if (mouse->button() == Qt::LeftButton && col >= 0 && col < FFields.size() &&
             !FFields[col].isEmpty()) {
             FDragSource = col;
-            FDragTarget = col;
             FDragStart = mouse->position().toPoint();
         }
         break;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (FDragSource < 0 || !(mouse->buttons() & Qt::LeftButton)) {
-            break;
-        }
-        if (!FDragging && (mouse->position().toPoint() - FDragStart).manhattanLength() >=
-                              QApplication::startDragDistance()) {
-            FDragging = true;
-        }
-        if (FDragging) {
-            const int target = header->logicalIndexAt(mouse->position().toPoint());
-            if (target != FDragTarget) {
-                FDragTarget = target;
-                header->viewport()->update();
-            }
-            header->viewport()->setCursor(target >= 0 && target != FDragSource ? Qt::DragMoveCursor
-                                                                               : Qt::ForbiddenCursor);
+        if (FDragSource >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - FDragStart).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            StartColumnDrag();
             return true;
         }
         break;
     }
-    case QEvent::MouseButtonRelease: {
-        const bool dropped = FDragging;
-        if (FDragging && FDragTarget >= 0 && FDragTarget != FDragSource) {
-            MoveFieldTo(FDragSource, FDragTarget);
-        }
-        FDragging = false;
-        FDragSource = FDragTarget = -1;
-        header->viewport()->unsetCursor();
-        sgPreview->viewport()->update();
-        if (dropped) {
-            return true;
-        }
+    case QEvent::MouseButtonRelease:
+        FDragSource = -1;
         break;
-    }
     default:
         break;
     }
     return TStandardForm::eventFilter(watched, event);
+}
+
+void TImportMapperForm::StartColumnDrag()
+{
+    QHeaderView *header = sgPreview->horizontalHeader();
+    const int source = FDragSource;
+    FDragSource = -1;
+    // The hot spot is where the pointer took the cell (the image is one pixel larger on each side).
+    const QPoint hotSpot(FDragStart.x() - header->sectionViewportPosition(source) + 1, FDragStart.y() + 1);
+    FColDrag = std::make_unique<TColDragObject>(sgPreview, source, FFields.value(source),
+                                                ColumnDragImage(source), hotSpot);
+    auto *drag = new QDrag(header->viewport());
+    auto *mime = new QMimeData;
+    mime->setData(ColumnDragMime, QByteArray::number(source));
+    drag->setMimeData(mime);
+    drag->setPixmap(FColDrag->GetDragImages());
+    drag->setHotSpot(FColDrag->HotSpot());
+    if (ExecDrag) {
+        ExecDrag(drag);
+    } else {
+        drag->exec(Qt::MoveAction);
+    }
+    drag->deleteLater();
+    // The end of the drag, dropped or not.
+    FColDrag.reset();
+    header->viewport()->update();
+    sgPreview->viewport()->update();
+}
+
+bool TImportMapperForm::ColumnDragEvent(QEvent *event)
+{
+    QHeaderView *header = sgPreview->horizontalHeader();
+    if (event->type() == QEvent::DragLeave) {
+        if (FColDrag && FColDrag->TargetCol != FColDrag->SourceCol) {
+            FColDrag->TargetCol = FColDrag->SourceCol;
+            header->viewport()->update();
+        }
+        return true;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    // Only a column drag of this form: a name dragged from elsewhere has no column here.
+    if (!FColDrag || !drop->mimeData() || !drop->mimeData()->hasFormat(ColumnDragMime) ||
+        drop->mimeData()->data(ColumnDragMime).toInt() != FColDrag->SourceCol) {
+        drop->ignore();
+        return true;
+    }
+    const int target = header->logicalIndexAt(drop->position().toPoint().x());
+    if (target != FColDrag->TargetCol) {
+        FColDrag->TargetCol = target;
+        header->viewport()->update();
+    }
+    const bool accept = target >= 0 && target != FColDrag->SourceCol;
+    if (event->type() == QEvent::DragEnter) {
+        // Entering takes the drag, also over the source column (where every drag starts): without it no
+        // moves would follow. Each move then tells whether a drop is possible there.
+        drop->acceptProposedAction();
+        return true;
+    }
+    if (!accept) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::MoveAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        MoveFieldTo(FColDrag->SourceCol, target);
+    }
+    return true;
 }
 
 TFieldMapping TImportMapperForm::Mapping() const
@@ -448,8 +645,7 @@ void TImportMapperForm::FileChanged()
 void TImportMapperForm::ApplyFileType(TDataFileType Type)
 {
     const bool book = Type == ftXLS || Type == ftXLSX;
-    for (QWidget *w : QList<QWidget *>{tbnTab, tbnSpace, tbnComma, tbnSemicolon, tbnOther, tbnFixed, edtOther,
-                                       sedWidth, lblQuote, edtQuote}) {
+    for (QWidget *w : QList<QWidget *>{lblDelimiter, tbrDelimiter, lblQuote, edtQuote}) {
         w->setVisible(!book);
     }
     if (book) {
@@ -492,6 +688,10 @@ void TImportMapperForm::DelimiterClicked()
     }
     edtOther->setEnabled(tbnOther->isChecked());
     sedWidth->setEnabled(tbnFixed->isChecked());
+    QPalette widthColours = sedWidth->palette();
+    widthColours.setColor(QPalette::Base,
+                          palette().color(tbnFixed->isChecked() ? QPalette::Base : QPalette::Button));
+    sedWidth->setPalette(widthColours);
     lblQuote->setEnabled(!tbnFixed->isChecked());
     edtQuote->setEnabled(!tbnFixed->isChecked());
     RequestPreview();
@@ -594,9 +794,12 @@ int TImportMapperForm::Execute(const TImportRowEvent &OnRow)
     if (FOrigFields.isEmpty()) {
         return ModalResultCancel;
     }
-    const QString name = ChooseSourceFile
-                             ? ChooseSourceFile()
-                             : QFileDialog::getOpenFileName(parentWidget(), QString(), QString(), FFilter);
+    QString name;
+    if (ChooseSourceFile) {
+        name = ChooseSourceFile();
+    } else if (FOpenDialog->exec() == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
+        name = FOpenDialog->selectedFiles().first();
+    }
     if (name.isEmpty()) {
         return ModalResultCancel;
     }

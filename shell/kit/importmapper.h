@@ -12,18 +12,49 @@
 #include "shell/kit/standardform.h"
 
 #include <QColor>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QDrag;
+class QFileDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QToolButton;
 class TSpinEdit;
+
+// A field name being dragged from one preview column to another: the grid, the
+// column it was taken from, the column it would drop on, its text and the image
+// shown under the pointer (the header cell, one pixel larger on each side).
+class TColDragObject
+{
+public:
+    TColDragObject(QTableWidget *Grid, int SourceCol, const QString &Text, const QPixmap &Image,
+                   const QPoint &HotSpot)
+        : Grid(Grid), SourceCol(SourceCol), TargetCol(SourceCol), Text(Text), FImage(Image), FHotSpot(HotSpot)
+    {
+    }
+    const QPixmap &GetDragImages() const { return FImage; }
+    QPoint HotSpot() const { return FHotSpot; }
+
+    QTableWidget *Grid;
+    int SourceCol;
+    int TargetCol;
+    QString Text;
+
+private:
+    QPixmap FImage;
+    QPoint FHotSpot;
+};
 
 class TImportMapperForm : public TStandardForm
 {
@@ -45,7 +76,12 @@ public:
     int Execute(const TImportRowEvent &OnRow);
 
     // How Execute asks for the source file (tests replace it); empty: cancelled.
+    // Without it the open dialog below is shown.
     std::function<QString()> ChooseSourceFile;
+    // The open dialog: existing files only, one filter entry per data-file type.
+    QFileDialog *OpenDialog() const { return FOpenDialog; }
+    // The drag loop of a header drag (tests replace it to drive the drop events).
+    std::function<Qt::DropAction(QDrag *)> ExecDrag;
 
     // The parts of Execute, for callers that show the form themselves.
     void SetSourceFile(const QString &FileName);
@@ -57,9 +93,14 @@ public:
     // Exchanges the names over two columns (a header drag drops this way); false when it cannot.
     bool MoveFieldTo(int From, int To);
     // The column a header drag would drop on, -1 when none.
-    int DragTarget() const { return FDragging ? FDragTarget : -1; }
-    // The background of a preview cell: the selected column blended with the highlight colour.
-    QColor CellBackground(int Column) const;
+    int DragTarget() const;
+    // The header drag in progress, nullptr when none.
+    const TColDragObject *ColDrag() const { return FColDrag.get(); }
+    // The image of a header drag taken from Column: the header cell one pixel larger on each side.
+    QPixmap ColumnDragImage(int Column) const;
+    // The background of a preview cell: the selected column blended with the highlight colour,
+    // a header cell under a column drag with 196 parts of it.
+    QColor CellBackground(int Column, bool Header = false) const;
     // The field mapping as it stands.
     TFieldMapping Mapping() const;
     // The split settings the preview and the import use.
@@ -70,6 +111,8 @@ public:
     QLineEdit *edtFile = nullptr;
     QToolButton *btnFile = nullptr;
     TSpinEdit *sedSkip = nullptr;
+    QLabel *lblDelimiter = nullptr;
+    QWidget *tbrDelimiter = nullptr;
     QToolButton *tbnTab = nullptr;
     QToolButton *tbnSpace = nullptr;
     QToolButton *tbnComma = nullptr;
@@ -99,6 +142,10 @@ private:
     void UpdateActions();
     void PadFields();
     void ChooseLogFile();
+    void OpenFilterSelected(const QString &Filter);
+    void StartColumnDrag();
+    bool ColumnDragEvent(QEvent *event);
+    void FitMinimumWidth();
 
     QStringList FFields;
     QStringList FOrigFields;
@@ -111,10 +158,13 @@ private:
     bool FWorkbook = false;
     bool FPreviewPending = false;
     TDataFileTypeArray FTypes;
-    QString FFilter;
+    QStringList FNameFilters;
+    QFileDialog *FOpenDialog = nullptr;
+    QHBoxLayout *FOptionsRow = nullptr;
     TImportOutcome FOutcome;
-    int FDragSource = -1;
-    int FDragTarget = -1;
-    bool FDragging = false;
+    int FDragSource = -1; // the named header cell pressed, until the drag starts or the button is released
     QPoint FDragStart;
+    std::unique_ptr<TColDragObject> FColDrag;
+    QPointer<QWidget> FHeaderViewport;
+    QPointer<QWidget> FGridViewport;
 };

@@ -1,16 +1,20 @@
 #include "shell/kit/sellistframe.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/rqobject.h"
 #include "base/textutils.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -36,11 +40,9 @@ public:
     {
         QStyleOptionViewItem opt(option);
         auto *obj = reinterpret_cast<TRQObject *>(index.data(ObjectRole).value<quintptr>());
-        int scheme = 0, state = 0, level = 0;
-        FFrame->RowLook(FBox, index.row(), scheme, state, level);
-        const auto colour = [](TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); };
-        painter->fillRect(option.rect, colour(GetCellBackColour(scheme, level)));
-        const QColor text = colour(GetCellTextColour(scheme, state, level));
+        QColor back, text;
+        FFrame->RowColours(FBox, index.row(), back, text);
+        painter->fillRect(option.rect, back);
         opt.state &= ~QStyle::State_Selected;
         opt.palette.setColor(QPalette::Text, text);
         opt.palette.setColor(QPalette::HighlightedText, text);
@@ -70,6 +72,11 @@ private:
     TSelListFrame *FFrame;
     QListWidget *FBox;
 };
+
+QColor ToQColor(TColor c)
+{
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
 
 void SetupList(TRQObjectList &list)
 {
@@ -104,6 +111,24 @@ QList<int> SelectedRows(const QListWidget *box)
 
 } // namespace
 
+// A list of the frame: its drags run through the frame, and lbSelected draws the insert position.
+class TSelListBox : public QListWidget
+{
+public:
+    TSelListBox(TSelListFrame *frame, QWidget *parent) : QListWidget(parent), FFrame(frame) {}
+
+protected:
+    void startDrag(Qt::DropActions) override { FFrame->StartListDrag(this); }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListWidget::paintEvent(event);
+        FFrame->PaintInsertLine(this);
+    }
+
+private:
+    TSelListFrame *FFrame;
+};
+
 TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SelListFrame"));
@@ -115,9 +140,9 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
     pnlButtons = new QWidget(this);
     pnlSelected = new QWidget(this);
     lblAvailable = new QLabel(tr("Available"), pnlAvailable);
-    lbAvailable = new QListWidget(pnlAvailable);
+    lbAvailable = new TSelListBox(this, pnlAvailable);
     lblSelected = new QLabel(tr("Selected"), pnlSelected);
-    lbSelected = new QListWidget(pnlSelected);
+    lbSelected = new TSelListBox(this, pnlSelected);
     lbSelected->setItemDelegate(new TSelectedDelegate(this, lbSelected));
     lbAvailable->setItemDelegate(new TSelectedDelegate(this, lbAvailable));
     for (QListWidget *box : {lbAvailable, lbSelected}) {
@@ -172,18 +197,29 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(lblAvailable);
     left->addWidget(lbAvailable);
+    // The switches of automatic hiding stand beside the "Selected" caption: they stay within reach while the
+    // Available side (with the button panel) is hidden.
     auto *right = new QVBoxLayout(pnlSelected);
     right->setContentsMargins(0, 0, 0, 0);
-    right->addWidget(lblSelected);
-    right->addWidget(lbSelected);
-    auto *mid = new QVBoxLayout(pnlButtons);
-    mid->setContentsMargins(2, 0, 2, 0);
-    for (QPushButton *b : {btnSelect, btnUnselect, btnUp, btnDown, btnAutoHideOn, btnAutoHideOff}) {
-        b->setFixedWidth(28);
-        mid->addWidget(b);
+    auto *caption = new QHBoxLayout;
+    caption->setContentsMargins(0, 0, 0, 0);
+    caption->addWidget(lblSelected, 1);
+    const int switchSize = lblSelected->sizeHint().height() + ScaleByDPI(2);
+    for (QPushButton *b : {btnAutoHideOn, btnAutoHideOff}) {
+        b->setParent(pnlSelected);
+        b->setFixedSize(switchSize, switchSize);
+        b->setFlat(true);
+        caption->addWidget(b);
     }
-    mid->addStretch();
-    pnlButtons->setFixedWidth(32);
+    btnAutoHideOff->hide();
+    right->addLayout(caption);
+    right->addWidget(lbSelected);
+    // The move buttons are spread over the button panel's height on every resize.
+    const int buttonWidth = ScaleByDPI(24);
+    for (QPushButton *b : {btnSelect, btnUnselect, btnUp, btnDown}) {
+        b->setGeometry(ScaleByDPI(2), 0, buttonWidth, buttonWidth);
+    }
+    pnlButtons->setFixedWidth(buttonWidth + ScaleByDPI(4));
     setMinimumHeight(51);
 
     connect(btnSelect, &QPushButton::clicked, this, [this] { SelectClick(); });
@@ -474,7 +510,7 @@ bool TSelListFrame::AcceptsDrag(QListWidget *Target, QListWidget *Source, const 
             accept = !rowSelected && !aboveSelected;
         }
     }
-    FInsertPos = accept && FOrdered && Target == lbSelected ? row : -1;
+    SetInsertPosition(accept && FOrdered && Target == lbSelected ? row : -1);
     return accept;
 }
 
@@ -508,7 +544,115 @@ void TSelListFrame::DropOn(QListWidget *Target, QListWidget *Source)
             OnChange(this);
         }
     }
-    FInsertPos = -1;
+    SetInsertPosition(-1);
+}
+
+void TSelListFrame::SetInsertPosition(int Row)
+{
+    if (Row == FInsertPos) {
+        return;
+    }
+    RepaintInsertStrip(FInsertPos);
+    FInsertPos = Row;
+    RepaintInsertStrip(FInsertPos);
+}
+
+void TSelListFrame::RepaintInsertStrip(int row)
+{
+    if (row < 0) {
+        return;
+    }
+    // 3 pixels above and below the top of the row (the end: below the last row).
+    int y = 0;
+    if (row < lbSelected->count()) {
+        y = lbSelected->visualItemRect(lbSelected->item(row)).top();
+    } else if (lbSelected->count() > 0) {
+        y = lbSelected->visualItemRect(lbSelected->item(lbSelected->count() - 1)).bottom() + 1;
+    }
+    lbSelected->viewport()->update(QRect(0, y - 3, lbSelected->viewport()->width(), 6));
+}
+
+int TSelListFrame::InsertLineY() const
+{
+    if (FInsertPos < 0 || !FOrdered) {
+        return -1;
+    }
+    if (FInsertPos == 0 || lbSelected->count() == 0) {
+        // Across the top of the first row.
+        return lbSelected->count() > 0 ? lbSelected->visualItemRect(lbSelected->item(0)).top() : 0;
+    }
+    // Across the bottom of the row above.
+    const int above = qMin(FInsertPos, lbSelected->count()) - 1;
+    return lbSelected->visualItemRect(lbSelected->item(above)).bottom();
+}
+
+QColor TSelListFrame::InsertLineColour()
+{
+    return ToQColor(GetCellTextColour(gcsNormal, gtsError, 0));
+}
+
+void TSelListFrame::PaintInsertLine(QListWidget *box)
+{
+    const int y = box == lbSelected ? InsertLineY() : -1;
+    if (y < 0) {
+        return;
+    }
+    QPainter painter(box->viewport());
+    painter.fillRect(QRect(0, qMax(y - 1, 0), box->viewport()->width(), 2), InsertLineColour());
+}
+
+void TSelListFrame::StartListDrag(QListWidget *box)
+{
+    if (FReadOnly || box->selectedItems().isEmpty()) {
+        return;
+    }
+    QListWidgetItem *pressed = box->itemAt(FPressPos);
+    if (box == lbSelected) {
+        // A left press without other keys, not on the value, on an object that may leave or be ordered.
+        TRQObject *obj = ObjectOf(pressed);
+        if (FPressMods != Qt::NoModifier || FPressOnValue || !obj ||
+            !(FOrdered || Allowed(OnCanUnselect, obj, ckUnselect))) {
+            return;
+        }
+    }
+    FDragBox = box;
+    auto *drag = new QDrag(box);
+    drag->setMimeData(box->model()->mimeData(box->selectionModel()->selectedIndexes()));
+    if (pressed) {
+        const QRect r = box->visualItemRect(pressed);
+        drag->setPixmap(box->viewport()->grab(r));
+        if (box == lbSelected) {
+            drag->setHotSpot(FPressPos - r.topLeft());
+        }
+    }
+    if (ExecDrag) {
+        ExecDrag(drag);
+    } else {
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+    drag->deleteLater();
+    // The end of any drag.
+    FDragBox = nullptr;
+    SetInsertPosition(-1);
+    UpdateButtons();
+}
+
+void TSelListFrame::RowColours(const QListWidget *Box, int Row, QColor &Back, QColor &Text)
+{
+    int scheme = 0, state = 0, level = 0;
+    RowLook(Box, Row, scheme, state, level);
+    Back = ToQColor(GetCellBackColour(scheme, level));
+    Text = isEnabled() ? ToQColor(GetCellTextColour(scheme, state, level))
+                       : Box->palette().color(QPalette::Disabled, QPalette::Text);
+}
+
+void TSelListFrame::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        lbAvailable->viewport()->update();
+        lbSelected->viewport()->update();
+    }
 }
 
 void TSelListFrame::UpdateButtons()
@@ -873,6 +1017,15 @@ bool TSelListFrame::HandleListKey(QListWidget *box, QKeyEvent *key)
     return false;
 }
 
+QListWidget *TSelListFrame::DragSourceOf(const QDropEvent *event) const
+{
+    // Only a drag of one of our lists; a drag from elsewhere has no rows here.
+    if (!FDragBox || (event->source() && event->source() != FDragBox)) {
+        return nullptr;
+    }
+    return FDragBox;
+}
+
 bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sedValue) {
@@ -894,19 +1047,23 @@ bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDragMoveEvent *>(event);
-            auto *source = qobject_cast<QListWidget *>(drag->source());
-            if (!FReadOnly && source && AcceptsDrag(box, source, drag->position().toPoint())) {
+            QListWidget *source = DragSourceOf(drag);
+            const bool here = !FReadOnly && source && AcceptsDrag(box, source, drag->position().toPoint());
+            // Entering takes every drag the list may take somewhere (a drag inside lbSelected starts over a
+            // refused row); without it no moves would follow. Each move then tells whether a drop fits there.
+            const bool enter = event->type() == QEvent::DragEnter && !FReadOnly && source &&
+                               (box == lbSelected ? source == lbAvailable || FOrdered : CanUnselect());
+            if (here || enter) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
             } else {
                 drag->ignore();
             }
-            box->viewport()->update();
             return true;
         }
         if (event->type() == QEvent::Drop) {
             auto *drop = static_cast<QDropEvent *>(event);
-            auto *source = qobject_cast<QListWidget *>(drop->source());
+            QListWidget *source = DragSourceOf(drop);
             if (!FReadOnly && source && AcceptsDrag(box, source, drop->position().toPoint())) {
                 // Copy: the dragging list must not take the rows out itself.
                 drop->setDropAction(Qt::CopyAction);
@@ -915,8 +1072,17 @@ bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
             } else {
                 drop->ignore();
             }
-            FInsertPos = -1;
+            SetInsertPosition(-1);
             return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            FPressPos = mouse->position().toPoint();
+            FPressMods = mouse->button() == Qt::LeftButton ? mouse->modifiers()
+                                                           : Qt::KeyboardModifiers(Qt::AltModifier);
+            const QListWidgetItem *item = box->itemAt(FPressPos);
+            FPressOnValue = box == lbSelected && item && ShowsValue(ObjectOf(item)) &&
+                            FPressPos.x() >= box->viewport()->width() - sedValue->width();
         }
         if (event->type() == QEvent::ToolTip) {
             // A cut-off text is shown whole as the hint; otherwise the list's own hint.
@@ -962,8 +1128,7 @@ bool TSelListFrame::eventFilter(QObject *watched, QEvent *event)
             box->viewport()->update();
         }
         if (event->type() == QEvent::DragLeave) {
-            FInsertPos = -1;
-            box->viewport()->update();
+            SetInsertPosition(-1);
         }
     }
     if ((watched == lbAvailable || watched == lbSelected) && event->type() == QEvent::KeyPress &&
@@ -991,4 +1156,10 @@ void TSelListFrame::Relayout()
         x = pnlAvailable->width() + pnlButtons->width();
     }
     pnlSelected->setGeometry(x, 0, w - x, h);
+    // The move buttons share the button panel's height from the Select button's top down.
+    QList<QWidget *> buttons{btnSelect, btnUnselect};
+    if (FOrdered) {
+        buttons << btnUp << btnDown;
+    }
+    DistributeControls(buttons, btnSelect->y(), ScaleByDPI(2), true, pnlButtons->height());
 }

@@ -14,12 +14,15 @@
 
 #include <functional>
 
+class QDrag;
+class QDropEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class TRQObject;
 class TSpinEdit;
+class TSelListBox;
 
 class TSelListFrame : public QWidget
 {
@@ -57,7 +60,11 @@ public:
 
     // The row of lbSelected before which an ordered select inserts; -1: the end.
     int InsertPosition() const { return FInsertPos; }
-    void SetInsertPosition(int Row) { FInsertPos = Row; }
+    // Sets it and repaints the strips round the old and the new position.
+    void SetInsertPosition(int Row);
+    // The line drawn for the insert position: y of the line in lbSelected's viewport, -1 when none.
+    int InsertLineY() const;
+    static QColor InsertLineColour();
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
@@ -72,6 +79,11 @@ public:
     bool IsAutoHide() const;
     void SetSortByName(TShowMode Mode);
 
+    // The drag loop of a list drag (tests replace it to drive the drop events); without it QDrag::exec.
+    std::function<Qt::DropAction(QDrag *)> ExecDrag;
+    // The list whose drag is running, nullptr when none.
+    QListWidget *DragSource() const { return FDragBox; }
+
     // Drag and drop between and inside the lists: whether target takes a drag from source with the
     // pointer at pos (viewport coordinates; sets the insert position), and the drop itself.
     bool AcceptsDrag(QListWidget *Target, QListWidget *Source, const QPoint &Pos);
@@ -85,6 +97,8 @@ public:
     static QString ValueText(const TRQObject *Object);
     // The look of a row: colour scheme, text state and highlight level of the grid colour tables.
     void RowLook(const QListWidget *Box, int Row, int &Scheme, int &State, int &Level);
+    // The colours a row is drawn in: from the row's look, the text greyed while the frame is disabled.
+    void RowColours(const QListWidget *Box, int Row, QColor &Back, QColor &Text);
     // Editing the value of the selected row (exactly one): the spin edit over the row.
     void StartValueEdit();
     void EndValueEdit(bool Keep);
@@ -118,8 +132,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    friend class TSelListBox;
+    void StartListDrag(QListWidget *box);
+    void PaintInsertLine(QListWidget *box);
+    void RepaintInsertStrip(int row);
+    QListWidget *DragSourceOf(const QDropEvent *event) const;
     static TRQObject *ObjectOf(const QListWidgetItem *item);
     QListWidgetItem *NewItem(TRQObject *obj) const;
     void AddAvailableItem(TRQObject *obj, bool select);
@@ -144,4 +164,9 @@ private:
     TShowMode FShowMode = smDisplay;
     TRQObject *FEditing = nullptr;
     int FHotRow = -1;
+    QListWidget *FDragBox = nullptr;
+    // The last press on lbSelected: where, with which keys, and whether it was on an editable value.
+    QPoint FPressPos;
+    Qt::KeyboardModifiers FPressMods;
+    bool FPressOnValue = false;
 };

@@ -1,13 +1,19 @@
 #include "shell/kit/importmapper.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/spinedit.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -124,16 +130,79 @@ private slots:
             QMouseEvent ev(type, pos, vp->mapToGlobal(pos), button, buttons, Qt::NoModifier);
             QCoreApplication::sendEvent(vp, &ev);
         };
+        // The drag loop of the platform cannot run offscreen: the gesture's drop events are sent from inside
+        // the drag, to the same handlers a real drag reaches.
+        int loops = 0;
+        std::function<void(QDrag *)> drive; // the drop events, sent while the drag runs
+        form.ExecDrag = [&](QDrag *drag) {
+            ++loops;
+            const TColDragObject *col = form.ColDrag();
+            [&] {
+                QVERIFY(col);
+                QCOMPARE(col->SourceCol, 0);
+                QCOMPARE(col->Text, QString("F1"));
+                // The image: the header cell one pixel larger on each side, grey frame, fixed-row colour
+                // inside.
+                const QImage image = drag->pixmap().toImage();
+                QCOMPARE(image.size(), QSize(header->sectionSize(0) + 2, header->height() + 2));
+                QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::gray));
+                QCOMPARE(QColor(image.pixel(image.width() - 1, image.height() / 2)), QColor(Qt::gray));
+                QCOMPARE(QColor(image.pixel(2, 2)), form.sgPreview->palette().color(QPalette::Button));
+                QCOMPARE(drag->hotSpot(),
+                         at(0).toPoint() - QPoint(header->sectionViewportPosition(0), 0) + QPoint(1, 1));
+                QVERIFY(drag->mimeData());
+            }();
+            drive(drag);
+            return Qt::MoveAction;
+        };
+        drive = [&](QDrag *drag) {
+            auto dragEvent = [&](QEvent::Type type, QWidget *target, QPointF pos) {
+                QDragMoveEvent ev(pos.toPoint(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton,
+                                  Qt::NoModifier);
+                if (type == QEvent::DragEnter) {
+                    QDragEnterEvent enter(pos.toPoint(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton,
+                                          Qt::NoModifier);
+                    QCoreApplication::sendEvent(target, &enter);
+                    return enter.isAccepted();
+                }
+                QCoreApplication::sendEvent(target, &ev);
+                return ev.isAccepted();
+            };
+            const QColor plainHeader = form.CellBackground(3, true);
+            // The drag starts over its own column: entering is taken, a drop there is not.
+            QVERIFY(dragEvent(QEvent::DragEnter, vp, at(0)));
+            QVERIFY(!dragEvent(QEvent::DragMove, vp, at(0)));
+            QCOMPARE(form.CellBackground(0, true), form.sgPreview->palette().color(QPalette::Button));
+            QVERIFY(
+                !dragEvent(QEvent::DragMove, vp, QPointF(header->length() + 20, 5))); // outside any column
+            QCOMPARE(form.DragTarget(), -1);
+            // Over the grid's cells the column under the pointer is the target too.
+            QVERIFY(dragEvent(QEvent::DragMove, form.sgPreview->viewport(), QPointF(at(3).x(), 20)));
+            QCOMPARE(form.DragTarget(), 3);
+            QVERIFY(form.CellBackground(3, true) != plainHeader); // the target's header cell is tinted
+            QCOMPARE(form.CellBackground(3, false), form.sgPreview->palette().color(QPalette::Base));
+            QDropEvent drop(at(3), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &drop);
+            QVERIFY(drop.isAccepted());
+        };
         send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at(0) + QPointF(1, 0), Qt::NoButton, Qt::LeftButton); // within the threshold
+        QCOMPARE(loops, 0);
         send(QEvent::MouseMove, at(0) + QPointF(QApplication::startDragDistance() + 1, 0), Qt::NoButton,
              Qt::LeftButton);
-        send(QEvent::MouseMove, at(0), Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseMove, at(3), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(form.DragTarget(), 3);
+        QCOMPARE(loops, 1);
         send(QEvent::MouseButtonRelease, at(3), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(form.Fields(), QStringList({"", "F2", "F3", "F1"}));
         QCOMPARE(form.DragTarget(), -1);
+        QVERIFY(!form.ColDrag());         // the drag object is gone with the drag
         QVERIFY(!form.MoveFieldTo(0, 1)); // no name over column 0 any more
+
+        // A press on a column without a name starts nothing.
+        send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at(2), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(loops, 1);
+
         form.sgPreview->setCurrentCell(0, 1);
         const QColor base = form.sgPreview->palette().color(QPalette::Base);
         QCOMPARE(form.CellBackground(0), base);
@@ -143,6 +212,87 @@ private slots:
         QVERIFY(named != base && unnamed != base && named != unnamed);
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"d", "b", "c"}}));
+    }
+
+    void FilterChangeRewritesTheExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text to semicolon") << "list.txt"
+                                           << "*.skv"
+                                           << "list.skv";
+        QTest::newRow("no extension") << "list"
+                                      << "*.csv"
+                                      << "list.csv";
+        QTest::newRow("dotted folder, workbook") << "my.data/list.txt"
+                                                 << "*.xlsx"
+                                                 << "my.data/list.xlsx";
+        QTest::newRow("any file keeps the name") << "list.txt"
+                                                 << "*.*"
+                                                 << "list.txt";
+    }
+    void FilterChangeRewritesTheExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        TImportMapperForm form;
+        QFileDialog *dialog = form.OpenDialog();
+        dialog->setDirectory(dir.path());
+        dialog->open();
+        auto *nameBox = dialog->findChild<QLineEdit *>("fileNameEdit");
+        auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+        QVERIFY(nameBox && types);
+        int index = -1;
+        for (int i = 0; i < types->count(); ++i) {
+            if (types->itemText(i).contains("(" + pattern + ")")) {
+                index = i;
+            }
+        }
+        QVERIFY(index >= 0);
+        nameBox->setText(typed);
+        // Chosen from the keyboard, as a user switches the filter.
+        types->setCurrentIndex(index == 0 ? 1 : index - 1);
+        QTest::keyClick(types, index == 0 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), index);
+        QCOMPARE(nameBox->text(), expected);
+        if (pattern == "*.skv") {
+            QVERIFY(form.tbnSemicolon->isChecked()); // the type is applied as well
+        }
+        if (pattern == "*.xlsx") {
+            QVERIFY(!form.edtQuote->isVisibleTo(&form));
+        }
+        dialog->reject();
+    }
+
+    void OptionsRowNeverCutsTheQuoteEdit()
+    {
+        const QFont old = QApplication::font();
+        for (int size : {9, 20}) {
+            QFont big = old;
+            big.setPointSize(size);
+            QApplication::setFont(big);
+            TImportMapperForm form;
+            form.show();
+            form.resize(form.minimumSize());
+            QVERIFY(form.minimumWidth() >= 800);
+            QVERIFY(size < 20 || form.minimumWidth() > 800); // a large font widens the form
+            QCOMPARE(form.minimumHeight(), 300);
+            QCoreApplication::processEvents();
+            const QRect quote = form.edtQuote->geometry();
+            QVERIFY2(quote.right() < form.edtQuote->parentWidget()->width(),
+                     qPrintable(QString::number(size)));
+            QCOMPARE(quote.width(), form.edtQuote->minimumWidth());
+            // Side by side with a gap of 2 pixels at 96 dpi.
+            QCOMPARE(quote.left() - form.lblQuote->geometry().right() - 1, ScaleByDPI(2));
+            // The delimiter label with its bar centred between the skip edit and the quote label.
+            const int before = form.lblDelimiter->geometry().left() - form.sedSkip->geometry().right();
+            const int after = form.lblQuote->geometry().left() - form.tbrDelimiter->geometry().right();
+            QVERIFY2(qAbs(before - after) <= 1, qPrintable(QStringLiteral("%1 %2").arg(
+                                                    QString::number(before), QString::number(after))));
+        }
+        QApplication::setFont(old);
     }
 
     void RealFiles_data()

@@ -109,6 +109,51 @@ private slots:
         }
     }
 
+    // The moved-from list keeps its first visible row, or shows its last item when fewer remain.
+    void TopIndexKept_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QList<int>>("moved");
+        QTest::newRow("select, rows below the top") << true << 10 << QList<int>{10, 11, 12};
+        QTest::newRow("deselect, rows above the top") << false << 10 << QList<int>{0, 1, 2};
+        QTest::newRow("select, fewer remain than the top")
+            << true << 15
+            << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+    }
+    void TopIndexKept()
+    {
+        QFETCH(bool, select);
+        QFETCH(int, top);
+        QFETCH(QList<int>, moved);
+        TRQObjectList available, selected;
+        TRQObjectList &from = select ? available : selected;
+        for (int i = 0; i < 30; ++i) {
+            from.Add(Make(QStringLiteral("item %1").arg(i, 2, 10, QChar(u'0'))));
+        }
+        TSelectionListFrame frame;
+        frame.resize(400, 200);
+        frame.show();
+        frame.SetAvailableList(&available);
+        frame.SetSelectedList(&selected);
+        QListWidget *box = select ? frame.lbAvailable : frame.lbSelected;
+        auto topRow = [box] { return box->row(box->itemAt(1, 1)); };
+        const int visible = box->viewport()->height() / box->visualItemRect(box->item(0)).height();
+        QVERIFY(visible > 2 && visible < 15);
+        box->scrollToItem(box->item(top), QAbstractItemView::PositionAtTop);
+        QCOMPARE(topRow(), top);
+        Highlight(box, moved);
+        select ? frame.btnSelectClick() : frame.btnDeselectClick();
+        QCOMPARE(box->count(), 30 - moved.size());
+        if (box->count() - top >= visible) {
+            QCOMPARE(topRow(), top);
+        } else {
+            // Clipped: the last item is in view, scrolled as far as the list goes.
+            QCOMPARE(topRow(), qMax(box->count() - visible, 0));
+            QVERIFY(box->visualItemRect(box->item(box->count() - 1)).bottom() <= box->viewport()->height());
+        }
+    }
+
     void LayoutSplitsTheWidth()
     {
         TSelectionListFrame frame;

@@ -1,10 +1,14 @@
 #include "shell/kit/sellistframe.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/spinedit.h"
 
+#include <QDrag>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -43,6 +47,7 @@ class SelListTest : public QObject
     }
 
 private slots:
+    void initTestCase() { InstallPaletteColorResolver(); } // the grid colour tables read the palette
     void init()
     {
         available.SetSorted(false);
@@ -224,6 +229,224 @@ private slots:
         // Onto Available: only what may be unselected.
         frame.OnCanUnselect = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
         QVERIFY(!frame.AcceptsDrag(frame.lbAvailable, frame.lbSelected, QPoint(1, 1)));
+    }
+
+    // The whole gesture: press, move past the threshold (the list starts its drag), then the drop events.
+    // The platform's drag loop does not run offscreen, so the drop events are sent from inside the drag
+    // to the lists' viewports, where a real drag delivers them.
+    static void Press(QListWidget *box, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *vp = box->viewport();
+        const QPointF pos = box->visualItemRect(box->item(row)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, pos, vp->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                          mods);
+        QCoreApplication::sendEvent(vp, &press);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF to = pos + QPointF(0, step * (QApplication::startDragDistance() + 1));
+            QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(vp, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, vp->mapToGlobal(pos), Qt::LeftButton,
+                            Qt::NoButton, mods);
+        QCoreApplication::sendEvent(vp, &release);
+    }
+    // Enter and move as a drag does; true when the move may drop there (or, with drop, the drop was taken).
+    static bool DragOver(QListWidget *box, QDrag *drag, const QPoint &pos, bool drop)
+    {
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &move);
+        if (!drop) {
+            return move.isAccepted();
+        }
+        QDropEvent ev(pos, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &ev);
+        return ev.isAccepted();
+    }
+
+    void DragGesture()
+    {
+        TSelListFrame frame;
+        frame.SetOrdered(true);
+        for (const char *n : {"a", "b", "c"}) {
+            Make(n, selected);
+        }
+        Make("x", available);
+        frame.resize(400, 300);
+        frame.show();
+        frame.Load(&available, &selected);
+        int changes = 0, loops = 0;
+        frame.OnChange = [&](QObject *) { ++changes; };
+        QListWidget *sel = frame.lbSelected;
+
+        // From Available onto row 1 of Selected: the insert line across the bottom of row 0, then the drop.
+        frame.ExecDrag = [&](QDrag *drag) {
+            ++loops;
+            [&] {
+                QCOMPARE(frame.DragSource(), frame.lbAvailable);
+                const QPoint overRow1 = sel->visualItemRect(sel->item(1)).center();
+                QVERIFY(DragOver(sel, drag, overRow1, false));
+                QCOMPARE(frame.InsertPosition(), 1);
+                QCOMPARE(frame.InsertLineY(), sel->visualItemRect(sel->item(0)).bottom());
+                const QImage shot = sel->viewport()->grab().toImage();
+                QCOMPARE(QColor(shot.pixel(5, frame.InsertLineY())), TSelListFrame::InsertLineColour());
+                QVERIFY(QColor(shot.pixel(5, sel->visualItemRect(sel->item(1)).center().y())) !=
+                        TSelListFrame::InsertLineColour());
+                QVERIFY(DragOver(sel, drag, overRow1, true));
+            }();
+            return Qt::CopyAction;
+        };
+        Press(frame.lbAvailable, 0);
+        QCOMPARE(loops, 1);
+        QCOMPARE(Texts(sel), QStringList({"a", "x", "b", "c"}));
+        QCOMPARE(frame.SelectedObjects().Texts(), QStringList({"a", "x", "b", "c"}));
+        QCOMPARE(changes, 1);
+        QCOMPARE(frame.InsertPosition(), -1); // the end of the drag
+        QVERIFY(!frame.DragSource());
+        QCOMPARE(frame.InsertLineY(), -1);
+
+        // Inside Selected: "c" onto the top; the line then runs across the top of the first row.
+        frame.ExecDrag = [&](QDrag *drag) {
+            ++loops;
+            [&] {
+                QCOMPARE(frame.DragSource(), sel);
+                QVERIFY(DragOver(sel, drag, sel->visualItemRect(sel->item(0)).center(), false));
+                QCOMPARE(frame.InsertPosition(), 0);
+                QCOMPARE(frame.InsertLineY(), sel->visualItemRect(sel->item(0)).top());
+                // Onto itself, or just below itself, is refused.
+                QVERIFY(!DragOver(sel, drag, sel->visualItemRect(sel->item(3)).center(), false));
+                QCOMPARE(frame.InsertPosition(), -1);
+                QVERIFY(DragOver(sel, drag, sel->visualItemRect(sel->item(0)).center(), true));
+            }();
+            return Qt::CopyAction;
+        };
+        Press(sel, 3);
+        QCOMPARE(loops, 2);
+        QCOMPARE(Texts(sel), QStringList({"c", "a", "x", "b"}));
+        QCOMPARE(changes, 2);
+
+        // From Selected onto Available: unselected.
+        frame.ExecDrag = [&](QDrag *drag) {
+            ++loops;
+            DragOver(frame.lbAvailable, drag, QPoint(5, 5), true);
+            return Qt::CopyAction;
+        };
+        Press(sel, 2);
+        QCOMPARE(Texts(frame.lbAvailable), QStringList({"x"}));
+        QCOMPARE(Texts(sel), QStringList({"c", "a", "b"}));
+        QCOMPARE(changes, 3);
+
+        // A drop that comes from outside the frame's own drags is refused.
+        QMimeData mime;
+        QDropEvent foreign(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(sel->viewport(), &foreign);
+        QVERIFY(!foreign.isAccepted());
+    }
+
+    void DragStart_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("may be unselected") << false << false << int(Qt::NoModifier) << true;
+        QTest::newRow("refused, unordered") << false << true << int(Qt::NoModifier) << false;
+        QTest::newRow("refused, ordered") << true << true << int(Qt::NoModifier) << true;
+        QTest::newRow("with Shift") << true << false << int(Qt::ShiftModifier) << false;
+    }
+    void DragStart()
+    {
+        QFETCH(bool, ordered);
+        QFETCH(bool, refuse);
+        QFETCH(int, mods);
+        QFETCH(bool, starts);
+        TSelListFrame frame;
+        frame.SetOrdered(ordered);
+        Make("a", selected);
+        Make("b", selected);
+        if (refuse) {
+            frame.OnCanUnselect = [](QObject *, TRQObject *, bool &allow, int) { allow = false; };
+        }
+        frame.resize(400, 300);
+        frame.show();
+        frame.Load(&available, &selected);
+        int loops = 0;
+        frame.ExecDrag = [&](QDrag *) {
+            ++loops;
+            return Qt::IgnoreAction;
+        };
+        frame.lbSelected->item(0)->setSelected(true);
+        Press(frame.lbSelected, 0, Qt::KeyboardModifiers(mods));
+        QCOMPARE(loops, starts ? 1 : 0);
+    }
+
+    void DisabledFrameGreysTheTexts()
+    {
+        TSelListFrame frame;
+        Make("Wwwwww", available);
+        Make("Mmmmmm", selected);
+        frame.resize(400, 200);
+        frame.show();
+        frame.Load(&available, &selected);
+        // The darkest pixel of each list: black text when enabled, grey when disabled.
+        auto darkest = [](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            int low = 255;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    low = qMin(low, qGray(image.pixel(x, y)));
+                }
+            }
+            return low;
+        };
+        QCoreApplication::processEvents(); // the panels' layouts
+        for (QListWidget *box : {frame.lbAvailable, frame.lbSelected}) {
+            QVERIFY(box->viewport()->width() > 50);
+            QVERIFY(darkest(box->viewport()) < 60);
+        }
+        frame.setEnabled(false);
+        for (QListWidget *box : {frame.lbAvailable, frame.lbSelected}) {
+            QVERIFY(darkest(box->viewport()) > 90);
+        }
+        QVERIFY(darkest(frame.lblAvailable) > 90 && darkest(frame.lblSelected) > 90);
+        frame.setEnabled(true);
+        QVERIFY(darkest(frame.lbSelected->viewport()) < 60);
+    }
+
+    void ButtonsShareThePanelHeight_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("two") << false;
+        QTest::newRow("four, ordered") << true;
+    }
+    void ButtonsShareThePanelHeight()
+    {
+        QFETCH(bool, ordered);
+        TSelListFrame frame;
+        frame.SetOrdered(ordered);
+        frame.resize(300, 211);
+        frame.show();
+        QList<QPushButton *> buttons{frame.btnSelect, frame.btnUnselect};
+        if (ordered) {
+            buttons << frame.btnUp << frame.btnDown;
+        }
+        QCOMPARE(buttons.first()->y(), 0);
+        QCOMPARE(buttons.last()->geometry().bottom(), frame.pnlButtons->height() - 1);
+        for (int i = 1; i < buttons.size(); ++i) {
+            QCOMPARE(buttons[i]->y() - buttons[i - 1]->geometry().bottom() - 1, ScaleByDPI(2));
+            QVERIFY(qAbs(buttons[i]->height() - buttons[0]->height()) <= 1);
+            QVERIFY(buttons[i]->isVisible());
+        }
+        // The switches of automatic hiding stay reachable while the Available side is hidden.
+        frame.SetAutoHide(true);
+        QVERIFY(!frame.pnlButtons->isVisible());
+        QVERIFY(frame.btnAutoHideOff->isVisible());
     }
 
     void RowLooks()

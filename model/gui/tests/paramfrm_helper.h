@@ -11,8 +11,7 @@
 class TTestAreaSession : public TAreaFilterSession
 {
 public:
-    explicit TTestAreaSession(TFakeSession &Session)
-        : FSession(Session), None(CreatePseudoArea(NoneAreaText))
+    explicit TTestAreaSession(TFakeSession &Session) : FSession(Session), None(CreatePseudoArea(NoneAreaText))
     {
         SetAreaFilterSession(this);
     }

@@ -258,6 +258,8 @@ void TParamFrmTest::BooleanCheckBoxSavesAtOnce()
     form.rqgParam->SetIsChecked(pcValue, row, true);
     QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("1"));
     QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("x"));
+    // A saved check counts as a saved value: the main window reads the parameters again on closing.
+    QVERIFY(form.ValueSaved());
 
     TSpFault refuse;
     refuse.ResultCode = 7;
@@ -267,6 +269,7 @@ void TParamFrmTest::BooleanCheckBoxSavesAtOnce()
     QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("1"));
     QVERIFY(form.rqgParam->IsChecked(pcValue, row));
     QCOMPARE(form.RowParam(row)->Value(), QStringLiteral("1"));
+    QVERIFY2(form.RowParam(row)->IsSelfChanged(), "the refused parameter keeps its change mark");
     QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
     QVERIFY(MessageBoxHook::ShownTexts().first().contains(refuse.FaultMessage));
 }
@@ -478,8 +481,8 @@ void TParamFrmTest::AreaFilterByRights()
     QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), selected);
     // A hidden filter, or its all-areas entry, leaves every area's parameter locked.
     QCOMPARE(form.FilterArea() == south, shown && selected == QStringLiteral("South"));
-    QVERIFY(form.FilterArea() || !form.CanEditValue(form.ParamList()->GetByName(
-                                     QStringLiteral("queueLimit"), QStringLiteral("nor"))));
+    QVERIFY(form.FilterArea() || !form.CanEditValue(form.ParamList()->GetByName(QStringLiteral("queueLimit"),
+                                                                                QStringLiteral("nor"))));
 }
 
 void TParamFrmTest::ChoosingAnAreaRefillsTheGrid()
@@ -549,7 +552,8 @@ void TParamFrmTest::CurrentAreaSetBackOnClose_data()
     QTest::newRow("system right") << both << true << QStringLiteral("zzz");
     // The filter lists North alone and so makes it current at once; the user's South still comes back.
     QTest::newRow("system right, current area not listed") << both << false << QStringLiteral("zzz");
-    QTest::newRow("area right") << QStringList{QStringLiteral("orgAreaParam")} << true << QStringLiteral("nor");
+    QTest::newRow("area right") << QStringList{QStringLiteral("orgAreaParam")} << true
+                                << QStringLiteral("nor");
 }
 
 void TParamFrmTest::CurrentAreaSetBackOnClose()

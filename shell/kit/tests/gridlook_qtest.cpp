@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -66,6 +67,13 @@ private slots:
     void deadLinkIsNoLink();
     void checkBoxRectPlacement_data();
     void checkBoxRectPlacement();
+    void zebraStripesOddRowsButTheCurrent_data();
+    void zebraStripesOddRowsButTheCurrent();
+    void zebraStrengthFollowsWindowColour_data();
+    void zebraStrengthFollowsWindowColour();
+    void checkCellDrawing_data();
+    void checkCellDrawing();
+    void checkBoxSize();
     void screenshotOfEveryState();
 };
 
@@ -296,6 +304,203 @@ void GridLookTest::checkBoxRectPlacement()
     QFETCH(int, align);
     QFETCH(QRect, box);
     QCOMPARE(TRQGridFrame::CheckBoxRect(QRect(10, 20, 60, 17), Qt::Alignment(align)), box);
+}
+
+void GridLookTest::zebraStripesOddRowsButTheCurrent_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("striped");
+    QTest::newRow("first row") << 4 << 1 << true;
+    QTest::newRow("second row") << 4 << 2 << false;
+    QTest::newRow("third row") << 4 << 3 << true;
+    QTest::newRow("fifth row") << 4 << 5 << true;
+    QTest::newRow("current odd row") << 3 << 3 << false;
+    QTest::newRow("current even row") << 2 << 2 << false;
+    QTest::newRow("first row while another is current") << 2 << 1 << true;
+}
+
+void GridLookTest::zebraStripesOddRowsButTheCurrent()
+{
+    QFETCH(int, current);
+    QFETCH(int, row);
+    QFETCH(bool, striped);
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    QLineEdit editor(&form);
+    f->SetColCount(2);
+    f->SetControl(0, &editor);
+    for (int i = 0; i < 5; ++i)
+        f->AddRow(objs.Make(QString::number(i), osSaved));
+    f->GoToCell(1, current);
+    QCOMPARE(f->Zebra(), 6); // no grid lines, light window
+    auto colours = [&](int col, TColor &plain, TColor &bg) {
+        int scheme = 0, state = 0;
+        f->CellLook(col, row, scheme, state);
+        plain = GetCellBackColour(scheme, f->GetCellHighlightLevel(col, row));
+        TColor fg = 0;
+        f->CalcCellColors(col, row, bg, fg);
+    };
+    for (int col : {0, 1}) { // an editable and a read-only column
+        TColor plain = 0, bg = 0;
+        colours(col, plain, bg);
+        QCOMPARE(bg, striped ? BlendColors(clWindowText, plain, 6) : plain);
+    }
+    // Grid lines take the stripes away.
+    f->SetGridlines(true);
+    QCOMPARE(f->Zebra(), 0);
+    TColor plain = 0, bg = 0;
+    colours(0, plain, bg);
+    QCOMPARE(bg, plain);
+}
+
+void GridLookTest::zebraStrengthFollowsWindowColour_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<int>("zebra");
+    QTest::newRow("white") << QColor(255, 255, 255) << 6;
+    QTest::newRow("light grey") << QColor(200, 200, 200) << 6;
+    // Bright by the 8-bit average, yet below half in linear light.
+    QTest::newRow("mid grey") << QColor(160, 160, 160) << 18;
+    QTest::newRow("dark") << QColor(30, 30, 30) << 18;
+}
+
+void GridLookTest::zebraStrengthFollowsWindowColour()
+{
+    QFETCH(QColor, window);
+    QFETCH(int, zebra);
+    const QPalette saved = QApplication::palette();
+    struct TRestore
+    {
+        QPalette Palette;
+        ~TRestore()
+        {
+            QApplication::setPalette(Palette);
+            BuildGridColourTables();
+        }
+    } restore{saved};
+    QPalette pal = saved;
+    pal.setColor(QPalette::Base, window);
+    QApplication::setPalette(pal);
+    BuildGridColourTables();
+    TRQGridFrame f;
+    QCOMPARE(f.Zebra(), zebra);
+}
+
+namespace {
+
+// Records the indicators the style is asked to draw.
+class TRecordingStyle : public QProxyStyle
+{
+public:
+    struct TCall
+    {
+        PrimitiveElement Element;
+        QStyle::State State;
+    };
+    mutable std::vector<TCall> Calls;
+    bool NoIndicatorSize = false;
+    int pixelMetric(PixelMetric pm, const QStyleOption *opt, const QWidget *w) const override
+    {
+        if (NoIndicatorSize && (pm == PM_IndicatorWidth || pm == PM_IndicatorHeight ||
+                                pm == PM_ExclusiveIndicatorWidth || pm == PM_ExclusiveIndicatorHeight))
+            return 0;
+        return QProxyStyle::pixelMetric(pm, opt, w);
+    }
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p,
+                       const QWidget *w) const override
+    {
+        if (pe == PE_IndicatorCheckBox || pe == PE_IndicatorRadioButton)
+            Calls.push_back({pe, opt->state});
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+};
+
+} // namespace
+
+void GridLookTest::checkCellDrawing_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("how"); // 0 enabled, 1 read-only, 2 grid disabled, 3 frame disabled, 4 deleted row
+    QTest::addColumn<bool>("radio");
+    QTest::addColumn<int>("checked"); // QStyle::State_On, State_Off or State_NoChange
+    QTest::addColumn<bool>("active");
+    QTest::newRow("checked") << 1 << "x" << 0 << false << int(QStyle::State_On) << true;
+    QTest::newRow("unchecked") << 1 << "" << 0 << false << int(QStyle::State_Off) << true;
+    QTest::newRow("grayed") << 2 << "?" << 0 << false << int(QStyle::State_NoChange) << true;
+    QTest::newRow("unknown text reads grayed")
+        << 2 << "what" << 0 << false << int(QStyle::State_NoChange) << true;
+    QTest::newRow("radio") << 3 << "x" << 0 << true << int(QStyle::State_On) << true;
+    QTest::newRow("read-only frame") << 1 << "x" << 1 << false << int(QStyle::State_On) << false;
+    QTest::newRow("grid disabled") << 1 << "x" << 2 << false << int(QStyle::State_On) << false;
+    QTest::newRow("frame disabled") << 3 << "x" << 3 << true << int(QStyle::State_On) << false;
+    QTest::newRow("deleted row") << 1 << "x" << 4 << false << int(QStyle::State_On) << false;
+}
+
+void GridLookTest::checkCellDrawing()
+{
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(int, how);
+    QFETCH(bool, radio);
+    QFETCH(int, checked);
+    QFETCH(bool, active);
+    TObjects objs;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *f = new TRQGridFrame(&form);
+    layout->addWidget(f);
+    f->SetColCount(4);
+    f->AddCheckBox(1);
+    f->AddCheckBox(2, QStringLiteral("x"), QString(), QStringLiteral("?"));
+    f->AddCheckBox(3, QStringLiteral("x"), QString(), true);
+    f->SetShowObjectState(true);
+    const int row = f->AddRow(objs.Make("a", how == 4 ? osDeleted : osSaved));
+    f->SetCells(col, row, text);
+    f->AddRow(objs.Make("b", osSaved));
+    f->GoToCell(0, 2);
+    auto *style = new TRecordingStyle;
+    style->setParent(f);
+    f->Grid()->setStyle(style);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    switch (how) {
+    case 1:
+        f->SetReadOnly(true);
+        break;
+    case 2:
+        f->Grid()->setEnabled(false);
+        break;
+    case 3:
+        f->setEnabled(false);
+        break;
+    }
+    style->Calls.clear();
+    const QRect cell = f->Grid()->visualRect(f->Model()->index(row - 1, col));
+    f->Grid()->viewport()->grab(cell);
+    QVERIFY(!style->Calls.empty());
+    const TRecordingStyle::TCall call = style->Calls.back();
+    QCOMPARE(call.Element, radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox);
+    QCOMPARE(int(call.State & (QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange)), checked);
+    QCOMPARE(bool(call.State & QStyle::State_Enabled), active);
+}
+
+void GridLookTest::checkBoxSize()
+{
+    TRecordingStyle style;
+    QWidget w;
+    QSize size;
+    QVERIFY(TRQGridFrame::GetCheckBoxSize(&w, true, size));
+    QCOMPARE(size, QSize(w.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, &w),
+                         w.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, &w)));
+    // A style without indicator sizes: the menu check mark's size, 13 pixels at 96 dots per inch.
+    style.NoIndicatorSize = true;
+    w.setStyle(&style);
+    QVERIFY(!TRQGridFrame::GetCheckBoxSize(&w, false, size));
+    const int side = int(std::lround(13 * w.logicalDpiX() / 96.0));
+    QCOMPARE(size, QSize(side, side));
 }
 
 void GridLookTest::screenshotOfEveryState()

@@ -616,19 +616,15 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
             if (col < sel.Left || col > sel.Right || row < sel.Top || row > sel.Bottom)
                 GoToCell(col, row);
         }
-        // The view handles the press first (current cell, selection); then Shift with the left
-        // button reports the selection and the press is told with the cell it made current.
+        // The view handles the press first (current cell, selection; a Shift+click or a range drag
+        // reports its selection from there), then the press is told with the cell it made current.
         const Qt::MouseButton button = me->button();
         const Qt::KeyboardModifiers mods = me->modifiers();
-        const bool reportSelection = viewport && button == Qt::LeftButton && mods.testFlag(Qt::ShiftModifier);
         QMetaObject::invokeMethod(
             this,
-            [this, button, mods, gridPos, reportSelection] {
-                if (!FGrid)
-                    return;
-                if (reportSelection)
-                    SelectionChanged();
-                DoGridMouseDown(button, mods, gridPos.x(), gridPos.y());
+            [this, button, mods, gridPos] {
+                if (FGrid)
+                    DoGridMouseDown(button, mods, gridPos.x(), gridPos.y());
             },
             Qt::QueuedConnection);
         return false;
@@ -664,24 +660,10 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         }
         return false;
     }
-    case QEvent::MouseMove: {
-        if (!viewport)
-            return false;
-        auto *me = static_cast<QMouseEvent *>(Event);
-        if (FGrid->viewport()->hasMouseTracking())
-            UpdateLinkCursor(me->position().toPoint());
-        // A range drag: the view extends the selection first, then it is reported when its
-        // first or last row changed.
-        if ((me->buttons() & Qt::LeftButton) && RangeSelect() && !RowSelect())
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (FGrid)
-                        SelectionChanged();
-                },
-                Qt::QueuedConnection);
+    case QEvent::MouseMove:
+        if (viewport && FGrid->viewport()->hasMouseTracking())
+            UpdateLinkCursor(static_cast<QMouseEvent *>(Event)->position().toPoint());
         return false;
-    }
     case QEvent::ToolTip:
         return GridToolTip(Watched, Event);
     case QEvent::PaletteChange:

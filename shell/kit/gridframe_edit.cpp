@@ -151,8 +151,7 @@ bool TRQGridFrame::EditorGeometry(QWidget *Ed, QRect &Rect) const
     if (qobject_cast<QComboBox *>(Ed)) {
         Rect = centred(Ed->sizeHint().height(), cell.left() - 1, cell.width() + 2);
     } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ed);
-               dtp && dtp->displayFormat().isEmpty() &&
-               !dtp->displayedSections().testAnyFlag(QDateTimeEdit::TimeSections_Mask)) {
+               dtp && !dtp->displayedSections().testAnyFlag(QDateTimeEdit::TimeSections_Mask)) {
         // A date picker keeps its height like a combo box.
         Rect = centred(Ed->sizeHint().height(), cell.left(), cell.width() + 1);
     } else {

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,9 @@ private slots:
     void checkGridAndEditNextCell();
     void buttonVisibility_data();
     void buttonVisibility();
+    void editButtonFollowsTheCurrentColumn();
+    void editorRectangleByKind_data();
+    void editorRectangleByKind();
 };
 
 // --- Check boxes --------------------------------------------------------------------------------------
@@ -846,19 +850,20 @@ void GridEditTest::checkGridAndEditNextCell()
 void GridEditTest::buttonVisibility_data()
 {
     QTest::addColumn<unsigned>("buttons");
-    QTest::addColumn<bool>("importEvent");
+    QTest::addColumn<int>("importEvent"); // 0 none, 1 OnImportInit, 2 OnImportRow
     QTest::addColumn<bool>("importShown");
     QTest::addColumn<bool>("addShown");
-    QTest::newRow("all, import event") << unsigned(gbAllButtons) << true << true << true;
-    QTest::newRow("without gbImport") << unsigned(gbAllButtons & ~gbImport) << true << false << true;
-    QTest::newRow("gbImport, no event") << unsigned(gbAllButtons) << false << false << true;
-    QTest::newRow("without gbAdd") << unsigned(gbAllButtons & ~gbAdd) << true << true << false;
+    QTest::newRow("all, import event") << unsigned(gbAllButtons) << 1 << true << true;
+    QTest::newRow("all, import row event") << unsigned(gbAllButtons) << 2 << true << true;
+    QTest::newRow("without gbImport") << unsigned(gbAllButtons & ~gbImport) << 1 << false << true;
+    QTest::newRow("gbImport, no event") << unsigned(gbAllButtons) << 0 << false << true;
+    QTest::newRow("without gbAdd") << unsigned(gbAllButtons & ~gbAdd) << 1 << true << false;
 }
 
 void GridEditTest::buttonVisibility()
 {
     QFETCH(unsigned, buttons);
-    QFETCH(bool, importEvent);
+    QFETCH(int, importEvent);
     QFETCH(bool, importShown);
     QFETCH(bool, addShown);
     TObjects objs;
@@ -871,8 +876,10 @@ void GridEditTest::buttonVisibility()
         if (!Query && a != aaNone)
             ++added;
     });
-    if (importEvent)
+    if (importEvent == 1)
         f.SetOnImportInit([](TRQGridFrame *, TImportMapperForm *) {});
+    if (importEvent == 2)
+        f.SetOnImportRow([](QObject *, TImportMapperForm *, const QStringList &, QString &, bool &) {});
     QCOMPARE(f.GetButtonBar(), gbmOpen);
     QCOMPARE(!f.Button(gbImport)->isHidden(), importShown);
     QCOMPARE(!f.Button(gbAdd)->isHidden(), addShown);
@@ -884,6 +891,84 @@ void GridEditTest::buttonVisibility()
         f.Button(gbAdd)->click();
         QCOMPARE(added, 1);
     }
+}
+
+void GridEditTest::editButtonFollowsTheCurrentColumn()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    f->SetColCount(3);
+    QLineEdit edit(&form);
+    f->SetControl(1, &edit);
+    f->AddCheckBox(2);
+    f->SetOnEditQuery([](TRQGridFrame *, int, int, bool &) {});
+    f->SetButtonsMode(gbmOpen);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const struct
+    {
+        int Col;
+        bool Enabled;
+    } steps[] = {{1, true}, {2, false}, {0, false}, {1, true}};
+    for (const auto &step : steps) {
+        f->GoToCell(step.Col, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f->Button(gbEdit)->isEnabled(), step.Enabled);
+    }
+}
+
+void GridEditTest::editorRectangleByKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("edit") << 0;
+    QTest::newRow("combo box") << 1;
+    QTest::newRow("date picker") << 2;
+    QTest::newRow("time picker") << 3;
+}
+
+void GridEditTest::editorRectangleByKind()
+{
+    QFETCH(int, kind);
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved)});
+    f->SetColWidth(1, 150);
+    f->Grid()->verticalHeader()->setDefaultSectionSize(40);
+    QWidget *ed = nullptr;
+    switch (kind) {
+    case 0:
+        ed = new QLineEdit(&form);
+        break;
+    case 1:
+        ed = new QComboBox(&form);
+        break;
+    case 2:
+        ed = new QDateEdit(&form);
+        break;
+    case 3:
+        ed = new QTimeEdit(&form);
+        break;
+    }
+    f->SetControl(1, ed);
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f->Edit(1, 1);
+    QCOMPARE(f->CurrentEditor(), ed);
+    QAbstractItemView *grid = f->Grid();
+    const QRect c = grid->visualRect(f->Model()->index(0, 1));
+    const QRect cell(grid->viewport()->mapTo(&form, c.topLeft()), c.size());
+    const int own = ed->sizeHint().height();
+    QVERIFY(own < cell.height());
+    const int centredTop = cell.top() + (cell.height() - own) / 2;
+    const QRect expected[] = {
+        cell.adjusted(0, -1, 1, 1), QRect(cell.left() - 1, centredTop, cell.width() + 2, own),
+        QRect(cell.left(), centredTop, cell.width() + 1, own), cell.adjusted(0, -1, 1, 1)};
+    QCOMPARE(ed->geometry(), expected[kind]);
+    f->HideEditor();
 }
 
 QTEST_MAIN(GridEditTest)

@@ -100,7 +100,9 @@ void GridFindTest::typingOpensTheBarAndFiltersAfterAPause()
     const int before = fx.Filtered;
     QCOMPARE(f.HiddenCount(), 0);
     // ...and after the pause the rows without "ab" in the column (any case) are taken out.
+    // (The pause is cut short here; its length is checked above.)
     QSignalSpy timeout(fx.Bar()->KeyStrokeTimer(), &QTimer::timeout);
+    fx.Bar()->KeyStrokeTimer()->setInterval(0);
     QVERIFY(timeout.wait(5000));
     QCOMPARE(fx.Names(), (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
     QCOMPARE(f.HiddenCount(), 3);

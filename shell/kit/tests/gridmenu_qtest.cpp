@@ -68,6 +68,8 @@ private slots:
     void findItemsToggleTheBar();
     void rightClickOpensTheMenuWhereItWasAsked_data();
     void rightClickOpensTheMenuWhereItWasAsked();
+    void menuButtonOpensTheMenu();
+    void deleteItemAsksAboutADeletedObjectToo();
     void mouseDownComesAfterThePress();
     void shiftClickReportsTheRange();
     void rangeDragReportsEveryRowChange();
@@ -227,6 +229,46 @@ void GridMenuTest::rightClickOpensTheMenuWhereItWasAsked()
 }
 
 // --- Presses and drags --------------------------------------------------------------------------------
+
+void GridMenuTest::menuButtonOpensTheMenu()
+{
+    TFixture fx(kNames);
+    TRQGridFrame &f = fx.Frame;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QMenu *sender = nullptr;
+    f.OnMenuPopup = [&](QMenu *m) { sender = m; };
+    f.btnMenuClick();
+    QCOMPARE(sender, f.GridMenu());
+    QVERIFY(f.GridMenu()->isVisible());
+    QVERIFY(!fx.Item("pmiFit")->isVisible());
+    f.GridMenu()->hide();
+}
+
+void GridMenuTest::deleteItemAsksAboutADeletedObjectToo()
+{
+    TFixture fx(kNames);
+    TRQGridFrame &f = fx.Frame;
+    std::vector<TDelAction> asked;
+    f.SetOnDel([&](TRQGridFrame *, int, bool Query, TDelAction &a) {
+        if (Query)
+            asked.push_back(a);
+    });
+    fx.Objects[1]->SetDeleted();
+    const struct
+    {
+        int Row;
+        TDelAction Proposal;
+        bool Enabled;
+    } rows[] = {{1, daMark, true}, {2, daNone, false}};
+    for (const auto &r : rows) {
+        asked.clear();
+        f.GoToCell(0, r.Row);
+        f.PrepareGridMenu();
+        QCOMPARE(asked, std::vector<TDelAction>{r.Proposal});
+        QCOMPARE(fx.Item("pmiStdDel")->isEnabled(), r.Enabled);
+    }
+}
 
 void GridMenuTest::mouseDownComesAfterThePress()
 {

@@ -7,6 +7,7 @@
 #include "accessiblegrid.h"
 #include "gridcolors.h"
 #include "gridframe.h"
+#include "gridheader.h"
 #include "rqobject.h"
 
 #include <QComboBox>
@@ -558,8 +559,11 @@ void GridLookTest::screenshotOfEveryState()
             f->SetCells(c, row, cells.at(c));
     }
     f->SetCells(2, 1, QString(7, QChar(0x25CF)));
+    // The header: the check-box columns under one group caption, the rows sorted by name.
+    f->AddColumnGroup(QStringLiteral("Settings"), 3, 3);
     f->FitColumns(true, true);
     f->SetColWidth(6, 150);
+    f->Sort(0, true);
     f->AssociateSplitter(splitter, QStringLiteral("Queues"));
     f->SetButtonsMode(gbmOpen);
     f->SetOnAdd([](TRQGridFrame *, int, bool, TAddAction &) {});
@@ -581,6 +585,12 @@ void GridLookTest::screenshotOfEveryState()
         for (int x = 0; x < h.width(); ++x)
             colours.insert(h.pixel(x, y));
     QVERIFY(colours.size() > 3);
+    // The header shows the group's etched line across the three check-box columns.
+    auto *header = qobject_cast<TRQGridHeader *>(f->Grid()->horizontalHeader());
+    QVERIFY(header);
+    const QRect group = header->GroupCaptionRect(4);
+    const QImage head = header->viewport()->grab().toImage();
+    QCOMPARE(QColorToColor(head.pixelColor(group.center().x(), group.bottom())), ColorToRGB(clBtnShadow));
     const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("grid-states.png"))));

@@ -142,6 +142,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     sedSkip->SetMinValue(0);
     sedSkip->SetMaxValue(32767);
     sedSkip->SetValue(0);
+    sedSkip->setFixedWidth(ScaleByDPI(60));
     lblSkip->setToolTip(tr("Skip this many lines in the source file"));
     sedSkip->setToolTip(lblSkip->toolTip());
     lblSkip->setBuddy(sedSkip);
@@ -171,6 +172,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     sedWidth->SetMinValue(1);
     sedWidth->SetMaxValue(32767);
     sedWidth->SetValue(20);
+    sedWidth->setFixedWidth(ScaleByDPI(60));
     sedWidth->setToolTip(tr("Number of characters per column"));
     FDelimiters = new QButtonGroup(this);
     FDelimiters->setExclusive(true);
@@ -202,6 +204,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     sgPreview->setHorizontalHeader(new TPreviewHeader(this));
     sgPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgPreview->verticalHeader()->hide();
+    sgPreview->verticalHeader()->setDefaultSectionSize(sgPreview->fontMetrics().height() + ScaleByDPI(6));
     sgPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPreview->setSelectionMode(QAbstractItemView::SingleSelection);
     sgPreview->setSelectionBehavior(QAbstractItemView::SelectColumns);
@@ -218,8 +221,11 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     addAction(actLShift);
     addAction(actRShift);
     auto *moves = new QHBoxLayout;
+    actLShift->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    actRShift->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     for (QAction *a : {actLShift, actRShift}) {
         auto *b = new QToolButton(pnlMain);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setDefaultAction(a);
         moves->addWidget(b);
     }
@@ -282,7 +288,11 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     connect(btnLog, &QToolButton::clicked, this, [this] { ChooseLogFile(); });
     sgPreview->horizontalHeader()->setSectionsClickable(false);
     sgPreview->setItemDelegate(new TPreviewDelegate(this));
-    connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] { sgPreview->viewport()->update(); });
+    connect(sgPreview, &QTableWidget::currentCellChanged, this, [this] {
+        // The tint of the selected column, header cell included.
+        sgPreview->viewport()->update();
+        sgPreview->horizontalHeader()->viewport()->update();
+    });
     FHeaderViewport = sgPreview->horizontalHeader()->viewport();
     FGridViewport = sgPreview->viewport();
     for (QWidget *w : {sgPreview->horizontalHeader()->viewport(), sgPreview->viewport()}) {

@@ -3,6 +3,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/rqobject.h"
 #include "base/textutils.h"
+#include "shell/kit/filterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/spinedit.h"
 
@@ -197,6 +198,10 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(lblAvailable);
     left->addWidget(lbAvailable);
+    ffmAvailable = new TFilterFrame(pnlAvailable);
+    ffmAvailable->setObjectName(QStringLiteral("ffmAvailable"));
+    ffmAvailable->hide();
+    left->addWidget(ffmAvailable);
     // The switches of automatic hiding stand beside the "Selected" caption: they stay within reach while the
     // Available side (with the button panel) is hidden.
     auto *right = new QVBoxLayout(pnlSelected);

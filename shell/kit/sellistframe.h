@@ -21,6 +21,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class TRQObject;
+class TFilterFrame;
 class TSpinEdit;
 class TSelListBox;
 
@@ -116,6 +117,7 @@ public:
     QWidget *pnlSelected = nullptr;
     QLabel *lblAvailable = nullptr;
     QLabel *lblSelected = nullptr;
+    TFilterFrame *ffmAvailable = nullptr; // hidden filter bar under the Available list
     QListWidget *lbAvailable = nullptr;
     QListWidget *lbSelected = nullptr;
     QPushButton *btnSelect = nullptr;

@@ -197,6 +197,15 @@ private slots:
         QVERIFY(!form.ColDrag());         // the drag object is gone with the drag
         QVERIFY(!form.MoveFieldTo(0, 1)); // no name over column 0 any more
 
+        // The platform's own drag loop (it returns at once offscreen, nothing dropped) ends the drag as well.
+        form.ExecDrag = nullptr;
+        send(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, at(1) + QPointF(QApplication::startDragDistance() + 1, 0), Qt::NoButton,
+             Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at(3), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!form.ColDrag());
+        QCOMPARE(form.Fields(), QStringList({"", "F2", "F3", "F1"}));
+
         // A press on a column without a name starts nothing.
         send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton);
@@ -475,6 +484,32 @@ private slots:
         QVERIFY(MessageBoxHook::ShownTexts()[0].contains(broken));
         form.UpdatePreview();
         QCOMPARE(Cell(form.sgPreview, 0, 0), QString());
+    }
+
+    // The picture for the documentation; only when QUOR_SCREENSHOT_DIR names the folder (on a virtual
+    // display).
+    void Screenshot()
+    {
+        const QString out = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        }
+        QVERIFY(QDir(out).mkpath("."));
+        TImportMapperForm form;
+        form.SetFields({"Name", "Level", "Group"});
+        form.SetSourceFile(Write(dir, "agents.csv",
+                                 "Name,Group,Level,Note\r\nSmith,Sales,3,\"new, from May\"\r\n"
+                                 "Jones,Support,5,\r\nNguyen,Sales,2,part time\r\n"));
+        form.sedSkip->SetValue(1);
+        form.edtLog->setText(dir.filePath("agents_log.csv"));
+        form.resize(form.minimumWidth(), 420);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.UpdatePreview();
+        form.sgPreview->setCurrentCell(0, 1);
+        QVERIFY(form.ShiftField(1)); // "Level" over the third column
+        QCoreApplication::processEvents();
+        QVERIFY(form.grab().save(QDir(out).filePath("importmapper.png"), "PNG"));
     }
 };
 

@@ -161,6 +161,33 @@ private slots:
         frame.show();
         QCOMPARE(frame.pnlLeft->width(), (401 - frame.pnlMid->width()) / 2);
     }
+
+    // The picture for the documentation; only when QUOR_SCREENSHOT_DIR names the folder (on a virtual
+    // display).
+    void Screenshot()
+    {
+        const QString out = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        }
+        QVERIFY(QDir(out).mkpath("."));
+        TRQObjectList available, selected;
+        for (const char *n : {"English", "French", "German", "Spanish"}) {
+            available.Add(Make(n));
+        }
+        selected.Add(Make("Danish"));
+        selected.Add(Make("Swedish"));
+        TSelectionListFrame frame;
+        frame.SetAvailableList(&available);
+        frame.SetSelectedList(&selected);
+        frame.sedtValue->SetValue(3);
+        frame.resize(420, 200);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        Highlight(frame.lbAvailable, {1});
+        QCoreApplication::processEvents();
+        QVERIFY(frame.grab().save(QDir(out).filePath("sellist-simple.png"), "PNG"));
+    }
 };
 
 QTEST_MAIN(SelectionListTest)

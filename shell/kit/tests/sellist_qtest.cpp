@@ -560,6 +560,40 @@ private slots:
         QCOMPARE(frame.AvailableObjects().Count(), 1);
         QVERIFY(frame.AvailableObjects().Contains(c));
     }
+
+    // The picture for the documentation; only when QUOR_SCREENSHOT_DIR names the folder (on a virtual
+    // display).
+    void Screenshot()
+    {
+        const QString out = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        }
+        QVERIFY(QDir(out).mkpath("."));
+        BuildGridColourTables();
+        TSelListFrame frame;
+        frame.SetOrdered(true);
+        frame.SetShowValues(true);
+        for (const char *n : {"Billing", "Sales", "Support"}) {
+            Make(n, selected)->SetValue(QString::number(qstrlen(n) % 9 + 1));
+        }
+        TRQObject *fixed = Make("Switchboard", selected);
+        fixed->SetValue("1");
+        for (const char *n : {"Complaints", "Export", "Key accounts", "Outbound", "Retention", "Web shop"}) {
+            Make(n, available);
+        }
+        frame.OnCanUnselect = [fixed](QObject *, TRQObject *obj, bool &allow, int) { allow = obj != fixed; };
+        frame.resize(460, 220);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Load(&available, &selected);
+        Highlight(frame.lbAvailable, {1, 2});
+        Highlight(frame.lbSelected, {1});
+        frame.lbSelected->setFocus();
+        frame.UpdateButtons();
+        QCoreApplication::processEvents();
+        QVERIFY(frame.grab().save(QDir(out).filePath("sellist.png"), "PNG"));
+    }
 };
 
 QTEST_MAIN(SelListTest)

@@ -314,10 +314,23 @@ void TRQGridFrame::SetButtonsMode(TGridButtonsMode Value)
         tab->setChecked(Value == gbmOpen);
         tab->setArrowType(Value == gbmOpen ? Qt::DownArrow : Qt::UpArrow);
     }
-    tab->setVisible(Value != gbmNone);
-    FButtonBar->setVisible(Value == gbmOpen);
-    if (Value == gbmOpen)
+    // A disabled frame keeps the mode and shows neither until it is enabled again.
+    const bool enabled = isEnabled();
+    tab->setVisible(enabled && Value != gbmNone);
+    FButtonBar->setVisible(enabled && Value == gbmOpen);
+    if (enabled && Value == gbmOpen)
         RefreshButtons();
+}
+
+void TRQGridFrame::changeEvent(QEvent *Event)
+{
+    QFrame::changeEvent(Event);
+    if (Event->type() != QEvent::EnabledChange || !FGrid)
+        return;
+    if (FButtonBar)
+        SetButtonsMode(FButtonsMode);
+    Invalidate();
+    RepaintSplitter();
 }
 
 void TRQGridFrame::UpdateButtonVisibility()

@@ -698,6 +698,8 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Disabling hides the pull tab and the button bar and keeps ButtonsMode; enabling shows them again.
+    void changeEvent(QEvent *Event) override;
 
     // The user moved a column (FromIndex to ToIndex, data already moved).
     void GridColMoved(int FromIndex, int ToIndex);

@@ -115,6 +115,7 @@ private slots:
     void buttonVisibility_data();
     void buttonVisibility();
     void editButtonFollowsTheCurrentColumn();
+    void disabledFrameKeepsTheButtonBarMode();
     void editorRectangleByKind_data();
     void editorRectangleByKind();
 };
@@ -917,6 +918,28 @@ void GridEditTest::editButtonFollowsTheCurrentColumn()
         QCoreApplication::processEvents();
         QCOMPARE(f->Button(gbEdit)->isEnabled(), step.Enabled);
     }
+}
+
+void GridEditTest::disabledFrameKeepsTheButtonBarMode()
+{
+    TRQGridFrame f;
+    f.SetButtonsMode(gbmOpen);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QWidget *bar = f.findChild<QWidget *>(QStringLiteral("pnlBtns"));
+    QWidget *tab = f.findChild<QWidget *>(QStringLiteral("ptbBtns"));
+    QVERIFY(bar && tab);
+    QVERIFY(bar->isVisible() && tab->isVisible());
+    f.setEnabled(false);
+    QVERIFY(bar->isHidden() && tab->isHidden());
+    QCOMPARE(f.ButtonsMode(), gbmOpen);
+    // Written while disabled, the mode waits too.
+    f.SetButtonsMode(gbmClosed);
+    QVERIFY(tab->isHidden());
+    f.setEnabled(true);
+    QVERIFY(tab->isVisible());
+    QVERIFY(bar->isHidden());
+    QCOMPARE(f.ButtonsMode(), gbmClosed);
 }
 
 void GridEditTest::editorRectangleByKind_data()

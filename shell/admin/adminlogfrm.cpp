@@ -1,9 +1,12 @@
 #include "adminlogfrm.h"
 
 #include "base/datetime.h"
+#include "base/gui/controlhelpers.h"
 #include "connection/adminlog.h"
 #include "connection/session/rquser.h"
-#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "shell/core/adminrights.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 
 #include <QCheckBox>
@@ -18,20 +21,33 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
-// What the window keeps for the run.
-struct TLayout
-{
-    bool Stored = false;
-    QString ClassKey;
-    QList<bool> Events;
-    TDateTime From = -0.5;
-    TDateTime To = -0.5;
-};
-TLayout gLayout;
+const QString kAll = QStringLiteral("[") + QStringLiteral("All") + QStringLiteral("]");
+constexpr int kAreaColumn = 2;
+constexpr int kTicketColumn = 9;
 
-const QString kAll = QStringLiteral("[All]");
+// A drop-down list that tells when it opens.
+class TDropDownCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown) {
+            OnDropDown();
+        }
+        QComboBox::showPopup();
+    }
+};
+
+QDate EndOfToday()
+{
+    return QDate::currentDate();
+}
 
 } // namespace
 
@@ -42,9 +58,7 @@ TAdminLogFrm::TOptions TAdminLogFrm::OptionsOfSession()
         o.AreaFilterEnabled = u->HasAccess(1, QStringLiteral("adminLog"));
         o.OfferAll = u->HasAccess(1, QStringLiteral("adminLogGlobal"));
         o.Elevated = u->HasElevatedAccess();
-        for (TRQObject *a : u->Areas()) {
-            o.Areas.append({a->DBName(), a->GuiName()});
-        }
+        o.Connection = u->Rest();
     }
     return o;
 }
@@ -52,8 +66,11 @@ TAdminLogFrm::TOptions TAdminLogFrm::OptionsOfSession()
 TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
     : TStandardForm(parent), FOptions(options)
 {
+    if (!FOptions.Session) {
+        FOptions.Session = AreaFilterSession();
+    }
     setObjectName(QStringLiteral("TAdminLogFrm"));
-    setWindowTitle(QStringLiteral("Log of changes"));
+    setWindowTitle(StripHotKey(QStringLiteral("Lo&g of changes")));
     setMinimumSize(700, 240);
     resize(750, 520);
     btnCancel->hide();
@@ -66,43 +83,72 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
     auto *top = new QWidget(pnlMain);
     top->setObjectName(QStringLiteral("pnlTop"));
     auto *g = new QGridLayout(top);
-    AreaFilter = new QComboBox(top);
+    g->setContentsMargins(0, 0, 0, 0);
+
+    // Organisation areas only: the areas the user may administer as a whole.
+    AreaFilter = new TAreaFilterFrame(top, FOptions.Session);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
-    if (options.OfferAll) {
-        AreaFilter->addItem(kAll, QString());
+    AreaFilter->SetOnlyOrg(true);
+    if (FOptions.OfferAll) {
+        AreaFilter->SetShowAllOrg(true);
+        // Whoever may read the whole log but not choose an area reads the whole log.
+        if (!FOptions.AreaFilterEnabled) {
+            AreaFilter->SetOrgArea(FOptions.Session->FilterAllArea());
+        }
     }
-    for (const auto &a : options.Areas) {
-        AreaFilter->addItem(a.second, a.first);
+    if (!FOptions.AreaFilterEnabled) {
+        AreaFilter->SetEnabled(false);
     }
-    AreaFilter->setEnabled(options.AreaFilterEnabled);
 
     const QDate today = QDate::currentDate();
-    chkFromDate = new QCheckBox(QStringLiteral("From date"), top);
-    chkToDate = new QCheckBox(QStringLiteral("To date"), top);
+    lblStart = new QLabel(QStringLiteral("From date"), top);
+    lblStop = new QLabel(QStringLiteral("To date"), top);
+    chkFromDate = new QCheckBox(top);
+    chkToDate = new QCheckBox(top);
+    chkFromDate->setObjectName(QStringLiteral("chkFromDate"));
+    chkToDate->setObjectName(QStringLiteral("chkToDate"));
     dtpFromDate = new QDateEdit(today.addDays(-7), top);
     dtpToDate = new QDateEdit(today, top);
+    dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
+    dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
     for (QDateEdit *d : {dtpFromDate, dtpToDate}) {
         d->setCalendarPopup(true);
-        d->setMaximumDate(today);
+        d->setMaximumDate(EndOfToday());
         d->setEnabled(false);
     }
-    cbClass = new QComboBox(top);
+    lblStart->setBuddy(dtpFromDate);
+    lblStop->setBuddy(dtpToDate);
+    auto *cb = new TDropDownCombo(top);
+    cb->OnDropDown = [this] { cbClassDropDown(); };
+    cbClass = cb;
     cbClass->setObjectName(QStringLiteral("cbClass"));
-    btnSearch = new QPushButton(QStringLiteral("&Search"), top);
-    auto *gbOp = new QGroupBox(QStringLiteral("&Events"), top);
+    lblClass = new QLabel(QStringLiteral("Object type"), top);
+    lblClass->setBuddy(cbClass);
+    btnSearch = new QPushButton(QStringLiteral("Search"), top);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    gbOp = new QGroupBox(QStringLiteral("Events"), top);
+    gbOp->setObjectName(QStringLiteral("gbOp"));
     auto *gl = new QVBoxLayout(gbOp);
     clbEvent = new QListWidget(gbOp);
+    clbEvent->setObjectName(QStringLiteral("clbEvent"));
     clbEvent->setFlow(QListView::LeftToRight);
     clbEvent->setMaximumHeight(40);
     gl->addWidget(clbEvent);
 
-    g->addWidget(new QLabel(QStringLiteral("Organisation area"), top), 0, 0);
-    g->addWidget(AreaFilter, 1, 0);
-    g->addWidget(chkFromDate, 0, 1);
-    g->addWidget(dtpFromDate, 1, 1);
-    g->addWidget(chkToDate, 0, 2);
-    g->addWidget(dtpToDate, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("&Object type"), top), 0, 3);
+    auto pair = [top](QCheckBox *check, QDateEdit *date) {
+        auto *w = new QWidget(top);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(check);
+        h->addWidget(date, 1);
+        return w;
+    };
+    g->addWidget(AreaFilter, 0, 0, 2, 1, Qt::AlignBottom);
+    g->addWidget(lblStart, 0, 1);
+    g->addWidget(pair(chkFromDate, dtpFromDate), 1, 1);
+    g->addWidget(lblStop, 0, 2);
+    g->addWidget(pair(chkToDate, dtpToDate), 1, 2);
+    g->addWidget(lblClass, 0, 3);
     g->addWidget(cbClass, 1, 3);
     g->addWidget(btnSearch, 1, 4);
     g->addWidget(gbOp, 2, 0, 1, 5);
@@ -115,8 +161,11 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
     pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
     pnlNote->setPalette(pal);
     auto *nl = new QHBoxLayout(pnlNote);
-    auto *imgNote = new QLabel(pnlNote);
-    imgNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    imgNote = new QLabel(pnlNote);
+    imgNote->setObjectName(QStringLiteral("imgNote"));
+    const QPixmap info = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32);
+    imgNote->setPixmap(info);
+    imgNote->setVisible(!info.isNull());
     nl->addWidget(imgNote);
     lblNote = new QLabel(
         QStringLiteral(
@@ -125,6 +174,7 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
             "have not been logged by older versions of %1.")
             .arg(QStringLiteral("Quor Admin")),
         pnlNote);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     nl->addWidget(lblNote, 1);
     pnlNote->hide();
@@ -137,25 +187,27 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
         QStringLiteral("Date"),        QStringLiteral("Username"),   QStringLiteral("Organisation area"),
         QStringLiteral("Object type"), QStringLiteral("Event"),      QStringLiteral("Category"),
         QStringLiteral("Object name"), QStringLiteral("Short name"), QStringLiteral("Work place")};
-    if (options.Elevated) {
+    if (FOptions.Elevated) {
         captions << QStringLiteral("Required ticket");
     }
     cggLog->SetColCount(int(captions.size()));
     cggLog->SetCaptions(captions);
-    cggLog->SetColWidth(2, 0);
+    cggLog->SetColWidth(kAreaColumn, 0);
     cggLog->SetElastic(8, 1);
-    if (options.Elevated) {
-        cggLog->SetColWidth(9, 24);
+    if (FOptions.Elevated) {
+        cggLog->SetColWidth(kTicketColumn, 24);
     }
+    // Newest first until a stored layout says otherwise.
+    cggLog->Sort(0, false);
 
-    // Period consistency: neither date later than today, from not after to.
+    // The change handlers only after the first values are set.
     connect(chkFromDate, &QCheckBox::toggled, dtpFromDate, &QWidget::setEnabled);
     connect(chkToDate, &QCheckBox::toggled, dtpToDate, &QWidget::setEnabled);
-    connect(dtpFromDate, &QDateEdit::dateChanged, this, [this](QDate d) { dtpToDate->setMinimumDate(d); });
-    connect(dtpToDate, &QDateEdit::dateChanged, this, [this](QDate d) { dtpFromDate->setMaximumDate(d); });
+    connect(dtpFromDate, &QDateEdit::dateChanged, this, &TAdminLogFrm::dtpFromDateChange);
+    connect(dtpToDate, &QDateEdit::dateChanged, this, &TAdminLogFrm::dtpToDateChange);
     connect(btnSearch, &QPushButton::clicked, this, &TAdminLogFrm::btnSearchClick);
 
-    FLog = std::make_unique<TLogList>(options.Connection);
+    FLog = std::make_unique<TLogList>(FOptions.Connection);
     for (const QString &op : FLog->OpList().Items()) {
         auto *item = new QListWidgetItem(op, clbEvent);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -165,23 +217,12 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
     for (TRQObject *c : FLog->ClassList()) {
         cbClass->addItem(c->GuiName(), c->DBName());
     }
-    if (gLayout.Stored) {
-        for (int i = 0; i < gLayout.Events.size() && i < clbEvent->count(); ++i) {
-            clbEvent->item(i)->setCheckState(gLayout.Events.at(i) ? Qt::Checked : Qt::Unchecked);
-        }
-        if (gLayout.From > -0.5) {
-            chkFromDate->setChecked(true);
-            dtpFromDate->setDate(DateTimeToQDate(gLayout.From));
-        }
-        if (gLayout.To > -0.5) {
-            chkToDate->setChecked(true);
-            dtpToDate->setDate(DateTimeToQDate(gLayout.To));
-        }
-        const int idx = cbClass->findData(gLayout.ClassKey);
-        if (!gLayout.ClassKey.isEmpty() && idx > 0) {
-            cbClass->setCurrentIndex(idx);
-        }
-    }
+    cbClass->setCurrentIndex(0);
+
+    // The layout of the last window of this run: sort, widths, events, period, object type.
+    FormCreate();
+
+    AssignAccelerators(this);
 }
 
 TAdminLogFrm::~TAdminLogFrm()
@@ -189,14 +230,31 @@ TAdminLogFrm::~TAdminLogFrm()
     cggLog->Clear();
 }
 
+void TAdminLogFrm::cbClassDropDown()
+{
+    SetComboDropWidth(cbClass, 0);
+}
+
+void TAdminLogFrm::dtpFromDateChange()
+{
+    dtpToDate->setMinimumDate(dtpFromDate->date());
+}
+
+void TAdminLogFrm::dtpToDateChange()
+{
+    dtpFromDate->setMaximumDate(dtpToDate->date());
+}
+
 QString TAdminLogFrm::StartText() const
 {
-    return chkFromDate->isChecked() ? dtpFromDate->date().toString(QStringLiteral("yyyyMMdd")) : QString();
+    return chkFromDate->isChecked() ? DateToDBStr(QDateTimeToDateTime(dtpFromDate->date().startOfDay()))
+                                    : QString();
 }
 
 QString TAdminLogFrm::StopText() const
 {
-    return chkToDate->isChecked() ? dtpToDate->date().toString(QStringLiteral("yyyyMMdd")) : QString();
+    return chkToDate->isChecked() ? DateToDBStr(QDateTimeToDateTime(dtpToDate->date().startOfDay()))
+                                  : QString();
 }
 
 QString TAdminLogFrm::EventText() const
@@ -212,62 +270,96 @@ QString TAdminLogFrm::EventText() const
 
 void TAdminLogFrm::btnSearchClick()
 {
-    cggLog->BeginUpdate();
-    cggLog->Clear();
-    const bool allAreas = AreaFilter->currentData().toString().isEmpty();
+    TOrgArea *area = AreaFilter->OrgArea();
+    const bool allAreas = area && area == FOptions.Session->FilterAllArea();
     TRQObject *cls = nullptr;
     const QString classKey = cbClass->currentData().toString();
-    for (TRQObject *c : FLog->ClassList()) {
-        if (!classKey.isEmpty() && c->DBName() == classKey) {
-            cls = c;
-        }
+    if (!classKey.isEmpty()) {
+        cls = FLog->ClassList().GetByDBName(classKey);
     }
-    TRQObject area(QString(), allAreas ? QString() : AreaFilter->currentData().toString());
-    if (allAreas) {
-        if (TAdminUser *u = CurrentUser(); u && u->AllArea()) {
-            area.SetDBName(u->AllArea()->DBName());
-        }
-    }
-    struct TEnd
+    cggLog->BeginUpdate();
+    cggLog->Clear();
     {
-        TRQGridFrame *G;
-        ~TEnd() { G->EndUpdate(true, true); }
-    } end{cggLog};
-    FLog->Load(&area, cls, StartText(), StopText(), EventText());
-    for (TRQObject *o : *FLog) {
-        auto *e = static_cast<TLogItem *>(o);
-        const int row = cggLog->AddRQObject(e);
-        cggLog->SetCell(0, row, e->Value());
-        cggLog->SetCell(1, row, e->AgentName);
-        cggLog->SetCell(2, row, e->OrgAreaName);
-        cggLog->SetCell(3, row, e->LogClass ? e->LogClass->GuiName() : QString());
-        cggLog->SetCell(4, row, e->Operation);
-        cggLog->SetCell(5, row, e->ObjectCategory);
-        cggLog->SetCell(6, row, e->GuiName());
-        cggLog->SetCell(7, row, e->DBName());
-        cggLog->SetCell(8, row, e->WorkPlaceId);
-        if (FOptions.Elevated) {
-            cggLog->SetCell(9, row, e->RequiredTicket ? QStringLiteral("x") : QString());
+        // The update block ends also when the log cannot be read; the failure travels on.
+        struct TEnd
+        {
+            TRQGridFrame *G;
+            ~TEnd() { G->EndUpdate(true, true); }
+        } end{cggLog};
+        FLog->Load(area, cls, StartText(), StopText(), EventText());
+        for (TRQObject *o : *FLog) {
+            auto *e = static_cast<TLogItem *>(o);
+            const int row = cggLog->AddRQObject(e);
+            cggLog->SetCell(0, row, e->Value());
+            cggLog->SetCell(1, row, e->AgentName);
+            cggLog->SetCell(kAreaColumn, row, e->OrgAreaName);
+            cggLog->SetCell(3, row, e->LogClass ? e->LogClass->GuiName() : QString());
+            cggLog->SetCell(4, row, e->Operation);
+            cggLog->SetCell(5, row, e->ObjectCategory);
+            cggLog->SetCell(6, row, e->GuiName());
+            cggLog->SetCell(7, row, e->DBName());
+            cggLog->SetCell(8, row, e->WorkPlaceId);
+            if (FOptions.Elevated) {
+                cggLog->SetCell(kTicketColumn, row, e->RequiredTicket ? QStringLiteral("x") : QString());
+            }
         }
     }
     pnlNote->setVisible(cls != nullptr && FLog->Count() == 0);
-    cggLog->SetColWidth(2, allAreas ? 120 : 0);
-}
-
-void TAdminLogFrm::StoreLayout()
-{
-    gLayout.Stored = true;
-    gLayout.ClassKey = cbClass->currentData().toString();
-    gLayout.Events.clear();
-    for (int i = 0; i < clbEvent->count(); ++i) {
-        gLayout.Events << (clbEvent->item(i)->checkState() == Qt::Checked);
+    if (allAreas) {
+        cggLog->FitColumn(kAreaColumn, true, true);
+    } else {
+        cggLog->SetColWidth(kAreaColumn, 0);
     }
-    gLayout.From = chkFromDate->isChecked() ? QDateTimeToDateTime(dtpFromDate->date().startOfDay()) : -0.5;
-    gLayout.To = chkToDate->isChecked() ? QDateTimeToDateTime(dtpToDate->date().startOfDay()) : -0.5;
 }
 
-void TAdminLogFrm::hideEvent(QHideEvent *event)
+TFormData *TAdminLogFrm::GetFormData()
 {
-    StoreLayout();
-    TStandardForm::hideEvent(event);
+    if (!FormData()) {
+        NewFormData(new TMyFormData);
+    }
+    if (auto *my = dynamic_cast<TMyFormData *>(FormData())) {
+        my->SortColumn = cggLog->SortColumn();
+        my->SortForward = cggLog->SortForward();
+        my->ColWidths.clear();
+        for (int c = 0; c + 1 < cggLog->GetColCount(); ++c) {
+            my->ColWidths << cggLog->GetColWidth(c);
+        }
+        my->ClassKey = cbClass->currentData().toString();
+        my->Events.clear();
+        for (int i = 0; i < clbEvent->count(); ++i) {
+            my->Events << (clbEvent->item(i)->checkState() == Qt::Checked);
+        }
+        my->FromDate = chkFromDate->isChecked() ? QDateTimeToDateTime(dtpFromDate->date().startOfDay()) : -0.5;
+        my->ToDate = chkToDate->isChecked() ? QDateTimeToDateTime(dtpToDate->date().startOfDay()) : -0.5;
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TAdminLogFrm::SetFormData(TFormData *data)
+{
+    TStandardForm::SetFormData(data);
+    auto *my = dynamic_cast<TMyFormData *>(data);
+    if (!my) {
+        return;
+    }
+    cggLog->Sort(my->SortColumn, my->SortForward);
+    for (int c = 0; c < my->ColWidths.size() && c + 1 < cggLog->GetColCount(); ++c) {
+        cggLog->SetColWidth(c, my->ColWidths.at(c));
+    }
+    for (int i = 0; i < my->Events.size() && i < clbEvent->count(); ++i) {
+        clbEvent->item(i)->setCheckState(my->Events.at(i) ? Qt::Checked : Qt::Unchecked);
+    }
+    // The to date first, so that the from date's limit allows the stored one.
+    if (my->ToDate > -0.5) {
+        chkToDate->setChecked(true);
+        dtpToDate->setDate(DateTimeToQDate(my->ToDate));
+    }
+    if (my->FromDate > -0.5) {
+        chkFromDate->setChecked(true);
+        dtpFromDate->setDate(DateTimeToQDate(my->FromDate));
+    }
+    const int idx = my->ClassKey.isEmpty() ? -1 : cbClass->findData(my->ClassKey);
+    if (idx > 0) {
+        cbClass->setCurrentIndex(idx);
+    }
 }

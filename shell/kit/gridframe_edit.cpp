@@ -314,6 +314,7 @@ QString TRQGridFrame::WinControlExit(QWidget *Ctrl)
         FEditor = nullptr;
     Ctrl->hide();
     Ctrl->setEnabled(false);
+    Ctrl->clearMask();
     if (wasCurrent && Ctrl->hasFocus() && FGrid)
         FGrid->setFocus(Qt::OtherFocusReason);
     SetCells(Col(), Row(),
@@ -354,6 +355,7 @@ void TRQGridFrame::HideEditor()
         const bool focused = ed->hasFocus() || ed->isAncestorOf(QApplication::focusWidget());
         ed->hide();
         ed->setEnabled(false);
+        ed->clearMask();
         if (focused && FGrid)
             FGrid->setFocus(Qt::OtherFocusReason);
     }

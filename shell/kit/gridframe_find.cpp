@@ -9,6 +9,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/rqobject.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -123,6 +124,9 @@ void TRQGridFrame::SetEnableFind(bool Value)
         ShowFind(false, false);
     }
     FEnableFind = Value;
+    if (FGridMenu)
+        for (const char *name : {"pmiStdFind", "pmiWideFind"})
+            GridMenuItem(QString::fromLatin1(name))->setVisible(Value);
 }
 
 bool TRQGridFrame::HiddenRowsChanged() const

@@ -195,6 +195,7 @@ void GridMenuTest::findItemsToggleTheBar()
         QVERIFY(!f.Filter());
     }
     f.SetEnableFind(false);
+    QVERIFY(!fx.Item("pmiStdFind")->isVisible());
     f.PrepareGridMenu();
     QVERIFY(!fx.Item("pmiStdFind")->isVisible());
     QVERIFY(!fx.Item("pmiWideFind")->isVisible());

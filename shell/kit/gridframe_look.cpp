@@ -66,7 +66,7 @@ int TRQGridFrame::GetCellHighlightLevel(int ACol, int ARow)
     const bool focus = FocusInGrid(this);
     if (FDimSelection != 0 && !focus)
         level = FDimSelection == 255 ? 0 : level * (255 - FDimSelection) / 255.0;
-    if (focus && Sorted() && ColumnClick() && FixedRows() > 0 && ACol == SortColumn())
+    if (FGrid->hasFocus() && Sorted() && ColumnClick() && FixedRows() > 0 && ACol == SortColumn())
         level = std::min(1.0, level + 0.1);
     return static_cast<int>(std::lround(level * 255));
 }

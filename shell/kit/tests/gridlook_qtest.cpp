@@ -5,6 +5,7 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" <build>/shell/kit/kit_tests_gridlook_qtest
 //     screenshotOfEveryState
 #include "accessiblegrid.h"
+#include "findbar.h"
 #include "gridcolors.h"
 #include "gridframe.h"
 #include "gridheader.h"
@@ -64,6 +65,7 @@ private slots:
     void focusedCellHighlight();
     void dimSelection_data();
     void dimSelection();
+    void findBarFocusKeepsSelection();
     void longHeaderCaptionShowsHintOverCell();
     void deadLinkIsNoLink();
     void checkBoxRectPlacement_data();
@@ -235,6 +237,29 @@ void GridLookTest::dimSelection()
     f.SetDimSelection(dim);
     QCOMPARE(f.HideSelection(), dim != 0);
     QCOMPARE(f.GetCellHighlightLevel(0, 1), level);
+}
+
+void GridLookTest::findBarFocusKeepsSelection()
+{
+    TObjects objs;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *f = new TRQGridFrame(&form);
+    layout->addWidget(f);
+    QLineEdit elsewhere(&form);
+    layout->addWidget(&elsewhere);
+    f->AddRow(objs.Make("a", osSaved));
+    f->SetDimSelection(255);
+    f->ShowFind(true, false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    elsewhere.setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.hasFocus(), 2000);
+    QCOMPARE(f->GetCellHighlightLevel(0, 1), 0);
+    QWidget *field = f->FindBar()->Table();
+    field->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 2000);
+    QCOMPARE(f->GetCellHighlightLevel(0, 1), 255);
 }
 
 void GridLookTest::longHeaderCaptionShowsHintOverCell()

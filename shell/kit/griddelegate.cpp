@@ -65,6 +65,9 @@ bool TGridEditFilter::eventFilter(QObject *Watched, QEvent *Event)
         return false;
     if (Watched == FGrid || Watched == FViewport || Watched == FHeaderViewport) {
         FFrame->GridHintTrack(Watched, Event);
+        // New system colours: the splitter's tab follows the new highlight colour.
+        if (Watched == FGrid && Event->type() == QEvent::PaletteChange)
+            FFrame->RepaintSplitter();
         return FFrame->GridEvent(Watched, Event);
     }
     QWidget *w = qobject_cast<QWidget *>(Watched);

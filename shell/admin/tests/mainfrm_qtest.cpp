@@ -2,13 +2,18 @@
 
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
+#include "model/orgarea.h"
 #include "settings/registry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +34,21 @@ struct TFakeState
     TAdminSessionHooks Hooks;
     TOrgArea *CurrentArea = nullptr;
     int CurrentAreaSets = 0;
+    QString HelpBase = QStringLiteral("https://help.example/");
+};
+
+// A desktop that hides hot-key underlines.
+class TNoCueStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_UnderlineShortcut)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 class TFakeSession : public IAdminSession
@@ -49,7 +69,7 @@ public:
     QString CompanyName() const override { return S.Company; }
     QString UserId() const override { return S.User; }
     bool Connected() const override { return true; }
-    QString OnlineHelpBaseUrl() const override { return QStringLiteral("https://help.example/"); }
+    QString OnlineHelpBaseUrl() const override { return S.HelpBase; }
     void FillRights(TAdminRightsInput &in) override
     {
         in.Rights.insert(QStringLiteral("agent"), rlOwn);
@@ -88,13 +108,21 @@ class TMainFrmTest : public QObject
     TFakeState FState;
     int FTerminated = 0;
 
-    std::unique_ptr<TMainFrm> Make(bool start = true)
+    QStringList FOpened;
+
+    std::unique_ptr<TMainFrm> Make(bool start = true, std::function<void(TMainFrm &)> prepare = {})
     {
         auto frm = std::make_unique<TMainFrm>([this](const TAdminSessionHooks &h) {
             FState.Hooks = h;
             return std::make_unique<TFakeSession>(FState);
         });
         frm->SetTerminate([this] { ++FTerminated; });
+        frm->SetDocumentOpener([this](const QString &name) {
+            FOpened << name;
+            return true;
+        });
+        if (prepare)
+            prepare(*frm);
         TEditorRegistry *reg = &Registry;
         frm->SetEditorRegistry(reg);
         if (start) {
@@ -121,6 +149,7 @@ private slots:
     {
         FState = TFakeState();
         FTerminated = 0;
+        FOpened.clear();
         Registry.Clear();
         MessageBoxHook::Activate();
     }
@@ -347,6 +376,108 @@ private slots:
         QVERIFY(ShowUdataDBNames());
         frm->ShortNamesItem()->trigger();
         QVERIFY(!ShowUdataDBNames());
+    }
+
+    // The help address from the server opens only when it is a web address.
+    void helpOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("https") << "https://help.example/" << "https://help.example/c202-quor-admin";
+        QTest::newRow("http") << "http://help.example/doc/" << "http://help.example/doc/c202-quor-admin";
+        QTest::newRow("upper-case scheme") << "HTTPS://help.example/" << "https://help.example/c202-quor-admin";
+        QTest::newRow("file") << "file:///usr/bin/" << "";
+        QTest::newRow("local program") << "/usr/bin/" << "";
+        QTest::newRow("javascript") << "javascript:alert(1);//" << "";
+        QTest::newRow("mail") << "mailto:help@example.com?" << "";
+        QTest::newRow("none") << "" << "";
+    }
+    void helpOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, opened);
+        FState.HelpBase = base;
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        frm->HelpItem()->trigger();
+        QCOMPARE(FOpened, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // With the desktop's keyboard cues on, every menu down to the submenus underlines its hot keys even
+    // where the application style would hide them; off, the menus keep the application's look.
+    void keyboardCues_data()
+    {
+        QTest::addColumn<bool>("cues");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void keyboardCues()
+    {
+        QFETCH(bool, cues);
+        QApplication::setStyle(new TNoCueStyle(QStyleFactory::create(QStringLiteral("fusion"))));
+        {
+            auto frm = Make(true, [cues](TMainFrm &m) { m.SetKeyboardCuesQuery([cues] { return cues; }); });
+            QVERIFY(frm->Started());
+            QCOMPARE(frm->MenuStyle() != nullptr, cues);
+            QList<QWidget *> menus{frm->menuBar()};
+            for (QMenu *m : frm->menuBar()->findChildren<QMenu *>())
+                menus << m;
+            QVERIFY(menus.size() > 10);
+            QVERIFY(menus.contains(frm->ServiceNodeMenu()));
+            for (QWidget *m : menus)
+                QCOMPARE(m->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, m), cues ? 1 : 0);
+        }
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    }
+
+    // A window too narrow for its menu bar is widened until the last menu sits on the first line.
+    void menuBarFitsOnOneLine()
+    {
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        QMenuBar *bar = frm->menuBar();
+        const QList<QAction *> menus = bar->actions();
+        auto fits = [&] {
+            const QRect first = bar->actionGeometry(menus.first());
+            const QRect last = bar->actionGeometry(menus.last());
+            return last.isValid() && last.top() == first.top() && last.right() < bar->width();
+        };
+        QVERIFY(fits());
+        frm->setMinimumWidth(0);
+        frm->resize(150, frm->height());
+        QVERIFY(!fits());
+        QVERIFY(frm->FitMenuWidth());
+        QVERIFY(fits());
+        const int width = frm->width();
+        // One pixel less does not fit.
+        frm->resize(width - 1, frm->height());
+        QVERIFY(!fits());
+        frm->resize(width, frm->height());
+        // With fewer than two menus nothing can be measured: the width stays.
+        for (int i = 1; i < menus.size(); ++i)
+            menus.at(i)->setVisible(false);
+        frm->resize(100, frm->height());
+        QVERIFY(!frm->FitMenuWidth());
+        QCOMPARE(frm->width(), 100);
+    }
+
+    // The address book hands back the area chosen in it: the session's current area, null for none.
+    void addressBookHandsBackItsArea()
+    {
+        auto frm = Make();
+        TOrgArea sales(QStringLiteral("sal"), QStringLiteral("Sales"));
+        TOrgArea *give = &sales;
+        Registry.RegisterWithArea(QStringLiteral("TPhonebookAdminFrm"), [&give](TMainFrm &, TOrgArea *&chosen) {
+            chosen = give;
+            return 1;
+        });
+        frm->Action("actPhonebookAdmin")->trigger();
+        QCOMPARE(FState.CurrentArea, &sales);
+        give = nullptr;
+        frm->Action("actPhonebookAdmin")->trigger();
+        QCOMPARE(FState.CurrentArea, nullptr);
+        QCOMPARE(FState.CurrentAreaSets, 2);
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }
 
     void menusAndToolBar()

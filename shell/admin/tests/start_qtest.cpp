@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "testserver/fixture.h"
 
@@ -90,11 +91,15 @@ private slots:
         }
         QVERIFY(frm->Action(QStringLiteral("actVersions"))->isEnabled());
         QCOMPARE(FTerminated, 0);
+        // Every area filter lists the session's areas until the session ends.
+        QCOMPARE(&AreaFilterSession()->FilterAreas(), static_cast<TRQObjectList *>(&CurrentUser()->Areas()));
+        QCOMPARE(AreaFilterSession()->FilterAllArea(), CurrentUser()->AllArea());
 
         const int before = FServers->Central().ReceivedCount(QStringLiteral("unregisterClient"));
         frm->close();
         QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), before + 1, 10000));
         QVERIFY(CurrentUser() == nullptr);
+        QVERIFY(AreaFilterSession()->FilterAllArea() == nullptr);
     }
 
     // The log window searches the server's log: empty texts without filters, the dates as yyyymmdd,

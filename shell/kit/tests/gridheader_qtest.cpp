@@ -69,6 +69,8 @@ private slots:
     void groupCaptionSpansItsColumns();
     void sortedColumnGradientAndArrow_data();
     void sortedColumnGradientAndArrow();
+    void captionAlignment_data();
+    void captionAlignment();
     void pressedColumnIsSunken();
     void disabledCaptionsAreEmbossed_data();
     void disabledCaptionsAreEmbossed();
@@ -176,6 +178,62 @@ void GridHeaderTest::sortedColumnGradientAndArrow()
         QCOMPARE(At(img, cx, y + 1), text);
     // No arrow on an unsorted column.
     QVERIFY(At(img, fx.Section(2).left() + 60, tip) != text);
+}
+
+void GridHeaderTest::captionAlignment_data()
+{
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("grouped");
+    for (bool grouped : {false, true}) {
+        const char *g = grouped ? ", group caption" : "";
+        QTest::newRow(qPrintable(QStringLiteral("left%1").arg(QString::fromUtf8(g))))
+            << int(Qt::AlignLeft) << grouped;
+        QTest::newRow(qPrintable(QStringLiteral("right%1").arg(QString::fromUtf8(g))))
+            << int(Qt::AlignRight) << grouped;
+        QTest::newRow(qPrintable(QStringLiteral("centre%1").arg(QString::fromUtf8(g))))
+            << int(Qt::AlignHCenter) << grouped;
+    }
+}
+
+void GridHeaderTest::captionAlignment()
+{
+    QFETCH(int, align);
+    QFETCH(bool, grouped);
+    THeaderFixture fx;
+    fx.Frame->SetCaptions(1, grouped ? QString() : QStringLiteral("MMMM"));
+    fx.Frame->SetAlignment(1, Qt::Alignment(align));
+    if (grouped)
+        fx.Frame->AddColumnGroup(QStringLiteral("MMMM"), 1, 1);
+    QVERIFY(fx.Show());
+    const QImage img = fx.Grab();
+    const QRect c1 = fx.Section(1);
+    const QRect area =
+        grouped ? fx.Header()->GroupCaptionRect(1).adjusted(1, 1, -1, -2) : c1.adjusted(1, 1, -1, -1);
+    const int face = Luma(ColorToRGB(clBtnFace));
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (Luma(At(img, x, y)) < face - 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    QVERIFY(first >= 0);
+    const int gap = 3;
+    switch (align) {
+    case Qt::AlignLeft:
+        QVERIFY2(first >= c1.left() + gap && first <= c1.left() + gap + 2,
+                 qPrintable(QString::number(first)));
+        break;
+    case Qt::AlignRight:
+        QVERIFY2(last <= c1.right() - gap && last >= c1.right() - gap - 2, qPrintable(QString::number(last)));
+        break;
+    default: {
+        const int mid = (first + last) / 2, centre = c1.left() + c1.width() / 2;
+        QVERIFY2(std::abs(mid - centre) <= 2, qPrintable(QString::number(mid)));
+    }
+    }
 }
 
 void GridHeaderTest::pressedColumnIsSunken()

@@ -137,7 +137,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     auto *opts = new QHBoxLayout;
     opts->setSpacing(gap);
     FOptionsRow = opts;
-    auto *lblSkip = new QLabel(tr("Skip initial rows"), pnlMain);
+    lblSkip = new QLabel(tr("Skip initial rows"), pnlMain);
     sedSkip = new TSpinEdit(pnlMain);
     sedSkip->SetMinValue(0);
     sedSkip->SetMaxValue(32767);
@@ -199,7 +199,8 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     opts->addWidget(edtQuote);
     grid->addLayout(opts, 1, 0, 1, 2);
 
-    grid->addWidget(new QLabel(tr("Preview of input file"), pnlMain), 2, 0, 1, 2);
+    lblPreview = new QLabel(tr("Preview of input file"), pnlMain);
+    grid->addWidget(lblPreview, 2, 0, 1, 2);
     sgPreview = new QTableWidget(pnlMain);
     sgPreview->setHorizontalHeader(new TPreviewHeader(this));
     sgPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -487,9 +488,15 @@ bool TImportMapperForm::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        const int col = header->logicalIndexAt(mouse->position().toPoint());
+        const int x = mouse->position().toPoint().x();
+        const int col = header->logicalIndexAt(x);
         FDragSource = -1;
-        if (mouse->button() == Qt::LeftButton && col >= 0 && col < FFields.size() &&
+        // A press on a column border sizes the column; only the cell itself starts a drag.
+        const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+        const bool onBorder =
+            col >= 0 && (x - header->sectionViewportPosition(col) < grip ||
+                         header->sectionViewportPosition(col) + header->sectionSize(col) - x <= grip);
+        if (mouse->button() == Qt::LeftButton && col >= 0 && !onBorder && col < FFields.size() &&
             !FFields[col].isEmpty()) {
             FDragSource = col;
             FDragStart = mouse->position().toPoint();

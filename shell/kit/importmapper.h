@@ -110,6 +110,7 @@ public:
 
     QLineEdit *edtFile = nullptr;
     QToolButton *btnFile = nullptr;
+    QLabel *lblSkip = nullptr;
     TSpinEdit *sedSkip = nullptr;
     QLabel *lblDelimiter = nullptr;
     QWidget *tbrDelimiter = nullptr;
@@ -123,6 +124,7 @@ public:
     TSpinEdit *sedWidth = nullptr;
     QLabel *lblQuote = nullptr;
     QLineEdit *edtQuote = nullptr;
+    QLabel *lblPreview = nullptr;
     QTableWidget *sgPreview = nullptr;
     QAction *actLShift = nullptr;
     QAction *actRShift = nullptr;

@@ -145,6 +145,7 @@ TSelListFrame::TSelListFrame(QWidget *parent) : QWidget(parent)
     lblSelected = new QLabel(tr("Selected"), pnlSelected);
     lbSelected = new TSelListBox(this, pnlSelected);
     lbSelected->setItemDelegate(new TSelectedDelegate(this, lbSelected));
+    lbSelected->setMouseTracking(true); // the hot row follows the mouse
     lbAvailable->setItemDelegate(new TSelectedDelegate(this, lbAvailable));
     for (QListWidget *box : {lbAvailable, lbSelected}) {
         box->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -206,6 +206,15 @@ private slots:
         QVERIFY(!form.ColDrag());
         QCOMPARE(form.Fields(), QStringList({"", "F2", "F3", "F1"}));
 
+        // A press on a column's border sizes the column instead.
+        const int width = header->sectionSize(1);
+        const QPointF border(header->sectionViewportPosition(1) + width - 1, 5);
+        send(QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, border + QPointF(30, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, border + QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(loops, 1);
+        QCOMPARE(header->sectionSize(1), width + 30);
+
         // A press on a column without a name starts nothing.
         send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton);

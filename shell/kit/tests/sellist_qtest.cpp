@@ -543,6 +543,31 @@ private slots:
         QVERIFY(!frame.ShowsValue(a));
     }
 
+    // Moves of the mouse without a button, as the window system delivers them.
+    void HotRowAndValueCursor()
+    {
+        TSelListFrame frame;
+        frame.SetShowValues(true);
+        Make("a", selected)->SetValue("4");
+        Make("b", selected);
+        frame.resize(400, 200);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.Load(nullptr, &selected);
+        QWidget *vp = frame.lbSelected->viewport();
+        const QRect row1 = frame.lbSelected->visualItemRect(frame.lbSelected->item(1));
+        QTest::mouseMove(vp, QPoint(5, row1.center().y()));
+        int scheme, state, level;
+        frame.RowLook(frame.lbSelected, 1, scheme, state, level);
+        QCOMPARE(level, 32); // the hot row
+        QCOMPARE(vp->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(vp, QPoint(vp->width() - 5, row1.center().y()));
+        QCOMPARE(vp->cursor().shape(), Qt::PointingHandCursor); // over a value that may be edited
+        QVERIFY(!frame.lbSelected->dragEnabled());
+        QTest::mouseMove(vp, QPoint(5, row1.center().y()));
+        QVERIFY(frame.lbSelected->dragEnabled());
+    }
+
     void SetItemsKeepsOnlyListedSelections()
     {
         TSelListFrame frame;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -500,6 +501,10 @@ void GridEditTest::comboDropDownAsWideAsItsItems()
     f->SetColWidth(1, 40);
     auto *combo = new QComboBox(&form);
     combo->addItems({"a", "an item text much wider than the column"});
+    // A style that opens the list no wider than the box by itself.
+    std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    QVERIFY(windows);
+    combo->setStyle(windows.get());
     f->SetControl(1, combo);
     form.resize(300, 200);
     form.show();
@@ -509,7 +514,7 @@ void GridEditTest::comboDropDownAsWideAsItsItems()
     combo->showPopup();
     QWidget *list = combo->view()->window();
     QVERIFY(list->isVisible());
-    QVERIFY2(list->width() >= ComboDropDownWidth(combo), qPrintable(QString::number(list->width())));
+    QVERIFY(list->width() >= ComboDropDownWidth(combo));
     combo->hidePopup();
     // An item added while the editor is open widens the next drop-down.
     combo->addItem(QStringLiteral("a still longer item text that was added to the list later"));

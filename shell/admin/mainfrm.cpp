@@ -244,7 +244,7 @@ void TMainFrm::BuildMenus()
             FHelpItem->setShortcut(QKeySequence(Qt::Key_F1));
             FHelpItem->setShortcutContext(Qt::ApplicationShortcut);
             FHelpItem->setEnabled(false);
-            connect(FHelpItem, &QAction::triggered, this, &TMainFrm::ShowOnlineHelp);
+            connect(FHelpItem, &QAction::triggered, this, &TMainFrm::FormHelp);
             FShortNamesItem = help->addAction(QStringLiteral("Show short names for all contact data"));
             FShortNamesItem->setObjectName(QStringLiteral("mnuShowShortNames"));
             FShortNamesItem->setCheckable(true);
@@ -573,7 +573,15 @@ void TMainFrm::ExecuteAction(const TAdminActionDef &def)
     }
     const QString editor = QString::fromLatin1(def.Editor);
     const QString formClass = editor.section(QLatin1Char(':'), 0, 0);
-    const QString arg = editor.section(QLatin1Char(':'), 1);
+    QString arg = editor.section(QLatin1Char(':'), 1);
+    if (name == QLatin1String("actEntranceMenuChoice")) {
+        // On the entrances' tab for whoever owns entrances, else on the menu choices'.
+        TAdminRightsInput in;
+        if (FSession) {
+            FSession->FillRights(in);
+        }
+        arg = in.Has(QStringLiteral("entrance"), rlOwn) ? QStringLiteral("entrance") : QStringLiteral("menu");
+    }
     if (TAreaEditorOpener withArea = FRegistry ? FRegistry->FindWithArea(formClass) : TAreaEditorOpener()) {
         // The area chosen in the form becomes the session's current one.
         TOrgArea *chosen = nullptr;
@@ -705,21 +713,33 @@ void TMainFrm::FormClose()
     }
 }
 
+void TMainFrm::FormHelp()
+{
+    // Every help request of every window opens the one online-help page.
+    ShowOnlineHelp();
+}
+
+bool TMainFrm::AdjustHintTimeout(QWidget *control, QHelpEvent *event)
+{
+    QString text = control->toolTip();
+    if (auto *tb = qobject_cast<QToolBar *>(control)) {
+        if (QAction *a = tb->actionAt(event->pos())) {
+            text = a->toolTip();
+        }
+    }
+    if (text.isEmpty()) {
+        return false;
+    }
+    const int t = HintDisplayTime(int(text.size()), TStandardForm::HintHidePause());
+    QToolTip::showText(event->globalPos(), text, control, {}, t < 0 ? 24 * 3600 * 1000 : t);
+    return true;
+}
+
 bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        auto *he = static_cast<QHelpEvent *>(event);
-        if (w) {
-            QString text = w->toolTip();
-            if (auto *tb = qobject_cast<QToolBar *>(w)) {
-                if (QAction *a = tb->actionAt(he->pos())) {
-                    text = a->toolTip();
-                }
-            }
-            if (!text.isEmpty()) {
-                const int t = HintDisplayTime(int(text.size()), TStandardForm::HintHidePause());
-                QToolTip::showText(he->globalPos(), text, w, {}, t < 0 ? 24 * 3600 * 1000 : t);
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            if (AdjustHintTimeout(w, static_cast<QHelpEvent *>(event))) {
                 return true;
             }
         }

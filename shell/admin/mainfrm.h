@@ -25,6 +25,7 @@
 
 class QAction;
 class QDialog;
+class QHelpEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -67,6 +68,10 @@ public:
     void EnableActionsByRights();
     void LoadCaptions();
     void ShowOnlineHelp();
+    // The help request of every window (F1, the Help item): the online help.
+    void FormHelp();
+    // Every hint of the program stays as long as its length asks (HintDisplayTime); true when shown.
+    bool AdjustHintTimeout(QWidget *control, QHelpEvent *event);
     // Creates the form, shows it modally and deletes it in every case (an exception travels on
     // after it). With onlyWhenReady, a form whose "Tag" property is not 0 after creation is not
     // shown (result 0).

@@ -35,6 +35,7 @@ struct TFakeState
     TOrgArea *CurrentArea = nullptr;
     int CurrentAreaSets = 0;
     QString HelpBase = QStringLiteral("https://help.example/");
+    QHash<QString, int> ExtraRights;
 };
 
 // A desktop that hides hot-key underlines.
@@ -74,6 +75,8 @@ public:
     {
         in.Rights.insert(QStringLiteral("agent"), rlOwn);
         in.Rights.insert(QStringLiteral("chatEngine"), rlOwn);
+        for (auto it = S.ExtraRights.constBegin(); it != S.ExtraRights.constEnd(); ++it)
+            in.Rights.insert(it.key(), it.value());
         in.HasArea = true;
         in.HasWholeArea = false;
         in.Connected = true;
@@ -321,6 +324,34 @@ private slots:
         frm->Action("actClassicSysParams")->setEnabled(true);
         frm->Action("actClassicSysParams")->trigger();
         QCOMPARE(got, QStringLiteral("class"));
+    }
+
+    // Entrances and menu choices open on the entrances' tab only for an owner of entrances.
+    void entranceMenuTab_data()
+    {
+        QTest::addColumn<int>("entrance");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("owns entrances") << int(rlOwn) << "entrance";
+        QTest::newRow("modifies entrances") << int(rlModify) << "menu";
+        QTest::newRow("menus only") << -1 << "menu";
+    }
+    void entranceMenuTab()
+    {
+        QFETCH(int, entrance);
+        QFETCH(QString, tab);
+        FState.ExtraRights.insert(QStringLiteral("menu"), rlOwn);
+        if (entrance >= 0)
+            FState.ExtraRights.insert(QStringLiteral("entrance"), entrance);
+        auto frm = Make();
+        QString got;
+        Registry.Register(QStringLiteral("TEntrMenuTaskFrm"), [&](TMainFrm &, const QString &arg) {
+            got = arg;
+            return 1;
+        });
+        QAction *a = frm->Action("actEntranceMenuChoice");
+        a->setEnabled(true); // the fake user has no whole area
+        a->trigger();
+        QCOMPARE(got, tab);
     }
 
     void editorNotReadyIsNotShownButReleased()

@@ -330,6 +330,14 @@ int RunFixtureServer(const QStringList &Arguments)
         out << "user " << user.Name << ' ' << user.Password << '\n';
     }
     TQuorTestServers servers(endpoints, database);
+    if (!database.isEmpty() && !servers.Host().LoadErrors().isEmpty()) {
+        // A database kept from catalogues that have changed since: the servers would lack procedures.
+        out << "the database " << database << " does not fit the catalogues of this test server; start with a new one\n";
+        for (const QString &e : servers.Host().LoadErrors()) {
+            out << "  " << e << '\n';
+        }
+        return 1;
+    }
     if (demoData) {
         QString error;
         if (!servers.LoadDemoData(&error)) {

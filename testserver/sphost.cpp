@@ -233,9 +233,10 @@ bool TSpHost::LoadCatalogue(const QString &path, QString *error)
 
 bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
 {
-    auto fail = [error](const QString &text) {
+    auto fail = [this, error, &path](const QString &text) {
         if (error)
             *error = text;
+        FLoadErrors << path + QStringLiteral(": ") + text;
         return false;
     };
     QFile file(path);
@@ -319,6 +320,12 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
     FCatalogues << catalogue;
     FLoadedPaths << path;
     return true;
+}
+
+QStringList TSpHost::LoadErrors() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FLoadErrors;
 }
 
 QStringList TSpHost::Catalogues() const

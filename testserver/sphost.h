@@ -111,6 +111,8 @@ public:
     // Loads the catalogues under :/catalogue that are not loaded yet; the number loaded.
     int LoadNewCatalogues();
     QStringList Catalogues() const;
+    // Why catalogues could not be loaded, one text each, in the order they failed.
+    QStringList LoadErrors() const;
     QStringList Procedures() const;
     bool HasProcedure(const QString &name) const;
     // A procedure that may be called without the session's Authorization.
@@ -168,6 +170,7 @@ private:
     QMap<QString, TProcedure> FProcedures; // by lower-case name
     QStringList FCatalogues;
     QStringList FLoadedPaths;
+    QStringList FLoadErrors;
     QMap<QString, TFaultState> FFaults; // by lower-case name
     QMap<QString, int> FCallCounts;
     std::function<QDateTime()> FClock;

@@ -108,8 +108,11 @@ TEST_F(DatabaseFile, ACatalogueOfAnotherVersion)
                   (QList<QVariantList>{{"one"}, {"typed"}, {"two"}}));
     }
     TSpHost host(File());
+    EXPECT_TRUE(host.LoadErrors().isEmpty());
     EXPECT_FALSE(host.LoadCatalogue(WriteCatalogue("changed.json", changed), &error));
     EXPECT_TRUE(error.contains(File())) << error.toStdString();
+    ASSERT_EQ(host.LoadErrors().size(), 1);
+    EXPECT_TRUE(host.LoadErrors().first().contains("changed.json"));
     EXPECT_FALSE(host.Catalogues().contains("notes"));
     EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM note"), 3);
 }

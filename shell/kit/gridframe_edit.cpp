@@ -99,6 +99,12 @@ void TRQGridFrame::InitEditAndLook()
     }
     for (QScrollBar *b : {FGrid->horizontalScrollBar(), FGrid->verticalScrollBar()})
         connect(b, &QScrollBar::valueChanged, this, [this] { PlaceEditor(); });
+    // Rows come and go before the current row follows them: the editor moves after that.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(
+            FModel, signal, this, [this] { PlaceEditor(); }, Qt::QueuedConnection);
+    connect(
+        FModel, &QAbstractItemModel::rowsMoved, this, [this] { PlaceEditor(); }, Qt::QueuedConnection);
 }
 
 void TRQGridFrame::DoneEditAndLook()

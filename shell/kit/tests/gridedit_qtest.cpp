@@ -392,6 +392,7 @@ void GridEditTest::editorFollowsItsCell_data()
     QTest::newRow("scrolled out of sight") << 3 << true;
     QTest::newRow("the form resized") << 4 << false;
     QTest::newRow("its own column narrowed") << 5 << false;
+    QTest::newRow("a row inserted above it") << 6 << false;
 }
 
 void GridEditTest::editorFollowsItsCell()
@@ -428,7 +429,13 @@ void GridEditTest::editorFollowsItsCell()
     case 5:
         hh->resizeSection(2, 40);
         break;
+    case 6: {
+        int row = 1;
+        f->InsertRow(t.Objs.Make(QStringLiteral("new"), osNew), row);
+        break;
     }
+    }
+    QCoreApplication::processEvents();
     QCOMPARE(f->CurrentEditor(), t.Editor);
     QVERIFY(t.Editor->isVisible());
     QVERIFY(t.Editor->geometry() != before);

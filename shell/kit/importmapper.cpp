@@ -136,7 +136,6 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
     const int gap = ScaleByDPI(2);
     auto *opts = new QHBoxLayout;
     opts->setSpacing(gap);
-    FOptionsRow = opts;
     lblSkip = new QLabel(tr("Skip initial rows"), pnlMain);
     sedSkip = new TSpinEdit(pnlMain);
     sedSkip->SetMinValue(0);

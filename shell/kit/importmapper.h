@@ -25,7 +25,6 @@ class QButtonGroup;
 class QCheckBox;
 class QDrag;
 class QFileDialog;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -162,7 +161,6 @@ private:
     TDataFileTypeArray FTypes;
     QStringList FNameFilters;
     QFileDialog *FOpenDialog = nullptr;
-    QHBoxLayout *FOptionsRow = nullptr;
     TImportOutcome FOutcome;
     int FDragSource = -1; // the named header cell pressed, until the drag starts or the button is released
     QPoint FDragStart;

@@ -485,14 +485,18 @@ private slots:
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"Smith; J", "4"}}));
 
-        // A workbook that cannot be read is refused, naming the file.
-        const QString broken = Write(dir, "broken.xlsx", "not a workbook at all");
-        form.SetSourceFile(broken);
-        QVERIFY(!form.btnOK->isEnabled());
-        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-        QVERIFY(MessageBoxHook::ShownTexts()[0].contains(broken));
-        form.UpdatePreview();
-        QCOMPARE(Cell(form.sgPreview, 0, 0), QString());
+        // A workbook that cannot be read is refused, naming the file; a legacy .xls as well (never read as
+        // text).
+        int shown = 0;
+        for (const char *name : {"broken.xlsx", "broken.xls"}) {
+            const QString broken = Write(dir, name, "not a workbook at all");
+            form.SetSourceFile(broken);
+            QVERIFY(!form.btnOK->isEnabled());
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), ++shown);
+            QVERIFY(MessageBoxHook::ShownTexts().last().contains(broken));
+            form.UpdatePreview();
+            QCOMPARE(Cell(form.sgPreview, 0, 0), QString());
+        }
     }
 
     // The picture for the documentation; only when QUOR_SCREENSHOT_DIR names the folder (on a virtual

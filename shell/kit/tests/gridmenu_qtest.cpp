@@ -66,6 +66,7 @@ private slots:
     void fitItemsFitEveryColumn();
     void caseSensitiveItemSortsAgain();
     void findItemsToggleTheBar();
+    void keysRunTheirCommandsOnce();
     void rightClickOpensTheMenuWhereItWasAsked_data();
     void rightClickOpensTheMenuWhereItWasAsked();
     void menuButtonOpensTheMenu();
@@ -201,6 +202,36 @@ void GridMenuTest::findItemsToggleTheBar()
     QVERIFY(!fx.Item("pmiWideFind")->isVisible());
     fx.Item("pmiStdFind")->trigger();
     QVERIFY(!f.Filter());
+}
+
+void GridMenuTest::keysRunTheirCommandsOnce()
+{
+    TFixture fx(kNames);
+    TRQGridFrame &f = fx.Frame;
+    int adds = 0;
+    f.SetOnAdd([&](TRQGridFrame *, int, bool Query, TAddAction &) {
+        if (!Query)
+            ++adds;
+    });
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // The menu has been built: its shortcuts must not run the commands a second time.
+    f.PrepareGridMenu();
+    f.Grid()->setFocus();
+    QTest::keyClick(f.Grid(), Qt::Key_Insert);
+    QCOMPARE(adds, 1);
+    const struct
+    {
+        Qt::KeyboardModifiers Mods;
+        bool Wide;
+    } keys[] = {{Qt::NoModifier, false}, {Qt::ControlModifier, true}};
+    for (const auto &k : keys) {
+        f.Grid()->setFocus();
+        QTest::keyClick(f.Grid(), Qt::Key_F3, k.Mods);
+        QVERIFY(f.Filter());
+        QCOMPARE(f.FindBar()->Wide(), k.Wide);
+        f.SetFilter(false);
+    }
 }
 
 void GridMenuTest::rightClickOpensTheMenuWhereItWasAsked_data()

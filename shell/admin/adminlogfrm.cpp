@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -223,6 +224,26 @@ TAdminLogFrm::TAdminLogFrm(const TOptions &options, QWidget *parent)
     FormCreate();
 
     AssignAccelerators(this);
+    // The events' group box takes the first letter of its caption that no other control uses.
+    QSet<QChar> used;
+    for (const QWidget *w : findChildren<QWidget *>()) {
+        QString caption;
+        if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
+            caption = b->text();
+        } else if (const auto *l = qobject_cast<const QLabel *>(w)) {
+            caption = l->text();
+        }
+        if (const QChar key = HotKeyOf(caption); !key.isNull()) {
+            used.insert(key);
+        }
+    }
+    const QString events = gbOp->title();
+    for (int i = 0; i < events.size(); ++i) {
+        if (events.at(i).isLetterOrNumber() && !used.contains(events.at(i).toUpper())) {
+            gbOp->setTitle(events.left(i) + QLatin1Char('&') + events.mid(i));
+            break;
+        }
+    }
 }
 
 TAdminLogFrm::~TAdminLogFrm()

@@ -5,6 +5,7 @@
 #include "shell/admin/mainfrm.h"
 
 #include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
@@ -15,6 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSet>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -254,6 +258,16 @@ private slots:
         QCOMPARE(again.cggLog->SortColumn(), 1);
         QVERIFY(again.cggLog->SortForward());
         QCOMPARE(again.cggLog->GetColWidth(3), 151);
+        // Every captioned control has a hot key of its own.
+        const QStringList captions = {again.lblStart->text(), again.lblStop->text(), again.lblClass->text(),
+                                      again.btnSearch->text(), again.gbOp->title(),
+                                      again.AreaFilter->lblOrgArea->text()};
+        QSet<QChar> keys;
+        for (const QString &c : captions) {
+            QVERIFY2(!HotKeyOf(c).isNull(), qPrintable(c));
+            keys.insert(HotKeyOf(c));
+        }
+        QCOMPARE(keys.size(), captions.size());
         // The period stays consistent: no from date after the to date, no date after today.
         again.dtpFromDate->setDate(QDate::currentDate().addDays(-1));
         QCOMPARE(again.dtpFromDate->date(), QDate::currentDate().addDays(-2));

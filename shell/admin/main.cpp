@@ -5,9 +5,12 @@
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
 #include "base/masterlogger.h"
+#include "connection/gui/chooseareaform.h"
 #include "connection/vqconnection.h"
+#include "model/services.h"
 #include "shell/core/colour.h"
 #include "shell/kit/errorhandler.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/imagelists.h"
 
 #include "quor_version.h"
@@ -40,14 +43,40 @@ int main(int argc, char *argv[])
     RegisterShellEditors(EditorRegistry());
     RegisterParamEditor(EditorRegistry());
 
+    // A supervising script may hand the log-in password over in the environment rather than on the
+    // command line, which every user of the machine can read; it is read once and removed.
+    const QString handedPassword = QString::fromUtf8(qgetenv("QUOR_ADMIN_PASSWORD"));
+    qunsetenv("QUOR_ADMIN_PASSWORD");
+    const TAdminSessionFactory sessionFactory = [handedPassword](const TAdminSessionHooks &hooks) {
+        TAdminSessionHooks h = hooks;
+        if (!handedPassword.isEmpty()) {
+            h.Arguments = QCoreApplication::arguments().mid(1) << QStringLiteral("-p") << handedPassword;
+        }
+        return CreateAdminUserSession(h);
+    };
+
     int rc = 0;
     {
-        TMainFrm frm(CreateAdminUserSession);
+        // The main window (splash, captions, position, language check), the shared pictures, the
+        // area chooser of the log-in; then the message loop.
+        TMainFrm frm(sessionFactory);
+        const bool created = frm.FormCreate();
         CreateIconList();
-        if (frm.FormCreate()) {
+        SetServiceIconLookup([](int media, int direction, int distribution) {
+            return IconList()->GetServiceImageIndex(media, direction, distribution);
+        });
+        InstallDragCopyCursor();
+        TChooseAreaForm chooseArea;
+        SetAreaChooser(&chooseArea);
+        const bool newSearch = ReadGridNewSearch();
+        if (created) {
             frm.show();
             rc = app.exec();
         }
+        WriteGridNewSearch(newSearch);
+        SetAreaChooser(nullptr);
+        ReleaseDragCopyCursor();
+        SetServiceIconLookup({});
         FreeIconList();
     }
     MasterLogger().Shutdown();

@@ -413,6 +413,18 @@ void TMainFrm::FormShow()
     }
     adjustSize();
     FitMenuWidth();
+    // The client area is one row of tool buttons (and the elevated-access bar when shown).
+    int buttonHeight = tlbButtons->sizeHint().height();
+    for (QAction *a : tlbButtons->actions()) {
+        if (QWidget *button = a->isSeparator() ? nullptr : tlbButtons->widgetForAction(a)) {
+            buttonHeight = std::max(buttonHeight, button->height());
+            break;
+        }
+    }
+    const int clientHeight =
+        buttonHeight + (pnlElevatedAccess->isVisibleTo(this) ? pnlElevatedAccess->height() : 0);
+    centralWidget()->setFixedHeight(clientHeight);
+    resize(width(), menuBar()->height() + clientHeight);
     QCoreApplication::processEvents();
     ReleaseSplash();
     FStarted = true;

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -220,6 +221,9 @@ private slots:
         QVERIFY(!frm->Action("actProvision")->isVisible());
         QVERIFY(frm->HelpItem()->isEnabled());
         QVERIFY(!frm->Splash());
+        // No room below the tool bar: the window is the menu bar over one row of tool buttons.
+        QCOMPARE(frm->centralWidget()->height(), frm->ToolBar()->height());
+        QCOMPARE(frm->height(), frm->menuBar()->height() + frm->ToolBar()->height());
         QCOMPARE(FTerminated, 0);
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "connection/gui/chooseareaform.h"
 #include "connection/session/rquser.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -16,7 +17,9 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 class TStartTest : public QObject
 {
@@ -138,6 +141,42 @@ private slots:
             QCOMPARE(log.pnlNote->isVisibleTo(&log), log.cggLog->RQObjects(1) == nullptr);
         }
         frm->close();
+    }
+
+    // A user of more than one area chooses it in the program's own area chooser; aborting the choice
+    // ends the program without a message.
+    void areaChoiceInTheProgramsChooser()
+    {
+        FServers.reset();
+        FServers = std::make_unique<TQuorTestServers>();
+        TFixtureUser user;
+        user.Name = QStringLiteral("admin");
+        user.Password = QStringLiteral("s3cret-Test");
+        user.CentralResult = QStringLiteral("ssoMultipleAgents");
+        user.Areas = {{QStringLiteral("sal"), QStringLiteral("Sales")}, {QStringLiteral("sup"), QStringLiteral("Support")}};
+        FServers->AddUser(user);
+        QVERIFY(FServers->Start());
+        FServers->ConfigureConnection();
+        TChooseAreaForm chooser;
+        SetAreaChooser(&chooser);
+        QStringList offered;
+        // The chooser runs modally inside the log-in: answered from a timer of that loop.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!chooser.isVisible())
+                return;
+            poll.stop();
+            for (int i = 0; i < chooser.cbArea->count(); ++i)
+                offered << chooser.cbArea->itemText(i);
+            chooser.btnAbort->click();
+        });
+        poll.start(5);
+        auto frm = Start();
+        SetAreaChooser(nullptr);
+        QCOMPARE(offered, (QStringList{"Sales", "Support"}));
+        QVERIFY(!frm->Started());
+        QVERIFY(FTerminated > 0); // the session asks to end, and the window once more
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }
 
     void lostConnectionTellsOnceAndEnds()

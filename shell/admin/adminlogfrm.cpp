@@ -350,7 +350,8 @@ TFormData *TAdminLogFrm::GetFormData()
         for (int i = 0; i < clbEvent->count(); ++i) {
             my->Events << (clbEvent->item(i)->checkState() == Qt::Checked);
         }
-        my->FromDate = chkFromDate->isChecked() ? QDateTimeToDateTime(dtpFromDate->date().startOfDay()) : -0.5;
+        my->FromDate =
+            chkFromDate->isChecked() ? QDateTimeToDateTime(dtpFromDate->date().startOfDay()) : -0.5;
         my->ToDate = chkToDate->isChecked() ? QDateTimeToDateTime(dtpToDate->date().startOfDay()) : -0.5;
     }
     return TStandardForm::GetFormData();

@@ -28,6 +28,7 @@ void RegisterParamEditor(TEditorRegistry &registry)
 {
     // The six system-parameter actions open the window on their own tab.
     registry.Register(QStringLiteral("TParamFrm"), [](TMainFrm &main, const QString &tab) {
-        return ShowParamForm(&main, tab, [&main](TSystemParamList *list) { main.ReloadSysParamsAndRights(list); });
+        return ShowParamForm(&main, tab,
+                             [&main](TSystemParamList *list) { main.ReloadSysParamsAndRights(list); });
     });
 }

@@ -17,10 +17,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QPushButton>
-#include <QSet>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -259,9 +259,9 @@ private slots:
         QVERIFY(again.cggLog->SortForward());
         QCOMPARE(again.cggLog->GetColWidth(3), 151);
         // Every captioned control has a hot key of its own.
-        const QStringList captions = {again.lblStart->text(), again.lblStop->text(), again.lblClass->text(),
-                                      again.btnSearch->text(), again.gbOp->title(),
-                                      again.AreaFilter->lblOrgArea->text()};
+        const QStringList captions = {again.lblStart->text(), again.lblStop->text(),
+                                      again.lblClass->text(), again.btnSearch->text(),
+                                      again.gbOp->title(),    again.AreaFilter->lblOrgArea->text()};
         QSet<QChar> keys;
         for (const QString &c : captions) {
             QVERIFY2(!HotKeyOf(c).isNull(), qPrintable(c));

@@ -13,9 +13,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -418,14 +418,22 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("https") << "https://help.example/" << "https://help.example/c202-quor-admin";
-        QTest::newRow("http") << "http://help.example/doc/" << "http://help.example/doc/c202-quor-admin";
-        QTest::newRow("upper-case scheme") << "HTTPS://help.example/" << "https://help.example/c202-quor-admin";
-        QTest::newRow("file") << "file:///usr/bin/" << "";
-        QTest::newRow("local program") << "/usr/bin/" << "";
-        QTest::newRow("javascript") << "javascript:alert(1);//" << "";
-        QTest::newRow("mail") << "mailto:help@example.com?" << "";
-        QTest::newRow("none") << "" << "";
+        QTest::newRow("https") << "https://help.example/"
+                               << "https://help.example/c202-quor-admin";
+        QTest::newRow("http") << "http://help.example/doc/"
+                              << "http://help.example/doc/c202-quor-admin";
+        QTest::newRow("upper-case scheme") << "HTTPS://help.example/"
+                                           << "https://help.example/c202-quor-admin";
+        QTest::newRow("file") << "file:///usr/bin/"
+                              << "";
+        QTest::newRow("local program") << "/usr/bin/"
+                                       << "";
+        QTest::newRow("javascript") << "javascript:alert(1);//"
+                                    << "";
+        QTest::newRow("mail") << "mailto:help@example.com?"
+                              << "";
+        QTest::newRow("none") << ""
+                              << "";
     }
     void helpOpensOnlyWebAddresses()
     {
@@ -502,10 +510,11 @@ private slots:
         auto frm = Make();
         TOrgArea sales(QStringLiteral("sal"), QStringLiteral("Sales"));
         TOrgArea *give = &sales;
-        Registry.RegisterWithArea(QStringLiteral("TPhonebookAdminFrm"), [&give](TMainFrm &, TOrgArea *&chosen) {
-            chosen = give;
-            return 1;
-        });
+        Registry.RegisterWithArea(QStringLiteral("TPhonebookAdminFrm"),
+                                  [&give](TMainFrm &, TOrgArea *&chosen) {
+                                      chosen = give;
+                                      return 1;
+                                  });
         frm->Action("actPhonebookAdmin")->trigger();
         QCOMPARE(FState.CurrentArea, &sales);
         give = nullptr;

@@ -15,9 +15,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -153,7 +153,8 @@ private slots:
         user.Name = QStringLiteral("admin");
         user.Password = QStringLiteral("s3cret-Test");
         user.CentralResult = QStringLiteral("ssoMultipleAgents");
-        user.Areas = {{QStringLiteral("sal"), QStringLiteral("Sales")}, {QStringLiteral("sup"), QStringLiteral("Support")}};
+        user.Areas = {{QStringLiteral("sal"), QStringLiteral("Sales")},
+                      {QStringLiteral("sup"), QStringLiteral("Support")}};
         FServers->AddUser(user);
         QVERIFY(FServers->Start());
         FServers->ConfigureConnection();

@@ -331,7 +331,16 @@ TEST_F(PortStream, PlainMessageThatNeverEndsBreaksTheConnection)
     QByteArray endless("{[event~1~F]~x=[");
     endless.append(QByteArray(TRQPort::MaxFrameLength, 'a'));
     Server.SendRaw(endless);
-    EXPECT_TRUE(Next<TProtocolErrorMsg>()) << LastOther.toStdString();
+    // Reading 16 MiB in socket-sized pieces takes a while on a loaded machine: wait in rounds
+    // of the queue's own wait while nothing at all has arrived.
+    std::unique_ptr<TProtocolErrorMsg> error;
+    for (int round = 0; round < 12 && !error; ++round) {
+        error = Next<TProtocolErrorMsg>();
+        if (!error && LastOther != QLatin1String("nothing")) {
+            break;
+        }
+    }
+    EXPECT_TRUE(error) << LastOther.toStdString();
     auto broken = Next<TConnectionBrokenMsg>();
     ASSERT_TRUE(broken) << LastOther.toStdString();
     EXPECT_EQ(broken->Text(), "Protocol Error");

@@ -206,6 +206,9 @@ private slots:
         CheckEvent(log.clbEvent, QStringLiteral("delete"));
         log.btnSearchClick();
         QCOMPARE(RowNames(log.cggLog), QStringList{"agent2"});
+        CheckEvent(log.clbEvent, QStringLiteral("new"));
+        log.btnSearchClick();
+        QCOMPARE(RowNames(log.cggLog), (QStringList{"agent2", "agent1"}));
 
         for (int i = 0; i < log.clbEvent->count(); ++i)
             log.clbEvent->item(i)->setCheckState(Qt::Unchecked);
@@ -226,6 +229,15 @@ private slots:
         QVERIFY(RowNames(log.cggLog).isEmpty());
         QVERIFY(log.pnlNote->isVisibleTo(&log));
         QVERIFY(log.lblNote->text().endsWith(QStringLiteral("older versions of Quor Admin.")));
+
+        // The to date takes in the whole of its day.
+        log.cbClass->setCurrentIndex(0);
+        log.dtpFromDate->setDate(QDate::currentDate().addDays(-20));
+        log.chkToDate->setChecked(true);
+        log.dtpToDate->setDate(QDate::currentDate().addDays(-9));
+        QCOMPARE(log.StopText(), Day(9));
+        log.btnSearchClick();
+        QCOMPARE(RowNames(log.cggLog), (QStringList{"grpA", "agent1"}));
     }
 
     // Opened again in the same run: object type, events, period, sort order and widths come back.

@@ -303,7 +303,7 @@ bool TMainFrm::FormCreate()
     if (!CopyLocaleOverride()) {
         ShowInfo(QStringLiteral("Current language is reset. Please restart ") + kTitle);
         ReleaseSplash();
-        FTerminate();
+        RequestTerminate();
         return false;
     }
     return true;
@@ -368,7 +368,8 @@ void TMainFrm::FormShow()
         TAdminSessionHooks hooks;
         hooks.Splash = FSplash;
         hooks.ConnectionLost = [this] { PostLostConnection(); };
-        hooks.Terminate = FTerminate;
+        // The session may ask to end before it raises its abort: the program ends once.
+        hooks.Terminate = [this] { RequestTerminate(); };
         FSession = FSessionFactory(hooks);
         FSession->Create();
         SetCurrentUser(FSession->User());
@@ -424,7 +425,8 @@ void TMainFrm::FormShow()
     const int clientHeight =
         buttonHeight + (pnlElevatedAccess->isVisibleTo(this) ? pnlElevatedAccess->height() : 0);
     centralWidget()->setFixedHeight(clientHeight);
-    resize(width(), menuBar()->height() + clientHeight);
+    // A fixed single border: the window keeps this size (FitMenuWidth may still widen it).
+    setFixedSize(width(), menuBar()->height() + clientHeight);
     QCoreApplication::processEvents();
     ReleaseSplash();
     FStarted = true;
@@ -478,7 +480,12 @@ bool TMainFrm::FitMenuWidth()
         if (width() >= widest) {
             return unable();
         }
-        resize(width() + 1, height());
+        if (minimumWidth() == maximumWidth()) {
+            setFixedWidth(width() + 1);
+        } else {
+            setMaximumWidth(std::max(maximumWidth(), width() + 1));
+            resize(width() + 1, height());
+        }
     }
 }
 
@@ -489,11 +496,20 @@ void TMainFrm::ReleaseSplash()
     }
 }
 
+void TMainFrm::RequestTerminate()
+{
+    if (FTerminateRequested) {
+        return;
+    }
+    FTerminateRequested = true;
+    FTerminate();
+}
+
 void TMainFrm::EndProgram()
 {
     FClosing = true;
     ReleaseSplash();
-    FTerminate();
+    RequestTerminate();
 }
 
 void TMainFrm::ReadSysParams(TSystemParamList *list)
@@ -684,7 +700,7 @@ void TMainFrm::LostConnection()
     }
     FormClose();
     close();
-    FTerminate();
+    RequestTerminate();
 }
 
 void TMainFrm::HandleGuiQueue()

@@ -132,6 +132,8 @@ private:
     void ExecuteAction(const TAdminActionDef &def);
     void ReadSysParams(TSystemParamList *list);
     void EndProgram();
+    // Asks the process to end; later requests are ignored.
+    void RequestTerminate();
     void ReleaseSplash();
 
     TAdminSessionFactory FSessionFactory;
@@ -155,6 +157,7 @@ private:
 
     bool FClosing = false;
     bool FClosed = false;
+    bool FTerminateRequested = false;
     bool FLostConnectionShown = false;
     bool FShowStarted = false;
     bool FStarted = false;

@@ -60,8 +60,12 @@ public:
     void Create() override
     {
         ++S.Created;
-        if (S.CreateResult == TFakeState::Abort)
+        if (S.CreateResult == TFakeState::Abort) {
+            // As the log-in does: the end is asked for, then the abort raised.
+            if (S.Hooks.Terminate)
+                S.Hooks.Terminate();
             throw ESessionAbort(QStringLiteral("T"), QStringLiteral("Create"), QStringLiteral("cancelled"));
+        }
         if (S.CreateResult == TFakeState::Fail)
             throw ERQException(QStringLiteral("T"), QStringLiteral("Create"), QStringLiteral("no server"));
     }
@@ -224,6 +228,14 @@ private slots:
         // No room below the tool bar: the window is the menu bar over one row of tool buttons.
         QCOMPARE(frm->centralWidget()->height(), frm->ToolBar()->height());
         QCOMPARE(frm->height(), frm->menuBar()->height() + frm->ToolBar()->height());
+        // A fixed border: no maximise box, and a resize leaves the size as it is.
+        QVERIFY(!(frm->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(frm->windowFlags() & Qt::WindowMinimizeButtonHint);
+        const QSize size = frm->size();
+        QCOMPARE(frm->minimumSize(), size);
+        QCOMPARE(frm->maximumSize(), size);
+        frm->resize(size + QSize(200, 100));
+        QCOMPARE(frm->size(), size);
         QCOMPARE(FTerminated, 0);
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }
@@ -486,6 +498,13 @@ private slots:
             return last.isValid() && last.top() == first.top() && last.right() < bar->width();
         };
         QVERIFY(fits());
+        // The fixed window is widened as well, and stays fixed at its new width.
+        frm->setFixedWidth(150);
+        QVERIFY(!fits());
+        QVERIFY(frm->FitMenuWidth());
+        QVERIFY(fits());
+        QCOMPARE(frm->minimumWidth(), frm->width());
+        QCOMPARE(frm->maximumWidth(), frm->width());
         frm->setMinimumWidth(0);
         frm->resize(150, frm->height());
         QVERIFY(!fits());

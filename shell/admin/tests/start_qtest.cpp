@@ -176,7 +176,7 @@ private slots:
         SetAreaChooser(nullptr);
         QCOMPARE(offered, (QStringList{"Sales", "Support"}));
         QVERIFY(!frm->Started());
-        QVERIFY(FTerminated > 0); // the session asks to end, and the window once more
+        QCOMPARE(FTerminated, 1); // the session asks to end first; the window does not ask again
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }
 

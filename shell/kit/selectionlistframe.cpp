@@ -144,7 +144,8 @@ void TSelectionListFrame::MoveHighlighted(QListWidget *box, TRQObjectList *from,
                      QStringLiteral("An entry with the text %1 is already there").arg(to->ShowText(obj)));
             continue;
         }
-        from->Remove(obj);
+        // Taken out by identity and never freed: the editor's list may own its objects.
+        from->ExtractByIndex(from->IndexOfObject(obj));
         if (select) {
             obj->SetNew();
             obj->SetValue(QString::number(sedtValue->Value()));

@@ -93,6 +93,34 @@ private slots:
         QVERIFY(frame.SelectedList()->Contains(a) && frame.SelectedList()->Contains(b));
     }
 
+    // Editors often hand over lists that own their objects: a move takes the object out without freeing it.
+    void ListsThatOwnTheirObjects()
+    {
+        TRQObjectList available, selected;
+        available.SetOwnsObjects(true);
+        selected.SetOwnsObjects(true);
+        available.Add(new TRQObject(QString(), "alpha", nullptr, "alpha"));
+        available.Add(new TRQObject(QString(), "beta", nullptr, "beta"));
+        TSelectionListFrame frame;
+        frame.SetAvailableList(&available);
+        frame.SetSelectedList(&selected);
+        frame.sedtValue->SetValue(4);
+        Highlight(frame.lbAvailable, {0, 1});
+        frame.btnSelectClick();
+        QCOMPARE(available.Count(), 0);
+        QCOMPARE(selected.Count(), 2);
+        TRQObject *alpha = selected.GetRQObject(0);
+        QVERIFY(alpha->IsNew());
+        QCOMPARE(alpha->Value(), QString("4"));
+        QCOMPARE(frame.lbSelected->count(), 2);
+        Highlight(frame.lbSelected, {0});
+        frame.btnDeselectClick();
+        QCOMPARE(available.Count(), 1);
+        QCOMPARE(available.GetRQObject(0), alpha);
+        QVERIFY(alpha->IsSaved()); // selected and deselected in one editing
+        QCOMPARE(frame.lbAvailable->item(0)->text(), QString("alpha"));
+    }
+
     void EnabledReachesEveryControl()
     {
         TSelectionListFrame frame;

@@ -4,6 +4,7 @@
 #include "accessiblegrid.h"
 #include "batchcall.h"
 #include "exceptions.h"
+#include "griddatetimeedit.h"
 #include "griddelegate.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
@@ -265,8 +266,14 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
     } else if (auto *le = qobject_cast<QLineEdit *>(ed)) {
         le->setText(text);
     } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(ed)) {
-        QDateTime dt = QLocale().toDateTime(text, DateTimeFormat(dtp));
-        if (!dt.isValid()) {
+        // With a check box: ticked exactly when the cell holds a value, and only then is it read.
+        auto *boxed = qobject_cast<TCheckedDateTimeEdit *>(dtp);
+        const bool ticked = !text.trimmed().isEmpty();
+        const bool read = !boxed || !boxed->ShowCheckbox() || ticked;
+        QDateTime dt;
+        if (read)
+            dt = QLocale().toDateTime(text, DateTimeFormat(dtp));
+        if (read && !dt.isValid()) {
             // A time alone reads on today's date.
             const QTime t = QLocale().toTime(text, DateTimeFormat(dtp));
             if (t.isValid())
@@ -280,6 +287,8 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
                 dt = dtp->minimumDateTime();
         }
         dtp->setDateTime(dt);
+        if (boxed)
+            boxed->SetChecked(ticked);
         dtp->setProperty(kEscapeProperty, false);
     } else {
         return; // other kinds are never shown
@@ -311,7 +320,9 @@ QString TRQGridFrame::WinControlExit(QWidget *Ctrl)
         value = le->text();
         password = IsPasswordEdit(le);
     } else if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ctrl)) {
-        value = QLocale().toString(dtp->dateTime(), DateTimeFormat(dtp));
+        const auto *boxed = qobject_cast<const TCheckedDateTimeEdit *>(dtp);
+        if (!boxed || boxed->Checked())
+            value = QLocale().toString(dtp->dateTime(), DateTimeFormat(dtp));
     } else {
         return QString();
     }

@@ -3,12 +3,14 @@
 #include "base/gui/controlhelpers.h"
 #include "batchcall.h"
 #include "exceptions.h"
+#include "griddatetimeedit.h"
 #include "gridframe.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -119,6 +121,8 @@ private slots:
     void disabledFrameKeepsTheButtonBarMode();
     void editorRectangleByKind_data();
     void editorRectangleByKind();
+    void dateEditorReadsAndLeaves_data();
+    void dateEditorReadsAndLeaves();
 };
 
 // --- Check boxes --------------------------------------------------------------------------------------
@@ -1004,6 +1008,117 @@ void GridEditTest::editorRectangleByKind()
         QRect(cell.left(), centredTop, cell.width() + 1, own), cell.adjusted(0, -1, 1, 1)};
     QCOMPARE(ed->geometry(), expected[kind]);
     f->HideEditor();
+}
+
+void GridEditTest::dateEditorReadsAndLeaves_data()
+{
+    QTest::addColumn<bool>("withBox");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("maxDate");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("openTicked");
+    QTest::addColumn<QString>("openDate");
+    QTest::addColumn<QString>("finalCell");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("box on an empty cell, left unticked") << true << ""
+                                                         << ""
+                                                         << "none" << false << ""
+                                                         << "" << false;
+    QTest::newRow("box on an empty cell, ticked and set") << true << ""
+                                                          << ""
+                                                          << "click 2024-03-05" << false << ""
+                                                          << "2024-03-05" << true;
+    QTest::newRow("box on an empty cell, a stepped date ticks it") << true << ""
+                                                                   << "2030-01-01"
+                                                                   << "step" << false << ""
+                                                                   << "" << true;
+    QTest::newRow("box on a date, read and unticked with Space") << true << "2024-01-02"
+                                                                 << ""
+                                                                 << "space" << true << "2024-01-02"
+                                                                 << "" << true;
+    QTest::newRow("box on blanks reads as no date") << true << "   "
+                                                    << ""
+                                                    << "none" << false << ""
+                                                    << "" << true;
+    QTest::newRow("Escape keeps the cell and reports no change")
+        << false << "2024-01-02"
+        << ""
+        << "escape 2025-06-07" << true << "2024-01-02"
+        << "2024-01-02" << false;
+    QTest::newRow("unreadable text shows the clamped current date") << false << "garbage"
+                                                                    << "2000-01-01"
+                                                                    << "none" << true << "2000-01-01"
+                                                                    << "2000-01-01" << true;
+}
+
+void GridEditTest::dateEditorReadsAndLeaves()
+{
+    QFETCH(bool, withBox);
+    QFETCH(QString, cell);
+    QFETCH(QString, maxDate);
+    QFETCH(QString, action);
+    QFETCH(bool, openTicked);
+    QFETCH(QString, openDate);
+    QFETCH(QString, finalCell);
+    QFETCH(bool, changed);
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    TObjects objs;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *f = new TRQGridFrame(&form);
+    layout->addWidget(f);
+    Fill(*f, {objs.Make("a", osSaved)});
+    auto *ed = TCheckedDateTimeEdit::DateEdit(&form);
+    ed->setDisplayFormat(format);
+    ed->SetShowCheckbox(withBox);
+    if (!maxDate.isEmpty())
+        ed->setMaximumDate(QDate::fromString(maxDate, format));
+    f->SetControl(1, ed);
+    bool done = false;
+    QString doneNew;
+    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &, const QString &NewVal) {
+        done = true;
+        doneNew = NewVal;
+    };
+    f->SetCells(1, 1, cell);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    f->Edit(1, 1);
+    QCOMPARE(f->CurrentEditor(), ed);
+    QTRY_VERIFY_WITH_TIMEOUT(ed->hasFocus(), 2000);
+    QCOMPARE(ed->Checked(), openTicked);
+    QCOMPARE(ed->CheckBox()->isVisible(), withBox);
+    if (!openDate.isEmpty())
+        QCOMPARE(ed->date(), QDate::fromString(openDate, format));
+    const QString verb = action.section(QLatin1Char(' '), 0, 0);
+    const QDate date = QDate::fromString(action.section(QLatin1Char(' '), 1), format);
+    if (verb == QLatin1String("click")) {
+        QTest::mouseClick(ed->CheckBox(), Qt::LeftButton);
+        QVERIFY(ed->Checked());
+        QCOMPARE(f->CurrentEditor(), ed); // the box keeps the edit going
+        ed->setDate(date);
+    } else if (verb == QLatin1String("step")) {
+        QTest::keyClick(ed, Qt::Key_Up);
+        QVERIFY(ed->Checked());
+        finalCell = ed->date().toString(format);
+    } else if (verb == QLatin1String("space")) {
+        QTest::keyClick(ed, Qt::Key_Space);
+        QVERIFY(!ed->Checked());
+    } else if (verb == QLatin1String("escape")) {
+        ed->setDate(date);
+        QTest::keyClick(ed, Qt::Key_Escape);
+    }
+    // Leaving the editor (Escape has left it already).
+    if (f->CurrentEditor() == ed) {
+        QString oldVal, newVal;
+        const bool endChanged = f->EndEdit(oldVal, newVal);
+        QCOMPARE(endChanged, changed);
+        QCOMPARE(newVal, finalCell);
+    } else {
+        QCOMPARE(done, changed);
+    }
+    QVERIFY(ed->isHidden());
+    QCOMPARE(f->Cells(1, 1), finalCell);
 }
 
 QTEST_MAIN(GridEditTest)

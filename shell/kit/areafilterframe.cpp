@@ -1,5 +1,6 @@
 #include "shell/kit/areafilterframe.h"
 
+#include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
 
 #include <QComboBox>
@@ -26,6 +27,18 @@ private:
     TRQObjectList FAreas;
 };
 
+// A list whose drop-down opens as wide as its longest item.
+class TAreaComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        SetComboDropWidth(this, 0);
+        QComboBox::showPopup();
+    }
+};
+
 QVariant Ptr(TRQObject *obj)
 {
     return QVariant::fromValue(reinterpret_cast<quintptr>(obj));
@@ -49,9 +62,9 @@ TAreaFilterFrame::TAreaFilterFrame(QWidget *parent, TAreaFilterSession *Session,
 {
     setObjectName(QStringLiteral("AreaFilterFrame"));
     lblOrgArea = new QLabel(tr("O&rganisation area"), this);
-    cbOrgArea = new QComboBox(this);
+    cbOrgArea = new TAreaComboBox(this);
     lblSubArea = new QLabel(tr("&Subarea"), this);
-    cbSubArea = new QComboBox(this);
+    cbSubArea = new TAreaComboBox(this);
     lblOrgArea->setBuddy(cbOrgArea);
     lblSubArea->setBuddy(cbSubArea);
     for (QComboBox *cb : {cbOrgArea, cbSubArea}) {

@@ -1,6 +1,9 @@
 #include "shell/kit/areafilterframe.h"
 
+#include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
+
+#include <QAbstractItemView>
 
 #include <QComboBox>
 #include <QLabel>
@@ -175,6 +178,33 @@ private slots:
         QCOMPARE(frame.OrgArea(), a);
         QCOMPARE(frame.cbOrgArea->currentIndex(), 0);
         QCOMPARE(session.Current, a);
+    }
+
+    // Opening either list widens its drop-down to its longest item, however narrow the list itself is.
+    void DropDownFitsTheLongestItem()
+    {
+        TFakeSession session;
+        TOrgArea *a = session.AddArea("aaa", "Alpha");
+        session.AddArea("bbb", "Customer service and complaints, northern region");
+        for (int i = 0; i < 12; ++i) { // more than the list shows at once: a scroll bar beside the texts
+            session.AddArea(QStringLiteral("r%1").arg(i), QStringLiteral("Region %1").arg(i));
+        }
+        a->AddSubArea(new TSubArea("sub1", a, "First"));
+        a->AddSubArea(new TSubArea("sub2", a, "Second-line support for business customers abroad"));
+        session.Current = a;
+        TAreaFilterFrame frame(nullptr, &session);
+        frame.show();
+        for (QComboBox *box : {frame.cbOrgArea, frame.cbSubArea}) {
+            box->setFixedWidth(60);
+            const int wanted = ComboDropDownWidth(box);
+            QVERIFY2(wanted > 60, qPrintable(box->itemText(1)));
+            box->showPopup();
+            QVERIFY(box->view()->isVisible());
+            QVERIFY2(box->view()->width() >= wanted,
+                     qPrintable(QStringLiteral("%1 < %2").arg(QString::number(box->view()->width()),
+                                                              QString::number(wanted))));
+            box->hidePopup();
+        }
     }
 
     void SubAreasOfAWholeArea()

@@ -792,6 +792,19 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
     job.Mapping = Mapping();
     job.Reject = chReject->isChecked();
     job.LogFileName = edtLog->text().trimmed();
+    // The log is created over any file of its name and removed when nothing is rejected: it must never be
+    // the source itself.
+    const QFileInfo logInfo(job.LogFileName);
+    if (!job.LogFileName.isEmpty() && logInfo.exists() &&
+        logInfo.canonicalFilePath() == QFileInfo(FSourceFile).canonicalFilePath()) {
+        const QString why =
+            tr("The log file %1 is the source file; choose another log file.").arg(job.LogFileName);
+        LogError(QStringLiteral("TImportMapperForm"), QStringLiteral("RunImportNow"), why);
+        ShowInfo(why);
+        FOutcome.Result = 3;
+        FOutcome.Failure = why;
+        return 3;
+    }
     QObject *sender = parent() ? parent() : this;
     FOutcome = RunImport(job, [&](const QStringList &values, QString &errorText, bool &reject) {
         OnRow(sender, this, values, errorText, reject);

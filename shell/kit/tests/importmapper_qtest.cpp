@@ -412,6 +412,30 @@ private slots:
         QCOMPARE(QFile::exists(log), withLog);
     }
 
+    // A log file named like the source (by another path as well) would be written over it and then removed.
+    void LogNeverReplacesTheSource_data()
+    {
+        QTest::addColumn<QString>("logName");
+        QTest::newRow("same name") << "src.csv";
+        QTest::newRow("through a dot folder") << "./src.csv";
+    }
+    void LogNeverReplacesTheSource()
+    {
+        QFETCH(QString, logName);
+        const QByteArray bytes("a,1\nb,2\n");
+        const QString source = Write(dir, "src.csv", bytes);
+        TImportMapperForm form;
+        form.SetFields({"A", "B"});
+        form.SetSourceFile(source);
+        form.edtLog->setText(dir.path() + "/" + logName);
+        QCOMPARE(form.RunImportNow(Collect()), 3);
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
     void ExceptionGivesThree()
     {
         TImportMapperForm form;

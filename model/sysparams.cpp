@@ -655,11 +655,9 @@ void TSystemParamList::ApplyRights(bool SystemRight, bool AreaRight, bool Securi
         } else if (tab->IsSystemTab()) {
             editable = SystemRight;
         } else {
+            // A tab with area parameters is offered with the area right; its system parameters stay
+            // locked without the system right (CanEdit).
             editable = AreaRight;
-            for (TRQObject *p : tab->Params()) {
-                if (IsSystemParam(static_cast<TSysParamBase *>(p)))
-                    editable = editable && SystemRight;
-            }
         }
         if (tab->DBName() == QLatin1String("sec"))
             editable = editable && SecurityRight;

@@ -35,7 +35,7 @@ TEST(SysParamRights, SystemParameterOnAnAreaTab)
         bool System, Area;
         bool Tab, Global, Local;
     } cases[] = {
-        {false, true, false, false, true},
+        {false, true, true, false, true},
         {true, false, false, true, false},
         {true, true, true, true, true},
     };

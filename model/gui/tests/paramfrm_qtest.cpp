@@ -6,6 +6,7 @@
 #include "base/masterlogger.h"
 #include "model/sysparams.h"
 #include "paramfrm_helper.h"
+#include "shell/core/adminrights.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,6 +46,11 @@ private slots:
     void CurrentAreaSetBackOnClose();
     void UnknownTabSelectsTheFirstAndLogs();
     void HintsAndHelp();
+    void SystemParameterOnAMixedTab_data();
+    void SystemParameterOnAMixedTab();
+    void EachActionOpensItsTab_data();
+    void EachActionOpensItsTab();
+    void ModalSaveReachesTheMainWindow();
 
 private:
     QString ServerValue(const QString &Name, const QString &Area = QString())
@@ -347,9 +354,11 @@ void TParamFrmTest::RightsPerParameter_data()
         << QStringList{QStringLiteral("systemParam"), QStringLiteral("orgAreaParam")} << true
         << QStringList{QStringLiteral("Overview"), QStringLiteral("E-mail"), QStringLiteral("Areas"), all}
         << true << true << true;
-    // Without the system right the mixed tab is not offered and its system parameter stays locked.
+    // Without the system right the mixed tab is offered for its area parameters; its system
+    // parameters stay locked.
     QTest::newRow("area right only") << QStringList{QStringLiteral("orgAreaParam")} << true
-                                     << QStringList{QStringLiteral("Areas"), all} << false << true << false;
+                                     << QStringList{QStringLiteral("E-mail"), QStringLiteral("Areas"), all}
+                                     << false << true << false;
     QTest::newRow("system right only")
         << QStringList{QStringLiteral("systemParam")} << true << QStringList{QStringLiteral("Overview"), all}
         << true << false << true;
@@ -655,6 +664,180 @@ void TParamFrmTest::HintsAndHelp()
     QCOMPARE(form.CellHint(pcValue, type),
              QStringLiteral("Parameter is set at install time,\r\nand cannot be changed here."));
     QVERIFY(!form.rqgParam->IsCellEditable(pcValue, type));
+}
+
+void TParamFrmTest::SystemParameterOnAMixedTab_data()
+{
+    QTest::addColumn<bool>("userHasAreas");
+    // With an area of the user's the filter shows one area's parameters; without one it is hidden and
+    // the system parameters are listed beside the areas' marks.
+    QTest::newRow("filter on the user's area") << true;
+    QTest::newRow("no area of the user's") << false;
+}
+
+void TParamFrmTest::SystemParameterOnAMixedTab()
+{
+    QFETCH(bool, userHasAreas);
+    Session->ModifyRights = {QStringLiteral("orgAreaParam")};
+    Session->Elevated = true;
+    AreaSession->NoAccessible = !userHasAreas;
+    const int calls = Server->Host().CallCount(QStringLiteral("ParamSet"));
+
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY2(form.CurrentTab(), "the mixed tab is offered with the area right");
+    QCOMPARE(form.CurrentTab()->DBName(), QStringLiteral("email"));
+    QVERIFY(Show(form));
+    QCOMPARE(form.AreaFilterShown(), userHasAreas);
+    const QStringList systemParams{QStringLiteral("mailServer"), QStringLiteral("mailArchive"),
+                                   QStringLiteral("mailPassword")};
+    for (const QString &name : systemParams) {
+        const int row = form.RowOfParam(name);
+        QCOMPARE(row > 0, !userHasAreas);
+        if (row < 0)
+            continue;
+        QVERIFY2(!form.rqgParam->IsCellEditable(pcValue, row), qPrintable(name));
+        form.rqgParam->GoToCell(pcValue, row);
+        form.rqgParam->ActivateCell(false, true);
+        QVERIFY2(!form.rqgParam->CurrentEditor(), qPrintable(name));
+    }
+    // A click on the locked check box is taken back and sends nothing.
+    if (const int archive = form.RowOfParam(QStringLiteral("mailArchive")); archive > 0) {
+        form.rqgParam->SetIsChecked(pcValue, archive, true);
+        QVERIFY(!form.rqgParam->IsChecked(pcValue, archive));
+        QCOMPARE(form.RowParam(archive)->Value(), QStringLiteral("0"));
+    }
+    QCOMPARE(Server->Host().CallCount(QStringLiteral("ParamSet")), calls);
+    QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("0"));
+
+    // The tab's area parameter is the user's to change under its area.
+    const int quota = form.RowOfParam(QStringLiteral("mailQuota"), QStringLiteral("nor"));
+    QVERIFY(quota > 0);
+    if (!userHasAreas) {
+        QCOMPARE(form.rqgParam->Cells(pcValue, quota), QStringLiteral("Org. area parameter"));
+        return;
+    }
+    form.rqgParam->Edit(pcValue, quota);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.sedValue));
+    form.sedValue->setText(QStringLiteral("250"));
+    QTest::keyClick(form.sedValue, Qt::Key_Return);
+    QCOMPARE(ServerValue(QStringLiteral("mailQuota"), QStringLiteral("nor")), QStringLiteral("250"));
+    QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+}
+
+void TParamFrmTest::EachActionOpensItsTab_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("organisation") << "actSysParam"
+                                  << "ovr";
+    QTest::newRow("e-mail") << "actEmailSysParams"
+                            << "email";
+    QTest::newRow("statistics") << "actSysParamStat"
+                                << "stat";
+    QTest::newRow("outbound") << "actOutboundSysParams"
+                              << "outgoing";
+    QTest::newRow("classic telephony") << "actClassicSysParams"
+                                       << "class";
+    QTest::newRow("chat") << "actChatSysParams"
+                          << "chat";
+}
+
+// The main window's actions name the window and its tab; the window opens modally on that tab.
+void TParamFrmTest::EachActionOpensItsTab()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, tab);
+    const TAdminActionDef *def = FindAdminAction(action);
+    QVERIFY(def);
+    QCOMPARE(QString::fromLatin1(def->Editor), QStringLiteral("TParamFrm:") + tab);
+    // Every tab of the actions holds a system parameter on the server.
+    const QVariantMap bind{{QStringLiteral("t"), tab}, {QStringLiteral("n"), tab + QStringLiteral("Limit")}};
+    Server->Host().Exec(QStringLiteral("INSERT OR IGNORE INTO param_tab (tab_name, gui_description, sort) "
+                                       "VALUES (:t, 'Tab ' || :t, 10)"),
+                        bind);
+    Server->Host().Exec(
+        QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, param_type, "
+                       "min_value, max_value) VALUES ('', :n, '3', 'integer', 0, 9)"),
+        bind);
+    Server->Host().Exec(QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
+                                       "gui_description, sort) VALUES ('', :n, :t, 'Limit', 0)"),
+                        bind);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TRQMasterLogger master(QStringLiteral("Admin"));
+    master.SetStartupFolder(dir.filePath(QStringLiteral("startup")));
+    master.SetWaitFunction([](int) {});
+    TRQMasterLogger *previous = InstallMasterLogger(&master);
+    TRQLogger *log = master.CreateLog(QStringLiteral("Admin"));
+    QVERIFY(log);
+
+    QString shownTab;
+    bool modal = false;
+    int rows = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *form = qobject_cast<TParamFrm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        modal = form->isModal() && form->isVisible();
+        shownTab = form->CurrentTab() ? form->CurrentTab()->DBName() : QString();
+        rows = form->rqgParam->RowCount() - 1;
+        form->reject();
+    });
+    int applied = 0;
+    ShowParamForm(nullptr, tab, [&](TSystemParamList *) { ++applied; });
+    InstallMasterLogger(previous);
+    QVERIFY(modal);
+    QCOMPARE(shownTab, tab);
+    QVERIFY(rows > 0);
+    QCOMPARE(applied, 0);
+    QVERIFY(!log->LogBuffer().contains(QStringLiteral("Cannot show system param form.")));
+}
+
+// The opener of the main window: a value saved in the modal window reaches the main window's
+// parameter reload as the server has it, and the next window reads it from the server.
+void TParamFrmTest::ModalSaveReachesTheMainWindow()
+{
+    QString appliedValue, appliedType;
+    int applied = 0;
+    bool typed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *form = qobject_cast<TParamFrm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        form->activateWindow();
+        if (QTest::qWaitForWindowActive(form)) {
+            const int row = form->RowOfParam(QStringLiteral("mailServer"));
+            typed = row > 0 && TypeValue(*form, row, QStringLiteral("smtp.modal"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (form->isVisible())
+            form->reject();
+    });
+    ShowParamForm(nullptr, QStringLiteral("email"), [&](TSystemParamList *List) {
+        ++applied;
+        appliedValue = List->GetByName(QStringLiteral("mailServer"))->AsString();
+        // The main window reads the system type from the list it is given.
+        appliedType = List->GetByName(QStringLiteral("systemType"))->AsString();
+    });
+    QVERIFY(typed);
+    QCOMPARE(applied, 1);
+    QCOMPARE(appliedValue, QStringLiteral("smtp.modal"));
+    QCOMPARE(appliedType, ServerValue(QStringLiteral("systemType")));
+    QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.modal"));
+
+    QString reopened;
+    QTimer::singleShot(0, this, [&] {
+        auto *form = qobject_cast<TParamFrm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        reopened = form->rqgParam->Cells(pcValue, form->RowOfParam(QStringLiteral("mailServer")));
+        form->reject();
+    });
+    ShowParamForm(nullptr, QStringLiteral("email"), [&](TSystemParamList *) { ++applied; });
+    QCOMPARE(reopened, QStringLiteral("smtp.modal"));
+    QCOMPARE(applied, 1);
 }
 
 QTEST_MAIN(TParamFrmTest)

@@ -83,6 +83,8 @@ public:
         Time("UnregisterClient (at close)", [&] { FInner->UnregisterClient(); });
     }
     bool ChangePasswordDialog() override { return FInner->ChangePasswordDialog(); }
+    void SetCurrentArea(TOrgArea *area) override { FInner->SetCurrentArea(area); }
+    TAreaFilterSession *AreaFilter() override { return FInner->AreaFilter(); }
     TAdminUser *User() override { return FInner->User(); }
 
 private:

@@ -9,6 +9,9 @@
 #include "gridsort.h"
 #include "rqobject.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -43,6 +46,28 @@ int ButtonIndex(TGridButton Which)
     }
     return 0;
 }
+
+// Lays the bar's buttons out again whenever the bar changes size.
+class TBarResizeWatcher : public QObject
+{
+public:
+    TBarResizeWatcher(QWidget *Bar, std::function<void()> OnResize)
+        : QObject(Bar), FOnResize(std::move(OnResize))
+    {
+        Bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Resize && Watched == parent())
+            FOnResize();
+        return false;
+    }
+
+private:
+    std::function<void()> FOnResize;
+};
 
 } // namespace
 
@@ -254,8 +279,6 @@ void TRQGridFrame::BuildButtonBar()
             QStringLiteral("%1  (%2)")
                 .arg(btn->text(), GridCommandShortcut(b.Command).toString(QKeySequence::NativeText)));
         FBtns[static_cast<std::size_t>(ButtonIndex(b.Bit))] = btn;
-        if (b.Bit == gbImport)
-            row->addStretch(1);
         row->addWidget(btn);
         const TGridButton bit = b.Bit;
         connect(btn, &QPushButton::clicked, this, [this, bit] {
@@ -281,11 +304,13 @@ void TRQGridFrame::BuildButtonBar()
             }
         });
     }
+    row->addStretch(1);
     outer->addWidget(bar);
     connect(tab, &QToolButton::toggled, this,
             [this](bool open) { SetButtonsMode(open ? gbmOpen : gbmClosed); });
     FButtonBar = bar;
     FPullTab = tab;
+    new TBarResizeWatcher(bar, [this] { LayoutButtons(); });
     FBottomLayout->addWidget(holder);
     UpdateButtonVisibility();
 }
@@ -343,7 +368,30 @@ void TRQGridFrame::UpdateButtonVisibility()
     const TGridButton bits[] = {gbAdd, gbDup, gbEdit, gbDel, gbImport, gbExport};
     for (int i = 0; i < 6; ++i)
         FBtns[static_cast<std::size_t>(i)]->setVisible((FGridBtns & bits[i]) && shown[i]);
+    LayoutButtons();
     InvalidateBtns();
+}
+
+void TRQGridFrame::LayoutButtons()
+{
+    if (!FButtonBar)
+        return;
+    auto *row = static_cast<QHBoxLayout *>(FButtonBar->layout());
+    int n = 0, widths = 0;
+    for (QPushButton *b : FBtns)
+        if (!b->isHidden()) {
+            ++n;
+            widths += b->sizeHint().width();
+        }
+    // Each button has the same margin left and right, at most 2 pixels, less on a narrow bar.
+    const int margin = n == 0 ? 0 : std::clamp((FButtonBar->width() - widths) / (2 * n), 0, 2);
+    if (row->spacing() == 2 * margin && row->contentsMargins().left() == margin)
+        return;
+    FButtonBar->setUpdatesEnabled(false);
+    const QMargins m = row->contentsMargins();
+    row->setContentsMargins(margin, m.top(), margin, m.bottom());
+    row->setSpacing(2 * margin);
+    FButtonBar->setUpdatesEnabled(true);
 }
 
 void TRQGridFrame::InvalidateBtns()
@@ -379,6 +427,7 @@ void TRQGridFrame::RefreshButtons()
     QPushButton *import = Button(gbImport);
     import->setVisible((FGridBtns & gbImport) && (FOnImportInit || OnImportRow));
     import->setEnabled(!FReadOnly && (FOnImportInit || OnImportRow));
+    LayoutButtons();
 }
 
 // --- The grid menu ------------------------------------------------------------------------------------

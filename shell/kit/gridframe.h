@@ -750,6 +750,8 @@ private:
     void ModelWasReset();
     void NoteSortDirty() { FSortDirty = true; }
     void UpdateButtonVisibility();
+    // The margins of the visible buttons from the bar's width.
+    void LayoutButtons();
     void RepaintSplitter();
     void StopKeyStrokeTimer();
     void SyncFindBarColumns();

@@ -119,6 +119,8 @@ private slots:
     void buttonVisibility();
     void editButtonFollowsTheCurrentColumn();
     void disabledFrameKeepsTheButtonBarMode();
+    void buttonMarginsFollowTheBarWidth_data();
+    void buttonMarginsFollowTheBarWidth();
     void editorRectangleByKind_data();
     void editorRectangleByKind();
     void dateEditorReadsAndLeaves_data();
@@ -956,6 +958,51 @@ void GridEditTest::disabledFrameKeepsTheButtonBarMode()
     QVERIFY(tab->isVisible());
     QVERIFY(bar->isHidden());
     QCOMPARE(f.ButtonsMode(), gbmClosed);
+}
+
+void GridEditTest::buttonMarginsFollowTheBarWidth_data()
+{
+    QTest::addColumn<int>("spare"); // bar width beyond the buttons' own widths
+    QTest::addColumn<int>("margin");
+    QTest::newRow("wide bar") << 400 << 2;
+    QTest::newRow("room for one pixel a side") << 6 << 1;
+    QTest::newRow("just the buttons") << 0 << 0;
+    QTest::newRow("narrower than the buttons") << -30 << 0;
+}
+
+void GridEditTest::buttonMarginsFollowTheBarWidth()
+{
+    QFETCH(int, spare);
+    QFETCH(int, margin);
+    TRQGridFrame f;
+    f.SetOnAdd([](TRQGridFrame *, int, bool, TAddAction &) {});
+    f.SetOnDel([](TRQGridFrame *, int, bool, TDelAction &) {});
+    f.SetButtonsMode(gbmOpen);
+    f.resize(700, 300);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto *bar = f.findChild<QWidget *>(QStringLiteral("pnlBtns"));
+    QVERIFY(bar);
+    // Add, Delete and Export are shown.
+    const QList<QPushButton *> shown{f.Button(gbAdd), f.Button(gbDel), f.Button(gbExport)};
+    int widths = 0;
+    for (QPushButton *b : shown) {
+        QVERIFY(!b->isHidden());
+        widths += b->sizeHint().width();
+    }
+    QVERIFY(f.Button(gbEdit)->isHidden() && f.Button(gbDup)->isHidden() && f.Button(gbImport)->isHidden());
+    bar->resize(widths + spare, bar->height());
+    bar->layout()->activate();
+    const auto *row = static_cast<QBoxLayout *>(bar->layout());
+    QCOMPARE(row->spacing(), 2 * margin);
+    QCOMPARE(row->contentsMargins().left(), margin);
+    QCOMPARE(row->contentsMargins().right(), margin);
+    if (margin > 0) {
+        // Left to right, each beside the one before.
+        QCOMPARE(shown.at(0)->x(), margin);
+        for (int i = 1; i < shown.size(); ++i)
+            QCOMPARE(shown.at(i)->x(), shown.at(i - 1)->geometry().right() + 1 + 2 * margin);
+    }
 }
 
 void GridEditTest::editorRectangleByKind_data()

@@ -98,11 +98,18 @@ private slots:
         frame.ChooseOrgIndex(frame.cbOrgArea->currentIndex()); // the area already chosen
         QCOMPARE(ev.changing, 0);
         QCOMPARE(ev.change, 0);
+        // The area left behind lets go of the objects its sub-areas had loaded.
+        TOrgArea *zulu = session.owned[0].get();
+        auto *sub = new TSubArea("zsub", zulu, "Zulu sub");
+        zulu->AddSubArea(sub);
+        TRQObject agent(QString(), "agent", nullptr, "agent");
+        sub->Objects(otAgent).Add(&agent);
         frame.ChooseOrgIndex(0);
         QCOMPARE(frame.OrgArea(), alpha);
         QCOMPARE(session.Current, alpha);
         QCOMPARE(ev.changing, 1);
         QCOMPARE(ev.change, 1);
+        QCOMPARE(sub->Objects(otAgent).Count(), 0);
     }
 
     void PseudoAreasLeaveTheCurrentArea_data()
@@ -126,12 +133,17 @@ private slots:
         }
         QCOMPARE(frame.cbOrgArea->itemText(0), all ? AllAreaText : NoneAreaText);
         QCOMPARE(frame.OrgArea(), a); // the selection is kept
+        auto *sub = new TSubArea("asub", a, "Alpha sub");
+        a->AddSubArea(sub);
+        TRQObject agent(QString(), "agent", nullptr, "agent");
+        sub->Objects(otAgent).Add(&agent);
         Events ev;
         ev.Attach(frame);
         frame.ChooseOrgIndex(0);
         QCOMPARE(frame.OrgArea(), all ? session.All.get() : session.None.get());
         QCOMPARE(session.Current, a);
         QCOMPARE(ev.change, 1);
+        QCOMPARE(sub->Objects(otAgent).Count(), 1); // the current area keeps what it loaded
     }
 
     void AllPreselectedByTheForm()

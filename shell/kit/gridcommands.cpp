@@ -145,10 +145,11 @@ TAddAction TRQGridFrame::ProposeAdd()
     return action;
 }
 
-TAddAction TRQGridFrame::ProposeDuplicate(bool MultiRow)
+TAddAction TRQGridFrame::ProposeDuplicate(bool MultiRow, bool FromMenu)
 {
     const TRQObject *obj = RQObject();
-    if (FReadOnly || !FOnDup || !obj || obj->IsDeleted())
+    // The menu offers to duplicate a deleted object too; the button does not.
+    if (FReadOnly || !FOnDup || !obj || (obj->IsDeleted() && !FromMenu))
         return aaNone;
     TAddAction action = MultiRow ? aaNone : aaInsert;
     DoDuplicate(Row(), true, action);
@@ -419,7 +420,7 @@ void TRQGridFrame::RefreshButtons()
                         .arg(add->text(), GridCommandShortcut(gcAdd).toString(QKeySequence::NativeText)));
     add->setEnabled(FAddTag != aaNone);
     QPushButton *dup = Button(gbDup);
-    FDupTag = dup->isHidden() || multiRow ? aaNone : ProposeDuplicate(false);
+    FDupTag = dup->isHidden() || multiRow ? aaNone : ProposeDuplicate(false, false);
     dup->setEnabled(FDupTag != aaNone);
     QPushButton *del = Button(gbDel);
     FDelTag = del->isHidden() || multiRow ? daNone : ProposeDelete(false, false);
@@ -564,7 +565,7 @@ void TRQGridFrame::PrepareGridMenu(bool OverHeader)
     const bool multiRow = RangeSelect() && sel.Bottom > sel.Top;
     FAddTag = ProposeAdd();
     FDelTag = ProposeDelete(multiRow, true);
-    FDupTag = ProposeDuplicate(multiRow);
+    FDupTag = ProposeDuplicate(multiRow, true);
     item(gcAdd)->setText(FAddTag == aaInsert ? QStringLiteral("Insert") : QStringLiteral("Add"));
     item(gcAdd)->setEnabled(FAddTag != aaNone);
     item(gcAdd)->setVisible(static_cast<bool>(FOnAdd));
@@ -641,7 +642,7 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
                 return true;
             }
             if (mods == Qt::ShiftModifier) {
-                StdDuplicate(ProposeDuplicate(false));
+                StdDuplicate(ProposeDuplicate(false, false));
                 return true;
             }
             return false;

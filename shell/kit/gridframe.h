@@ -539,7 +539,7 @@ public:
     void CopyCellText();
     // The proposals the buttons and the menu show (each asks its event with Query true).
     TAddAction ProposeAdd();
-    TAddAction ProposeDuplicate(bool MultiRow);
+    TAddAction ProposeDuplicate(bool MultiRow, bool FromMenu = false);
     TDelAction ProposeDelete(bool MultiRow, bool FromMenu);
     TGridButtons Buttons() const { return FGridBtns; }
     void SetButtons(TGridButtons Value);

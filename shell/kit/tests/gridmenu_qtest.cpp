@@ -70,7 +70,7 @@ private slots:
     void rightClickOpensTheMenuWhereItWasAsked_data();
     void rightClickOpensTheMenuWhereItWasAsked();
     void menuButtonOpensTheMenu();
-    void deleteItemAsksAboutADeletedObjectToo();
+    void deleteAndDuplicateItemsAskAboutADeletedObjectToo();
     void mouseDownComesAfterThePress();
     void shiftClickReportsTheRange();
     void rangeDragReportsEveryRowChange();
@@ -277,7 +277,7 @@ void GridMenuTest::menuButtonOpensTheMenu()
     f.GridMenu()->hide();
 }
 
-void GridMenuTest::deleteItemAsksAboutADeletedObjectToo()
+void GridMenuTest::deleteAndDuplicateItemsAskAboutADeletedObjectToo()
 {
     TFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
@@ -285,6 +285,12 @@ void GridMenuTest::deleteItemAsksAboutADeletedObjectToo()
     f.SetOnDel([&](TRQGridFrame *, int, bool Query, TDelAction &a) {
         if (Query)
             asked.push_back(a);
+    });
+    // Duplicate is offered for a deleted object's row as well.
+    std::vector<TAddAction> dupAsked;
+    f.SetOnDup([&](TRQGridFrame *, int, bool Query, TAddAction &a) {
+        if (Query)
+            dupAsked.push_back(a);
     });
     fx.Objects[1]->SetDeleted();
     const struct
@@ -295,10 +301,13 @@ void GridMenuTest::deleteItemAsksAboutADeletedObjectToo()
     } rows[] = {{1, daMark, true}, {2, daNone, false}};
     for (const auto &r : rows) {
         asked.clear();
+        dupAsked.clear();
         f.GoToCell(0, r.Row);
         f.PrepareGridMenu();
         QCOMPARE(asked, std::vector<TDelAction>{r.Proposal});
         QCOMPARE(fx.Item("pmiStdDel")->isEnabled(), r.Enabled);
+        QCOMPARE(dupAsked, std::vector<TAddAction>{aaInsert});
+        QVERIFY(fx.Item("pmiStdDup")->isEnabled());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -37,6 +38,8 @@ struct TFakeState
     int CurrentAreaSets = 0;
     QString HelpBase = QStringLiteral("https://help.example/");
     QHash<QString, int> ExtraRights;
+    bool Elevated = false;
+    bool Connected = true;
 };
 
 // A desktop that hides hot-key underlines.
@@ -70,11 +73,11 @@ public:
             throw ERQException(QStringLiteral("T"), QStringLiteral("Create"), QStringLiteral("no server"));
     }
     void LoadAccess() override {}
-    bool ElevatedAccess() const override { return false; }
+    bool ElevatedAccess() const override { return S.Elevated; }
     bool XKQIsNotSQLServer() override { return false; }
     QString CompanyName() const override { return S.Company; }
     QString UserId() const override { return S.User; }
-    bool Connected() const override { return true; }
+    bool Connected() const override { return S.Connected; }
     QString OnlineHelpBaseUrl() const override { return S.HelpBase; }
     void FillRights(TAdminRightsInput &in) override
     {
@@ -84,7 +87,7 @@ public:
             in.Rights.insert(it.key(), it.value());
         in.HasArea = true;
         in.HasWholeArea = false;
-        in.Connected = true;
+        in.Connected = S.Connected;
         in.ElevatedAccess = true;
         in.AgentFlag = true;
     }
@@ -238,6 +241,35 @@ private slots:
         QCOMPARE(frm->size(), size);
         QCOMPARE(FTerminated, 0);
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    }
+
+    // The elevated-access bar and the offline note follow the session; the fixed window holds the
+    // menu bar, the bar when shown and one row of tool buttons.
+    void startLayout_data()
+    {
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("plain") << false << true;
+        QTest::newRow("elevated") << true << true;
+        QTest::newRow("not connected") << false << false;
+        QTest::newRow("elevated, not connected") << true << false;
+    }
+    void startLayout()
+    {
+        QFETCH(bool, elevated);
+        QFETCH(bool, connected);
+        FState.Elevated = elevated;
+        FState.Connected = connected;
+        FState.ExtraRights.insert(QStringLiteral("message"), rlExecute);
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        QCOMPARE(frm->ElevatedAccessPanel()->isVisibleTo(frm.get()), elevated);
+        QCOMPARE(frm->OfflinePanel()->isVisibleTo(frm.get()), !connected);
+        QCOMPARE(frm->Action("actSendMessage")->isEnabled(), connected);
+        const int bar = elevated ? frm->ElevatedAccessPanel()->height() : 0;
+        QCOMPARE(bar, elevated ? 5 : 0);
+        QCOMPARE(frm->height(), frm->menuBar()->height() + bar + frm->ToolBar()->height());
+        QCOMPARE(frm->minimumSize(), frm->maximumSize());
     }
 
     void cancelledLoginEndsSilently()

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -765,6 +766,24 @@ bool TMainFrm::AdjustHintTimeout(QWidget *control, QHelpEvent *event)
 
 bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
+    // F1 in the program's other windows (the editors, the about box) is a help request too. The
+    // main window's own F1 is its Help item; a base dialog's control with a hint and no help topic
+    // of its own shows that hint instead.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        if (k->key() == Qt::Key_F1 && !k->isAutoRepeat() &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w && w->window() != this &&
+            (w == focus || (!focus && w->isWindow()))) {
+            const bool hintPopup = qobject_cast<TStandardForm *>(w->window()) && !w->toolTip().isEmpty() &&
+                                   HelpContext(w) == 0 && HelpKeyword(w).isEmpty();
+            if (!hintPopup) {
+                FormHelp();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         if (auto *w = qobject_cast<QWidget *>(watched)) {
             if (AdjustHintTimeout(w, static_cast<QHelpEvent *>(event))) {

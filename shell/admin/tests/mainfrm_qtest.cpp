@@ -4,12 +4,14 @@
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
 #include "settings/registry.h"
+#include "shell/kit/standardform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -488,6 +490,49 @@ private slots:
         QVERIFY(frm->Started());
         frm->HelpItem()->trigger();
         QCOMPARE(FOpened, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // F1 in another (modal) window of the program opens the online help, except on a base dialog's
+    // control that shows its own hint (a hint and no help topic) and with a modifier held.
+    void helpRequestFromOtherWindows_data()
+    {
+        QTest::addColumn<bool>("standardForm");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("plain window") << false << "" << "" << int(Qt::NoModifier) << true;
+        QTest::newRow("plain window, control with a hint") << false << "A hint" << "" << int(Qt::NoModifier)
+                                                           << true;
+        QTest::newRow("base dialog, no hint") << true << "" << "" << int(Qt::NoModifier) << true;
+        QTest::newRow("base dialog, hint: its pop-up") << true << "A hint" << "" << int(Qt::NoModifier) << false;
+        QTest::newRow("base dialog, hint and keyword") << true << "A hint" << "OpenSrcLicenses"
+                                                       << int(Qt::NoModifier) << true;
+        QTest::newRow("ctrl") << false << "" << "" << int(Qt::ControlModifier) << false;
+    }
+    void helpRequestFromOtherWindows()
+    {
+        QFETCH(bool, standardForm);
+        QFETCH(QString, hint);
+        QFETCH(QString, keyword);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opened);
+        auto frm = Make();
+        QVERIFY(frm->Started());
+        std::unique_ptr<QWidget> window(standardForm ? new TStandardForm : new QWidget);
+        auto *edit = new QLineEdit(standardForm ? static_cast<TStandardForm *>(window.get())->pnlMain
+                                                : window.get());
+        edit->setToolTip(hint);
+        if (!keyword.isEmpty())
+            SetHelpKeyword(edit, keyword);
+        // Modal, as the editors are: the main window's own F1 item is out of reach.
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(FOpened, opened ? QStringList{"https://help.example/c202-quor-admin"} : QStringList());
     }
 
     // With the desktop's keyboard cues on, every menu down to the submenus underlines its hot keys even

@@ -1,0 +1,217 @@
+// The system-parameter window inside Admin, logged in against the three test servers: every
+// system-parameter action of the main window opens the window on its own tab, and a value saved there
+// makes the main window read the system parameters and the rights again.
+#include "model/gui/paramfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "connection/session/rquser.h"
+#include "model/sysparams.h"
+#include "shell/admin/editorregistry.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/kit/gridframe.h"
+#include "testserver/fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+class TParamFrmAdminTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TQuorTestServers> FServers;
+
+    std::unique_ptr<TMainFrm> Start()
+    {
+        TQuorTestServers *servers = FServers.get();
+        auto frm = std::make_unique<TMainFrm>([servers](const TAdminSessionHooks &hooks) {
+            TAdminSessionHooks h = hooks;
+            h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
+                           QStringLiteral("-p"), QStringLiteral("s3cret-Test")};
+            h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
+                servers->SetGatewaySession(timeStamp, key);
+            };
+            return CreateAdminUserSession(h);
+        });
+        frm->SetTerminate([] {});
+        if (!frm->FormCreate())
+            return frm;
+        QSignalSpy spy(frm.get(), &TMainFrm::StartFinished);
+        frm->show();
+        if (!spy.wait(30000))
+            qWarning("start did not finish");
+        return frm;
+    }
+
+    // Triggers the action and runs Inside on the modal window it opens; false when none opened.
+    static bool InWindowOf(TMainFrm &Main, const QString &Action,
+                           const std::function<void(TParamFrm &)> &Inside)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, &Main, [&] {
+            auto *form = qobject_cast<TParamFrm *>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            opened = true;
+            Inside(*form);
+            if (form->isVisible())
+                form->reject();
+        });
+        QAction *a = Main.Action(Action);
+        if (!a)
+            return false;
+        a->setEnabled(true); // whatever the media licences say
+        a->trigger();
+        return opened;
+    }
+
+    QString ServerValue(const QString &Name)
+    {
+        const QList<QVariantList> rows = FServers->Host().Query(
+            QStringLiteral("SELECT param_value FROM param WHERE orgarea_name = '' AND param_name = :n"),
+            {{QStringLiteral("n"), Name}});
+        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        RegisterParamEditor(EditorRegistry());
+    }
+    void init()
+    {
+        MessageBoxHook::Activate();
+        FServers = std::make_unique<TQuorTestServers>();
+        TFixtureUser user;
+        user.Name = QStringLiteral("admin");
+        user.Password = QStringLiteral("s3cret-Test");
+        FServers->AddUser(user);
+        // The demo's rights: every access function, every area.
+        QString error;
+        QVERIFY2(FServers->LoadDemoData(&error), qPrintable(error));
+        // A tab for every action of the main window, each with a system parameter.
+        const char *tabs[] = {"stat", "outgoing", "class", "chat"};
+        int sort = 10;
+        for (const char *t : tabs) {
+            const QVariantMap bind{{QStringLiteral("t"), QString::fromLatin1(t)},
+                                   {QStringLiteral("n"), QString::fromLatin1(t) + QStringLiteral("Limit")},
+                                   {QStringLiteral("s"), sort++}};
+            FServers->Host().Exec(
+                QStringLiteral("INSERT INTO param_tab (tab_name, gui_description, sort) VALUES (:t, :t, :s)"),
+                bind);
+            FServers->Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, "
+                                                 "param_type, min_value, max_value) VALUES ('', :n, '3', "
+                                                 "'integer', 0, 9)"),
+                                  bind);
+            FServers->Host().Exec(
+                QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
+                               "gui_description) VALUES ('', :n, :t, 'Limit')"),
+                bind);
+        }
+        FServers->Host().Exec(QStringLiteral(
+            "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) "
+            "VALUES ('', 'mailServer', 'smtp.old', 'string', 1, 80)"));
+        FServers->Host().Exec(
+            QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, gui_description) "
+                           "VALUES ('', 'mailServer', 'email', 'Mail server')"));
+        QVERIFY(FServers->Start());
+        FServers->ConfigureConnection();
+    }
+    void cleanup()
+    {
+        FServers.reset();
+        MessageBoxHook::Reset();
+    }
+
+    void EachActionOpensItsTab()
+    {
+        auto frm = Start();
+        QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        struct Case
+        {
+            const char *Action;
+            const char *Tab;
+        } cases[] = {{"actSysParam", "ovr"},           {"actEmailSysParams", "email"},
+                     {"actSysParamStat", "stat"},      {"actOutboundSysParams", "outgoing"},
+                     {"actClassicSysParams", "class"}, {"actChatSysParams", "chat"}};
+        for (const Case &c : cases) {
+            QString tab;
+            QWidget *owner = nullptr;
+            int rows = 0;
+            const bool opened = InWindowOf(*frm, QString::fromLatin1(c.Action), [&](TParamFrm &form) {
+                tab = form.CurrentTab() ? form.CurrentTab()->DBName() : QString();
+                owner = form.parentWidget();
+                rows = form.rqgParam->RowCount() - 1;
+            });
+            QVERIFY2(opened, c.Action);
+            QCOMPARE(tab, QString::fromLatin1(c.Tab));
+            QCOMPARE(owner, static_cast<QWidget *>(frm.get()));
+            QVERIFY2(rows > 0, c.Action);
+        }
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        frm->close();
+    }
+
+    // After a saved value the main window takes the system type from the window's list (the server
+    // says "multitenant" now) and sets its actions by the rights again.
+    void SavedValueReloadsTheMainWindow()
+    {
+        auto frm = Start();
+        QVERIFY(frm->Started());
+        QCOMPARE(frm->MultitenantState(), 0);
+        QAction *versions = frm->Action(QStringLiteral("actVersions"));
+        QVERIFY(versions->isEnabled());
+        versions->setEnabled(false); // set again only by the rules
+        FServers->Host().Exec(
+            QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType'"));
+
+        // Opened and closed without a change: nothing is read again.
+        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [](TParamFrm &) {}));
+        QCOMPARE(frm->MultitenantState(), 0);
+        QVERIFY(!versions->isEnabled());
+
+        bool typed = false;
+        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+            form.activateWindow();
+            if (!QTest::qWaitForWindowActive(&form))
+                return;
+            const int row = form.RowOfParam(QStringLiteral("mailServer"));
+            if (row < 0)
+                return;
+            form.rqgParam->Edit(pcValue, row);
+            auto *edit = qobject_cast<QLineEdit *>(form.rqgParam->CurrentEditor());
+            if (!edit)
+                return;
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("smtp.new"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            typed = !form.rqgParam->CurrentEditor();
+        }));
+        QVERIFY(typed);
+        QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.new"));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(frm->MultitenantState(), 1);
+        QVERIFY(versions->isEnabled());
+
+        // Reopened: the server's value.
+        QString shown;
+        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+            shown = form.rqgParam->Cells(pcValue, form.RowOfParam(QStringLiteral("mailServer")));
+        }));
+        QCOMPARE(shown, QStringLiteral("smtp.new"));
+        frm->close();
+    }
+};
+
+QTEST_MAIN(TParamFrmAdminTest)
+#include "paramfrm_admin_qtest.moc"

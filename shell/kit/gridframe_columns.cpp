@@ -6,8 +6,11 @@
 #include "accessiblegrid.h"
 #include "exceptions.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace {
 
@@ -506,7 +509,8 @@ int TRQGridFrame::DefaultRowHeight() const
 
 int TRQGridFrame::TextWidth(const QString &Text) const
 {
-    return FGrid->fontMetrics().horizontalAdvance(Text);
+    // Rounded up: drawing shortens a text whose exact width exceeds the room by a fraction.
+    return static_cast<int>(std::ceil(QFontMetricsF(FGrid->font(), FGrid).horizontalAdvance(Text)));
 }
 
 void TRQGridFrame::MeasureCell(int ACol, int ARow, QSize &Size) const

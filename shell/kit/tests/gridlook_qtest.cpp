@@ -77,6 +77,7 @@ private slots:
     void checkCellDrawing_data();
     void checkCellDrawing();
     void checkBoxSize();
+    void fittedColumnShowsItsTextWhole();
     void screenshotOfEveryState();
 };
 
@@ -527,6 +528,32 @@ void GridLookTest::checkBoxSize()
     QVERIFY(!TRQGridFrame::GetCheckBoxSize(&w, false, size));
     const int side = int(std::lround(13 * w.logicalDpiX() / 96.0));
     QCOMPARE(size, QSize(side, side));
+}
+
+void GridLookTest::fittedColumnShowsItsTextWhole()
+{
+    // Texts of many widths, so that some end on a fraction of a pixel.
+    const QStringList texts{
+        "Queue",       "Agent", "Group",         "Password",      "Web page",
+        "illimitable", "WWWWW", "Deleted queue", "Changed group", QString(7, QChar(0x25CF)),
+        "a.b,c;d"};
+    TObjects objs;
+    TRQGridFrame f;
+    f.SetColCount(texts.size());
+    const int row = f.AddRow(objs.Make("a", osSaved));
+    for (int c = 0; c < texts.size(); ++c)
+        f.SetCells(c, row, texts.at(c));
+    f.FitColumns(false, true);
+    const QFontMetricsF fm(f.Grid()->font(), f.Grid());
+    for (int c = 0; c < texts.size(); ++c) {
+        // Drawn 3 pixels in from either side of the cell.
+        const QString shown = QFontMetrics(f.Grid()->font(), f.Grid())
+                                  .elidedText(texts.at(c), Qt::ElideRight, f.ColWidth(c) - 6);
+        QVERIFY2(shown == texts.at(c),
+                 qPrintable(QStringLiteral("%1: %2 in %3")
+                                .arg(texts.at(c), QString::number(fm.horizontalAdvance(texts.at(c))),
+                                     QString::number(f.ColWidth(c)))));
+    }
 }
 
 void GridLookTest::screenshotOfEveryState()

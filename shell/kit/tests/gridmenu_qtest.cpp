@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -134,15 +135,16 @@ void GridMenuTest::fitItemsFitEveryColumn()
     QFETCH(bool, header);
     QFETCH(bool, data);
     TFixture fx({QStringLiteral("a rather long text in the first column"), QStringLiteral("x")});
-    const QFontMetrics fm = fx.Frame.Grid()->fontMetrics();
-    // Padding without grid lines: three pixels each side.
+    const QFontMetricsF fm(fx.Frame.Grid()->font(), fx.Frame.Grid());
+    const auto width = [&fm](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
+    // The text's width rounded up, and without grid lines three pixels each side.
     const auto fitted = [&](int col) {
         int w = 0;
         if (header)
-            w = fm.horizontalAdvance(fx.Frame.Captions(col));
+            w = width(fx.Frame.Captions(col));
         if (data)
             for (int row = 1; row < fx.Frame.RowCount(); ++row)
-                w = std::max(w, fm.horizontalAdvance(fx.Frame.Cells(col, row)));
+                w = std::max(w, width(fx.Frame.Cells(col, row)));
         return w + 6;
     };
     fx.Frame.PrepareGridMenu(true);

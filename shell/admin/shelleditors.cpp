@@ -6,12 +6,13 @@
 
 #include "model/gui/paramfrm.h"
 #include "shell/kit/about.h"
+#include "shell/kit/standardform.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TAboutFrm"), [](TMainFrm &main, const QString &) {
         TAboutFrm about(&main);
-        about.setProperty("HelpKeyword", QStringLiteral("OpenSrcLicenses"));
+        SetHelpKeyword(&about, QStringLiteral("OpenSrcLicenses"));
         about.ShowModal();
         return 1;
     });

@@ -11,6 +11,7 @@
 #include "gridheader.h"
 #include "rqobject.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -61,6 +62,8 @@ private slots:
     void colourTablesKeepContrast();
     void objectStateColours_data();
     void objectStateColours();
+    void deletedTextIsTheGreyTextWhereReadable_data();
+    void deletedTextIsTheGreyTextWhereReadable();
     void invalidValueHasReddishBackground();
     void focusedCellHighlight();
     void dimSelection_data();
@@ -161,6 +164,48 @@ void GridLookTest::objectStateColours()
     default:
         QCOMPARE(fg, ColorToRGB(clWindowText));
     }
+}
+
+void GridLookTest::deletedTextIsTheGreyTextWhereReadable_data()
+{
+    QTest::addColumn<QColor>("grey");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("a readable grey") << QColor(109, 109, 109) << true;
+    QTest::newRow("a faint grey falls back to black") << QColor(225, 225, 225) << false;
+}
+
+void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
+{
+    QFETCH(QColor, grey);
+    QFETCH(bool, used);
+    const QPalette saved = QApplication::palette();
+    struct TRestore
+    {
+        QPalette Palette;
+        ~TRestore()
+        {
+            QApplication::setPalette(Palette);
+            BuildGridColourTables();
+        }
+    } restore{saved};
+    QPalette pal = saved;
+    pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    pal.setColor(QPalette::Button, QColor(240, 240, 240));
+    pal.setColor(QPalette::Disabled, QPalette::Text, grey);
+    QApplication::setPalette(pal);
+    BuildGridColourTables();
+    TObjects objs;
+    TRQGridFrame f;
+    f.SetColCount(2);
+    f.SetGridlines(true);
+    f.SetShowObjectState(true);
+    f.AddRow(objs.Make("current", osSaved));
+    const int row = f.AddRow(objs.Make("gone", osDeleted));
+    TColor bg = 0, fg = 0;
+    f.CalcCellColors(0, row, bg, fg);
+    QCOMPARE(bg, GetCellBackColour(gcsReadOnly, 0));
+    QCOMPARE(fg, used ? QColorToColor(grey) : ColorToRGB(clBlack));
+    QCOMPARE(GetObjectTextColour(objs.Items.back().get(), false), fg);
 }
 
 void GridLookTest::invalidValueHasReddishBackground()

@@ -664,7 +664,10 @@ void GridLookTest::screenshotOfEveryState()
     f->AssociateSplitter(splitter, QStringLiteral("Queues"));
     f->SetButtonsMode(gbmOpen);
     f->SetOnAdd([](TRQGridFrame *, int, bool, TAddAction &) {});
-    f->SetOnDel([](TRQGridFrame *, int, bool, TDelAction &) {});
+    f->SetOnDel([](TRQGridFrame *, int, bool Query, TDelAction &a) {
+        if (Query && a == daNone)
+            a = daMark;
+    });
     form.resize(820, 260);
     f->GoToCell(1, 2);
     form.show();

@@ -48,6 +48,7 @@ private slots:
     void HintsAndHelp();
     void SystemParameterOnAMixedTab_data();
     void SystemParameterOnAMixedTab();
+    void SecondDatabaseSettings();
     void EachActionOpensItsTab_data();
     void EachActionOpensItsTab();
     void ModalSaveReachesTheMainWindow();
@@ -723,6 +724,59 @@ void TParamFrmTest::SystemParameterOnAMixedTab()
     QTest::keyClick(form.sedValue, Qt::Key_Return);
     QCOMPARE(ServerValue(QStringLiteral("mailQuota"), QStringLiteral("nor")), QStringLiteral("250"));
     QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+}
+
+// The settings of the second database, offered to an elevated session with the system right.
+void TParamFrmTest::SecondDatabaseSettings()
+{
+    Session->Elevated = true;
+    Session->XKQ = true;
+    Session->XKQConnected = true;
+    Server->Host().Exec(
+        QStringLiteral("INSERT INTO xkq_setting (parameter_id, parameter_name, parameter_value, "
+                       "description, data_type, long_description, admin_control) VALUES "
+                       "(3, 'Motd', 'hello', 'Message', 'S', '', 1)"));
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("xkq"));
+    QVERIFY(form.CurrentTab());
+    QCOMPARE(form.tcParam->tabText(form.tcParam->currentIndex()), QStringLiteral("SN"));
+    QVERIFY(Show(form));
+    const int ports = form.RowOfParam(QStringLiteral("MaxPorts"));
+    const int site = form.RowOfParam(QStringLiteral("Site"));
+    const int motd = form.RowOfParam(QStringLiteral("Motd"));
+    QVERIFY(ports > 0 && site > 0 && motd > 0);
+    // The description's hint: the long description, else the tab's caption.
+    QCOMPARE(form.CellHint(pcDescription, ports), QStringLiteral("Number of ports"));
+    QCOMPARE(form.CellHint(pcDescription, motd), QStringLiteral("SN"));
+    QVERIFY2(!form.rqgParam->IsCellEditable(pcValue, site), "not under the administrator's control");
+    form.rqgParam->SelectRow(ports);
+    QCOMPARE(form.HelpTopic(), QStringLiteral("SysPar"));
+
+    form.rqgParam->Edit(pcValue, ports);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.sedValue));
+    form.sedValue->setText(QStringLiteral("96"));
+    QTest::keyClick(form.sedValue, Qt::Key_Return);
+    const auto stored = [this](int Id) {
+        return Server
+            ->Column(QStringLiteral("SELECT parameter_value FROM xkq_setting WHERE parameter_id = :i"),
+                     {{QStringLiteral("i"), Id}})
+            .value(0);
+    };
+    QCOMPARE(stored(1), QStringLiteral("96"));
+    QVERIFY(form.RowParam(ports)->IsSaved());
+
+    // A character outside the settings' character set never reaches the server.
+    const int calls = Server->Host().CallCount(QStringLiteral("RQUpdSystemSettings_2"));
+    MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+    form.rqgParam->Edit(pcValue, motd);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.edtValue));
+    form.edtValue->setText(QString(QChar(0x20ac)));
+    QTest::keyClick(form.edtValue, Qt::Key_Return);
+    QCOMPARE(Server->Host().CallCount(QStringLiteral("RQUpdSystemSettings_2")), calls);
+    QCOMPARE(form.rqgParam->Cells(pcValue, motd), QStringLiteral("hello"));
+    QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+    QVERIFY(TypeValue(form, motd, QStringLiteral("good day")));
+    QCOMPARE(stored(3), QStringLiteral("good day"));
 }
 
 void TParamFrmTest::EachActionOpensItsTab_data()

@@ -576,6 +576,16 @@ public:
     // The first cell of a changed, not deleted row that fails validation.
     TValueState CheckGrid(bool &Modified, int &ErrCol, int &ErrRow);
     bool CheckGrid(bool &Modified);
+    // The first failing cell of the unsaved, not deleted rows: its state, with Found and its place.
+    TValueState FindInvalidCell(bool &Found, int &Column, int &Row)
+    {
+        bool modified = false;
+        const TValueState state = CheckGrid(modified, Column, Row);
+        Found = state != vsNormal;
+        return state;
+    }
+    // True when every changed row passes its checks; AnyChanged tells whether a row is unsaved.
+    bool CellsValid(bool &AnyChanged) { return CheckGrid(AnyChanged); }
     // Mode 1: ask when the filter hides changed rows; 2: clear the filter and save all; 0: the shown rows.
     // With UseBatch one batch from NewBatchCallList (base/batchcall.h) carries every save.
     TSaveResult SaveAllRows(int Mode, bool UseBatch);

@@ -852,6 +852,13 @@ void GridEditTest::checkGridAndEditNextCell()
     QCOMPARE(col, 1);
     QCOMPARE(row, 2);
     QVERIFY(!f->CheckGrid(modified));
+    // The names the editor forms use.
+    bool found = false, anyChanged = false;
+    QCOMPARE(f->FindInvalidCell(found, col, row), vsInvalid);
+    QVERIFY(found);
+    QCOMPARE(col, 1);
+    QVERIFY(!f->CellsValid(anyChanged));
+    QVERIFY(anyChanged);
     // EditNextCell: after the current column, wrapping; an empty cell of a new object is missing.
     form.show();
     f->GoToCell(1, 2);

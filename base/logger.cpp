@@ -276,7 +276,7 @@ void TRQLogger::Private::NextFile()
     QString base = current.fileName();
     if (base.endsWith(QLatin1String(".log"), Qt::CaseInsensitive))
         base.chop(4);
-    static const QRegularExpression number(QStringLiteral("_\\d+$"));
+    static const QRegularExpression &number = *new QRegularExpression(QStringLiteral("_\\d+$"));
     base.remove(number);
     const QDir dir = current.absoluteDir();
     QString chosen;
@@ -830,7 +830,9 @@ QString MaskJsonPasswords(const QString &json, const QStringList &keys)
 
 QString MaskParamPasswords(const QString &text)
 {
-    static const QRegularExpression pair(
+    // Kept for the whole process, never destroyed: entries logged while statics are torn down at
+    // exit must still be masked.
+    static const QRegularExpression &pair = *new QRegularExpression(
         QStringLiteral("(?:^|(?<=[\\s,;(~?&]))(@?[A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*"));
     QString out = text;
     qsizetype from = 0;

@@ -428,6 +428,27 @@ TEST(TMaskTest, MaskingFunctions)
         EXPECT_EQ(MaskParamPasswords(c.In), c.Out) << c.In.toStdString();
 }
 
+// Entries written while the program's statics are torn down (a logger flushing at exit) are still
+// masked: the masking must not rely on objects destroyed before them.
+TEST(MaskingDeathTest, MasksWhileStaticsAreDestroyedAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct TLateWriter {
+                ~TLateWriter()
+                {
+                    const QByteArray line = MaskParamPasswords(QStringLiteral("@password=secret")).toUtf8();
+                    fprintf(stderr, "late: %s\n", line.constData());
+                }
+            };
+            static TLateWriter late;
+            (void)MaskParamPasswords(QStringLiteral("@password=first")); // its statics come after late
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "late: @password=\\*\\*\\*\\*\\*\\*\\*");
+}
+
 TEST_F(TLogTest, TwoThreadsWriteWholeEntries)
 {
     TRQLogger *log = Master->CreateLog(QStringLiteral("Admin"));

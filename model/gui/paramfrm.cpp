@@ -619,10 +619,14 @@ bool TParamFrm::FormKeyDown(QKeyEvent *Event)
         Event->accept();
         return true;
     }
-    // The Cancel button is hidden, so Escape closes the window itself unless a value is being typed.
+    // The Cancel button is hidden, so Escape closes the window itself unless a value is being typed
+    // (there Escape gives the typed value up).
     if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget *focus = QApplication::focusWidget();
-        if (focus == edtValue || focus == sedValue || rqgParam->CurrentEditor())
+        const auto typing = [focus](QWidget *Editor) {
+            return focus && (focus == Editor || Editor->isAncestorOf(focus));
+        };
+        if (typing(edtValue) || typing(sedValue))
             return false;
         Event->accept();
         reject();

@@ -35,7 +35,10 @@ private slots:
     void BooleanCheckBoxSavesAtOnce();
     void PasswordIsSentEncryptedAndShownMasked();
     void CtrlTabSwitchesTabs();
+    void EscapeLeavesTheEditorFirst_data();
     void EscapeLeavesTheEditorFirst();
+    void ValueListChoiceStoresItsKey();
+    void ColumnWidthsKeptForTheNextWindow();
     void RightsPerParameter_data();
     void RightsPerParameter();
     void AreaFilterChoosesTheRows();
@@ -317,23 +320,112 @@ void TParamFrmTest::CtrlTabSwitchesTabs()
     QCOMPARE(form.tcParam->currentIndex(), 0);
 }
 
+void TParamFrmTest::EscapeLeavesTheEditorFirst_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<bool>("windowStays");
+    // Escape in a typed value gives the value up; in the drop-down list it closes the window at once.
+    QTest::newRow("text") << "email"
+                          << "mailServer"
+                          << "edtValue" << true;
+    QTest::newRow("number") << "ovr"
+                            << "callTimeout"
+                            << "sedValue" << true;
+    QTest::newRow("list") << "ovr"
+                          << "dialMode"
+                          << "cbValue" << false;
+}
+
 void TParamFrmTest::EscapeLeavesTheEditorFirst()
 {
+    QFETCH(QString, tab);
+    QFETCH(QString, param);
+    QFETCH(QString, editor);
+    QFETCH(bool, windowStays);
     TParamFrm form;
-    form.SelectTabByName(QStringLiteral("email"));
+    form.SelectTabByName(tab);
     QVERIFY(Show(form));
-    const int row = form.RowOfParam(QStringLiteral("mailServer"));
+    const int row = form.RowOfParam(param);
+    QVERIFY(row > 0);
+    const QString shown = form.rqgParam->Cells(pcValue, row);
+    const QString stored = ServerValue(param);
     form.rqgParam->Edit(pcValue, row);
-    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.edtValue));
-    form.edtValue->setText(QStringLiteral("typed"));
-    QTest::keyClick(form.edtValue, Qt::Key_Escape);
-    QVERIFY(form.isVisible());
+    QWidget *ed = form.rqgParam->CurrentEditor();
+    QVERIFY(ed);
+    QCOMPARE(ed->objectName(), editor);
+    QTRY_VERIFY(ed->hasFocus());
+    if (auto *line = qobject_cast<QLineEdit *>(ed))
+        line->setText(QStringLiteral("7"));
+    else
+        form.cbValue->setCurrentIndex(form.cbValue->count() - 1);
+    QTest::keyClick(ed, Qt::Key_Escape);
+    QCOMPARE(form.isVisible(), windowStays);
+    QCOMPARE(ServerValue(param), stored);
+    if (!windowStays) {
+        QCOMPARE(form.result(), ModalResultEscape);
+        QVERIFY(!form.rqgParam->CurrentEditor());
+        return;
+    }
     QVERIFY(!form.rqgParam->CurrentEditor());
-    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.old"));
-    QCOMPARE(ServerValue(QStringLiteral("mailServer")), QStringLiteral("smtp.old"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), shown);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), ModalResultEscape);
+}
+
+// A choice from the list of allowed values is stored by its key; a tab change drops an open choice.
+void TParamFrmTest::ValueListChoiceStoresItsKey()
+{
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("ovr"));
+    QVERIFY(Show(form));
+    int row = form.RowOfParam(QStringLiteral("dialMode"));
+    QVERIFY(row > 0);
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("Pulse"));
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.cbValue));
+    QStringList items;
+    for (int i = 0; i < form.cbValue->count(); ++i)
+        items << form.cbValue->itemText(i);
+    QCOMPARE(items, QStringList({QStringLiteral("Pulse"), QStringLiteral("Tone")}));
+    form.cbValue->setCurrentIndex(1);
+
+    // Another tab: the editor goes without storing.
+    form.tcParam->setCurrentIndex(1);
+    QVERIFY(!form.rqgParam->CurrentEditor());
+    QVERIFY(!form.cbValue->isVisible());
+    QCOMPARE(ServerValue(QStringLiteral("dialMode")), QStringLiteral("P"));
+    QCOMPARE(Server->Host().CallCount(QStringLiteral("ParamSet")), 0);
+
+    form.tcParam->setCurrentIndex(0);
+    row = form.RowOfParam(QStringLiteral("dialMode"));
+    form.rqgParam->Edit(pcValue, row);
+    QCOMPARE(form.rqgParam->CurrentEditor(), static_cast<QWidget *>(form.cbValue));
+    form.cbValue->setCurrentIndex(1);
+    QTest::keyClick(form.cbValue, Qt::Key_Return);
+    QVERIFY(!form.rqgParam->CurrentEditor());
+    QCOMPARE(ServerValue(QStringLiteral("dialMode")), QStringLiteral("T"));
+    QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("Tone"));
+    QCOMPARE(form.RowParam(row)->Value(), QStringLiteral("Tone"));
+    QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+}
+
+// The column widths of one window are those of the next.
+void TParamFrmTest::ColumnWidthsKeptForTheNextWindow()
+{
+    {
+        TParamFrm form;
+        QVERIFY(Show(form));
+        form.rqgParam->SetColWidth(pcName, 151);
+        form.rqgParam->SetColWidth(pcDescription, 203);
+        form.done(ModalResultOk);
+    }
+    TParamFrm again;
+    QVERIFY(Show(again));
+    QCOMPARE(again.rqgParam->ColWidth(pcName), 151);
+    QCOMPARE(again.rqgParam->ColWidth(pcDescription), 203);
 }
 
 void TParamFrmTest::RightsPerParameter_data()

@@ -8,11 +8,13 @@
 #include "model/sysparams.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -159,6 +161,23 @@ private slots:
             QVERIFY2(rows > 0, c.Action);
         }
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+
+        // An area chosen in the window is the user's current one only while the window is open.
+        TOrgArea *before = AreaFilterSession()->FilterCurrentArea();
+        TOrgArea *during = nullptr;
+        QVERIFY(InWindowOf(*frm, QStringLiteral("actSysParam"), [&](TParamFrm &form) {
+            QComboBox *cb = form.AreaFilter->cbOrgArea;
+            for (int i = 0; i < cb->count(); ++i) {
+                auto *area = reinterpret_cast<TOrgArea *>(cb->itemData(i).value<quintptr>());
+                if (area && area != before && area != AreaFilterSession()->FilterAllArea()) {
+                    form.SetFilterArea(area);
+                    during = AreaFilterSession()->FilterCurrentArea();
+                    break;
+                }
+            }
+        }));
+        QVERIFY(during && during != before);
+        QCOMPARE(AreaFilterSession()->FilterCurrentArea(), before);
         frm->close();
     }
 

@@ -2,6 +2,9 @@
 
 #include "rqobject.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -66,6 +69,22 @@ TColor Best(TColor bg, const std::vector<TColor> &list)
     return best;
 }
 
+// The de-emphasised text the platform draws over a background: its placeholder text colour laid over
+// it. Where the platform's disabled text is too faint to read (the disabled text of Qt's own styles is
+// much paler than a grey text meant to be read), deleted objects take this grey before falling back to
+// black or white. Without a GUI there is none: the background itself, which never passes.
+TColor PlaceholderOn(TColor Background)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return Background;
+    const QColor ph = QGuiApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+    const TColor bg = ColorToRGB(Background);
+    const double a = ph.alphaF();
+    const auto mix = [a](int fg, int back) { return static_cast<int>(std::lround(a * fg + (1 - a) * back)); };
+    return MakeColor(mix(ph.red(), ColorRed(bg)), mix(ph.green(), ColorGreen(bg)),
+                     mix(ph.blue(), ColorBlue(bg)));
+}
+
 void Build(TTables &t)
 {
     const TLinearColour hl = Lin(clHighlight), win = Lin(clWindow), face = Lin(clBtnFace);
@@ -118,7 +137,7 @@ void Build(TTables &t)
                 break;
             }
             case gtsDeleted:
-                L = First(bg0, {grayText, def0}, T);
+                L = First(bg0, {grayText, PlaceholderOn(bg0), def0}, T);
                 break;
             case gtsError:
                 L = First(bg0, {Rgb(1, 0, 0), Rgb(0.5, 0, 0), Rgb(1, 0.5, 0)}, T);

@@ -168,16 +168,20 @@ void GridLookTest::objectStateColours()
 
 void GridLookTest::deletedTextIsTheGreyTextWhereReadable_data()
 {
-    QTest::addColumn<QColor>("grey");
-    QTest::addColumn<bool>("used");
-    QTest::newRow("a readable grey") << QColor(109, 109, 109) << true;
-    QTest::newRow("a faint grey falls back to black") << QColor(225, 225, 225) << false;
+    QTest::addColumn<QColor>("grey");        // the disabled text
+    QTest::addColumn<QColor>("placeholder"); // the placeholder text
+    QTest::addColumn<QString>("expected");   // "grey", "placeholder" or "black"
+    QTest::newRow("a readable grey") << QColor(109, 109, 109) << QColor(0, 0, 0, 128) << "grey";
+    QTest::newRow("a faint grey gives way to the placeholder grey")
+        << QColor(225, 225, 225) << QColor(0, 0, 0, 128) << "placeholder";
+    QTest::newRow("both faint: black") << QColor(225, 225, 225) << QColor(230, 230, 230) << "black";
 }
 
 void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
 {
     QFETCH(QColor, grey);
-    QFETCH(bool, used);
+    QFETCH(QColor, placeholder);
+    QFETCH(QString, expected);
     const QPalette saved = QApplication::palette();
     struct TRestore
     {
@@ -192,6 +196,7 @@ void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
     pal.setColor(QPalette::Window, QColor(240, 240, 240));
     pal.setColor(QPalette::Button, QColor(240, 240, 240));
     pal.setColor(QPalette::Disabled, QPalette::Text, grey);
+    pal.setColor(QPalette::PlaceholderText, placeholder);
     QApplication::setPalette(pal);
     BuildGridColourTables();
     TObjects objs;
@@ -204,8 +209,17 @@ void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
     TColor bg = 0, fg = 0;
     f.CalcCellColors(0, row, bg, fg);
     QCOMPARE(bg, GetCellBackColour(gcsReadOnly, 0));
-    QCOMPARE(fg, used ? QColorToColor(grey) : ColorToRGB(clBlack));
     QCOMPARE(GetObjectTextColour(objs.Items.back().get(), false), fg);
+    if (expected == QLatin1String("grey")) {
+        QCOMPARE(fg, QColorToColor(grey));
+    } else if (expected == QLatin1String("black")) {
+        QCOMPARE(fg, ColorToRGB(clBlack));
+    } else {
+        // Half-transparent black over the background: a middle grey that reads.
+        QVERIFY(IsGrey(fg));
+        QVERIFY2(ColorRed(fg) > 90 && ColorRed(fg) < 150, qPrintable(QString::number(ColorRed(fg))));
+        QVERIFY(ContrastScore(ColorToLinear(bg), ColorToLinear(fg)) >= 0.07);
+    }
 }
 
 void GridLookTest::invalidValueHasReddishBackground()

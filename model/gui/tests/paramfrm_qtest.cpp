@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 
 class TParamFrmTest : public QObject
 {
@@ -52,6 +53,7 @@ private slots:
     void SystemParameterOnAMixedTab_data();
     void SystemParameterOnAMixedTab();
     void SecondDatabaseSettings();
+    void UnexpectedErrorEndsTheWindow();
     void EachActionOpensItsTab_data();
     void EachActionOpensItsTab();
     void ModalSaveReachesTheMainWindow();
@@ -869,6 +871,35 @@ void TParamFrmTest::SecondDatabaseSettings()
     QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
     QVERIFY(TypeValue(form, motd, QStringLiteral("good day")));
     QCOMPARE(stored(3), QStringLiteral("good day"));
+}
+
+// A fault that is not the server's refusal shows its message and ends the window with "abort".
+void TParamFrmTest::UnexpectedErrorEndsTheWindow()
+{
+    struct TBrokenKeySession : TFakeSession
+    {
+        QString EncryptWithServerKey(const QString &) const override
+        {
+            throw std::runtime_error("The key store cannot be opened");
+        }
+    } broken;
+    broken.ModifyRights = Session->ModifyRights;
+    broken.Elevated = true;
+    SetModelSession(&broken);
+    TTestAreaSession areas(broken);
+
+    TParamFrm form;
+    form.SelectTabByName(QStringLiteral("email"));
+    QVERIFY(Show(form));
+    const int row = form.RowOfParam(QStringLiteral("mailPassword"));
+    QVERIFY(row > 0);
+    QVERIFY(TypeValue(form, row, QStringLiteral("newsecret")));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), ParamFrmResultAbort);
+    QCOMPARE(MessageBoxHook::ShownTexts(), QStringList({QStringLiteral("The key store cannot be opened")}));
+    QCOMPARE(ServerValue(QStringLiteral("mailPassword")), QStringLiteral("old-secret"));
+    QCOMPARE(form.RowParam(row)->Value(), PasswordPlaceholder);
+    SetModelSession(Session.get());
 }
 
 void TParamFrmTest::EachActionOpensItsTab_data()

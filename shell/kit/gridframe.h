@@ -486,7 +486,10 @@ public:
     bool IsCellEditable(int ACol, int ARow);
     // The column's in-place editor. The editor form owns it; the frame only
     // shows, hides, enables and disables it. Attaching raises ERQException for
-    // a column that does not exist.
+    // a column that does not exist. Editors: QComboBox, QLineEdit (a spin edit,
+    // a masked or password edit too) and QDateTimeEdit; a date or time that may
+    // be left empty is a TCheckedDateTimeEdit (griddatetimeedit.h), ticked when
+    // its cell has a value and giving an empty text when left unticked.
     QWidget *Control(int Column) const;
     void SetControl(int Column, QWidget *Ctrl);
     // Opens an editor over a cell (-1: the current row or column; nil: the column's editor).

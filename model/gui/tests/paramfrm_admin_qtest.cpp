@@ -10,6 +10,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
@@ -33,24 +34,7 @@ class TParamFrmAdminTest : public QObject
 
     std::unique_ptr<TMainFrm> Start()
     {
-        TQuorTestServers *servers = FServers.get();
-        auto frm = std::make_unique<TMainFrm>([servers](const TAdminSessionHooks &hooks) {
-            TAdminSessionHooks h = hooks;
-            h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
-                           QStringLiteral("-p"), QStringLiteral("s3cret-Test")};
-            h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
-                servers->SetGatewaySession(timeStamp, key);
-            };
-            return CreateAdminUserSession(h);
-        });
-        frm->SetTerminate([] {});
-        if (!frm->FormCreate())
-            return frm;
-        QSignalSpy spy(frm.get(), &TMainFrm::StartFinished);
-        frm->show();
-        if (!spy.wait(30000))
-            qWarning("start did not finish");
-        return frm;
+        return StartTestMainFrm(*FServers, [] {});
     }
 
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.

@@ -11,6 +11,7 @@
 #include "model/orgarea.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
 #include <QCheckBox>
@@ -86,22 +87,8 @@ class TAdminLogTest : public QObject
             "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
             "subarea_gui_description) VALUES ('admin', 'sal', 'Sales', '', ''), "
             "('admin', 'sup', 'Support', '', '')");
-        TQuorTestServers *servers = FServers.get();
-        FMain = std::make_unique<TMainFrm>([servers](const TAdminSessionHooks &hooks) {
-            TAdminSessionHooks h = hooks;
-            h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
-                           QStringLiteral("-p"), QStringLiteral("s3cret-Test")};
-            h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
-                servers->SetGatewaySession(timeStamp, key);
-            };
-            return CreateAdminUserSession(h);
-        });
-        FMain->SetTerminate([] {});
-        if (!FMain->FormCreate())
-            return false;
-        QSignalSpy spy(FMain.get(), &TMainFrm::StartFinished);
-        FMain->show();
-        return spy.wait(30000) && FMain->Started();
+        FMain = StartTestMainFrm(*FServers, [] {});
+        return FMain->Started();
     }
 
 private slots:

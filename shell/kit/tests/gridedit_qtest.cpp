@@ -1083,7 +1083,7 @@ void GridEditTest::dateEditorReadsAndLeaves_data()
                                                           << "click 2024-03-05" << false << ""
                                                           << "2024-03-05" << true;
     QTest::newRow("box on an empty cell, a stepped date ticks it") << true << ""
-                                                                   << "2030-01-01"
+                                                                   << "2100-01-01"
                                                                    << "step" << false << ""
                                                                    << "" << true;
     QTest::newRow("box on a date, read and unticked with Space") << true << "2024-01-02"
@@ -1152,6 +1152,8 @@ void GridEditTest::dateEditorReadsAndLeaves()
         QCOMPARE(f->CurrentEditor(), ed); // the box keeps the edit going
         ed->setDate(date);
     } else if (verb == QLatin1String("step")) {
+        // The year steps on any day (a day section stops at the month's end).
+        ed->setCurrentSection(QDateTimeEdit::YearSection);
         QTest::keyClick(ed, Qt::Key_Up);
         QVERIFY(ed->Checked());
         finalCell = ed->date().toString(format);

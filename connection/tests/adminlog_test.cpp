@@ -131,10 +131,10 @@ TEST_F(AdminLogGateway, WrittenAndReadBack)
         "INSERT INTO admin_log (change_time, agent_name, object_class_name, operation, required_ticket) "
         "VALUES ('20240518 10:00:00', 'agent1', 'TMystery', 'new', 7)");
     TRQObject agentClass(QString(), "TAgent");
-    list.Load(&Sales, &agentClass, "20240517 00:00:00", "20240517 23:59:59", "modify,delete");
+    list.Load(&Sales, &agentClass, "20240517", "20240517", "modify~delete");
     EXPECT_TRUE(Bed->Gateway().LastRequest().Body.contains("\"orgarea_name\":\"Sales\""));
     ASSERT_EQ(list.Count(), 2);
-    list.Load(nullptr, nullptr, "20240518 00:00:00", QString(), QString());
+    list.Load(nullptr, nullptr, "20240518", QString(), QString());
     ASSERT_EQ(list.Count(), 1);
     auto *mystery = static_cast<TLogItem *>(list[0]);
     EXPECT_FALSE(mystery->RequiredTicket); // only the number 1 is true

@@ -78,10 +78,7 @@ private slots:
     {
         MessageBoxHook::Activate();
         FServers = std::make_unique<TQuorTestServers>();
-        TFixtureUser user;
-        user.Name = QStringLiteral("admin");
-        user.Password = QStringLiteral("s3cret-Test");
-        FServers->AddUser(user);
+        FServers->AddUser(TestAdmin());
         // The demo's rights: every access function, every area.
         QString error;
         QVERIFY2(FServers->LoadDemoData(&error), qPrintable(error));

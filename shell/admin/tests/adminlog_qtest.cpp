@@ -102,10 +102,7 @@ private slots:
         MessageBoxHook::Activate();
         ClearFormDataList();
         FServers = std::make_unique<TQuorTestServers>();
-        TFixtureUser user;
-        user.Name = QStringLiteral("admin");
-        user.Password = QStringLiteral("s3cret-Test");
-        FServers->AddUser(user);
+        FServers->AddUser(TestAdmin());
         QVERIFY(FServers->Start());
         FServers->ConfigureConnection();
         FServers->Host().Exec(

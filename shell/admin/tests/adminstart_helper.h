@@ -8,9 +8,20 @@
 #include "testserver/fixture.h"
 
 #include <QSignalSpy>
+#include <QString>
 
 #include <functional>
 #include <memory>
+
+// The fixture's administrator that the main windows below log in as.
+inline const QString TestAdminPassword = QStringLiteral("s3cret-Test");
+inline TFixtureUser TestAdmin()
+{
+    TFixtureUser user;
+    user.Name = QStringLiteral("admin");
+    user.Password = TestAdminPassword;
+    return user;
+}
 
 // The session factory of a main window that logs in to Servers with the fixture's administrator.
 inline TAdminSessionFactory TestServerSessionFactory(TQuorTestServers &Servers)
@@ -19,7 +30,7 @@ inline TAdminSessionFactory TestServerSessionFactory(TQuorTestServers &Servers)
     return [servers](const TAdminSessionHooks &hooks) {
         TAdminSessionHooks h = hooks;
         h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
-                       QStringLiteral("-p"), QStringLiteral("s3cret-Test")};
+                       QStringLiteral("-p"), TestAdminPassword};
         h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
             servers->SetGatewaySession(timeStamp, key);
         };

@@ -46,10 +46,7 @@ private slots:
         FTerminated = 0;
         MessageBoxHook::Activate();
         FServers = std::make_unique<TQuorTestServers>();
-        TFixtureUser user;
-        user.Name = QStringLiteral("admin");
-        user.Password = QStringLiteral("s3cret-Test");
-        FServers->AddUser(user);
+        FServers->AddUser(TestAdmin());
         QVERIFY(FServers->Start());
         FServers->ConfigureConnection();
     }
@@ -133,9 +130,7 @@ private slots:
     {
         FServers.reset();
         FServers = std::make_unique<TQuorTestServers>();
-        TFixtureUser user;
-        user.Name = QStringLiteral("admin");
-        user.Password = QStringLiteral("s3cret-Test");
+        TFixtureUser user = TestAdmin();
         user.CentralResult = QStringLiteral("ssoMultipleAgents");
         user.Areas = {{QStringLiteral("sal"), QStringLiteral("Sales")},
                       {QStringLiteral("sup"), QStringLiteral("Support")}};

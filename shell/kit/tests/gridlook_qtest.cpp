@@ -26,6 +26,17 @@
 
 namespace {
 
+// Puts the application's palette and the grid colour tables back when a case that changed them ends.
+struct TPaletteRestore
+{
+    const QPalette Saved = QApplication::palette();
+    ~TPaletteRestore()
+    {
+        QApplication::setPalette(Saved);
+        BuildGridColourTables();
+    }
+};
+
 enum TObjState { osSaved, osNew, osChanged, osDeleted };
 
 struct TObjects
@@ -182,17 +193,8 @@ void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
     QFETCH(QColor, grey);
     QFETCH(QColor, placeholder);
     QFETCH(QString, expected);
-    const QPalette saved = QApplication::palette();
-    struct TRestore
-    {
-        QPalette Palette;
-        ~TRestore()
-        {
-            QApplication::setPalette(Palette);
-            BuildGridColourTables();
-        }
-    } restore{saved};
-    QPalette pal = saved;
+    const TPaletteRestore restore;
+    QPalette pal = restore.Saved;
     pal.setColor(QPalette::Window, QColor(240, 240, 240));
     pal.setColor(QPalette::Button, QColor(240, 240, 240));
     pal.setColor(QPalette::Disabled, QPalette::Text, grey);
@@ -456,17 +458,8 @@ void GridLookTest::zebraStrengthFollowsWindowColour()
 {
     QFETCH(QColor, window);
     QFETCH(int, zebra);
-    const QPalette saved = QApplication::palette();
-    struct TRestore
-    {
-        QPalette Palette;
-        ~TRestore()
-        {
-            QApplication::setPalette(Palette);
-            BuildGridColourTables();
-        }
-    } restore{saved};
-    QPalette pal = saved;
+    const TPaletteRestore restore;
+    QPalette pal = restore.Saved;
     pal.setColor(QPalette::Base, window);
     QApplication::setPalette(pal);
     BuildGridColourTables();

@@ -686,13 +686,8 @@ void TParamFrmTest::CurrentAreaSetBackOnClose()
 
 void TParamFrmTest::UnknownTabSelectsTheFirstAndLogs()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TRQMasterLogger master(QStringLiteral("Admin"));
-    master.SetStartupFolder(dir.filePath(QStringLiteral("startup")));
-    master.SetWaitFunction([](int) {});
-    TRQMasterLogger *previous = InstallMasterLogger(&master);
-    TRQLogger *log = master.CreateLog(QStringLiteral("Admin"));
+    const TCapturedLog captured;
+    TRQLogger *log = captured.Log;
     QVERIFY(log);
 
     struct Case
@@ -713,7 +708,6 @@ void TParamFrmTest::UnknownTabSelectsTheFirstAndLogs()
             QVERIFY(buffer.contains(QStringLiteral("ShowModalWithArgs")));
         QVERIFY(form.rqgParam->RowCount() > 1);
     }
-    InstallMasterLogger(previous);
 }
 
 void TParamFrmTest::HintsAndHelp()
@@ -941,13 +935,8 @@ void TParamFrmTest::EachActionOpensItsTab()
                                        "gui_description, sort) VALUES ('', :n, :t, 'Limit', 0)"),
                         bind);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TRQMasterLogger master(QStringLiteral("Admin"));
-    master.SetStartupFolder(dir.filePath(QStringLiteral("startup")));
-    master.SetWaitFunction([](int) {});
-    TRQMasterLogger *previous = InstallMasterLogger(&master);
-    TRQLogger *log = master.CreateLog(QStringLiteral("Admin"));
+    const TCapturedLog captured;
+    TRQLogger *log = captured.Log;
     QVERIFY(log);
 
     QString shownTab;
@@ -964,7 +953,6 @@ void TParamFrmTest::EachActionOpensItsTab()
     });
     int applied = 0;
     ShowParamForm(nullptr, tab, [&](TSystemParamList *) { ++applied; });
-    InstallMasterLogger(previous);
     QVERIFY(modal);
     QCOMPARE(shownTab, tab);
     QVERIFY(rows > 0);

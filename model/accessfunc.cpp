@@ -14,15 +14,6 @@ const QStringList &RightNames()
     return names;
 }
 
-// Makes a batch for a reader that was given none; raises when the REST road is missing.
-std::unique_ptr<IBatchCallList> OwnBatch(const QString &Module, const QString &Function)
-{
-    std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
-    if (!batch)
-        throw ERQException(Module, Function, QStringLiteral("No server connection for batch calls!"));
-    return batch;
-}
-
 TRowSet Rows(IBatchCall &Call)
 {
     return TRowSet::FromCall(Call);
@@ -138,25 +129,13 @@ TRQClientList::~TRQClientList()
 
 TRQClientList *TRQClientList::CreateFromDB(IBatchCallList *Batch)
 {
-    auto *list = new TRQClientList();
-    std::unique_ptr<IBatchCallList> own;
-    IBatchCallList *batch = Batch;
-    if (!batch) {
-        own = OwnBatch(QStringLiteral("TRQClientList"), QStringLiteral("CreateFromDB"));
-        batch = own.get();
-    }
+    TCallerOrOwnBatch batch(Batch, QStringLiteral("TRQClientList"), QStringLiteral("CreateFromDB"));
+    auto list = std::make_unique<TRQClientList>();
     batch->AddCall(
         QStringLiteral("ClientTypeGet"), {}, QString(), 0,
-        [list](IBatchCall &call) { list->ReadClientTypes(Rows(call)); }, nullptr);
-    if (own) {
-        try {
-            own->Execute(bmBundle, true);
-        } catch (...) {
-            delete list;
-            throw;
-        }
-    }
-    return list;
+        [l = list.get()](IBatchCall &call) { l->ReadClientTypes(Rows(call)); }, nullptr);
+    batch.Run();
+    return list.release();
 }
 
 void TRQClientList::ReadClientTypes(const TRowSet &Rows)
@@ -191,30 +170,18 @@ TAccessFuncList::~TAccessFuncList()
 
 TAccessFuncList *TAccessFuncList::CreateFromDB(IBatchCallList *Batch)
 {
-    std::unique_ptr<IBatchCallList> own;
-    IBatchCallList *batch = Batch;
-    if (!batch) {
-        own = OwnBatch(QStringLiteral("TAccessFuncList"), QStringLiteral("CreateFromDB"));
-        batch = own.get();
-    }
-    auto *list = new TAccessFuncList();
-    list->FClients.reset(TRQClientList::CreateFromDB(batch));
+    TCallerOrOwnBatch batch(Batch, QStringLiteral("TAccessFuncList"), QStringLiteral("CreateFromDB"));
+    auto list = std::make_unique<TAccessFuncList>();
+    list->FClients.reset(TRQClientList::CreateFromDB(batch.Get()));
     batch->AddCall(
         QStringLiteral("AccessFunctionGet"), {}, QString(), 0,
-        [list](IBatchCall &call) { list->ReadAccessFunctions(Rows(call)); }, nullptr);
+        [l = list.get()](IBatchCall &call) { l->ReadAccessFunctions(Rows(call)); }, nullptr);
     batch->AddCall(
         QStringLiteral("ClientAccessFunctionGet"), {}, QString(), 0,
-        [list](IBatchCall &call) { list->ReadClientAccessFunctions(Rows(call)); }, nullptr);
-    if (own) {
-        try {
-            own->Execute(bmBundle, true);
-        } catch (...) {
-            delete list;
-            throw;
-        }
+        [l = list.get()](IBatchCall &call) { l->ReadClientAccessFunctions(Rows(call)); }, nullptr);
+    if (batch.Run())
         list->SetAllSaved();
-    }
-    return list;
+    return list.release();
 }
 
 TClientAccessFunc *TAccessFuncList::GetItem(int Index) const
@@ -446,25 +413,14 @@ void TRoleList::FreeExtraObjects()
 
 TRoleList *TRoleList::CreateFromDB(IBatchCallList *Batch)
 {
-    auto *list = new TRoleList();
-    std::unique_ptr<IBatchCallList> own;
-    IBatchCallList *batch = Batch;
-    if (!batch) {
-        own = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("CreateFromDB"));
-        batch = own.get();
-    }
+    TCallerOrOwnBatch batch(Batch, QStringLiteral("TRoleList"), QStringLiteral("CreateFromDB"));
+    const auto freeAll = [](TRoleList *l) { TRQObjectList::FreeAll(l); };
+    std::unique_ptr<TRoleList, decltype(freeAll)> list(new TRoleList(), freeAll);
     batch->AddCall(
         QStringLiteral("RoleGet"), {}, QString(), 0,
-        [list](IBatchCall &call) { list->ReadRoles(Rows(call)); }, nullptr);
-    if (own) {
-        try {
-            own->Execute(bmBundle, true);
-        } catch (...) {
-            TRQObjectList::FreeAll(list);
-            throw;
-        }
-    }
-    return list;
+        [l = list.get()](IBatchCall &call) { l->ReadRoles(Rows(call)); }, nullptr);
+    batch.Run();
+    return list.release();
 }
 
 TRole *TRoleList::GetItem(int Index) const
@@ -498,23 +454,16 @@ void TRoleList::LoadRights(IBatchCallList *Batch)
         role->FLoadedManagedRoles.Clear();
     }
     FreeExtraObjects();
-    std::unique_ptr<IBatchCallList> own;
-    IBatchCallList *batch = Batch;
-    if (!batch) {
-        own = OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("LoadRights"));
-        batch = own.get();
-    }
-    GetAccessFunctions(batch);
+    TCallerOrOwnBatch batch(Batch, QStringLiteral("TRoleList"), QStringLiteral("LoadRights"));
+    GetAccessFunctions(batch.Get());
     batch->AddCall(
         QStringLiteral("RoleAccessFunctionGet"), {}, QString(), 0,
         [this](IBatchCall &call) { ReadRoleAccessFunctions(Rows(call)); }, nullptr);
     batch->AddCall(
         QStringLiteral("RoleTreeGet"), {}, QString(), 0,
         [this](IBatchCall &call) { ReadRoleTree(Rows(call)); }, nullptr);
-    if (own) {
-        own->Execute(bmBundle, true);
+    if (batch.Run())
         SetAllSaved();
-    }
 }
 
 void TRoleList::ReadRoles(const TRowSet &Rows)
@@ -644,7 +593,7 @@ void TRoleList::SaveAllInBatch()
     // Step 1: deletes, then adds.
     {
         std::unique_ptr<IBatchCallList> batch =
-            OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
+            NewOwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
         for (TRQObject *o : *this) {
             if (o->IsDeleted() && !o->IsRemoved() && !o->IsNew())
                 static_cast<TRole *>(o)->BatchDel(batch.get());
@@ -671,7 +620,7 @@ void TRoleList::SaveAllInBatch()
     }
     // Step 2: changes, grants and revokes.
     std::unique_ptr<IBatchCallList> batch =
-        OwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
+        NewOwnBatch(QStringLiteral("TRoleList"), QStringLiteral("SaveAllInBatch"));
     QList<TRole *> changed;
     for (TRQObject *o : *this) {
         auto *role = static_cast<TRole *>(o);

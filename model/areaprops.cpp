@@ -7,26 +7,12 @@
 
 namespace {
 
-std::unique_ptr<IBatchCallList> OwnBatch(const QString &Module)
-{
-    std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
-    if (!batch)
-        throw ERQException(Module, QStringLiteral("Create"),
-                           QStringLiteral("No server connection for batch calls!"));
-    return batch;
-}
-
 // Adds the read call to the batch, or runs it in a batch of its own.
 void AddRead(const QString &SPName, IBatchCallList *Batch, const QString &Module, TBatchCallHandler Handler)
 {
-    std::unique_ptr<IBatchCallList> own;
-    if (!Batch) {
-        own = OwnBatch(Module);
-        Batch = own.get();
-    }
-    Batch->AddCall(SPName, {}, QString(), 0, std::move(Handler), nullptr);
-    if (own)
-        own->Execute(bmBundle, true);
+    TCallerOrOwnBatch batch(Batch, Module, QStringLiteral("Create"));
+    batch->AddCall(SPName, {}, QString(), 0, std::move(Handler), nullptr);
+    batch.Run();
 }
 
 } // namespace

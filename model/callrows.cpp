@@ -1,5 +1,6 @@
 #include "callrows.h"
 
+#include "base/exceptions.h"
 #include "connection/batchcalls.h"
 #include "connection/vqconnection.h"
 
@@ -59,4 +60,25 @@ qint64 TRowSet::Int(int Row, int Column) const
         return ok ? n : 0;
     }
     return JSONValueToInt(v);
+}
+
+std::unique_ptr<IBatchCallList> NewOwnBatch(const QString &Module, const QString &Function)
+{
+    std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
+    if (!batch)
+        throw ERQException(Module, Function, QStringLiteral("No server connection for batch calls!"));
+    return batch;
+}
+
+TCallerOrOwnBatch::TCallerOrOwnBatch(IBatchCallList *Batch, const QString &Module, const QString &Function)
+    : FOwn(Batch ? nullptr : NewOwnBatch(Module, Function)), FBatch(Batch ? Batch : FOwn.get())
+{
+}
+
+bool TCallerOrOwnBatch::Run()
+{
+    if (!FOwn)
+        return false;
+    FOwn->Execute(bmBundle, true);
+    return true;
 }

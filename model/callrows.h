@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class IBatchCallRows
 {
 public:
@@ -41,4 +43,24 @@ private:
     bool FHasData = false;
     QJsonArray FColumns;
     QJsonArray FRows;
+};
+
+// A batch for a model routine that was given none; raises when there is no server road for batches.
+std::unique_ptr<IBatchCallList> NewOwnBatch(const QString &Module, const QString &Function);
+
+// The batch a reader adds its calls to: the caller's, which the caller executes later, or one of its
+// own that Run executes at once.
+class TCallerOrOwnBatch
+{
+public:
+    TCallerOrOwnBatch(IBatchCallList *Batch, const QString &Module, const QString &Function);
+    IBatchCallList *operator->() const { return FBatch; }
+    IBatchCallList *Get() const { return FBatch; }
+    bool Owned() const { return bool(FOwn); }
+    // Executes an own batch (bundle mode, raising on failure); true when it ran.
+    bool Run();
+
+private:
+    std::unique_ptr<IBatchCallList> FOwn;
+    IBatchCallList *FBatch;
 };

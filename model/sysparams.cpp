@@ -26,14 +26,6 @@ const QStringList &MethodTexts()
     return texts;
 }
 
-std::unique_ptr<IBatchCallList> OwnBatch(const QString &Module, const QString &Function)
-{
-    std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
-    if (!batch)
-        throw ERQException(Module, Function, QStringLiteral("No server connection for batch calls!"));
-    return batch;
-}
-
 // The area of a parameter: the session's all-areas area, or the area of that key among the session's.
 bool ResolveArea(const QString &AreaName, TRQObject *&Area)
 {
@@ -124,7 +116,7 @@ void TSysParamBase::SetBool(bool Flag)
 
 void TSysParamBase::ChangeInDB()
 {
-    std::unique_ptr<IBatchCallList> batch = OwnBatch(ClassName(), QStringLiteral("ChangeInDB"));
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("ChangeInDB"));
     BatchMod(batch.get());
     if (!batch->HasCalls())
         return;
@@ -305,7 +297,7 @@ void TSystemParam::ReadByNameResult(IBatchCall &Call)
 void TSystemParam::LoadFromDB()
 {
     std::unique_ptr<IBatchCallList> batch =
-        OwnBatch(QStringLiteral("TSystemParam"), QStringLiteral("LoadFromDB"));
+        NewOwnBatch(QStringLiteral("TSystemParam"), QStringLiteral("LoadFromDB"));
     AddGetByName(batch.get());
     batch->Execute(bmBatch, true);
 }
@@ -502,7 +494,7 @@ TSystemParamList *TSystemParamList::CreateFromDB(bool WithXkqTab)
     const bool sec = session.HasAccess(alModify, QStringLiteral("security"));
 
     std::unique_ptr<IBatchCallList> batch =
-        OwnBatch(QStringLiteral("TSystemParamList"), QStringLiteral("CreateFromDB"));
+        NewOwnBatch(QStringLiteral("TSystemParamList"), QStringLiteral("CreateFromDB"));
     batch->AddCall(QStringLiteral("ParamGetSystem"), {}, QString(), 0, {}, nullptr);
     batch->AddCall(QStringLiteral("ParamGetValueSet"), {}, QString(), 0, {}, nullptr);
     const bool withXkq = WithXkqTab && sys && session.HasElevatedAccess() && session.XKQConfigured() &&
@@ -697,16 +689,11 @@ void TNamedParamList::LoadFromDB(IBatchCallList *Batch)
 {
     if (IsEmpty())
         return;
-    std::unique_ptr<IBatchCallList> own;
-    IBatchCallList *batch = Batch;
-    if (!batch) {
-        own = OwnBatch(QStringLiteral("TNamedParamList"), QStringLiteral("LoadFromDB"));
-        batch = own.get();
-    }
+    TCallerOrOwnBatch batch(Batch, QStringLiteral("TNamedParamList"), QStringLiteral("LoadFromDB"));
     for (TRQObject *o : *this) {
         if (!o->IsSaved())
-            static_cast<TSystemParam *>(o)->AddGetByName(batch);
+            static_cast<TSystemParam *>(o)->AddGetByName(batch.Get());
     }
-    if (own && own->HasCalls())
-        own->Execute(bmBundle, true);
+    if (batch->HasCalls())
+        batch.Run();
 }

@@ -15,6 +15,26 @@ void AddRead(const QString &SPName, IBatchCallList *Batch, const QString &Module
     batch.Run();
 }
 
+// Reads rows of an area and one name into items of that name, each attached to its area, which
+// then counts as saved; rows of unknown areas and empty names are skipped.
+template <class TItem>
+void ReadNamedItems(TRQObjectList &List, TOrgAreaList &Areas, IBatchCall &Call, const QString &NameColumn)
+{
+    const TRowSet rows = TRowSet::FromCall(Call);
+    if (Call.ResultCode() != 0 || !rows.HasRows())
+        return;
+    const int area = rows.Column(QStringLiteral("orgarea_name"));
+    const int name = rows.Column(NameColumn);
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        TOrgArea *a = Areas.FindArea(rows.Str(r, area));
+        const QString text = rows.Str(r, name);
+        if (!a || text.isEmpty())
+            continue;
+        List.Add(new TItem(a, text, false));
+        a->SetSaved();
+    }
+}
+
 } // namespace
 
 // --- TAreaPropertyBaseItem ---
@@ -295,19 +315,7 @@ TADSyncList::~TADSyncList()
 
 void TADSyncList::Read(IBatchCall &Call)
 {
-    const TRowSet rows = TRowSet::FromCall(Call);
-    if (Call.ResultCode() != 0 || !rows.HasRows())
-        return;
-    const int area = rows.Column(QStringLiteral("orgarea_name"));
-    const int name = rows.Column(QStringLiteral("ad_sync_name"));
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        TOrgArea *a = FAreas.FindArea(rows.Str(r, area));
-        const QString text = rows.Str(r, name);
-        if (!a || text.isEmpty())
-            continue;
-        Add(new TADSyncItem(a, text, false));
-        a->SetSaved();
-    }
+    ReadNamedItems<TADSyncItem>(*this, FAreas, Call, QStringLiteral("ad_sync_name"));
 }
 
 TURLOverrideList::TURLOverrideList(TOrgAreaList &Areas, IBatchCallList *Batch) : FAreas(Areas)
@@ -323,19 +331,7 @@ TURLOverrideList::~TURLOverrideList()
 
 void TURLOverrideList::Read(IBatchCall &Call)
 {
-    const TRowSet rows = TRowSet::FromCall(Call);
-    if (Call.ResultCode() != 0 || !rows.HasRows())
-        return;
-    const int area = rows.Column(QStringLiteral("orgarea_name"));
-    const int name = rows.Column(QStringLiteral("pellor_url_company_name"));
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        TOrgArea *a = FAreas.FindArea(rows.Str(r, area));
-        const QString text = rows.Str(r, name);
-        if (!a || text.isEmpty())
-            continue;
-        Add(new TURLOverride(a, text, false));
-        a->SetSaved();
-    }
+    ReadNamedItems<TURLOverride>(*this, FAreas, Call, QStringLiteral("pellor_url_company_name"));
 }
 
 TOTokOverrideList::TOTokOverrideList(TOrgAreaList &Areas, IBatchCallList *Batch) : FAreas(Areas)

@@ -2,6 +2,7 @@
 #include "adminport.h"
 #include "callrecordmsgs.h"
 #include "logcapture_helper.h"
+#include "recipients_helper.h"
 #include "sessionmsgs.h"
 
 #include "base/textutils.h"
@@ -14,31 +15,6 @@
 
 namespace {
 
-// Recipient objects that stay the test's (the messages keep copies).
-struct TRecipients
-{
-    explicit TRecipients(const QStringList &Names)
-    {
-        List.SetSorted(false);
-        for (const QString &name : Names) {
-            List.Add(new TRQObject(QString(), name));
-        }
-    }
-    ~TRecipients()
-    {
-        for (TRQObject *obj : List) {
-            delete obj;
-        }
-    }
-    TRQObjectList List;
-};
-
-const TRQObjectList &Recipients(const QStringList &Names)
-{
-    // Lives until the end of the test program; the messages copy from it.
-    static std::list<TRecipients> keep;
-    return keep.emplace_back(Names).List;
-}
 
 class AdminPortConversion : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // the call-record messages.
 #include "callrecordmsgs.h"
 #include "logcapture_helper.h"
+#include "recipients_helper.h"
 #include "sessionmsgs.h"
 
 #include "base/datetime.h"
@@ -32,31 +33,6 @@ QString InitText(const QString &ExtraKv, const QString &EndPoints = "~<\"h1\"~40
     return QString("{[reply~ok~F]~initRequest=[(%1%2)%3]}").arg(QString(InitKv), ExtraKv, EndPoints);
 }
 
-// Recipient objects that stay the test's (the messages keep copies).
-struct TRecipients
-{
-    explicit TRecipients(const QStringList &Names)
-    {
-        List.SetSorted(false);
-        for (const QString &name : Names) {
-            List.Add(new TRQObject(QString(), name));
-        }
-    }
-    ~TRecipients()
-    {
-        for (TRQObject *obj : List) {
-            delete obj;
-        }
-    }
-    TRQObjectList List;
-};
-
-const TRQObjectList &Recipients(const QStringList &Names)
-{
-    // Lives until the end of the test program; the messages copy from it.
-    static std::list<TRecipients> keep;
-    return keep.emplace_back(Names).List;
-}
 
 } // namespace
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 class AdminPortConversion : public ::testing::Test
 {
 protected:

@@ -33,7 +33,6 @@ QString InitText(const QString &ExtraKv, const QString &EndPoints = "~<\"h1\"~40
     return QString("{[reply~ok~F]~initRequest=[(%1%2)%3]}").arg(QString(InitKv), ExtraKv, EndPoints);
 }
 
-
 } // namespace
 
 TEST(InitRequestReply, ReadsEveryField)

@@ -16,11 +16,6 @@
 
 #include <algorithm>
 
-static void InitAppServerResources()
-{
-    Q_INIT_RESOURCE(appserver_catalogue);
-}
-
 struct TAppServerFrontEnd::TState
 {
     QMutex Lock;
@@ -36,8 +31,6 @@ struct TAppServerFrontEnd::TState
     QMap<QString, QMap<QString, QString>> Rights; // user -> class -> right
     QMap<QString, QString> Tokens;                // token -> user
     QMap<QString, int> Calls;                     // by lower-case name
-    QMap<QString, QStringList> Signatures;        // by lower-case name
-    QMap<QString, QStringList> RightOf;           // by lower-case name: class, right
     int Connections = 0;
 };
 
@@ -203,10 +196,10 @@ private:
     // 0 when allowed, 1000 when the catalogue names a right the user lacks.
     int CheckRight(const TClient &client, const QString &name)
     {
-        QMutexLocker lock(&FState->Lock);
-        const QStringList need = FState->RightOf.value(name.toLower());
+        const QStringList need = FHost.AppServerRight(name);
         if (need.size() < 2)
             return 0;
+        QMutexLocker lock(&FState->Lock);
         const QString granted = FState->Rights.value(client.User).value(need[0]);
         return Allows(granted, need[1]) ? 0 : 1000;
     }
@@ -339,10 +332,29 @@ private:
         return CatalogueMethod(client, method, args, request.value(QStringLiteral("refs")).toArray());
     }
 
-    QStringList Signature(const QString &name)
+    QStringList Signature(const QString &name) { return FHost.AppServerSignature(name); }
+
+    // A call names the user it acts for in active_user: the logged-in user of the connection, by name
+    // or by agent id. Anything else is refused (and noted as a malformed call); empty when it fits.
+    QString ActiveUserProblem(const TClient &client, const TSpCall &call)
     {
-        QMutexLocker lock(&FState->Lock);
-        return FState->Signatures.value(name.toLower());
+        const auto it = call.InParams.constFind(QStringLiteral("active_user"));
+        if (it == call.InParams.constEnd())
+            return QString();
+        const QString given = it->isDouble() ? QString::number(it->toInteger()) : it->toString();
+        if (given.compare(client.User, Qt::CaseInsensitive) == 0)
+            return QString();
+        const QString id = FHost
+                               .Query(QStringLiteral("SELECT agent_id FROM agent WHERE agent_name = :n"),
+                                      {{QStringLiteral("n"), client.User}})
+                               .value(0)
+                               .value(0)
+                               .toString();
+        if (!id.isEmpty() && given == id)
+            return QString();
+        FHost.NoteMalformedCall(TSpMalformedCall{call.Name, QStringLiteral("active_user"),
+                                                 QStringLiteral("is not the logged-in user")});
+        return QStringLiteral("%1: parameter active_user %2 is not the logged-in user").arg(call.Name, given);
     }
 
     QJsonObject CatalogueMethod(TClient &client, const QString &method, const QJsonArray &args,
@@ -358,16 +370,22 @@ private:
         call.Name = method;
         for (qsizetype i = 0; i < sig.size(); ++i) {
             const QString &slot = sig[i];
-            const QJsonValue v = i < args.size() ? args.at(i) : QJsonValue(QJsonValue::Null);
+            // An input left out is missing (the host refuses it unless the procedure allows it).
+            const bool given = i < args.size();
+            const QJsonValue v = given ? args.at(i) : QJsonValue(QJsonValue::Null);
             if (slot.startsWith(u'&')) {
                 call.OutNames << slot.mid(1);
             } else if (slot.startsWith(u'=')) {
                 call.OutNames << slot.mid(1);
-                call.InParams.insert(slot.mid(1), v);
-            } else {
+                if (given)
+                    call.InParams.insert(slot.mid(1), v);
+            } else if (given) {
                 call.InParams.insert(slot, v);
             }
         }
+        const QString wrongUser = ActiveUserProblem(client, call);
+        if (!wrongUser.isEmpty())
+            return Error(wrongUser);
         QJsonArray outs;
         if (denied != 0) {
             for (qsizetype k = 0; k < refs.size(); ++k)
@@ -420,6 +438,9 @@ private:
                 return Error(QStringLiteral("Unknown parameter %1 of %2").arg(it.key(), provider));
             call.InParams.insert(name, it.value());
         }
+        const QString wrongUser = ActiveUserProblem(client, call);
+        if (!wrongUser.isEmpty())
+            return Error(wrongUser);
         QJsonObject out;
         QJsonObject o = Ok();
         const int denied = CheckRight(client, provider);
@@ -450,38 +471,25 @@ private:
 
 TAppServerFrontEnd::TAppServerFrontEnd(TSpHost &host) : FHost(host), FState(std::make_shared<TState>())
 {
-    InitAppServerResources();
-    const QString path = QStringLiteral(":/appsrvcat/appserver.json");
-    if (!host.Catalogues().contains(QStringLiteral("appserver"))) {
-        QString error;
-        if (!host.LoadCatalogue(path, &error))
-            qWarning("appserver: catalogue not loaded: %s", qPrintable(error));
-    }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonObject root =
-            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("appserver")).toObject();
-        const QJsonObject sigs = root.value(QStringLiteral("signatures")).toObject();
-        for (auto it = sigs.begin(); it != sigs.end(); ++it) {
-            QStringList names;
-            for (const QJsonValue &v : it.value().toArray())
-                names << v.toString();
-            FState->Signatures.insert(it.key().toLower(), names);
-        }
-        const QJsonObject rights = root.value(QStringLiteral("rights")).toObject();
-        for (auto it = rights.begin(); it != rights.end(); ++it) {
-            const QJsonArray a = it.value().toArray();
-            FState->RightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
-        }
-    }
+}
+
+QStringList TAppServerFrontEnd::OwnMethods()
+{
+    return {QStringLiteral("APing"),
+            QStringLiteral("AConnect2"),
+            QStringLiteral("ARegister4"),
+            QStringLiteral("AConnectServiceNode"),
+            QStringLiteral("AXKQIsSQLServer"),
+            QStringLiteral("AXKQIsConfigured"),
+            QStringLiteral("ACreateServiceNodeToken"),
+            QStringLiteral("ABeginTransaction"),
+            QStringLiteral("ACommitTransaction"),
+            QStringLiteral("ARollbackTransaction")};
 }
 
 bool TAppServerFrontEnd::LoadRightsCatalogue(TSpHost &host, QString *error)
 {
-    InitAppServerResources();
-    if (host.Catalogues().contains(QStringLiteral("appserver_rights")))
-        return true;
-    return host.LoadCatalogue(QStringLiteral(":/appsrvcat/appserver_rights.json"), error);
+    return host.LoadCatalogue(QStringLiteral(":/catalogue/appserver_rights.json"), error);
 }
 
 TAppServerFrontEnd::~TAppServerFrontEnd()

@@ -23,7 +23,7 @@ class TAppServerWorker;
 class TAppServerFrontEnd
 {
 public:
-    // Loads the front end's catalogue into host (once per host).
+    // The methods and providers are the procedures of host whose catalogue gives them a signature.
     explicit TAppServerFrontEnd(TSpHost &host);
     ~TAppServerFrontEnd();
     TAppServerFrontEnd(const TAppServerFrontEnd &) = delete;
@@ -53,6 +53,9 @@ public:
     // The session user's access functions and areas on the REST road (AccessFunctionGetByCurrent,
     // AreaAccessGetByCurrent over the tables appsrv_user_function and appsrv_user_area).
     static bool LoadRightsCatalogue(TSpHost &host, QString *error = nullptr);
+
+    // The methods the front end answers itself (the session's and the transactions').
+    static QStringList OwnMethods();
 
     // ---- Observation ---------------------------------------------------------------------------------
     int CallCount(const QString &method) const;

@@ -8,15 +8,15 @@
 #include "settings/rqregistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
-static void InitFixtureResources()
-{
-    Q_INIT_RESOURCE(fixture_catalogue);
-}
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -27,26 +27,11 @@ std::unique_ptr<TGravonMsg> NewReply(const QString &Name)
         std::make_unique<THeader>(QStringLiteral("reply"), QStringLiteral("ok")));
 }
 
-void LoadOnce(TSpHost &Host, const QString &Subsystem, const QString &Path)
-{
-    if (Host.Catalogues().contains(Subsystem)) {
-        return;
-    }
-    QString error;
-    if (!Host.LoadCatalogue(Path, &error)) {
-        qWarning("fixture: catalogue %s not loaded: %s", qPrintable(Path), qPrintable(error));
-    }
-}
-
 } // namespace
 
 TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) : FHost(DatabaseFile)
 {
-    InitFixtureResources();
     FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
-    LoadOnce(FHost, QStringLiteral("model"), QStringLiteral(":/fixturecat/model.json"));
-    LoadOnce(FHost, QStringLiteral("fixture_session"), QStringLiteral(":/fixturecat/fixture_session.json"));
-    TAppServerFrontEnd::LoadRightsCatalogue(FHost);
     FCertificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
     FGateway = std::make_unique<TGatewayThread>(FHost, FCertificate);
     for (int i = 0; i < qBound(1, Endpoints, MaxEndpoints); ++i) {
@@ -64,7 +49,7 @@ TQuorTestServers::~TQuorTestServers()
 
 bool TQuorTestServers::Start()
 {
-    if (!FGateway->IsListening() || !FAppServer->Start(0)) {
+    if (!FGateway->IsListening() || !FAppServer->Start(FAppServerPort)) {
         return false;
     }
     for (auto &central : FCentral) {
@@ -115,10 +100,7 @@ void TQuorTestServers::AddUser(const TFixtureUser &User)
 
 bool TQuorTestServers::LoadDemoData(QString *Error)
 {
-    if (FHost.Catalogues().contains(QStringLiteral("demo"))) {
-        return true;
-    }
-    return FHost.LoadCatalogue(QStringLiteral(":/fixturecat/demo.json"), Error);
+    return FHost.LoadCatalogue(QStringLiteral(":/catalogue/demo.json"), Error);
 }
 
 QString TQuorTestServers::InitReplyText(const QString &Result, const QStringList &EndPoints,
@@ -274,7 +256,8 @@ QString NewFixturePassword()
 {
     QByteArray bytes(12, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool IsFixtureMode(const QStringList &Arguments)
@@ -282,45 +265,92 @@ bool IsFixtureMode(const QStringList &Arguments)
     return Arguments.contains(QStringLiteral("--fixture"));
 }
 
-int RunFixtureServer(const QStringList &Arguments)
+TFixtureOptions ParseFixtureOptions(const QStringList &Arguments)
 {
-    int endpoints = 1;
-    int lifetime = 600;
-    QString database;
-    bool demoData = false;
-    QList<TFixtureUser> users;
-    auto addUser = [&users](const QString &nameAndPassword) {
+    TFixtureOptions options;
+    auto addUser = [&options](const QString &nameAndPassword) {
         TFixtureUser user;
         user.Name = nameAndPassword.section(QLatin1Char(':'), 0, 0);
         user.Password = nameAndPassword.section(QLatin1Char(':'), 1);
-        users.append(user);
+        options.Users.append(user);
     };
+    QList<QPair<QString, QString>> centralResults;
+    QList<QPair<QString, QString>> appServerResults;
+    for (int i = 0; i < Arguments.size() && options.Error.isEmpty(); ++i) {
+        const QString arg = Arguments.at(i);
+        const QString next = Arguments.value(i + 1);
+        const qsizetype colon = next.indexOf(QLatin1Char(':'));
+        if (arg == QLatin1String("--endpoints")) {
+            options.Endpoints = qBound(1, next.toInt(), TQuorTestServers::MaxEndpoints);
+            ++i;
+        } else if (arg == QLatin1String("--lifetime")) {
+            options.Lifetime = qMax(1, next.toInt());
+            ++i;
+        } else if (arg == QLatin1String("--appserver-port")) {
+            bool ok = false;
+            const uint port = next.toUInt(&ok);
+            if (!ok || port > 65535)
+                options.Error = QStringLiteral("invalid port for --appserver-port: ") + next;
+            options.AppServerPort = quint16(port);
+            ++i;
+        } else if (arg == QLatin1String("--user") && colon > 0) {
+            addUser(next);
+            ++i;
+        } else if (arg == QLatin1String("--central-result") || arg == QLatin1String("--appserver-result")) {
+            if (colon <= 0 || colon + 1 >= next.size())
+                options.Error = arg + QStringLiteral(" takes NAME:RESULT");
+            (arg == QLatin1String("--central-result") ? centralResults : appServerResults)
+                .append({next.left(colon), next.mid(colon + 1)});
+            ++i;
+        } else if (arg == QLatin1String("--database") && !next.isEmpty()) {
+            options.Database = next;
+            ++i;
+        } else if (arg == QLatin1String("--demo-data")) {
+            options.DemoData = true;
+        }
+    }
+    // The scripted refusals of a user's log-in: registerClient on the central servers, ARegister4 on
+    // the application server.
+    auto script = [&options](const QList<QPair<QString, QString>> &results, const char *option,
+                             QString TFixtureUser::*field) {
+        for (const auto &[name, result] : results) {
+            auto it = std::find_if(options.Users.begin(), options.Users.end(),
+                                   [&name](const TFixtureUser &u) { return u.Name == name; });
+            if (it == options.Users.end()) {
+                if (options.Error.isEmpty())
+                    options.Error =
+                        QStringLiteral("%1 names the unknown user %2").arg(QLatin1String(option), name);
+                continue;
+            }
+            (*it).*field = result;
+        }
+    };
+    script(centralResults, "--central-result", &TFixtureUser::CentralResult);
+    script(appServerResults, "--appserver-result", &TFixtureUser::AppServerResult);
+    return options;
+}
+
+int RunFixtureServer(const QStringList &Arguments)
+{
+    QTextStream out(stdout);
     // A password handed over out of sight of the process list; gone from the environment once read.
     const QString fromEnv = QString::fromUtf8(qgetenv("QUOR_FIXTURE_USER"));
     qunsetenv("QUOR_FIXTURE_USER");
+    QStringList arguments = Arguments;
     if (fromEnv.indexOf(QLatin1Char(':')) > 0) {
-        addUser(fromEnv);
+        arguments.prepend(fromEnv);
+        arguments.prepend(QStringLiteral("--user"));
     }
-    for (int i = 0; i < Arguments.size(); ++i) {
-        const QString arg = Arguments.at(i);
-        const QString next = Arguments.value(i + 1);
-        if (arg == QLatin1String("--endpoints")) {
-            endpoints = qBound(1, next.toInt(), TQuorTestServers::MaxEndpoints);
-            ++i;
-        } else if (arg == QLatin1String("--lifetime")) {
-            lifetime = qMax(1, next.toInt());
-            ++i;
-        } else if (arg == QLatin1String("--user") && next.indexOf(QLatin1Char(':')) > 0) {
-            addUser(next);
-            ++i;
-        } else if (arg == QLatin1String("--database") && !next.isEmpty()) {
-            database = next;
-            ++i;
-        } else if (arg == QLatin1String("--demo-data")) {
-            demoData = true;
-        }
+    TFixtureOptions options = ParseFixtureOptions(arguments);
+    if (!options.Error.isEmpty()) {
+        out << options.Error << '\n';
+        return 2;
     }
-    QTextStream out(stdout);
+    QList<TFixtureUser> &users = options.Users;
+    const int endpoints = options.Endpoints;
+    const int lifetime = options.Lifetime;
+    const QString database = options.Database;
+    const bool demoData = options.DemoData;
     if (users.isEmpty()) {
         // Never a built-in password: one made for this run.
         TFixtureUser user;
@@ -329,10 +359,25 @@ int RunFixtureServer(const QStringList &Arguments)
         users.append(user);
         out << "user " << user.Name << ' ' << user.Password << '\n';
     }
+    // The connection goes into the hive the caller names, never into the user's own settings: without
+    // one, into a hive of this run's own.
+    std::optional<QTemporaryDir> ownHive;
+    if (qEnvironmentVariable(UserHiveEnvVar).isEmpty()) {
+        ownHive.emplace(QDir::temp().filePath(QStringLiteral("quor-fixture-XXXXXX")));
+        if (!ownHive->isValid()) {
+            out << "no QUOR_USER_HIVE and no temporary folder for one: " << ownHive->errorString() << '\n';
+            return 1;
+        }
+        const QString path = ownHive->filePath(QStringLiteral("registry-user.json"));
+        qputenv(UserHiveEnvVar, QFile::encodeName(path));
+        out << "hive " << path << '\n';
+    }
     TQuorTestServers servers(endpoints, database);
+    servers.SetAppServerPort(options.AppServerPort);
     if (!database.isEmpty() && !servers.Host().LoadErrors().isEmpty()) {
         // A database kept from catalogues that have changed since: the servers would lack procedures.
-        out << "the database " << database << " does not fit the catalogues of this test server; start with a new one\n";
+        out << "the database " << database
+            << " does not fit the catalogues of this test server; start with a new one\n";
         for (const QString &e : servers.Host().LoadErrors()) {
             out << "  " << e << '\n';
         }

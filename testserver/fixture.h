@@ -63,6 +63,8 @@ public:
     TQuorTestServers(const TQuorTestServers &) = delete;
     TQuorTestServers &operator=(const TQuorTestServers &) = delete;
 
+    // The application server's port (0, the default: any free one); before Start.
+    void SetAppServerPort(quint16 Port) { FAppServerPort = Port; }
     // Starts every server; false when one cannot listen.
     bool Start();
     void Stop();
@@ -121,19 +123,37 @@ private:
     std::unique_ptr<TGatewayThread> FGateway;
     std::vector<std::unique_ptr<TCentralServer>> FCentral;
     QList<TFixtureUser> FUsers;
+    quint16 FAppServerPort = 0;
 };
 
 // The demo mode of the quor-testserver program ("--fixture"): all three servers, the connection
-// "Fixture" written into the settings store of the calling user (QUOR_USER_HIVE), then one line per
-// server ("central <host> <port>", "appserver <port>", "gateway <address>") and "ready"; serves until
-// the lifetime ends. The exit code. Options:
+// "Fixture" written into the settings hive QUOR_USER_HIVE names (without it, into a hive of the run's
+// own in a temporary folder, printed as "hive <file>" and removed at the end; never the user's own
+// settings), then one line per server ("central <host> <port>", "appserver <port>", "gateway
+// <address>") and "ready"; serves until the lifetime ends. The exit code. Options:
 //   --user NAME:PASSWORD    a user (repeatable; the password is visible in the process list)
+//   --central-result NAME:RESULT    registerClient's answer to the user's right password ("ok",
+//                           "passwordExpired", "accountLocked"...)
+//   --appserver-result NAME:RESULT  ARegister4's answer to the user's right password
+//   --appserver-port PORT   the application server's port (default: any free one)
 //   QUOR_FIXTURE_USER=NAME:PASSWORD in the environment: a user, read once and removed
 //   with no user at all: admin with a password made for the run, printed ("user admin <password>")
 //   --database FILE         keep the data in this SQLite file (created when missing); default in memory
 //   --demo-data             add the demo's rows (once per database)
 //   --endpoints N, --lifetime SECONDS (default 600)
 bool IsFixtureMode(const QStringList &Arguments);
+// The options of the demo mode as given (a user of QUOR_FIXTURE_USER comes first, as a --user).
+struct TFixtureOptions
+{
+    int Endpoints = 1;
+    int Lifetime = 600;
+    quint16 AppServerPort = 0;
+    QString Database;
+    bool DemoData = false;
+    QList<TFixtureUser> Users;
+    QString Error; // why the options cannot be used; empty when they can
+};
+TFixtureOptions ParseFixtureOptions(const QStringList &Arguments);
 // A password for one run: 16 characters of the URL-safe base64 alphabet from the system's random source.
 QString NewFixturePassword();
 int RunFixtureServer(const QStringList &Arguments);

@@ -61,3 +61,25 @@ std::unique_ptr<TVQConnection> TGatewayTestBed::Connect(const TVQClientSettings 
     return std::make_unique<TVQConnection>(BaseAddress(host), true, TestBedSessionKey(), TestBedTimeStamp,
                                            user, QStringLiteral("quorAdmin"), TestBedCompany, settings);
 }
+
+QJsonObject ClientInputs(const QString &procedure, QJsonObject given)
+{
+    static const QMap<QString, QJsonObject> empty{
+        {QStringLiteral("paramset"), {{QStringLiteral("orgarea_name"), QString()}}},
+        {QStringLiteral("paramgetbyname"), {{QStringLiteral("orgarea_name"), QString()}}},
+        {QStringLiteral("adminlogadd2"),
+         {{QStringLiteral("orgarea_name"), QString()},
+          {QStringLiteral("object_class_name"), QString()},
+          {QStringLiteral("object_category"), QString()},
+          {QStringLiteral("object_gui_description"), QString()},
+          {QStringLiteral("object_name"), QString()},
+          {QStringLiteral("work_place_id"), QString()},
+          {QStringLiteral("required_ticket"), 0}}},
+    };
+    const QJsonObject defaults = empty.value(procedure.toLower());
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        if (!given.contains(it.key()))
+            given.insert(it.key(), it.value());
+    }
+    return given;
+}

@@ -2,6 +2,8 @@
 // test bed of the REST road for tests and benchmarks.
 #pragma once
 
+#include <QJsonObject>
+
 #include "gateway.h"
 #include "gatewaycert.h"
 #include "sphost.h"
@@ -23,6 +25,10 @@ inline const QString TestBedCompany = QStringLiteral("A&B Co");
 
 // An application object when the process has none yet (null otherwise); keep it while the test runs.
 std::unique_ptr<QCoreApplication> EnsureCoreApplication();
+
+// The inputs of a call to one of the base catalogue's procedures as the client sends them: every input
+// the procedure declares, those not given empty ("" or 0). Other procedures' inputs as given.
+QJsonObject ClientInputs(const QString &procedure, QJsonObject given);
 
 // Certificates made once per process.
 const TTestCertificate &SelfSignedLoopbackCertificate();  // 127.0.0.1

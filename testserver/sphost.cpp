@@ -1,5 +1,7 @@
 #include "sphost.h"
 
+#include "catalogueformat.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,48 +13,9 @@
 
 #include <atomic>
 
-static void InitCatalogueResources()
-{
-    Q_INIT_RESOURCE(sphost_catalogue);
-}
-
 namespace {
 
 std::atomic<int> NextHostId{1};
-
-// The ":name" placeholders of a statement, outside quoted text, each once.
-QStringList Placeholders(const QString &sql)
-{
-    QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            quote = c;
-            continue;
-        }
-        if (c != u':' || i + 1 >= sql.size())
-            continue;
-        const QChar prev = i > 0 ? sql[i - 1] : QChar(u' ');
-        if (prev == u':' || prev.isLetterOrNumber() || prev == u'_')
-            continue;
-        qsizetype j = i + 1;
-        if (!(sql[j].isLetter() || sql[j] == u'_'))
-            continue;
-        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
-            ++j;
-        const QString name = sql.mid(i + 1, j - i - 1);
-        if (!names.contains(name))
-            names << name;
-        i = j - 1;
-    }
-    return names;
-}
 
 QVariant JsonToSql(const QJsonValue &v)
 {
@@ -94,15 +57,21 @@ QJsonValue SqlToJson(const QVariant &v)
     }
 }
 
-bool TypeMatches(const QString &type, const QJsonValue &v)
+// What a value of a declared type must be; empty when it is one.
+QString TypeProblem(const QString &type, const QJsonValue &v)
 {
     if (v.isNull())
-        return true;
-    if (type.compare(QLatin1String("INT"), Qt::CaseInsensitive) == 0)
-        return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+        return QString();
+    if (type.compare(QLatin1String("INT"), Qt::CaseInsensitive) == 0) {
+        if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+            return QString();
+        return QStringLiteral("must be an integer");
+    }
     if (type.compare(QLatin1String("string"), Qt::CaseInsensitive) == 0)
-        return v.isString();
-    return true;
+        return v.isString() ? QString() : QStringLiteral("must be a text");
+    if (type.compare(QLatin1String("float"), Qt::CaseInsensitive) == 0)
+        return v.isDouble() ? QString() : QStringLiteral("must be a number");
+    return QString();
 }
 
 } // namespace
@@ -111,21 +80,22 @@ bool TypeMatches(const QString &type, const QJsonValue &v)
 // runs each only once.
 static const char *const AppliedTable = "quor_catalogue_statement";
 
-TSpHost::TSpHost(const QString &DatabaseFile) : FId(NextHostId++), FFile(DatabaseFile)
+TSpHost::TSpHost(const QString &DatabaseFile, bool BuiltInCatalogues) : FId(NextHostId++), FFile(DatabaseFile)
 {
-    InitCatalogueResources();
     if (FFile.isEmpty())
         FUri = QStringLiteral("file:quorsphost%1?mode=memory&cache=shared").arg(FId);
     else
         FUri = FFile;
     FAnchor = Db();
     QString error;
-    if (!ExecSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (catalogue TEXT NOT NULL, statement TEXT NOT NULL, "
-                                "PRIMARY KEY (catalogue, statement))")
-                     .arg(QLatin1String(AppliedTable)),
-                 {}, nullptr, nullptr, &error))
+    if (!ExecSql(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (catalogue TEXT NOT NULL, statement TEXT NOT NULL, "
+                           "PRIMARY KEY (catalogue, statement))")
+                .arg(QLatin1String(AppliedTable)),
+            {}, nullptr, nullptr, &error))
         qWarning("sphost: database %s not usable: %s", qPrintable(FUri), qPrintable(error));
-    LoadNewCatalogues();
+    if (BuiltInCatalogues)
+        LoadNewCatalogues();
 }
 
 int TSpHost::LoadNewCatalogues()
@@ -135,16 +105,43 @@ int TSpHost::LoadNewCatalogues()
         QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     if (files.removeAll(QStringLiteral("base.json")) > 0)
         files.prepend(QStringLiteral("base.json"));
-    int loaded = 0;
+    QStringList pending;
     for (const QString &file : files) {
         const QString path = QStringLiteral(":/catalogue/") + file;
-        if (FLoadedPaths.contains(path))
-            continue;
-        QString error;
-        if (LoadCatalogueLocked(path, &error))
-            ++loaded;
-        else
-            qWarning("sphost: catalogue %s not loaded: %s", qPrintable(file), qPrintable(error));
+        if (!FLoadedPaths.contains(path))
+            pending << path;
+    }
+    return LoadCatalogues(pending);
+}
+
+int TSpHost::LoadCatalogues(const QStringList &paths)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QStringList pending = paths;
+    // A catalogue may build on the tables of one that comes later by name: those that fail are tried
+    // again after the others, as long as a round loads one more.
+    int loaded = 0;
+    QMap<QString, QString> errors;
+    for (bool progress = true; progress && !pending.isEmpty();) {
+        progress = false;
+        QStringList again;
+        for (const QString &path : std::as_const(pending)) {
+            QString error;
+            const TLoadOutcome outcome = LoadCatalogueLocked(path, &error, true);
+            if (outcome == loLoaded) {
+                ++loaded;
+                progress = true;
+                errors.remove(path);
+            } else if (outcome == loFailed) {
+                again << path;
+                errors.insert(path, error);
+            }
+        }
+        pending = again;
+    }
+    for (auto it = errors.begin(); it != errors.end(); ++it) {
+        FLoadErrors << it.key() + QStringLiteral(": ") + it.value();
+        qWarning("sphost: catalogue %s not loaded: %s", qPrintable(it.key()), qPrintable(it.value()));
     }
     return loaded;
 }
@@ -152,6 +149,18 @@ int TSpHost::LoadNewCatalogues()
 TSpHost::~TSpHost()
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
+    // The tests run with QUOR_SPHOST_STRICT: a malformed call that no test looked at and cleared is a
+    // client fault, and fails the test program.
+    if (!FMalformed.isEmpty()) {
+        QStringList calls;
+        for (const TSpMalformedCall &c : std::as_const(FMalformed))
+            calls << QStringLiteral("%1 (%2 %3)").arg(c.Procedure, c.Parameter, c.Problem);
+        const QString text = QStringLiteral("sphost: %1 malformed call(s): %2")
+                                 .arg(QString::number(calls.size()), calls.join(QStringLiteral(", ")));
+        if (qEnvironmentVariableIsSet("QUOR_SPHOST_STRICT"))
+            qFatal("%s", qPrintable(text));
+        qWarning("%s", qPrintable(text));
+    }
     QStringList names;
     for (QSqlDatabase &db : FConnections) {
         names << db.connectionName();
@@ -199,7 +208,7 @@ bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVari
             *error = query.lastError().text();
         return false;
     }
-    for (const QString &name : Placeholders(sql))
+    for (const QString &name : SqlPlaceholders(sql))
         query.bindValue(QLatin1Char(':') + name, params.value(name));
     if (!query.exec()) {
         if (error)
@@ -228,41 +237,68 @@ bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVari
 bool TSpHost::LoadCatalogue(const QString &path, QString *error)
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    return LoadCatalogueLocked(path, error);
+    QString text;
+    const TLoadOutcome outcome = LoadCatalogueLocked(path, &text, false);
+    if (outcome == loFailed)
+        FLoadErrors << path + QStringLiteral(": ") + text;
+    if (error)
+        *error = text;
+    return outcome != loFailed;
 }
 
-bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
+TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString *error, bool automatic)
 {
-    auto fail = [this, error, &path](const QString &text) {
+    auto fail = [error](const QString &text) {
         if (error)
             *error = text;
-        FLoadErrors << path + QStringLiteral(": ") + text;
-        return false;
+        return loFailed;
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open ") + path);
+    const QByteArray content = file.readAll();
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return fail(QStringLiteral("not a JSON object: ") + parseError.errorString());
     const QJsonObject root = doc.object();
     const QString catalogue = root.value(QStringLiteral("subsystem")).toString(QFileInfo(path).baseName());
+    // Catalogues loaded on request only (the demo's rows) are left to their caller.
+    if (automatic && !root.value(QStringLiteral("autoload")).toBool(true))
+        return loSkipped;
+    // The same catalogue again (from its resource or its source file) is already there.
+    const auto loadedIt = FCatalogueContent.constFind(catalogue);
+    if (loadedIt != FCatalogueContent.constEnd()) {
+        if (*loadedIt == doc.object())
+            return loSkipped;
+        return fail(QStringLiteral("another catalogue %1 is already loaded").arg(catalogue));
+    }
 
     QMap<QString, TProcedure> procedures;
-    for (const QJsonValue &pv : root.value(QStringLiteral("procedures")).toArray()) {
+    QJsonArray plain;
+    QString formError;
+    if (!ExpandCatalogueProcedures(root.value(QStringLiteral("procedures")).toArray(), &plain, &formError))
+        return fail(formError);
+    for (const QJsonValue &pv : std::as_const(plain)) {
         const QJsonObject po = pv.toObject();
         TProcedure proc;
         proc.Name = po.value(QStringLiteral("name")).toString();
         proc.Catalogue = catalogue;
         proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
+        proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
         if (proc.Name.isEmpty())
             return fail(QStringLiteral("a procedure without a name"));
         if (FProcedures.contains(proc.Name.toLower()) || procedures.contains(proc.Name.toLower()))
             return fail(QStringLiteral("procedure %1 defined twice").arg(proc.Name));
         const QJsonObject params = po.value(QStringLiteral("params")).toObject();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            proc.Params.insert(it.key(), it.value().toString(QStringLiteral("any")));
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            QString problem;
+            const TParam param = ParamOf(it.value(), &problem);
+            if (!problem.isEmpty())
+                return fail(
+                    QStringLiteral("procedure %1, parameter %2: %3").arg(proc.Name, it.key(), problem));
+            proc.Params.insert(it.key(), param);
+        }
         for (const QJsonValue &sv : po.value(QStringLiteral("steps")).toArray()) {
             const QJsonObject so = sv.toObject();
             TStep step;
@@ -288,16 +324,19 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
     }
 
     const QVariantMap none;
-    const QString seen = QStringLiteral("SELECT 1 FROM %1 WHERE catalogue = :catalogue AND statement = :statement")
-                             .arg(QLatin1String(AppliedTable));
-    const QString note = QStringLiteral("INSERT INTO %1 (catalogue, statement) VALUES (:catalogue, :statement)")
-                             .arg(QLatin1String(AppliedTable));
+    const QString seen =
+        QStringLiteral("SELECT 1 FROM %1 WHERE catalogue = :catalogue AND statement = :statement")
+            .arg(QLatin1String(AppliedTable));
+    const QString note =
+        QStringLiteral("INSERT INTO %1 (catalogue, statement) VALUES (:catalogue, :statement)")
+            .arg(QLatin1String(AppliedTable));
     QSqlDatabase db = Db();
     db.transaction();
     for (const char *section : {"tables", "seed"}) {
         for (const QJsonValue &v : root.value(QLatin1String(section)).toArray()) {
-            const QString statement = v.toString();
-            const QVariantMap key{{QStringLiteral("catalogue"), catalogue}, {QStringLiteral("statement"), statement}};
+            const QString statement = CatalogueSql(v).toString();
+            const QVariantMap key{{QStringLiteral("catalogue"), catalogue},
+                                  {QStringLiteral("statement"), statement}};
             QList<QVariantList> rows;
             QString sqlError;
             bool ok = ExecSql(seen, key, &rows, nullptr, &sqlError);
@@ -309,7 +348,8 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
                 db.rollback();
                 // A kept database made from another version of the catalogue cannot take it.
                 const QString where = FFile.isEmpty() ? QString() : QStringLiteral(" in ") + FFile;
-                return fail(QStringLiteral("%1%2: %3 (%4)").arg(QLatin1String(section), where, sqlError, statement));
+                return fail(
+                    QStringLiteral("%1%2: %3 (%4)").arg(QLatin1String(section), where, sqlError, statement));
             }
         }
     }
@@ -317,9 +357,127 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
         return fail(QStringLiteral("not stored: ") + db.lastError().text());
     for (auto it = procedures.begin(); it != procedures.end(); ++it)
         FProcedures.insert(it.key(), it.value());
+    const QJsonObject appserver = root.value(QStringLiteral("appserver")).toObject();
+    const QJsonObject sigs = appserver.value(QStringLiteral("signatures")).toObject();
+    for (auto it = sigs.begin(); it != sigs.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue &v : it.value().toArray())
+            names << v.toString();
+        FSignatures.insert(it.key().toLower(), names);
+    }
+    const QJsonObject rights = appserver.value(QStringLiteral("rights")).toObject();
+    for (auto it = rights.begin(); it != rights.end(); ++it) {
+        const QJsonArray a = it.value().toArray();
+        FRightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
+    }
     FCatalogues << catalogue;
+    FCatalogueContent.insert(catalogue, root);
     FLoadedPaths << path;
-    return true;
+    return loLoaded;
+}
+
+QStringList TSpHost::AppServerSignature(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FSignatures.value(name.toLower());
+}
+
+QStringList TSpHost::AppServerRight(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FRightOf.value(name.toLower());
+}
+
+TSpHost::TParam TSpHost::ParamOf(const QJsonValue &declaration, QString *problem)
+{
+    static const QStringList types{QStringLiteral("string"), QStringLiteral("int"), QStringLiteral("float"),
+                                   QStringLiteral("any")};
+    TParam param;
+    if (declaration.isObject()) {
+        const QJsonObject o = declaration.toObject();
+        param.Type = o.value(QStringLiteral("type")).toString(QStringLiteral("any"));
+        param.Optional = o.value(QStringLiteral("optional")).toBool();
+        param.HasDefault = o.contains(QStringLiteral("default"));
+        param.Default = o.value(QStringLiteral("default"));
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.key() != QLatin1String("type") && it.key() != QLatin1String("optional") &&
+                it.key() != QLatin1String("default"))
+                *problem = QStringLiteral("unknown key %1").arg(it.key());
+        }
+    } else if (declaration.isString()) {
+        param.Type = declaration.toString();
+        if (param.Type.endsWith(u'?')) {
+            param.Optional = true;
+            param.Type.chop(1);
+        }
+    } else {
+        *problem = QStringLiteral("a type name or an object with type, optional and default");
+    }
+    if (problem->isEmpty() && !types.contains(param.Type.toLower()))
+        *problem = QStringLiteral("unknown type %1").arg(param.Type);
+    return param;
+}
+
+QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    static const char *const kinds[] = {"exec", "check", "rows", "out"};
+    QList<TSpProcedureInfo> infos;
+    for (const TProcedure &p : FProcedures) {
+        TSpProcedureInfo info;
+        info.Name = p.Name;
+        info.Catalogue = p.Catalogue;
+        info.ErrorTexts = p.ErrorTexts;
+        for (auto it = p.Params.begin(); it != p.Params.end(); ++it)
+            info.ParamTypes.insert(it.key(), it->Type);
+        for (const TStep &step : p.Steps)
+            info.Steps.append({QLatin1String(kinds[step.Kind]), step.Sql});
+        infos << info;
+    }
+    return infos;
+}
+
+bool TSpHost::Prepares(const QString &sql, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QSqlQuery query(Db());
+    const bool ok = query.prepare(sql);
+    if (!ok && error)
+        *error = query.lastError().text();
+    return ok;
+}
+
+QStringList TSpHost::ColumnsOf(const QString &sql, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    const QVariantMap none;
+    QStringList columns;
+    ExecSql(QStringLiteral("SAVEPOINT quorcolumns"), none, nullptr, nullptr, nullptr);
+    if (!ExecSql(sql, none, nullptr, &columns, error))
+        columns.clear();
+    ExecSql(QStringLiteral("ROLLBACK TO quorcolumns"), none, nullptr, nullptr, nullptr);
+    ExecSql(QStringLiteral("RELEASE quorcolumns"), none, nullptr, nullptr, nullptr);
+    return columns;
+}
+
+QList<TSpMalformedCall> TSpHost::MalformedCalls() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FMalformed;
+}
+
+void TSpHost::NoteMalformedCall(const TSpMalformedCall &call)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    qWarning("sphost: malformed call of %s: %s %s", qPrintable(call.Procedure), qPrintable(call.Parameter),
+             qPrintable(call.Problem));
+    FMalformed.append(call);
+}
+
+void TSpHost::ClearMalformedCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FMalformed.clear();
 }
 
 QStringList TSpHost::LoadErrors() const
@@ -430,16 +588,33 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
         return finish(result, {}, result.Error);
     }
     const TProcedure &proc = *procIt;
+    auto malformed = [&](const QString &param, const QString &problem) {
+        FMalformed.append(TSpMalformedCall{call.Name, param, problem});
+        qWarning("sphost: malformed call of %s: %s %s", qPrintable(call.Name), qPrintable(param),
+                 qPrintable(problem));
+        result.Code = SpCodeBadParameter;
+        result.Error = QStringLiteral("%1: parameter %2 %3").arg(call.Name, param, problem);
+        return finish(result, {}, result.Error);
+    };
     QVariantMap params;
-    for (auto it = proc.Params.begin(); it != proc.Params.end(); ++it)
-        params.insert(it.key(), QVariant());
     for (auto it = call.InParams.begin(); it != call.InParams.end(); ++it) {
-        if (!proc.Params.contains(it.key()) || !TypeMatches(proc.Params.value(it.key()), it.value())) {
-            result.Code = SpCodeBadParameter;
-            result.Error = QStringLiteral("Parameter %1 is unknown or of the wrong type").arg(it.key());
-            return finish(result, {}, result.Error);
-        }
+        const auto declared = proc.Params.constFind(it.key());
+        if (declared == proc.Params.constEnd())
+            return malformed(it.key(), QStringLiteral("is not a parameter of the procedure"));
+        const QString problem = TypeProblem(declared->Type, it.value());
+        if (!problem.isEmpty())
+            return malformed(it.key(), problem);
         params.insert(it.key(), JsonToSql(it.value()));
+    }
+    for (auto it = proc.Params.begin(); it != proc.Params.end(); ++it) {
+        if (call.InParams.contains(it.key()))
+            continue;
+        if (it->HasDefault)
+            params.insert(it.key(), JsonToSql(it->Default));
+        else if (it->Optional)
+            params.insert(it.key(), QVariant());
+        else
+            return malformed(it.key(), QStringLiteral("is missing"));
     }
     params.insert(QStringLiteral("session_user"), session.UserName);
     params.insert(QStringLiteral("session_company"), session.Company);
@@ -483,15 +658,28 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
             break;
         }
         case TStep::skOut:
-            if (!rows.isEmpty()) {
-                for (int i = 0; i < columns.size(); ++i) {
-                    if (columns[i] == QLatin1String("FaultMessage"))
-                        fault = rows.first().value(i).toString();
-                    else
-                        out.insert(columns[i], SqlToJson(rows.first().value(i)));
-                }
+            // Without a row the step still gives its columns, as nulls.
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant value = rows.isEmpty() ? QVariant() : rows.first().value(i);
+                if (columns[i] == QLatin1String("FaultMessage"))
+                    fault = value.toString();
+                else
+                    out.insert(columns[i], SqlToJson(value));
             }
             break;
+        }
+    }
+    // An output the call asks for must be one the procedure gives.
+    for (const QString &name : call.OutNames) {
+        if (name != QLatin1String("FaultMessage") && !out.contains(name)) {
+            FMalformed.append(
+                TSpMalformedCall{call.Name, name, QStringLiteral("is not an output of the procedure")});
+            qWarning("sphost: malformed call of %s: output %s not produced", qPrintable(call.Name),
+                     qPrintable(name));
+            result.Code = SpCodeBadParameter;
+            result.Error = QStringLiteral("%1: output parameter %2 is not an output of the procedure")
+                               .arg(call.Name, name);
+            return finish(result, out, result.Error);
         }
     }
     result.Code = 0;

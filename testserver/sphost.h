@@ -11,11 +11,12 @@
 // kept there, and a catalogue's tables and seed rows go into the file once,
 // so that the rows written by the calls survive the next start.
 //
-// Adding a subsystem's catalogue: write testserver/catalogue/<name>.json, list
-// it in a resource file of its own in testserver/ (prefix "/", file
-// catalogue/<name>.json). The test server is a static library, so the code that
-// serves the subsystem calls Q_INIT_RESOURCE(<resource file name>) and then
-// LoadNewCatalogues() on the host (or LoadCatalogue with any path).
+// Adding a subsystem's catalogue: write testserver/catalogue/<name>.json. The
+// build puts every file of that folder under :/catalogue and every host loads
+// them all at its start (base.json first, then by name; one that needs the
+// tables of a later one is tried again after it), except those marked
+// "autoload": false, which their caller loads with LoadCatalogue. See
+// docs/testserver.md.
 #pragma once
 
 #include "base/batchcall.h"
@@ -74,6 +75,25 @@ struct TSpBatchResult
     QString FailedProcedure;
 };
 
+// A call the host refused because it did not fit the procedure: a required input left out, an
+// undeclared input, an input of the wrong JSON type, or an output the procedure does not give.
+struct TSpMalformedCall
+{
+    QString Procedure;
+    QString Parameter;
+    QString Problem;
+};
+
+// A procedure as its catalogue defines it (for tools that check catalogues).
+struct TSpProcedureInfo
+{
+    QString Name;
+    QString Catalogue;
+    QString ErrorTexts;                   // the operation whose error texts the client shows
+    QMap<QString, QString> ParamTypes;    // declared inputs and their types
+    QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out") and statement
+};
+
 // Who calls (the gateway knows it from the request).
 struct TSpSession
 {
@@ -96,7 +116,8 @@ class TSpHost
 public:
     // Creates the database (in memory, or the SQLite file DatabaseFile, opened as it is when it
     // exists) and loads every catalogue under :/catalogue (base.json first, then by name).
-    explicit TSpHost(const QString &DatabaseFile = QString());
+    // BuiltInCatalogues false: none at all, for tools that load the catalogues they check.
+    explicit TSpHost(const QString &DatabaseFile = QString(), bool BuiltInCatalogues = true);
     ~TSpHost();
     TSpHost(const TSpHost &) = delete;
     TSpHost &operator=(const TSpHost &) = delete;
@@ -108,8 +129,14 @@ public:
     // statement of its tables and seed runs once in the life of the database: statements a kept
     // database has seen before are skipped, new ones are run.
     bool LoadCatalogue(const QString &path, QString *error = nullptr);
-    // Loads the catalogues under :/catalogue that are not loaded yet; the number loaded.
+    // Loading a catalogue that is loaded already (the same subsystem with the same content, from its
+    // resource or its source file) does nothing and succeeds.
+    // Loads the catalogues under :/catalogue that are not loaded yet (but those marked "autoload":
+    // false); the number loaded.
     int LoadNewCatalogues();
+    // Loads these catalogues in order, trying those that fail again after the others as long as one
+    // more loads; the number loaded. The reasons of those that could not be loaded go to LoadErrors.
+    int LoadCatalogues(const QStringList &paths);
     QStringList Catalogues() const;
     // Why catalogues could not be loaded, one text each, in the order they failed.
     QStringList LoadErrors() const;
@@ -117,6 +144,11 @@ public:
     bool HasProcedure(const QString &name) const;
     // A procedure that may be called without the session's Authorization.
     bool IsAnonymous(const QString &name) const;
+    // The application server's view of a procedure (the "appserver" section of its catalogue): its
+    // positional arguments ("name" input, "&name" output, "=name" both), and the access function and
+    // right it needs (empty when none).
+    QStringList AppServerSignature(const QString &name) const;
+    QStringList AppServerRight(const QString &name) const;
 
     TSpResult Call(const TSpCall &call, const TSpSession &session);
     TSpBatchResult CallBatch(const QList<TSpCall> &calls, TBatchMode mode, const TSpSession &session);
@@ -125,6 +157,19 @@ public:
     void ClearFaults();
     // Calls of a procedure so far (also those answered by a fault).
     int CallCount(const QString &procedure) const;
+    // The calls refused so far for not fitting their procedure, in order (answered with
+    // SpCodeBadParameter and a FaultMessage naming the parameter).
+    QList<TSpMalformedCall> MalformedCalls() const;
+    void ClearMalformedCalls();
+    // Notes a call that a front end refused for not fitting (a wrong active_user).
+    void NoteMalformedCall(const TSpMalformedCall &call);
+
+    // The procedures as their catalogues define them, by name.
+    QList<TSpProcedureInfo> ProcedureInfos() const;
+    // Whether a statement prepares on the database (tables and columns exist); the reason when not.
+    bool Prepares(const QString &sql, QString *error);
+    // The columns a query gives, run with every parameter null and undone after.
+    QStringList ColumnsOf(const QString &sql, QString *error);
 
     // Direct access for tests and tools, with named parameters (":name" -> value).
     QList<QVariantList> Query(const QString &sql, const QVariantMap &params = {});
@@ -139,12 +184,20 @@ private:
         enum TKind { skExec, skCheck, skRows, skOut } Kind = skExec;
         QString Sql;
     };
+    struct TParam
+    {
+        QString Type; // "string" | "INT" | "float" | "any"
+        bool Optional = false;
+        bool HasDefault = false;
+        QJsonValue Default;
+    };
     struct TProcedure
     {
         QString Name;
         QString Catalogue;
-        QMap<QString, QString> Params; // name -> "string" | "INT" | "any"
+        QMap<QString, TParam> Params;
         bool Anonymous = false;
+        QString ErrorTexts; // the operation whose error texts the client shows for its codes
         QList<TStep> Steps;
     };
     struct TFaultState
@@ -154,8 +207,11 @@ private:
         int Applied = 0;
     };
 
+    enum TLoadOutcome { loLoaded, loSkipped, loFailed };
+
+    static TParam ParamOf(const QJsonValue &declaration, QString *problem);
     QSqlDatabase Db();
-    bool LoadCatalogueLocked(const QString &path, QString *error);
+    TLoadOutcome LoadCatalogueLocked(const QString &path, QString *error, bool automatic);
     TSpResult Run(const TSpCall &call, const TSpSession &session);
     TSpResult RunInSavepoint(const TSpCall &call, const TSpSession &session, int depth);
     bool ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows,
@@ -171,7 +227,11 @@ private:
     QStringList FCatalogues;
     QStringList FLoadedPaths;
     QStringList FLoadErrors;
-    QMap<QString, TFaultState> FFaults; // by lower-case name
+    QMap<QString, QJsonObject> FCatalogueContent; // by subsystem
+    QMap<QString, QStringList> FSignatures;       // by lower-case name
+    QMap<QString, QStringList> FRightOf;          // by lower-case name: class, right
+    QMap<QString, TFaultState> FFaults;           // by lower-case name
     QMap<QString, int> FCallCounts;
+    QList<TSpMalformedCall> FMalformed;
     std::function<QDateTime()> FClock;
 };

@@ -195,6 +195,43 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     EXPECT_TRUE(s.Conn.IsConnected()) << "a refused call keeps the connection";
 }
 
+// A method or provider acts for the logged-in user only: active_user is that user, by name or by
+// agent id; another user's is refused and noted as a malformed call, and so is an argument left out.
+TEST(AppServerRoad, ActiveUserAndArgumentsAreChecked)
+{
+    TServed s;
+    s.LogIn();
+    const int before = s.Phonebooks();
+    int id = 0, root = 0;
+    EXPECT_THROW(
+        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Theirs"), 3, id, root),
+        ERQDatabaseException);
+    EXPECT_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString()), ERQDatabaseException);
+    EXPECT_EQ(s.Phonebooks(), before);
+    ASSERT_EQ(s.Host.MalformedCalls().size(), 2);
+    for (const TSpMalformedCall &call : s.Host.MalformedCalls())
+        EXPECT_EQ(call.Parameter, QStringLiteral("active_user")) << call.Procedure.toStdString();
+    EXPECT_EQ(s.Host.MalformedCalls().first().Procedure, QStringLiteral("APhonebookAdd2"));
+    EXPECT_EQ(s.Host.MalformedCalls().last().Procedure, QStringLiteral("APhonebookGetByScopeProvider"));
+    s.Host.ClearMalformedCalls();
+
+    const QString adminId =
+        s.Host.Query(QStringLiteral("SELECT agent_id FROM agent WHERE agent_name = 'admin'"))
+            .value(0)
+            .value(0)
+            .toString();
+    EXPECT_NO_THROW(s.Conn.PhonebookAdd(adminId, QString(), QStringLiteral("Mine"), 3, id, root));
+    EXPECT_EQ(s.Phonebooks(), before + 1);
+
+    TAppSrvArgs shortArgs{QStringLiteral("admin"),
+                          QStringLiteral("agent1")}; // encrypted_password, force left out
+    EXPECT_THROW(s.Conn.GetAppServer().Invoke(QStringLiteral("AAgentPasswordChange"), shortArgs),
+                 EAppSrvCallError);
+    ASSERT_EQ(s.Host.MalformedCalls().size(), 1);
+    EXPECT_EQ(s.Host.MalformedCalls().first().Parameter, QStringLiteral("encrypted_password"));
+    s.Host.ClearMalformedCalls();
+}
+
 TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
 {
     TServed s;

@@ -15,9 +15,10 @@ namespace {
 
 const TSpSession Admin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
 
+// A call as the client makes it: the inputs not given are sent empty.
 TSpCall Call(const QString &name, const QJsonObject &in = {})
 {
-    return TSpCall{name, in, {}, {}};
+    return TSpCall{name, ClientInputs(name, in), {}, {}};
 }
 
 int Count(TSpHost &host, const QString &sql, const QVariantMap &params = {})
@@ -55,7 +56,9 @@ TEST_F(DatabaseFile, CallsSurviveTheNextStartAndTheSeedGoesInOnce)
         EXPECT_TRUE(QFile::exists(File()));
         EXPECT_EQ(Param(host, "Greeting"), QStringLiteral("Hello"));
         params = Count(host, "SELECT COUNT(*) FROM param");
-        EXPECT_EQ(host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "kept"}}), Admin).Code, 0);
+        EXPECT_EQ(
+            host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "kept"}}), Admin).Code,
+            0);
         EXPECT_EQ(host.Call(Call("AdminLogAdd2", {{"operation", "modify"}}), Admin).Code, 0);
         // A failed call leaves nothing in the file either.
         EXPECT_NE(host.Call(Call("AdminLogAdd2", {{"operation", "rename"}}), Admin).Code, 0);
@@ -78,7 +81,8 @@ TEST_F(DatabaseFile, CallsSurviveTheNextStartAndTheSeedGoesInOnce)
     // The in-memory database of another host is its own.
     TSpHost memory;
     EXPECT_TRUE(memory.DatabaseFile().isEmpty());
-    EXPECT_EQ(memory.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "mine"}}), Admin).Code, 0);
+    EXPECT_EQ(
+        memory.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "mine"}}), Admin).Code, 0);
     EXPECT_EQ(Param(fresh, "Greeting"), QStringLiteral("Hello"));
 }
 
@@ -131,8 +135,13 @@ TEST_F(DatabaseFile, DemoRowsOnceOnTopOfTheSeed)
         EXPECT_GE(Count(host, "SELECT COUNT(*) FROM role"), 5);
         EXPECT_EQ(Param(host, "welcomeText"), QStringLiteral("Welcome to Quor"));
         // Every user of the demo has a role, every area is admin's as a whole.
-        EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM agent WHERE agent_name NOT IN (SELECT agent_name FROM agent_role)"), 0);
-        EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM orgarea WHERE orgarea_name NOT IN (SELECT orgarea_name FROM appsrv_user_area WHERE agent_name = 'admin' AND subarea_name = '')"), 0);
+        EXPECT_EQ(
+            Count(host,
+                  "SELECT COUNT(*) FROM agent WHERE agent_name NOT IN (SELECT agent_name FROM agent_role)"),
+            0);
+        EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM orgarea WHERE orgarea_name NOT IN (SELECT orgarea_name "
+                              "FROM appsrv_user_area WHERE agent_name = 'admin' AND subarea_name = '')"),
+                  0);
         const TSpResult rights = host.Call(Call("AccessFunctionGetByCurrent"), Admin);
         EXPECT_EQ(rights.Code, 0);
         EXPECT_GE(rights.Rows.size(), 10);
@@ -181,7 +190,8 @@ TEST(ProductVersions, CurrentAndHistory)
     EXPECT_EQ(history.Rows.size(), Count(host, "SELECT COUNT(*) FROM product_version"));
     EXPECT_GT(history.Rows.size(), current.Rows.size());
     for (qsizetype i = 1; i < history.Rows.size(); ++i)
-        EXPECT_GE(history.Rows.at(i - 1).toArray().at(2).toString(), history.Rows.at(i).toArray().at(2).toString());
+        EXPECT_GE(history.Rows.at(i - 1).toArray().at(2).toString(),
+                  history.Rows.at(i).toArray().at(2).toString());
 }
 
 } // namespace

@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -159,4 +164,79 @@ TEST_F(FixtureClient, ScriptedAnswers)
         EXPECT_EQ(connect->Result(), c.ConnectResult);
         Send<TCloseSocketReply>(std::make_unique<TCloseSocketMsg>());
     }
+}
+
+// ---- The program's demo mode ------------------------------------------------------------------------
+
+TEST(FixtureOptions, UsersResultsAndPort)
+{
+    struct Case
+    {
+        QStringList Arguments;
+        const char *Error; // a part of the reason; nullptr: accepted
+        QStringList Users; // name:password:central:appserver
+        quint16 Port;
+    } cases[] = {
+        {{"--fixture"}, nullptr, {}, 0},
+        {{"--user", "bob:pa:ss", "--appserver-port", "4711"}, nullptr, {"bob:pa:ss:ok:ok"}, 4711},
+        {{"--central-result", "bob:accountLocked", "--user", "bob:pw", "--appserver-result",
+          "bob:passwordExpired", "--user", "eve:x"},
+         nullptr,
+         {"bob:pw:accountLocked:passwordExpired", "eve:x:ok:ok"},
+         0},
+        {{"--user", "bob:pw", "--central-result", "alice:accountLocked"}, "unknown user alice", {}, 0},
+        {{"--user", "bob:pw", "--appserver-result", "bob"}, "takes NAME:RESULT", {}, 0},
+        {{"--appserver-port", "70000"}, "invalid port", {}, 0},
+    };
+    for (const Case &c : cases) {
+        const TFixtureOptions o = ParseFixtureOptions(c.Arguments);
+        const std::string args = c.Arguments.join(' ').toStdString();
+        if (c.Error) {
+            EXPECT_TRUE(o.Error.contains(QLatin1String(c.Error))) << args << ": " << o.Error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(o.Error.isEmpty()) << args << ": " << o.Error.toStdString();
+        QStringList users;
+        for (const TFixtureUser &u : o.Users)
+            users << QStringList{u.Name, u.Password, u.CentralResult, u.AppServerResult}.join(':');
+        EXPECT_EQ(users, c.Users) << args;
+        EXPECT_EQ(o.AppServerPort, c.Port) << args;
+    }
+}
+
+// Run as a person would, without QUOR_USER_HIVE: the connection goes into a hive of the run's own,
+// printed and removed at the end; the user's own settings folder is never made.
+TEST(FixtureProgram, WithoutAHiveLeavesTheUsersSettingsAlone)
+{
+    App();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char *name : {"QUOR_USER_HIVE", "XDG_CONFIG_HOME", "QUOR_FIXTURE_USER"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+    QDir(home.path()).mkpath(QStringLiteral("tmp"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    const QString binary =
+        qEnvironmentVariable("QUOR_TEST_BINARY_DIR") + QStringLiteral("/bin/quor-testserver");
+    program.start(binary, {QStringLiteral("--fixture"), QStringLiteral("--lifetime"), QStringLiteral("2"),
+                           QStringLiteral("--appserver-port"), QString::number(port)});
+    ASSERT_TRUE(program.waitForFinished(60000)) << binary.toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nready\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nappserver %1\n").arg(port))) << out.toStdString();
+    const QRegularExpression hiveLine(QStringLiteral("^hive (.+)$"), QRegularExpression::MultilineOption);
+    const QString hive = hiveLine.match(out).captured(1);
+    ASSERT_FALSE(hive.isEmpty()) << out.toStdString();
+    EXPECT_TRUE(hive.startsWith(home.filePath(QStringLiteral("tmp/quor-fixture-")))) << hive.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(hive)) << "the run's own hive is removed at the end";
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".config/Quor"))));
 }

@@ -55,10 +55,11 @@ TEST(Gateway, RequestChecks)
     const QByteArray single =
         "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=A%26B%20Co&userName=admin";
     const QByteArray bundle = "/vqClient/quorAdmin/api/callSP/v2/bundle/?company=A%26B%20Co&userName=admin";
-    const QByteArray body = "{\"inParams\":{\"param_name\":\"Greeting\"},\"resultFormat\":\"flatList\"}";
-    const QByteArray calls =
-        "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Greeting\","
-        "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}";
+    const QByteArray body =
+        "{\"inParams\":{\"orgarea_name\":\"\",\"param_name\":\"Greeting\"},\"resultFormat\":\"flatList\"}";
+    const QByteArray calls = "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"orgarea_name\":\"\","
+                             "\"param_name\":\"Greeting\","
+                             "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}";
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     const Headers good{
         {"Authorization", auth}, {"Content-Type", "application/json"}, {"User-Agent", "Quor Admin"}};
@@ -102,7 +103,8 @@ TEST(Gateway, RequestChecks)
         {"resultFormat not last", "POST", single, "{\"resultFormat\":\"flatList\",\"inParams\":{\"a\":1}}",
          good, 400},
         {"not ASCII", "POST", single,
-         "{\"inParams\":{\"param_name\":\"Gr\xc3\xa4\"},\"resultFormat\":\"flatList\"}", good, 400},
+         "{\"inParams\":{\"orgarea_name\":\"\",\"param_name\":\"Gr\xc3\xa4\"},\"resultFormat\":\"flatList\"}",
+         good, 400},
         {"not JSON", "POST", single, "{\"inParams\":", good, 400},
         {"okResultCodes without 0", "POST", bundle,
          "{\"spCallList\":[{\"spName\":\"ParamSet\",\"okResultCodes\":[5]}],\"resultFormat\":\"flatList\"}",
@@ -131,7 +133,8 @@ TEST(Gateway, ReplyShapes)
     const TRawReply single =
         RawRequest(bed.Gateway().Port(), "POST",
                    "/vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=&userName=admin",
-                   "{\"inParams\":{\"param_name\":\"MaxSessions\"},\"outParams\":{\"max_value\":\"INT\"},"
+                   "{\"inParams\":{\"orgarea_name\":\"\",\"param_name\":\"MaxSessions\"},\"outParams\":{"
+                   "\"max_value\":\"INT\"},"
                    "\"resultFormat\":\"flatList\"}",
                    head);
     EXPECT_EQ(
@@ -144,13 +147,13 @@ TEST(Gateway, ReplyShapes)
                   {{"data",
                     QJsonObject({{"columns", QJsonArray({"param_name", "param_value", "param_type"})},
                                  {"rows", QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})})}})}})}}));
-    const TRawReply batch = RawRequest(bed.Gateway().Port(), "POST",
-                                       "/vqClient/quorAdmin/api/callSP/v1/batch/?company=&userName=admin",
-                                       "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"param_"
-                                       "name\":\"Greeting\",\"param_value\":\"x\"}},"
-                                       "{\"spName\":\"ParamSet\",\"inParams\":{\"param_name\":\"Nope\","
-                                       "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}",
-                                       head);
+    const TRawReply batch = RawRequest(
+        bed.Gateway().Port(), "POST", "/vqClient/quorAdmin/api/callSP/v1/batch/?company=&userName=admin",
+        "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"orgarea_name\":\"\",\"param_"
+        "name\":\"Greeting\",\"param_value\":\"x\"}},"
+        "{\"spName\":\"ParamSet\",\"inParams\":{\"orgarea_name\":\"\",\"param_name\":\"Nope\","
+        "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}",
+        head);
     EXPECT_EQ(QJsonDocument::fromJson(batch.Body).object(),
               QJsonObject({{"result", QJsonObject({{"resultCode", 1},
                                                    {"status", "error"},

@@ -14,10 +14,17 @@ namespace {
 
 const TSpSession Admin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
 
+// A call as the client makes it: the inputs not given are sent empty.
 TSpCall Call(const QString &name, const QJsonObject &in = {}, const QStringList &out = {},
              const QList<int> &ok = {})
 {
-    return TSpCall{name, in, out, ok};
+    return TSpCall{name, ClientInputs(name, in), out, ok};
+}
+
+// A call with exactly these inputs.
+TSpCall Raw(const QString &name, const QJsonObject &in = {}, const QStringList &out = {})
+{
+    return TSpCall{name, in, out, {}};
 }
 
 QString Param(TSpHost &host, const QString &name)
@@ -49,12 +56,14 @@ TEST_F(SpHost, BaseCatalogue)
 TEST_F(SpHost, ValuesAreBoundNeverSpliced)
 {
     const QString hostile = QStringLiteral("x'); DROP TABLE param; -- :param_name \"q\"");
+    const int rows = Host.Query("SELECT COUNT(*) FROM param").value(0).value(0).toInt();
+    ASSERT_GE(rows, 3);
     TSpResult r = Host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", hostile}}), Admin);
     EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
     EXPECT_EQ(Param(Host, "Greeting"), hostile);
     r = Host.Call(Call("ParamGetByName", {{"param_name", "Greeting' OR '1'='1"}}), Admin);
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM param").value(0).value(0).toInt(), 3);
+    EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM param").value(0).value(0).toInt(), rows);
 }
 
 TEST_F(SpHost, InputChecksAndCodes)
@@ -84,18 +93,85 @@ TEST_F(SpHost, InputChecksAndCodes)
     // Only the last call got through; failed ones left nothing behind.
     EXPECT_EQ(Host.Query("SELECT COUNT(*), MAX(required_ticket) FROM admin_log").value(0),
               QVariantList({1, 1}));
+    EXPECT_EQ(Host.MalformedCalls().size(), 4);
+    Host.ClearMalformedCalls();
+}
+
+// A call must fit its procedure: every declared input given (but those marked optional or with a
+// default), none undeclared, each of its declared JSON type, and every output asked for one the
+// procedure gives. A call that does not fit fails naming the parameter and is noted.
+TEST_F(SpHost, StrictCalls)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("strict.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"json({"subsystem": "strict", "procedures": [
+        {"name": "StrictEcho",
+         "params": {"text": "string", "number": "INT", "note": "string?", "count": {"type": "INT", "default": 7}},
+         "steps": [{"out": ["SELECT :text AS text, :number AS number,", "  :note AS note, :count AS count"]}]}]})json");
+    f.close();
+    QString error;
+    ASSERT_TRUE(Host.LoadCatalogue(f.fileName(), &error)) << error.toStdString();
+
+    struct Case
+    {
+        const char *Name;
+        TSpCall Call;
+        const char *Parameter; // named in the FaultMessage; nullptr: the call fits
+    } cases[] = {
+        {"missing required", Raw("ParamSet", {{"orgarea_name", ""}, {"param_name", "Greeting"}}),
+         "param_value"},
+        {"missing required input of a password change",
+         Raw("AgentPasswordChange",
+             {{"agent_name", "admin"}, {"decrypted_password", "x"}, {"force_pwd_change", 0}}),
+         "encrypted_password"},
+        {"undeclared",
+         Raw("ParamGetByName", {{"orgarea_name", ""}, {"param_name", "Greeting"}, {"extra", 1}}), "extra"},
+        {"number for a text", Raw("ParamGetByName", {{"orgarea_name", ""}, {"param_name", 5}}), "param_name"},
+        {"text for a number", Raw("StrictEcho", {{"text", "a"}, {"number", "1"}}), "number"},
+        {"fraction for a number", Raw("StrictEcho", {{"text", "a"}, {"number", 1.5}}), "number"},
+        {"unproduced output", Raw("StrictEcho", {{"text", "a"}, {"number", 1}}, {"text", "nope"}), "nope"},
+        {"optional and default left out",
+         Raw("StrictEcho", {{"text", "a"}, {"number", 1}}, {"note", "count"}), nullptr},
+        {"null for any type", Raw("StrictEcho", {{"text", QJsonValue()}, {"number", QJsonValue()}}), nullptr},
+    };
+    for (const Case &c : cases) {
+        Host.ClearMalformedCalls();
+        const TSpResult r = Host.Call(c.Call, Admin);
+        if (!c.Parameter) {
+            EXPECT_EQ(r.Code, 0) << c.Name << ": " << r.Error.toStdString();
+            EXPECT_TRUE(Host.MalformedCalls().isEmpty()) << c.Name;
+            continue;
+        }
+        EXPECT_EQ(r.Code, SpCodeBadParameter) << c.Name;
+        EXPECT_FALSE(r.Ok) << c.Name;
+        const QString fault = r.OutParams.value("FaultMessage").toString();
+        EXPECT_TRUE(fault.contains(QStringLiteral("parameter %1 ").arg(c.Parameter)))
+            << c.Name << ": " << fault.toStdString();
+        ASSERT_EQ(Host.MalformedCalls().size(), 1) << c.Name;
+        EXPECT_EQ(Host.MalformedCalls().first().Procedure, c.Call.Name) << c.Name;
+        EXPECT_EQ(Host.MalformedCalls().first().Parameter, QString::fromLatin1(c.Parameter)) << c.Name;
+    }
+    // The one with defaults got them; a refused call changed nothing.
+    const TSpResult r =
+        Host.Call(Raw("StrictEcho", {{"text", "a"}, {"number", 1}}, {"note", "count"}), Admin);
+    EXPECT_TRUE(r.OutParams.value("note").isNull());
+    EXPECT_EQ(r.OutParams.value("count").toInt(), 7);
+    EXPECT_EQ(Param(Host, "Greeting"), QStringLiteral("Hello"));
+    Host.ClearMalformedCalls();
 }
 
 TEST_F(SpHost, OutputParametersAndRows)
 {
     TSpResult r = Host.Call(
-        Call("ParamGetByName", {{"param_name", "MaxSessions"}}, {"max_value", "param_value", "nope"}), Admin);
+        Call("ParamGetByName", {{"param_name", "MaxSessions"}}, {"max_value", "param_value", "min_value"}),
+        Admin);
     ASSERT_EQ(r.Code, 0);
     EXPECT_TRUE(r.HasOutParams);
-    EXPECT_EQ(r.OutParams.keys(), QStringList({"max_value", "nope", "param_value"}));
+    EXPECT_EQ(r.OutParams.keys(), QStringList({"max_value", "min_value", "param_value"}));
     EXPECT_EQ(r.OutParams.value("max_value").toInt(), 100);
     EXPECT_EQ(r.OutParams.value("param_value").toString(), QStringLiteral("10"));
-    EXPECT_TRUE(r.OutParams.value("nope").isNull());
+    EXPECT_EQ(r.OutParams.value("min_value").toInt(), 1);
     EXPECT_TRUE(r.HasData);
     EXPECT_EQ(r.Columns, QJsonArray({"param_name", "param_value", "param_type"}));
     EXPECT_EQ(r.Rows, QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})}));
@@ -176,7 +252,7 @@ TEST_F(SpHost, CataloguesOfOtherSubsystems)
         f.write(text);
         return f.fileName();
     };
-    const QString good = write("groups.json", R"json({"subsystem": "groups",
+    const QString good = write("extension.json", R"json({"subsystem": "extension",
         "tables": ["CREATE TABLE agent_group (group_name TEXT PRIMARY KEY, orgarea_name TEXT NOT NULL)"],
         "seed": ["INSERT INTO agent_group VALUES ('g1', 'Sales')"],
         "procedures": [{"name": "GroupAdd", "params": {"group_name": "string", "orgarea_name": "string"},
@@ -185,7 +261,7 @@ TEST_F(SpHost, CataloguesOfOtherSubsystems)
                        {"name": "GroupGetAll", "steps": [{"rows": "SELECT group_name, orgarea_name FROM agent_group ORDER BY group_name"}]}]})json");
     QString error;
     ASSERT_TRUE(Host.LoadCatalogue(good, &error)) << error.toStdString();
-    EXPECT_TRUE(Host.Catalogues().contains("groups"));
+    EXPECT_TRUE(Host.Catalogues().contains("extension"));
     EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g2"}, {"orgarea_name", "Support"}}), Admin).Code,
               0);
     EXPECT_EQ(Host.Call(Call("GroupAdd", {{"group_name", "g3"}, {"orgarea_name", "Mars"}}), Admin).Code, 3);
@@ -219,6 +295,75 @@ TEST_F(SpHost, SeveralThreads)
         Host.Call(Call("AdminLogAdd2", {{"operation", "modify"}}), Admin);
     other.join();
     EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM admin_log").value(0).value(0).toInt(), 40);
+}
+
+} // namespace
+
+namespace {
+
+// The table shorthand is an input form only: it gives the steps written out by hand.
+TEST(SpHostForms, TableShorthandExpandsToTheHandWrittenSteps)
+{
+    auto app = EnsureCoreApplication();
+    QTemporaryDir dir;
+    auto load = [&dir](TSpHost &host, const char *name, const QByteArray &text) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QString error;
+        EXPECT_TRUE(host.LoadCatalogue(f.fileName(), &error)) << name << ": " << error.toStdString();
+    };
+    const QByteArray table =
+        R"j(["CREATE TABLE tag (tag_id INTEGER PRIMARY KEY AUTOINCREMENT, label TEXT NOT NULL)"])j";
+    TSpHost shortHost(QString(), false);
+    load(shortHost, "short.json", R"j({"tables": )j" + table + R"j(, "procedures": [
+        {"table": "tag", "key": {"tag_id": "INT"}, "columns": {"label": "string"}, "generated": true,
+         "unique": ["label"], "exists": 2, "missing": 1,
+         "get": "TagGet", "add": "TagAdd", "change": "TagChange", "delete": "TagDel"}]})j");
+    TSpHost handHost(QString(), false);
+    load(handHost, "hand.json", R"j({"tables": )j" + table + R"j(, "procedures": [
+        {"name": "TagGet", "steps": [{"rows": "SELECT tag_id, label FROM tag ORDER BY tag_id"}]},
+        {"name": "TagAdd", "params": {"label": "string"}, "steps": [
+          {"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM tag WHERE label = :label) THEN 2 ELSE 0 END"},
+          {"exec": "INSERT INTO tag (label) VALUES (:label)"},
+          {"out": "SELECT last_insert_rowid() AS tag_id"}]},
+        {"name": "TagChange", "params": {"tag_id": "INT", "label": "string"}, "steps": [
+          {"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM tag WHERE tag_id = :tag_id) THEN 0 ELSE 1 END"},
+          {"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM tag WHERE (label = :label) AND NOT (tag_id = :tag_id)) THEN 2 ELSE 0 END"},
+          {"exec": "UPDATE tag SET label = :label WHERE tag_id = :tag_id"}]},
+        {"name": "TagDel", "params": {"tag_id": "INT"}, "steps": [
+          {"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM tag WHERE tag_id = :tag_id) THEN 0 ELSE 1 END"},
+          {"exec": "DELETE FROM tag WHERE tag_id = :tag_id"}]}]})j");
+    const QList<TSpProcedureInfo> expanded = shortHost.ProcedureInfos();
+    const QList<TSpProcedureInfo> written = handHost.ProcedureInfos();
+    ASSERT_EQ(expanded.size(), written.size());
+    for (qsizetype i = 0; i < expanded.size(); ++i) {
+        EXPECT_EQ(expanded[i].Name, written[i].Name);
+        EXPECT_EQ(expanded[i].ParamTypes, written[i].ParamTypes) << written[i].Name.toStdString();
+        EXPECT_EQ(expanded[i].Steps, written[i].Steps) << written[i].Name.toStdString();
+    }
+    // And so the same calls give the same results and state.
+    const TSpSession session{QStringLiteral("admin"), QString()};
+    const QList<TSpCall> calls{Call("TagAdd", {{"label", "red"}}, {"tag_id"}),
+                               Call("TagAdd", {{"label", "red"}}),
+                               Call("TagAdd", {{"label", "blue"}}, {"tag_id"}),
+                               Call("TagChange", {{"tag_id", 2}, {"label", "red"}}),
+                               Call("TagChange", {{"tag_id", 2}, {"label", "green"}}),
+                               Call("TagDel", {{"tag_id", 7}}),
+                               Call("TagDel", {{"tag_id", 1}}),
+                               Call("TagGet")};
+    QList<int> codes;
+    for (const TSpCall &c : calls) {
+        const TSpResult a = shortHost.Call(c, session);
+        const TSpResult b = handHost.Call(c, session);
+        EXPECT_EQ(a.Code, b.Code) << c.Name.toStdString();
+        EXPECT_EQ(a.OutParams, b.OutParams) << c.Name.toStdString();
+        EXPECT_EQ(a.Rows, b.Rows) << c.Name.toStdString();
+        codes << a.Code;
+    }
+    EXPECT_EQ(codes, QList<int>({0, 2, 0, 2, 0, 1, 0, 0}));
+    EXPECT_EQ(shortHost.Call(Call("TagGet"), session).Rows, QJsonArray({QJsonArray({2, "green"})}));
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+#include "cataloguecheck.h"
+
+#include "appserver.h"
+#include "catalogueformat.h"
+#include "sphost.h"
+
+#include "base/errortexts.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The parameters the host gives every procedure.
+const QStringList HostParams{QStringLiteral("session_user"), QStringLiteral("session_company"),
+                             QStringLiteral("now")};
+
+QString Quote(const QStringList &names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<int> CheckCodes(const QString &checkSql)
+{
+    static const QRegularExpression literal(QStringLiteral("\\b(?:THEN|ELSE)\\s+(-?\\d+)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<int> codes;
+    auto it = literal.globalMatch(checkSql);
+    while (it.hasNext()) {
+        const int code = it.next().captured(1).toInt();
+        if (code != 0 && !codes.contains(code))
+            codes << code;
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
+{
+    QList<TCatalogueProblem> problems;
+    TSpHost host(QString(), false);
+    host.LoadCatalogues(files);
+    for (const QString &e : host.LoadErrors())
+        problems.append({QStringLiteral("load"), e});
+
+    for (const TSpProcedureInfo &proc : host.ProcedureInfos()) {
+        const QString where = proc.Catalogue + QLatin1Char('/') + proc.Name;
+        QStringList used;
+        QStringList produced;
+        for (const auto &[kind, sql] : proc.Steps) {
+            QString error;
+            if (!host.Prepares(sql, &error)) {
+                problems.append(
+                    {where, QStringLiteral("%1 step does not prepare: %2 (%3)").arg(kind, error, sql)});
+                continue;
+            }
+            for (const QString &p : SqlPlaceholders(sql)) {
+                if (!used.contains(p))
+                    used << p;
+            }
+            if (kind == QLatin1String("out"))
+                produced += host.ColumnsOf(sql, nullptr);
+        }
+        QStringList unused;
+        for (auto it = proc.ParamTypes.begin(); it != proc.ParamTypes.end(); ++it) {
+            // active_user names the caller; the application server checks it against the session.
+            if (!used.contains(it.key()) && it.key() != QLatin1String("active_user"))
+                unused << it.key();
+        }
+        if (!unused.isEmpty())
+            problems.append({where, QStringLiteral("declared but not used: ") + Quote(unused)});
+        QStringList undeclared;
+        for (const QString &p : std::as_const(used)) {
+            if (!proc.ParamTypes.contains(p) && !HostParams.contains(p))
+                undeclared << p;
+        }
+        if (!undeclared.isEmpty())
+            problems.append({where, QStringLiteral("used but not declared: ") + Quote(undeclared)});
+
+        // The client shows the texts of the operation's codes where it has texts for it.
+        if (HasErrorTexts(proc.ErrorTexts)) {
+            const QStringList texts = ErrorTextsOf(proc.ErrorTexts);
+            for (const auto &[kind, sql] : proc.Steps) {
+                if (kind != QLatin1String("check"))
+                    continue;
+                for (const int code : CheckCodes(sql)) {
+                    // 1000 and 2000 have texts of their own; the first text may be the general one.
+                    if (code == 1000 || code == 2000 || code < 0)
+                        continue;
+                    if (code > texts.size() || (code > 1 && texts.at(code - 1).isEmpty()))
+                        problems.append({where, QStringLiteral("result code %1 has no error text for %2")
+                                                    .arg(QString::number(code), proc.ErrorTexts)});
+                }
+            }
+        }
+
+        // The application server's signature names the procedure's inputs and outputs.
+        const QStringList sig = host.AppServerSignature(proc.Name);
+        if (!sig.isEmpty()) {
+            QStringList inputs;
+            for (const QString &slot : sig) {
+                if (slot.startsWith(u'&') || slot.startsWith(u'=')) {
+                    if (!produced.contains(slot.mid(1)))
+                        problems.append(
+                            {where, QStringLiteral("signature output %1 is not produced").arg(slot.mid(1))});
+                }
+                if (!slot.startsWith(u'&'))
+                    inputs << (slot.startsWith(u'=') ? slot.mid(1) : slot);
+            }
+            QStringList declared = proc.ParamTypes.keys();
+            std::sort(inputs.begin(), inputs.end());
+            if (inputs != declared)
+                problems.append({where, QStringLiteral("signature inputs (%1) are not the declared ones (%2)")
+                                            .arg(Quote(inputs), Quote(declared))});
+        }
+    }
+    return problems;
+}
+
+QList<TClientCall> ClientCalls(const QStringList &sourceDirs)
+{
+    // The call sites that name a procedure, method or provider: the batch and direct calls of the REST
+    // road, the application server's methods, the readers of the model and shell that take the name.
+    static const QRegularExpression call(
+        QStringLiteral("\\b(AddCall|CallSP|CallSPRows|CallSPOut|Invoke|Call|AddRead|RunAccessCall|"
+                       "CallAppServer|TProductVersionList)\\(\\s*QStringLiteral\\(\"([A-Za-z]\\w*)\"\\)"));
+    static const QStringList appServerSites{QStringLiteral("Invoke"), QStringLiteral("Call"),
+                                            QStringLiteral("RunAccessCall"), QStringLiteral("CallAppServer")};
+    static const QRegularExpression provider(
+        QStringLiteral("\\b(TAppSrvDataSet)\\s+\\w+\\(\\s*QStringLiteral\\(\"\\w*\"\\),\\s*"
+                       "QStringLiteral\\(\"([A-Za-z]\\w*)\"\\)"));
+    QList<TClientCall> calls;
+    QSet<QString> seen;
+    for (const QString &dir : sourceDirs) {
+        QDirIterator it(dir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList paths;
+        while (it.hasNext())
+            paths << it.next();
+        std::sort(paths.begin(), paths.end());
+        for (const QString &path : std::as_const(paths)) {
+            if (path.contains(QStringLiteral("/tests/")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const QRegularExpression *re : {&call, &provider}) {
+                auto m = re->globalMatch(text);
+                while (m.hasNext()) {
+                    const QRegularExpressionMatch match = m.next();
+                    const QString name = match.captured(2);
+                    const bool appServer = match.captured(1) == QLatin1String("TAppSrvDataSet") ||
+                                           appServerSites.contains(match.captured(1));
+                    if (seen.contains(name.toLower()))
+                        continue;
+                    seen.insert(name.toLower());
+                    const int line = int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+                    calls.append({name, QStringLiteral("%1:%2").arg(path, QString::number(line)), appServer});
+                }
+            }
+        }
+    }
+    return calls;
+}
+
+QList<TCatalogueProblem> CheckClientCalls(const QStringList &sourceDirs, const QStringList &files)
+{
+    TSpHost host(QString(), false);
+    host.LoadCatalogues(files);
+    const QStringList own = TAppServerFrontEnd::OwnMethods();
+    QList<TCatalogueProblem> problems;
+    for (const TClientCall &c : ClientCalls(sourceDirs)) {
+        if (own.contains(c.Name, Qt::CaseInsensitive))
+            continue;
+        if (!host.HasProcedure(c.Name))
+            problems.append({c.Where, QStringLiteral("%1 is not in any catalogue").arg(c.Name)});
+        else if (c.AppServer && host.AppServerSignature(c.Name).isEmpty())
+            problems.append({c.Where, QStringLiteral("%1 has no application-server signature").arg(c.Name)});
+    }
+    return problems;
+}

@@ -410,10 +410,10 @@ TDelimitedReader::TDelimitedReader(const QString &text, QChar delimiter, QChar q
 }
 
 TDelimitedReader::TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
-                                   QChar quote, qsizetype maxRecordChars)
+                                   QChar quote, qsizetype maxRecordChars, qsizetype chunkBytes)
     : FDelimiter(delimiter), FQuote(quote), FDevice(&device),
-      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false),
-      FMaxRecordChars(maxRecordChars)
+      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false), FMaxRecordChars(maxRecordChars),
+      FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
 {
 }
 
@@ -432,11 +432,11 @@ bool TDelimitedReader::Fill(qsizetype atLeast)
         FPos = 0;
     }
     const qsizetype before = FText.size();
-    const qsizetype want = before + std::max<qsizetype>(atLeast, ChunkBytes);
+    const qsizetype want = before + std::max<qsizetype>(atLeast, FChunkBytes);
     char buffer[ChunkBytes];
     QList<qsizetype> bad;
     while (FText.size() < want && !FEof) {
-        const qint64 n = FDevice->read(buffer, sizeof buffer);
+        const qint64 n = FDevice->read(buffer, FChunkBytes);
         if (n < 0) {
             FError = QStringLiteral("Cannot read the file: %1").arg(FDevice->errorString());
             FEof = true;

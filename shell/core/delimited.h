@@ -84,8 +84,10 @@ public:
 
     TDelimitedReader(const QString &text, QChar delimiter, QChar quote = u'"');
     // The device's bytes from its current position in the encoding.
+    // chunkBytes: the bytes read at a time (tests make it small to cut records anywhere).
     TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
-                     QChar quote = u'"', qsizetype maxRecordChars = DefaultMaxRecordChars);
+                     QChar quote = u'"', qsizetype maxRecordChars = DefaultMaxRecordChars,
+                     qsizetype chunkBytes = 64 * 1024);
     ~TDelimitedReader();
     TDelimitedReader(TDelimitedReader &&) noexcept;
 
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TTextDecoder> FDecoder;
     bool FEof = true;
     qsizetype FMaxRecordChars = DefaultMaxRecordChars;
+    qsizetype FChunkBytes = 64 * 1024;
     qint64 FBase = 0;   // characters dropped before FText
     QList<qint64> FBad; // positions of undecodable bytes, counted from the start
     qsizetype FBadNext = 0;

@@ -1200,8 +1200,24 @@ template <typename Sink>
 bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const TWorkbookLimits &limits,
                   qint64 maxRecords, QString &error, Sink &&sink)
 {
-    qint64 total = 0;
     const QString lineEnd = QLatin1String(DelimitedRecordEnd);
+    // First the least the text can take (quotes aside): a sheet far beyond the
+    // bound is refused before a character of it is written.
+    qint64 total = 0;
+    for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
+        const TWorkbookRow &row = sheet.Rows[r];
+        total += lineEnd.size() + qint64(row.size() > 0 ? row.size() - 1 : 0) * delimiter.size();
+        for (qsizetype i = 0; i < row.FilledCount() && total <= limits.MaxTextChars; ++i) {
+            const TWorkbookCell &cell = row.CellAt(i);
+            total += cell.Type == wcText || cell.Type == wcError ? cell.Text.size() : 1;
+        }
+        if (total > limits.MaxTextChars) {
+            error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                                 .arg(sheet.Name, QString::number(limits.MaxTextChars)));
+            return false;
+        }
+    }
+    total = 0;
     QString record;
     for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
         const TWorkbookRow &row = sheet.Rows[r];

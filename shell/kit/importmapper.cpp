@@ -646,7 +646,9 @@ void TImportMapperForm::FileChanged()
     auto source = std::make_unique<TImportSource>();
     if (!source->Open(name, type, error, PreviewScanBytes)) {
         btnOK->setEnabled(false);
-        if (type == ftXLS || type == ftXLSX) {
+        if (error.contains(name)) {
+            ShowInfo(error); // a limit's message names the file itself
+        } else if (type == ftXLS || type == ftXLSX) {
             ShowInfo(tr("The workbook %1 cannot be read: %2").arg(name, error));
         } else {
             ShowInfo(tr("The file %1 cannot be read: %2").arg(name, error));

@@ -1,18 +1,29 @@
-// Grid export writers against LibreOffice, in one run: 100,000 rows of 10
-// columns exported to a workbook (.xlsx) and to CSV through the export
-// writers, and LibreOffice converting that same CSV to .xlsx (when
-// libreoffice or soffice is on the path; that leg is skipped otherwise).
-// Prints each time and the ratio (ours / LibreOffice; below 1 means faster).
+// Grid export writers and the import against their floors, in one run:
+//   - 100,000 rows of 10 columns exported to a workbook (.xlsx) through the
+//     export writers, against libxlsxwriter called directly on the same rows
+//     (the library's own floor, constant-memory mode as ours);
+//   - the same rows to CSV, against a plain buffered writer of the same bytes
+//     (the quoting rule in a few lines, one large buffer);
+//   - the import of a generated CSV of 100 MB (RunImport on the file, as the
+//     import dialog runs it) against Python's csv module reading the same file,
+//     each in a process of its own, with its time and peak memory.
+// Prints each time, peak and the ratio (ours / floor; below 1 means faster or
+// smaller). LibreOffice converting the CSV to .xlsx is printed too when it is
+// on the path.
 //
-//   export_bench [rows (100000)]
+//   export_bench [rows (100000)] [import megabytes (100)]
 //
-// The LibreOffice time includes its start-up, as a user's conversion would.
+// Run it from a Release build: a sanitized build measures the sanitizer.
 #include "exportwriters.h"
+#include "importlogic.h"
 #include "workbook.h"
+
+#include <xlsxwriter.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +32,14 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -76,12 +95,203 @@ double Export(const QString &fileName, TExportWriter &writer, const QList<QStrin
     return ms;
 }
 
+// libxlsxwriter alone on the same rows: the group row merged and bold, the
+// captions bold, every cell a string, in constant-memory mode.
+double DirectXlsx(const QString &fileName, const QList<QStringList> &data)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray name = QFile::encodeName(fileName);
+    QByteArray tmp = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    lxw_workbook_options options;
+    std::memset(&options, 0, sizeof options);
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    worksheet_merge_range(sheet, 0, 1, 0, 3, "Group", bold);
+    for (int c = 0; c < kCols; ++c) {
+        const QByteArray caption = QStringLiteral("Column %1").arg(QString::number(c + 1)).toUtf8();
+        worksheet_write_string(sheet, 1, lxw_col_t(c), caption.constData(), bold);
+    }
+    for (qsizetype r = 0; r < data.size(); ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const QByteArray utf8 = data[r][c].toUtf8();
+            worksheet_write_string(sheet, lxw_row_t(r + 2), lxw_col_t(c), utf8.constData(), nullptr);
+        }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) {
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The data rows as CSV with the export's quoting, by hand into one buffer
+// written in large pieces.
+double PlainCsv(const QString &fileName, const QList<QStringList> &data)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::FILE *out = std::fopen(QFile::encodeName(fileName).constData(), "wb");
+    if (!out) {
+        return -1;
+    }
+    static char buffer[1 << 20];
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::string line;
+    for (const QStringList &row : data) {
+        line.clear();
+        for (int c = 0; c < row.size(); ++c) {
+            if (c > 0) {
+                line += ',';
+            }
+            const QByteArray utf8 = row[c].toUtf8();
+            const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n');
+            if (!quote) {
+                line.append(utf8.constData(), size_t(utf8.size()));
+                continue;
+            }
+            line += '"';
+            for (const char ch : utf8) {
+                line += ch;
+                if (ch == '"') {
+                    line += '"';
+                }
+            }
+            line += '"';
+        }
+        line += "\r\n";
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+    std::fclose(out);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A CSV of about megabytes MB: ten columns of names, numbers, dates and quoted texts.
+qint64 MakeImportFile(const QString &fileName, int megabytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return -1;
+    }
+    QByteArray chunk;
+    qint64 rows = 0;
+    const qint64 target = qint64(megabytes) << 20;
+    while (file.size() + chunk.size() < target) {
+        const QByteArray n = QByteArray::number(rows);
+        chunk += "user" + n + ",First" + n + ",Last " + n + ",queue-" + QByteArray::number(rows % 97) +
+                 ",\"Dept, " + QByteArray::number(rows % 13) + "\"," + QByteArray::number(rows * 7 % 100000) +
+                 ",2024-01-" + QByteArray::number(1 + rows % 28) + ",agent,\"say \"\"hi\"\"\",end\r\n";
+        ++rows;
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    return rows;
+}
+
+struct TChildRun
+{
+    double Ms = -1;
+    long PeakKb = 0;
+    QByteArray Output;
+};
+
+// Runs a program in a process of its own: its time and its peak resident memory.
+TChildRun RunChild(const QStringList &args, const QStringList &extraEnv = {})
+{
+    TChildRun run;
+    QList<QByteArray> argBytes;
+    for (const QString &a : args) {
+        argBytes.append(QFile::encodeName(a));
+    }
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    QList<QByteArray> envBytes;
+    for (char **e = environ; *e; ++e) {
+        envBytes.append(QByteArray(*e));
+    }
+    for (const QString &e : extraEnv) {
+        envBytes.append(e.toUtf8());
+    }
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        run.Output.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        run.Ms = double(timer.nsecsElapsed()) / 1e6;
+        run.PeakKb = usage.ru_maxrss;
+    }
+    return run;
+}
+
+// The child of the import leg: the file imported as the import dialog runs it.
+int ImportChild(const QString &fileName)
+{
+    TImportJob job;
+    job.SourceFile = fileName;
+    job.SourceType = ftCSV;
+    job.Split.Delimiter = u',';
+    job.Mapping = TFieldMapping::Identity(10);
+    qint64 rows = 0;
+    qint64 chars = 0;
+    const TImportOutcome out = RunImport(job, [&](const QStringList &values, QString &, bool &) {
+        ++rows;
+        chars += values.last().size();
+    });
+    if (out.Result != 1) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(out.Failure));
+        return 1;
+    }
+    std::printf("%lld %lld\n", static_cast<long long>(rows), static_cast<long long>(chars));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--import-child") == 0) {
+        return ImportChild(QString::fromLocal8Bit(argv[2]));
+    }
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const int importMb = argc > 2 ? std::max(1, atoi(argv[2])) : 100;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -92,22 +302,62 @@ int main(int argc, char **argv)
 
     TWorkbookExportWriter xlsx;
     const double xlsxMs = Export(dir.filePath("rows.xlsx"), xlsx, data);
+    const double directMs = DirectXlsx(dir.filePath("direct.xlsx"), data);
     TDelimitedExportWriter csv(ftCSV);
     const double csvMs = Export(dir.filePath("rows.csv"), csv, data);
-    if (xlsxMs < 0 || csvMs < 0) {
+    const double plainMs = PlainCsv(dir.filePath("plain.csv"), data);
+    if (xlsxMs < 0 || csvMs < 0 || directMs < 0 || plainMs < 0) {
         return 1;
     }
-    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs,
-                QFileInfo(dir.filePath("rows.xlsx")).size());
-    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs,
-                QFileInfo(dir.filePath("rows.csv")).size());
+    QFile ours(dir.filePath("rows.csv"));
+    QFile plain(dir.filePath("plain.csv"));
+    ours.open(QIODevice::ReadOnly);
+    plain.open(QIODevice::ReadOnly);
+    const bool sameBytes = ours.readAll().endsWith(plain.readAll());
+    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs, QFileInfo(dir.filePath("rows.xlsx")).size());
+    std::printf("  libxlsxwriter directly  %10.1f ms  (%lld bytes)\n", directMs,
+                QFileInfo(dir.filePath("direct.xlsx")).size());
+    std::printf("  ratio ours .xlsx / libxlsxwriter: %.3f\n", xlsxMs / directMs);
+    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs, QFileInfo(dir.filePath("rows.csv")).size());
+    std::printf("  plain buffered writer  %10.1f ms  (the same data bytes: %s)\n", plainMs,
+                sameBytes ? "yes" : "NO");
+    std::printf("  ratio ours .csv / plain writer: %.3f\n", csvMs / plainMs);
+
+    // Import: ours and Python's csv module, each in a process of its own.
+    const QString importFile = dir.filePath("import.csv");
+    const qint64 importRows = MakeImportFile(importFile, importMb);
+    std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
+                QFileInfo(importFile).size());
+    const TChildRun ourImport = RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
+                                         {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
+    const TChildRun python =
+        RunChild({"/usr/bin/python3", "-c",
+                  "import csv, sys\n"
+                  "rows = chars = 0\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                  "    for row in csv.reader(f):\n"
+                  "        rows += 1\n"
+                  "        chars += len(row[-1])\n"
+                  "print(rows, chars)\n",
+                  importFile});
+    if (ourImport.Ms < 0 || python.Ms < 0) {
+        std::fprintf(stderr, "an import leg failed\n");
+        return 1;
+    }
+    std::printf("  ours    %10.1f ms  peak %7.1f MB  (%s)\n", ourImport.Ms, ourImport.PeakKb / 1024.0,
+                ourImport.Output.trimmed().constData());
+    std::printf("  Python  %10.1f ms  peak %7.1f MB  (%s)\n", python.Ms, python.PeakKb / 1024.0,
+                python.Output.trimmed().constData());
+    std::printf("  ratio ours / Python: time %.3f, peak memory %.3f%s\n", ourImport.Ms / python.Ms,
+                double(ourImport.PeakKb) / double(python.PeakKb),
+                ourImport.Output.trimmed() == python.Output.trimmed() ? "" : "  (rows DIFFER)");
+    std::printf("  our peak %s 64 MB\n", ourImport.PeakKb < 64 * 1024 ? "below" : "ABOVE");
 
     QString office = QStandardPaths::findExecutable("libreoffice");
     if (office.isEmpty()) {
         office = QStandardPaths::findExecutable("soffice");
     }
     if (office.isEmpty()) {
-        std::printf("  LibreOffice: not installed, leg skipped\n");
         return 0;
     }
     // A profile of its own, so that a running office of the user is not involved.
@@ -125,8 +375,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double officeMs = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("  LibreOffice csv -> .xlsx %10.1f ms\n", officeMs);
-    std::printf("  ratio ours .xlsx / LibreOffice: %.3f\n", xlsxMs / officeMs);
-    std::printf("  ratio ours .csv + .xlsx / LibreOffice: %.3f\n", (csvMs + xlsxMs) / officeMs);
+    std::printf("  LibreOffice csv -> .xlsx %10.1f ms (ratio ours .xlsx / LibreOffice: %.3f)\n", officeMs,
+                xlsxMs / officeMs);
     return 0;
 }

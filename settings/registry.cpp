@@ -18,9 +18,11 @@
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -574,11 +576,49 @@ bool WriteAll(int fd, const QByteArray &data)
     return true;
 }
 
+// Removes the temporary copies that writers killed in the middle of ReplaceFile left beside the hive:
+// files named "<hive>.XXXXXX" (six letters or digits, as mkostemp makes them) last changed before
+// the write in progress began. Called under the hive's lock, so no live writer owns one.
+void RemoveStaleTemporaries(const QString &path, const timespec &writeStart)
+{
+    const QString folder = FolderOf(path);
+    const QByteArray prefix = QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1)) + '.';
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length != size_t(prefix.size()) + 6 ||
+            std::strncmp(entry->d_name, prefix.constData(), prefix.size()) != 0)
+            continue;
+        bool pattern = true;
+        for (size_t i = size_t(prefix.size()); i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(entry->d_name[i]);
+            pattern = pattern && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        }
+        struct stat st
+        {
+        };
+        if (!pattern || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        const bool older = st.st_mtim.tv_sec < writeStart.tv_sec || (st.st_mtim.tv_sec == writeStart.tv_sec &&
+                                                                     st.st_mtim.tv_nsec < writeStart.tv_nsec);
+        if (older)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // Replaces the file in one step: a temporary file beside it is written and synced, then renamed over
 // it. A new file of the machine-wide hive is readable by all and writable by its owner only; an
 // existing file keeps its mode, less any group or other write bit on the machine-wide hive.
 bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QString &err)
 {
+    timespec writeStart{};
+    ::clock_gettime(CLOCK_REALTIME, &writeStart);
+    RemoveStaleTemporaries(path, writeStart);
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = machine ? 0644 : 0600;
     struct stat st

@@ -3,6 +3,7 @@
 // Each check returns an empty text when the property holds, else what failed.
 #pragma once
 
+#include "framecipher.h"
 #include "msgparser.h"
 
 #include <QByteArray>
@@ -109,6 +110,60 @@ inline QString CheckGetNextMsg(const QByteArray &Bytes)
         }
     }
     return QString();
+}
+
+// The encrypted stream as the port reads it: frames cut from any bytes do not
+// depend on how the bytes are split into reads, a partial frame stays in the
+// buffer with its missing length told right, frames written by EncryptFrame
+// read back as their messages, and the plain text goes on to the message
+// cutter safely. The first byte keys the cipher, the second picks the reads.
+inline QString CheckFrameStream(const QByteArray &Bytes)
+{
+    if (Bytes.size() < 2) {
+        return QString();
+    }
+    const QByteArray key = Bytes.left(1) + QByteArray(SessionKeyLength - 1, '\0');
+    const int step = 1 + static_cast<unsigned char>(Bytes[1]) % 11;
+    const QByteArray rest = Bytes.mid(2);
+
+    auto feed = [&](const QByteArray &stream, int pieceSize, QByteArray &buffer) {
+        TDesEncryptDecrypt cipher(key);
+        QByteArray plain;
+        for (qsizetype pos = 0; pos < stream.size(); pos += pieceSize) {
+            plain += DecryptMsgs(cipher, stream.mid(pos, pieceSize), buffer);
+        }
+        return plain;
+    };
+    // Any bytes as a cipher stream.
+    QByteArray wholeBuffer;
+    TDesEncryptDecrypt cipher(key);
+    const QByteArray whole = DecryptMsgs(cipher, rest, wholeBuffer);
+    QByteArray pieceBuffer;
+    if (feed(rest, step, pieceBuffer) != whole || pieceBuffer != wholeBuffer) {
+        return "frames depend on the size of the reads";
+    }
+    const qint64 missing = MissingFrameBytes(wholeBuffer);
+    if (wholeBuffer.size() < FrameHeaderLength ? missing != -1
+                                               : missing != qint64(ReadUInt32BE(wholeBuffer)) + FrameHeaderLength -
+                                                                wholeBuffer.size() ||
+                                                     missing <= 0) {
+        return "the missing length of a partial frame is wrong";
+    }
+    // Messages written as frames read back, whatever the reads.
+    const QList<QByteArray> messages = rest.split('\n');
+    QByteArray frames;
+    TDesEncryptDecrypt writer(key);
+    for (const QByteArray &message : messages) {
+        if (EncryptFrame(writer, message).size() != message.size() + FrameHeaderLength) {
+            return "a frame is not its message's length plus the header";
+        }
+        frames += EncryptFrame(writer, message);
+    }
+    QByteArray roundBuffer;
+    if (feed(frames, step, roundBuffer) != messages.join(QByteArray()) || !roundBuffer.isEmpty()) {
+        return "written frames do not read back as their messages";
+    }
+    return CheckGetNextMsg(whole);
 }
 
 } // namespace fuzzchecks

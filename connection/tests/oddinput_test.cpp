@@ -151,3 +151,41 @@ TEST(OddInputTest, GeneratedInputsReachTheReader)
     }
     EXPECT_GT(read, 0);
 }
+
+TEST(OddInputTest, FrameStreamOfOddBytes)
+{
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("\x02\x00", 2),
+        QByteArray("\x02\x03\x00\x00\x00", 5),                             // a header cut short
+        QByteArray("\x02\x01\x00\x00\x00\x00", 6),                         // an empty frame
+        QByteArray("\x7f\x02\x00\x00\x00\x05"
+                   "abcdefgh",
+                   14),                                                    // a frame and a partial header
+        QByteArray("\x10\x04\xff\xff\xff\xff"
+                   "x",
+                   7),                                                     // a frame far beyond the bound
+        QByteArray("\x03\x05{[request~ok~F]~a=[1]}\n{[reply~ok~F]}\n\n"), // messages as frames
+        QByteArray("\xfe\x0a") + QByteArray(3000, '\x00'),
+    };
+    int index = 0;
+    for (const QByteArray &bytes : cases) {
+        const QString failure = fuzzchecks::CheckFrameStream(bytes);
+        EXPECT_TRUE(failure.isEmpty()) << "case " << index << ": " << failure.toStdString();
+        ++index;
+    }
+    std::mt19937 random(20240518); // fixed: the same inputs on every run
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray bytes;
+        for (int n = byte(random); n > 0; --n) {
+            bytes += char(byte(random));
+        }
+        if (bytes.size() > 6 && i % 2 == 0) {
+            // A plausible header: a small length.
+            bytes[2] = bytes[3] = bytes[4] = 0;
+        }
+        const QString failure = fuzzchecks::CheckFrameStream(bytes);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    }
+}

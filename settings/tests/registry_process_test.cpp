@@ -3,11 +3,13 @@
 // helper program.
 #include "hive_helper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,42 @@ TEST_F(RegistryProcessTest, AWriterKilledInTheMiddleLeavesTheOldOrTheNewFile)
         for (int i = 0; i <= lastDone; ++i)
             EXPECT_EQ(values.value(prefix + QString::number(i), -1), i);
     }
+}
+
+TEST_F(RegistryProcessTest, TheNextWriterRemovesTheTemporaryFilesOfKilledWriters)
+{
+    // Writers killed at different moments; a temporary copy such a kill leaves is planted as well (a
+    // kill between mkostemp and rename is not certain to happen), together with files beside the
+    // hive that only look alike and must stay.
+    for (int round = 0; round < 5; ++round) {
+        QProcess writer;
+        Start(writer, {QStringLiteral("loop"), QStringLiteral("K%1_").arg(round)});
+        ASSERT_TRUE(writer.waitForReadyRead(ProcessWaitMs)) << writer.readAllStandardError().toStdString();
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(ProcessWaitMs));
+    }
+    const QString folder = QFileInfo(UserHive()).absolutePath();
+    QByteArray planted = QFile::encodeName(UserHive()) + ".XXXXXX";
+    const int fd = ::mkostemp(planted.data(), O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "{\"Soft", 6), 6);
+    ::close(fd);
+    const QStringList lookAlikes = {QFileInfo(UserHive()).fileName() + QStringLiteral(".keep"),
+                                    QFileInfo(UserHive()).fileName() + QStringLiteral(".ab-123"),
+                                    QStringLiteral("other.json.Ab12Cd")};
+    for (const QString &name : lookAlikes)
+        WriteFile(folder + u'/' + name, "kept");
+
+    PutInteger(HKEY_CURRENT_USER, TestKey, QStringLiteral("after"), 1);
+
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QString hiveName = QFileInfo(UserHive()).fileName();
+    QStringList expected = lookAlikes;
+    expected << hiveName << hiveName + QStringLiteral(".lock");
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(GetInteger(HKEY_CURRENT_USER, TestKey, QStringLiteral("after")), 1);
+    EXPECT_TRUE(FDamageReports.isEmpty()) << FDamageReports.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteIt)

@@ -2,7 +2,12 @@
 
 #include "base/textutils.h"
 
+#include <QBuffer>
+#include <QIODevice>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -144,36 +149,421 @@ QStringList SplitFixedWidth(QStringView line, int width)
     return pieces;
 }
 
+namespace {
+
+// The valid UTF-8 sequence at p with n bytes there: its length, 0 when it is
+// cut off by the end of the bytes, -1 when the first byte starts no valid sequence.
+int Utf8SequenceLength(const uchar *p, qsizetype n)
+{
+    const uchar c = p[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c == 0xE0) {
+        length = 3;
+        low = 0xA0;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+        length = 3;
+    } else if (c == 0xED) {
+        length = 3;
+        high = 0x9F; // no surrogates
+    } else if (c == 0xF0) {
+        length = 4;
+        low = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+        length = 4;
+    } else if (c == 0xF4) {
+        length = 4;
+        high = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (i >= n) {
+            return 0;
+        }
+        const uchar b = p[i];
+        if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) {
+            return -1;
+        }
+    }
+    return length;
+}
+
+bool IsAscii(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<uchar>(data[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr qsizetype ChunkBytes = 64 * 1024;
+
+} // namespace
+
+TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
+{
+    markSize = 0;
+    const qint64 start = device.pos();
+    const QByteArray head = device.peek(3);
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        markSize = 3;
+        return TTextEncoding::Utf8;
+    }
+    if (head.startsWith("\xFF\xFE")) {
+        markSize = 2;
+        return TTextEncoding::Utf16LE;
+    }
+    if (head.startsWith("\xFE\xFF")) {
+        markSize = 2;
+        return TTextEncoding::Utf16BE;
+    }
+    bool valid = true;
+    bool nonAscii = false;
+    qint64 scanned = 0;
+    QByteArray pending;
+    char buffer[ChunkBytes];
+    bool atEnd = false;
+    while (valid && (scanBytes < 0 || scanned < scanBytes)) {
+        const qint64 want =
+            scanBytes < 0 ? qint64(sizeof buffer) : std::min<qint64>(sizeof buffer, scanBytes - scanned);
+        const qint64 n = device.read(buffer, want);
+        if (n <= 0) {
+            atEnd = true;
+            break;
+        }
+        scanned += n;
+        pending.append(buffer, n);
+        const auto *p = reinterpret_cast<const uchar *>(pending.constData());
+        const qsizetype size = pending.size();
+        qsizetype i = 0;
+        while (i < size) {
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            nonAscii = true;
+            const int length = Utf8SequenceLength(p + i, size - i);
+            if (length < 0) {
+                valid = false;
+                break;
+            }
+            if (length == 0) {
+                break;
+            }
+            i += length;
+        }
+        pending.remove(0, i);
+    }
+    if (atEnd && !pending.isEmpty()) {
+        valid = false; // a sequence cut off by the end of the file
+    }
+    device.seek(start);
+    return valid && nonAscii ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
+}
+
+TTextDecoder::TTextDecoder(TTextEncoding encoding, int codePage)
+    : FEncoding(encoding), FCodePage(ResolveCodePage(codePage))
+{
+    if (FEncoding == TTextEncoding::CodePage) {
+        QByteArray ascii(128, '\0');
+        for (int i = 0; i < 128; ++i) {
+            ascii[i] = char(i);
+        }
+        FAsciiCompatible = CodePageToText(ascii, FCodePage) == QString::fromLatin1(ascii);
+    }
+}
+
+QString TTextDecoder::FaultText() const
+{
+    switch (FEncoding) {
+    case TTextEncoding::Utf8:
+        return QStringLiteral("The line holds bytes that are not valid UTF-8");
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
+        return QStringLiteral("The line holds bytes that are not valid UTF-16");
+    case TTextEncoding::CodePage:
+        break;
+    }
+    return QStringLiteral("The line holds bytes that code page %1 does not define")
+        .arg(QString::number(FCodePage));
+}
+
+void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &text, QList<qsizetype> &bad)
+{
+    FPending.append(data, size);
+    const QByteArray bytes = std::exchange(FPending, QByteArray());
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    switch (FEncoding) {
+    case TTextEncoding::Utf8: {
+        qsizetype segment = 0;
+        qsizetype i = 0;
+        while (i < n) {
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            const int length = Utf8SequenceLength(p + i, n - i);
+            if (length > 0) {
+                i += length;
+                continue;
+            }
+            if (length == 0 && !last) {
+                FPending = bytes.mid(i);
+                break;
+            }
+            text += QString::fromUtf8(bytes.constData() + segment, i - segment);
+            bad.append(text.size());
+            text += QChar(QChar::ReplacementCharacter);
+            ++i;
+            segment = i;
+        }
+        const qsizetype end = FPending.isEmpty() ? n : n - FPending.size();
+        text += QString::fromUtf8(bytes.constData() + segment, end - segment);
+        break;
+    }
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: {
+        const bool little = FEncoding == TTextEncoding::Utf16LE;
+        auto unit = [&](qsizetype at) {
+            return little ? char16_t(p[at] | (p[at + 1] << 8)) : char16_t((p[at] << 8) | p[at + 1]);
+        };
+        text.reserve(text.size() + n / 2);
+        qsizetype i = 0;
+        while (i + 1 < n) {
+            const char16_t u = unit(i);
+            if (QChar::isHighSurrogate(u)) {
+                if (i + 3 >= n) {
+                    if (!last) {
+                        break;
+                    }
+                } else if (QChar::isLowSurrogate(unit(i + 2))) {
+                    text += QChar(u);
+                    text += QChar(unit(i + 2));
+                    i += 4;
+                    continue;
+                }
+                bad.append(text.size());
+                text += QChar(QChar::ReplacementCharacter);
+            } else if (QChar::isLowSurrogate(u)) {
+                bad.append(text.size());
+                text += QChar(QChar::ReplacementCharacter);
+            } else {
+                text += QChar(u);
+            }
+            i += 2;
+        }
+        if (i < n) {
+            if (last) {
+                bad.append(text.size());
+                text += QChar(QChar::ReplacementCharacter);
+            } else {
+                FPending = bytes.mid(i);
+            }
+        }
+        break;
+    }
+    case TTextEncoding::CodePage: {
+        // Multi-byte code pages keep their state within a line: pieces end after a line feed.
+        qsizetype end = n;
+        if (!last) {
+            const qsizetype lf = bytes.lastIndexOf('\n');
+            if (lf >= 0) {
+                end = lf + 1;
+            } else if (n < 1024 * 1024) {
+                end = 0;
+            }
+            FPending = bytes.mid(end);
+        }
+        if (end == 0) {
+            break;
+        }
+        const QByteArray piece = end == n ? bytes : bytes.left(end);
+        if (FAsciiCompatible && IsAscii(piece.constData(), piece.size())) {
+            text += QString::fromLatin1(piece);
+            break;
+        }
+        const QString decoded = CodePageToText(piece, FCodePage);
+        const qsizetype base = text.size();
+        for (qsizetype k = decoded.indexOf(QChar(QChar::ReplacementCharacter)); k >= 0;
+             k = decoded.indexOf(QChar(QChar::ReplacementCharacter), k + 1)) {
+            bad.append(base + k);
+        }
+        text += decoded;
+        break;
+    }
+    }
+}
+
 TDelimitedReader::TDelimitedReader(const QString &text, QChar delimiter, QChar quote)
     : FText(text), FDelimiter(delimiter), FQuote(quote)
 {
 }
 
+TDelimitedReader::TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
+                                   QChar quote, qsizetype maxRecordChars, qsizetype chunkBytes)
+    : FDelimiter(delimiter), FQuote(quote), FDevice(&device),
+      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false), FMaxRecordChars(maxRecordChars),
+      FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
+{
+}
+
+TDelimitedReader::~TDelimitedReader() = default;
+TDelimitedReader::TDelimitedReader(TDelimitedReader &&) noexcept = default;
+
+bool TDelimitedReader::Fill(qsizetype atLeast)
+{
+    if (FEof) {
+        return false;
+    }
+    // What was read before goes; the record in progress stays.
+    if (FPos > 0) {
+        FText.remove(0, FPos);
+        FBase += FPos;
+        FPos = 0;
+    }
+    const qsizetype before = FText.size();
+    const qsizetype want = before + std::max<qsizetype>(atLeast, FChunkBytes);
+    char buffer[ChunkBytes];
+    QList<qsizetype> bad;
+    while (FText.size() < want && !FEof) {
+        const qint64 n = FDevice->read(buffer, FChunkBytes);
+        if (n < 0) {
+            FError = QStringLiteral("Cannot read the file: %1").arg(FDevice->errorString());
+            FEof = true;
+            break;
+        }
+        bad.clear();
+        FDecoder->Decode(buffer, qsizetype(n), n == 0, FText, bad);
+        for (const qsizetype b : bad) {
+            FBad.append(FBase + b);
+        }
+        if (n == 0) {
+            FEof = true;
+        }
+    }
+    return FText.size() > before;
+}
+
+bool TDelimitedReader::AtEnd()
+{
+    while (FPos >= FText.size()) {
+        if (!FError.isEmpty() || !Fill(0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDelimitedReader::NoteFault(qsizetype start, qsizetype end)
+{
+    FFault = TRecordFault::None;
+    const qint64 from = FBase + start;
+    const qint64 to = FBase + end;
+    while (FBadNext < FBad.size() && FBad[FBadNext] < from) {
+        ++FBadNext;
+    }
+    if (FBadNext < FBad.size() && FBad[FBadNext] < to) {
+        FFault = TRecordFault::Undecodable;
+    } else if (QStringView(FText).mid(start, end - start).contains(QChar(u'\0'))) {
+        FFault = TRecordFault::Nul;
+    }
+    // Drop the noted positions already passed, now and then.
+    if (FBadNext > 4096) {
+        FBad.remove(0, FBadNext);
+        FBadNext = 0;
+    }
+}
+
+QString TDelimitedReader::FaultText() const
+{
+    switch (FFault) {
+    case TRecordFault::None:
+        break;
+    case TRecordFault::Nul:
+        return QStringLiteral("The line holds a NUL character");
+    case TRecordFault::Undecodable:
+        return FDecoder ? FDecoder->FaultText() : QString();
+    }
+    return QString();
+}
+
 bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
 {
+    FFault = TRecordFault::None;
     if (AtEnd()) {
         fields.clear();
         return false;
     }
-    const qsizetype start = FPos;
+    qsizetype pos = FPos;
     qsizetype end = FPos;
-    ParseRecord(FText, FPos, FDelimiter, FQuote, true, fields, &end);
-    if (raw) {
-        *raw = FText.mid(start, end - start);
+    for (;;) {
+        pos = FPos;
+        ParseRecord(FText, pos, FDelimiter, FQuote, true, fields, &end);
+        const qsizetype n = FText.size();
+        // Whole when it ended at a line end known to be complete, or nothing follows.
+        const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
+        if (whole) {
+            break;
+        }
+        if (n - FPos > FMaxRecordChars) {
+            FError = QStringLiteral("A record is longer than %1 characters (a quote that is never closed?)")
+                         .arg(QString::number(FMaxRecordChars));
+            FText.clear();
+            FPos = 0;
+            FEof = true;
+            fields.clear();
+            return false;
+        }
+        Fill(n - FPos);
     }
+    NoteFault(FPos, end);
+    if (raw) {
+        *raw = FText.mid(FPos, end - FPos);
+    }
+    FPos = pos;
     return true;
 }
 
 bool TDelimitedReader::ReadLine(QString &line)
 {
+    FFault = TRecordFault::None;
     if (AtEnd()) {
         line.clear();
         return false;
     }
     qsizetype end = FPos;
-    while (end < FText.size() && !IsLineBreak(FText[end])) {
-        ++end;
+    for (;;) {
+        while (end < FText.size() && !IsLineBreak(FText[end])) {
+            ++end;
+        }
+        const qsizetype n = FText.size();
+        if (FEof || (end < n && (FText[end] == u'\n' || end + 1 < n))) {
+            break;
+        }
+        if (n - FPos > FMaxRecordChars) {
+            FError =
+                QStringLiteral("A line is longer than %1 characters").arg(QString::number(FMaxRecordChars));
+            FText.clear();
+            FPos = 0;
+            FEof = true;
+            line.clear();
+            return false;
+        }
+        const qsizetype done = end - FPos;
+        Fill(n - FPos);
+        end = FPos + done;
     }
+    NoteFault(FPos, end);
     line = FText.mid(FPos, end - FPos);
     FPos = end;
     if (FPos < FText.size() && FText[FPos] == u'\r') {
@@ -197,6 +587,13 @@ QString DecodeTextBytes(const QByteArray &bytes, int codePage)
     if (bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(QStringConverter::Utf16BE);
         return decoder.decode(bytes.mid(2));
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    int mark = 0;
+    if (DetectTextEncoding(buffer, -1, mark) == TTextEncoding::Utf8) {
+        return QString::fromUtf8(bytes);
     }
     return CodePageToText(bytes, ResolveCodePage(codePage));
 }

@@ -3,8 +3,10 @@
 #include "shell/core/delimited.h"
 #include "shell/core/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 // A rejected value is the row event's answer, not a fault of the program: no log entry.
 EMissingValue::EMissingValue(const QString &FieldName)
@@ -34,12 +36,16 @@ bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text
     if (type == ftXLS || type == ftXLSX) {
         TWorkbookData book;
         QString why;
-        if (!ReadWorkbookFile(fileName, book, &why)) {
+        if (!ReadWorkbookFile(fileName, book, &why, TWorkbookLimits(), 0)) {
             error = why;
             return false;
         }
         if (!book.Sheets.isEmpty()) {
-            text = WorkbookSheetToText(book.Sheets.first(), QStringLiteral("\t"));
+            text = WorkbookSheetToText(book.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits(), &why);
+            if (!why.isEmpty()) {
+                error = why;
+                return false;
+            }
         }
         return true;
     }
@@ -85,6 +91,79 @@ QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImpor
 {
     QList<QStringList> rows;
     TDelimitedReader reader = MakeReader(text, split);
+    QString line;
+    for (int i = 0; i < skip && reader.ReadLine(line); ++i) {
+    }
+    QStringList pieces;
+    while (rows.size() < maxRows && NextRecord(reader, split, pieces, line)) {
+        rows.append(pieces);
+    }
+    return rows;
+}
+
+TImportSource::TImportSource() = default;
+TImportSource::~TImportSource() = default;
+
+bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes,
+                         const TWorkbookLimits &limits)
+{
+    error.clear();
+    FFileName = fileName;
+    FFile.reset();
+    FConverted.reset();
+    FWorkbook = type == ftXLS || type == ftXLSX;
+    if (FWorkbook) {
+        FConverted =
+            std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quor-import-XXXXXX.txt"));
+        if (!FConverted->open()) {
+            error = QStringLiteral("Cannot create a temporary file: %1").arg(FConverted->errorString());
+            FConverted.reset();
+            return false;
+        }
+        if (!WorkbookToDelimitedText(fileName, *FConverted, &error, 0, QStringLiteral("\t"), limits) ||
+            !FConverted->flush()) {
+            if (error.isEmpty()) {
+                error = FConverted->errorString();
+            }
+            FConverted.reset();
+            return false;
+        }
+        FEncoding = TTextEncoding::Utf8;
+        FMarkSize = 3;
+        return true;
+    }
+    FFile = std::make_unique<QFile>(fileName);
+    if (!FFile->open(QIODevice::ReadOnly)) {
+        error = FFile->errorString();
+        FFile.reset();
+        return false;
+    }
+    FEncoding = DetectTextEncoding(*FFile, scanBytes, FMarkSize);
+    if (FFile->error() != QFileDevice::NoError) {
+        error = FFile->errorString();
+        FFile.reset();
+        return false;
+    }
+    return true;
+}
+
+TDelimitedReader TImportSource::Reader(const TImportSplit &split)
+{
+    QIODevice *device = FConverted ? static_cast<QIODevice *>(FConverted.get()) : FFile.get();
+    // Fixed-width lines know no quotes: a quote character would join lines.
+    const QChar quote = split.FixedWidth ? QChar() : split.Quote;
+    const QChar delimiter = split.FixedWidth ? QChar(u'\t') : split.Delimiter;
+    if (!device) {
+        return TDelimitedReader(QString(), delimiter, quote);
+    }
+    device->seek(FMarkSize);
+    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote);
+}
+
+QList<QStringList> TImportSource::ReadRecords(int skip, const TImportSplit &split, int maxRows)
+{
+    QList<QStringList> rows;
+    TDelimitedReader reader = Reader(split);
     QString line;
     for (int i = 0; i < skip && reader.ReadLine(line); ++i) {
     }
@@ -158,7 +237,20 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                 QStringLiteral("TImportMapper"), QStringLiteral("RunImport"),
                 QStringLiteral("Cannot create the log file %1: %2").arg(job.LogFileName, log.errorString()));
         }
-        TDelimitedReader reader = MakeReader(job.SourceText, job.Split);
+        TImportSource source;
+        if (!job.SourceFile.isEmpty()) {
+            QString why;
+            if (!source.Open(job.SourceFile, job.SourceType, why)) {
+                out.SourceFailed = true;
+                throw ERQException(
+                    QStringLiteral("TImportMapper"), QStringLiteral("RunImport"),
+                    why.contains(job.SourceFile)
+                        ? why
+                        : QStringLiteral("The file %1 cannot be read: %2").arg(job.SourceFile, why));
+            }
+        }
+        TDelimitedReader reader =
+            job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split) : source.Reader(job.Split);
         QString raw;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
             if (withLog) {
@@ -167,11 +259,13 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
         }
         QStringList pieces;
         while (NextRecord(reader, job.Split, pieces, raw)) {
-            const QStringList values = job.Mapping.Values(pieces);
-            QString errorText;
-            bool reject = job.Reject;
-            ++out.Lines;
-            onLine(values, errorText, reject);
+            QString errorText = reader.FaultText();
+            if (errorText.isEmpty()) {
+                const QStringList values = job.Mapping.Values(pieces);
+                bool reject = job.Reject;
+                ++out.Lines;
+                onLine(values, errorText, reject);
+            }
             if (!errorText.isEmpty()) {
                 ++out.Rejected;
                 out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(out.Rejected), errorText));
@@ -179,6 +273,13 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                     writeLog(raw);
                 }
             }
+        }
+        if (!reader.Error().isEmpty()) {
+            out.SourceFailed = true;
+            throw ERQException(QStringLiteral("TImportMapper"), QStringLiteral("RunImport"),
+                               QStringLiteral("The file %1 cannot be read: %2")
+                                   .arg(job.SourceFile.isEmpty() ? QStringLiteral("(text)") : job.SourceFile,
+                                        reader.Error()));
         }
     } catch (const ERQException &e) {
         out.Result = 3;

@@ -7,6 +7,8 @@
 
 #include "base/exceptions.h"
 #include "shell/core/datafiletypes.h"
+#include "shell/core/delimited.h"
+#include "shell/core/workbook.h"
 
 #include <QChar>
 #include <QList>
@@ -14,6 +16,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QFile;
+class QTemporaryFile;
 
 class QObject;
 class TImportMapperForm;
@@ -59,6 +65,38 @@ bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text
 // delimited source may span lines inside quotes; a fixed-width record is one line.
 QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImportSplit &split, int maxRows);
 
+// A source file read as a stream of text: a workbook (.xls, .xlsx) is
+// converted (its first sheet, tab-delimited, within the workbook limits) to a
+// temporary file of UTF-8 text, any other file is read as it stands, its
+// encoding told by its byte-order mark or, without one, by its bytes (see
+// DetectTextEncoding). Only a piece of the text is held at a time.
+class TImportSource
+{
+public:
+    TImportSource();
+    ~TImportSource();
+    TImportSource(const TImportSource &) = delete;
+    TImportSource &operator=(const TImportSource &) = delete;
+
+    // False with the reason when the file cannot be read or converted. scanBytes bounds
+    // how much of a text file is looked at to tell its encoding (all when negative).
+    bool Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes = -1,
+              const TWorkbookLimits &limits = TWorkbookLimits());
+    bool IsWorkbook() const { return FWorkbook; }
+    // A reader from the start of the text.
+    TDelimitedReader Reader(const TImportSplit &split);
+    // The records after skip lines, at most maxRows, each split.
+    QList<QStringList> ReadRecords(int skip, const TImportSplit &split, int maxRows);
+
+private:
+    QString FFileName;
+    std::unique_ptr<QFile> FFile;
+    std::unique_ptr<QTemporaryFile> FConverted;
+    TTextEncoding FEncoding = TTextEncoding::CodePage;
+    int FMarkSize = 0;
+    bool FWorkbook = false;
+};
+
 // The mapping of the caller's fields onto the columns: Column[i] is the column
 // that field i stands over, -1 when none.
 struct TFieldMapping
@@ -73,7 +111,9 @@ struct TFieldMapping
 
 struct TImportJob
 {
-    QString SourceText;
+    QString SourceText; // the text, when no source file is named
+    QString SourceFile; // read afresh as a stream (see TImportSource)
+    TDataFileType SourceType = ftAny;
     int Skip = 0;
     TImportSplit Split;
     TFieldMapping Mapping;
@@ -86,9 +126,10 @@ struct TImportOutcome
     int Result = 1; // 1 done, 3 stopped on an exception
     int Lines = 0;  // lines handed to the row event
     int Rejected = 0;
-    QStringList Errors;   // "#n: text", one per rejected line
-    QString Failure;      // the exception's text when Result is 3
-    bool LogKept = false; // the log file stays (it holds rejected lines)
+    QStringList Errors;        // "#n: text", one per rejected line
+    QString Failure;           // the exception's text when Result is 3
+    bool LogKept = false;      // the log file stays (it holds rejected lines)
+    bool SourceFailed = false; // the run stopped because the source could not be read
 
     // The report of the rejected lines (empty when none were rejected).
     QString RejectReport(bool withLog) const;
@@ -98,7 +139,10 @@ using TImportLineHandler = std::function<void(const QStringList &Values, QString
 
 // Runs the import: the log file (UTF-8 without byte-order mark, CR LF) gets the
 // skipped lines and every rejected raw line; it is removed when no line was
-// rejected. Exceptions of the handler stop the run with Result 3.
+// rejected. A line holding a NUL character or bytes its encoding cannot decode
+// is rejected with that reason, never handed on. A source that cannot be read
+// (a workbook beyond its limits included) stops the run with Result 3 before
+// any line is handed on; exceptions of the handler stop it as well.
 TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine);
 
 // The proposed log file name: the source without its extension, "_log", then

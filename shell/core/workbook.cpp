@@ -283,6 +283,54 @@ QString TWorkbookCell::DisplayText() const
     return QString();
 }
 
+const TWorkbookCell &TWorkbookRow::operator[](qsizetype col) const
+{
+    static const TWorkbookCell empty;
+    const auto it = std::lower_bound(FColumns.cbegin(), FColumns.cend(), col);
+    if (it == FColumns.cend() || *it != col) {
+        return empty;
+    }
+    return FCells[it - FColumns.cbegin()];
+}
+
+void TWorkbookRow::Put(int col, const TWorkbookCell &cell)
+{
+    if (!FColumns.isEmpty() && col <= FColumns.last()) {
+        FOrdered = false;
+    }
+    FColumns.append(col);
+    FCells.append(cell);
+}
+
+void TWorkbookRow::Normalize()
+{
+    if (FOrdered) {
+        return;
+    }
+    FOrdered = true;
+    // Stable order by column; of cells of one column the last one stays.
+    QList<qsizetype> order(FColumns.size());
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [this](qsizetype a, qsizetype b) { return FColumns[a] < FColumns[b]; });
+    QList<int> columns;
+    QList<TWorkbookCell> cells;
+    columns.reserve(order.size());
+    cells.reserve(order.size());
+    for (const qsizetype i : order) {
+        if (!columns.isEmpty() && columns.last() == FColumns[i]) {
+            cells.last() = FCells[i];
+        } else {
+            columns.append(FColumns[i]);
+            cells.append(FCells[i]);
+        }
+    }
+    FColumns = std::move(columns);
+    FCells = std::move(cells);
+}
+
 int TWorkbookSheet::ColumnCount() const
 {
     qsizetype count = 0;
@@ -296,8 +344,13 @@ QStringList TWorkbookSheet::RowTexts(int row) const
 {
     QStringList texts;
     if (row >= 0 && row < Rows.size()) {
-        for (const TWorkbookCell &cell : Rows[row]) {
-            texts.append(cell.DisplayText());
+        const TWorkbookRow &cells = Rows[row];
+        texts.reserve(cells.size());
+        for (qsizetype i = 0; i < cells.FilledCount(); ++i) {
+            while (texts.size() < cells.ColumnAt(i)) {
+                texts.append(QString());
+            }
+            texts.append(cells.CellAt(i).DisplayText());
         }
     }
     return texts;
@@ -305,7 +358,20 @@ QStringList TWorkbookSheet::RowTexts(int row) const
 
 namespace {
 
-// Builds a sheet from cells in any order, with the cell bound.
+const QString TooLargePrefix = QStringLiteral("The workbook is too large to import: ");
+
+QString TooLarge(const QString &what)
+{
+    return TooLargePrefix + what;
+}
+
+QString CellTooLong(qint64 maxChars)
+{
+    return TooLarge(QStringLiteral("a cell holds more than %1 characters").arg(QString::number(maxChars)));
+}
+
+// Builds a sheet from cells in any order, with the cell bound: only cells that
+// hold something are kept and counted, and the rows up to the last one.
 class TSheetBuilder
 {
 public:
@@ -319,23 +385,28 @@ public:
         }
         auto &rows = FSheet.Rows;
         if (rows.size() <= row) {
-            // Empty rows in between count against the bound like empty cells.
+            // Empty rows in between count against the bound like cells.
             FBudget -= (row + 1 - rows.size());
             if (FBudget < 0) {
                 return false;
             }
             rows.resize(row + 1);
         }
-        auto &cells = rows[row];
-        if (cells.size() <= col) {
-            FBudget -= (col + 1 - cells.size());
-            if (FBudget < 0) {
-                return false;
-            }
-            cells.resize(col + 1);
+        if (--FBudget < 0) {
+            return false;
         }
-        cells[col] = cell;
+        rows[row].Put(col, cell);
         return true;
+    }
+
+    void Finish()
+    {
+        for (TWorkbookRow &row : FSheet.Rows) {
+            row.Normalize();
+        }
+        while (!FSheet.Rows.isEmpty() && FSheet.Rows.last().isEmpty()) {
+            FSheet.Rows.removeLast();
+        }
     }
 
 private:
@@ -716,7 +787,7 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
 }
 
 bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
-               bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, QString &error)
+               bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, qint64 maxCellChars, QString &error)
 {
     TSheetBuilder builder(sheet, cellBudget);
     QXmlStreamReader xml(bytes);
@@ -788,6 +859,10 @@ bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const 
                 --depth;
             }
         }
+        if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
+            error = CellTooLong(maxCellChars);
+            return false;
+        }
         TWorkbookCell cell;
         if (type == QLatin1String("inlineStr")) {
             if (hasInline) {
@@ -843,10 +918,7 @@ bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const 
         error = QStringLiteral("The sheet %1 is not valid: %2").arg(sheet.Name, xml.errorString());
         return false;
     }
-    // Trailing rows without cells go.
-    while (!sheet.Rows.isEmpty() && sheet.Rows.last().isEmpty()) {
-        sheet.Rows.removeLast();
-    }
+    builder.Finish();
     return true;
 }
 
@@ -861,7 +933,7 @@ bool SetError(QString *error, const QString &text)
 } // namespace
 
 bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
-                      const TWorkbookLimits &limits)
+                      const TWorkbookLimits &limits, int onlySheet)
 {
     book.Sheets.clear();
     TPackage package(data, limits.MaxPartBytes);
@@ -927,6 +999,13 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
     if (sheetRefs.isEmpty()) {
         return SetError(error, QStringLiteral("The workbook has no sheet"));
     }
+    if (onlySheet >= 0) {
+        if (onlySheet >= sheetRefs.size()) {
+            return SetError(
+                error, QStringLiteral("The workbook has no sheet %1").arg(QString::number(onlySheet + 1)));
+        }
+        sheetRefs = {sheetRefs[onlySheet]};
+    }
 
     QString sharedPart = folder + QStringLiteral("sharedStrings.xml");
     QString stylesPart = folder + QStringLiteral("styles.xml");
@@ -946,6 +1025,9 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
                 shared.append(ReadStringItem(xml));
+                if (shared.last().size() > limits.MaxCellChars) {
+                    return SetError(error, CellTooLong(limits.MaxCellChars));
+                }
                 if (--budget < 0) {
                     return SetError(error, QStringLiteral("The workbook has too many strings"));
                 }
@@ -969,7 +1051,7 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
             book.Sheets.clear();
             return SetError(error, why);
         }
-        if (!ReadSheet(bytes, shared, dateStyles, date1904, sheet, budget, why)) {
+        if (!ReadSheet(bytes, shared, dateStyles, date1904, sheet, budget, limits.MaxCellChars, why)) {
             book.Sheets.clear();
             return SetError(error, why);
         }
@@ -979,7 +1061,7 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
 }
 
 bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error,
-                     const TWorkbookLimits &limits)
+                     const TWorkbookLimits &limits, int onlySheet)
 {
     book.Sheets.clear();
     const QByteArray path = QFile::encodeName(fileName);
@@ -1004,8 +1086,16 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
         return SetError(error, QStringLiteral("The workbook %1 has no sheet list").arg(fileName));
     }
+    if (onlySheet >= 0 && unsigned(onlySheet) >= sheetCount) {
+        return SetError(
+            error,
+            QStringLiteral("The workbook %1 has no sheet %2").arg(fileName, QString::number(onlySheet + 1)));
+    }
     qint64 budget = limits.MaxCells;
     for (unsigned int s = 0; s < sheetCount && s < 65535; ++s) {
+        if (onlySheet >= 0 && s != unsigned(onlySheet)) {
+            continue;
+        }
         TWorkbookSheet sheet;
         const char *name = nullptr;
         if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) == FREEXL_OK && name) {
@@ -1039,6 +1129,10 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
                 case FREEXL_CELL_SST_TEXT:
                     cell.Type = wcText;
                     cell.Text = QString::fromUtf8(value.value.text_value);
+                    if (cell.Text.size() > limits.MaxCellChars) {
+                        book.Sheets.clear();
+                        return SetError(error, CellTooLong(limits.MaxCellChars));
+                    }
                     break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
@@ -1079,9 +1173,7 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
                 }
             }
         }
-        while (!sheet.Rows.isEmpty() && sheet.Rows.last().isEmpty()) {
-            sheet.Rows.removeLast();
-        }
+        builder.Finish();
         book.Sheets.append(std::move(sheet));
     }
     if (book.Sheets.isEmpty()) {
@@ -1090,8 +1182,84 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
     return true;
 }
 
+namespace {
+
+// A limit's message with the file named.
+QString NamedError(const QString &fileName, const QString &why)
+{
+    if (why.startsWith(TooLargePrefix)) {
+        return QStringLiteral("The workbook %1 is too large to import: %2")
+            .arg(fileName, why.mid(TooLargePrefix.size()));
+    }
+    return why;
+}
+
+// Writes a sheet's records to the sink, one record (with its line end) at a
+// time; false with the reason when a limit is reached or the sink fails.
+template <typename Sink>
+bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const TWorkbookLimits &limits,
+                  qint64 maxRecords, QString &error, Sink &&sink)
+{
+    const QString lineEnd = QLatin1String(DelimitedRecordEnd);
+    // First the least the text can take (quotes aside): a sheet far beyond the
+    // bound is refused before a character of it is written.
+    qint64 total = 0;
+    for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
+        const TWorkbookRow &row = sheet.Rows[r];
+        total += lineEnd.size() + qint64(row.size() > 0 ? row.size() - 1 : 0) * delimiter.size();
+        for (qsizetype i = 0; i < row.FilledCount() && total <= limits.MaxTextChars; ++i) {
+            const TWorkbookCell &cell = row.CellAt(i);
+            total += cell.Type == wcText || cell.Type == wcError ? cell.Text.size() : 1;
+        }
+        if (total > limits.MaxTextChars) {
+            error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                                 .arg(sheet.Name, QString::number(limits.MaxTextChars)));
+            return false;
+        }
+    }
+    total = 0;
+    QString record;
+    for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
+        const TWorkbookRow &row = sheet.Rows[r];
+        record.clear();
+        int column = 0;
+        for (qsizetype i = 0; i < row.FilledCount(); ++i) {
+            const QString text = row.CellAt(i).DisplayText();
+            if (text.size() > limits.MaxCellChars) {
+                error = CellTooLong(limits.MaxCellChars);
+                return false;
+            }
+            // The empty cells before this one are separators only.
+            const qint64 gap = qint64(row.ColumnAt(i) - column);
+            if (total + record.size() + gap * delimiter.size() + text.size() > limits.MaxTextChars) {
+                error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                                     .arg(sheet.Name, QString::number(limits.MaxTextChars)));
+                return false;
+            }
+            for (qint64 g = 0; g < gap; ++g) {
+                record += delimiter;
+            }
+            record += QuoteExportField(text, delimiter);
+            column = row.ColumnAt(i);
+        }
+        record += lineEnd;
+        total += record.size();
+        if (total > limits.MaxTextChars) {
+            error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                                 .arg(sheet.Name, QString::number(limits.MaxTextChars)));
+            return false;
+        }
+        if (!sink(record)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error,
-                      const TWorkbookLimits &limits)
+                      const TWorkbookLimits &limits, int onlySheet)
 {
     book.Sheets.clear();
     QFile file(fileName);
@@ -1099,54 +1267,102 @@ bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *err
         return SetError(error, QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
     }
     const QByteArray head = file.peek(8);
+    QString why;
+    bool ok = false;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         file.close();
-        return ReadXlsWorkbook(fileName, book, error, limits);
-    }
-    if (!head.startsWith("PK")) {
+        ok = ReadXlsWorkbook(fileName, book, &why, limits, onlySheet);
+    } else if (!head.startsWith("PK")) {
         return SetError(error, QStringLiteral("The file %1 is not a workbook").arg(fileName));
-    }
-    if (file.size() > limits.MaxPartBytes) {
+    } else if (file.size() > limits.MaxPartBytes) {
         return SetError(error, QStringLiteral("The file %1 is too large").arg(fileName));
+    } else {
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return SetError(error, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+        }
+        ok = ReadXlsxWorkbook(data, book, &why, limits, onlySheet);
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return SetError(error, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-    }
-    return ReadXlsxWorkbook(data, book, error, limits);
+    return ok || SetError(error, NamedError(fileName, why));
 }
 
-QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter)
+QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter,
+                            const TWorkbookLimits &limits, QString *error)
 {
     QString text;
-    for (int r = 0; r < sheet.Rows.size(); ++r) {
-        text += JoinExportRecord(sheet.RowTexts(r), delimiter);
-        text += QLatin1String(DelimitedRecordEnd);
+    QString why;
+    if (!ConvertSheet(sheet, delimiter, limits, -1, why, [&](const QString &record) {
+            text += record;
+            return true;
+        })) {
+        SetError(error, why);
+        return QString();
     }
     return text;
 }
 
-bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error, int sheetIndex,
-                             const QString &delimiter)
+bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
+                            const TWorkbookLimits &limits, QString *error, qint64 maxRecords)
+{
+    QString why;
+    QByteArray pending;
+    auto flush = [&] {
+        if (device.write(pending) != pending.size()) {
+            why = QStringLiteral("Cannot write the converted text: %1").arg(device.errorString());
+            return false;
+        }
+        pending.clear();
+        return true;
+    };
+    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, why, [&](const QString &record) {
+        pending += record.toUtf8();
+        return pending.size() < (1 << 16) || flush();
+    });
+    return (ok && flush()) || SetError(error, why);
+}
+
+bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error, int sheetIndex,
+                             const QString &delimiter, const TWorkbookLimits &limits, qint64 maxRecords)
 {
     TWorkbookData book;
     QString why;
-    if (!ReadWorkbookFile(source, book, &why)) {
-        LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
-        return SetError(error, why);
-    }
-    if (sheetIndex < 0 || sheetIndex >= book.Sheets.size()) {
+    if (sheetIndex < 0) {
         return SetError(
             error,
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
+    if (!ReadWorkbookFile(source, book, &why, limits, sheetIndex) || book.Sheets.isEmpty()) {
+        if (why.isEmpty()) {
+            why = QStringLiteral("The workbook %1 has no sheet %2")
+                      .arg(source, QString::number(sheetIndex + 1));
+        }
+        LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
+        return SetError(error, why);
+    }
+    if (target.write("\xEF\xBB\xBF", 3) != 3) {
+        return SetError(error,
+                        QStringLiteral("Cannot write the converted text: %1").arg(target.errorString()));
+    }
+    if (!WriteWorkbookSheetText(book.Sheets.first(), target, delimiter, limits, &why, maxRecords)) {
+        why = NamedError(source, why);
+        LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
+        return SetError(error, why);
+    }
+    return true;
+}
+
+bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error, int sheetIndex,
+                             const QString &delimiter, const TWorkbookLimits &limits)
+{
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         return SetError(error, QStringLiteral("Cannot create %1: %2").arg(target, file.errorString()));
     }
-    const QByteArray bytes =
-        QByteArray("\xEF\xBB\xBF") + WorkbookSheetToText(book.Sheets[sheetIndex], delimiter).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!WorkbookToDelimitedText(source, file, error, sheetIndex, delimiter, limits)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         return SetError(error, QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
     }
     return true;

@@ -100,14 +100,42 @@ struct TWorkbookCell
     bool operator==(const TWorkbookCell &other) const = default;
 };
 
+// The cells of one row that hold something, by column (0-based). Cells are
+// stored as they come; Normalize orders them (a later cell of the same column
+// wins). Reading by column gives wcEmpty for a column without a cell.
+class TWorkbookRow
+{
+public:
+    // The last column with a cell plus one (0 for a row without cells).
+    qsizetype size() const { return FColumns.isEmpty() ? 0 : FColumns.last() + 1; }
+    bool isEmpty() const { return FColumns.isEmpty(); }
+    const TWorkbookCell &operator[](qsizetype col) const;
+    const TWorkbookCell &at(qsizetype col) const { return (*this)[col]; }
+
+    // The cells that are there, in column order.
+    qsizetype FilledCount() const { return FColumns.size(); }
+    int ColumnAt(qsizetype index) const { return FColumns[index]; }
+    const TWorkbookCell &CellAt(qsizetype index) const { return FCells[index]; }
+
+    void Put(int col, const TWorkbookCell &cell);
+    void Normalize();
+    bool operator==(const TWorkbookRow &other) const = default;
+
+private:
+    QList<int> FColumns;
+    QList<TWorkbookCell> FCells;
+    bool FOrdered = true;
+};
+
 struct TWorkbookSheet
 {
     QString Name;
-    // Row i is sheet row i + 1; cells of a row from column A; cells missing
-    // between others are wcEmpty, trailing empty cells and rows are dropped.
-    QList<QList<TWorkbookCell>> Rows;
+    // Row i is sheet row i + 1, with the cells it holds (rows without cells
+    // between others are empty rows); trailing empty rows are dropped.
+    QList<TWorkbookRow> Rows;
 
     int ColumnCount() const;
+    // The row's texts from column A up to its last cell.
     QStringList RowTexts(int row) const;
 };
 
@@ -116,32 +144,53 @@ struct TWorkbookData
     QList<TWorkbookSheet> Sheets;
 };
 
-// Bounds that keep a hostile file from exhausting memory.
+// Bounds that keep a hostile file from exhausting memory and time.
 struct TWorkbookLimits
 {
     qint64 MaxPartBytes = 512LL * 1024 * 1024; // uncompressed size of one part of the package
-    qint64 MaxCells = 50LL * 1000 * 1000; // cells and rows of all sheets, empty ones between others included
+    // Cells that hold something, and rows up to the last one that does, of all sheets read.
+    qint64 MaxCells = 50LL * 1000 * 1000;
+    // The text one cell may hold (the format's own bound of a cell).
+    qint64 MaxCellChars = 32767;
+    // The delimited text a sheet converts to, separators and line ends included.
+    qint64 MaxTextChars = 256LL * 1024 * 1024;
 };
 
 // An .xlsx package held in memory. False (with the reason in error) for
-// anything that is not a readable workbook.
+// anything that is not a readable workbook. With onlySheet >= 0 only that
+// sheet (0-based) is read and book holds it alone (false when there is none).
 bool ReadXlsxWorkbook(const QByteArray &package, TWorkbookData &book, QString *error = nullptr,
-                      const TWorkbookLimits &limits = TWorkbookLimits());
+                      const TWorkbookLimits &limits = TWorkbookLimits(), int onlySheet = -1);
 // A legacy .xls workbook file.
 bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error = nullptr,
-                     const TWorkbookLimits &limits = TWorkbookLimits());
+                     const TWorkbookLimits &limits = TWorkbookLimits(), int onlySheet = -1);
 // Either kind, told apart by the file's first bytes.
 bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *error = nullptr,
-                      const TWorkbookLimits &limits = TWorkbookLimits());
+                      const TWorkbookLimits &limits = TWorkbookLimits(), int onlySheet = -1);
 
 // --- Conversion -------------------------------------------------------------------------------------
 
 // A sheet as delimited text: one record per row ended by CR LF, each cell's
-// DisplayText quoted like a text export.
-QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter = QStringLiteral("\t"));
+// DisplayText quoted like a text export, a row up to its last cell. Empty
+// (with the reason in error) when a cell's text or the whole text goes beyond
+// the limits; the text is checked as it grows, never built beyond them.
+QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimiter = QStringLiteral("\t"),
+                            const TWorkbookLimits &limits = TWorkbookLimits(), QString *error = nullptr);
+
+// The same records written to a device as UTF-8, at most maxRecords of them
+// (all when negative). False with the reason when a limit is reached or
+// writing fails.
+bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
+                            const TWorkbookLimits &limits, QString *error = nullptr, qint64 maxRecords = -1);
 
 // The one conversion every import of a workbook uses: sheet sheetIndex of the
 // workbook source written to target as UTF-8 text with a byte-order mark,
-// tab-delimited, through a safe replacement. False (with the reason) on any failure.
+// tab-delimited (at most maxRecords records when not negative). Only that
+// sheet is read. False (with the reason) on any failure, a limit included.
+bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
+                             int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
+                             const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1);
+// The same through a safe replacement of the file target.
 bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error = nullptr,
-                             int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"));
+                             int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
+                             const TWorkbookLimits &limits = TWorkbookLimits());

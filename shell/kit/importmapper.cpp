@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int PreviewRows = 99;
+// How much of a text file the preview looks at to tell its encoding (the import looks at all of it).
+constexpr qint64 PreviewScanBytes = 1024 * 1024;
 // The mime type of a field name dragged between preview columns: the source column's number.
 const QString ColumnDragMime = QStringLiteral("application/x-quor-import-column");
 // Longest file name read from the open dialog's name box.
@@ -625,7 +627,7 @@ void TImportMapperForm::FileChanged()
         return;
     }
     FSourceFile.clear();
-    FSourceText.clear();
+    FPreviewSource.reset();
     FSourceLoaded = false;
     QPalette pal = edtFile->palette();
     if (name.isEmpty() || !QFileInfo(name).isFile()) {
@@ -640,9 +642,13 @@ void TImportMapperForm::FileChanged()
     edtFile->setToolTip(tr("Source file to import data from"));
     const TDataFileType type = ImportTypeOfFileName(name, FTypes);
     QString error;
-    if (!LoadImportSource(name, type, FSourceText, error)) {
+    // The preview keeps the file open and reads only the lines it shows; a workbook is converted once.
+    auto source = std::make_unique<TImportSource>();
+    if (!source->Open(name, type, error, PreviewScanBytes)) {
         btnOK->setEnabled(false);
-        if (type == ftXLS || type == ftXLSX) {
+        if (error.contains(name)) {
+            ShowInfo(error); // a limit's message names the file itself
+        } else if (type == ftXLS || type == ftXLSX) {
             ShowInfo(tr("The workbook %1 cannot be read: %2").arg(name, error));
         } else {
             ShowInfo(tr("The file %1 cannot be read: %2").arg(name, error));
@@ -651,6 +657,7 @@ void TImportMapperForm::FileChanged()
         return;
     }
     FSourceFile = name;
+    FPreviewSource = std::move(source);
     FSourceLoaded = true;
     FWorkbook = type == ftXLS || type == ftXLSX;
     btnOK->setEnabled(true);
@@ -735,8 +742,7 @@ void TImportMapperForm::UpdatePreview()
     sgPreview->setColumnCount(qMax<int>(FFields.size(), 1));
     sgPreview->setRowCount(1);
     if (FSourceLoaded) {
-        const QList<QStringList> rows =
-            ReadImportRecords(FSourceText, sedSkip->Value(), Split(), PreviewRows);
+        const QList<QStringList> rows = FPreviewSource->ReadRecords(sedSkip->Value(), Split(), PreviewRows);
         sgPreview->setRowCount(qMax<int>(rows.size(), 1));
         for (int r = 0; r < rows.size(); ++r) {
             if (rows[r].size() > sgPreview->columnCount()) {
@@ -774,16 +780,10 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
         FOutcome.Result = 3;
         return 3;
     }
-    // The source is read again: the import takes the file as it is now.
-    QString error;
+    // The source is read again as a stream: the import takes the file as it is now.
     TImportJob job;
-    if (!LoadImportSource(FSourceFile, ImportTypeOfFileName(FSourceFile, FTypes), job.SourceText, error)) {
-        LogError(QStringLiteral("TImportMapperForm"), QStringLiteral("RunImportNow"), error);
-        ShowInfo(tr("The file %1 cannot be read: %2").arg(FSourceFile, error));
-        FOutcome.Result = 3;
-        FOutcome.Failure = error;
-        return 3;
-    }
+    job.SourceFile = FSourceFile;
+    job.SourceType = ImportTypeOfFileName(FSourceFile, FTypes);
     job.Skip = sedSkip->Value();
     job.Split = Split();
     if (FWorkbook) {
@@ -811,6 +811,9 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
     });
     if (FOutcome.Result == 3) {
         LogError(QStringLiteral("TImportMapperForm"), QStringLiteral("RunImportNow"), FOutcome.Failure);
+        if (FOutcome.SourceFailed) {
+            ShowInfo(FOutcome.Failure);
+        }
     }
     if (FOutcome.Rejected > 0) {
         ShowInfo(FOutcome.RejectReport(FOutcome.LogKept));

@@ -154,7 +154,7 @@ private:
     QButtonGroup *FDelimiters = nullptr;
     QChar FDelimiter = u'\t';
     QString FSourceFile;
-    QString FSourceText;
+    std::unique_ptr<TImportSource> FPreviewSource;
     bool FSourceLoaded = false;
     bool FWorkbook = false;
     bool FPreviewPending = false;

@@ -95,10 +95,8 @@ TEST(ImportLogicTest, RealFilesInEveryEncodingAndLineEnd)
         QString text, error;
         ASSERT_TRUE(LoadImportSource(WriteBytes(dir, c.name, c.bytes), ftAny, text, error))
             << error.toStdString();
-        if (QByteArray(c.name) == "lf.skv") {
-            // Without a byte-order mark the file is read as ANSI text: UTF-8 bytes are not guessed.
-            text = QString::fromUtf8(text.toLatin1());
-        }
+        // Without a byte-order mark, valid UTF-8 with non-ASCII bytes is UTF-8 (lf.skv) and any other
+        // bytes are ANSI text (latin1.txt).
         const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(c.delimiter), 99);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0],

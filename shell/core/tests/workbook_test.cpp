@@ -442,17 +442,24 @@ TEST_F(WorkbookTest, LimitsStopHostilePackages)
     QString error;
     EXPECT_FALSE(ReadXlsxWorkbook(big, data, &error, limits));
     EXPECT_TRUE(error.contains("too large")) << error.toStdString();
-    EXPECT_TRUE(ReadXlsxWorkbook(big, data, &error));
+    // Within the part bound the cell is still beyond what a cell holds.
+    EXPECT_FALSE(ReadXlsxWorkbook(big, data, &error));
+    EXPECT_TRUE(error.startsWith("The workbook is too large to import")) << error.toStdString();
+    limits = TWorkbookLimits();
+    limits.MaxCellChars = 4 << 20;
+    EXPECT_TRUE(ReadXlsxWorkbook(big, data, &error, limits));
 
+    // Far-away cells: only the cells that are there count and are kept.
     const QByteArray wide = MakeZip(WorkbookParts("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
                                                   "<row r=\"2\"><c r=\"XFD2\"><v>2</v></c></row>"),
                                     FDir.path());
     limits = TWorkbookLimits();
-    limits.MaxCells = 20000;
+    limits.MaxCells = 3;
     EXPECT_FALSE(ReadXlsxWorkbook(wide, data, &error, limits));
-    limits.MaxCells = 40000;
+    limits.MaxCells = 4;
     ASSERT_TRUE(ReadXlsxWorkbook(wide, data, &error, limits)) << error.toStdString();
     EXPECT_EQ(data.Sheets[0].ColumnCount(), 16384);
+    EXPECT_EQ(data.Sheets[0].Rows[0].FilledCount(), 1);
 
     // Far-away rows count as well.
     const QByteArray tall = MakeZip(WorkbookParts("<row r=\"1048576\"><c><v>1</v></c></row>"), FDir.path());

@@ -141,6 +141,13 @@ using TSelectCellEvent = std::function<void(TRQGridFrame *Sender, int ACol, int 
 // value (a password edit's too, while the cell shows password characters).
 using TEditDoneEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,
                                           const QString &NewVal)>;
+// An in-place editor was left with a changed value: State is what OnValueCheck said of it. The value
+// stays in the cell (marked invalid when it failed) unless QuietRevert is on, which puts a failed
+// value back without telling anyone.
+using TEditCheckedEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,
+                                             const QString &NewVal, TValueState State)>;
+// A key pressed in the grid, before the frame's own keys: setting Key to 0 eats it.
+using TGridKeyEvent = std::function<void(TRQGridFrame *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 // Asked per cell whether a cell of a check-box column shows a check box.
 using TMixModeCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checkbox)>;
 
@@ -251,6 +258,14 @@ public:
     QString Cells(int ACol, int ARow) const;
     void SetCells(int ACol, int ARow, const QString &Text);
     void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
+    QString GetCell(int ACol, int ARow) const { return Cells(ACol, ARow); }
+    // The text size of a cell in the grid's font (MeasureCell).
+    QSize GetCellExtent(int ACol, int ARow) const;
+    // The text and background colours the frame draws the cell with.
+    void GetCellColours(int ACol, int ARow, TColor &TextColour, TColor &BackColour)
+    {
+        CalcCellColors(ACol, ARow, BackColour, TextColour);
+    }
     QString Captions(int Column) const { return Cells(Column, 0); }
     QString GetCaptions(int Column) const { return Captions(Column); }
     void SetCaptions(int Column, const QString &Text) { SetCells(Column, 0, Text); }
@@ -302,6 +317,14 @@ public:
     bool CheckColumnProperty(int ACol, bool Create);
     void *ColObject(int Col) const;
     void SetColObject(int Col, void *Value);
+    void *GetColObj(int Col) const { return ColObject(Col); }
+    void SetColObj(int Col, void *Value) { SetColObject(Col, Value); }
+    bool DeleteCol(int ACol) { return DelCol(ACol); }
+    // The group over a column: false when it has none.
+    bool GetColumnGroup(int ACol, QString &Caption, int &FirstCol, int &LastCol) const
+    {
+        return HasSuperCaption(ACol, Caption, FirstCol, LastCol);
+    }
     Qt::Alignment Alignment(int Column) const;
     void SetAlignment(int Column, Qt::Alignment Value);
     bool NoEdit(int Column) const;
@@ -323,6 +346,12 @@ public:
     }
     void DelCheckBox(int Column);
     bool IsCheckBox(int Column) const;
+    void SetColCheckBoxTexts(int Column, const QString &CheckedText, const QString &UncheckedText)
+    {
+        AddCheckBox(Column, CheckedText, UncheckedText);
+    }
+    void ClearColCheckBox(int Column) { DelCheckBox(Column); }
+    bool GetIsCheckBox(int Column) const { return IsCheckBox(Column); }
 
     // Widths and elastic columns.
     int ColWidth(int ACol) const;
@@ -336,6 +365,7 @@ public:
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();
+    void StretchColumns() { FitColumnsToWidth(); }
     // -1 keeps no column.
     void ResizeElasticColumns(int KeepCol);
     // The text extent of a cell in the grid's font.
@@ -359,6 +389,9 @@ public:
     // --- Selection and navigation ---------------------------------------------------------------------
     void SelectRow(int ARow);
     void GoToCell(int ACol, int ARow);
+    // Makes the cell current and reports the selection change.
+    void SelectCell(int ACol, int ARow) { GoToCell(ACol, ARow); }
+    void SelectFirstRow() { GoToTop(); }
     // The row, -1 when the object is not shown.
     int GoToObject(TRQObject *Obj);
     int SelectRQObject(TRQObject *Obj) { return GoToObject(Obj); }
@@ -389,9 +422,19 @@ public:
     QMessageBox::StandardButton ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
                                         QMessageBox::StandardButtons Buttons,
                                         QMessageBox::StandardButton DefaultBtn);
+    QMessageBox::StandardButton MessageDlg(const QString &Msg, QMessageBox::Icon DlgType,
+                                           QMessageBox::StandardButtons Buttons)
+    {
+        return ShowMsg(Msg, DlgType, Buttons);
+    }
+    // A message box whose kind follows from its buttons: Yes among them a question, Abort or Retry an
+    // error, OK with Cancel a warning, else information. HelpContext goes to the box's help topic.
+    QMessageBox::StandardButton MessageDlgByButtons(const QString &Msg, int HelpContext,
+                                                    QMessageBox::StandardButtons Buttons);
     void SetFocus();
     bool Focused() const;
     int NeededHeight() const;
+    int GetContentHeight() const { return NeededHeight(); }
 
     // --- Sorting --------------------------------------------------------------------------------------
     virtual void Sort(int Column, bool NewSortForward);
@@ -447,6 +490,10 @@ public:
     bool EnableFind() const { return FEnableFind; }
     // Off closes the bar.
     void SetEnableFind(bool Value);
+    void SetFindEnabled(bool Value) { SetEnableFind(Value); }
+    void ShowFindBar(bool Show) { ShowFind(Show, false); }
+    bool GetFindVisible() const { return Filter(); }
+    int GetHiddenRowCount() const { return HiddenCount(); }
     // Typing in the grid opens the bar.
     bool FastFind() const { return FFastFind; }
     void SetFastFind(bool Value) { FFastFind = Value; }
@@ -501,8 +548,19 @@ public:
     // Ends editing; true when the value changed. NewVal is the real value (a password edit's too).
     bool EndEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true);
     bool EndEdit(QString &OldVal, QString &NewVal, bool DoTrim = true);
+    // Ends the open editor as leaving it does: its value goes to the cell, is checked and reported.
+    void CommitEditor();
     // Hides the current editor without storing its value.
     void HideEditor();
+    void HideEditControl() { HideEditor(); }
+    // On: a value that fails OnValueCheck is put back silently when its editor is left (off by default:
+    // the value stays, marked invalid, and OnEditChecked tells the form).
+    bool QuietRevert() const { return FQuietRevert; }
+    void SetQuietRevert(bool Value) { FQuietRevert = Value; }
+    bool EndControlEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true)
+    {
+        return EndEdit(Editor, OldVal, NewVal, DoTrim);
+    }
     QWidget *CurrentEditor() const { return FEditor; }
     // Opens the next cell of the current row that fails validation.
     void EditNextCell();
@@ -517,6 +575,7 @@ public:
     TCheckBoxState CheckState(int ACol, int ARow);
     void SetCheckState(int ACol, int ARow, TCheckBoxState State);
     bool IsChecked(int ACol, int ARow) { return CheckState(ACol, ARow) == cbChecked; }
+    bool GetChecked(int ACol, int ARow) { return IsChecked(ACol, ARow); }
     void SetIsChecked(int ACol, int ARow, bool Value) { SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked); }
     // Unchecked -> checked -> grayed (three states) -> unchecked; a radio cell only gets checked.
     virtual void ToggleCheckState(int ACol, int ARow, QWidget *Ctrl = nullptr);
@@ -526,6 +585,9 @@ public:
     void SetLink(int Column, bool Value);
     QString DeadLinkPrefix() const { return FDeadLinkPfx; }
     void SetDeadLinkPrefix(const QString &Value);
+    // The link-suppression text: a link cell starting with it is drawn without it and is no link.
+    QString NoLinkPrefix() const { return FDeadLinkPfx; }
+    void SetNoLinkPrefix(const QString &Value) { SetDeadLinkPrefix(Value); }
     // A data cell of a link column whose text does not start with DeadLinkPrefix.
     bool IsLiveLink(int ACol, int ARow) const;
     // Pos (grid viewport coordinates) lies on the text of a live link.
@@ -538,6 +600,9 @@ public:
     void StdDel();
     void StdDelete() { StdDel(); }
     void StdEdit() { Edit(-1, -1, nullptr); }
+    void ExecuteAdd() { StdAdd(); }
+    void ExecuteDelete() { StdDel(); }
+    void ExecuteImport() { StdImport(); }
     // The current cell's text to the clipboard.
     void CopyCellText();
     // The proposals the buttons and the menu show (each asks its event with Query true).
@@ -602,6 +667,7 @@ public:
     void CellLook(int ACol, int ARow, int &Scheme, int &TextState);
     int DimSelection() const { return FDimSelection; }
     void SetDimSelection(int Value);
+    void SetSelectionDimming(int Value) { SetDimSelection(Value); }
     bool HideSelection() const { return FDimSelection != 0; }
     void SetHideSelection(bool Value) { SetDimSelection(Value ? 208 : 0); }
     int Zebra() const;
@@ -673,6 +739,11 @@ public:
     TNotifyEvent OnTopLeftChanged;
     TValueCheckEvent OnValueCheck;
     TEditDoneEvent OnEditDone;
+    // Every changed value an editor was left with, with its check's result (OnEditDone follows for a
+    // value that passed).
+    TEditCheckedEvent OnEditChecked;
+    // Keys of the grid, seen first (a row-move frame takes this over and calls the previous handler).
+    TGridKeyEvent OnGridKeyDown;
     // The grid's own select-cell question (GoToCell asks it).
     TSelectCellEvent OnSelectCell;
     // The import mapper's row event of the standard import (no import without it).
@@ -735,6 +806,10 @@ private:
     void DoneEditAndLook();
     // The editor lost the focus to something outside it: the value goes to the cell and is checked.
     void EditorFocusLost(QWidget *Ctrl);
+    // The value of the left editor into the cell, checked and reported.
+    void FinishEdit(QWidget *Ctrl);
+    // Key and focus handling for an editor control, once.
+    void WatchEditorOnce(QWidget *Ctrl);
     // Keys of an editor control; true when handled.
     bool EditorKeyPress(QWidget *Ctrl, int Key);
     // Keys, mouse and hints of the grid; true when handled.
@@ -822,6 +897,7 @@ private:
     bool FSyncing = false;
     bool FApplyingWidths = false;
     bool FMovingSection = false;
+    bool FQuietRevert = false;
 
     TAddEvent FOnAdd;
     TDelEvent FOnDel;

@@ -329,7 +329,8 @@ TAppSrvConn &TSessionRights::ConnectedAppSrv(const QString &function, const QStr
 {
     TAppSrvConn *conn = AppSrv();
     if (!conn || !conn->IsConnected())
-        throw ERQException(Module, function, QStringLiteral("%1: No application server connection.").arg(what));
+        throw ERQException(Module, function,
+                           QStringLiteral("%1: No application server connection.").arg(what));
     return *conn;
 }
 
@@ -359,7 +360,8 @@ int TSessionRights::AppServerInvoke(const QString &method, TAppSrvArgs &args)
 
 void TSessionRights::BeginTransaction()
 {
-    ConnectedAppSrv(QStringLiteral("BeginTransaction"), QStringLiteral("ABeginTransaction")).BeginTransaction();
+    ConnectedAppSrv(QStringLiteral("BeginTransaction"), QStringLiteral("ABeginTransaction"))
+        .BeginTransaction();
 }
 
 void TSessionRights::CommitTransaction()

@@ -73,39 +73,41 @@ const TRelationState None = TRelationState(-1);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelationEdits,
-    ::testing::Values(
-        TEditCase{"AddNew", [](TRelationList &l, TRQObject *, TRQObject *o) { l.Add(o, "3"); },
-                  TRelationState::Saved, TRelationState::New},
-        TEditCase{"RemoveSaved", [](TRelationList &l, TRQObject *s, TRQObject *) { l.Remove(s); },
-                  TRelationState::Deleted, None},
-        TEditCase{"RemoveNewDropsIt",
-                  [](TRelationList &l, TRQObject *, TRQObject *o) {
-                      l.Add(o);
-                      l.Remove(o);
-                  },
-                  TRelationState::Saved, None},
-        TEditCase{"RemoveThenAddSameValueIsSavedAgain",
-                  [](TRelationList &l, TRQObject *s, TRQObject *) {
-                      l.Remove(s);
-                      l.Add(s, "1");
-                  },
-                  TRelationState::Saved, None},
-        TEditCase{"RemoveThenAddOtherValueIsChanged",
-                  [](TRelationList &l, TRQObject *s, TRQObject *) {
-                      l.Remove(s);
-                      l.Add(s, "7");
-                  },
-                  TRelationState::Changed, None},
-        TEditCase{"NewValueOfSavedIsChanged", [](TRelationList &l, TRQObject *s, TRQObject *) { l.SetValue(s, "9"); },
-                  TRelationState::Changed, None},
-        TEditCase{"NewValueOfNewStaysNew",
-                  [](TRelationList &l, TRQObject *, TRQObject *o) {
-                      l.Add(o, "1");
-                      l.SetValue(o, "4");
-                  },
-                  TRelationState::Saved, TRelationState::New},
-        TEditCase{"SameValueChangesNothing", [](TRelationList &l, TRQObject *s, TRQObject *) { l.SetValue(s, "1"); },
-                  TRelationState::Saved, None}),
+    ::testing::Values(TEditCase{"AddNew", [](TRelationList &l, TRQObject *, TRQObject *o) { l.Add(o, "3"); },
+                                TRelationState::Saved, TRelationState::New},
+                      TEditCase{"RemoveSaved",
+                                [](TRelationList &l, TRQObject *s, TRQObject *) { l.Remove(s); },
+                                TRelationState::Deleted, None},
+                      TEditCase{"RemoveNewDropsIt",
+                                [](TRelationList &l, TRQObject *, TRQObject *o) {
+                                    l.Add(o);
+                                    l.Remove(o);
+                                },
+                                TRelationState::Saved, None},
+                      TEditCase{"RemoveThenAddSameValueIsSavedAgain",
+                                [](TRelationList &l, TRQObject *s, TRQObject *) {
+                                    l.Remove(s);
+                                    l.Add(s, "1");
+                                },
+                                TRelationState::Saved, None},
+                      TEditCase{"RemoveThenAddOtherValueIsChanged",
+                                [](TRelationList &l, TRQObject *s, TRQObject *) {
+                                    l.Remove(s);
+                                    l.Add(s, "7");
+                                },
+                                TRelationState::Changed, None},
+                      TEditCase{"NewValueOfSavedIsChanged",
+                                [](TRelationList &l, TRQObject *s, TRQObject *) { l.SetValue(s, "9"); },
+                                TRelationState::Changed, None},
+                      TEditCase{"NewValueOfNewStaysNew",
+                                [](TRelationList &l, TRQObject *, TRQObject *o) {
+                                    l.Add(o, "1");
+                                    l.SetValue(o, "4");
+                                },
+                                TRelationState::Saved, TRelationState::New},
+                      TEditCase{"SameValueChangesNothing",
+                                [](TRelationList &l, TRQObject *s, TRQObject *) { l.SetValue(s, "1"); },
+                                TRelationState::Saved, None}),
     [](const ::testing::TestParamInfo<TEditCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(RelationList, APickersSetGivesNewAndDeletedEntriesByIdentity)

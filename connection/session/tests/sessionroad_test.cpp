@@ -55,10 +55,7 @@ protected:
         Conn.Disconnect();
         SetVQConnection(nullptr);
     }
-    int Rows(const QString &sql)
-    {
-        return int(Bed.Host().Query(sql).size());
-    }
+    int Rows(const QString &sql) { return int(Bed.Host().Query(sql).size()); }
     int AddGroup(const QString &name)
     {
         TAppSrvArgs args{TAppSrvArg(QStringLiteral("nor")), TAppSrvArg(name), TAppSrvArg(name + " text")};
@@ -75,7 +72,8 @@ protected:
 TEST_F(SessionRoad, LateBoundCallsGoWithTheActiveUserFirst)
 {
     EXPECT_EQ(AddGroup("g_one"), 0);
-    EXPECT_EQ(Rows("SELECT 1 FROM grp_group WHERE group_name = 'g_one' AND gui_description = 'g_one text'"), 1);
+    EXPECT_EQ(Rows("SELECT 1 FROM grp_group WHERE group_name = 'g_one' AND gui_description = 'g_one text'"),
+              1);
     EXPECT_EQ(AddGroup("g_one"), 4) << "the server's own code comes back, not raised";
     QVariantList plain{QStringLiteral("g_one"), QStringLiteral("renamed")};
     EXPECT_EQ(Rights.AppServerCall("AGroupChange", plain), 0);
@@ -88,7 +86,8 @@ TEST_F(SessionRoad, ByReferenceArgumentsReceiveTheServersValues)
     TAppSrvArgs args{TAppSrvArg(QStringLiteral("nor")), TAppSrvArg(QStringLiteral("Book")), TAppSrvArg(1),
                      TAppSrvArg::Ref(0), TAppSrvArg::Ref(0)};
     ASSERT_EQ(Rights.AppServerInvoke("APhonebookAdd2", args), 0);
-    const QList<QVariantList> row = Bed.Host().Query("SELECT MAX(phonebook_id), MAX(folder_id) FROM appsrv_pb_folder");
+    const QList<QVariantList> row =
+        Bed.Host().Query("SELECT MAX(phonebook_id), MAX(folder_id) FROM appsrv_pb_folder");
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(args[3].Value.toInt(), row[0][0].toInt());
     EXPECT_EQ(args[4].Value.toInt(), row[0][1].toInt());

@@ -109,14 +109,13 @@ int RawMembers(TSessionRights &session)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    Q_INIT_RESOURCE(fixture_catalogue);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
     const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
     QTextStream out(stdout);
 
     TGatewayTestBed bed;
     QString error;
-    for (const char *cat : {":/fixturecat/model.json", ":/fixturecat/groups.json"}) {
+    for (const char *cat : {":/catalogue/model.json", ":/catalogue/groups.json"}) {
         if (!bed.Host().Catalogues().contains(QString::fromLatin1(cat).section(u'/', -1).section(u'.', 0, 0)) &&
             !bed.Host().LoadCatalogue(QString::fromLatin1(cat), &error)) {
             out << "catalogue not loaded: " << error << '\n';

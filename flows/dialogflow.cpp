@@ -149,9 +149,7 @@ TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &Ty
     }
     const TFlowObjectMaker maker = FlowObjectClass(TypeId);
     TFlowObject *o = maker ? maker(Id, this, name) : new TFlowObject(Id, this, name, TypeId);
-    if (!FObjects)
-        FObjects = new TFlowObjectList();
-    FObjects->Add(o);
+    GetObjects()->Add(o);
     return o;
 }
 

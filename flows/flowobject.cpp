@@ -341,6 +341,7 @@ void TOutlet::BatchAddDone(IBatchCall &Call)
 {
     if (!Call.Succeeded())
         return;
+    FTargetChanged = false; // the insert carried the target
     if (LogsChanges())
         AddAdminLog(QStringLiteral("new"));
     // Stored; the marker after the timers' calls settles the rest.
@@ -705,7 +706,10 @@ void TFlowObject::LoadOutletsOK(IBatchCall &Call)
     if (rows.HasRows() && id >= 0 && name >= 0 && description >= 0 && nextFlow >= 0 && nextObject >= 0) {
         for (int r = 0; r < rows.RowCount(); ++r) {
             const int outletId = int(rows.Int(r, id));
-            auto *outlet = new TOutlet(rows.Str(r, id), rows.Str(r, name));
+            // The parameter object's fixed exit is stored with id 0 and keyed "-".
+            const QString key =
+                FTypeId == fotParameter && outletId == 0 ? ParameterDefaultOutletKey : rows.Str(r, id);
+            auto *outlet = new TOutlet(key, rows.Str(r, name));
             outlet->SetDescription(rows.Str(r, description));
             const int flowId = int(rows.Int(r, nextFlow));
             const int objectId = int(rows.Int(r, nextObject));

@@ -5,6 +5,8 @@
 #include "base/textutils.h"
 #include "connection/vqconnection.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "schedules/schedule.h"
 
 #include <QHash>
 #include <QSet>
@@ -205,6 +207,67 @@ TDialogFlowList::TDialogFlowList() : FPlaceholder(std::make_unique<TFlowObject>(
 TDialogFlowList::~TDialogFlowList()
 {
     FreeObjects();
+    FIvrSchedules.reset();
+    FScheduleManager.reset();
+}
+
+bool IsOwnAreaWide(const TScheduleBase &Schedule)
+{
+    const TRQObject *area = Schedule.OrgArea();
+    if (!area || Schedule.HasSubAreas() || area == ModelSession().NoneArea())
+        return false;
+    const TOrgArea *own = ModelSession().FindArea(area->DBName());
+    return own == area && own->AllSubAreas();
+}
+
+TScheduleManager &TDialogFlowList::GetScheduleManager()
+{
+    if (!FScheduleManager)
+        FScheduleManager = std::make_unique<TScheduleManager>(nullptr);
+    return *FScheduleManager;
+}
+
+TScheduleList &TDialogFlowList::GetSchedules()
+{
+    return GetScheduleManager().GetSchedules();
+}
+
+TScheduleList &TDialogFlowList::GetIvrSchedules()
+{
+    if (FIvrSchedules)
+        return *FIvrSchedules;
+    TScheduleList &all = GetSchedules();
+    auto list = std::make_unique<TScheduleList>();
+    const bool global = ModelSession().HasAccess(alModify, ScheduleIvrGlobFunction);
+    for (int i = 0; i < all.Count(); ++i) {
+        TSchedule *schedule = all.GetSchedule(i);
+        if (!schedule || !schedule->OrgArea())
+            continue;
+        if (global || !IsOwnAreaWide(*schedule))
+            list->Add(schedule);
+    }
+    FIvrSchedules = std::move(list);
+    return *FIvrSchedules;
+}
+
+void TDialogFlowList::ReloadSchedules()
+{
+    if (!FScheduleManager)
+        return;
+    FIvrSchedules.reset();
+    std::unique_ptr<TScheduleManager> old = std::move(FScheduleManager);
+    TScheduleList &schedules = GetSchedules();
+    for (int i = 0; i < Count(); ++i) {
+        TDialogFlow *flow = GetItem(i);
+        if (!flow->ObjectsLoaded())
+            continue;
+        TFlowObjectList *objects = flow->GetObjects();
+        for (int k = 0; k < objects->Count(); ++k) {
+            if (objects->GetItem(k)->TypeId() == fotSwitch)
+                objects->GetItem(k)->RebindSchedule(schedules);
+        }
+    }
+    old.reset();
 }
 
 TDialogFlowList *TDialogFlowList::CreateFromDB(bool WithObjects)

@@ -12,6 +12,12 @@
 #include <memory>
 
 class TDialogFlowList;
+class TScheduleBase;
+class TScheduleList;
+class TScheduleManager;
+
+// The schedule has an area that the user holds as a whole, and no sub areas of its own.
+bool IsOwnAreaWide(const TScheduleBase &Schedule);
 
 // Flow types (dialog_flow_type_id).
 enum TDialogFlowType { dftTemplate = 1, dftOrdinary = 2, dftAgentTool = 3 };
@@ -85,6 +91,17 @@ public:
     // The stand-in for every missing target: id 0, no flow, type -1, empty display text.
     TFlowObject *Placeholder() const { return FPlaceholder.get(); }
 
+    // --- IVR schedules ---
+    // The schedule manager (no owner form), made on first use.
+    TScheduleManager &GetScheduleManager();
+    TScheduleList &GetSchedules();
+    // The schedules that have an area, those of the user's own area as a whole only with "modify" on
+    // "scheduleIvrGlob"; made on first use, not owning them.
+    TScheduleList &GetIvrSchedules();
+    // A new manager when there is one: switch objects of loaded flows are pointed at its schedules.
+    void ReloadSchedules();
+    bool HasScheduleManager() const { return bool(FScheduleManager); }
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -93,4 +110,6 @@ private:
     void ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols);
 
     std::unique_ptr<TFlowObject> FPlaceholder;
+    std::unique_ptr<TScheduleManager> FScheduleManager;
+    std::unique_ptr<TScheduleList> FIvrSchedules;
 };

@@ -16,6 +16,7 @@
 class TDialogFlow;
 class TDialogFlowList;
 class TFlowObject;
+class TScheduleList;
 
 // Type ids of the object types.
 enum TFlowObjectType {
@@ -197,6 +198,9 @@ public:
     bool IsReferenced();
     // Every outlet (with its timers) and timer saved.
     virtual bool ChildrenSaved() const;
+    // The schedule manager was replaced: an object that uses a schedule takes the one of the same key
+    // from Schedules (none when it is gone). Nothing in the base.
+    virtual void RebindSchedule(const TScheduleList &Schedules) {}
 
     // --- Saving and texts ---
     using TXKQObject::SaveToDB;

@@ -5,14 +5,19 @@
 
 #include <stdexcept>
 
-QString IvrCataloguePath()
+QString CataloguePath(const QString &Name)
 {
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
-        return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/ivr.json"));
+        return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/") + Name);
     return QFileInfo(QStringLiteral(__FILE__))
         .dir()
-        .filePath(QStringLiteral("../../testserver/catalogue/ivr.json"));
+        .filePath(QStringLiteral("../../testserver/catalogue/") + Name);
+}
+
+QString IvrCataloguePath()
+{
+    return CataloguePath(QStringLiteral("ivr.json"));
 }
 
 TFlowServer::TFlowServer()
@@ -21,8 +26,13 @@ TFlowServer::TFlowServer()
         FError = QStringLiteral("gateway not listening");
         return;
     }
-    if (!FBed.Host().LoadCatalogue(IvrCataloguePath(), &FError))
-        return;
+    // The organisation model's areas and the IVR schedules beside the IVR database, as in the fixture.
+    for (const QString &name :
+         {QStringLiteral("model.json"), QStringLiteral("schedules.json"), QStringLiteral("ivr.json")}) {
+        if (!FBed.Host().Catalogues().contains(QFileInfo(name).baseName()) &&
+            !FBed.Host().LoadCatalogue(CataloguePath(name), &FError))
+            return;
+    }
     FConnection = FBed.Connect();
     SetVQConnection(FConnection.get());
     FReady = true;

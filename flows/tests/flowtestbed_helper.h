@@ -13,6 +13,8 @@
 
 #include <memory>
 
+// A catalogue file of the test server.
+QString CataloguePath(const QString &Name);
 QString IvrCataloguePath();
 
 class TFlowServer

@@ -69,6 +69,10 @@ bool TQuorTestServers::Start()
     }
     for (auto &central : FCentral) {
         central->SetAppSrvPort(FAppServer->Port());
+        // As in the system: a log-in at the central server is a session the gateway accepts.
+        central->SetRegisteredHandler([this](const QString &timeStamp, const QByteArray &key) {
+            Gateway().SetSession(timeStamp, key);
+        });
         if (!central->Start()) {
             return false;
         }
@@ -295,9 +299,9 @@ int RunFixtureServer(const QStringList &Arguments)
         user.Password = nameAndPassword.section(QLatin1Char(':'), 1);
         users.append(user);
     };
-    // A password handed over out of sight of the process list; gone from the environment once read.
-    const QString fromEnv = QString::fromUtf8(qgetenv("QUOR_FIXTURE_USER"));
-    qunsetenv("QUOR_FIXTURE_USER");
+    // A password handed over out of sight of the process list; overwritten in the environment block
+    // and removed once read.
+    const QString fromEnv = QString::fromUtf8(TakeSecretFromEnvironment("QUOR_FIXTURE_USER"));
     if (fromEnv.indexOf(QLatin1Char(':')) > 0) {
         addUser(fromEnv);
     }

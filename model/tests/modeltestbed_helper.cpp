@@ -41,9 +41,8 @@ QString ModelCataloguePath()
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
         return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/model.json"));
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .filePath(QStringLiteral("../../testserver/catalogue/model.json"));
+    // Run outside ctest: the source tree the test was built from.
+    return QDir(QStringLiteral(QUOR_SOURCE_ROOT)).filePath(QStringLiteral("testserver/catalogue/model.json"));
 }
 
 TModelServer::TModelServer()

@@ -58,7 +58,8 @@ endfunction()
 # quor_add_tests(<name> DIR <dir> LINK <targets>...)
 # In a tests folder, files ending in _test.cpp are GoogleTest cases built into
 # one program <name>; each file ending in _qtest.cpp is a Qt Test program of
-# its own (widgets run on the offscreen platform).
+# its own (widgets run on the offscreen platform). Every test program gets
+# per-user folders of its own in a temporary folder (base/testing/testhome.cpp).
 function(quor_add_tests name)
   if(NOT QUOR_TESTS)
     return()
@@ -71,7 +72,7 @@ function(quor_add_tests name)
   file(GLOB gtests CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${ARG_DIR}/*_helper.cpp ${ARG_DIR}/*_helper.h ${ARG_DIR}/*.qrc)
   if(gtests)
-    add_executable(${name} ${gtests} ${helpers})
+    add_executable(${name} ${gtests} ${helpers} ${CMAKE_SOURCE_DIR}/base/testing/testhome.cpp)
     target_compile_options(${name} PRIVATE ${QUOR_WARNINGS})
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_include_directories(${name} PRIVATE ${ARG_DIR})
@@ -84,7 +85,7 @@ function(quor_add_tests name)
   foreach(src ${qtests})
     get_filename_component(base ${src} NAME_WE)
     set(exe ${name}_${base})
-    add_executable(${exe} ${src} ${helpers})
+    add_executable(${exe} ${src} ${helpers} ${CMAKE_SOURCE_DIR}/base/testing/testhome.cpp)
     target_compile_options(${exe} PRIVATE ${QUOR_WARNINGS})
     set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_include_directories(${exe} PRIVATE ${ARG_DIR})

@@ -750,13 +750,13 @@ void TVQConnection::RaiseTransportFailure(const TResponse &response, const QStri
                  .arg(QString::number(response.Status),
                       response.Reason.isEmpty() ? response.Error : response.Reason,
                       response.Headers.join(QStringLiteral("\r\n") + QString(16, QLatin1Char(' ')))));
+    QString text =
+        QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody);
+    // The user is told why the connection was refused, not only the debug log.
     if (!response.CertificateRefusal.isEmpty())
-        throw ERQException(Module, procName,
-                           QStringLiteral("The certificate of the REST gateway was refused: %1. URL: \"%2\"")
-                               .arg(response.CertificateRefusal, url));
-    throw ERQException(
-        Module, procName,
-        QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody));
+        text += QStringLiteral("\r\nThe certificate of the REST gateway was refused: %1.")
+                    .arg(response.CertificateRefusal);
+    throw ERQException(Module, procName, text);
 }
 
 int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, const QString &maskKeys,

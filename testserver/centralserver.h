@@ -71,7 +71,8 @@ public:
     void SetAppSrvPingTime(int Seconds); // below 0: the reply names none
     // Called (on the server's thread) after each accepted registerClient with the time stamp and the
     // session key, before the reply is sent: how the system's gateway learns the session.
-    void SetRegisteredHandler(std::function<void(const QString &TimeStamp, const QByteArray &SessionKey)> Handler);
+    void
+    SetRegisteredHandler(std::function<void(const QString &TimeStamp, const QByteArray &SessionKey)> Handler);
     // The time stamp of the connectClient reply ("yyyymmdd hh:nn:ss").
     void SetTimeStamp(const QString &TimeStamp);
     // After a successful registerClient: "encrypt" and frames from then on

@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "base/osinfo.h"
 #include "connection/gravonmsg.h"
 #include "connection/msgparser.h"
 #include "connection/vqconnection.h"

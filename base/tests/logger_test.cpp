@@ -416,7 +416,8 @@ TEST(TMaskTest, MaskingFunctions)
                         "{\"spCallList\":[{\"spName\":\"First\"},{\"spName\":\"Second\"}]}"),
          QStringLiteral("POST https://gw/callSP/bundle/?company=Q&userName=*****&x=1 "
                         "{\"spCallList\":[{\"spName\":\"First\"},{\"spName\":\"Second\"}]}")},
-        {QStringLiteral("GET https://gw/x?userName=j%40d#frag"), QStringLiteral("GET https://gw/x?userName=*****#frag")},
+        {QStringLiteral("GET https://gw/x?userName=j%40d#frag"),
+         QStringLiteral("GET https://gw/x?userName=*****#frag")},
         {QStringLiteral("GET https://gw/x?userName="), QStringLiteral("GET https://gw/x?userName=")},
     };
     for (const Case &c : protocol)

@@ -112,8 +112,9 @@ TEST(SecretFromEnvironment, GoneFromTheProcessEnvironmentOnceTaken)
     env.insert(QString::fromLatin1(SecretProbe), QStringLiteral("1"));
     env.insert(QString::fromLatin1(SecretName), QString::fromLatin1(SecretValue));
     child.setProcessEnvironment(env);
-    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-                {QStringLiteral("--gtest_filter=SecretFromEnvironment.GoneFromTheProcessEnvironmentOnceTaken")});
+    child.start(
+        QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+        {QStringLiteral("--gtest_filter=SecretFromEnvironment.GoneFromTheProcessEnvironmentOnceTaken")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

@@ -346,7 +346,8 @@ TEST_F(ListTest, RemovingByStateTellsTheOwnerOnlyThroughRemove)
         {"Remove(ssDeleted, true)", [](TRQObjectList &l) { l.Remove(ssDeleted, true); }, true, 2, true},
         {"Remove(ssNew, true)", [](TRQObjectList &l) { l.Remove(ssNew, true); }, true, 2, true},
         {"Remove(ssDeleted, false)", [](TRQObjectList &l) { l.Remove(ssDeleted, false); }, false, 2, false},
-        {"Remove(ssRemoved, true), none", [](TRQObjectList &l) { l.Remove(ssRemoved, true); }, true, 3, false},
+        {"Remove(ssRemoved, true), none", [](TRQObjectList &l) { l.Remove(ssRemoved, true); }, true, 3,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -750,17 +750,38 @@ TEST(RestCertificates, OnlyTrustedOrSelfSignedForTheHost)
         // What the message of a refusal names (the reasons, in the order the checks give them).
         QStringList Reasons;
     } cases[] = {
-        {"self-signed, not accepted", SelfSignedLoopbackCertificate(), false, false, false,
+        {"self-signed, not accepted",
+         SelfSignedLoopbackCertificate(),
+         false,
+         false,
+         false,
          {"the certificate is not trusted"}},
         {"self-signed for the host, accepted", SelfSignedLoopbackCertificate(), true, false, true, {}},
-        {"self-signed for another host", SelfSignedOtherHostCertificate(), true, false, false,
+        {"self-signed for another host",
+         SelfSignedOtherHostCertificate(),
+         true,
+         false,
+         false,
          {"the certificate is not trusted", "the certificate's host name does not match the address"}},
-        {"signed by an unknown authority", SignedLoopbackCertificate(), true, false, false,
+        {"signed by an unknown authority",
+         SignedLoopbackCertificate(),
+         true,
+         false,
+         false,
          {"the certificate is not trusted"}},
         {"signed by a trusted authority", SignedLoopbackCertificate(), false, true, true, {}},
-        {"trusted, for another host", SignedOtherHostCertificate(), false, true, false,
+        {"trusted, for another host",
+         SignedOtherHostCertificate(),
+         false,
+         true,
+         false,
          {"the certificate's host name does not match the address"}},
-        {"trusted, expired", ExpiredLoopbackCertificate(), false, true, false, {"the certificate has expired"}},
+        {"trusted, expired",
+         ExpiredLoopbackCertificate(),
+         false,
+         true,
+         false,
+         {"the certificate has expired"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -782,7 +803,9 @@ TEST(RestCertificates, OnlyTrustedOrSelfSignedForTheHost)
         EXPECT_EQ(served, c.Served);
         EXPECT_EQ(bed.Gateway().RequestCount(), c.Served ? 1 : 0);
         if (!c.Served) {
-            EXPECT_TRUE(message.startsWith("The certificate of the REST gateway was refused: ")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Unexpected error in REST call. URL: ")) << message.toStdString();
+            EXPECT_TRUE(message.contains("\r\nThe certificate of the REST gateway was refused: the "))
+                << message.toStdString();
             for (const QString &reason : c.Reasons)
                 EXPECT_TRUE(message.contains(reason)) << message.toStdString();
         }

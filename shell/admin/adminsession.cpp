@@ -60,7 +60,7 @@ public:
         env.Terminate = hooks.Terminate;
         env.ConnectionLost = hooks.ConnectionLost;
         env.AskText = [splash = QPointer<QWidget>(hooks.Splash)](const QString &title, const QString &prompt,
-                                                                QString &value) {
+                                                                 QString &value) {
             return AskSessionText(splash, title, prompt, value);
         };
         env.Version = QCoreApplication::applicationVersion();

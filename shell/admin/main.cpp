@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
         TMainFrm frm(sessionFactory);
         // SIGTERM, SIGINT and SIGHUP close the window as a user's close does, from the event loop.
         TSignalHandOff endRequests;
-        QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm, [&frm](int) { frm.CloseOnRequest(); });
+        QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
+                         [&frm](int) { frm.CloseOnRequest(); });
         const bool created = frm.FormCreate();
         CreateIconList();
         SetServiceIconLookup([](int media, int direction, int distribution) {

@@ -439,6 +439,12 @@ void TMainFrm::FormShow()
     ReleaseSplash();
     FStarted = true;
     emit StartFinished(true);
+    if (FCloseRequested) {
+        // Asked to end while the last steps of the start ran.
+        FormClose();
+        close();
+        RequestTerminate();
+    }
 }
 
 void TMainFrm::ShowMenuKeyboardCues()
@@ -734,9 +740,11 @@ void TMainFrm::CloseOnRequest()
 {
     LogInfo(kModule, QStringLiteral("CloseOnRequest"), QStringLiteral("The program is asked to end"));
     FClosing = true;
+    FCloseRequested = true;
     CloseModalWindows();
     if (FStarting) {
-        // FormShow is below on the stack: it sees FClosing and ends the start.
+        // FormShow is below on the stack: it sees the request and ends the start, or closes the
+        // window once it has started.
         return;
     }
     FormClose();

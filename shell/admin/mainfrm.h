@@ -169,6 +169,7 @@ private:
     bool FLostConnectionShown = false;
     bool FShowStarted = false;
     bool FStarting = false;
+    bool FCloseRequested = false;
     bool FStarted = false;
     int FMultitenantState = 255;
     QString FHelpAddress;

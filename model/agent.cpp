@@ -2,7 +2,32 @@
 
 #include "accessfunc.h"
 #include "base/exceptions.h"
+#include "base/textutils.h"
+#include "groupskill.h"
 #include "modelsession.h"
+
+namespace {
+
+void AgentCall(const QString &Method, const QVariantList &Args, const QString &Operation,
+               const QVariantList &ParamPairs)
+{
+    const QString params = ArgsToText(ParamPairs);
+    QVariantList args = Args;
+    int code = 0;
+    try {
+        code = ModelSession().AppServerCall(Method, args);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, QStringLiteral("TAgentBase"), Operation, Method,
+                                                        params);
+    }
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, QStringLiteral("TAgentBase"), Operation, Method,
+                                                 params);
+}
+
+} // namespace
 
 // --- TAgentBase ---
 
@@ -63,6 +88,41 @@ void TAgentBase::Assign(const TRQObject &Template)
         FLastName = a->FLastName;
         RebuildGuiName();
     }
+}
+
+void TAgentBase::ConnectGroup(TGroup *Group)
+{
+    const QString group = SafeDBName(Group);
+    AgentCall(QStringLiteral("AAgentGroupConnect"), {DBName(), group}, QStringLiteral("ConnectToGroup"),
+              {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent"), DBName(),
+               QStringLiteral("group"), group});
+}
+
+void TAgentBase::DisconnectGroup(TGroup *Group)
+{
+    const QString group = SafeDBName(Group);
+    AgentCall(QStringLiteral("AAgentGroupDisconnect"), {DBName(), group},
+              QStringLiteral("DisconnectFromGroup"),
+              {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent"), DBName(),
+               QStringLiteral("group"), group});
+}
+
+void TAgentBase::ConnectSkill(TSkill *Skill, int Level)
+{
+    const QString skill = SafeDBName(Skill);
+    AgentCall(QStringLiteral("AAgentSkillConnect"), {DBName(), skill, Level},
+              QStringLiteral("ConnectToSkill"),
+              {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent"), DBName(),
+               QStringLiteral("skill_name"), skill, QStringLiteral("skill_level"), Level});
+}
+
+void TAgentBase::DisconnectSkill(TSkill *Skill)
+{
+    const QString skill = SafeDBName(Skill);
+    AgentCall(QStringLiteral("AAgentSkillDisconnect"), {DBName(), skill},
+              QStringLiteral("DisconnectFromSkill"),
+              {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent"), DBName(),
+               QStringLiteral("skill_name"), skill});
 }
 
 bool TAgentBase::ValidDBName(const QString &Name)
@@ -249,4 +309,28 @@ void TAgent::Assign(const TRQObject &Template)
         FRoleName = a->FRoleName;
         FRole = a->FRole;
     }
+}
+
+TGroupSkillList &TAgent::SkillComb()
+{
+    if (!FSkillComb) {
+        FSkillComb = std::make_unique<TGroupSkillList>(dynamic_cast<TOrgArea *>(OrgArea()));
+        FSkillComb->SetOwner(this);
+    }
+    return *FSkillComb;
+}
+
+void TAgent::AddGroup(const TRQObject *Group)
+{
+    if (Group)
+        SkillComb().AddGroupSaved(Group->DBName(), Group->GuiName());
+}
+
+void TAgent::AddSkill(const TRQObject *Skill)
+{
+    if (!Skill)
+        return;
+    bool ok = false;
+    const int level = Skill->Value().toInt(&ok);
+    SkillComb().AddSkillSaved(Skill->DBName(), Skill->GuiName(), ok ? level : 1);
 }

@@ -5,12 +5,16 @@
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
 #include "orgarea.h"
+#include "skillcombuser.h"
 
 #include <QString>
 
+#include <memory>
+
+class TGroupSkillList;
 class TRole;
 
-class TAgentBase : public TRQObject
+class TAgentBase : public TRQObject, public ISkillCombUser
 {
 public:
     TAgentBase(const QString &AgentName = QString(), const QString &FirstName = QString(),
@@ -32,6 +36,13 @@ public:
     static bool ValidDBName(const QString &Name, QString &Err);
     static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err);
     static QString DBNameChars();
+
+    // Group and skill connections of the agent (late-bound calls); ERQDatabaseException on a non-zero
+    // result or a failed call.
+    void ConnectGroup(TGroup *Group) override;
+    void DisconnectGroup(TGroup *Group) override;
+    void ConnectSkill(TSkill *Skill, int Level) override;
+    void DisconnectSkill(TSkill *Skill) override;
 
 private:
     void RebuildGuiName();
@@ -79,8 +90,17 @@ public:
 
     void Assign(const TRQObject &Template) override;
 
+    // The agent's own skill combination in its organisation area, made on first use; the agent is its
+    // owner.
+    TGroupSkillList &SkillComb();
+    // The group (by key and display name) or the skill (with the level read from its value, 1 when that
+    // is not a number) as a saved term of the combination: what the server holds already.
+    void AddGroup(const TRQObject *Group);
+    void AddSkill(const TRQObject *Skill);
+
 private:
     int FAgentId = 0;
+    std::unique_ptr<TGroupSkillList> FSkillComb;
     QString FRoleName;
     TRole *FRole = nullptr;
     TOrgAreaList FAccessAreas;

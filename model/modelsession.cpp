@@ -125,6 +125,26 @@ int TModelSession::AppServerCall(const QString &Method, QVariantList &)
                        QStringLiteral("%1: No application server connection.").arg(Method));
 }
 
+int TModelSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
+{
+    QVariantList values;
+    values.reserve(Args.size());
+    for (const TAppSrvArg &a : Args)
+        values << a.Value;
+    const int code = AppServerCall(Method, values);
+    for (qsizetype i = 0; i < Args.size() && i < values.size(); ++i) {
+        if (Args[i].ByRef)
+            Args[i].Value = values[i];
+    }
+    return code;
+}
+
+IProviderDataSet &TModelSession::DataSet(const QString &Name)
+{
+    throw ERQException(Module, QStringLiteral("DataSet"),
+                       QStringLiteral("%1: No application server connection.").arg(Name));
+}
+
 void TModelSession::BeginTransaction()
 {
 }

@@ -11,7 +11,9 @@
 #include <QVariantList>
 
 #include "base/batchcall.h"
+#include "connection/appsrvroad.h"
 
+class IProviderDataSet;
 class TRQObject;
 class TOrgArea;
 class TRole;
@@ -61,13 +63,23 @@ public:
     virtual int CallSPOut(const QString &SPName, const QVariantList &InParams,
                           const QList<TDBParamDef> &OutParams, TJSONHandle &Reply);
 
-    // --- Late-bound application-server methods: the active user goes first, Args follow; a text
-    // argument may be replaced by the server's answer. Returns the result code. The default raises
-    // ERQException (no application server). ---
+    // --- Late-bound application-server methods: the active user goes first, Args follow. Returns the
+    // result code. The default raises ERQException (no application server). ---
+    // Every argument by value.
     virtual int AppServerCall(const QString &Method, QVariantList &Args);
+    // Arguments marked TAppSrvArg::Ref receive the server's values. The default hands the values to
+    // AppServerCall and takes the marked ones back from there.
+    virtual int AppServerInvoke(const QString &Method, TAppSrvArgs &Args);
+    // Transactions of the application server; the administration-log entries made inside one wait for
+    // the outermost commit and are dropped on rollback. The default does nothing.
     virtual void BeginTransaction();
     virtual void CommitTransaction();
     virtual void RollbackTransaction();
+
+    // --- Named requests of the application server ---
+    // The dataset of a provider by its dataset name (cdsAgentGroupGet, ...), for OpenCds. The default
+    // raises ERQException (no application server).
+    virtual IProviderDataSet &DataSet(const QString &Name);
 };
 
 // The installed session, or the default one. Never null.

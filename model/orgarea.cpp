@@ -53,6 +53,7 @@ TSubArea::TSubArea(const QString &DBName, TOrgArea *OrgArea, const QString &GuiN
         list = std::make_unique<TRQObjectList>();
         list->SetDuplicates(dupIgnore);
     }
+    FPlainObjects.SetOwnsObjects(true);
 }
 
 TSubArea::~TSubArea() = default;
@@ -198,6 +199,7 @@ TOrgArea::TOrgArea(const QString &DBName, const QString &GuiName, bool AsNew)
       FNoSubArea(std::make_unique<TSubArea>(NoSubAreaName, this, NoSubAreaText, true))
 {
     FSubAreas.SetOwner(this);
+    FLoadedAgents.SetOwnsObjects(true);
 }
 
 TOrgArea::~TOrgArea()
@@ -214,6 +216,9 @@ TOrgArea::~TOrgArea()
         o->SetOwner(nullptr);
     FSubAreas.FreeObjects();
     FExtraSubAreas.FreeObjects();
+    FAllSubArea->ClearObjects();
+    FNoSubArea->ClearObjects();
+    FLoadedAgents.FreeObjects();
 }
 
 TOrgArea *TOrgArea::CreateCopy(const TOrgArea &Template)
@@ -282,20 +287,6 @@ TSubArea *TOrgArea::FindOrAddSubArea(const QString &Name, const QString &GuiName
     s->SetNotMember(true);
     FExtraSubAreas.Add(s);
     return s;
-}
-
-void TOrgArea::ClearSubAreaObjects(bool Extra)
-{
-    for (TRQObject *o : FSubAreas) {
-        for (int t = 0; t < SubAreaObjectTypes; ++t)
-            static_cast<TSubArea *>(o)->Objects(TRQObjectType(t)).Clear();
-    }
-    for (TSubArea *pseudo : {FAllSubArea.get(), FNoSubArea.get()}) {
-        for (int t = 0; t < SubAreaObjectTypes; ++t)
-            pseudo->Objects(TRQObjectType(t)).Clear();
-    }
-    if (Extra)
-        FExtraSubAreas.FreeObjects();
 }
 
 void TOrgArea::SetADSyncItem(TADSyncItem *Item)

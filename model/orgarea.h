@@ -11,9 +11,11 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TOrgArea;
+class TAgentBase;
 class TADSyncItem;
 class TURLOverride;
 class TOTokOverride;
@@ -60,6 +62,30 @@ public:
     // As for areas: the failure of the second database's delete after the batch delete.
     QString XKQDeleteError() const { return FXKQDeleteError; }
 
+    // --- Connected objects ---
+    TRQObjectList &GetObjects(TRQObjectType Type) { return Objects(Type); }
+    // Empties the seven lists and frees the plain objects LoadObjects made.
+    void ClearObjects();
+    // Connects (disconnects) the object to the sub-area: with a batch, SubareaObjectConnect (ok 5) or
+    // SubareaObjectDisconnect (ok 2, 3, 5) whose success changes the list; without, the late-bound
+    // ASubAreaObjectConnect (ASubAreaObjectDisconnect), raising ERQDatabaseException on any non-zero
+    // result. ClassName: one of the seven server class names, else ERQException "Unknown object class".
+    static void ConnectObject(TSubArea *SubArea, TRQObject *Object, TRQObjectType Type,
+                              IBatchCallList *Batch);
+    static void DisconnectObject(TSubArea *SubArea, TRQObject *Object, TRQObjectType Type,
+                                 IBatchCallList *Batch);
+    static void ConnectObjectOfClass(TSubArea *SubArea, TRQObject *Object, const QString &ClassName,
+                                     IBatchCallList *Batch);
+    static void DisconnectObjectOfClass(TSubArea *SubArea, TRQObject *Object, const QString &ClassName,
+                                        IBatchCallList *Batch);
+    static void ConnectGroup(TSubArea *SubArea, TRQObject *Group, IBatchCallList *Batch);
+    static void ConnectSkill(TSubArea *SubArea, TRQObject *Skill, IBatchCallList *Batch);
+    static void DisconnectGroup(TSubArea *SubArea, TRQObject *Group, IBatchCallList *Batch);
+    static void DisconnectSkill(TSubArea *SubArea, TRQObject *Skill, IBatchCallList *Batch);
+    // The objects of the classes in Types connected to this sub-area, as plain objects the sub-area owns
+    // (SubareaObjectGet per class; an own bundle without Batch).
+    void LoadObjects(const QList<TRQObjectType> &Types, IBatchCallList *Batch = nullptr);
+
     // Agent access to this sub-area (late-bound application-server calls).
     static void GrantAccess(TSubArea *SubArea, TRQObject *Agent);
     static void RevokeAccess(TSubArea *SubArea, TRQObject *Agent);
@@ -71,6 +97,7 @@ public:
 
 private:
     std::array<std::unique_ptr<TRQObjectList>, SubAreaObjectTypes> FObjects;
+    TRQObjectList FPlainObjects; // owned: what LoadObjects made
     bool FNotMember = false;
     QString FXKQDeleteError;
 };
@@ -104,8 +131,23 @@ public:
     void AddSubArea(TSubArea *SubArea);
     // A member, else an extra sub-area, else a new extra sub-area (not a member).
     TSubArea *FindOrAddSubArea(const QString &Name, const QString &GuiName);
-    // Empties the object lists of every member (and with Extra, of every extra sub-area and frees those).
-    void ClearSubAreaObjects(bool Extra);
+    // Empties the object lists of every member and extra sub-area; the pseudo sub-areas are left alone.
+    // The extra sub-areas stay while the area lives, as lists may refer to them (DropExtra is kept for
+    // the callers that mean to drop them).
+    void ClearSubAreaObjects(bool DropExtra);
+
+    // --- Connections of objects to sub-areas ---
+    // Called per row with the object and the sub-area it is connected to.
+    using TSubAreaObjectHandler = std::function<void(TRQObject *Object, TSubArea *SubArea)>;
+    // Which objects of Objects (found by key) are connected to which sub-areas of the area
+    // (SubareaObjectGet); Objects must live until the batch completed. An own bundle without Batch.
+    void LoadSubAreaObjects(TRQObjectList *Objects, TRQObjectType Type, TSubAreaObjectHandler Handler,
+                            IBatchCallList *Batch = nullptr);
+    // The handler of those rows, also for rows that come another way.
+    void SubAreaObjectsLoaded(TRQObjectType Type, const IBatchCall &Call);
+    // The agents of the area with their sub-areas (AAgentSubareaGet): the area owns the references it
+    // makes (in AllSubArea's agent list).
+    void LoadAgents();
 
     // --- Property items (not owned) ---
     TADSyncItem *ADSyncItem() const { return FADSyncItem; }
@@ -156,6 +198,14 @@ private:
     void CheckXKQForDelete(const QString &What) const;
     bool HasUnsavedProperties(bool OnlyADSync) const;
     void SavePropertiesDirect();
+
+    struct TLoadingSlot
+    {
+        TRQObjectList *Objects = nullptr;
+        TSubAreaObjectHandler Handler;
+    };
+    std::array<TLoadingSlot, SubAreaObjectTypes> FLoading;
+    TRQObjectList FLoadedAgents; // owned: the references LoadAgents made
 
     bool FAllSubAreas = false;
     TRQObjectList FSubAreas;

@@ -5,8 +5,6 @@
 #include "connection/appsrvroad.h"
 #include "connection/rsamd5.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -36,8 +34,6 @@ struct TAppServerFrontEnd::TState
     QMap<QString, QMap<QString, QString>> Rights; // user -> class -> right
     QMap<QString, QString> Tokens;                // token -> user
     QMap<QString, int> Calls;                     // by lower-case name
-    QMap<QString, QStringList> Signatures;        // by lower-case name
-    QMap<QString, QStringList> RightOf;           // by lower-case name: class, right
     int Connections = 0;
 };
 
@@ -203,10 +199,10 @@ private:
     // 0 when allowed, 1000 when the catalogue names a right the user lacks.
     int CheckRight(const TClient &client, const QString &name)
     {
-        QMutexLocker lock(&FState->Lock);
-        const QStringList need = FState->RightOf.value(name.toLower());
+        const QStringList need = FHost.AppServerRight(name);
         if (need.size() < 2)
             return 0;
+        QMutexLocker lock(&FState->Lock);
         const QString granted = FState->Rights.value(client.User).value(need[0]);
         return Allows(granted, need[1]) ? 0 : 1000;
     }
@@ -339,11 +335,7 @@ private:
         return CatalogueMethod(client, method, args, request.value(QStringLiteral("refs")).toArray());
     }
 
-    QStringList Signature(const QString &name)
-    {
-        QMutexLocker lock(&FState->Lock);
-        return FState->Signatures.value(name.toLower());
-    }
+    QStringList Signature(const QString &name) { return FHost.AppServerSignature(name); }
 
     QJsonObject CatalogueMethod(TClient &client, const QString &method, const QJsonArray &args,
                                 const QJsonArray &refs)
@@ -456,23 +448,6 @@ TAppServerFrontEnd::TAppServerFrontEnd(TSpHost &host) : FHost(host), FState(std:
         QString error;
         if (!host.LoadCatalogue(path, &error))
             qWarning("appserver: catalogue not loaded: %s", qPrintable(error));
-    }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonObject root =
-            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("appserver")).toObject();
-        const QJsonObject sigs = root.value(QStringLiteral("signatures")).toObject();
-        for (auto it = sigs.begin(); it != sigs.end(); ++it) {
-            QStringList names;
-            for (const QJsonValue &v : it.value().toArray())
-                names << v.toString();
-            FState->Signatures.insert(it.key().toLower(), names);
-        }
-        const QJsonObject rights = root.value(QStringLiteral("rights")).toObject();
-        for (auto it = rights.begin(); it != rights.end(); ++it) {
-            const QJsonArray a = it.value().toArray();
-            FState->RightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
-        }
     }
 }
 

@@ -1,7 +1,8 @@
 // The application-server front end of the test server: speaks the
 // length-prefixed JSON road (docs/appserver-transport.md) on loopback for the
 // two remote modules, runs providers and late-bound methods as procedures of
-// the stored-procedure host (signatures in catalogue/appserver.json), keeps
+// the stored-procedure host (signatures in the "appserver" section of every
+// catalogue the host has loaded, catalogue/appserver.json first), keeps
 // real transactions as SQLite savepoints, and answers the session's own calls
 // (AConnect2 with a nonce, ARegister4, APing, the service-node token and
 // connect). It runs on a thread of its own, so that a client may block on it.

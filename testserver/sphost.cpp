@@ -317,6 +317,19 @@ bool TSpHost::LoadCatalogueLocked(const QString &path, QString *error)
         return fail(QStringLiteral("not stored: ") + db.lastError().text());
     for (auto it = procedures.begin(); it != procedures.end(); ++it)
         FProcedures.insert(it.key(), it.value());
+    const QJsonObject appServer = root.value(QStringLiteral("appserver")).toObject();
+    const QJsonObject signatures = appServer.value(QStringLiteral("signatures")).toObject();
+    for (auto it = signatures.begin(); it != signatures.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue &v : it.value().toArray())
+            names << v.toString();
+        FAppSignatures.insert(it.key().toLower(), names);
+    }
+    const QJsonObject rights = appServer.value(QStringLiteral("rights")).toObject();
+    for (auto it = rights.begin(); it != rights.end(); ++it) {
+        const QJsonArray a = it.value().toArray();
+        FAppRights.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
+    }
     FCatalogues << catalogue;
     FLoadedPaths << path;
     return true;
@@ -354,6 +367,18 @@ bool TSpHost::IsAnonymous(const QString &name) const
     std::lock_guard<std::recursive_mutex> guard(FLock);
     const auto it = FProcedures.constFind(name.toLower());
     return it != FProcedures.constEnd() && it->Anonymous;
+}
+
+QStringList TSpHost::AppServerSignature(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FAppSignatures.value(name.toLower());
+}
+
+QStringList TSpHost::AppServerRight(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FAppRights.value(name.toLower());
 }
 
 void TSpHost::InjectFault(const QString &procedure, const TSpFault &fault)

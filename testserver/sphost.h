@@ -117,6 +117,11 @@ public:
     bool HasProcedure(const QString &name) const;
     // A procedure that may be called without the session's Authorization.
     bool IsAnonymous(const QString &name) const;
+    // What the catalogues loaded so far give the application-server front end under "appserver": a
+    // method's or provider's positional argument names ("signatures") and the access function and
+    // right it needs ("rights"); empty when no catalogue names it.
+    QStringList AppServerSignature(const QString &name) const;
+    QStringList AppServerRight(const QString &name) const;
 
     TSpResult Call(const TSpCall &call, const TSpSession &session);
     TSpBatchResult CallBatch(const QList<TSpCall> &calls, TBatchMode mode, const TSpSession &session);
@@ -172,6 +177,8 @@ private:
     QStringList FLoadedPaths;
     QStringList FLoadErrors;
     QMap<QString, TFaultState> FFaults; // by lower-case name
+    QMap<QString, QStringList> FAppSignatures; // by lower-case name
+    QMap<QString, QStringList> FAppRights;     // by lower-case name: class, right
     QMap<QString, int> FCallCounts;
     std::function<QDateTime()> FClock;
 };

@@ -325,6 +325,62 @@ TAppSrvConn *TSessionRights::AppSrv() const
     return FAppSrv ? FAppSrv : AppSrvConn();
 }
 
+TAppSrvConn &TSessionRights::ConnectedAppSrv(const QString &function, const QString &what) const
+{
+    TAppSrvConn *conn = AppSrv();
+    if (!conn || !conn->IsConnected())
+        throw ERQException(Module, function,
+                           QStringLiteral("%1: No application server connection.").arg(what));
+    return *conn;
+}
+
+int TSessionRights::AppServerCall(const QString &method, QVariantList &args)
+{
+    TAppSrvArgs values;
+    values.reserve(args.size());
+    for (const QVariant &v : args)
+        values << TAppSrvArg(v);
+    return AppServerInvoke(method, values);
+}
+
+int TSessionRights::AppServerInvoke(const QString &method, TAppSrvArgs &args)
+{
+    TAppSrvConn &conn = ConnectedAppSrv(QStringLiteral("AppServerInvoke"), method);
+    TAppSrvArgs sent;
+    sent.reserve(args.size() + 1);
+    sent << TAppSrvArg(FActiveUser);
+    sent << args;
+    const int code = conn.GetAppServer().Invoke(method, sent);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].ByRef)
+            args[i].Value = sent[i + 1].Value;
+    }
+    return code;
+}
+
+void TSessionRights::BeginTransaction()
+{
+    ConnectedAppSrv(QStringLiteral("BeginTransaction"), QStringLiteral("ABeginTransaction"))
+        .BeginTransaction();
+}
+
+void TSessionRights::CommitTransaction()
+{
+    ConnectedAppSrv(QStringLiteral("CommitTransaction"), QStringLiteral("ACommitTransaction"))
+        .CommitTransaction();
+}
+
+void TSessionRights::RollbackTransaction()
+{
+    if (TAppSrvConn *conn = AppSrv())
+        conn->RollbackTransaction();
+}
+
+IProviderDataSet &TSessionRights::DataSet(const QString &name)
+{
+    return ConnectedAppSrv(QStringLiteral("DataSet"), name).AdminDM().Cds(name);
+}
+
 void TSessionRights::CheckXKQConfigured()
 {
     FXKQConfigured = false;

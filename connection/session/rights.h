@@ -93,6 +93,16 @@ public:
     // sub-areas) and may hand out the agent's role.
     bool CanAdministerAgent(const TAgent *agent) const;
 
+    // --- The application server: late-bound calls (the active user first), transactions and the
+    // datasets of the administration module; ERQException without a connection. ---
+    int AppServerCall(const QString &method, QVariantList &args) override;
+    int AppServerInvoke(const QString &method, TAppSrvArgs &args) override;
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    // Without a connection there is nothing to undo.
+    void RollbackTransaction() override;
+    IProviderDataSet &DataSet(const QString &name) override;
+
     // The text encrypted with the server's public key (RSA); ERQException without a usable key.
     QString EncryptWithServerKey(const QString &text) const override;
 
@@ -113,6 +123,7 @@ protected:
 
 private:
     TAppSrvConn *AppSrv() const;
+    TAppSrvConn &ConnectedAppSrv(const QString &function, const QString &what) const;
     void ClearAreas(QString &areaKey, QString &subKey);
     void RestoreCurrent(const QString &areaKey, const QString &subKey);
     void ReportLoadError(const QString &function, const QString &what, const QString &detail);

@@ -36,13 +36,13 @@ void TFakeSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool Requ
                                ClassName);
 }
 
-QString ModelCataloguePath()
+QString ModelCataloguePath(const QString &FileName)
 {
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
-        return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/model.json"));
+        return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/") + FileName);
     // Run outside ctest: the source tree the test was built from.
-    return QDir(QStringLiteral(QUOR_SOURCE_ROOT)).filePath(QStringLiteral("testserver/catalogue/model.json"));
+    return QDir(QStringLiteral(QUOR_SOURCE_ROOT)).filePath(QStringLiteral("testserver/catalogue/") + FileName);
 }
 
 TModelServer::TModelServer()
@@ -51,15 +51,40 @@ TModelServer::TModelServer()
         FError = QStringLiteral("gateway not listening");
         return;
     }
-    if (!FBed.Host().LoadCatalogue(ModelCataloguePath(), &FError))
-        return;
+    FAppServer = std::make_unique<TAppServerFrontEnd>(FBed.Host());
+    for (const QString &name : {QStringLiteral("model.json"), QStringLiteral("groups.json")}) {
+        if (!FBed.Host().LoadCatalogue(ModelCataloguePath(name), &FError))
+            return;
+    }
     FConnection = FBed.Connect();
     SetVQConnection(FConnection.get());
+    if (!FAppServer->Start()) {
+        FError = QStringLiteral("application server not listening");
+        return;
+    }
+    const QString password = QStringLiteral("bed-password");
+    FAppServer->SetAccount(TestBedUser, password);
+    FAppSrv = std::make_unique<TAppSrvConn>();
+    try {
+        FAppSrv->ConnectToAppSrv(QStringLiteral("127.0.0.1"), FAppServer->Port(), QStringLiteral("1.0"));
+        bool expired = false;
+        if (!FAppSrv->RegisterSession(TestBedUser, password, expired, true, QString(), QString(), QString(),
+                                      TestBedCompany)) {
+            FError = QStringLiteral("application server refused the test bed's user");
+            return;
+        }
+    } catch (const std::exception &e) {
+        FError = QString::fromUtf8(e.what());
+        return;
+    }
     FReady = true;
 }
 
 TModelServer::~TModelServer()
 {
+    if (FAppSrv)
+        FAppSrv->Disconnect();
+    FAppSrv.reset();
     SetVQConnection(nullptr);
 }
 
@@ -73,9 +98,62 @@ QStringList TModelServer::Column(const QString &Sql, const QVariantMap &Params)
 
 int TFakeSession::AppServerCall(const QString &Method, QVariantList &Args)
 {
+    if (AppSrv) {
+        TAppSrvArgs values;
+        for (const QVariant &v : Args)
+            values << TAppSrvArg(v);
+        return AppServerInvoke(Method, values);
+    }
     QStringList texts;
     for (const QVariant &a : Args)
         texts << a.toString();
     AppServerCalls << QStringLiteral("%1(%2)").arg(Method, texts.join(QLatin1Char(',')));
     return AppServerAnswer ? AppServerAnswer(Method, Args) : 0;
+}
+
+int TFakeSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
+{
+    if (!AppSrv)
+        return TModelSession::AppServerInvoke(Method, Args);
+    QStringList texts;
+    TAppSrvArgs sent{TAppSrvArg(ActiveUser())};
+    for (const TAppSrvArg &a : Args) {
+        texts << a.Value.toString();
+        sent << a;
+    }
+    AppServerCalls << QStringLiteral("%1(%2)").arg(Method, texts.join(QLatin1Char(',')));
+    const int code = AppSrv->GetAppServer().Invoke(Method, sent);
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        if (Args[i].ByRef)
+            Args[i].Value = sent[i + 1].Value;
+    }
+    return code;
+}
+
+void TFakeSession::BeginTransaction()
+{
+    Transactions << QStringLiteral("begin");
+    if (AppSrv)
+        AppSrv->BeginTransaction();
+}
+
+void TFakeSession::CommitTransaction()
+{
+    Transactions << QStringLiteral("commit");
+    if (AppSrv)
+        AppSrv->CommitTransaction();
+}
+
+void TFakeSession::RollbackTransaction()
+{
+    Transactions << QStringLiteral("rollback");
+    if (AppSrv)
+        AppSrv->RollbackTransaction();
+}
+
+IProviderDataSet &TFakeSession::DataSet(const QString &Name)
+{
+    if (!AppSrv)
+        return TModelSession::DataSet(Name);
+    return AppSrv->AdminDM().Cds(Name);
 }

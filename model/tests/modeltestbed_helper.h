@@ -1,10 +1,15 @@
 // Test fixtures of the organisation model: a session with chosen rights and
-// areas, and the test server's REST gateway with the model's catalogue loaded
-// and a client installed as the session's connection.
+// areas, and the test server's REST gateway and application-server front end
+// on one host (one SQLite state) with the model's catalogues loaded, a REST
+// client installed as the session's connection and an application-server
+// connection registered as the gateway's user, to which the session may
+// forward its late-bound calls, transactions and datasets.
 #pragma once
 
+#include "connection/appsrvconn.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "testserver/appserver.h"
 #include "testserver/gatewaytestbed.h"
 
 #include <QSet>
@@ -56,14 +61,20 @@ public:
     QString EncryptWithServerKey(const QString &Text) const override;
     bool XKQConfigured() const override { return XKQ; }
     bool IsXKQConnected() override { return XKQConnected; }
-    // Late-bound calls: recorded as "Method(arg,arg,...)" and answered by AppServerAnswer (0 without).
+    // Late-bound calls: recorded as "Method(arg,arg,...)" and answered by AppServerAnswer (0 without);
+    // with AppSrv set, sent to the application server instead (the active user first).
     QStringList AppServerCalls;
     std::function<int(const QString &Method, QVariantList &Args)> AppServerAnswer;
+    TAppSrvConn *AppSrv = nullptr;
     int AppServerCall(const QString &Method, QVariantList &Args) override;
+    int AppServerInvoke(const QString &Method, TAppSrvArgs &Args) override;
+    // Recorded; with AppSrv set, also the server's.
     QStringList Transactions;
-    void BeginTransaction() override { Transactions << QStringLiteral("begin"); }
-    void CommitTransaction() override { Transactions << QStringLiteral("commit"); }
-    void RollbackTransaction() override { Transactions << QStringLiteral("rollback"); }
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    // AppSrv's datasets; without it the default (ERQException).
+    IProviderDataSet &DataSet(const QString &Name) override;
     void AddAdminLog(TRQObject *Obj, const QString &OrgName, bool RequiredTicket, const QString &Name,
                      const QString &GuiDescription, const QString &Operation, const QString &Category,
                      const QString &ClassName) override;
@@ -77,7 +88,8 @@ public:
     ~TSessionScope() { SetModelSession(nullptr); }
 };
 
-// The gateway with the model's catalogue; the client is the session's connection while it lives.
+// The gateway and the application-server front end with the model's catalogues; the REST client is the
+// session's connection while it lives.
 class TModelServer
 {
 public:
@@ -88,14 +100,22 @@ public:
     TSpHost &Host() { return FBed.Host(); }
     TGateway &Gateway() { return FBed.Gateway(); }
     TVQConnection &Connection() { return *FConnection; }
+    TAppServerFrontEnd &AppServer() { return *FAppServer; }
+    // Connected and registered as the gateway's user; its log entries go to Connection()'s queue.
+    TAppSrvConn &AppSrv() { return *FAppSrv; }
+    // The session's late-bound calls, transactions and datasets go to AppSrv().
+    void Attach(TFakeSession &Session) { Session.AppSrv = FAppSrv.get(); }
     // The first column of every row of a query, as text.
     QStringList Column(const QString &Sql, const QVariantMap &Params = {});
 
 private:
     TGatewayTestBed FBed;
     std::unique_ptr<TVQConnection> FConnection;
+    std::unique_ptr<TAppServerFrontEnd> FAppServer;
+    std::unique_ptr<TAppSrvConn> FAppSrv;
     bool FReady = false;
     QString FError;
 };
 
-QString ModelCataloguePath();
+// A catalogue of testserver/catalogue by file name (model.json by default).
+QString ModelCataloguePath(const QString &FileName = QStringLiteral("model.json"));

@@ -154,8 +154,12 @@ TEST(OrgArea, FindOrAddSubAreaAddsOneExtra)
     EXPECT_EQ(area.FindOrAddSubArea(QStringLiteral("other"), QStringLiteral("Other")), extra);
     EXPECT_EQ(area.ExtraSubAreas().Count(), 1);
     EXPECT_EQ(area.SubAreas().Count(), 1);
+    extra->Objects(otGroup).Add(&area);
     area.ClearSubAreaObjects(true);
-    EXPECT_TRUE(area.ExtraSubAreas().IsEmpty());
+    // Lists of groups and skills may still name it: it stays while the area lives, emptied.
+    EXPECT_EQ(area.ExtraSubAreas().Count(), 1);
+    EXPECT_EQ(extra->Objects(otGroup).Count(), 0);
+    EXPECT_EQ(area.FindOrAddSubArea(QStringLiteral("other"), QStringLiteral("Other")), extra);
 }
 
 TEST(OrgArea, KeyNameRules)

@@ -28,20 +28,6 @@
 
 #include <functional>
 
-// The rows a provider of the session gives; raises while the session has no datasets.
-template <typename TSession>
-int OpenSessionDataSet(TSession &session, const QString &name, const QVariantList &params)
-{
-    if constexpr (requires { session.DataSet(name); }) {
-        IProviderDataSet &ds = session.DataSet(name);
-        OpenCds(ds, TCdsCaller("TRealStartTest"), QStringLiteral("OpenSessionDataSet"), QString(), params);
-        return ds.RecordCount();
-    } else {
-        throw ERQException(QStringLiteral("TRealStartTest"), QStringLiteral("OpenSessionDataSet"),
-                           QStringLiteral("The session has no datasets"));
-    }
-}
-
 class TRealStartTest : public QObject
 {
     Q_OBJECT
@@ -178,34 +164,26 @@ private slots:
         // A model call on each road.
         // REST procedure:
         QCOMPARE(frm->Session()->ReadSystemType(), QStringLiteral("single"));
-        // Late-bound application-server method:
-        {
-            QVariantList args{QStringLiteral("Sales")};
-            int code = -1;
-            QString failure;
-            try {
-                code = ModelSession().AppServerCall(QStringLiteral("AObjectCheckExistance"), args);
-            } catch (const std::exception &e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            QEXPECT_FAIL("", "the session does not answer late-bound calls yet (the application-server road)",
-                         Continue);
-            QVERIFY2(failure.isEmpty() && code >= 0, qPrintable(failure));
-        }
+        // Late-bound application-server method (the active user goes first), its row in the database:
+        QVariantList args{QStringLiteral("east"), QStringLiteral("e2e_group"), QStringLiteral("End to end")};
+        QCOMPARE(ModelSession().AppServerCall(QStringLiteral("AGroupAdd"), args), 0);
+        QCOMPARE(
+            FServers->Host()
+                .Query(QStringLiteral("SELECT gui_description FROM grp_group WHERE group_name = 'e2e_group'"))
+                .value(0)
+                .value(0)
+                .toString(),
+            QStringLiteral("End to end"));
         // Provider (a dataset of the administration module):
-        {
-            QString failure;
-            int rows = -1;
-            try {
-                rows = OpenSessionDataSet(ModelSession(), QStringLiteral("cdsSkillGet"),
-                                          {QStringLiteral("orgarea_name"), QStringLiteral("Sales")});
-            } catch (const std::exception &e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            QEXPECT_FAIL("", "the session does not answer providers yet (the application-server road)",
-                         Continue);
-            QVERIFY2(failure.isEmpty() && rows >= 1, qPrintable(failure));
-        }
+        IProviderDataSet &skills = ModelSession().DataSet(QStringLiteral("cdsSkillGet"));
+        OpenCds(skills, "TRealStartTest", QStringLiteral("skills"), QStringLiteral("skill_name"),
+                {QStringLiteral("active_user"), user->UserIdText(), QStringLiteral("orgarea_name"),
+                 QStringLiteral("Sales")});
+        QStringList names;
+        for (; !skills.Eof(); skills.Next())
+            names << skills.FieldValue(QStringLiteral("skill_name")).toString();
+        skills.Close();
+        QCOMPARE(names, (QStringList{"english", "french"}));
 
         const int before = FServers->Central().ReceivedCount(QStringLiteral("unregisterClient"));
         frm->close();

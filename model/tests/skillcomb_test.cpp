@@ -1,0 +1,147 @@
+// The skill-combination text: the grammar's edge cases, round trips through a
+// combination, and the names a combination cannot carry.
+#include "base/exceptions.h"
+#include "model/groupskill.h"
+#include "modeltestbed_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TParseCase
+{
+    const char *Name;
+    const char *Text;
+    QStringList List;  // when it parses
+    const char *Error; // else the error text
+};
+
+class SkillCombParse : public ::testing::TestWithParam<TParseCase>
+{
+};
+
+TEST_P(SkillCombParse, TextGivesTheListOrTheError)
+{
+    const TParseCase &c = GetParam();
+    QStringList list{QStringLiteral("left over")};
+    if (!c.Error) {
+        EXPECT_TRUE(ParseSkillComb(QString::fromUtf8(c.Text), list));
+        EXPECT_EQ(list, c.List);
+        return;
+    }
+    try {
+        ParseSkillComb(QString::fromUtf8(c.Text), list);
+        FAIL() << "parsed";
+    } catch (const ERQException &e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8(c.Error));
+    }
+    EXPECT_TRUE(list.isEmpty());
+}
+
+const char *const WrongBraces = "PARSE ERROR - Wrong number of { or }";
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, SkillCombParse,
+    ::testing::Values(
+        TParseCase{"Empty", "{}", {}, nullptr},
+        TParseCase{
+            "GroupAndSkill", "{AND,{Support,0},{Sales,5}}", {"AND", "Support", "0", "Sales", "5"}, nullptr},
+        TParseCase{"Or", "{OR,{A b,9}}", {"OR", "A b", "9"}, nullptr},
+        TParseCase{"TwoDigitPriority",
+                   "{AND,{Sales,10}}",
+                   {},
+                   "PARSE ERROR - Wrong priority value!\r\nType name :\"Sales\" Priority value:\"10\""},
+        TParseCase{"EmptyPriority",
+                   "{AND,{Sales,}}",
+                   {},
+                   "PARSE ERROR - Wrong priority value!\r\nType name :\"Sales\" Priority value:\"\""},
+        TParseCase{"SecondTermFails",
+                   "{OR,{A,1},{B,x}}",
+                   {},
+                   "PARSE ERROR - Wrong priority value!\r\nType name :\"B\" Priority value:\"x\""},
+        TParseCase{
+            "UnknownOperator", "{XOR,{Sales,1}}", {}, "PARSE ERROR - Unknown type of logic operator:XOR"},
+        TParseCase{
+            "LowerCaseOperator", "{and,{Sales,1}}", {}, "PARSE ERROR - Unknown type of logic operator:and"},
+        TParseCase{"OperatorAlone", "{AND}", {}, "PARSE ERROR - Unknown type of logic operator:AND}"},
+        TParseCase{"BalancedOnlyAtTheEnd", "{}}{", {}, "PARSE ERROR - Unknown type of logic operator:}}{"},
+        TParseCase{"MissingBrace", "{AND,{Sales,1}", {}, WrongBraces},
+        TParseCase{"EmptyText", "", {}, WrongBraces},
+        TParseCase{"NoOpeningBrace", "AND,{Sales,1}}", {}, WrongBraces}),
+    [](const ::testing::TestParamInfo<TParseCase> &info) { return std::string(info.param.Name); });
+
+TEST(SkillCombText, RoundTripsThroughACombination)
+{
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    for (const char *text :
+         {"{}", "{AND,{Support,0},{Sales,5}}", "{OR,{Alpha,0},{Beta,0},{Gamma,3}}", "{OR,{Finnish,9}}"}) {
+        SCOPED_TRACE(text);
+        TGroupSkillList comb(&area);
+        EXPECT_TRUE(comb.SetFromText(QString::fromUtf8(text), true));
+        EXPECT_TRUE(comb.IsSaved()) << "read terms are what the server holds";
+        EXPECT_EQ(comb.GetSkillCombText(), QString::fromUtf8(text));
+    }
+}
+
+TEST(SkillCombText, ATextThatDoesNotParseLeavesTheCombination)
+{
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TGroupSkillList comb(&area);
+    comb.SetFromText(QStringLiteral("{OR,{Support,0},{Sales,5}}"), true);
+    EXPECT_THROW(comb.SetFromText(QStringLiteral("{OR,{Support,0}"), true), ERQException);
+    EXPECT_EQ(comb.GetSkillCombText(), QStringLiteral("{OR,{Support,0},{Sales,5}}"));
+    EXPECT_EQ(comb.Logic(), TGroupSkillList::LogicOr);
+}
+
+TEST(SkillCombText, NamesWithCommasOrBracesAreRefused)
+{
+    EXPECT_THROW(SkillCombToText({QStringLiteral("AND"), QStringLiteral("North, east"), QStringLiteral("0")}),
+                 ERQException);
+    try {
+        SkillCombToText({QStringLiteral("OR"), QStringLiteral("x{y}"), QStringLiteral("2")});
+        FAIL();
+    } catch (const ERQException &e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Could not interpret/translate the skills combination string.")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("x{y}")));
+    }
+    for (const char *name : {"a,b", "{x", "y}"})
+        EXPECT_FALSE(TGroupSkill::ValidGuiName(QString::fromUtf8(name))) << name;
+    EXPECT_TRUE(TGroupSkill::ValidGuiName(QStringLiteral("Sales (north)")));
+    // A stored name with a comma still loads; only writing it into a combination is refused.
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TGroupSkillList comb(&area);
+    comb.AddGroupSaved(QStringLiteral("g1"), QStringLiteral("North, east"));
+    EXPECT_THROW(comb.GetSkillCombText(), ERQException);
+}
+
+TEST(SkillCombText, LogicNamesAndLevels)
+{
+    EXPECT_EQ(TGroupSkillList::LogicFromName(QStringLiteral("or"), 0), 1);
+    EXPECT_EQ(TGroupSkillList::LogicFromName(QStringLiteral("And"), 1), 0);
+    EXPECT_EQ(TGroupSkillList::LogicFromName(QStringLiteral("xor"), 1), 1);
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TSkill skill(QStringLiteral("s"), &area, QStringLiteral("Sales"), false);
+    EXPECT_EQ(skill.DisplayText(), QStringLiteral("Sales"));
+    skill.SetValue(QStringLiteral("3"));
+    EXPECT_EQ(skill.DisplayText(), QStringLiteral("Sales (3)"));
+    EXPECT_EQ(skill.DBItemString(), QStringLiteral("s~3"));
+    EXPECT_EQ(skill.GetLogClassName(), QStringLiteral("groupSkill"));
+}
+
+TEST(SkillCombText, SharedCombinationKeepsTheMastersLevels)
+{
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TGroupSkillList master(&area);
+    master.SetFromText(QStringLiteral("{AND,{Support,0},{Sales,5}}"), true);
+    TGroupSkillList shared(&area);
+    shared.SetFromTextShared(QStringLiteral("{OR,{Sales,2},{Nobody,0}}"), master);
+    EXPECT_FALSE(shared.OwnsObjects());
+    EXPECT_EQ(shared.GetSkillCombText(), QStringLiteral("{OR,{Sales,2}}"));
+    TSkill *sales = master.Skills().GetItem(0);
+    EXPECT_EQ(sales->Value(), QStringLiteral("5")) << "the level is the shared combination's own";
+    EXPECT_EQ(master.LevelOf(sales), 5);
+    EXPECT_EQ(shared.LevelOf(sales), 2);
+}
+
+} // namespace

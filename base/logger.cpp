@@ -784,6 +784,18 @@ QString MaskProtocolFields(const QString &text, const QStringList &keys)
                 from = valuePos;
                 continue;
             }
+            // In a URL's query (after "?" or "&") the value ends at the next "&", or where the
+            // query ends (white space, "#"): what follows in the line (a request's body) stays.
+            if (from > 0 && (out.at(from - 1) == QLatin1Char('?') || out.at(from - 1) == QLatin1Char('&'))) {
+                qsizetype end = valuePos;
+                while (end < out.size() && !QStringLiteral("&# ").contains(out.at(end)) &&
+                       !out.at(end).isSpace() && out.at(end).unicode() >= 32)
+                    ++end;
+                if (end > valuePos)
+                    out.replace(valuePos, end - valuePos, ProtocolMask);
+                from = valuePos + (end > valuePos ? ProtocolMask.size() : 0);
+                continue;
+            }
             if (valuePos < out.size() && QStringLiteral("[<(").contains(out.at(valuePos))) {
                 from = valuePos; // a nested list, not an atom
                 continue;

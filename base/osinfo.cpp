@@ -4,6 +4,9 @@
 
 #include <QSysInfo>
 
+#include <cstdlib>
+#include <cstring>
+
 QString GetOSVersionText()
 {
     QString name = QSysInfo::prettyProductName();
@@ -28,4 +31,16 @@ QString GetExeProductName()
 QString GetMachineGuid()
 {
     return QString::fromLatin1(QSysInfo::machineUniqueId());
+}
+
+QByteArray TakeSecretFromEnvironment(const char *name)
+{
+    char *value = std::getenv(name);
+    if (!value)
+        return {};
+    const QByteArray secret(value);
+    // In place: the block /proc/<pid>/environ reads is the one getenv points into.
+    std::memset(value, 0, std::strlen(value));
+    ::unsetenv(name);
+    return secret;
 }

@@ -2,6 +2,7 @@
 // version, and the machine's identifier.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // One line naming the operating system, its kernel and the processor architecture, e.g.
@@ -20,3 +21,9 @@ QString GetExeProductName();
 
 // The machine's identifier (machine-id of the system), empty when it cannot be read.
 QString GetMachineGuid();
+
+// A secret handed over in the process's environment (a password for a supervised start): its value,
+// read once. The bytes are overwritten in the environment block before the variable is removed, so
+// the process's environment as the system shows it to others (/proc/<pid>/environ) no longer holds
+// them. Copies the C library or Qt made before the call are not reached.
+QByteArray TakeSecretFromEnvironment(const char *name);

@@ -468,12 +468,20 @@ bool InState(const TRQObject *obj, SaveStatus status)
 
 void TRQObjectList::Remove(SaveStatus Status, bool DoFree)
 {
+    RemoveInState(Status, DoFree, true);
+}
+
+void TRQObjectList::RemoveInState(SaveStatus Status, bool DoFree, bool TellWhenFreeing)
+{
     for (int i = Count() - 1; i >= 0; --i) {
         TRQObject *obj = FItems.at(i).Object;
         if (!InState(obj, Status))
             continue;
         if (DoFree) {
-            PutRQObject(i, nullptr);
+            if (TellWhenFreeing)
+                PutRQObject(i, nullptr);
+            else
+                FItems[i].Object = nullptr;
             delete obj;
             FItems.removeAt(i);
         } else {
@@ -482,14 +490,15 @@ void TRQObjectList::Remove(SaveStatus Status, bool DoFree)
     }
 }
 
+// What a save left behind is dropped without telling the owner: the owner is not changed by it.
 void TRQObjectList::RemoveDeleted(bool DoFree)
 {
-    Remove(ssDeleted, DoFree);
+    RemoveInState(ssDeleted, DoFree, false);
 }
 
 void TRQObjectList::RemoveNew(bool DoFree)
 {
-    Remove(ssNew, DoFree);
+    RemoveInState(ssNew, DoFree, false);
 }
 
 void TRQObjectList::Delete(TRQObject *RQObject)

@@ -221,6 +221,7 @@ protected:
     void TellOwner();
 
 private:
+    void RemoveInState(SaveStatus Status, bool DoFree, bool TellWhenFreeing);
     struct TEntry
     {
         QString Text;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -78,6 +80,15 @@ public:
             bytes = QByteArray(1, char(ch));
             return true;
         }
+        if (FCodePage == 10000) {
+            // Apple's table, where the conversion library's differs.
+            if (ch == 0x2206 || ch == 0xF8FF) {
+                bytes = QByteArray(1, char(ch == 0x2206 ? 0xC6 : 0xF0));
+                return true;
+            }
+            if (ch == 0x0394 || ch == 0xE01E)
+                return false;
+        }
         char out[16];
         if (!Convert(FTo, reinterpret_cast<const char *>(&ch), 4, out, sizeof out, bytes))
             return false;
@@ -92,39 +103,131 @@ public:
         return roundTripped == ch;
     }
 
+    // Every byte the code page does not define becomes one "?" and decoding goes on with the next
+    // byte. Single-byte code pages decode each byte on its own (no composing of a letter with a
+    // following accent); multi-byte ones collect a sequence until it converts.
     QString Decode(const QByteArray &bytes)
     {
         if (IsLatin1())
             return QString::fromLatin1(bytes);
+        const TByteTable &table = ByteTable();
         QString result;
-        // Byte by byte for single-byte code pages; multi-byte sequences are collected until they convert.
-        QByteArray pending;
-        for (char b : bytes) {
-            pending += b;
-            QByteArray wide;
-            char buf[64];
-            iconv(FFrom, nullptr, nullptr, nullptr, nullptr);
-            if (Convert(FFrom, pending.constData(), size_t(pending.size()), buf, sizeof buf, wide)) {
-                for (qsizetype i = 0; i + 4 <= wide.size(); i += 4) {
-                    char32_t c;
-                    memcpy(&c, wide.constData() + i, 4);
-                    result += QString::fromUcs4(&c, 1);
-                }
-                pending.clear();
-            } else if (pending.size() >= 4) {
-                result += u'?';
-                pending.clear();
+        result.reserve(bytes.size());
+        if (table.SingleByte) {
+            for (char b : bytes) {
+                const char32_t c = table.Chars[uchar(b)];
+                if (c == NoChar)
+                    result += u'?';
+                else
+                    AppendCodePoint(result, c);
             }
+            return result;
         }
-        if (!pending.isEmpty())
-            result += u'?';
+        qsizetype i = 0;
+        while (i < bytes.size()) {
+            const uchar first = uchar(bytes.at(i));
+            if (table.Chars[first] != NoChar) {
+                AppendCodePoint(result, table.Chars[first]);
+                ++i;
+                continue;
+            }
+            // A lead byte: the shortest sequence from here that converts.
+            qsizetype used = 0;
+            for (qsizetype n = 2; n <= 4 && i + n <= bytes.size() && used == 0; ++n) {
+                QByteArray wide;
+                char buf[64];
+                const TConvertResult r =
+                    ConvertOnce(FFrom, bytes.constData() + i, size_t(n), buf, sizeof buf, wide);
+                if (r == crOk) {
+                    for (qsizetype k = 0; k + 4 <= wide.size(); k += 4) {
+                        char32_t c;
+                        memcpy(&c, wide.constData() + k, 4);
+                        AppendCodePoint(result, c);
+                    }
+                    used = n;
+                } else if (r == crInvalid) {
+                    break;
+                }
+            }
+            if (used == 0) {
+                result += u'?';
+                used = 1;
+            }
+            i += used;
+        }
         return result;
     }
 
 private:
+    static constexpr char32_t NoChar = 0xFFFFFFFF;
+    // What each byte decodes to on its own (NoChar: undefined, or the lead byte of a sequence).
+    struct TByteTable
+    {
+        bool SingleByte = true;
+        char32_t Chars[256];
+    };
+    enum TConvertResult { crOk, crIncomplete, crInvalid };
+
     int FCodePage;
     iconv_t FTo = InvalidCd();
     iconv_t FFrom = InvalidCd();
+
+    static void AppendCodePoint(QString &text, char32_t c)
+    {
+        if (c > 0xFFFF) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(char16_t(c));
+        }
+    }
+
+    // The byte table of this code page, made once per code page and process.
+    const TByteTable &ByteTable()
+    {
+        static std::mutex lock;
+        static std::map<int, std::unique_ptr<TByteTable>> tables;
+        std::lock_guard<std::mutex> guard(lock);
+        std::unique_ptr<TByteTable> &slot = tables[FCodePage];
+        if (!slot) {
+            slot = std::make_unique<TByteTable>();
+            for (int b = 0; b < 256; ++b) {
+                const char in = char(b);
+                QByteArray wide;
+                char buf[64];
+                const TConvertResult r = ConvertOnce(FFrom, &in, 1, buf, sizeof buf, wide);
+                slot->Chars[b] = NoChar;
+                if (r == crOk && wide.size() == 4)
+                    memcpy(&slot->Chars[b], wide.constData(), 4);
+                else if (r == crIncomplete)
+                    slot->SingleByte = false;
+            }
+            // Where the conversion library's Mac Roman differs from Apple's published table.
+            if (FCodePage == 10000) {
+                slot->Chars[0xC6] = 0x2206;
+                slot->Chars[0xF0] = 0xF8FF;
+            }
+        }
+        return *slot;
+    }
+
+    // One conversion from the initial state, flushed; whether it converted, stopped in an
+    // incomplete sequence or met an invalid one.
+    static TConvertResult ConvertOnce(iconv_t cd, const char *in, size_t inLen, char *out, size_t outSize,
+                                      QByteArray &result)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *inPtr = const_cast<char *>(in);
+        char *outPtr = out;
+        size_t outLeft = outSize;
+        errno = 0;
+        const size_t r = iconv(cd, &inPtr, &inLen, &outPtr, &outLeft);
+        if (r == size_t(-1) || inLen != 0)
+            return errno == EINVAL ? crIncomplete : crInvalid;
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        result = QByteArray(out, qsizetype(outSize - outLeft));
+        return crOk;
+    }
 
     static iconv_t InvalidCd() { return reinterpret_cast<iconv_t>(-1); }
 

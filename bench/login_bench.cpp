@@ -1,16 +1,20 @@
 // The whole log-in of Admin's session against the local test back end (central server, application
 // server and REST gateway on loopback), several rounds: connection choice, socket and initRequest,
 // connectClient, application server, registerClient and ARegister4, client parameters, log headers,
-// REST client, roles and the second-database check. Prints the wall time of each round split into
-// client time (processor time of the thread that logs in) and waiting (the rest: the servers, the
-// socket thread and the network).
+// REST client, roles, then what the start does next (rights and areas, the service node and the kind
+// of the second database). Prints the wall time of each round split into client time (processor time
+// of every client thread: the one that logs in, the socket thread, the REST client's network thread)
+// and waiting (the rest: the servers and the network), and the round trips each server saw next to
+// the fewest a log-in needs.
 #include "rquser.h"
 
 #include "connection/gui/scriptedloginui.h"
 #include "fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -24,6 +28,38 @@ double ThreadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// Processor time so far of the session's own threads other than the calling one: the socket thread
+// (named after its class by Qt) and the REST client's network thread. They are made by each session,
+// so their whole time belongs to the round. The servers' threads are not counted.
+double SessionThreadsCpuMs()
+{
+    double ms = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        if (name != "TAdminPort" && name != "VQConnNet")
+            continue;
+        // The first field of schedstat: nanoseconds on a processor.
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ms += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return ms;
+}
+
+// Calls the application server answered, all methods of a start together.
+int AppServerCalls(const TQuorTestServers &servers)
+{
+    int n = 0;
+    for (const char *m : {"AConnect2", "ARegister4", "APing", "AXKQIsConfigured", "ACreateServiceNodeToken",
+                          "AConnectServiceNode", "AXKQIsSQLServer"})
+        n += const_cast<TQuorTestServers &>(servers).AppServer().CallCount(QString::fromLatin1(m));
+    return n;
 }
 
 } // namespace
@@ -52,6 +88,7 @@ int main(int argc, char *argv[])
     struct TRound
     {
         double Wall, Client;
+        int Central, AppServer, Rest;
     };
     QList<TRound> results;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
@@ -60,9 +97,9 @@ int main(int argc, char *argv[])
         TSessionEnvironment env;
         env.UI = &ui;
         env.Version = QStringLiteral("1.0.0");
-        env.Registered = [&servers](const QString &TimeStamp, const QByteArray &Key) {
-            servers.SetGatewaySession(TimeStamp, Key);
-        };
+        const int central0 = servers.Central().Received().size();
+        const int appServer0 = AppServerCalls(servers);
+        const int rest0 = servers.Gateway().RequestCount();
         QElapsedTimer clock;
         const double cpu0 = ThreadCpuMs();
         clock.start();
@@ -70,14 +107,20 @@ int main(int argc, char *argv[])
             TAdminUser session(env);
             try {
                 session.Create();
+                // What the start does next: rights and areas, the second database's kind.
+                session.LoadAccess();
+                session.XKQIsNotSQLServer();
+                session.XKQIsSQLServer();
             } catch (const ERQException &e) {
                 out << "log-in failed: " << e.Message() << '\n';
                 return 1;
             }
             const double wall = double(clock.nsecsElapsed()) / 1e6;
-            const double client = ThreadCpuMs() - cpu0;
+            const double client = ThreadCpuMs() - cpu0 + SessionThreadsCpuMs();
             if (round > 0) {
-                results.append({wall, client});
+                results.append({wall, client, int(servers.Central().Received().size()) - central0,
+                                AppServerCalls(servers) - appServer0,
+                                servers.Gateway().RequestCount() - rest0});
             }
             session.UnregisterClient();
         }
@@ -98,5 +141,14 @@ int main(int argc, char *argv[])
                .arg(QString::number(wallSum / results.size(), 'f', 1),
                     QString::number(clientSum / results.size(), 'f', 1),
                     QString::number((wallSum - clientSum) / results.size(), 'f', 1));
+    // The fewest a log-in needs: initRequest, connectClient, registerClient at the central server;
+    // AConnect2, ARegister4, AXKQIsConfigured, ACreateServiceNodeToken, AConnectServiceNode and
+    // AXKQIsSQLServer at the application server (the second database configured); the roles and the
+    // bundle of rights and areas, and the client parameters, at the REST gateway.
+    out << QString("round trips (median round): central %1 (fewest 3), application server %2 (fewest 6), "
+                   "REST %3 (fewest 3)\n")
+               .arg(median.Central)
+               .arg(median.AppServer)
+               .arg(median.Rest);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "gravonmsg.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int InvalidInteger = -2147483647;
@@ -24,10 +26,19 @@ QString QuoteLiteral(const QString &value)
     return QLatin1Char('"') + kept + QLatin1Char('"');
 }
 
+// The value of a kept literal: the quotes dropped, each doubled quote made one (in one pass: the
+// time stays linear however many quotes a long text holds).
 QString UnquoteLiteral(const QString &kept)
 {
-    QString value = kept.mid(1, kept.size() - 2);
-    value.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    QString value;
+    const qsizetype end = kept.size() - 1;
+    value.reserve(std::max<qsizetype>(end - 1, 0));
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = kept.at(i);
+        value += c;
+        if (c == QLatin1Char('"') && i + 1 < end && kept.at(i + 1) == QLatin1Char('"'))
+            ++i;
+    }
     return value;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -499,24 +500,48 @@ std::unique_ptr<TGravonMsg> TParser::TextToMsg(const QString &Text)
 
 bool TParser::GetNextMsg(QString &MsgText, QByteArray &Data, QByteArray &Buffer)
 {
-    const qsizetype searchFrom = std::max<qsizetype>(Buffer.size(), 1);
-    Buffer.append(Data);
-    Data.clear();
-    if (!Buffer.isEmpty() && Buffer.front() != '{') {
-        const QString text = QString::fromUtf8(Buffer);
-        Buffer.clear();
-        throw ERQException("TParser", "GetNextMsg", "Malformed message: " + text);
-    }
-    for (qsizetype i = searchFrom; i < Buffer.size(); ++i) {
-        if (Buffer[i] == '}' && Buffer[i - 1] != '\\') {
-            MsgText = QString::fromUtf8(Buffer.constData(), i + 1);
-            Data = Buffer.mid(i + 1);
-            Buffer.clear();
+    // The end of the message that starts Bytes: the first "}" from From on not preceded by a backslash.
+    auto messageEnd = [](const QByteArray &Bytes, qsizetype From) -> qsizetype {
+        const char *p = Bytes.constData();
+        for (qsizetype i = std::max<qsizetype>(From, 1); i < Bytes.size(); ++i) {
+            if (p[i] == '}' && p[i - 1] != '\\')
+                return i;
+        }
+        return -1;
+    };
+    auto malformed = [](const QByteArray &Bytes) {
+        throw ERQException("TParser", "GetNextMsg", "Malformed message: " + QString::fromUtf8(Bytes));
+    };
+    if (Buffer.isEmpty()) {
+        // Messages are cut from Data itself: dropping a message from the front of Data moves its start
+        // without copying the rest, so a read of many messages is cut in time linear in its size.
+        if (Data.isEmpty())
+            return false;
+        if (Data.front() != '{') {
+            const QByteArray text = std::exchange(Data, QByteArray());
+            malformed(text);
+        }
+        const qsizetype end = messageEnd(Data, 1);
+        if (end >= 0) {
+            MsgText = QString::fromUtf8(Data.constData(), end + 1);
+            Data.remove(0, end + 1);
             return true;
         }
-    }
-    if (!Buffer.isEmpty()) {
+        Buffer = std::exchange(Data, QByteArray());
         LogDebug("TParser", "GetNextMsg", "IncompleteMsg");
+        return false;
     }
+    // The rest of a message begun in an earlier read.
+    const qsizetype searchFrom = Buffer.size();
+    Buffer.append(Data);
+    Data.clear();
+    const qsizetype end = messageEnd(Buffer, searchFrom);
+    if (end >= 0) {
+        MsgText = QString::fromUtf8(Buffer.constData(), end + 1);
+        Data = Buffer.mid(end + 1);
+        Buffer.clear();
+        return true;
+    }
+    LogDebug("TParser", "GetNextMsg", "IncompleteMsg");
     return false;
 }

@@ -125,6 +125,7 @@ MConnectClientReply::MConnectClientReply(const TGravonMsg &Msg, IRQMsgHandler *R
     FPublicKey = kv->GetAsString("publicKey");
     FAppSrvPortNumber = kv->GetValueAsIntDef("appSrvPortNumber", 0);
     FAppSrvPingTime = kv->GetValueAsIntDef("appSrvPingTime", 0);
+    FHasAppSrvPingTime = kv->IndexOfName("appSrvPingTime") >= 0;
     FCodePage = kv->GetValueAsIntDef("codePage", 0);
     int codePage = FCodePage == 0 ? CodePageLatin1 : FCodePage;
     if (!IsAcceptedCodePage(codePage)) {

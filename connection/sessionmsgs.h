@@ -187,6 +187,8 @@ public:
     QString PublicKey() const { return FPublicKey; }
     int AppSrvPortNumber() const { return FAppSrvPortNumber; }
     int AppSrvPingTime() const { return FAppSrvPingTime; }
+    // Whether the reply named the ping interval at all (a missing one keeps the session's default).
+    bool HasAppSrvPingTime() const { return FHasAppSrvPingTime; }
     // The code page the server named (before the check), 0 when none.
     int CodePage() const { return FCodePage; }
 
@@ -199,6 +201,7 @@ private:
     QString FPublicKey;
     int FAppSrvPortNumber = 0;
     int FAppSrvPingTime = 0;
+    bool FHasAppSrvPingTime = false;
     int FCodePage = 0;
 };
 

@@ -218,6 +218,45 @@ bool AllSelfSigned(const QList<QSslError> &errors)
     return true;
 }
 
+// Why a certificate is refused, as the user is told: not trusted, host name mismatch, expired...
+QString CertificateRefusalText(const QList<QSslError> &errors)
+{
+    QStringList reasons;
+    for (const QSslError &e : errors) {
+        QString reason;
+        switch (e.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+        case QSslError::InvalidCaCertificate:
+            reason = QStringLiteral("the certificate is not trusted");
+            break;
+        case QSslError::HostNameMismatch:
+            reason = QStringLiteral("the certificate's host name does not match the address");
+            break;
+        case QSslError::CertificateExpired:
+            reason = QStringLiteral("the certificate has expired");
+            break;
+        case QSslError::CertificateNotYetValid:
+            reason = QStringLiteral("the certificate is not yet valid");
+            break;
+        case QSslError::CertificateRevoked:
+            reason = QStringLiteral("the certificate has been revoked");
+            break;
+        default:
+            reason = e.errorString();
+            break;
+        }
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
+    return reasons.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 // ---- Transport ------------------------------------------------------------------------------------
@@ -231,6 +270,8 @@ struct TVQConnection::TResponse
     QStringList Headers;
     QByteArray Body;
     QString Error;
+    // Why the gateway's certificate was refused (empty: it was not).
+    QString CertificateRefusal;
 };
 
 // The client's network thread with its two access managers: one for the session's requests, one with
@@ -296,9 +337,11 @@ public:
                 });
                 timer->start(timeoutMs);
                 QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                                 [reply, acceptSelfSigned, strict](const QList<QSslError> &errors) {
+                                 [reply, acceptSelfSigned, strict, state](const QList<QSslError> &errors) {
                                      if (acceptSelfSigned && !strict && AllSelfSigned(errors))
                                          reply->ignoreSslErrors(errors);
+                                     else
+                                         state->Response.CertificateRefusal = CertificateRefusalText(errors);
                                  });
                 QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
                     TResponse r = state->Response;
@@ -707,9 +750,13 @@ void TVQConnection::RaiseTransportFailure(const TResponse &response, const QStri
                  .arg(QString::number(response.Status),
                       response.Reason.isEmpty() ? response.Error : response.Reason,
                       response.Headers.join(QStringLiteral("\r\n") + QString(16, QLatin1Char(' ')))));
-    throw ERQException(
-        Module, procName,
-        QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody));
+    QString text =
+        QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody);
+    // The user is told why the connection was refused, not only the debug log.
+    if (!response.CertificateRefusal.isEmpty())
+        text += QStringLiteral("\r\nThe certificate of the REST gateway was refused: %1.")
+                    .arg(response.CertificateRefusal);
+    throw ERQException(Module, procName, text);
 }
 
 int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, const QString &maskKeys,

@@ -157,6 +157,7 @@ struct TCentralServer::Private
     int ClientCloses = 0;
     QByteArray SessionKey;
     bool LastRegisterAccepted = false;
+    std::function<void(const QString &, const QByteArray &)> OnRegistered;
 
     void Run();
     void Wake()
@@ -332,7 +333,9 @@ QString TCentralServer::Private::BuildReply(const QString &Name, const TGravonMs
         const TKeyPair &pair = KeyPair();
         kv->SetAsLiteral("publicKey", QString("{%1,%2}").arg(pair.N, pair.E));
         kv->SetAsInteger("appSrvPortNumber", AppSrvPort);
-        kv->SetAsInteger("appSrvPingTime", AppSrvPingTime);
+        if (AppSrvPingTime >= 0) {
+            kv->SetAsInteger("appSrvPingTime", AppSrvPingTime);
+        }
         if (CodePage != 0) {
             kv->SetAsInteger("codePage", CodePage);
         }
@@ -373,6 +376,11 @@ QString TCentralServer::Private::BuildReply(const QString &Name, const TGravonMs
         msg->Body()->SetAsMetaList(1, std::move(areas));
         if (result == QLatin1String("ok") && EncryptAfterRegister && !SessionKey.isEmpty()) {
             SwitchToFrames = true;
+        }
+        // The system's REST gateway knows the session from then on (before the reply goes out).
+        if ((result == QLatin1String("ok") || result == QLatin1String("passwordExpired")) && OnRegistered &&
+            SessionKey.size() == SessionKeyLength) {
+            OnRegistered(TimeStamp, SessionKey);
         }
         return TParser::MsgToText(*msg);
     }
@@ -671,6 +679,12 @@ bool TCentralServer::WaitForClientCloses(int Count, int TimeoutMs) const
     std::unique_lock lock(d->Lock);
     return d->Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
                                [&] { return d->ClientCloses >= Count; });
+}
+
+void TCentralServer::SetRegisteredHandler(std::function<void(const QString &, const QByteArray &)> Handler)
+{
+    std::lock_guard lock(d->Lock);
+    d->OnRegistered = std::move(Handler);
 }
 
 QByteArray TCentralServer::SessionKey() const

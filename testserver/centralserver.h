@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // A user the server knows.
@@ -67,7 +68,11 @@ public:
     // codePage of the connectClient reply; 0 sends none.
     void SetCodePage(int CodePage);
     void SetAppSrvPort(int Port);
-    void SetAppSrvPingTime(int Seconds);
+    void SetAppSrvPingTime(int Seconds); // below 0: the reply names none
+    // Called (on the server's thread) after each accepted registerClient with the time stamp and the
+    // session key, before the reply is sent: how the system's gateway learns the session.
+    void
+    SetRegisteredHandler(std::function<void(const QString &TimeStamp, const QByteArray &SessionKey)> Handler);
     // The time stamp of the connectClient reply ("yyyymmdd hh:nn:ss").
     void SetTimeStamp(const QString &TimeStamp);
     // After a successful registerClient: "encrypt" and frames from then on

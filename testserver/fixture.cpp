@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "base/osinfo.h"
 #include "connection/gravonmsg.h"
 #include "connection/msgparser.h"
 #include "connection/vqconnection.h"
@@ -54,6 +55,10 @@ bool TQuorTestServers::Start()
     }
     for (auto &central : FCentral) {
         central->SetAppSrvPort(FAppServer->Port());
+        // As in the system: a log-in at the central server is a session the gateway accepts.
+        central->SetRegisteredHandler([this](const QString &timeStamp, const QByteArray &key) {
+            Gateway().SetSession(timeStamp, key);
+        });
         if (!central->Start()) {
             return false;
         }
@@ -333,9 +338,9 @@ TFixtureOptions ParseFixtureOptions(const QStringList &Arguments)
 int RunFixtureServer(const QStringList &Arguments)
 {
     QTextStream out(stdout);
-    // A password handed over out of sight of the process list; gone from the environment once read.
-    const QString fromEnv = QString::fromUtf8(qgetenv("QUOR_FIXTURE_USER"));
-    qunsetenv("QUOR_FIXTURE_USER");
+    // A password handed over out of sight of the process list; overwritten in the environment block
+    // and removed once read.
+    const QString fromEnv = QString::fromUtf8(TakeSecretFromEnvironment("QUOR_FIXTURE_USER"));
     QStringList arguments = Arguments;
     if (fromEnv.indexOf(QLatin1Char(':')) > 0) {
         arguments.prepend(fromEnv);

@@ -50,7 +50,7 @@ bool AddExtension(X509 *cert, X509 *issuer, int nid, const QByteArray &value)
 
 // Signs a new certificate for subject with key; issuer and issuerKey null for a self-signed one.
 TTestCertificate Make(const QString &commonName, const QString &host, bool isCa, X509 *issuer,
-                      EVP_PKEY *issuerKey)
+                      EVP_PKEY *issuerKey, bool expired = false)
 {
     TTestCertificate result;
     TPKey key(EVP_EC_gen("P-256"));
@@ -64,8 +64,8 @@ TTestCertificate Make(const QString &commonName, const QString &host, bool isCa,
     BIGNUM *bn = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), expired ? -2 * 86400 : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), expired ? -86400 : 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
@@ -126,11 +126,11 @@ TTestCertificate MakeCertificateAuthority(const QString &commonName)
     return Make(commonName, QString(), true, nullptr, nullptr);
 }
 
-TTestCertificate MakeSignedCertificate(const QString &host, const TTestCertificate &ca)
+TTestCertificate MakeSignedCertificate(const QString &host, const TTestCertificate &ca, bool expired)
 {
     TX509 caCert;
     TPKey caKey;
     if (!Parse(ca, caCert, caKey))
         return TTestCertificate();
-    return Make(host, host, false, caCert.get(), caKey.get());
+    return Make(host, host, false, caCert.get(), caKey.get(), expired);
 }

@@ -17,5 +17,5 @@ struct TTestCertificate
 TTestCertificate MakeSelfSignedCertificate(const QString &host);
 // A certificate authority that may sign server certificates.
 TTestCertificate MakeCertificateAuthority(const QString &commonName);
-// A server certificate for host signed by ca.
-TTestCertificate MakeSignedCertificate(const QString &host, const TTestCertificate &ca);
+// A server certificate for host signed by ca; expired: it ran out yesterday.
+TTestCertificate MakeSignedCertificate(const QString &host, const TTestCertificate &ca, bool expired = false);

@@ -35,6 +35,20 @@ const TTestCertificate &SignedLoopbackCertificate()
     return cert;
 }
 
+const TTestCertificate &SignedOtherHostCertificate()
+{
+    static const TTestCertificate cert =
+        MakeSignedCertificate(QStringLiteral("other.example"), TestCertificateAuthority());
+    return cert;
+}
+
+const TTestCertificate &ExpiredLoopbackCertificate()
+{
+    static const TTestCertificate cert =
+        MakeSignedCertificate(QStringLiteral("127.0.0.1"), TestCertificateAuthority(), true);
+    return cert;
+}
+
 TGatewayTestBed::TGatewayTestBed(const TTestCertificate &server, const QList<QSslCertificate> &chain)
     : FApp(EnsureCoreApplication()), FHost(std::make_unique<TSpHost>()),
       FThread(std::make_unique<TGatewayThread>(*FHost, server, chain))

@@ -34,7 +34,9 @@ QJsonObject ClientInputs(const QString &procedure, QJsonObject given);
 const TTestCertificate &SelfSignedLoopbackCertificate();  // 127.0.0.1
 const TTestCertificate &SelfSignedOtherHostCertificate(); // other.example
 const TTestCertificate &TestCertificateAuthority();
-const TTestCertificate &SignedLoopbackCertificate(); // 127.0.0.1, signed by TestCertificateAuthority()
+const TTestCertificate &SignedLoopbackCertificate();  // 127.0.0.1, signed by TestCertificateAuthority()
+const TTestCertificate &SignedOtherHostCertificate(); // other.example, signed by it
+const TTestCertificate &ExpiredLoopbackCertificate(); // 127.0.0.1, signed by it, ran out yesterday
 
 class TGatewayTestBed
 {

@@ -406,6 +406,19 @@ TEST(TMaskTest, MaskingFunctions)
         {QStringLiteral("userName=[(a=1)]"), QStringLiteral("userName=[(a=1)]")},
         {QStringLiteral("(ssoCodeChallenge=q~ssoCode=r)"),
          QStringLiteral("(ssoCodeChallenge=*****~ssoCode=*****)")},
+        // A REST request's log line: the user name in the query is masked up to the next "&" or the
+        // end of the query; the body (and a bundle's procedure names) stay.
+        {QStringLiteral("POST https://gw/callSP/v2/spName/AgentGet?company=Q&userName=jane.doe "
+                        "{\"spName\":\"AgentGet\",\"inParams\":{\"@id\":\"7\"}}"),
+         QStringLiteral("POST https://gw/callSP/v2/spName/AgentGet?company=Q&userName=***** "
+                        "{\"spName\":\"AgentGet\",\"inParams\":{\"@id\":\"7\"}}")},
+        {QStringLiteral("POST https://gw/callSP/bundle/?company=Q&userName=a~b,c&x=1 "
+                        "{\"spCallList\":[{\"spName\":\"First\"},{\"spName\":\"Second\"}]}"),
+         QStringLiteral("POST https://gw/callSP/bundle/?company=Q&userName=*****&x=1 "
+                        "{\"spCallList\":[{\"spName\":\"First\"},{\"spName\":\"Second\"}]}")},
+        {QStringLiteral("GET https://gw/x?userName=j%40d#frag"),
+         QStringLiteral("GET https://gw/x?userName=*****#frag")},
+        {QStringLiteral("GET https://gw/x?userName="), QStringLiteral("GET https://gw/x?userName=")},
     };
     for (const Case &c : protocol)
         EXPECT_EQ(MaskProtocolFields(c.In), c.Out) << c.In.toStdString();

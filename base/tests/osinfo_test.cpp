@@ -2,6 +2,9 @@
 #include "osinfo.h"
 #include "quor_version.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 
 #include "textprint_helper.h"
@@ -78,3 +81,42 @@ TEST_F(VersionFixture, AbsentTexts)
 }
 
 } // namespace
+
+namespace {
+
+const char SecretProbe[] = "QUOR_TEST_SECRET_PROBE";
+const char SecretName[] = "QUOR_TEST_HANDED_SECRET";
+const char SecretValue[] = "hunter2-Zq8";
+
+} // namespace
+
+// A secret handed over in the environment is gone from what the system shows of the process's
+// environment once taken: the test runs itself as a child that takes it and reads its own
+// /proc/self/environ.
+TEST(SecretFromEnvironment, GoneFromTheProcessEnvironmentOnceTaken)
+{
+    if (qEnvironmentVariableIsSet(SecretProbe)) {
+        EXPECT_EQ(TakeSecretFromEnvironment(SecretName), QByteArray(SecretValue));
+        EXPECT_FALSE(qEnvironmentVariableIsSet(SecretName));
+        EXPECT_TRUE(TakeSecretFromEnvironment(SecretName).isEmpty()) << "read once";
+        QFile environ(QStringLiteral("/proc/self/environ"));
+        ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+        const QByteArray block = environ.readAll();
+        EXPECT_FALSE(block.contains(SecretValue));
+        EXPECT_TRUE(block.contains(SecretProbe)) << "the block read is the process's own";
+        std::printf("secret probe ran\n");
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(SecretProbe), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(SecretName), QString::fromLatin1(SecretValue));
+    child.setProcessEnvironment(env);
+    child.start(
+        QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+        {QStringLiteral("--gtest_filter=SecretFromEnvironment.GoneFromTheProcessEnvironmentOnceTaken")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("secret probe ran")) << out.toStdString();
+}

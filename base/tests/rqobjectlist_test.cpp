@@ -327,6 +327,57 @@ TEST_F(ListTest, OwnerIsToldOfMembershipChanges)
     }
 }
 
+// Dropping objects by their state: only Remove(Status, true) tells the owner; RemoveDeleted and
+// RemoveNew drop what a save left behind without marking the owner changed again.
+TEST_F(ListTest, RemovingByStateTellsTheOwnerOnlyThroughRemove)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(TRQObjectList &)> op;
+        bool frees;
+        int left;
+        bool told;
+    } cases[] = {
+        {"RemoveDeleted(true)", [](TRQObjectList &l) { l.RemoveDeleted(true); }, true, 2, false},
+        {"RemoveDeleted(false)", [](TRQObjectList &l) { l.RemoveDeleted(false); }, false, 2, false},
+        {"RemoveNew(true)", [](TRQObjectList &l) { l.RemoveNew(true); }, true, 2, false},
+        {"RemoveNew(false)", [](TRQObjectList &l) { l.RemoveNew(false); }, false, 2, false},
+        {"Remove(ssDeleted, true)", [](TRQObjectList &l) { l.Remove(ssDeleted, true); }, true, 2, true},
+        {"Remove(ssNew, true)", [](TRQObjectList &l) { l.Remove(ssNew, true); }, true, 2, true},
+        {"Remove(ssDeleted, false)", [](TRQObjectList &l) { l.Remove(ssDeleted, false); }, false, 2, false},
+        {"Remove(ssRemoved, true), none", [](TRQObjectList &l) { l.Remove(ssRemoved, true); }, true, 3,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestObject owner(QString(), QStringLiteral("owner"));
+        int told = 0;
+        owner.RegisterHandler(&told, [&told](TRQObject *) { ++told; });
+        TRQObjectList l;
+        l.SetOwner(&owner);
+        auto *kept = new TTestObject(QString(), QStringLiteral("kept"));
+        auto *deleted = new TTestObject(QString(), QStringLiteral("deleted"));
+        auto *added = new TTestObject(QString(), QStringLiteral("added"), nullptr, QString(), true);
+        l.Add(kept);
+        l.Add(deleted);
+        l.Add(added);
+        deleted->SetDeleted();
+        owner.SetSaved();
+        told = 0;
+        c.op(l);
+        EXPECT_EQ(l.Count(), c.left);
+        EXPECT_EQ(told > 0, c.told);
+        EXPECT_EQ(owner.IsChildChanged(), c.told);
+        l.SetOwner(nullptr);
+        // What the operation took out without freeing is freed here.
+        for (TTestObject *o : {kept, deleted, added})
+            if (!c.frees && l.IndexOfObject(o) < 0)
+                delete o;
+        l.FreeObjects();
+    }
+}
+
 TEST_F(ListTest, AddStringsFromAListOfAnotherShowModeRestoresTheSourceMode)
 {
     TRQObjectList source;

@@ -1,6 +1,10 @@
 #include "textutils.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -320,6 +324,65 @@ TEST(CheckLeadingTrailingSpaces, UnicodeWhiteSpace)
 }
 
 // --- Code pages -----------------------------------------------------------------------------------------
+
+// Every single-byte code page the program accepts from a server, byte by byte against Python's
+// codecs: an undefined byte is one "?" and the next byte is decoded as it stands.
+TEST(CodePages, EveryByteDecodesAsPythonsCodecs)
+{
+    const QList<int> pages = {437,   737,   775,   850,   852,   855,   857,   860,   861,   862,
+                              863,   864,   865,   866,   869,   874,   1250,  1251,  1252,  1253,
+                              1254,  1255,  1256,  1257,  1258,  10000, 20127, 20866, 21866, 28591,
+                              28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
+    const QString script = QStringLiteral(R"(
+import json, sys
+def codec(cp):
+    if cp == 28591: return 'latin_1'
+    if 28592 <= cp <= 28599: return 'iso8859_%d' % (cp - 28590)
+    named = {28603: 'iso8859_13', 28605: 'iso8859_15', 20127: 'ascii', 20866: 'koi8_r',
+             21866: 'koi8_u', 10000: 'mac_roman'}
+    return named.get(cp, 'cp%d' % cp)
+out = {}
+for cp in map(int, sys.argv[1:]):
+    row = []
+    for b in range(256):
+        try:
+            row.append(ord(bytes([b]).decode(codec(cp))))
+        except UnicodeDecodeError:
+            row.append(-1)
+    out[str(cp)] = row
+print(json.dumps(out))
+)");
+    QStringList args{QStringLiteral("-c"), script};
+    for (int cp : pages)
+        args << QString::number(cp);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), args);
+    ASSERT_TRUE(python.waitForFinished(60000)) << "python3 did not run";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonObject reference = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    ASSERT_EQ(reference.size(), pages.size());
+    int undefinedSeen = 0;
+    for (int cp : pages) {
+        SCOPED_TRACE(cp);
+        const QJsonArray row = reference.value(QString::number(cp)).toArray();
+        ASSERT_EQ(row.size(), 256);
+        // All 256 bytes, each followed by a line end, decode to the reference joined the same way.
+        QByteArray all;
+        QString expected;
+        for (int b = 0; b < 256; ++b) {
+            const int c = row.at(b).toInt();
+            const QString one = c < 0 ? QStringLiteral("?") : QString(QChar(char16_t(c)));
+            EXPECT_EQ(CodePageToText(QByteArray(1, char(b)), cp), one) << "byte " << b;
+            if (c < 0)
+                ++undefinedSeen;
+            all += char(b);
+            all += "\r\n";
+            expected += one + QStringLiteral("\r\n");
+        }
+        EXPECT_EQ(CodePageToText(all, cp), expected);
+    }
+    EXPECT_GT(undefinedSeen, 0) << "the table should hold undefined bytes (1252 has five)";
+}
 
 TEST(CodePages, ConversionMatchesReferenceBytes)
 {

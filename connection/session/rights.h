@@ -37,8 +37,10 @@ public:
     // --- Session facts the checks need ---
     void SetActiveUser(const QString &userName) { FActiveUser = userName; }
     QString ActiveUser() const override { return FActiveUser; }
-    void SetUserId(int id) { FUserId = id; }
-    int UserId() const { return FUserId; }
+    // The user id the servers know the user by (the log-in's user name); the service node is
+    // connected with it.
+    void SetUserId(const QString &id) { FUserId = id; }
+    QString UserId() const { return FUserId; }
     // The server's public key "{n,e}" from the connectClient reply.
     void SetServerPublicKey(const QString &key) { FPublicKey = key; }
     QString ServerPublicKey() const { return FPublicKey; }
@@ -129,7 +131,7 @@ private:
     void ReportLoadError(const QString &function, const QString &what, const QString &detail);
 
     QString FActiveUser;
-    int FUserId = 0;
+    QString FUserId;
     QString FPublicKey;
     TAppSrvConn *FAppSrv = nullptr;
     TRQObjectList FAccessFunctions;

@@ -403,7 +403,9 @@ bool TRQUser::ConnectClient(int &AppSrvPort)
         if (reply->Result() == QLatin1String("ok")) {
             FTimeStamp = reply->TimeStamp();
             SetServerPublicKey(reply->PublicKey());
-            FPingInterval = reply->AppSrvPingTime();
+            if (reply->HasAppSrvPingTime()) {
+                FPingInterval = reply->AppSrvPingTime();
+            }
             AppSrvPort = reply->AppSrvPortNumber();
             FElevatedAccess = !ticket.isEmpty();
             return true;
@@ -553,6 +555,7 @@ bool TRQUser::Register(const QString &UserName, const QString &Password)
         FUserIdText = userName;
     }
     SetActiveUser(FUserIdText);
+    SetUserId(FUserIdText);
     if (!FSsoUsed) {
         FRegistry->SetLastUserId(ProgramKey, FUserIdText);
         FRegistry->SetLastLoginStr(ProgramKey, FLoginStr);
@@ -596,6 +599,7 @@ bool TRQUser::RegisterClient(QString &UserName, const QString &Password)
                 UserName = reply->UserName();
                 FUserIdText = UserName;
             }
+            FRegistered = true;
             if (FEnv.Registered) {
                 FEnv.Registered(FTimeStamp, key);
             }
@@ -1075,7 +1079,8 @@ void TAdminUser::HandleOneMsg(std::unique_ptr<TRQMessage> Msg)
 
 void TAdminUser::UnregisterClient()
 {
-    if (!FConnected) {
+    // Only a registration is ended: a start that failed before registerClient has none.
+    if (!FConnected || !FRegistered) {
         return;
     }
     std::unique_ptr<TRQMessage> answer = SendSync(std::make_unique<MUnregisterAndTerminate>());
@@ -1083,4 +1088,5 @@ void TAdminUser::UnregisterClient()
     LogInfo(AdminModule, QStringLiteral("UnregisterClient"),
             ok ? QStringLiteral("Succeeded") : QStringLiteral("Failed"));
     FConnected = false;
+    FRegistered = false;
 }

@@ -151,6 +151,7 @@ public:
     bool EncryptedTCPAgent() const { return FEncryptedTCPAgent; }
     // Whether the central server is connected.
     bool Connected() const { return FConnected; }
+    bool Registered() const { return FRegistered; }
     int RoleId() const { return FRoleId; }
     bool IsSystemAdministrator() const { return FIsSA; }
     QString RoleDescription() const { return FRoleDescription; }
@@ -180,6 +181,8 @@ protected:
     QString FConnectionName;
     bool FDefaultConnection = true;
     bool FConnected = false;
+    // A registerClient succeeded: the central server holds a registration to end (unregisterClient).
+    bool FRegistered = false;
     QString FServerHost;
     int FServerPort = 0;
     QString FWorkPlaceId;

@@ -747,14 +747,44 @@ TEST(RestCertificates, OnlyTrustedOrSelfSignedForTheHost)
         bool AcceptSelfSigned;
         bool TrustCa;
         bool Served;
+        // What the message of a refusal names (the reasons, in the order the checks give them).
+        QStringList Reasons;
     } cases[] = {
-        {"self-signed, not accepted", SelfSignedLoopbackCertificate(), false, false, false},
-        {"self-signed for the host, accepted", SelfSignedLoopbackCertificate(), true, false, true},
-        {"self-signed for another host", SelfSignedOtherHostCertificate(), true, false, false},
-        {"signed by an unknown authority", SignedLoopbackCertificate(), true, false, false},
-        {"signed by a trusted authority", SignedLoopbackCertificate(), false, true, true},
+        {"self-signed, not accepted",
+         SelfSignedLoopbackCertificate(),
+         false,
+         false,
+         false,
+         {"the certificate is not trusted"}},
+        {"self-signed for the host, accepted", SelfSignedLoopbackCertificate(), true, false, true, {}},
+        {"self-signed for another host",
+         SelfSignedOtherHostCertificate(),
+         true,
+         false,
+         false,
+         {"the certificate is not trusted", "the certificate's host name does not match the address"}},
+        {"signed by an unknown authority",
+         SignedLoopbackCertificate(),
+         true,
+         false,
+         false,
+         {"the certificate is not trusted"}},
+        {"signed by a trusted authority", SignedLoopbackCertificate(), false, true, true, {}},
+        {"trusted, for another host",
+         SignedOtherHostCertificate(),
+         false,
+         true,
+         false,
+         {"the certificate's host name does not match the address"}},
+        {"trusted, expired",
+         ExpiredLoopbackCertificate(),
+         false,
+         true,
+         false,
+         {"the certificate has expired"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
         TGatewayTestBed bed(c.Server);
         TVQClientSettings settings;
         settings.AcceptSelfSigned = c.AcceptSelfSigned;
@@ -763,13 +793,22 @@ TEST(RestCertificates, OnlyTrustedOrSelfSignedForTheHost)
         auto conn = bed.Connect(settings);
         TJSONHandle h;
         bool served = false;
+        QString message;
         try {
             served = conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h) == 0;
-        } catch (const ERQException &) {
+        } catch (const ERQException &e) {
             served = false;
+            message = e.Message();
         }
-        EXPECT_EQ(served, c.Served) << c.Name;
-        EXPECT_EQ(bed.Gateway().RequestCount(), c.Served ? 1 : 0) << c.Name;
+        EXPECT_EQ(served, c.Served);
+        EXPECT_EQ(bed.Gateway().RequestCount(), c.Served ? 1 : 0);
+        if (!c.Served) {
+            EXPECT_TRUE(message.startsWith("Unexpected error in REST call. URL: ")) << message.toStdString();
+            EXPECT_TRUE(message.contains("\r\nThe certificate of the REST gateway was refused: the "))
+                << message.toStdString();
+            for (const QString &reason : c.Reasons)
+                EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        }
     }
 }
 

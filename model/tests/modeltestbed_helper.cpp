@@ -41,9 +41,8 @@ QString ModelCataloguePath(const QString &FileName)
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
         return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/") + FileName);
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .filePath(QStringLiteral("../../testserver/catalogue/") + FileName);
+    // Run outside ctest: the source tree the test was built from.
+    return QDir(QStringLiteral(QUOR_SOURCE_ROOT)).filePath(QStringLiteral("testserver/catalogue/") + FileName);
 }
 
 TModelServer::TModelServer()

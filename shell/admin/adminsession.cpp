@@ -7,7 +7,10 @@
 #include "model/sysparams.h"
 #include "shell/kit/areafilterframe.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace {
@@ -27,6 +30,23 @@ public:
     }
 };
 
+// The session's text prompt (the one-time ticket): a modal input dialog with masked input, over the
+// splash while the start runs; false on Cancel.
+bool AskSessionText(QWidget *parent, const QString &title, const QString &prompt, QString &value)
+{
+    QInputDialog dialog(parent ? parent : QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("SessionTextPrompt"));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
 class TAdminUserSession : public IAdminSession
 {
 public:
@@ -39,6 +59,10 @@ public:
         env.Registered = hooks.Registered;
         env.Terminate = hooks.Terminate;
         env.ConnectionLost = hooks.ConnectionLost;
+        env.AskText = [splash = QPointer<QWidget>(hooks.Splash)](const QString &title, const QString &prompt,
+                                                                 QString &value) {
+            return AskSessionText(splash, title, prompt, value);
+        };
         env.Version = QCoreApplication::applicationVersion();
         FUser = std::make_unique<TAdminUser>(env);
         FAreaFilter = std::make_unique<TAreaFilterSessionOf<TSessionRights>>(*FUser);

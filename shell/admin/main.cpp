@@ -1,10 +1,12 @@
 // Admin, the administration client.
 #include "editorregistry.h"
 #include "mainfrm.h"
+#include "signalhandoff.h"
 
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
 #include "base/masterlogger.h"
+#include "base/osinfo.h"
 #include "connection/gui/chooseareaform.h"
 #include "connection/vqconnection.h"
 #include "model/services.h"
@@ -44,9 +46,9 @@ int main(int argc, char *argv[])
     RegisterParamEditor(EditorRegistry());
 
     // A supervising script may hand the log-in password over in the environment rather than on the
-    // command line, which every user of the machine can read; it is read once and removed.
-    const QString handedPassword = QString::fromUtf8(qgetenv("QUOR_ADMIN_PASSWORD"));
-    qunsetenv("QUOR_ADMIN_PASSWORD");
+    // command line, which every user of the machine can read; it is read once, its bytes overwritten
+    // in the environment block and the variable removed.
+    const QString handedPassword = QString::fromUtf8(TakeSecretFromEnvironment("QUOR_ADMIN_PASSWORD"));
     const TAdminSessionFactory sessionFactory = [handedPassword](const TAdminSessionHooks &hooks) {
         TAdminSessionHooks h = hooks;
         if (!handedPassword.isEmpty()) {
@@ -60,6 +62,10 @@ int main(int argc, char *argv[])
         // The main window (splash, captions, position, language check), the shared pictures, the
         // area chooser of the log-in; then the message loop.
         TMainFrm frm(sessionFactory);
+        // SIGTERM, SIGINT and SIGHUP close the window as a user's close does, from the event loop.
+        TSignalHandOff endRequests;
+        QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
+                         [&frm](int) { frm.CloseOnRequest(); });
         const bool created = frm.FormCreate();
         CreateIconList();
         SetServiceIconLookup([](int media, int direction, int distribution) {

@@ -365,6 +365,12 @@ void TMainFrm::FormShow()
         emit StartFinished(false);
         return;
     }
+    FStarting = true;
+    struct TStartingScope
+    {
+        bool &Flag;
+        ~TStartingScope() { Flag = false; }
+    } starting{FStarting};
     try {
         TAdminSessionHooks hooks;
         hooks.Splash = FSplash;
@@ -381,7 +387,7 @@ void TMainFrm::FormShow()
         }
         pnlElevatedAccess->setVisible(FSession->ElevatedAccess());
     } catch (const ESessionAbort &) {
-        EndProgram();
+        EndFailedStart();
         emit StartFinished(false);
         return;
     } catch (const std::exception &e) {
@@ -389,14 +395,14 @@ void TMainFrm::FormShow()
                  {QString::fromUtf8(e.what()), ClassName(e)});
         ShowInfoFmt(QStringLiteral("%1 could not be started. Please check the logfile or try again later."),
                     kTitle);
-        EndProgram();
+        EndFailedStart();
         emit StartFinished(false);
         return;
     }
     if (FSession->XKQIsNotSQLServer()) {
         ShowInfoFmt(QStringLiteral("The system does not support this version of %1. You need to run %1 G1."),
                     kTitle);
-        EndProgram();
+        EndFailedStart();
         emit StartFinished(false);
         return;
     }
@@ -407,6 +413,7 @@ void TMainFrm::FormShow()
     FHelpAddress = FSession->OnlineHelpBaseUrl() + QStringLiteral("c202-quor-admin");
     EnableActionsByRights();
     if (FClosing) {
+        EndFailedStart();
         emit StartFinished(false);
         return;
     }
@@ -432,6 +439,12 @@ void TMainFrm::FormShow()
     ReleaseSplash();
     FStarted = true;
     emit StartFinished(true);
+    if (FCloseRequested) {
+        // Asked to end while the last steps of the start ran.
+        FormClose();
+        close();
+        RequestTerminate();
+    }
 }
 
 void TMainFrm::ShowMenuKeyboardCues()
@@ -504,6 +517,20 @@ void TMainFrm::RequestTerminate()
     }
     FTerminateRequested = true;
     FTerminate();
+}
+
+void TMainFrm::EndFailedStart()
+{
+    // A registration the start made (registerClient succeeded before the failure) is ended first.
+    if (FSession) {
+        try {
+            FSession->UnregisterClient();
+        } catch (const std::exception &e) {
+            LogError(kModule, QStringLiteral("EndFailedStart"), QStringLiteral("unregisterClient failed"),
+                     {ClassName(e), QString::fromUtf8(e.what())});
+        }
+    }
+    EndProgram();
 }
 
 void TMainFrm::EndProgram()
@@ -687,6 +714,14 @@ void TMainFrm::LostConnection()
     QCoreApplication::processEvents();
     ShowInfoFmt(QStringLiteral("Connection to Quor Server has been lost. %1 is terminated."), kTitle);
     // Editors open on top of the window close with it.
+    CloseModalWindows();
+    FormClose();
+    close();
+    RequestTerminate();
+}
+
+void TMainFrm::CloseModalWindows()
+{
     while (QWidget *modal = QApplication::activeModalWidget()) {
         if (modal == this) {
             break;
@@ -698,6 +733,19 @@ void TMainFrm::LostConnection()
         if (QApplication::activeModalWidget() == modal) {
             modal->hide();
         }
+    }
+}
+
+void TMainFrm::CloseOnRequest()
+{
+    LogInfo(kModule, QStringLiteral("CloseOnRequest"), QStringLiteral("The program is asked to end"));
+    FClosing = true;
+    FCloseRequested = true;
+    CloseModalWindows();
+    if (FStarting) {
+        // FormShow is below on the stack: it sees the request and ends the start, or closes the
+        // window once it has started.
+        return;
     }
     FormClose();
     close();

@@ -81,6 +81,10 @@ public:
     // Connection lost (from any thread): handled once on the GUI thread.
     void PostLostConnection();
     void LostConnection();
+    // The process is asked to end (SIGTERM, SIGINT, SIGHUP, handed over by the program's event loop):
+    // closed as a user's close does (window position saved, unregisterClient sent). During the start
+    // the open dialogs close and the start ends itself, ending the registration it made.
+    void CloseOnRequest();
     // The socket thread's queue has items.
     void HandleGuiQueue();
 
@@ -132,6 +136,10 @@ private:
     void ExecuteAction(const TAdminActionDef &def);
     void ReadSysParams(TSystemParamList *list);
     void EndProgram();
+    // EndProgram after a failed start, ending the registration the start made, if any.
+    void EndFailedStart();
+    // Closes the dialogs open on top of the window.
+    void CloseModalWindows();
     // Asks the process to end; later requests are ignored.
     void RequestTerminate();
     void ReleaseSplash();
@@ -160,6 +168,8 @@ private:
     bool FTerminateRequested = false;
     bool FLostConnectionShown = false;
     bool FShowStarted = false;
+    bool FStarting = false;
+    bool FCloseRequested = false;
     bool FStarted = false;
     int FMultitenantState = 255;
     QString FHelpAddress;

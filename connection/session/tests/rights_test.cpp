@@ -282,7 +282,7 @@ TEST(SessionRightsServed, LoadAccessAndRolesOverTheGateway)
     ASSERT_TRUE(TAppServerFrontEnd::LoadRightsCatalogue(bed.Host(), &error)) << error.toStdString();
     QString root = qEnvironmentVariable("QUOR_TEST_SOURCE_DIR");
     if (root.isEmpty())
-        root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../..");
+        root = QStringLiteral(QUOR_SOURCE_ROOT); // run outside ctest
     const QString model = root + "/testserver/catalogue/model.json";
     if (!bed.Host().HasProcedure("RoleTreeGetByCurrent")) {
         ASSERT_TRUE(bed.Host().LoadCatalogue(model, &error)) << error.toStdString();
@@ -343,7 +343,7 @@ TEST(SessionRightsServed, ServiceNodeChecks)
 
     TSessionRights rights;
     rights.SetAppSrvConnection(&conn);
-    rights.SetUserId(1);
+    rights.SetUserId(QStringLiteral("admin"));
     front.SetXKQConfigured(3);
     rights.CheckXKQConfigured();
     EXPECT_FALSE(rights.XKQConfigured());
@@ -360,7 +360,7 @@ TEST(SessionRightsServed, ServiceNodeChecks)
 
     // A refused token: the module is disconnected and the failure raised.
     conn.SNDM().Disconnect();
-    rights.SetUserId(2);
+    rights.SetUserId(QStringLiteral("someone-else"));
     try {
         rights.ConnectXKQ();
         FAIL() << "no exception";

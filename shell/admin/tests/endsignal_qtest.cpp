@@ -1,0 +1,87 @@
+// The Admin program itself, logged in against the three test servers, ended by the system's end
+// requests: SIGTERM, SIGINT and SIGHUP close it as a user's close does (unregisterClient at the
+// central server, the window position saved) and it exits with 0.
+#include "shell/admin/tests/adminstart_helper.h"
+#include "testserver/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TEndSignalTest : public QObject
+{
+    Q_OBJECT
+
+    static QString AdminProgram()
+    {
+        return QDir(qEnvironmentVariable("QUOR_TEST_BINARY_DIR",
+                                         QStringLiteral(QUOR_SOURCE_ROOT "/build/test")))
+            .filePath(QStringLiteral("bin/Admin"));
+    }
+
+private slots:
+    void endRequestClosesLikeTheUser_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endRequestClosesLikeTheUser()
+    {
+        QFETCH(int, signalNumber);
+        QVERIFY2(QFile::exists(AdminProgram()), qPrintable(AdminProgram()));
+        QTemporaryDir dir;
+        const QString hive = dir.filePath(QStringLiteral("user.json"));
+        qputenv("QUOR_USER_HIVE", hive.toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", dir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        TQuorTestServers servers;
+        servers.AddUser(TestAdmin());
+        QString error;
+        QVERIFY2(servers.LoadDemoData(&error), qPrintable(error));
+        QVERIFY(servers.Start());
+        servers.ConfigureConnection();
+
+        QProcess admin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUOR_ADMIN_PASSWORD"), TestAdminPassword);
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        admin.setProcessEnvironment(env);
+        admin.setWorkingDirectory(dir.path());
+        admin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        admin.start(AdminProgram(),
+                    {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin")});
+        QVERIFY(admin.waitForStarted(30000));
+
+        // Logged in: rights and areas loaded, the service node connected and its kind asked.
+        QVERIFY(servers.Central().WaitForReceived(QStringLiteral("registerClient"), 1, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(servers.AppServer().CallCount(QStringLiteral("AXKQIsSQLServer")) >= 1 ||
+                                     admin.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(admin.state(), QProcess::Running);
+        QCOMPARE(servers.Central().ReceivedCount(QStringLiteral("unregisterClient")), 0);
+
+        ::kill(pid_t(admin.processId()), signalNumber);
+        QVERIFY(servers.Central().WaitForReceived(QStringLiteral("unregisterClient"), 1, 60000));
+        QVERIFY(admin.waitForFinished(60000));
+        QCOMPARE(admin.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(admin.exitCode(), 0);
+        // The window's position is kept as on a user's close.
+        QFile stored(hive);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("AdminXPosition"));
+    }
+};
+
+QTEST_MAIN(TEndSignalTest)
+#include "endsignal_qtest.moc"

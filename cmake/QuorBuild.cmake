@@ -57,8 +57,12 @@ endfunction()
 
 # quor_add_tests(<name> DIR <dir> LINK <targets>...)
 # In a tests folder, files ending in _test.cpp are GoogleTest cases built into
-# one program <name>; each file ending in _qtest.cpp is a Qt Test program of
-# its own (widgets run on the offscreen platform).
+# one program <name>; files ending in _qtest.cpp are Qt Test classes (widgets
+# run on the offscreen platform), built into one runner <name>_qtests. Each
+# _qtest.cpp ends in QTEST_MAIN(<class>) as usual: ctest runs each file's class
+# in a process of its own, as the test <name>_<file> (`<name>_qtests <file>`).
+# A _qtest.cpp with a main() of its own is still a program of its own.
+set(QUOR_QTEST_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR}/qtest)
 function(quor_add_tests name)
   if(NOT QUOR_TESTS)
     return()
@@ -80,17 +84,43 @@ function(quor_add_tests name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=1" TIMEOUT 600)
   endif()
   file(GLOB qtests CONFIGURE_DEPENDS ${ARG_DIR}/*_qtest.cpp)
+  set(joined)
   foreach(src ${qtests})
     get_filename_component(base ${src} NAME_WE)
+    file(STRINGS ${src} own_main REGEX "^int main\\(")
+    if(NOT own_main)
+      list(APPEND joined ${src})
+      continue()
+    endif()
     set(exe ${name}_${base})
     add_executable(${exe} ${src} ${helpers})
-    target_compile_options(${exe} PRIVATE ${QUOR_WARNINGS})
-    set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTORCC ON)
-    target_include_directories(${exe} PRIVATE ${ARG_DIR})
-    target_link_libraries(${exe} PRIVATE ${ARG_LINK} Qt6::Test Qt6::Widgets)
+    _quor_qtest_target(${exe})
     add_test(NAME ${exe} COMMAND ${exe})
-    # Qt and fontconfig keep caches alive until exit; leaks of our own code
-    # are caught by the GoogleTest programs.
-    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" TIMEOUT 600)
+    _quor_qtest_properties(${exe})
   endforeach()
+  if(joined)
+    set(runner ${name}_qtests)
+    add_executable(${runner} ${joined} ${helpers} ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.cpp)
+    _quor_qtest_target(${runner})
+    target_compile_options(${runner} PRIVATE "SHELL:-include ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.h")
+    target_compile_definitions(${runner} PRIVATE QUOR_QTEST_PREFIX="${name}_")
+    foreach(src ${joined})
+      get_filename_component(base ${src} NAME_WE)
+      add_test(NAME ${name}_${base} COMMAND ${runner} ${base})
+      _quor_qtest_properties(${name}_${base})
+    endforeach()
+  endif()
 endfunction()
+
+function(_quor_qtest_target target)
+  target_compile_options(${target} PRIVATE ${QUOR_WARNINGS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_include_directories(${target} PRIVATE ${ARG_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test Qt6::Widgets)
+endfunction()
+
+# Qt and fontconfig keep caches alive until exit; leaks of our own code are
+# caught by the GoogleTest programs.
+macro(_quor_qtest_properties test)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" TIMEOUT 600)
+endmacro()

@@ -1,5 +1,5 @@
 # One place for what every library and test of the project shares: warnings,
-# sanitizers, the fast linker, precompiled Qt headers and the test runners.
+# sanitizers, the fast linker, unity builds and the test runners.
 
 find_program(QUOR_CCACHE ccache)
 if(QUOR_CCACHE)
@@ -21,6 +21,17 @@ if(QUOR_SANITIZE)
 endif()
 
 set(QUOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# Unity builds: every library and program compiles its sources in batches of
+# QUOR_UNITY_BATCH files, one compiler run each, so the Qt, GoogleTest and
+# standard headers are read and their inline code instrumented once a batch
+# instead of once a file. Names local to a file (anonymous namespace, static)
+# must differ between the files of a folder; QUOR_UNITY=OFF builds file by
+# file, as while developing.
+option(QUOR_UNITY "Unity builds: compile each target's sources in batches" ON)
+set(QUOR_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: all of a target's)")
+set(CMAKE_UNITY_BUILD ${QUOR_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUOR_UNITY_BATCH})
 
 # quor_add_library(<name> [WIDGETS] [SOURCES_DIR <dir>] [QT <components>...] [LINK <targets>...])
 # Builds every .cpp and .h of the folder (not its sub-folders) into a static
@@ -48,9 +59,6 @@ function(quor_add_library name)
   endforeach()
   if(ARG_WIDGETS)
     list(APPEND qt Qt6::Gui Qt6::Widgets)
-    target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtWidgets>)
-  else()
-    target_precompile_headers(${name} PRIVATE <QtCore>)
   endif()
   target_link_libraries(${name} PUBLIC ${qt} ${ARG_LINK})
 endfunction()

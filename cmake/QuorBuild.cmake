@@ -32,6 +32,13 @@ option(QUOR_UNITY "Unity builds: compile each target's sources in batches" ON)
 set(QUOR_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: all of a target's)")
 set(CMAKE_UNITY_BUILD ${QUOR_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUOR_UNITY_BATCH})
+if(QUOR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns of a type with a base or member from an anonymous namespace
+  # only outside the main file: in a unity batch every source is outside it,
+  # so each TEST_F of a file-local fixture would warn. The file-by-file build
+  # keeps the warning for real headers.
+  list(APPEND QUOR_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # quor_add_library(<name> [WIDGETS] [SOURCES_DIR <dir>] [QT <components>...] [LINK <targets>...])
 # Builds every .cpp and .h of the folder (not its sub-folders) into a static

@@ -75,7 +75,7 @@ QString TextOf(const QVariant &v)
 }
 
 // What a pair adds to the parameter text after its name.
-QString ValueText(const QString &name, const QVariant &value)
+QString ParamValueText(const QString &name, const QVariant &value)
 {
     const TValueKind kind = KindOf(value);
     if (kind == vkNone)
@@ -144,7 +144,7 @@ QString CdsParamText(const QVariantList &Params)
         if (!first)
             text += QStringLiteral(", ");
         first = false;
-        text += name + ValueText(name, Params.at(i + 1));
+        text += name + ParamValueText(name, Params.at(i + 1));
     }
     return text;
 }
@@ -173,7 +173,7 @@ void OpenCdsEx(IProviderDataSet &DataSet, const TCdsCaller &Caller, const QStrin
                 throw EProviderParamError(QStringLiteral("Parameter '%1' not found").arg(name));
             if (KindOf(value) != vkNone)
                 DataSet.SetParam(name, ParamValueOf(value));
-            paramText += ValueText(name, value);
+            paramText += ParamValueText(name, value);
         }
         if (!IndexFieldNames.isEmpty())
             DataSet.SetIndexFieldNames(IndexFieldNames);

@@ -1,5 +1,5 @@
 # One place for what every library and test of the project shares: warnings,
-# sanitizers, the fast linker, precompiled Qt headers and the test runners.
+# sanitizers, the fast linker, unity builds and the test runners.
 
 find_program(QUOR_CCACHE ccache)
 if(QUOR_CCACHE)
@@ -21,6 +21,24 @@ if(QUOR_SANITIZE)
 endif()
 
 set(QUOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# Unity builds: every library and program compiles its sources in batches of
+# QUOR_UNITY_BATCH files, one compiler run each, so the Qt, GoogleTest and
+# standard headers are read and their inline code instrumented once a batch
+# instead of once a file. Names local to a file (anonymous namespace, static)
+# must differ between the files of a folder; QUOR_UNITY=OFF builds file by
+# file, as while developing.
+option(QUOR_UNITY "Unity builds: compile each target's sources in batches" ON)
+set(QUOR_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: all of a target's)")
+set(CMAKE_UNITY_BUILD ${QUOR_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUOR_UNITY_BATCH})
+if(QUOR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns of a type with a base or member from an anonymous namespace
+  # only outside the main file: in a unity batch every source is outside it,
+  # so each TEST_F of a file-local fixture would warn. The file-by-file build
+  # keeps the warning for real headers.
+  list(APPEND QUOR_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # quor_add_library(<name> [WIDGETS] [SOURCES_DIR <dir>] [QT <components>...] [LINK <targets>...])
 # Builds every .cpp and .h of the folder (not its sub-folders) into a static
@@ -48,18 +66,20 @@ function(quor_add_library name)
   endforeach()
   if(ARG_WIDGETS)
     list(APPEND qt Qt6::Gui Qt6::Widgets)
-    target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtWidgets>)
-  else()
-    target_precompile_headers(${name} PRIVATE <QtCore>)
   endif()
   target_link_libraries(${name} PUBLIC ${qt} ${ARG_LINK})
 endfunction()
 
 # quor_add_tests(<name> DIR <dir> LINK <targets>...)
 # In a tests folder, files ending in _test.cpp are GoogleTest cases built into
-# one program <name>; each file ending in _qtest.cpp is a Qt Test program of
-# its own (widgets run on the offscreen platform). Every test program gets
-# per-user folders of its own in a temporary folder (base/testing/testhome.cpp).
+# one program <name>; files ending in _qtest.cpp are Qt Test classes (widgets
+# run on the offscreen platform), built into one runner <name>_qtests. Each
+# _qtest.cpp ends in QTEST_MAIN(<class>) as usual: ctest runs each file's class
+# in a process of its own, as the test <name>_<file> (`<name>_qtests <file>`).
+# A _qtest.cpp with a main() of its own is still a program of its own. Every
+# test program gets per-user folders of its own in a temporary folder
+# (base/testing/testhome.cpp).
+set(QUOR_QTEST_RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR}/qtest)
 function(quor_add_tests name)
   if(NOT QUOR_TESTS)
     return()
@@ -82,18 +102,46 @@ function(quor_add_tests name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=1" TIMEOUT 600)
   endif()
   file(GLOB qtests CONFIGURE_DEPENDS ${ARG_DIR}/*_qtest.cpp)
+  set(joined)
   foreach(src ${qtests})
     get_filename_component(base ${src} NAME_WE)
+    file(STRINGS ${src} own_main REGEX "^int main\\(")
+    if(NOT own_main)
+      list(APPEND joined ${src})
+      continue()
+    endif()
     set(exe ${name}_${base})
-    add_executable(${exe} ${src} ${helpers} ${CMAKE_SOURCE_DIR}/base/testing/testhome.cpp)
-    target_compile_options(${exe} PRIVATE ${QUOR_WARNINGS})
-    set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTORCC ON)
-    target_include_directories(${exe} PRIVATE ${ARG_DIR})
-    target_compile_definitions(${exe} PRIVATE QUOR_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
-    target_link_libraries(${exe} PRIVATE ${ARG_LINK} Qt6::Test Qt6::Widgets)
+    add_executable(${exe} ${src} ${helpers})
+    _quor_qtest_target(${exe})
     add_test(NAME ${exe} COMMAND ${exe})
-    # Qt and fontconfig keep caches alive until exit; leaks of our own code
-    # are caught by the GoogleTest programs.
-    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" TIMEOUT 600)
+    _quor_qtest_properties(${exe})
   endforeach()
+  if(joined)
+    set(runner ${name}_qtests)
+    add_executable(${runner} ${joined} ${helpers} ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.cpp)
+    _quor_qtest_target(${runner})
+    target_compile_options(${runner} PRIVATE "SHELL:-include ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.h")
+    target_compile_definitions(${runner} PRIVATE QUOR_QTEST_PREFIX="${name}_")
+    foreach(src ${joined})
+      get_filename_component(base ${src} NAME_WE)
+      add_test(NAME ${name}_${base} COMMAND ${runner} ${base})
+      _quor_qtest_properties(${name}_${base})
+    endforeach()
+  endif()
 endfunction()
+
+function(_quor_qtest_target target)
+  target_compile_options(${target} PRIVATE ${QUOR_WARNINGS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_include_directories(${target} PRIVATE ${ARG_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} Qt6::Test Qt6::Widgets)
+  # Every test program gets per-user folders of its own in a temporary folder.
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/base/testing/testhome.cpp)
+  target_compile_definitions(${target} PRIVATE QUOR_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Qt and fontconfig keep caches alive until exit; leaks of our own code are
+# caught by the GoogleTest programs.
+macro(_quor_qtest_properties test)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" TIMEOUT 600)
+endmacro()

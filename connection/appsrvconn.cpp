@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("TAppSrvConn");
+const QString AppSrvConnModule = QStringLiteral("TAppSrvConn");
 
 TAppSrvMessageBox &MessageBox()
 {
@@ -157,7 +157,7 @@ void TAppSrvConn::ReportLost()
     if (FLostReported)
         return;
     FLostReported = true;
-    LogError(Module, QStringLiteral("ReportLost"),
+    LogError(AppSrvConnModule, QStringLiteral("ReportLost"),
              QStringLiteral("Connection to the Quor Application Server lost"));
     if (FPingTimer)
         FPingTimer->Stop();
@@ -181,7 +181,7 @@ void TAppSrvConn::ConnectToAppSrv(const QString &host, quint16 port, const QStri
     if (result != QLatin1String("ok")) {
         FSNDM->Disconnect();
         FAdminDM->Disconnect();
-        throw ERQException(Module, QStringLiteral("ConnectToAppSrv"),
+        throw ERQException(AppSrvConnModule, QStringLiteral("ConnectToAppSrv"),
                            QStringLiteral("Connect to application server failed at ") + host +
                                QLatin1Char(':') + QString::number(port) + QStringLiteral("\r\n") +
                                QStringLiteral("Connect Result: ") + result);
@@ -210,17 +210,17 @@ bool TAppSrvConn::RegisterSession(const QString &userName, const QString &passwo
         return true;
     }
     const QString stars = QStringLiteral("*******");
-    LogDebug(Module, QStringLiteral("RegisterSession"),
+    LogDebug(AppSrvConnModule, QStringLiteral("RegisterSession"),
              QStringLiteral("AppSrc.ARegister4(%1, %2, %3, %4, %5) = %6")
                  .arg(userName, stars, companyName, stars, ssoLandingPage, result));
     if (result == QLatin1String("accountLocked")) {
-        LogError(Module, QStringLiteral("RegisterSession"), QStringLiteral("Account locked"),
+        LogError(AppSrvConnModule, QStringLiteral("RegisterSession"), QStringLiteral("Account locked"),
                  {QStringLiteral("registerResult = ") + result});
         ShowMessage(QStringLiteral(
             "Your account has been locked. Please contact your system administrator. [14026]"));
         if (Terminate())
             Terminate()();
-        throw ERQException(Module, QStringLiteral("RegisterSession"),
+        throw ERQException(AppSrvConnModule, QStringLiteral("RegisterSession"),
                            QStringLiteral("Register failed: ") + result);
     }
     if (!socketConnected &&
@@ -228,7 +228,7 @@ bool TAppSrvConn::RegisterSession(const QString &userName, const QString &passwo
         ShowMessage(QStringLiteral("You have entered an invalid password. [12019]"));
         return false;
     }
-    throw ERQException(Module, QStringLiteral("RegisterSession"),
+    throw ERQException(AppSrvConnModule, QStringLiteral("RegisterSession"),
                        QStringLiteral("Register failed: ") + result);
 }
 
@@ -239,7 +239,7 @@ void TAppSrvConn::StartPing(int seconds)
     if (seconds <= 0) {
         if (FPingTimer)
             FPingTimer->Stop();
-        LogDebug(Module, QStringLiteral("StartPing"), QStringLiteral("Ping disabled."));
+        LogDebug(AppSrvConnModule, QStringLiteral("StartPing"), QStringLiteral("Ping disabled."));
         return;
     }
     try {
@@ -249,10 +249,10 @@ void TAppSrvConn::StartPing(int seconds)
         }
         FPingTimer->SetInterval(seconds * 1000);
         FPingTimer->Start();
-        LogDebug(Module, QStringLiteral("StartPing"),
+        LogDebug(AppSrvConnModule, QStringLiteral("StartPing"),
                  QStringLiteral("The ping function was started with interval \"%1\" min").arg(seconds));
     } catch (const std::exception &e) {
-        LogError(Module, QStringLiteral("StartPing"), QStringLiteral("Ping not started!"),
+        LogError(AppSrvConnModule, QStringLiteral("StartPing"), QStringLiteral("Ping not started!"),
                  {GetExceptionMessage(e)});
         ShowMessage(
             QStringLiteral("The ping function did not start properly. The program's connection to the Quor "
@@ -295,7 +295,7 @@ void TAppSrvConn::OnIdle()
 {
     FIdleTimer->Stop();
     if (FSNDM->IsConnected()) {
-        LogDebug(Module, QStringLiteral("OnIdle"),
+        LogDebug(AppSrvConnModule, QStringLiteral("OnIdle"),
                  QStringLiteral("Disconnecting SN-data module due to inactivity"));
         FSNDM->Disconnect();
     }
@@ -308,7 +308,7 @@ bool TAppSrvConn::IsXKQSQLServer()
             TAppSrvArgs none;
             FSNKind = FSNDM->Road().Invoke(QStringLiteral("AXKQIsSQLServer"), none) == 1 ? 2 : 1;
         } catch (const std::exception &e) {
-            LogDebug(Module, QStringLiteral("IsXKQSQLServer"), GetExceptionMessage(e));
+            LogDebug(AppSrvConnModule, QStringLiteral("IsXKQSQLServer"), GetExceptionMessage(e));
         }
     }
     return FSNKind != 1;
@@ -322,7 +322,7 @@ int TAppSrvConn::AgentPasswordChange(const QString &activeUser, const QString &u
                          TAppSrvArg(force ? 1 : 0)};
         return FAdminDM->Road().Invoke(QStringLiteral("AAgentPasswordChange"), args);
     } catch (const std::exception &e) {
-        LogError(Module, QStringLiteral("AgentPasswordChange"), GetExceptionMessage(e));
+        LogError(AppSrvConnModule, QStringLiteral("AgentPasswordChange"), GetExceptionMessage(e));
         return -1;
     }
 }
@@ -339,7 +339,7 @@ void TAppSrvConn::BeginTransaction()
 {
     if (FTransactionLevel == 0) {
         TAppSrvArgs none;
-        AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ABeginTransaction"), none, Module,
+        AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ABeginTransaction"), none, AppSrvConnModule,
                           QStringLiteral("BeginTransaction"));
     }
     ++FTransactionLevel;
@@ -356,7 +356,7 @@ void TAppSrvConn::CommitTransaction()
     if (FTransactionLevel == 0) {
         try {
             TAppSrvArgs none;
-            AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ACommitTransaction"), none, Module,
+            AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ACommitTransaction"), none, AppSrvConnModule,
                               QStringLiteral("CommitTransaction"));
         } catch (...) {
             // The changes did not reach the database: neither do their log entries.
@@ -377,7 +377,7 @@ void TAppSrvConn::RollbackTransaction()
         queue->RollbackTransaction();
     if (open) {
         TAppSrvArgs none;
-        AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ARollbackTransaction"), none, Module,
+        AppSrvCallChecked(FAdminDM->Road(), QStringLiteral("ARollbackTransaction"), none, AppSrvConnModule,
                           QStringLiteral("RollbackTransaction"));
     }
 }
@@ -401,7 +401,7 @@ void TAppSrvConn::SetInterceptGUID(const QString &guid)
 int TAppSrvConn::Call(const QString &method, TAppSrvArgs &args, const QString &procName,
                       const QString &paramText)
 {
-    return AppSrvCallChecked(FAdminDM->Road(), method, args, Module, procName, paramText);
+    return AppSrvCallChecked(FAdminDM->Road(), method, args, AppSrvConnModule, procName, paramText);
 }
 
 // ---- Phonebook ----------------------------------------------------------------------------------------
@@ -449,7 +449,7 @@ void TAppSrvConn::PhonebookChange(const QString &activeUser, int phonebookId, in
 TAppSrvDataSet &TAppSrvConn::PhonebookGetByScope(const QString &activeUser, int scope, const QString &orgArea)
 {
     TAppSrvDataSet &ds = FAdminDM->Cds(QStringLiteral("cdsPhonebookGetByScope"));
-    OpenCds(ds, Module, QStringLiteral("PhonebookGetByScope"), QString(),
+    OpenCds(ds, AppSrvConnModule, QStringLiteral("PhonebookGetByScope"), QString(),
             {QStringLiteral("@active_user"), activeUser, QStringLiteral("@phonebook_scope"), scope,
              QStringLiteral("@orgarea_name"), orgArea});
     return ds;
@@ -458,7 +458,7 @@ TAppSrvDataSet &TAppSrvConn::PhonebookGetByScope(const QString &activeUser, int 
 TAppSrvDataSet &TAppSrvConn::PhonebookGetFolderContent(const QString &activeUser, int folderId)
 {
     TAppSrvDataSet &ds = FAdminDM->Cds(QStringLiteral("cdsPhonebookGetFolderContent"));
-    OpenCds(ds, Module, QStringLiteral("PhonebookGetFolderContent"), QString(),
+    OpenCds(ds, AppSrvConnModule, QStringLiteral("PhonebookGetFolderContent"), QString(),
             {QStringLiteral("@active_user"), activeUser, QStringLiteral("@folder_id"), folderId,
              QStringLiteral("@max_rows"), PhonebookMaxRows});
     return ds;
@@ -468,7 +468,7 @@ TAppSrvDataSet &TAppSrvConn::PhonebookSearchEntries(const QString &activeUser, i
                                                     const QString &search)
 {
     TAppSrvDataSet &ds = FAdminDM->Cds(QStringLiteral("cdsPhonebookSearchEntries"));
-    OpenCds(ds, Module, QStringLiteral("PhonebookSearchEntries"), QString(),
+    OpenCds(ds, AppSrvConnModule, QStringLiteral("PhonebookSearchEntries"), QString(),
             {QStringLiteral("@active_user"), activeUser, QStringLiteral("@phonebook_id"), phonebookId,
              QStringLiteral("@search_string"), search, QStringLiteral("@max_rows"), PhonebookMaxRows});
     return ds;
@@ -477,7 +477,7 @@ TAppSrvDataSet &TAppSrvConn::PhonebookSearchEntries(const QString &activeUser, i
 TAppSrvDataSet &TAppSrvConn::PhonebookGetEntry(const QString &activeUser, int entryId)
 {
     TAppSrvDataSet &ds = FAdminDM->Cds(QStringLiteral("cdsPhonebookGetEntry"));
-    OpenCds(ds, Module, QStringLiteral("PhonebookGetEntry"), QString(),
+    OpenCds(ds, AppSrvConnModule, QStringLiteral("PhonebookGetEntry"), QString(),
             {QStringLiteral("@active_user"), activeUser, QStringLiteral("@entry_id"), entryId});
     return ds;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TAppSrvBusyCursor &BusyCursor()
+TAppSrvBusyCursor &AppSrvBusyCursor()
 {
     static TAppSrvBusyCursor cursor;
     return cursor;
@@ -21,13 +21,13 @@ class TBusy
 public:
     TBusy()
     {
-        if (BusyCursor())
-            BusyCursor()(true);
+        if (AppSrvBusyCursor())
+            AppSrvBusyCursor()(true);
     }
     ~TBusy()
     {
-        if (BusyCursor())
-            BusyCursor()(false);
+        if (AppSrvBusyCursor())
+            AppSrvBusyCursor()(false);
     }
     TBusy(const TBusy &) = delete;
     TBusy &operator=(const TBusy &) = delete;
@@ -43,7 +43,7 @@ bool IsOutputParam(const QString &name)
 
 void SetAppSrvBusyCursor(TAppSrvBusyCursor cursor)
 {
-    BusyCursor() = std::move(cursor);
+    AppSrvBusyCursor() = std::move(cursor);
 }
 
 // ---- TAppSrvDataSet -----------------------------------------------------------------------------------

@@ -7,13 +7,13 @@ namespace {
 constexpr int InvalidInteger = -2147483647;
 const QString MaskedValue = QStringLiteral("*****");
 
-bool IsAsciiLetter(QChar c)
+bool IsNameLetter(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
-bool IsDigit(QChar c)
+bool IsNumberDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -58,11 +58,11 @@ TItemList::~TItemList() = default;
 
 bool TItemList::IsIdentifier(const QString &Text)
 {
-    if (Text.isEmpty() || !IsAsciiLetter(Text.front())) {
+    if (Text.isEmpty() || !IsNameLetter(Text.front())) {
         return false;
     }
     for (QChar c : Text) {
-        if (!IsAsciiLetter(c) && !IsDigit(c) && c != QLatin1Char('_') && c != QLatin1Char('.')) {
+        if (!IsNameLetter(c) && !IsNumberDigit(c) && c != QLatin1Char('_') && c != QLatin1Char('.')) {
             return false;
         }
     }
@@ -72,11 +72,11 @@ bool TItemList::IsIdentifier(const QString &Text)
 bool TItemList::IsNumber(const QString &Text)
 {
     // The first character must tell the kind: "-" or a digit.
-    if (Text.isEmpty() || (Text.front() != QLatin1Char('-') && !IsDigit(Text.front()))) {
+    if (Text.isEmpty() || (Text.front() != QLatin1Char('-') && !IsNumberDigit(Text.front()))) {
         return false;
     }
     for (qsizetype i = 1; i < Text.size(); ++i) {
-        if (!IsDigit(Text[i]) && Text[i] != QLatin1Char('.')) {
+        if (!IsNumberDigit(Text[i]) && Text[i] != QLatin1Char('.')) {
             return false;
         }
     }
@@ -113,10 +113,10 @@ TMetaItemType TItemList::CharType(const QString &Text) const
     if (c == QLatin1Char('"')) {
         return itLiteral;
     }
-    if (c == QLatin1Char('-') || IsDigit(c)) {
+    if (c == QLatin1Char('-') || IsNumberDigit(c)) {
         return itNum;
     }
-    if (IsAsciiLetter(c)) {
+    if (IsNameLetter(c)) {
         return itIdentifier;
     }
     RaiseType(ClassName(), "CharType", "Unknown Meta Item Type!");

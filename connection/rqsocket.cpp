@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("RQSocketU.TRQSocket");
+const QString RqSocketModule = QStringLiteral("RQSocketU.TRQSocket");
 
 } // namespace
 
@@ -44,20 +44,20 @@ int TRQSocket::Open(const QString &Host, int Port)
     const QByteArray service = QByteArray::number(FPort);
     int rc = getaddrinfo(host.constData(), service.constData(), &hints, &found);
     if (rc != 0 || !found) {
-        LogError(Module, "Open", "gethostbyname failed to resolve:", {Host});
-        LogError(Module, "Open", "gethostbyname returns error code:", {QString::number(rc)});
+        LogError(RqSocketModule, "Open", "gethostbyname failed to resolve:", {Host});
+        LogError(RqSocketModule, "Open", "gethostbyname returns error code:", {QString::number(rc)});
         // A dotted address read as such.
         in_addr addr{};
         if (inet_pton(AF_INET, host.constData(), &addr) != 1) {
-            LogError(Module, "Open", "gethostbyaddr failed to resolve:", {Host});
-            LogError(Module, "Open", "gethostbyaddr returns error code:", {QString::number(rc)});
+            LogError(RqSocketModule, "Open", "gethostbyaddr failed to resolve:", {Host});
+            LogError(RqSocketModule, "Open", "gethostbyaddr returns error code:", {QString::number(rc)});
             return rc != 0 ? rc : EINVAL;
         }
         hints.ai_flags = AI_NUMERICHOST;
         rc = getaddrinfo(host.constData(), service.constData(), &hints, &found);
         if (rc != 0 || !found) {
-            LogError(Module, "Open", "gethostbyaddr failed to resolve:", {Host});
-            LogError(Module, "Open", "gethostbyaddr returns error code:", {QString::number(rc)});
+            LogError(RqSocketModule, "Open", "gethostbyaddr failed to resolve:", {Host});
+            LogError(RqSocketModule, "Open", "gethostbyaddr returns error code:", {QString::number(rc)});
             return rc != 0 ? rc : EINVAL;
         }
     }
@@ -65,7 +65,7 @@ int TRQSocket::Open(const QString &Host, int Port)
     if (FSocket < 0) {
         const int err = errno;
         freeaddrinfo(found);
-        LogError(Module, "Open", "Error connecting socket", {QString::number(err)});
+        LogError(RqSocketModule, "Open", "Error connecting socket", {QString::number(err)});
         return err;
     }
     int result = 0;
@@ -75,7 +75,7 @@ int TRQSocket::Open(const QString &Host, int Port)
     const int err = result == 0 ? 0 : errno;
     freeaddrinfo(found);
     if (err != 0) {
-        LogError(Module, "Open", "Error connecting socket", {QString::number(err)});
+        LogError(RqSocketModule, "Open", "Error connecting socket", {QString::number(err)});
         ::close(FSocket);
         FSocket = -1;
         return err;
@@ -150,7 +150,7 @@ int TRQSocket::Receive(int Count, QByteArray &Bytes, int &Received)
 int TRQSocket::DoSendData(const QByteArray &Bytes, bool WithLength)
 {
     if (!FConnected || FSocket < 0) {
-        LogDebug(Module, "DoSendData", "Not connected");
+        LogDebug(RqSocketModule, "DoSendData", "Not connected");
         return 1;
     }
     const QByteArray data = WithLength ? WriteUInt32BE(quint32(Bytes.size())) + Bytes : Bytes;

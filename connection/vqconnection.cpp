@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("VQConn");
+const QString VqConnModule = QStringLiteral("VQConn");
 const QString LogClass = QStringLiteral("TVQConnection");
 
 TRestErrorBox &ErrorBox()
@@ -37,7 +37,7 @@ TRestErrorBox &ErrorBox()
     return box;
 }
 
-TRestBusyCursor &BusyCursor()
+TRestBusyCursor &RestBusyCursor()
 {
     static TRestBusyCursor cursor;
     return cursor;
@@ -53,15 +53,15 @@ TVQConnection *&SessionConnection()
 class TBusyCursorScope
 {
 public:
-    explicit TBusyCursorScope(bool on) : FOn(on && bool(BusyCursor()))
+    explicit TBusyCursorScope(bool on) : FOn(on && bool(RestBusyCursor()))
     {
         if (FOn)
-            BusyCursor()(true);
+            RestBusyCursor()(true);
     }
     ~TBusyCursorScope()
     {
         if (FOn)
-            BusyCursor()(false);
+            RestBusyCursor()(false);
     }
     TBusyCursorScope(const TBusyCursorScope &) = delete;
     TBusyCursorScope &operator=(const TBusyCursorScope &) = delete;
@@ -384,7 +384,7 @@ void SetRestErrorBox(TRestErrorBox box)
 
 void SetRestBusyCursor(TRestBusyCursor cursor)
 {
-    BusyCursor() = std::move(cursor);
+    RestBusyCursor() = std::move(cursor);
 }
 
 TVQConnection *VQConnection()
@@ -456,7 +456,7 @@ TJsonOut NameValPairsToJSON(const QVariantList &args)
     for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
         QString name;
         if (!IsTextName(args[i], name))
-            throw ERQException(Module, QStringLiteral("NameValPairsToJSON"),
+            throw ERQException(VqConnModule, QStringLiteral("NameValPairsToJSON"),
                                QStringLiteral("Invalid variant type (%1), string type expected")
                                    .arg(VariantKindName(args[i])));
         if (name.startsWith(QLatin1Char('@')))
@@ -490,7 +490,7 @@ TJsonOut NameValPairsToJSON(const QVariantList &args)
             obj.Add(name, TJsonOut::String(CodePageToText(v.toByteArray(), CodePageDefault)));
             break;
         default:
-            throw ERQException(Module, QStringLiteral("NameValPairsToJSON"),
+            throw ERQException(VqConnModule, QStringLiteral("NameValPairsToJSON"),
                                QStringLiteral("Invalid variant type (%1) for argument %2 (value for \"%3\").")
                                    .arg(VariantKindName(v), QString::number(i + 1), name));
         }
@@ -723,7 +723,7 @@ TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArra
     std::unique_lock<std::timed_mutex> busy(FBusy, std::defer_lock);
     if (!busy.try_lock_for(std::chrono::milliseconds(qMax(0, FSettings.BusyWaitMs))))
         throw ERQException(
-            Module, procName,
+            VqConnModule, procName,
             QStringLiteral("The REST client stayed busy; the request to \"%1\" was not sent.").arg(url));
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -756,7 +756,7 @@ void TVQConnection::RaiseTransportFailure(const TResponse &response, const QStri
     if (!response.CertificateRefusal.isEmpty())
         text += QStringLiteral("\r\nThe certificate of the REST gateway was refused: %1.")
                     .arg(response.CertificateRefusal);
-    throw ERQException(Module, procName, text);
+    throw ERQException(VqConnModule, procName, text);
 }
 
 int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
@@ -811,7 +811,7 @@ int TVQConnection::CallSP(const QString &spName, const QVariantList &inParams, c
     }
     if (code == 0 || options == BatchCallOptionOwnFailure || okCodes.contains(code))
         return code;
-    throw ERQDatabaseException::CreateByCode(code, Module, QStringLiteral("CallSP"), spName, masked);
+    throw ERQDatabaseException::CreateByCode(code, VqConnModule, QStringLiteral("CallSP"), spName, masked);
 }
 
 int TVQConnection::CallSPRows(const QString &spName, const QVariantList &inParams, const QString &maskKeys,
@@ -839,7 +839,7 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
     if (!list.HasCalls())
         return 0;
     if (list.FExecuted)
-        throw ERQException(Module, QStringLiteral("Execute"),
+        throw ERQException(VqConnModule, QStringLiteral("Execute"),
                            QStringLiteral("The batch was executed already."));
     list.FExecuted = true;
     list.FResultCode = 0;
@@ -883,7 +883,7 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
                  QStringLiteral("The reply of the batch is not JSON (HTTP status %1).")
                      .arg(QString::number(batchCode)));
         if (mode == bmTransaction)
-            throw ERQDatabaseException::CreateByCode(batchCode, Module, QStringLiteral("Execute"),
+            throw ERQDatabaseException::CreateByCode(batchCode, VqConnModule, QStringLiteral("Execute"),
                                                      QStringLiteral("unknown"), QStringLiteral("unknown"));
     } else {
         list.FReply = doc;
@@ -974,10 +974,10 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             }
             if (failed)
                 failed->FResultCode = batchCode;
-            throw ERQDatabaseException::CreateByCode(batchCode, Module, QStringLiteral("Execute"), failedProc,
-                                                     failed ? MaskPasswords(failed->FName, list.FMaskKeys)
-                                                            : QStringLiteral("unknown"),
-                                                     failed ? failed->FOwner : nullptr);
+            throw ERQDatabaseException::CreateByCode(
+                batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
+                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
+                failed ? failed->FOwner : nullptr);
         }
         QJsonObject topOut;
         const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
@@ -1022,7 +1022,7 @@ int TVQConnection::AgentPasswordChange(const QString &userName, const QString &n
 {
     const QString &key = FSettings.ScrambleText;
     if (key.size() != 34)
-        throw ERQException(Module, QStringLiteral("AgentPasswordChange"),
+        throw ERQException(VqConnModule, QStringLiteral("AgentPasswordChange"),
                            QStringLiteral("The password scrambling text is not configured."));
     QString scrambled(newPassword.size(), QChar());
     for (qsizetype i = 0; i < newPassword.size(); ++i)
@@ -1059,7 +1059,7 @@ void TVQConnection::VerifySameSystem(const QString &candidate, const QString &pa
         const QUrl url(candidate);
         if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
             url.host().isEmpty())
-            throw ERQException(Module, QStringLiteral("VerifySameSystem"),
+            throw ERQException(VqConnModule, QStringLiteral("VerifySameSystem"),
                                QStringLiteral("Only https addresses can be verified."));
         FBaseAddress = candidate;
         BuildBaseUrl();

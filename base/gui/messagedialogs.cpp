@@ -15,7 +15,7 @@ QString Tr(const char *text)
     return QCoreApplication::translate("MessageDialogs", text);
 }
 
-QString WithoutMnemonics(QString caption)
+QString ButtonTextWithoutMnemonics(QString caption)
 {
     caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     caption.remove(u'&');
@@ -83,8 +83,8 @@ bool AskDiscardChanges(const QString &message)
     // The captions the box itself shows on its two buttons.
     QMessageBox captions;
     captions.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry);
-    const QString abortText = WithoutMnemonics(captions.button(QMessageBox::Abort)->text());
-    const QString retryText = WithoutMnemonics(captions.button(QMessageBox::Retry)->text());
+    const QString abortText = ButtonTextWithoutMnemonics(captions.button(QMessageBox::Abort)->text());
+    const QString retryText = ButtonTextWithoutMnemonics(captions.button(QMessageBox::Retry)->text());
     const QString text = message + u'\n' +
                          Tr("[%1] closes the window and discards any changes,\n"
                             "[%2] keeps the window to let you edit the data and try again.")

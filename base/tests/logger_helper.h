@@ -3,6 +3,7 @@
 
 #include "logger.h"
 #include "masterlogger.h"
+#include "textprint_helper.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class TLogTest : public ::testing::Test
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("TSessionRights");
+const QString RightsModule = QStringLiteral("TSessionRights");
 
 TRightsErrorBox &ErrorBox()
 {
@@ -23,7 +23,7 @@ std::unique_ptr<IBatchCallList> MakeBatch(const QString &function)
 {
     std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
     if (!batch)
-        throw ERQException(Module, function, QStringLiteral("No connection to the REST gateway"));
+        throw ERQException(RightsModule, function, QStringLiteral("No connection to the REST gateway"));
     return batch;
 }
 
@@ -54,7 +54,7 @@ TSessionRights::~TSessionRights()
 
 void TSessionRights::ReportLoadError(const QString &function, const QString &what, const QString &detail)
 {
-    LogError(Module, function, what, {detail});
+    LogError(RightsModule, function, what, {detail});
     if (ErrorBox())
         ErrorBox()(what + QStringLiteral(": ") + detail);
 }
@@ -117,7 +117,7 @@ void TSessionRights::AccessFunctionsLoaded(const TRowSet &rows)
     const int cls = rows.Column(QStringLiteral("object_class_name"));
     const int clsText = rows.Column(QStringLiteral("object_class_gui_description"));
     if (right < 0 || rightText < 0 || cls < 0 || clsText < 0) {
-        LogError(Module, QStringLiteral("AccessFunctionsLoaded"), QStringLiteral("Missing columns"));
+        LogError(RightsModule, QStringLiteral("AccessFunctionsLoaded"), QStringLiteral("Missing columns"));
         return;
     }
     for (int r = 0; r < rows.RowCount(); ++r)
@@ -241,7 +241,7 @@ void TSessionRights::AreaAccessLoaded(int resultCode, const TRowSet &rows)
         const int sub = rows.Column(QStringLiteral("subarea_name"));
         const int subText = rows.Column(QStringLiteral("subarea_gui_description"));
         if (area < 0 || areaText < 0 || sub < 0 || subText < 0) {
-            LogError(Module, QStringLiteral("AreaAccessLoaded"), QStringLiteral("Missing columns"));
+            LogError(RightsModule, QStringLiteral("AreaAccessLoaded"), QStringLiteral("Missing columns"));
         } else {
             for (int r = 0; r < rows.RowCount(); ++r) {
                 const QString name = rows.Str(r, area);
@@ -318,7 +318,7 @@ bool TSessionRights::CanAdministerAgent(const TAgent *agent) const
 QString TSessionRights::EncryptWithServerKey(const QString &text) const
 {
     if (FPublicKey.isEmpty())
-        throw ERQException(Module, QStringLiteral("EncryptWithServerKey"),
+        throw ERQException(RightsModule, QStringLiteral("EncryptWithServerKey"),
                            QStringLiteral("The server's public key is not known"));
     const TRSACrypto rsa(FPublicKey);
     return rsa.EncryptText(text);
@@ -397,7 +397,7 @@ void TSessionRights::CheckXKQConfigured()
         TAppSrvArgs none;
         FXKQConfigured = conn->GetAppServer().Invoke(QStringLiteral("AXKQIsConfigured"), none) == 0;
     } catch (const std::exception &e) {
-        LogDebug(Module, QStringLiteral("CheckXKQConfigured"), GetExceptionMessage(e));
+        LogDebug(RightsModule, QStringLiteral("CheckXKQConfigured"), GetExceptionMessage(e));
     }
 }
 
@@ -405,7 +405,7 @@ void TSessionRights::ConnectXKQ()
 {
     TAppSrvConn *conn = AppSrv();
     if (!conn)
-        throw ERQException(Module, QStringLiteral("ConnectXKQ"),
+        throw ERQException(RightsModule, QStringLiteral("ConnectXKQ"),
                            QStringLiteral("No application-server connection"));
     TSN_DM &sn = conn->SNDM();
     if (sn.IsConnected())
@@ -420,13 +420,13 @@ void TSessionRights::ConnectXKQ()
         TAppSrvArgs args{TAppSrvArg(FUserId), token[0].Value};
         const int result = sn.Road().Invoke(QStringLiteral("AConnectServiceNode"), args);
         if (result != 0)
-            throw ERQDatabaseException::CreateByCode(result, Module, proc, method, QString());
+            throw ERQDatabaseException::CreateByCode(result, RightsModule, proc, method, QString());
     } catch (const ERQDatabaseException &) {
         sn.Disconnect();
         throw;
     } catch (const std::exception &e) {
         sn.Disconnect();
-        throw ERQDatabaseException::CreateFromException(e, Module, proc, method, QString());
+        throw ERQDatabaseException::CreateFromException(e, RightsModule, proc, method, QString());
     }
 }
 

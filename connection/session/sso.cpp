@@ -15,7 +15,7 @@ const QString TLoopbackSingleSignOn::CallbackPath = QStringLiteral("/quor-sso");
 
 namespace {
 
-const QString Module = QStringLiteral("TLoopbackSingleSignOn");
+const QString SsoModule = QStringLiteral("TLoopbackSingleSignOn");
 
 void Answer(QTcpSocket *Socket, const QByteArray &Status, const QByteArray &Body)
 {
@@ -61,11 +61,11 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
     const QUrl endpoint(Request.AdfsEndpoint);
     if (!endpoint.isValid() ||
         (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http"))) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+        throw ERQException(SsoModule, QStringLiteral("GetOpenIdData"),
                            QStringLiteral("No usable sign-on address"));
     }
     if (Request.LoopbackPort < 1 || Request.LoopbackPort > 65535) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+        throw ERQException(SsoModule, QStringLiteral("GetOpenIdData"),
                            QStringLiteral("No usable loopback port"));
     }
     QTcpServer server;
@@ -78,7 +78,8 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
         }
     }
     if (!listening) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"), QStringLiteral("No free loopback port"));
+        throw ERQException(SsoModule, QStringLiteral("GetOpenIdData"),
+                           QStringLiteral("No free loopback port"));
     }
     const QString redirect =
         QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(server.serverPort()), CallbackPath);
@@ -123,7 +124,7 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
     });
     timer.start(qMax(0, Request.TimeoutMs));
     if (!FBrowser(AuthorizationUrl(Request, redirect))) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+        throw ERQException(SsoModule, QStringLiteral("GetOpenIdData"),
                            QStringLiteral("The browser could not be opened"));
     }
     if (!done) {
@@ -137,7 +138,7 @@ TSsoResult TLoopbackSingleSignOn::GetOpenIdData(const TSsoRequest &Request)
         }
     }
     if (!done) {
-        throw ERQException(Module, QStringLiteral("GetOpenIdData"),
+        throw ERQException(SsoModule, QStringLiteral("GetOpenIdData"),
                            QStringLiteral("No sign-on answer in time"));
     }
     return result;

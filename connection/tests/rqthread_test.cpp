@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr auto Bound = std::chrono::seconds(30);
+constexpr auto ThreadWaitBound = std::chrono::seconds(30);
 constexpr int BoundMs = 30000;
 
 // Answers every request with a TCountedMsg of twice its id.
@@ -107,7 +107,7 @@ TEST_F(ThreadTest, ThreadEndWakesAPendingSenderWithNil)
         return FSender.SendSync(std::make_unique<TTestRequest>(), &thread, 600000);
     });
     thread.Terminate();
-    ASSERT_EQ(answer.wait_for(Bound), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(ThreadWaitBound), std::future_status::ready);
     EXPECT_EQ(answer.get(), nullptr);
     thread.Release();
     EXPECT_TRUE(thread.wait(QDeadlineTimer(BoundMs)));

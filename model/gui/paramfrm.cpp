@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QVBoxLayout>

@@ -4,6 +4,7 @@
 #include "connection/vqconnection.h"
 #include "shell/kit/gridframe.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 

@@ -7,7 +7,7 @@ bool IsDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool Fail(TSyntaxErrorInfo &err, const QString &msg, int index, int count)
+bool PhoneSyntaxFail(TSyntaxErrorInfo &err, const QString &msg, int index, int count)
 {
     err.Msg = msg;
     err.Index = index;
@@ -17,15 +17,15 @@ bool Fail(TSyntaxErrorInfo &err, const QString &msg, int index, int count)
 
 bool NotAllowed(TSyntaxErrorInfo &err, const QString &text, int pos)
 {
-    return Fail(err,
-                QStringLiteral("Character \"%1\" at position %2 is not allowed.")
-                    .arg(text.mid(pos - 1, 1), QString::number(pos)),
-                pos, 1);
+    return PhoneSyntaxFail(err,
+                           QStringLiteral("Character \"%1\" at position %2 is not allowed.")
+                               .arg(text.mid(pos - 1, 1), QString::number(pos)),
+                           pos, 1);
 }
 
 bool TooShort(TSyntaxErrorInfo &err, const QString &text)
 {
-    return Fail(err, QStringLiteral("Too short telephone number"), int(text.size()) + 1, 0);
+    return PhoneSyntaxFail(err, QStringLiteral("Too short telephone number"), int(text.size()) + 1, 0);
 }
 
 bool Passed(TSyntaxErrorInfo &err)
@@ -43,7 +43,7 @@ bool CheckCanonicalPhoneNumber(const QString &text, TSyntaxErrorInfo &err)
     if (len - (plus ? 1 : 0) <= 5)
         return TooShort(err, text);
     if (!plus)
-        return Fail(err, QStringLiteral("Missing leading \"+\""), 1, 0);
+        return PhoneSyntaxFail(err, QStringLiteral("Missing leading \"+\""), 1, 0);
     if (text[1] == u'0')
         return NotAllowed(err, text, 2);
     for (int i = 2; i <= len; ++i) {
@@ -83,7 +83,7 @@ bool CheckPhoneNumberSyntax(const QString &text, TSyntaxErrorInfo &err)
 {
     const int len = int(text.size());
     if (len == 0)
-        return Fail(err, QStringLiteral("Invalid phone number"), 0, 0);
+        return PhoneSyntaxFail(err, QStringLiteral("Invalid phone number"), 0, 0);
     bool open = false;
     bool anyDigit = false;
     int digits = 0;
@@ -115,9 +115,9 @@ bool CheckPhoneNumberSyntax(const QString &text, TSyntaxErrorInfo &err)
         }
     }
     if (open)
-        return Fail(err, QStringLiteral("Mismatched parenthesis"), len, 0);
+        return PhoneSyntaxFail(err, QStringLiteral("Mismatched parenthesis"), len, 0);
     if (digits == 0)
-        return Fail(err, QStringLiteral("Invalid phone number"), len, 0);
+        return PhoneSyntaxFail(err, QStringLiteral("Invalid phone number"), len, 0);
     return Passed(err);
 }
 

@@ -27,7 +27,7 @@ constexpr int MaxSheetRows = 1048576;
 constexpr int MaxSheetColumns = 16384;
 constexpr int MaxCellChars = 32767;
 
-[[noreturn]] void Fail(const QString &function, const QString &message)
+[[noreturn]] void WorkbookFail(const QString &function, const QString &message)
 {
     throw ERQException(QStringLiteral("TExcelWorkbook"), function, message);
 }
@@ -45,8 +45,8 @@ TExcelWorkbook::TExcelWorkbook()
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quor-workbook-XXXXXX"));
     if (!dir.isValid()) {
-        Fail(QStringLiteral("Create"),
-             QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
+        WorkbookFail(QStringLiteral("Create"),
+                     QStringLiteral("Cannot create a temporary folder: %1").arg(dir.errorString()));
     }
     dir.setAutoRemove(false);
     FTempDir = dir.path();
@@ -66,7 +66,7 @@ TExcelWorkbook::TExcelWorkbook()
             FBook = nullptr;
         }
         QDir(FTempDir).removeRecursively();
-        Fail(QStringLiteral("Create"), QStringLiteral("Cannot create a workbook"));
+        WorkbookFail(QStringLiteral("Create"), QStringLiteral("Cannot create a workbook"));
     }
     FSheet.reset(new TExcelSheet(this, sheet));
 }
@@ -105,8 +105,8 @@ void TExcelWorkbook::Finish()
     const lxw_error error = workbook_close(FBook);
     FBook = nullptr;
     if (error != LXW_NO_ERROR) {
-        Fail(QStringLiteral("SaveAs"),
-             QStringLiteral("Cannot write the workbook: %1").arg(LxwErrorText(error)));
+        WorkbookFail(QStringLiteral("SaveAs"),
+                     QStringLiteral("Cannot write the workbook: %1").arg(LxwErrorText(error)));
     }
 }
 
@@ -115,22 +115,22 @@ void TExcelWorkbook::SaveTo(QIODevice &device)
     Finish();
     QFile file(FTempName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Fail(QStringLiteral("SaveAs"),
-             QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+        WorkbookFail(QStringLiteral("SaveAs"),
+                     QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
     }
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0) {
-            Fail(QStringLiteral("SaveAs"),
-                 QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
+            WorkbookFail(QStringLiteral("SaveAs"),
+                         QStringLiteral("Cannot read the workbook: %1").arg(file.errorString()));
         }
         if (n == 0) {
             break;
         }
         if (device.write(buffer, n) != n) {
-            Fail(QStringLiteral("SaveAs"),
-                 QStringLiteral("Cannot write the workbook: %1").arg(device.errorString()));
+            WorkbookFail(QStringLiteral("SaveAs"),
+                         QStringLiteral("Cannot write the workbook: %1").arg(device.errorString()));
         }
     }
 }
@@ -139,18 +139,19 @@ void TExcelWorkbook::SaveAs(const QString &fileName, TExcelFileFormat fileFormat
 {
     const int number = ExcelFileFormatNumber(fileFormat, fileName);
     if (number != xlFormatXLSX) {
-        Fail(QStringLiteral("SaveAs"),
-             QStringLiteral("Workbooks can only be saved as Open XML workbooks (.xlsx): %1").arg(fileName));
+        WorkbookFail(
+            QStringLiteral("SaveAs"),
+            QStringLiteral("Workbooks can only be saved as Open XML workbooks (.xlsx): %1").arg(fileName));
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        Fail(QStringLiteral("SaveAs"),
-             QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+        WorkbookFail(QStringLiteral("SaveAs"),
+                     QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
     }
     SaveTo(file);
     if (!file.commit()) {
-        Fail(QStringLiteral("SaveAs"),
-             QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+        WorkbookFail(QStringLiteral("SaveAs"),
+                     QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
     }
 }
 
@@ -158,25 +159,26 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
 {
     if (!texts.isEmpty()) {
         if (FBook->FFinished) {
-            Fail(QStringLiteral("PutRow"), QStringLiteral("The workbook is saved already"));
+            WorkbookFail(QStringLiteral("PutRow"), QStringLiteral("The workbook is saved already"));
         }
         if (rowNumber < 1 || rowNumber > MaxSheetRows || texts.size() > MaxSheetColumns) {
-            Fail(QStringLiteral("PutRow"),
-                 QStringLiteral("Row %1 with %2 cells does not fit in a sheet")
-                     .arg(QString::number(rowNumber), QString::number(texts.size())));
+            WorkbookFail(QStringLiteral("PutRow"),
+                         QStringLiteral("Row %1 with %2 cells does not fit in a sheet")
+                             .arg(QString::number(rowNumber), QString::number(texts.size())));
         }
         if (rowNumber <= FLastRow) {
-            Fail(QStringLiteral("PutRow"), QStringLiteral("Row %1 comes after row %2")
-                                               .arg(QString::number(rowNumber), QString::number(FLastRow)));
+            WorkbookFail(QStringLiteral("PutRow"),
+                         QStringLiteral("Row %1 comes after row %2")
+                             .arg(QString::number(rowNumber), QString::number(FLastRow)));
         }
         lxw_format *format = bold ? FBook->BoldFormat() : nullptr;
         const auto row = static_cast<lxw_row_t>(rowNumber - 1);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             QString text = texts[i];
             if (text.size() > MaxCellChars) {
-                Fail(QStringLiteral("PutRow"),
-                     QStringLiteral("The text in %1 is longer than %2 characters")
-                         .arg(CellReference(rowNumber, int(i) + 1), QString::number(MaxCellChars)));
+                WorkbookFail(QStringLiteral("PutRow"),
+                             QStringLiteral("The text in %1 is longer than %2 characters")
+                                 .arg(CellReference(rowNumber, int(i) + 1), QString::number(MaxCellChars)));
             }
             // A cell's line break is LF; other control characters cannot be
             // read back by every reader, so they become blanks.
@@ -197,9 +199,9 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
                 error = worksheet_write_string(FSheet, row, col, utf8.constData(), format);
             }
             if (error != LXW_NO_ERROR) {
-                Fail(QStringLiteral("PutRow"),
-                     QStringLiteral("Cannot write %1: %2")
-                         .arg(CellReference(rowNumber, int(i) + 1), LxwErrorText(error)));
+                WorkbookFail(QStringLiteral("PutRow"),
+                             QStringLiteral("Cannot write %1: %2")
+                                 .arg(CellReference(rowNumber, int(i) + 1), LxwErrorText(error)));
             }
         }
         FLastRow = rowNumber;
@@ -213,9 +215,9 @@ void TExcelSheet::MergeCells(int row, int firstCol, int lastCol)
 {
     if (row != FLastRow || row < 1 || firstCol < 1 || lastCol <= firstCol || lastCol > MaxSheetColumns ||
         FBook->FFinished) {
-        Fail(QStringLiteral("MergeCells"),
-             QStringLiteral("Cannot merge %1:%2")
-                 .arg(CellReference(row, firstCol), CellReference(row, lastCol)));
+        WorkbookFail(QStringLiteral("MergeCells"),
+                     QStringLiteral("Cannot merge %1:%2")
+                         .arg(CellReference(row, firstCol), CellReference(row, lastCol)));
     }
     const QString first = firstCol <= FLastTexts.size() ? FLastTexts[firstCol - 1] : QString();
     const QByteArray utf8 = first.toUtf8();
@@ -224,9 +226,10 @@ void TExcelSheet::MergeCells(int row, int firstCol, int lastCol)
                               static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(lastCol - 1),
                               utf8.constData(), FLastBold ? FBook->BoldFormat() : nullptr);
     if (error != LXW_NO_ERROR) {
-        Fail(QStringLiteral("MergeCells"),
-             QStringLiteral("Cannot merge %1:%2: %3")
-                 .arg(CellReference(row, firstCol), CellReference(row, lastCol), LxwErrorText(error)));
+        WorkbookFail(
+            QStringLiteral("MergeCells"),
+            QStringLiteral("Cannot merge %1:%2: %3")
+                .arg(CellReference(row, firstCol), CellReference(row, lastCol), LxwErrorText(error)));
     }
 }
 

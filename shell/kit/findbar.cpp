@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kModule[] = "TFindBar";
+const char kFindBarModule[] = "TFindBar";
 constexpr int kBitsRole = Qt::UserRole + 1;
 constexpr int kKeyStrokeInterval = 1000;
 
@@ -83,7 +83,7 @@ bool MatchExpression(const QString &crit, const QString &cell, bool caseSensitiv
         re.setPatternOptions(options);
     }
     if (!re.isValid())
-        throw ERQException(QString::fromLatin1(kModule), QStringLiteral("MatchExpression"),
+        throw ERQException(QString::fromLatin1(kFindBarModule), QStringLiteral("MatchExpression"),
                            QStringLiteral("Invalid expression \"%1\": %2").arg(crit, re.errorString()));
     return re.match(cell).hasMatch();
 }
@@ -191,7 +191,7 @@ bool ReadGridNewSearch()
         if (reg.OpenKeyReadOnly(kGridFlagsKey) && reg.TryReadInteger(kNewSearch, value))
             return value != 0;
     } catch (const ERQException &e) {
-        LogError(QString::fromLatin1(kModule), QStringLiteral("ReadGridNewSearch"), e.Message());
+        LogError(QString::fromLatin1(kFindBarModule), QStringLiteral("ReadGridNewSearch"), e.Message());
     }
     return false;
 }
@@ -204,10 +204,10 @@ void WriteGridNewSearch(bool Value)
         if (reg.OpenKey(kGridFlagsKey, true))
             reg.WriteBool(kNewSearch, Value);
         else
-            LogError(QString::fromLatin1(kModule), QStringLiteral("WriteGridNewSearch"),
+            LogError(QString::fromLatin1(kFindBarModule), QStringLiteral("WriteGridNewSearch"),
                      QStringLiteral("The key cannot be opened"), {kGridFlagsKey});
     } catch (const ERQException &e) {
-        LogError(QString::fromLatin1(kModule), QStringLiteral("WriteGridNewSearch"), e.Message());
+        LogError(QString::fromLatin1(kFindBarModule), QStringLiteral("WriteGridNewSearch"), e.Message());
     }
 }
 

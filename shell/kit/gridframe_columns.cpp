@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kDefaultColWidth = 64;
+constexpr int kNewColumnWidth = 64;
 
 template <typename T> void MoveItem(std::vector<T> &v, int From, int To)
 {
@@ -54,8 +54,8 @@ void TRQGridFrame::SetColCount(int Value)
                 row.Cells.resize(Value);
     }
     FColProps.resize(static_cast<std::size_t>(Value));
-    FWidths.resize(static_cast<std::size_t>(Value), kDefaultColWidth);
-    FOldWidth.resize(static_cast<std::size_t>(Value), kDefaultColWidth);
+    FWidths.resize(static_cast<std::size_t>(Value), kNewColumnWidth);
+    FOldWidth.resize(static_cast<std::size_t>(Value), kNewColumnWidth);
     FCurCol = std::min(FCurCol, Value - 1);
     FSyncing = true;
     FModel->SetColCount(Value);
@@ -82,8 +82,8 @@ void TRQGridFrame::InsertCol(int ACol)
         }
     }
     FColProps.insert(FColProps.begin() + ACol, nullptr);
-    FWidths.insert(FWidths.begin() + ACol, kDefaultColWidth);
-    FOldWidth.insert(FOldWidth.begin() + ACol, kDefaultColWidth);
+    FWidths.insert(FWidths.begin() + ACol, kNewColumnWidth);
+    FOldWidth.insert(FOldWidth.begin() + ACol, kNewColumnWidth);
     if (FCurCol >= ACol)
         ++FCurCol;
     if (FSortColumn >= ACol)
@@ -380,7 +380,7 @@ void TRQGridFrame::SetColWidth(int ACol, int Value)
     Value = std::max(0, Value);
     if (FWidths[static_cast<std::size_t>(ACol)] == Value)
         return;
-    FOldWidth.resize(static_cast<std::size_t>(ColCount()), kDefaultColWidth);
+    FOldWidth.resize(static_cast<std::size_t>(ColCount()), kNewColumnWidth);
     FWidths[static_cast<std::size_t>(ACol)] = Value;
     QHeaderView *hh = FGrid->horizontalHeader();
     if (ACol < hh->count()) {
@@ -471,7 +471,7 @@ void TRQGridFrame::ResizeElasticColumns(int KeepCol)
     };
     std::vector<TElasticCol> elastic;
     qint64 sum = 0;
-    FOldWidth.resize(static_cast<std::size_t>(ColCount()), kDefaultColWidth);
+    FOldWidth.resize(static_cast<std::size_t>(ColCount()), kNewColumnWidth);
     for (int c = first; c < ColCount(); ++c) {
         FOldWidth[static_cast<std::size_t>(c)] = ColWidth(c);
         if (c == KeepCol || Elastic(c) <= 0) {

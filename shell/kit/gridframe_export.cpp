@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("TRQGridFrame");
+const QString kGridExportModule = QStringLiteral("TRQGridFrame");
 
 } // namespace
 
@@ -96,7 +96,7 @@ bool TRQGridFrame::FileExport(const QString &FileName, const QStringList &Header
 
     QString error;
     if (!ExportRows(writer, request.ChosenFile, Header, CustomRows, &error))
-        throw ERQException(kModule, QStringLiteral("FileExport"), error);
+        throw ERQException(kGridExportModule, QStringLiteral("FileExport"), error);
     return true;
 }
 

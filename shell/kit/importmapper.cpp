@@ -45,7 +45,7 @@ TColor ToTColor(const QColor &c)
     return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
 }
 
-QColor ToQColor(TColor c)
+QColor MapperQColor(TColor c)
 {
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
 }
@@ -439,10 +439,10 @@ QColor TImportMapperForm::CellBackground(int Column, bool Header) const
     QColor colour = sgPreview->palette().color(Header ? QPalette::Button : QPalette::Base);
     if (Column == sgPreview->currentColumn()) {
         const bool named = Column < FFields.size() && !FFields[Column].isEmpty();
-        colour = ToQColor(BlendColors(ToTColor(colour), ToTColor(highlight), named ? 128 : 224));
+        colour = MapperQColor(BlendColors(ToTColor(colour), ToTColor(highlight), named ? 128 : 224));
     }
     if (Header && FColDrag && FColDrag->TargetCol == Column && Column != FColDrag->SourceCol) {
-        colour = ToQColor(BlendColors(ToTColor(colour), ToTColor(highlight), 196));
+        colour = MapperQColor(BlendColors(ToTColor(colour), ToTColor(highlight), 196));
     }
     return colour;
 }

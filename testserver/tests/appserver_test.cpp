@@ -19,7 +19,7 @@
 
 namespace {
 
-QCoreApplication &App()
+QCoreApplication &AppServerTestApp()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         return *app;
@@ -58,7 +58,7 @@ struct TServed
     TServed() : TServed(TTestCertificate()) {}
     explicit TServed(const TTestCertificate &tls)
     {
-        App();
+        AppServerTestApp();
         Front.SetAccount(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"));
         Front.GrantRight(QStringLiteral("admin"), QStringLiteral("phonebook"), QStringLiteral("modify"));
         EXPECT_TRUE(Front.Start(0, tls));

@@ -13,10 +13,10 @@
 
 namespace {
 
-const TSpSession Admin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
+const TSpSession FileAdmin{QStringLiteral("admin"), QStringLiteral("A&B Co")};
 
 // A call as the client makes it: the inputs not given are sent empty.
-TSpCall Call(const QString &name, const QJsonObject &in = {})
+TSpCall FileCall(const QString &name, const QJsonObject &in = {})
 {
     return TSpCall{name, ClientInputs(name, in), {}, {}};
 }
@@ -26,7 +26,7 @@ int Count(TSpHost &host, const QString &sql, const QVariantMap &params = {})
     return host.Query(sql, params).value(0).value(0).toInt();
 }
 
-QString Param(TSpHost &host, const QString &name)
+QString FileParam(TSpHost &host, const QString &name)
 {
     const auto rows = host.Query("SELECT param_value FROM param WHERE param_name = :n", {{"n", name}});
     return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().value(0).toString();
@@ -54,21 +54,21 @@ TEST_F(DatabaseFile, CallsSurviveTheNextStartAndTheSeedGoesInOnce)
         TSpHost host(File());
         EXPECT_EQ(host.DatabaseFile(), File());
         EXPECT_TRUE(QFile::exists(File()));
-        EXPECT_EQ(Param(host, "Greeting"), QStringLiteral("Hello"));
+        EXPECT_EQ(FileParam(host, "Greeting"), QStringLiteral("Hello"));
         params = Count(host, "SELECT COUNT(*) FROM param");
         EXPECT_EQ(
-            host.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "kept"}}), Admin).Code,
+            host.Call(FileCall("ParamSet", {{"param_name", "Greeting"}, {"param_value", "kept"}}), FileAdmin).Code,
             0);
-        EXPECT_EQ(host.Call(Call("AdminLogAdd2", {{"operation", "modify"}}), Admin).Code, 0);
+        EXPECT_EQ(host.Call(FileCall("AdminLogAdd2", {{"operation", "modify"}}), FileAdmin).Code, 0);
         // A failed call leaves nothing in the file either.
-        EXPECT_NE(host.Call(Call("AdminLogAdd2", {{"operation", "rename"}}), Admin).Code, 0);
+        EXPECT_NE(host.Call(FileCall("AdminLogAdd2", {{"operation", "rename"}}), FileAdmin).Code, 0);
     }
     for (int start = 2; start <= 3; ++start) {
         TSpHost host(File());
         // Every catalogue loaded again, without its seed rows twice.
         EXPECT_TRUE(host.Catalogues().contains("base")) << start;
         EXPECT_TRUE(host.HasProcedure("ProductVersionGetCurrent")) << start;
-        EXPECT_EQ(Param(host, "Greeting"), QStringLiteral("kept")) << start;
+        EXPECT_EQ(FileParam(host, "Greeting"), QStringLiteral("kept")) << start;
         EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM param"), params) << start;
         EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM admin_log"), 1) << start;
         EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM agent WHERE agent_name = 'admin'"), 1) << start;
@@ -76,13 +76,13 @@ TEST_F(DatabaseFile, CallsSurviveTheNextStartAndTheSeedGoesInOnce)
     // A missing file starts afresh from the seed.
     ASSERT_TRUE(QFile::remove(File()));
     TSpHost fresh(File());
-    EXPECT_EQ(Param(fresh, "Greeting"), QStringLiteral("Hello"));
+    EXPECT_EQ(FileParam(fresh, "Greeting"), QStringLiteral("Hello"));
     EXPECT_EQ(Count(fresh, "SELECT COUNT(*) FROM admin_log"), 0);
     // The in-memory database of another host is its own.
     TSpHost memory;
     EXPECT_TRUE(memory.DatabaseFile().isEmpty());
     EXPECT_EQ(
-        memory.Call(Call("ParamSet", {{"param_name", "Greeting"}, {"param_value", "mine"}}), Admin).Code, 0);
+        memory.Call(FileCall("ParamSet", {{"param_name", "Greeting"}, {"param_value", "mine"}}), FileAdmin).Code, 0);
     EXPECT_EQ(Param(fresh, "Greeting"), QStringLiteral("Hello"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(DatabaseFile, ACatalogueOfAnotherVersion)
     {
         TSpHost host(File());
         ASSERT_TRUE(host.LoadCatalogue(WriteCatalogue("v1.json", v1), &error)) << error.toStdString();
-        EXPECT_EQ(host.Call(Call("NoteAdd", {{"text", "typed"}}), Admin).Code, 0);
+        EXPECT_EQ(host.Call(FileCall("NoteAdd", {{"text", "typed"}}), FileAdmin).Code, 0);
     }
     {
         TSpHost host(File());
@@ -133,7 +133,7 @@ TEST_F(DatabaseFile, DemoRowsOnceOnTopOfTheSeed)
         EXPECT_GE(Count(host, "SELECT COUNT(*) FROM subarea"), 5);
         EXPECT_GE(Count(host, "SELECT COUNT(*) FROM agent"), 6);
         EXPECT_GE(Count(host, "SELECT COUNT(*) FROM role"), 5);
-        EXPECT_EQ(Param(host, "welcomeText"), QStringLiteral("Welcome to Quor"));
+        EXPECT_EQ(FileParam(host, "welcomeText"), QStringLiteral("Welcome to Quor"));
         // Every user of the demo has a role, every area is admin's as a whole.
         EXPECT_EQ(
             Count(host,
@@ -142,10 +142,10 @@ TEST_F(DatabaseFile, DemoRowsOnceOnTopOfTheSeed)
         EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM orgarea WHERE orgarea_name NOT IN (SELECT orgarea_name "
                               "FROM appsrv_user_area WHERE agent_name = 'admin' AND subarea_name = '')"),
                   0);
-        const TSpResult rights = host.Call(Call("AccessFunctionGetByCurrent"), Admin);
+        const TSpResult rights = host.Call(FileCall("AccessFunctionGetByCurrent"), FileAdmin);
         EXPECT_EQ(rights.Code, 0);
         EXPECT_GE(rights.Rows.size(), 10);
-        EXPECT_EQ(host.Call(Call("OrgareaDel", {{"orgarea_name", "west"}}), Admin).Code, 0);
+        EXPECT_EQ(host.Call(FileCall("OrgareaDel", {{"orgarea_name", "west"}}), FileAdmin).Code, 0);
     }
     TQuorTestServers servers(1, File());
     QString error;
@@ -170,7 +170,7 @@ TEST(ProductVersions, CurrentAndHistory)
 {
     auto app = EnsureCoreApplication();
     TSpHost host;
-    const TSpResult current = host.Call(Call("ProductVersionGetCurrent"), Admin);
+    const TSpResult current = host.Call(FileCall("ProductVersionGetCurrent"), FileAdmin);
     ASSERT_EQ(current.Code, 0);
     EXPECT_EQ(current.Columns,
               QJsonArray({"product_name", "product_version", "last_detected_time", "first_detected_time"}));
@@ -185,7 +185,7 @@ TEST(ProductVersions, CurrentAndHistory)
                       .value(0)
                       .toString());
     }
-    const TSpResult history = host.Call(Call("ProductVersionGetHistory"), Admin);
+    const TSpResult history = host.Call(FileCall("ProductVersionGetHistory"), FileAdmin);
     ASSERT_EQ(history.Code, 0);
     EXPECT_EQ(history.Rows.size(), Count(host, "SELECT COUNT(*) FROM product_version"));
     EXPECT_GT(history.Rows.size(), current.Rows.size());

@@ -15,7 +15,7 @@
 
 namespace {
 
-class TFakeSession : public IPasswordChanger
+class TFakeLoginSession : public IPasswordChanger
 {
 public:
     int ChangePassword(const QString &, const QString &newPassword) override
@@ -99,7 +99,7 @@ private slots:
     void forcedPasswordChange()
     {
         TDialogLoginUI ui;
-        TFakeSession session;
+        TFakeLoginSession session;
         QTimer::singleShot(0, this, [] {
             auto *frm = ActiveDialog<TChangePasswordFrm>();
             QVERIFY(frm);
@@ -132,7 +132,7 @@ private slots:
             !ui.Login("anna", QString(), [](const QString &, const QString &) { return true; })); // cancelled
         QVERIFY(ui.AskYesNo("Change it now?"));
         QVERIFY(!ui.AskYesNo("Again?"));
-        TFakeSession session;
+        TFakeLoginSession session;
         QVERIFY(ui.ForcePasswordChange("Your password must be changed.", session));
         QCOMPARE(session.NewPassword, QString("n3w"));
         QVERIFY(!ui.ChangePassword(session));

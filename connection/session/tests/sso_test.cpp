@@ -16,7 +16,7 @@
 
 namespace {
 
-QCoreApplication &App()
+QCoreApplication &SsoApp()
 {
     if (QCoreApplication *app = QCoreApplication::instance()) {
         return *app;
@@ -67,7 +67,7 @@ TSsoRequest Request(quint16 Port)
 
 TEST(LoopbackSingleSignOn, CodeArrivesOnTheCallbackPath)
 {
-    App();
+    SsoApp();
     std::thread browser;
     QList<QByteArray> statuses;
     QUrl opened;
@@ -105,7 +105,7 @@ TEST(LoopbackSingleSignOn, CodeArrivesOnTheCallbackPath)
 
 TEST(LoopbackSingleSignOn, Failures)
 {
-    App();
+    SsoApp();
     // The browser never comes back: the time-out ends the wait.
     TLoopbackSingleSignOn silent([](const QUrl &) { return true; });
     TSsoRequest r = Request(FreePort());

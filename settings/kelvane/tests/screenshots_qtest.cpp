@@ -20,15 +20,16 @@
 
 namespace {
 
-const QString ConnKey = QStringLiteral("Software\\Quor\\Connections");
+const QString ScreenshotConnKey = QStringLiteral("Software\\Quor\\Connections");
 
 void StoreDemoConnections()
 {
     auto put = [](const QString &conn, const QString &name, const QString &value) {
-        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey + "\\" + conn, name, value);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ScreenshotConnKey + "\\" + conn, name, value);
     };
     auto endpoint = [](const QString &conn, const QString &server, int port) {
-        TKelvaneHives::PutInteger(HKEY_CURRENT_USER, ConnKey + "\\" + conn + "\\" + server, "Port", port);
+        TKelvaneHives::PutInteger(HKEY_CURRENT_USER, ScreenshotConnKey + "\\" + conn + "\\" + server, "Port",
+                                  port);
     };
     endpoint("Production", "quor1.example.com", 14711);
     endpoint("Production", "quor2.example.com", 14711);
@@ -40,7 +41,7 @@ void StoreDemoConnections()
     put("Production", "pellorUrl", "https://pellor.example.com");
     endpoint("Test", "quor-test.example.com", 14712);
     endpoint("Training", "quor-training.example.com", 14711);
-    TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, "DefaultConnection", "Production");
+    TKelvaneHives::PutString(HKEY_CURRENT_USER, ScreenshotConnKey, "DefaultConnection", "Production");
     TKelvaneHives::PutInteger(HKEY_CURRENT_USER, "Software\\Quor\\Logging", "LogSize", 4096);
     TKelvaneHives::PutInteger(HKEY_CURRENT_USER, "Software\\Quor\\Logging", "NoOfLogFiles", 5);
     TKelvaneHives::PutString(HKEY_CURRENT_USER, "Software\\Quor\\Logging", "LogLevel", "Error");

@@ -25,8 +25,8 @@ namespace {
 const QString Python = QStringLiteral("/usr/bin/python3");
 
 // Runs a Python script of Debian's interpreter; its standard output, or a failure with its errors.
-::testing::AssertionResult RunPython(const QString &script, const QStringList &args,
-                                     QByteArray *out = nullptr)
+::testing::AssertionResult RunWorkbookPython(const QString &script, const QStringList &args,
+                                             QByteArray *out = nullptr)
 {
     QProcess process;
     process.start(Python, QStringList{"-c", script} + args);
@@ -166,7 +166,7 @@ TEST_F(WorkbookTest, WrittenWorkbookReadsBackHereAndInOpenpyxl)
     file.write(buffer.data());
     file.close();
     QByteArray out;
-    ASSERT_TRUE(RunPython(R"py(
+    ASSERT_TRUE(RunWorkbookPython(R"py(
 import json, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
@@ -175,7 +175,7 @@ bold = [ws.cell(row=r, column=c).font.b for r, c in ((1, 2), (2, 1), (4, 1))]
 print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m in ws.merged_cells.ranges],
                   "bold": bold}))
 )py",
-                          {file.fileName()}, &out));
+                                  {file.fileName()}, &out));
     const QJsonObject json = QJsonDocument::fromJson(out).object();
     EXPECT_EQ(json["sheets"].toArray().size(), 1);
     EXPECT_EQ(json["merged"].toArray(), QJsonArray({"B1:C1"}));
@@ -222,7 +222,7 @@ TEST_F(WorkbookTest, ReadsWorkbookWrittenByOpenpyxl)
     const QString path = Path("openpyxl.xlsx");
     // openpyxl writes its strings inline; the second sheet's strings are moved
     // into a shared-string table (with a rich-text item and a phonetic run) afterwards.
-    ASSERT_TRUE(RunPython(R"py(
+    ASSERT_TRUE(RunWorkbookPython(R"py(
 import datetime, re, sys, zipfile, openpyxl
 out = sys.argv[1]
 wb = openpyxl.Workbook()
@@ -260,7 +260,7 @@ items += '<si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh sb="0" eb
 zout.writestr("xl/sharedStrings.xml", '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + items + "</sst>")
 zout.close()
 )py",
-                          {path}));
+                                  {path}));
 
     TWorkbookData data;
     QString error;
@@ -312,7 +312,7 @@ zout.close()
 TEST_F(WorkbookTest, ReadsLegacyWorkbookWrittenByXlwt)
 {
     const QString path = Path("legacy.xls");
-    ASSERT_TRUE(RunPython(R"py(
+    ASSERT_TRUE(RunWorkbookPython(R"py(
 import datetime, sys, xlwt
 wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Legacy")
@@ -329,7 +329,7 @@ ws2 = wb.add_sheet("Second")
 ws2.write(0, 0, "b")
 wb.save(sys.argv[1])
 )py",
-                          {path}));
+                                  {path}));
     TWorkbookData data;
     QString error;
     ASSERT_TRUE(ReadWorkbookFile(path, data, &error)) << error.toStdString();

@@ -295,11 +295,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TExceptionApplication app(argc, argv);
-    ErrorHandlerTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+// The test's own application class, which reports what escapes an event handler.
+QTEST_MAIN_WRAPPER(ErrorHandlerTest, TExceptionApplication app(argc, argv);)
 
 #include "errorhandler_qtest.moc"

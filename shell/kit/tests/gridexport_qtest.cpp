@@ -97,7 +97,7 @@ QList<QStringList> ReadRecords(const QString &path, QChar delimiter)
 }
 
 // Runs /usr/bin/python3 with a script and the arguments; its standard output as JSON.
-QJsonDocument RunPython(const QString &script, const QStringList &args)
+QJsonDocument RunExportPython(const QString &script, const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
@@ -188,10 +188,10 @@ void GridExportTest::textFormatsFromTheFrame()
 
     // Python's csv module reads the same records.
     const QJsonDocument py =
-        RunPython(QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n"),
-                  {written, separator});
+        RunExportPython(QStringLiteral("import csv, json, sys\n"
+                                       "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                       "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n"),
+                        {written, separator});
     QVERIFY(py.isArray());
     const QList<QStringList> pyRows = JsonRows(py.array());
     QCOMPARE(pyRows.size(), records.size());
@@ -221,7 +221,7 @@ void GridExportTest::workbookFromTheFrame()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(sheet.RowTexts(2 + i), Trimmed(kRows.at(i)));
 
-    const QJsonDocument py = RunPython(
+    const QJsonDocument py = RunExportPython(
         QStringLiteral("import json, sys, openpyxl\n"
                        "wb = openpyxl.load_workbook(sys.argv[1])\n"
                        "ws = wb.worksheets[0]\n"

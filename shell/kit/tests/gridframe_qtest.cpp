@@ -15,13 +15,13 @@
 namespace {
 
 // Exposes the rows the filter hides, which the find bar fills.
-class TTestFrame : public TRQGridFrame
+class TPlainTestFrame : public TRQGridFrame
 {
 public:
     using TRQGridFrame::FHiddenRows;
 };
 
-class TObjects
+class TFrameObjects
 {
 public:
     TRQObject *Make(const QString &DBName)
@@ -35,7 +35,7 @@ private:
 };
 
 // Fills rows with objects named o1, o2 ... and column 0 texts t1, t2 ...
-std::vector<TRQObject *> Fill(TRQGridFrame &f, TObjects &objs, int n)
+std::vector<TRQObject *> FillFrame(TRQGridFrame &f, TFrameObjects &objs, int n)
 {
     std::vector<TRQObject *> r;
     for (int i = 1; i <= n; ++i) {
@@ -86,7 +86,7 @@ private slots:
 void GridFrameTest::addRowFillsThePlaceholderRowFirst()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     QCOMPARE(f.RowCount(), 2);
     QVERIFY(f.IsEmpty());
     TRQObject *a = objs.Make(QStringLiteral("a"));
@@ -114,7 +114,7 @@ void GridFrameTest::emptyEndingKeepsTheBlankRowLast()
 {
     QFETCH(int, insertAt);
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetEmptyEnding(true);
     QCOMPARE(f.RowCount(), 2);
     QCOMPARE(f.AddRow(objs.Make(QStringLiteral("a"))), 1);
@@ -146,7 +146,7 @@ void GridFrameTest::delRowOfTheOnlyDataRowLeavesAPlaceholder()
 {
     QFETCH(bool, emptyEnding);
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetEmptyEnding(emptyEnding);
     TRQObject *a = objs.Make(QStringLiteral("a"));
     f.AddRow(a);
@@ -166,8 +166,8 @@ void GridFrameTest::delRowOfTheOnlyDataRowLeavesAPlaceholder()
 void GridFrameTest::insertRowZeroInsertsAtTheCurrentRow()
 {
     TRQGridFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 3);
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 3);
     f.GoToCell(0, 2);
     QCOMPARE(f.Row(), 2);
     TRQObject *x = objs.Make(QStringLiteral("x"));
@@ -185,9 +185,9 @@ void GridFrameTest::insertRowZeroInsertsAtTheCurrentRow()
 
 void GridFrameTest::delObjectFindsShownAndHiddenRows()
 {
-    TTestFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 3);
+    TPlainTestFrame f;
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 3);
     TRQObject *hidden = objs.Make(QStringLiteral("hidden"));
     f.FHiddenRows.push_back(TGridRow{hidden, {QStringLiteral("h")}});
     QCOMPARE(f.DelObject(rows[1]), 1);
@@ -201,9 +201,9 @@ void GridFrameTest::delObjectFindsShownAndHiddenRows()
 
 void GridFrameTest::clearForgetsRowsAndObjects()
 {
-    TTestFrame f;
-    TObjects objs;
-    Fill(f, objs, 5);
+    TPlainTestFrame f;
+    TFrameObjects objs;
+    FillFrame(f, objs, 5);
     f.FHiddenRows.push_back(TGridRow{objs.Make(QStringLiteral("h")), {}});
     f.GoToCell(1, 4);
     f.Clear();
@@ -218,7 +218,7 @@ void GridFrameTest::clearForgetsRowsAndObjects()
 void GridFrameTest::setRQObjectsOutsideTheRowsRaises()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     TRQObject *a = objs.Make(QStringLiteral("a"));
     for (int row : {0, 2, -1}) {
         try {
@@ -236,8 +236,8 @@ void GridFrameTest::setRQObjectsOutsideTheRowsRaises()
 void GridFrameTest::deletingColumnZeroKeepsEveryObject()
 {
     TRQGridFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 4);
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 4);
     f.SetCaptions({QStringLiteral("A"), QStringLiteral("B")});
     f.SetColWidth(1, 120);
     QVERIFY(f.DelCol(0));
@@ -259,8 +259,8 @@ void GridFrameTest::deletingColumnZeroKeepsEveryObject()
 void GridFrameTest::movingColumnZeroByDraggingKeepsTheObjects()
 {
     TRQGridFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 3);
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 3);
     f.SetCaptions({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     f.SetColWidth(0, 90);
     f.Sort(2, true);
@@ -291,8 +291,8 @@ void GridFrameTest::movingColumnZeroByDraggingKeepsTheObjects()
 void GridFrameTest::insertColShiftsColumnsAndTheirState()
 {
     TRQGridFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 2);
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 2);
     f.SetCaptions({QStringLiteral("A"), QStringLiteral("B")});
     f.SetColWidth(1, 111);
     f.SetAlignment(1, Qt::AlignRight);
@@ -357,8 +357,8 @@ void GridFrameTest::endUpdateSelection()
     QFETCH(bool, remember);
     QFETCH(int, expected);
     TRQGridFrame f;
-    TObjects objs;
-    const auto rows = Fill(f, objs, 5);
+    TFrameObjects objs;
+    const auto rows = FillFrame(f, objs, 5);
     f.GoToCell(1, 3);
     f.BeginUpdate(remember);
     // The current object moves to the top inside the block.
@@ -372,7 +372,7 @@ void GridFrameTest::endUpdateSelection()
 void GridFrameTest::endUpdateReturnsToTheRememberedObjectItself()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     // Two objects with the same key name; the second is current.
     TRQObject *first = objs.Make(QStringLiteral("same"));
     TRQObject *second = objs.Make(QStringLiteral("same"));
@@ -480,13 +480,13 @@ void GridFrameTest::partZeroNamesReachTheFrame()
 void GridFrameTest::updateBlockResetsTheModelOnce()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     QSignalSpy resets(f.Model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(f.Model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changes(f.Model(), &QAbstractItemModel::dataChanged);
     f.BeginUpdate();
     f.BeginUpdate();
-    Fill(f, objs, 200);
+    FillFrame(f, objs, 200);
     f.EndUpdate();
     QCOMPARE(resets.count(), 0);
     QVERIFY(f.IsUpdating());
@@ -506,8 +506,8 @@ void GridFrameTest::updateBlockResetsTheModelOnce()
 void GridFrameTest::selectionChangesAreReportedOnce()
 {
     TRQGridFrame f;
-    TObjects objs;
-    Fill(f, objs, 4);
+    TFrameObjects objs;
+    FillFrame(f, objs, 4);
     int reports = 0;
     f.OnSelChanged = [&](TRQGridFrame *) { ++reports; };
     f.GoToCell(0, 3);
@@ -531,8 +531,8 @@ void GridFrameTest::selectionChangesAreReportedOnce()
 void GridFrameTest::writingTheSortColumnClearsTheSortMark()
 {
     TRQGridFrame f;
-    TObjects objs;
-    Fill(f, objs, 3);
+    TFrameObjects objs;
+    FillFrame(f, objs, 3);
     f.Sort(1, true);
     QVERIFY(f.Sorted());
     f.SetCells(0, 1, QStringLiteral("other column"));
@@ -550,9 +550,9 @@ void GridFrameTest::writingTheSortColumnClearsTheSortMark()
 void GridFrameTest::showCellScrollsAColumnLeftOfTheViewToTheLeft()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetColCount(12);
-    Fill(f, objs, 3);
+    FillFrame(f, objs, 3);
     f.resize(300, 200);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -565,7 +565,7 @@ void GridFrameTest::showCellScrollsAColumnLeftOfTheViewToTheLeft()
 void GridFrameTest::emptyEndingSwitchedOffDropsTrailingBlankRows()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetEmptyEnding(true);
     TRQObject *a = objs.Make(QStringLiteral("a"));
     f.AddRow(a);

@@ -37,17 +37,17 @@ struct TPaletteRestore
     }
 };
 
-enum TObjState { osSaved, osNew, osChanged, osDeleted };
+enum TLookState { lsSaved, lsNew, lsChanged, lsDeleted };
 
-struct TObjects
+struct TLookObjects
 {
     std::vector<std::unique_ptr<TRQObject>> Items;
-    TRQObject *Make(const QString &Name, TObjState State)
+    TRQObject *Make(const QString &Name, TLookState State)
     {
-        Items.push_back(std::make_unique<TRQObject>(QString(), Name, nullptr, Name, State == osNew));
-        if (State == osChanged)
+        Items.push_back(std::make_unique<TRQObject>(QString(), Name, nullptr, Name, State == lsNew));
+        if (State == lsChanged)
             Items.back()->SetChanged();
-        if (State == osDeleted)
+        if (State == lsDeleted)
             Items.back()->SetDeleted();
         return Items.back().get();
     }
@@ -128,10 +128,10 @@ void GridLookTest::objectStateColours_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("scheme");
     QTest::addColumn<int>("textState");
-    QTest::newRow("new: green") << int(osNew) << int(gcsNormal) << int(gtsNew);
-    QTest::newRow("changed: purple") << int(osChanged) << int(gcsNormal) << int(gtsChanged);
-    QTest::newRow("deleted: grey on read-only") << int(osDeleted) << int(gcsReadOnly) << int(gtsDeleted);
-    QTest::newRow("saved: plain") << int(osSaved) << int(gcsNormal) << int(gtsNormal);
+    QTest::newRow("new: green") << int(lsNew) << int(gcsNormal) << int(gtsNew);
+    QTest::newRow("changed: purple") << int(lsChanged) << int(gcsNormal) << int(gtsChanged);
+    QTest::newRow("deleted: grey on read-only") << int(lsDeleted) << int(gcsReadOnly) << int(gtsDeleted);
+    QTest::newRow("saved: plain") << int(lsSaved) << int(gcsNormal) << int(gtsNormal);
 }
 
 void GridLookTest::objectStateColours()
@@ -139,7 +139,7 @@ void GridLookTest::objectStateColours()
     QFETCH(int, state);
     QFETCH(int, scheme);
     QFETCH(int, textState);
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *f = new TRQGridFrame(&form);
     QLineEdit editor(&form);
@@ -147,8 +147,8 @@ void GridLookTest::objectStateColours()
     f->SetGridlines(true); // no striping
     f->SetShowObjectState(true);
     f->SetControl(0, &editor);
-    f->SetCells(0, f->AddRow(objs.Make("current", osSaved)), QStringLiteral("current"));
-    const int row = f->AddRow(objs.Make("x", static_cast<TObjState>(state)));
+    f->SetCells(0, f->AddRow(objs.Make("current", lsSaved)), QStringLiteral("current"));
+    const int row = f->AddRow(objs.Make("x", static_cast<TLookState>(state)));
     f->SetCells(0, row, QStringLiteral("x"));
     int s = -1, t = -1;
     f->CellLook(0, row, s, t);
@@ -159,14 +159,14 @@ void GridLookTest::objectStateColours()
     QCOMPARE(bg, GetCellBackColour(scheme, 0));
     QCOMPARE(fg, GetCellTextColour(scheme, textState, 0));
     switch (state) {
-    case osNew:
+    case lsNew:
         QVERIFY2(Hue(fg) >= 90 && Hue(fg) <= 150, qPrintable(QString::number(Hue(fg))));
         QCOMPARE(fg, GetObjectTextColour(objs.Items.back().get(), false));
         break;
-    case osChanged:
+    case lsChanged:
         QVERIFY2(Hue(fg) >= 270 && Hue(fg) <= 310, qPrintable(QString::number(Hue(fg))));
         break;
-    case osDeleted:
+    case lsDeleted:
         QVERIFY(IsGrey(fg));
         QVERIFY(bg != GetCellBackColour(gcsNormal, 0));
         // A deleted object's cells are not edited.
@@ -201,13 +201,13 @@ void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
     pal.setColor(QPalette::PlaceholderText, placeholder);
     QApplication::setPalette(pal);
     BuildGridColourTables();
-    TObjects objs;
+    TLookObjects objs;
     TRQGridFrame f;
     f.SetColCount(2);
     f.SetGridlines(true);
     f.SetShowObjectState(true);
-    f.AddRow(objs.Make("current", osSaved));
-    const int row = f.AddRow(objs.Make("gone", osDeleted));
+    f.AddRow(objs.Make("current", lsSaved));
+    const int row = f.AddRow(objs.Make("gone", lsDeleted));
     TColor bg = 0, fg = 0;
     f.CalcCellColors(0, row, bg, fg);
     QCOMPARE(bg, GetCellBackColour(gcsReadOnly, 0));
@@ -226,15 +226,15 @@ void GridLookTest::deletedTextIsTheGreyTextWhereReadable()
 
 void GridLookTest::invalidValueHasReddishBackground()
 {
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *f = new TRQGridFrame(&form);
     QLineEdit editor(&form);
     f->SetColCount(2);
     f->SetGridlines(true);
     f->SetControl(1, &editor);
-    f->AddRow(objs.Make("a", osSaved));
-    const int row = f->AddRow(objs.Make("b", osSaved));
+    f->AddRow(objs.Make("a", lsSaved));
+    const int row = f->AddRow(objs.Make("b", lsSaved));
     f->OnValueCheck = [](TRQGridFrame *, int c, int, TValueState &s) {
         if (c == 1)
             s = vsMissing;
@@ -250,7 +250,7 @@ void GridLookTest::invalidValueHasReddishBackground()
 
 void GridLookTest::focusedCellHighlight()
 {
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
     auto *f = new TRQGridFrame(&form);
@@ -259,8 +259,8 @@ void GridLookTest::focusedCellHighlight()
     f->SetColCount(3);
     for (int c = 0; c < 3; ++c)
         f->SetControl(c, c == 2 ? nullptr : &editor);
-    f->AddRow(objs.Make("a", osSaved));
-    f->AddRow(objs.Make("b", osSaved));
+    f->AddRow(objs.Make("a", lsSaved));
+    f->AddRow(objs.Make("b", lsSaved));
     f->GoToCell(1, 2);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -293,9 +293,9 @@ void GridLookTest::dimSelection()
 {
     QFETCH(int, dim);
     QFETCH(int, level);
-    TObjects objs;
+    TLookObjects objs;
     TRQGridFrame f; // never focused
-    f.AddRow(objs.Make("a", osSaved));
+    f.AddRow(objs.Make("a", lsSaved));
     f.SetDimSelection(dim);
     QCOMPARE(f.HideSelection(), dim != 0);
     QCOMPARE(f.GetCellHighlightLevel(0, 1), level);
@@ -303,14 +303,14 @@ void GridLookTest::dimSelection()
 
 void GridLookTest::findBarFocusKeepsSelection()
 {
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
     auto *f = new TRQGridFrame(&form);
     layout->addWidget(f);
     QLineEdit elsewhere(&form);
     layout->addWidget(&elsewhere);
-    f->AddRow(objs.Make("a", osSaved));
+    f->AddRow(objs.Make("a", lsSaved));
     f->SetDimSelection(255);
     f->ShowFind(true, false);
     form.show();
@@ -352,13 +352,13 @@ void GridLookTest::longHeaderCaptionShowsHintOverCell()
 
 void GridLookTest::deadLinkIsNoLink()
 {
-    TObjects objs;
+    TLookObjects objs;
     TRQGridFrame f;
     f.SetColCount(2);
     f.SetLink(1, true);
     f.SetDeadLinkPrefix(QStringLiteral("~"));
-    f.SetCells(1, f.AddRow(objs.Make("a", osSaved)), QStringLiteral("http://live"));
-    f.SetCells(1, f.AddRow(objs.Make("b", osSaved)), QStringLiteral("~dead"));
+    f.SetCells(1, f.AddRow(objs.Make("a", lsSaved)), QStringLiteral("http://live"));
+    f.SetCells(1, f.AddRow(objs.Make("b", lsSaved)), QStringLiteral("~dead"));
     int s = 0, t = 0;
     f.CellLook(1, 1, s, t);
     QCOMPARE(t, int(gtsLink));
@@ -413,14 +413,14 @@ void GridLookTest::zebraStripesOddRowsButTheCurrent()
     QFETCH(int, current);
     QFETCH(int, row);
     QFETCH(bool, striped);
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *f = new TRQGridFrame(&form);
     QLineEdit editor(&form);
     f->SetColCount(2);
     f->SetControl(0, &editor);
     for (int i = 0; i < 5; ++i)
-        f->AddRow(objs.Make(QString::number(i), osSaved));
+        f->AddRow(objs.Make(QString::number(i), lsSaved));
     f->GoToCell(1, current);
     QCOMPARE(f->Zebra(), 6); // no grid lines, light window
     auto colours = [&](int col, TColor &plain, TColor &bg) {
@@ -526,7 +526,7 @@ void GridLookTest::checkCellDrawing()
     QFETCH(bool, radio);
     QFETCH(int, checked);
     QFETCH(bool, active);
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
     auto *f = new TRQGridFrame(&form);
@@ -536,9 +536,9 @@ void GridLookTest::checkCellDrawing()
     f->AddCheckBox(2, QStringLiteral("x"), QString(), QStringLiteral("?"));
     f->AddCheckBox(3, QStringLiteral("x"), QString(), true);
     f->SetShowObjectState(true);
-    const int row = f->AddRow(objs.Make("a", how == 4 ? osDeleted : osSaved));
+    const int row = f->AddRow(objs.Make("a", how == 4 ? lsDeleted : lsSaved));
     f->SetCells(col, row, text);
-    f->AddRow(objs.Make("b", osSaved));
+    f->AddRow(objs.Make("b", lsSaved));
     f->GoToCell(0, 2);
     auto *style = new TRecordingStyle;
     style->setParent(f);
@@ -589,10 +589,10 @@ void GridLookTest::fittedColumnShowsItsTextWhole()
         "Queue",       "Agent", "Group",         "Password",      "Web page",
         "illimitable", "WWWWW", "Deleted queue", "Changed group", QString(7, QChar(0x25CF)),
         "a.b,c;d"};
-    TObjects objs;
+    TLookObjects objs;
     TRQGridFrame f;
     f.SetColCount(texts.size());
-    const int row = f.AddRow(objs.Make("a", osSaved));
+    const int row = f.AddRow(objs.Make("a", lsSaved));
     for (int c = 0; c < texts.size(); ++c)
         f.SetCells(c, row, texts.at(c));
     f.FitColumns(false, true);
@@ -610,7 +610,7 @@ void GridLookTest::fittedColumnShowsItsTextWhole()
 
 void GridLookTest::screenshotOfEveryState()
 {
-    TObjects objs;
+    TLookObjects objs;
     QWidget form;
     form.setWindowTitle(QStringLiteral("Grid states"));
     auto *layout = new QVBoxLayout(&form);
@@ -646,13 +646,13 @@ void GridLookTest::screenshotOfEveryState()
     const struct
     {
         const char *Name;
-        TObjState State;
+        TLookState State;
         const char *Kind, *Active, *Def, *Mode, *Link;
-    } rows[] = {{"Saved queue", osSaved, "Queue", "x", "yes", "on", "http://quor/queue"},
-                {"New agent", osNew, "Agent", "", "no", "off", "http://quor/agent"},
-                {"Changed group", osChanged, "Group", "x", "no", "mixed", "~http://quor/gone"},
-                {"Deleted queue", osDeleted, "Queue", "", "no", "off", "http://quor/old"},
-                {"", osNew, "Queue", "", "no", "off", ""}};
+    } rows[] = {{"Saved queue", lsSaved, "Queue", "x", "yes", "on", "http://quor/queue"},
+                {"New agent", lsNew, "Agent", "", "no", "off", "http://quor/agent"},
+                {"Changed group", lsChanged, "Group", "x", "no", "mixed", "~http://quor/gone"},
+                {"Deleted queue", lsDeleted, "Queue", "", "no", "off", "http://quor/old"},
+                {"", lsNew, "Queue", "", "no", "off", ""}};
     for (const auto &r : rows) {
         const int row = f->AddRow(objs.Make(QString::fromUtf8(r.Name), r.State));
         const QStringList cells{

@@ -17,13 +17,13 @@
 
 namespace {
 
-struct TFixture
+struct TMenuFixture
 {
     std::vector<std::unique_ptr<TRQObject>> Objects;
     TRQGridFrame Frame;
 
     // Column 0 the given texts, column 1 "u" plus the row number.
-    explicit TFixture(const QStringList &texts)
+    explicit TMenuFixture(const QStringList &texts)
     {
         Frame.SetColCount(3);
         Frame.SetCaptions({QStringLiteral("N"), QStringLiteral("Second"), QStringLiteral("Third")});
@@ -79,7 +79,7 @@ private slots:
 
 void GridMenuTest::everyItemIsThere()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     for (const char *name :
          {"pmiStdAdd", "pmiStdDup", "pmiCopyCell", "pmiStdEdit", "pmiStdDel", "pmiStdExport", "pmiStdImport",
           "pmiStdFind", "pmiWideFind", "pmiGrid", "pmiFit", "pmiFitHeader", "pmiFitData", "pmiFitAll",
@@ -110,7 +110,7 @@ void GridMenuTest::headerItemsShowOverTheHeader()
     QFETCH(bool, sorted);
     QFETCH(bool, fitShown);
     QFETCH(bool, caseShown);
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     if (sorted)
         fx.Frame.Sort(0, true);
     fx.Frame.PrepareGridMenu(overHeader);
@@ -134,7 +134,7 @@ void GridMenuTest::fitItemsFitEveryColumn()
     QFETCH(QString, item);
     QFETCH(bool, header);
     QFETCH(bool, data);
-    TFixture fx({QStringLiteral("a rather long text in the first column"), QStringLiteral("x")});
+    TMenuFixture fx({QStringLiteral("a rather long text in the first column"), QStringLiteral("x")});
     const QFontMetricsF fm(fx.Frame.Grid()->font(), fx.Frame.Grid());
     const auto width = [&fm](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
     // The text's width rounded up, and without grid lines three pixels each side.
@@ -155,7 +155,7 @@ void GridMenuTest::fitItemsFitEveryColumn()
 
 void GridMenuTest::caseSensitiveItemSortsAgain()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     fx.Frame.Sort(0, true);
     // Ignoring case, equal names keep their order.
     const QStringList ignoring = {"a", "A", "B", "b"};
@@ -175,7 +175,7 @@ void GridMenuTest::caseSensitiveItemSortsAgain()
 
 void GridMenuTest::findItemsToggleTheBar()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -208,7 +208,7 @@ void GridMenuTest::findItemsToggleTheBar()
 
 void GridMenuTest::keysRunTheirCommandsOnce()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     int adds = 0;
     f.SetOnAdd([&](TRQGridFrame *, int, bool Query, TAddAction &) {
@@ -246,7 +246,7 @@ void GridMenuTest::rightClickOpensTheMenuWhereItWasAsked_data()
 void GridMenuTest::rightClickOpensTheMenuWhereItWasAsked()
 {
     QFETCH(bool, onHeader);
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -266,7 +266,7 @@ void GridMenuTest::rightClickOpensTheMenuWhereItWasAsked()
 
 void GridMenuTest::menuButtonOpensTheMenu()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -281,7 +281,7 @@ void GridMenuTest::menuButtonOpensTheMenu()
 
 void GridMenuTest::deleteAndDuplicateItemsAskAboutADeletedObjectToo()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     std::vector<TDelAction> asked;
     f.SetOnDel([&](TRQGridFrame *, int, bool Query, TDelAction &a) {
@@ -315,7 +315,7 @@ void GridMenuTest::deleteAndDuplicateItemsAskAboutADeletedObjectToo()
 
 void GridMenuTest::mouseDownComesAfterThePress()
 {
-    TFixture fx(kNames);
+    TMenuFixture fx(kNames);
     TRQGridFrame &f = fx.Frame;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -361,7 +361,7 @@ void GridMenuTest::mouseDownComesAfterThePress()
 
 void GridMenuTest::shiftClickReportsTheRange()
 {
-    TFixture fx({"r1", "r2", "r3", "r4", "r5"});
+    TMenuFixture fx({"r1", "r2", "r3", "r4", "r5"});
     TRQGridFrame &f = fx.Frame;
     f.SetRangeSelect(true);
     f.show();
@@ -379,7 +379,7 @@ void GridMenuTest::shiftClickReportsTheRange()
 
 void GridMenuTest::rangeDragReportsEveryRowChange()
 {
-    TFixture fx({"r1", "r2", "r3", "r4", "r5"});
+    TMenuFixture fx({"r1", "r2", "r3", "r4", "r5"});
     TRQGridFrame &f = fx.Frame;
     f.SetRangeSelect(true);
     f.show();

@@ -12,7 +12,7 @@
 
 namespace {
 
-class TObjects
+class TSortObjects
 {
 public:
     TRQObject *Make(const QString &DBName, const QString &GuiName = QString())
@@ -26,7 +26,7 @@ private:
 };
 
 // One row per key in column 0; column 1 holds the row's original position.
-void FillKeys(TRQGridFrame &f, TObjects &objs, const QStringList &keys)
+void FillKeys(TRQGridFrame &f, TSortObjects &objs, const QStringList &keys)
 {
     for (int i = 0; i < keys.size(); ++i) {
         const int row = f.AddRow(objs.Make(QStringLiteral("o%1").arg(i)));
@@ -111,7 +111,7 @@ void GridSortTest::sortOrdersByLeadingNumbersThenText()
     QFETCH(bool, ascending);
     QFETCH(QStringList, expected);
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     FillKeys(f, objs, keys);
     int reorders = 0;
     f.OnReorder = [&](TRQGridFrame *) { ++reorders; };
@@ -129,7 +129,7 @@ void GridSortTest::sortOrdersByLeadingNumbersThenText()
 void GridSortTest::sortIsStableInBothDirections()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     FillKeys(f, objs, {"b", "a", "b", "a", "b"});
     f.Sort(0, true);
     QCOMPARE(Column(f, 1), (QStringList{"1", "3", "0", "2", "4"}));
@@ -141,7 +141,7 @@ void GridSortTest::sortIsStableInBothDirections()
 void GridSortTest::sortKeepsTheBlankRowLastAndTheCurrentObject()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     f.SetEmptyEnding(true);
     FillKeys(f, objs, {"3", "1", "2"});
     QCOMPARE(f.RowCount(), 5);
@@ -160,7 +160,7 @@ void GridSortTest::sortKeepsTheBlankRowLastAndTheCurrentObject()
 void GridSortTest::objectCompareDecidesFirst()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     const QStringList names = {"y", "x", "y", "x"};
     const QStringList keys = {"1", "2", "0", "3"};
     for (int i = 0; i < names.size(); ++i) {
@@ -177,7 +177,7 @@ void GridSortTest::objectCompareDecidesFirst()
 void GridSortTest::caseSensitiveSortingIsAProcessWideSwitch()
 {
     TRQGridFrame f, other;
-    TObjects objs;
+    TSortObjects objs;
     FillKeys(f, objs, {"b", "A", "a", "B"});
     f.Sort(0, true);
     // Without case the equal keys keep their order.
@@ -194,7 +194,7 @@ void GridSortTest::caseSensitiveSortingIsAProcessWideSwitch()
 void GridSortTest::headerClicksSortAndReverse()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     FillKeys(f, objs, {"2", "3", "1"});
     f.resize(500, 300);
     f.show();
@@ -234,7 +234,7 @@ void GridSortTest::headerClickCanBeRefused()
 {
     QFETCH(bool, refuseDown);
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     FillKeys(f, objs, {"2", "1"});
     f.resize(500, 300);
     f.show();
@@ -348,7 +348,7 @@ void GridSortTest::fitToWidthSharesZeroWidthsEqually()
 void GridSortTest::fitColumnMeasuresHeaderAndContent()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     f.SetCaptions(0, QStringLiteral("A rather long caption"));
     FillKeys(f, objs, {"x", "a much much longer cell text than the caption"});
     const QFontMetrics fm = f.Grid()->fontMetrics();
@@ -386,7 +386,7 @@ void GridSortTest::doubleClickOnAColumnBorderFitsTheColumn()
     QFETCH(int, clickCol);
     QFETCH(int, offset);
     TRQGridFrame f;
-    TObjects objs;
+    TSortObjects objs;
     f.SetCaptions(0, QStringLiteral("A caption wider than 64 pixels"));
     FillKeys(f, objs, {"x"});
     f.resize(600, 300);

@@ -5,6 +5,7 @@
 #include "sphost.h"
 
 #include "base/errortexts.h"
+#include "connection/appsrvdm.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -45,7 +46,7 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
 {
     QList<TCatalogueProblem> problems;
     TSpHost host(QString(), false);
-    host.LoadCatalogues(files);
+    host.LoadCatalogues(files, true);
     for (const QString &e : host.LoadErrors())
         problems.append({QStringLiteral("load"), e});
 
@@ -126,7 +127,8 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
 QList<TClientCall> ClientCalls(const QStringList &sourceDirs)
 {
     // The call sites that name a procedure, method or provider: the batch and direct calls of the REST
-    // road, the application server's methods, the readers of the model and shell that take the name.
+    // road, the application server's methods and data sets, the readers of the model and shell that
+    // take the name.
     static const QRegularExpression call(
         QStringLiteral("\\b(AddCall|CallSP|CallSPRows|CallSPOut|Invoke|Call|AddRead|RunAccessCall|"
                        "CallAppServer|TProductVersionList)\\(\\s*QStringLiteral\\(\"([A-Za-z]\\w*)\"\\)"));
@@ -135,6 +137,9 @@ QList<TClientCall> ClientCalls(const QStringList &sourceDirs)
     static const QRegularExpression provider(
         QStringLiteral("\\b(TAppSrvDataSet)\\s+\\w+\\(\\s*QStringLiteral\\(\"\\w*\"\\),\\s*"
                        "QStringLiteral\\(\"([A-Za-z]\\w*)\"\\)"));
+    // A data set of the administration module by name ("cdsSkillGet"): the provider behind it.
+    static const QRegularExpression dataSet(
+        QStringLiteral("\\b(Cds)\\(\\s*QStringLiteral\\(\"(cds\\w+)\"\\)"));
     QList<TClientCall> calls;
     QSet<QString> seen;
     for (const QString &dir : sourceDirs) {
@@ -151,13 +156,18 @@ QList<TClientCall> ClientCalls(const QStringList &sourceDirs)
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QString text = QString::fromUtf8(file.readAll());
-            for (const QRegularExpression *re : {&call, &provider}) {
+            for (const QRegularExpression *re : {&call, &provider, &dataSet}) {
                 auto m = re->globalMatch(text);
                 while (m.hasNext()) {
                     const QRegularExpressionMatch match = m.next();
-                    const QString name = match.captured(2);
-                    const bool appServer = match.captured(1) == QLatin1String("TAppSrvDataSet") ||
-                                           appServerSites.contains(match.captured(1));
+                    QString name = match.captured(2);
+                    if (re == &dataSet) {
+                        for (const QString &p : TAdminDM::ProviderNames()) {
+                            if (TAdminDM::DataSetNameOf(p).compare(name, Qt::CaseInsensitive) == 0)
+                                name = p;
+                        }
+                    }
+                    const bool appServer = re != &call || appServerSites.contains(match.captured(1));
                     if (seen.contains(name.toLower()))
                         continue;
                     seen.insert(name.toLower());
@@ -173,7 +183,7 @@ QList<TClientCall> ClientCalls(const QStringList &sourceDirs)
 QList<TCatalogueProblem> CheckClientCalls(const QStringList &sourceDirs, const QStringList &files)
 {
     TSpHost host(QString(), false);
-    host.LoadCatalogues(files);
+    host.LoadCatalogues(files, true);
     const QStringList own = TAppServerFrontEnd::OwnMethods();
     QList<TCatalogueProblem> problems;
     for (const TClientCall &c : ClientCalls(sourceDirs)) {

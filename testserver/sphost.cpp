@@ -114,7 +114,7 @@ int TSpHost::LoadNewCatalogues()
     return LoadCatalogues(pending);
 }
 
-int TSpHost::LoadCatalogues(const QStringList &paths)
+int TSpHost::LoadCatalogues(const QStringList &paths, bool OnRequestToo)
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     QStringList pending = paths;
@@ -127,7 +127,7 @@ int TSpHost::LoadCatalogues(const QStringList &paths)
         QStringList again;
         for (const QString &path : std::as_const(pending)) {
             QString error;
-            const TLoadOutcome outcome = LoadCatalogueLocked(path, &error, true);
+            const TLoadOutcome outcome = LoadCatalogueLocked(path, &error, !OnRequestToo);
             if (outcome == loLoaded) {
                 ++loaded;
                 progress = true;

@@ -136,7 +136,8 @@ public:
     int LoadNewCatalogues();
     // Loads these catalogues in order, trying those that fail again after the others as long as one
     // more loads; the number loaded. The reasons of those that could not be loaded go to LoadErrors.
-    int LoadCatalogues(const QStringList &paths);
+    // Those marked "autoload": false are left out unless OnRequestToo.
+    int LoadCatalogues(const QStringList &paths, bool OnRequestToo = false);
     QStringList Catalogues() const;
     // Why catalogues could not be loaded, one text each, in the order they failed.
     QStringList LoadErrors() const;

@@ -209,8 +209,8 @@ TEST_F(AdminLogGateway, EntryInTheChangesBatch)
     TLoggedThing bo("bo", "Bo", &Sales);
     bo.SetDeleted();
     TBatchCallList batch;
-    batch.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "Hi"}, QString(), 0, nullptr,
-                  nullptr);
+    batch.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "Hi"}, QString(),
+                  0, nullptr, nullptr);
     const int index = batch.AddAdminLogCall(&bo, true);
     EXPECT_EQ(batch.Call(index)->OwnerObject(), &bo);
     EXPECT_EQ(batch.Execute(bmBundle, false), 0);

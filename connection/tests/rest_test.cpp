@@ -367,7 +367,8 @@ TEST_F(RestGateway, SingleCallResultCodes)
 {
     TJSONHandle h;
     try {
-        Conn->CallSP("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, {}, h);
+        Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"}, QString(), 0,
+                     {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), 1);
@@ -375,20 +376,27 @@ TEST_F(RestGateway, SingleCallResultCodes)
         EXPECT_EQ(e.Message(), ErrorCodeText("ParamSet", 1));
         EXPECT_EQ(TVQConnection::GetFaultMessage(h), QStringLiteral("Unknown parameter Nope"));
     }
-    EXPECT_EQ(Conn->CallSP("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 4, {}, h), 1);
-    EXPECT_EQ(Conn->CallSP("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, {1}, h), 1);
+    EXPECT_EQ(Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"},
+                           QString(), 4, {}, h),
+              1);
+    EXPECT_EQ(Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"},
+                           QString(), 0, {1}, h),
+              1);
 
     // A reply without a result code is a failure, never a success.
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.OmitResultCode = true; }));
     try {
-        Conn->CallSP("ParamSet", {"param_name", "Greeting", "param_value", "Hi"}, QString(), 0, {}, h);
+        Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "Hi"},
+                     QString(), 0, {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), -1);
     }
     // A body that is not JSON: the HTTP status is the code.
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.NonJsonBody = true; }));
-    EXPECT_EQ(Conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 4, {}, h), 200);
+    EXPECT_EQ(
+        Conn->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 4, {}, h),
+        200);
 }
 
 TEST_F(RestGateway, TransportFailures)
@@ -396,7 +404,9 @@ TEST_F(RestGateway, TransportFailures)
     TJSONHandle h;
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.HttpStatus = 500; }));
     try {
-        Conn->CallSP("AgentPasswordChange", {"agent_name", "bo", "decrypted_password", "s3cret"},
+        Conn->CallSP("AgentPasswordChange",
+                     {"agent_name", "bo", "encrypted_password", "", "decrypted_password", "s3cret",
+                      "force_pwd_change", 0},
                      "decrypted_password", 0, {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &) {
@@ -417,7 +427,8 @@ TEST_F(RestGateway, TransportFailures)
     quick.TimeoutMs = 300;
     auto impatient = Bed->Connect(quick);
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.Hold = true; }));
-    EXPECT_THROW(impatient->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h),
+    EXPECT_THROW(impatient->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"},
+                                   QString(), 0, {}, h),
                  ERQException);
     Bed->Gateway().ReleaseHeld();
 
@@ -426,8 +437,8 @@ TEST_F(RestGateway, TransportFailures)
     TBatchCallList list;
     int handled = 0;
     list.AddCall(
-        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
-        nullptr);
+        "ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0,
+        [&](IBatchCall &) { ++handled; }, nullptr);
     EXPECT_THROW(list.Execute(bmBundle, false), ERQException);
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(list.Call(0)->ResultCode(), BatchCallNotExecuted);
@@ -443,7 +454,7 @@ TEST_F(RestGateway, BusyClientWaitIsBounded)
     std::atomic<bool> firstDone{false};
     std::thread first([&] {
         TJSONHandle h;
-        conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h);
+        conn->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0, {}, h);
         firstDone = true;
     });
     // The first request is under way once the gateway has recorded it.
@@ -453,7 +464,7 @@ TEST_F(RestGateway, BusyClientWaitIsBounded)
     ASSERT_EQ(Bed->Gateway().RequestCount(), 1);
     TJSONHandle h;
     try {
-        conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h);
+        conn->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0, {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQException &e) {
         EXPECT_TRUE(e.Message().startsWith("The REST client stayed busy"));
@@ -471,10 +482,11 @@ TEST_F(RestGateway, BundleMode)
     QStringList order;
     auto note = [&order](IBatchCall &c) { order << c.Name(); };
     list.AddCall(QString(), {}, QString(), 0, note, nullptr); // unnamed: succeeded, takes no element
-    list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "Hi"}, QString(), 0, note, nullptr);
-    list.AddCall("ParamGetByName", {"param_name", "Nope"}, QString(), 4, note, nullptr);
-    list.AddCall("ParamGetByName", {"param_name", "MaxSessions"}, QString(), 0, note, nullptr, {},
-                 {DBParam::param_value});
+    list.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "Hi"}, QString(),
+                 0, note, nullptr);
+    list.AddCall("ParamGetByName", {"orgarea_name", "", "param_name", "Nope"}, QString(), 4, note, nullptr);
+    list.AddCall("ParamGetByName", {"orgarea_name", "", "param_name", "MaxSessions"}, QString(), 0, note,
+                 nullptr, {}, {DBParam::param_value});
     list.AddCompletionListener([&order](TBatchCallList &) { order << "listener"; });
     EXPECT_EQ(list.Execute(bmBundle, false), 0);
     EXPECT_TRUE(list.HasReply());
@@ -502,8 +514,10 @@ TEST_F(RestGateway, BundleElementWithoutCode)
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.OmitResultCode = true; }));
     Bed->Host().InjectFault("ParamSet", SpFault(7, true));
     TBatchCallList list;
-    list.AddCall("ParamGetByName", {"param_name", "Nope"}, QString(), 0, nullptr, nullptr); // status error
-    list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "x"}, QString(), 0, nullptr, nullptr);
+    list.AddCall("ParamGetByName", {"orgarea_name", "", "param_name", "Nope"}, QString(), 0, nullptr,
+                 nullptr); // status error
+    list.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "x"}, QString(), 0,
+                 nullptr, nullptr);
     EXPECT_EQ(list.Execute(bmBundle, false), 0);
     EXPECT_EQ(list.Call(0)->ResultCode(), -1);
     EXPECT_FALSE(list.Call(0)->Succeeded());
@@ -516,7 +530,7 @@ TEST_F(RestGateway, BatchModeFailureAtIndexOne)
     TBatchCallList list;
     for (const char *name : {"Greeting", "Nope", "MaxSessions"})
         list.AddCall(
-            "ParamSet", {"param_name", name, "param_value", "42"}, QString(), 0,
+            "ParamSet", {"orgarea_name", "", "param_name", name, "param_value", "42"}, QString(), 0,
             [&](IBatchCall &) { ++handled; }, nullptr);
     EXPECT_EQ(list.Execute(bmBatch, false), 1);
     EXPECT_EQ(handled, 3);
@@ -553,9 +567,10 @@ TEST_F(RestGateway, BatchModeErrorIndexUnknown)
         Boxes.clear();
         Bed->Gateway().InjectReplyFault(ReplyFault([&c](TReplyFault &f) { f.ErrorIndex = c.Index; }));
         TBatchCallList list;
-        list.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "1"}, QString(), 0, nullptr,
-                     nullptr);
-        list.AddCall("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, nullptr, nullptr);
+        list.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "1"},
+                     QString(), 0, nullptr, nullptr);
+        list.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"}, QString(), 0,
+                     nullptr, nullptr);
         EXPECT_EQ(list.Execute(bmBatch, false), 1);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_EQ(Boxes[0], c.Box);
@@ -571,11 +586,11 @@ TEST_F(RestGateway, TransactionModeRaisesBeforeHandlers)
     int listened = 0;
     TBatchCallList list;
     list.AddCall(
-        "ParamSet", {"param_name", "Greeting", "param_value", "changed"}, QString(), 0,
+        "ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "changed"}, QString(), 0,
         [&](IBatchCall &) { ++handled; }, nullptr);
     list.AddCall(QString(), {}, QString(), 0, nullptr, nullptr);
     list.AddCall(
-        "ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0,
+        "ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"}, QString(), 0,
         [&](IBatchCall &) { ++handled; }, &owner);
     list.AddCompletionListener([&](TBatchCallList &) { ++listened; });
     try {
@@ -595,13 +610,16 @@ TEST_F(RestGateway, TransactionModeRaisesBeforeHandlers)
 
     // Success commits every call.
     TBatchCallList ok;
-    ok.AddCall("ParamSet", {"param_name", "Greeting", "param_value", "A"}, QString(), 0, nullptr, nullptr);
-    ok.AddCall("ParamSet", {"param_name", "MaxSessions", "param_value", "5"}, QString(), 0, nullptr, nullptr);
+    ok.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Greeting", "param_value", "A"}, QString(), 0,
+               nullptr, nullptr);
+    ok.AddCall("ParamSet", {"orgarea_name", "", "param_name", "MaxSessions", "param_value", "5"}, QString(),
+               0, nullptr, nullptr);
     QList<bool> cursor;
     SetRestBusyCursor([&cursor](bool busy) { cursor << busy; });
     EXPECT_EQ(ok.Execute(bmTransaction, true), 0);
     TBatchCallList failing;
-    failing.AddCall("ParamSet", {"param_name", "Nope", "param_value", "1"}, QString(), 0, nullptr, nullptr);
+    failing.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"}, QString(), 0,
+                    nullptr, nullptr);
     EXPECT_THROW(failing.Execute(bmTransaction, true), ERQDatabaseException);
     SetRestBusyCursor(nullptr);
     EXPECT_EQ(cursor, QList<bool>({true, false, true, false})); // the hour-glass goes also on failure
@@ -634,16 +652,16 @@ TEST_F(RestGateway, BatchReplyNotJson)
     int handled = 0;
     TBatchCallList list;
     list.AddCall(
-        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
-        nullptr);
+        "ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0,
+        [&](IBatchCall &) { ++handled; }, nullptr);
     EXPECT_EQ(list.Execute(bmBundle, false), 200);
     EXPECT_EQ(handled, 1);
     EXPECT_FALSE(list.Call(0)->Succeeded());
     // The transaction mode does not report such a reply as anything but a failure.
     TBatchCallList tx;
     tx.AddCall(
-        "ParamGetByName", {"param_name", "Greeting"}, QString(), 0, [&](IBatchCall &) { ++handled; },
-        nullptr);
+        "ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0,
+        [&](IBatchCall &) { ++handled; }, nullptr);
     EXPECT_THROW(tx.Execute(bmTransaction, false), ERQDatabaseException);
     EXPECT_EQ(handled, 1);
 }
@@ -682,8 +700,8 @@ public:
     using TRQObject::TRQObject;
     void BatchMod(IBatchCallList *batch) override
     {
-        batch->AddCall("ParamSet", {"param_name", DBName(), "param_value", Value()}, QString(), 0, nullptr,
-                       this);
+        batch->AddCall("ParamSet", {"orgarea_name", "", "param_name", DBName(), "param_value", Value()},
+                       QString(), 0, nullptr, this);
     }
 };
 
@@ -795,7 +813,8 @@ TEST(RestCertificates, OnlyTrustedOrSelfSignedForTheHost)
         bool served = false;
         QString message;
         try {
-            served = conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h) == 0;
+            served = conn->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(),
+                                  0, {}, h) == 0;
         } catch (const ERQException &e) {
             served = false;
             message = e.Message();
@@ -864,7 +883,9 @@ TEST(RestCertificates, VerifySameSystem)
 
     // The session itself still works against its own gateway.
     TJSONHandle h;
-    EXPECT_EQ(conn->CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h), 0);
+    EXPECT_EQ(
+        conn->CallSP("ParamGetByName", {"orgarea_name", "", "param_name", "Greeting"}, QString(), 0, {}, h),
+        0);
 }
 
 } // namespace

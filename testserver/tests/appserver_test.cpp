@@ -195,6 +195,54 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     EXPECT_TRUE(s.Conn.IsConnected()) << "a refused call keeps the connection";
 }
 
+// The phonebook's entries, copies and moves as the client calls them: every argument fits the
+// signatures, and the state follows.
+TEST(AppServerRoad, PhonebookEntriesCopiesAndMoves)
+{
+    TServed s;
+    s.LogIn();
+    const QString me = QStringLiteral("admin");
+    int book = 0, root = 0;
+    s.Conn.PhonebookAdd(me, QStringLiteral("Sales"), QStringLiteral("Book"), 2, book, root);
+    const int sub = s.Conn.PhonebookAddFolder(me, root, QStringLiteral("Sub"));
+    TPhonebookEntryAttrs ada;
+    ada.cn = QStringLiteral("Ada Lovelace");
+    ada.telephoneNumber = QStringLiteral("+44 20 1234");
+    ada.jpegPhoto = QByteArray("\x89PNG", 4);
+    const int entry = s.Conn.PhonebookAddEntry(me, root, ada);
+    EXPECT_GT(entry, 0);
+    ada.mail = QStringLiteral("ada@quor.test");
+    s.Conn.PhonebookChangeEntry(me, entry, ada);
+    TAppSrvDataSet &found = s.Conn.PhonebookSearchEntries(me, book, QStringLiteral("lovelace"));
+    ASSERT_EQ(found.RecordCount(), 1);
+    EXPECT_EQ(found.FieldValue(QStringLiteral("mail")).toString(), QStringLiteral("ada@quor.test"));
+    EXPECT_EQ(s.Conn.PhonebookGetEntry(me, entry).RecordCount(), 1);
+
+    const int copy = s.Conn.PhonebookCopyEntry(me, entry, sub);
+    EXPECT_NE(copy, entry);
+    try {
+        s.Conn.PhonebookMoveEntry(me, entry, sub);
+        FAIL() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 3) << "the name is taken in the destination folder";
+    }
+    s.Conn.PhonebookDelEntry(me, copy);
+    s.Conn.PhonebookMoveEntry(me, entry, sub);
+    const int subCopy = s.Conn.PhonebookCopyFolder(me, sub, root, QStringLiteral("Sub copy"));
+    EXPECT_GT(subCopy, sub);
+    const int other = s.Conn.PhonebookAddFolder(me, root, QStringLiteral("Other"));
+    s.Conn.PhonebookMoveFolder(me, subCopy, other);
+    int copiedBook = book, newBook = 0, newRoot = 0;
+    s.Conn.PhonebookCopy(me, copiedBook, QStringLiteral("Book copy"), 2, newBook, newRoot);
+    EXPECT_EQ(copiedBook, book);
+    EXPECT_GT(newBook, book);
+    EXPECT_GT(newRoot, root);
+    EXPECT_EQ(s.Host.Query(QStringLiteral("SELECT COUNT(*) FROM appsrv_pb_entry")).value(0).value(0).toInt(),
+              2)
+        << "the entry and its copy in the copied folder";
+    EXPECT_TRUE(s.Host.MalformedCalls().isEmpty());
+}
+
 // A method or provider acts for the logged-in user only: active_user is that user, by name or by
 // agent id; another user's is refused and noted as a malformed call, and so is an argument left out.
 TEST(AppServerRoad, ActiveUserAndArgumentsAreChecked)

@@ -2,9 +2,9 @@
 // server and REST gateway on loopback), several rounds: connection choice, socket and initRequest,
 // connectClient, application server, registerClient and ARegister4, client parameters, log headers,
 // REST client, roles, then what the start does next (rights and areas, the service node and the kind
-// of the second database, the system parameters). Prints the wall time of each round split into client time (processor time
-// of every client thread: the one that logs in, the socket thread, the REST client's network thread)
-// and waiting (the rest: the servers and the network), and the round trips each server saw next to
+// of the second database, the system parameters). Prints the wall time of each round split into client time
+// (processor time of every client thread: the one that logs in, the socket thread, the REST client's network
+// thread) and waiting (the rest: the servers and the network), and the round trips each server saw next to
 // the fewest a log-in needs.
 #include "rquser.h"
 

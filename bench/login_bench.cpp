@@ -2,14 +2,15 @@
 // server and REST gateway on loopback), several rounds: connection choice, socket and initRequest,
 // connectClient, application server, registerClient and ARegister4, client parameters, log headers,
 // REST client, roles, then what the start does next (rights and areas, the service node and the kind
-// of the second database). Prints the wall time of each round split into client time (processor time
-// of every client thread: the one that logs in, the socket thread, the REST client's network thread)
-// and waiting (the rest: the servers and the network), and the round trips each server saw next to
+// of the second database, the system parameters). Prints the wall time of each round split into client time
+// (processor time of every client thread: the one that logs in, the socket thread, the REST client's network
+// thread) and waiting (the rest: the servers and the network), and the round trips each server saw next to
 // the fewest a log-in needs.
 #include "rquser.h"
 
 #include "connection/gui/scriptedloginui.h"
 #include "fixture.h"
+#include "model/sysparams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,10 +108,12 @@ int main(int argc, char *argv[])
             TAdminUser session(env);
             try {
                 session.Create();
-                // What the start does next: rights and areas, the second database's kind.
+                // What the start does next: rights and areas, the second database's kind, the
+                // system type of the rules.
                 session.LoadAccess();
                 session.XKQIsNotSQLServer();
                 session.XKQIsSQLServer();
+                TRQObjectList::FreeAll(TSystemParamList::CreateFromDB());
             } catch (const ERQException &e) {
                 out << "log-in failed: " << e.Message() << '\n';
                 return 1;
@@ -144,7 +147,7 @@ int main(int argc, char *argv[])
     // The fewest a log-in needs: initRequest, connectClient, registerClient at the central server;
     // AConnect2, ARegister4, AXKQIsConfigured, ACreateServiceNodeToken, AConnectServiceNode and
     // AXKQIsSQLServer at the application server (the second database configured); the roles and the
-    // bundle of rights and areas, and the client parameters, at the REST gateway.
+    // bundle of rights and areas, and the system parameters at the REST gateway.
     out << QString("round trips (median round): central %1 (fewest 3), application server %2 (fewest 6), "
                    "REST %3 (fewest 3)\n")
                .arg(median.Central)

@@ -753,9 +753,11 @@ void TVQConnection::RaiseTransportFailure(const TResponse &response, const QStri
     QString text =
         QStringLiteral("Unexpected error in REST call. URL: \"%1\"  Input: \"%2\"").arg(url, maskedBody);
     // The user is told why the connection was refused, not only the debug log.
-    if (!response.CertificateRefusal.isEmpty())
-        text += QStringLiteral("\r\nThe certificate of the REST gateway was refused: %1.")
-                    .arg(response.CertificateRefusal);
+    if (!response.CertificateRefusal.isEmpty()) {
+        const ERestCertificateRefused refused(VqConnModule, procName, text, response.CertificateRefusal);
+        throw ERestCertificateRefused(VqConnModule, procName, text + QStringLiteral("\r\n") + refused.UserText(),
+                                      response.CertificateRefusal);
+    }
     throw ERQException(VqConnModule, procName, text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/batchcall.h"
 #include "base/datetime.h"
+#include "base/exceptions.h"
 #include "jsonwriter.h"
 
 #include <QByteArray>
@@ -108,6 +109,27 @@ TVQClientSettings ReadVQClientSettings(const QString &connection);
 // Hooks of the GUI: the compound-error box of "v1/batch" (OK button) and the busy cursor.
 using TRestErrorBox = std::function<void(const QString &message)>;
 using TRestBusyCursor = std::function<void(bool busy)>;
+// A REST request refused because of the gateway's certificate; Reason names why (not trusted, host
+// name mismatch, expired...). The message is the transport failure's, with the reason.
+class ERestCertificateRefused : public ERQException
+{
+public:
+    ERestCertificateRefused(const QString &module, const QString &procName, const QString &msg,
+                            const QString &reason)
+        : ERQException(module, procName, msg), FReason(reason)
+    {
+    }
+    QString Reason() const { return FReason; }
+    // The line the user is told.
+    QString UserText() const
+    {
+        return QStringLiteral("The certificate of the REST gateway was refused: %1.").arg(FReason);
+    }
+
+private:
+    QString FReason;
+};
+
 void SetRestErrorBox(TRestErrorBox box);
 void SetRestBusyCursor(TRestBusyCursor cursor);
 

@@ -6,6 +6,7 @@
 #include "base/masterlogger.h"
 #include "connection/gui/splashscreenfrm.h"
 #include "connection/session/rquser.h"
+#include "connection/vqconnection.h"
 #include "model/sysparams.h"
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
@@ -393,8 +394,13 @@ void TMainFrm::FormShow()
     } catch (const std::exception &e) {
         LogDebug(kModule, QStringLiteral("FormShow"), QStringLiteral("Exception while creating CurrentUser"),
                  {QString::fromUtf8(e.what()), ClassName(e)});
-        ShowInfoFmt(QStringLiteral("%1 could not be started. Please check the logfile or try again later."),
-                    kTitle);
+        QString text = QStringLiteral("%1 could not be started. Please check the logfile or try again later.")
+                           .arg(kTitle);
+        // A refused gateway certificate is told with its reason: the user can act on it.
+        if (const auto *refused = dynamic_cast<const ERestCertificateRefused *>(&e)) {
+            text += QStringLiteral("\r\n\r\n") + refused->UserText();
+        }
+        ShowInfo(text);
         EndFailedStart();
         emit StartFinished(false);
         return;
@@ -521,6 +527,12 @@ void TMainFrm::RequestTerminate()
 
 void TMainFrm::EndFailedStart()
 {
+    if (FCloseRequested) {
+        // Asked to end during the start: closed as a user's close does (position, registration).
+        FormClose();
+        EndProgram();
+        return;
+    }
     // A registration the start made (registerClient succeeded before the failure) is ended first.
     if (FSession) {
         try {
@@ -738,7 +750,7 @@ void TMainFrm::CloseModalWindows()
 
 void TMainFrm::CloseOnRequest()
 {
-    LogInfo(kModule, QStringLiteral("CloseOnRequest"), QStringLiteral("The program is asked to end"));
+    LogDebug(kModule, QStringLiteral("CloseOnRequest"), QStringLiteral("The program is asked to end"));
     FClosing = true;
     FCloseRequested = true;
     CloseModalWindows();

@@ -13,7 +13,10 @@
 #include "base/providerdataset.h"
 #include "connection/appsrvconn.h"
 #include "connection/session/rquser.h"
+#include "connection/vqconnection.h"
 #include "model/modelsession.h"
+#include "settings/registry.h"
+#include "settings/rqregistry.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
@@ -238,7 +241,7 @@ private slots:
                          "valid ticket and click OK,\r\nor Cancel to cancel login."}));
         QVERIFY(!frm->Started());
         QCOMPARE(FTerminated, 1);
-        QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("connectClient")), 2);
+        QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("connectClient")), 1);
         QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("registerClient")), 0);
         QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("unregisterClient")), 0);
     }
@@ -259,6 +262,28 @@ private slots:
         QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("registerClient")), 1);
         QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), 1, 10000));
         QCOMPARE(FTerminated, 1);
+    }
+
+    // A gateway whose certificate the connection does not accept: the start fails after
+    // registerClient, the user is told why the certificate was refused, and the registration ends.
+    void refusedGatewayCertificateEndsTheRegistration()
+    {
+        StartServers();
+        TRegistry reg(KEY_ALL_ACCESS);
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        QVERIFY(reg.OpenKey(RQRegKeyConnections + QLatin1String(TQuorTestServers::ConnectionName), false));
+        reg.WriteString(RQRegValAcceptSelfSigned, QStringLiteral("false"));
+        reg.CloseKey();
+        auto frm = StartAdmin();
+        const QString shown = MessageBoxHook::ShownTexts().join(QLatin1Char('|'));
+        QVERIFY2(!frm->Started(), qPrintable(shown));
+        QVERIFY2(shown.contains(
+                     QLatin1String("The certificate of the REST gateway was refused: the certificate is "
+                                   "not trusted")),
+                 qPrintable(shown));
+        QCOMPARE(FServers->Central().ReceivedCount(QStringLiteral("registerClient")), 1);
+        QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), 1, 10000));
+        QCOMPARE(FServers->Gateway().RequestCount(), 0);
     }
 };
 

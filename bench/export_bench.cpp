@@ -314,11 +314,13 @@ int main(int argc, char **argv)
     ours.open(QIODevice::ReadOnly);
     plain.open(QIODevice::ReadOnly);
     const bool sameBytes = ours.readAll().endsWith(plain.readAll());
-    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs, QFileInfo(dir.filePath("rows.xlsx")).size());
+    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs,
+                QFileInfo(dir.filePath("rows.xlsx")).size());
     std::printf("  libxlsxwriter directly  %10.1f ms  (%lld bytes)\n", directMs,
                 QFileInfo(dir.filePath("direct.xlsx")).size());
     std::printf("  ratio ours .xlsx / libxlsxwriter: %.3f\n", xlsxMs / directMs);
-    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs, QFileInfo(dir.filePath("rows.csv")).size());
+    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs,
+                QFileInfo(dir.filePath("rows.csv")).size());
     std::printf("  plain buffered writer  %10.1f ms  (the same data bytes: %s)\n", plainMs,
                 sameBytes ? "yes" : "NO");
     std::printf("  ratio ours .csv / plain writer: %.3f\n", csvMs / plainMs);
@@ -328,18 +330,18 @@ int main(int argc, char **argv)
     const qint64 importRows = MakeImportFile(importFile, importMb);
     std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
                 QFileInfo(importFile).size());
-    const TChildRun ourImport = RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
-                                         {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
-    const TChildRun python =
-        RunChild({"/usr/bin/python3", "-c",
-                  "import csv, sys\n"
-                  "rows = chars = 0\n"
-                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                  "    for row in csv.reader(f):\n"
-                  "        rows += 1\n"
-                  "        chars += len(row[-1])\n"
-                  "print(rows, chars)\n",
-                  importFile});
+    const TChildRun ourImport =
+        RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
+                 {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
+    const TChildRun python = RunChild({"/usr/bin/python3", "-c",
+                                       "import csv, sys\n"
+                                       "rows = chars = 0\n"
+                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                       "    for row in csv.reader(f):\n"
+                                       "        rows += 1\n"
+                                       "        chars += len(row[-1])\n"
+                                       "print(rows, chars)\n",
+                                       importFile});
     if (ourImport.Ms < 0 || python.Ms < 0) {
         std::fprintf(stderr, "an import leg failed\n");
         return 1;

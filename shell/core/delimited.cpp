@@ -209,22 +209,22 @@ constexpr qsizetype ChunkBytes = 64 * 1024;
 
 } // namespace
 
-TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
+TTextFileEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
 {
     markSize = 0;
     const qint64 start = device.pos();
     const QByteArray head = device.peek(3);
     if (head.startsWith("\xEF\xBB\xBF")) {
         markSize = 3;
-        return TTextEncoding::Utf8;
+        return TTextFileEncoding::Utf8;
     }
     if (head.startsWith("\xFF\xFE")) {
         markSize = 2;
-        return TTextEncoding::Utf16LE;
+        return TTextFileEncoding::Utf16LE;
     }
     if (head.startsWith("\xFE\xFF")) {
         markSize = 2;
-        return TTextEncoding::Utf16BE;
+        return TTextFileEncoding::Utf16BE;
     }
     bool valid = true;
     bool nonAscii = false;
@@ -267,13 +267,13 @@ TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markS
         valid = false; // a sequence cut off by the end of the file
     }
     device.seek(start);
-    return valid && nonAscii ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
+    return valid && nonAscii ? TTextFileEncoding::Utf8 : TTextFileEncoding::CodePage;
 }
 
-TTextDecoder::TTextDecoder(TTextEncoding encoding, int codePage)
+TTextDecoder::TTextDecoder(TTextFileEncoding encoding, int codePage)
     : FEncoding(encoding), FCodePage(ResolveCodePage(codePage))
 {
-    if (FEncoding == TTextEncoding::CodePage) {
+    if (FEncoding == TTextFileEncoding::CodePage) {
         QByteArray ascii(128, '\0');
         for (int i = 0; i < 128; ++i) {
             ascii[i] = char(i);
@@ -285,12 +285,12 @@ TTextDecoder::TTextDecoder(TTextEncoding encoding, int codePage)
 QString TTextDecoder::FaultText() const
 {
     switch (FEncoding) {
-    case TTextEncoding::Utf8:
+    case TTextFileEncoding::Utf8:
         return QStringLiteral("The line holds bytes that are not valid UTF-8");
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE:
+    case TTextFileEncoding::Utf16LE:
+    case TTextFileEncoding::Utf16BE:
         return QStringLiteral("The line holds bytes that are not valid UTF-16");
-    case TTextEncoding::CodePage:
+    case TTextFileEncoding::CodePage:
         break;
     }
     return QStringLiteral("The line holds bytes that code page %1 does not define")
@@ -304,7 +304,7 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
     switch (FEncoding) {
-    case TTextEncoding::Utf8: {
+    case TTextFileEncoding::Utf8: {
         qsizetype segment = 0;
         qsizetype i = 0;
         while (i < n) {
@@ -331,9 +331,9 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
         text += QString::fromUtf8(bytes.constData() + segment, end - segment);
         break;
     }
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: {
-        const bool little = FEncoding == TTextEncoding::Utf16LE;
+    case TTextFileEncoding::Utf16LE:
+    case TTextFileEncoding::Utf16BE: {
+        const bool little = FEncoding == TTextFileEncoding::Utf16LE;
         auto unit = [&](qsizetype at) {
             return little ? char16_t(p[at] | (p[at + 1] << 8)) : char16_t((p[at] << 8) | p[at + 1]);
         };
@@ -372,7 +372,7 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
         }
         break;
     }
-    case TTextEncoding::CodePage: {
+    case TTextFileEncoding::CodePage: {
         // Multi-byte code pages keep their state within a line: pieces end after a line feed.
         qsizetype end = n;
         if (!last) {
@@ -409,11 +409,12 @@ TDelimitedReader::TDelimitedReader(const QString &text, QChar delimiter, QChar q
 {
 }
 
-TDelimitedReader::TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
-                                   QChar quote, qsizetype maxRecordChars, qsizetype chunkBytes)
+TDelimitedReader::TDelimitedReader(QIODevice &device, TTextFileEncoding encoding, int codePage,
+                                   QChar delimiter, QChar quote, qsizetype maxRecordChars,
+                                   qsizetype chunkBytes)
     : FDelimiter(delimiter), FQuote(quote), FDevice(&device),
-      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false), FMaxRecordChars(maxRecordChars),
-      FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
+      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false),
+      FMaxRecordChars(maxRecordChars), FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
 {
 }
 
@@ -512,10 +513,7 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
         const qsizetype n = FText.size();
         // Whole when it ended at a line end known to be complete, or nothing follows.
         const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
-        if (whole) {
-            break;
-        }
-        if (n - FPos > FMaxRecordChars) {
+        if ((whole ? end : n) - FPos > FMaxRecordChars) {
             FError = QStringLiteral("A record is longer than %1 characters (a quote that is never closed?)")
                          .arg(QString::number(FMaxRecordChars));
             FText.clear();
@@ -523,6 +521,9 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
             FEof = true;
             fields.clear();
             return false;
+        }
+        if (whole) {
+            break;
         }
         Fill(n - FPos);
     }
@@ -547,10 +548,8 @@ bool TDelimitedReader::ReadLine(QString &line)
             ++end;
         }
         const qsizetype n = FText.size();
-        if (FEof || (end < n && (FText[end] == u'\n' || end + 1 < n))) {
-            break;
-        }
-        if (n - FPos > FMaxRecordChars) {
+        const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
+        if ((whole ? end : n) - FPos > FMaxRecordChars) {
             FError =
                 QStringLiteral("A line is longer than %1 characters").arg(QString::number(FMaxRecordChars));
             FText.clear();
@@ -558,6 +557,9 @@ bool TDelimitedReader::ReadLine(QString &line)
             FEof = true;
             line.clear();
             return false;
+        }
+        if (whole) {
+            break;
         }
         const qsizetype done = end - FPos;
         Fill(n - FPos);
@@ -592,7 +594,7 @@ QString DecodeTextBytes(const QByteArray &bytes, int codePage)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     int mark = 0;
-    if (DetectTextEncoding(buffer, -1, mark) == TTextEncoding::Utf8) {
+    if (DetectTextEncoding(buffer, -1, mark) == TTextFileEncoding::Utf8) {
         return QString::fromUtf8(bytes);
     }
     return CodePageToText(bytes, ResolveCodePage(codePage));

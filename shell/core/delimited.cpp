@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -44,8 +45,13 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
             if (!acrossLines && IsLineBreak(c)) {
                 break;
             }
-            field += c;
-            ++pos;
+            // The run of plain characters up to the next quote (or line end) at once.
+            qsizetype run = pos + 1;
+            while (run < n && text[run] != quote && (acrossLines || !IsLineBreak(text[run]))) {
+                ++run;
+            }
+            field += text.sliced(pos, run - pos);
+            pos = run;
             continue;
         }
         if (IsLineBreak(c)) {
@@ -65,8 +71,13 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
             continue;
         }
         atFieldStart = false;
-        field += c;
-        ++pos;
+        // A quote within a field is a plain character: the run goes to the delimiter or the line end.
+        qsizetype run = pos + 1;
+        while (run < n && text[run] != delimiter && !IsLineBreak(text[run])) {
+            ++run;
+        }
+        field += text.sliced(pos, run - pos);
+        pos = run;
     }
     fields.append(field);
     if (contentEnd) {
@@ -299,8 +310,13 @@ QString TTextDecoder::FaultText() const
 
 void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &text, QList<qsizetype> &bad)
 {
-    FPending.append(data, size);
-    const QByteArray bytes = std::exchange(FPending, QByteArray());
+    // Bytes held back from the last piece come first; without them the piece is read in place.
+    QByteArray joined;
+    if (!FPending.isEmpty()) {
+        joined = std::exchange(FPending, QByteArray());
+        joined.append(data, size);
+    }
+    const QByteArray bytes = joined.isEmpty() ? QByteArray::fromRawData(data ? data : "", size) : joined;
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
     switch (FEncoding) {
@@ -318,7 +334,7 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
                 continue;
             }
             if (length == 0 && !last) {
-                FPending = bytes.mid(i);
+                FPending = QByteArray(bytes.constData() + i, n - i);
                 break;
             }
             text += QString::fromUtf8(bytes.constData() + segment, i - segment);
@@ -367,7 +383,7 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
                 bad.append(text.size());
                 text += QChar(QChar::ReplacementCharacter);
             } else {
-                FPending = bytes.mid(i);
+                FPending = QByteArray(bytes.constData() + i, n - i);
             }
         }
         break;
@@ -382,17 +398,16 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
             } else if (n < 1024 * 1024) {
                 end = 0;
             }
-            FPending = bytes.mid(end);
+            FPending = QByteArray(bytes.constData() + end, n - end);
         }
         if (end == 0) {
             break;
         }
-        const QByteArray piece = end == n ? bytes : bytes.left(end);
-        if (FAsciiCompatible && IsAscii(piece.constData(), piece.size())) {
-            text += QString::fromLatin1(piece);
+        if (FAsciiCompatible && IsAscii(bytes.constData(), end)) {
+            text += QLatin1StringView(bytes.constData(), end);
             break;
         }
-        const QString decoded = CodePageToText(piece, FCodePage);
+        const QString decoded = CodePageToText(QByteArray(bytes.constData(), end), FCodePage);
         const qsizetype base = text.size();
         for (qsizetype k = decoded.indexOf(QChar(QChar::ReplacementCharacter)); k >= 0;
              k = decoded.indexOf(QChar(QChar::ReplacementCharacter), k + 1)) {
@@ -428,7 +443,11 @@ bool TDelimitedReader::Fill(qsizetype atLeast)
     }
     // What was read before goes; the record in progress stays.
     if (FPos > 0) {
-        FText.remove(0, FPos);
+        // In place, so that the buffer keeps its room and is not allocated again for every piece.
+        const qsizetype left = FText.size() - FPos;
+        QChar *data = FText.data();
+        std::memmove(data, data + FPos, size_t(left) * sizeof(QChar));
+        FText.resize(left);
         FBase += FPos;
         FPos = 0;
     }

@@ -218,6 +218,18 @@ bool IsAscii(const char *data, qsizetype size)
 
 constexpr qsizetype ChunkBytes = 64 * 1024;
 
+// Valid UTF-8 appended as it stands: a byte-order mark at the start of a piece is a character of the
+// text (QString::fromUtf8 would drop it).
+void AppendUtf8(QString &text, const char *data, qsizetype size)
+{
+    if (size <= 0) {
+        return;
+    }
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    text += decoder.decode(QByteArrayView(data, size));
+}
+
 } // namespace
 
 TTextFileEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
@@ -337,14 +349,14 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
                 FPending = QByteArray(bytes.constData() + i, n - i);
                 break;
             }
-            text += QString::fromUtf8(bytes.constData() + segment, i - segment);
+            AppendUtf8(text, bytes.constData() + segment, i - segment);
             bad.append(text.size());
             text += QChar(QChar::ReplacementCharacter);
             ++i;
             segment = i;
         }
         const qsizetype end = FPending.isEmpty() ? n : n - FPending.size();
-        text += QString::fromUtf8(bytes.constData() + segment, end - segment);
+        AppendUtf8(text, bytes.constData() + segment, end - segment);
         break;
     }
     case TTextFileEncoding::Utf16LE:

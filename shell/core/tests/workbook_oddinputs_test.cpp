@@ -212,6 +212,7 @@ TEST(WorkbookOddInputsTest, StreamReaderProperties)
         QByteArray("\x31\xFE\xFF\0a\xD8\x3D\xDE\x00\0\r\0\n", 13), // UTF-16 BE with a pair, CR LF
         QByteArray("\x05x\0y\r\r\n\n", 8),                         // NUL, CR CR LF
         QByteArray("\x61\xC3") + QByteArray(200, 'a') + QByteArray("\xE2\x82"), // cut sequences at both ends
+        QByteArray::fromBase64("7w0peCIK77u/Cg=="), // a U+FEFF at the start of a piece
     };
     int index = 0;
     for (const QByteArray &bytes : cases) {

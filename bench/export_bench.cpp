@@ -260,6 +260,19 @@ TChildRun RunChild(const QStringList &args, const QStringList &extraEnv = {})
     return run;
 }
 
+// The peak resident memory of this process (its own, not the spawning parent's).
+qint64 PeakKbOfThisProcess()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
 // The child of the import leg: the file imported as the import dialog runs it.
 int ImportChild(const QString &fileName)
 {
@@ -278,7 +291,8 @@ int ImportChild(const QString &fileName)
         std::fprintf(stderr, "import failed: %s\n", qPrintable(out.Failure));
         return 1;
     }
-    std::printf("%lld %lld\n", static_cast<long long>(rows), static_cast<long long>(chars));
+    std::printf("%lld %lld\n%lld\n", static_cast<long long>(rows), static_cast<long long>(chars),
+                static_cast<long long>(PeakKbOfThisProcess()));
     return 0;
 }
 
@@ -314,11 +328,13 @@ int main(int argc, char **argv)
     ours.open(QIODevice::ReadOnly);
     plain.open(QIODevice::ReadOnly);
     const bool sameBytes = ours.readAll().endsWith(plain.readAll());
-    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs, QFileInfo(dir.filePath("rows.xlsx")).size());
+    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs,
+                QFileInfo(dir.filePath("rows.xlsx")).size());
     std::printf("  libxlsxwriter directly  %10.1f ms  (%lld bytes)\n", directMs,
                 QFileInfo(dir.filePath("direct.xlsx")).size());
     std::printf("  ratio ours .xlsx / libxlsxwriter: %.3f\n", xlsxMs / directMs);
-    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs, QFileInfo(dir.filePath("rows.csv")).size());
+    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs,
+                QFileInfo(dir.filePath("rows.csv")).size());
     std::printf("  plain buffered writer  %10.1f ms  (the same data bytes: %s)\n", plainMs,
                 sameBytes ? "yes" : "NO");
     std::printf("  ratio ours .csv / plain writer: %.3f\n", csvMs / plainMs);
@@ -328,9 +344,9 @@ int main(int argc, char **argv)
     const qint64 importRows = MakeImportFile(importFile, importMb);
     std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
                 QFileInfo(importFile).size());
-    const TChildRun ourImport = RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
-                                         {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
-    const TChildRun python =
+    TChildRun ourImport = RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
+                                   {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
+    TChildRun python =
         RunChild({"/usr/bin/python3", "-c",
                   "import csv, sys\n"
                   "rows = chars = 0\n"
@@ -338,11 +354,18 @@ int main(int argc, char **argv)
                   "    for row in csv.reader(f):\n"
                   "        rows += 1\n"
                   "        chars += len(row[-1])\n"
-                  "print(rows, chars)\n",
+                  "print(rows, chars)\n"
+                  "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0])\n",
                   importFile});
     if (ourImport.Ms < 0 || python.Ms < 0) {
         std::fprintf(stderr, "an import leg failed\n");
         return 1;
+    }
+    // Each child tells its own peak: the spawn's accounting would count the parent's memory too.
+    for (TChildRun *run : {&ourImport, &python}) {
+        const QList<QByteArray> lines = run->Output.trimmed().split('\n');
+        run->PeakKb = long(lines.last().trimmed().toLongLong());
+        run->Output = lines.first();
     }
     std::printf("  ours    %10.1f ms  peak %7.1f MB  (%s)\n", ourImport.Ms, ourImport.PeakKb / 1024.0,
                 ourImport.Output.trimmed().constData());

@@ -143,10 +143,10 @@ inline QString CheckFrameStream(const QByteArray &Bytes)
         return "frames depend on the size of the reads";
     }
     const qint64 missing = MissingFrameBytes(wholeBuffer);
-    if (wholeBuffer.size() < FrameHeaderLength ? missing != -1
-                                               : missing != qint64(ReadUInt32BE(wholeBuffer)) + FrameHeaderLength -
-                                                                wholeBuffer.size() ||
-                                                     missing <= 0) {
+    if (wholeBuffer.size() < FrameHeaderLength
+            ? missing != -1
+            : missing != qint64(ReadUInt32BE(wholeBuffer)) + FrameHeaderLength - wholeBuffer.size() ||
+                  missing <= 0) {
         return "the missing length of a partial frame is wrong";
     }
     // Messages written as frames read back, whatever the reads.

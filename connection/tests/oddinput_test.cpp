@@ -157,14 +157,14 @@ TEST(OddInputTest, FrameStreamOfOddBytes)
     const QByteArray cases[] = {
         QByteArray(),
         QByteArray("\x02\x00", 2),
-        QByteArray("\x02\x03\x00\x00\x00", 5),                             // a header cut short
-        QByteArray("\x02\x01\x00\x00\x00\x00", 6),                         // an empty frame
+        QByteArray("\x02\x03\x00\x00\x00", 5),     // a header cut short
+        QByteArray("\x02\x01\x00\x00\x00\x00", 6), // an empty frame
         QByteArray("\x7f\x02\x00\x00\x00\x05"
                    "abcdefgh",
-                   14),                                                    // a frame and a partial header
+                   14), // a frame and a partial header
         QByteArray("\x10\x04\xff\xff\xff\xff"
                    "x",
-                   7),                                                     // a frame far beyond the bound
+                   7),                                                    // a frame far beyond the bound
         QByteArray("\x03\x05{[request~ok~F]~a=[1]}\n{[reply~ok~F]}\n\n"), // messages as frames
         QByteArray("\xfe\x0a") + QByteArray(3000, '\x00'),
     };

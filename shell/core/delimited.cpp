@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -44,8 +45,13 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
             if (!acrossLines && IsLineBreak(c)) {
                 break;
             }
-            field += c;
-            ++pos;
+            // The run of plain characters up to the next quote (or line end) at once.
+            qsizetype run = pos + 1;
+            while (run < n && text[run] != quote && (acrossLines || !IsLineBreak(text[run]))) {
+                ++run;
+            }
+            field += text.sliced(pos, run - pos);
+            pos = run;
             continue;
         }
         if (IsLineBreak(c)) {
@@ -65,8 +71,13 @@ void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote,
             continue;
         }
         atFieldStart = false;
-        field += c;
-        ++pos;
+        // A quote within a field is a plain character: the run goes to the delimiter or the line end.
+        qsizetype run = pos + 1;
+        while (run < n && text[run] != delimiter && !IsLineBreak(text[run])) {
+            ++run;
+        }
+        field += text.sliced(pos, run - pos);
+        pos = run;
     }
     fields.append(field);
     if (contentEnd) {
@@ -207,24 +218,36 @@ bool IsAscii(const char *data, qsizetype size)
 
 constexpr qsizetype ChunkBytes = 64 * 1024;
 
+// Valid UTF-8 appended as it stands: a byte-order mark at the start of a piece is a character of the
+// text (QString::fromUtf8 would drop it).
+void AppendUtf8(QString &text, const char *data, qsizetype size)
+{
+    if (size <= 0) {
+        return;
+    }
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    text += decoder.decode(QByteArrayView(data, size));
+}
+
 } // namespace
 
-TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
+TTextFileEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize)
 {
     markSize = 0;
     const qint64 start = device.pos();
     const QByteArray head = device.peek(3);
     if (head.startsWith("\xEF\xBB\xBF")) {
         markSize = 3;
-        return TTextEncoding::Utf8;
+        return TTextFileEncoding::Utf8;
     }
     if (head.startsWith("\xFF\xFE")) {
         markSize = 2;
-        return TTextEncoding::Utf16LE;
+        return TTextFileEncoding::Utf16LE;
     }
     if (head.startsWith("\xFE\xFF")) {
         markSize = 2;
-        return TTextEncoding::Utf16BE;
+        return TTextFileEncoding::Utf16BE;
     }
     bool valid = true;
     bool nonAscii = false;
@@ -267,13 +290,13 @@ TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markS
         valid = false; // a sequence cut off by the end of the file
     }
     device.seek(start);
-    return valid && nonAscii ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
+    return valid && nonAscii ? TTextFileEncoding::Utf8 : TTextFileEncoding::CodePage;
 }
 
-TTextDecoder::TTextDecoder(TTextEncoding encoding, int codePage)
+TTextDecoder::TTextDecoder(TTextFileEncoding encoding, int codePage)
     : FEncoding(encoding), FCodePage(ResolveCodePage(codePage))
 {
-    if (FEncoding == TTextEncoding::CodePage) {
+    if (FEncoding == TTextFileEncoding::CodePage) {
         QByteArray ascii(128, '\0');
         for (int i = 0; i < 128; ++i) {
             ascii[i] = char(i);
@@ -285,12 +308,12 @@ TTextDecoder::TTextDecoder(TTextEncoding encoding, int codePage)
 QString TTextDecoder::FaultText() const
 {
     switch (FEncoding) {
-    case TTextEncoding::Utf8:
+    case TTextFileEncoding::Utf8:
         return QStringLiteral("The line holds bytes that are not valid UTF-8");
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE:
+    case TTextFileEncoding::Utf16LE:
+    case TTextFileEncoding::Utf16BE:
         return QStringLiteral("The line holds bytes that are not valid UTF-16");
-    case TTextEncoding::CodePage:
+    case TTextFileEncoding::CodePage:
         break;
     }
     return QStringLiteral("The line holds bytes that code page %1 does not define")
@@ -299,12 +322,17 @@ QString TTextDecoder::FaultText() const
 
 void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &text, QList<qsizetype> &bad)
 {
-    FPending.append(data, size);
-    const QByteArray bytes = std::exchange(FPending, QByteArray());
+    // Bytes held back from the last piece come first; without them the piece is read in place.
+    QByteArray joined;
+    if (!FPending.isEmpty()) {
+        joined = std::exchange(FPending, QByteArray());
+        joined.append(data, size);
+    }
+    const QByteArray bytes = joined.isEmpty() ? QByteArray::fromRawData(data ? data : "", size) : joined;
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
     switch (FEncoding) {
-    case TTextEncoding::Utf8: {
+    case TTextFileEncoding::Utf8: {
         qsizetype segment = 0;
         qsizetype i = 0;
         while (i < n) {
@@ -318,22 +346,22 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
                 continue;
             }
             if (length == 0 && !last) {
-                FPending = bytes.mid(i);
+                FPending = QByteArray(bytes.constData() + i, n - i);
                 break;
             }
-            text += QString::fromUtf8(bytes.constData() + segment, i - segment);
+            AppendUtf8(text, bytes.constData() + segment, i - segment);
             bad.append(text.size());
             text += QChar(QChar::ReplacementCharacter);
             ++i;
             segment = i;
         }
         const qsizetype end = FPending.isEmpty() ? n : n - FPending.size();
-        text += QString::fromUtf8(bytes.constData() + segment, end - segment);
+        AppendUtf8(text, bytes.constData() + segment, end - segment);
         break;
     }
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: {
-        const bool little = FEncoding == TTextEncoding::Utf16LE;
+    case TTextFileEncoding::Utf16LE:
+    case TTextFileEncoding::Utf16BE: {
+        const bool little = FEncoding == TTextFileEncoding::Utf16LE;
         auto unit = [&](qsizetype at) {
             return little ? char16_t(p[at] | (p[at + 1] << 8)) : char16_t((p[at] << 8) | p[at + 1]);
         };
@@ -367,12 +395,12 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
                 bad.append(text.size());
                 text += QChar(QChar::ReplacementCharacter);
             } else {
-                FPending = bytes.mid(i);
+                FPending = QByteArray(bytes.constData() + i, n - i);
             }
         }
         break;
     }
-    case TTextEncoding::CodePage: {
+    case TTextFileEncoding::CodePage: {
         // Multi-byte code pages keep their state within a line: pieces end after a line feed.
         qsizetype end = n;
         if (!last) {
@@ -382,17 +410,16 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
             } else if (n < 1024 * 1024) {
                 end = 0;
             }
-            FPending = bytes.mid(end);
+            FPending = QByteArray(bytes.constData() + end, n - end);
         }
         if (end == 0) {
             break;
         }
-        const QByteArray piece = end == n ? bytes : bytes.left(end);
-        if (FAsciiCompatible && IsAscii(piece.constData(), piece.size())) {
-            text += QString::fromLatin1(piece);
+        if (FAsciiCompatible && IsAscii(bytes.constData(), end)) {
+            text += QLatin1StringView(bytes.constData(), end);
             break;
         }
-        const QString decoded = CodePageToText(piece, FCodePage);
+        const QString decoded = CodePageToText(QByteArray(bytes.constData(), end), FCodePage);
         const qsizetype base = text.size();
         for (qsizetype k = decoded.indexOf(QChar(QChar::ReplacementCharacter)); k >= 0;
              k = decoded.indexOf(QChar(QChar::ReplacementCharacter), k + 1)) {
@@ -409,11 +436,12 @@ TDelimitedReader::TDelimitedReader(const QString &text, QChar delimiter, QChar q
 {
 }
 
-TDelimitedReader::TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
-                                   QChar quote, qsizetype maxRecordChars, qsizetype chunkBytes)
+TDelimitedReader::TDelimitedReader(QIODevice &device, TTextFileEncoding encoding, int codePage,
+                                   QChar delimiter, QChar quote, qsizetype maxRecordChars,
+                                   qsizetype chunkBytes)
     : FDelimiter(delimiter), FQuote(quote), FDevice(&device),
-      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false), FMaxRecordChars(maxRecordChars),
-      FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
+      FDecoder(std::make_unique<TTextDecoder>(encoding, codePage)), FEof(false),
+      FMaxRecordChars(maxRecordChars), FChunkBytes(std::clamp<qsizetype>(chunkBytes, 1, ChunkBytes))
 {
 }
 
@@ -427,7 +455,11 @@ bool TDelimitedReader::Fill(qsizetype atLeast)
     }
     // What was read before goes; the record in progress stays.
     if (FPos > 0) {
-        FText.remove(0, FPos);
+        // In place, so that the buffer keeps its room and is not allocated again for every piece.
+        const qsizetype left = FText.size() - FPos;
+        QChar *data = FText.data();
+        std::memmove(data, data + FPos, size_t(left) * sizeof(QChar));
+        FText.resize(left);
         FBase += FPos;
         FPos = 0;
     }
@@ -512,10 +544,7 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
         const qsizetype n = FText.size();
         // Whole when it ended at a line end known to be complete, or nothing follows.
         const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
-        if (whole) {
-            break;
-        }
-        if (n - FPos > FMaxRecordChars) {
+        if ((whole ? end : n) - FPos > FMaxRecordChars) {
             FError = QStringLiteral("A record is longer than %1 characters (a quote that is never closed?)")
                          .arg(QString::number(FMaxRecordChars));
             FText.clear();
@@ -523,6 +552,9 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
             FEof = true;
             fields.clear();
             return false;
+        }
+        if (whole) {
+            break;
         }
         Fill(n - FPos);
     }
@@ -547,10 +579,8 @@ bool TDelimitedReader::ReadLine(QString &line)
             ++end;
         }
         const qsizetype n = FText.size();
-        if (FEof || (end < n && (FText[end] == u'\n' || end + 1 < n))) {
-            break;
-        }
-        if (n - FPos > FMaxRecordChars) {
+        const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
+        if ((whole ? end : n) - FPos > FMaxRecordChars) {
             FError =
                 QStringLiteral("A line is longer than %1 characters").arg(QString::number(FMaxRecordChars));
             FText.clear();
@@ -558,6 +588,9 @@ bool TDelimitedReader::ReadLine(QString &line)
             FEof = true;
             line.clear();
             return false;
+        }
+        if (whole) {
+            break;
         }
         const qsizetype done = end - FPos;
         Fill(n - FPos);
@@ -592,7 +625,7 @@ QString DecodeTextBytes(const QByteArray &bytes, int codePage)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     int mark = 0;
-    if (DetectTextEncoding(buffer, -1, mark) == TTextEncoding::Utf8) {
+    if (DetectTextEncoding(buffer, -1, mark) == TTextFileEncoding::Utf8) {
         return QString::fromUtf8(bytes);
     }
     return CodePageToText(bytes, ResolveCodePage(codePage));

@@ -37,14 +37,14 @@ QStringList SplitDelimitedLine(QStringView line, QChar delimiter, QChar quote = 
 QStringList SplitFixedWidth(QStringView line, int width);
 
 // How the bytes of a text file are read.
-enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, CodePage };
+enum class TTextFileEncoding { Utf8, Utf16LE, Utf16BE, CodePage };
 
 // The encoding of a text file: UTF-8, UTF-16 LE or UTF-16 BE when a
 // byte-order mark says so (markSize gets its length); without one, bytes that
 // are valid UTF-8 and hold non-ASCII are UTF-8, any others 8-bit text in the
 // code page. Looks at scanBytes bytes from the device's current position (all
 // when negative) and returns to it.
-TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize);
+TTextFileEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markSize);
 
 // Decodes bytes that come in pieces. Bytes the encoding cannot decode become
 // U+FFFD and their place in the text is noted, so that a genuine U+FFFD stays
@@ -52,7 +52,7 @@ TTextEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &markS
 class TTextDecoder
 {
 public:
-    explicit TTextDecoder(TTextEncoding encoding, int codePage = 0);
+    explicit TTextDecoder(TTextFileEncoding encoding, int codePage = 0);
 
     // Appends the text of the bytes to text and the positions (in text) of
     // undecodable bytes to bad; last: no bytes follow.
@@ -61,7 +61,7 @@ public:
     QString FaultText() const;
 
 private:
-    TTextEncoding FEncoding;
+    TTextFileEncoding FEncoding;
     int FCodePage;
     bool FAsciiCompatible = true;
     QByteArray FPending;
@@ -85,7 +85,7 @@ public:
     TDelimitedReader(const QString &text, QChar delimiter, QChar quote = u'"');
     // The device's bytes from its current position in the encoding.
     // chunkBytes: the bytes read at a time (tests make it small to cut records anywhere).
-    TDelimitedReader(QIODevice &device, TTextEncoding encoding, int codePage, QChar delimiter,
+    TDelimitedReader(QIODevice &device, TTextFileEncoding encoding, int codePage, QChar delimiter,
                      QChar quote = u'"', qsizetype maxRecordChars = DefaultMaxRecordChars,
                      qsizetype chunkBytes = 64 * 1024);
     ~TDelimitedReader();

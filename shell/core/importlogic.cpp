@@ -128,7 +128,7 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
             FConverted.reset();
             return false;
         }
-        FEncoding = TTextEncoding::Utf8;
+        FEncoding = TTextFileEncoding::Utf8;
         FMarkSize = 3;
         return true;
     }

@@ -92,7 +92,7 @@ private:
     QString FFileName;
     std::unique_ptr<QFile> FFile;
     std::unique_ptr<QTemporaryFile> FConverted;
-    TTextEncoding FEncoding = TTextEncoding::CodePage;
+    TTextFileEncoding FEncoding = TTextFileEncoding::CodePage;
     int FMarkSize = 0;
     bool FWorkbook = false;
 };

@@ -1,4 +1,5 @@
-// libFuzzer target: the conversion of a sheet to delimited text under limits the bytes pick (built by scripts/fuzz-workbook).
+// libFuzzer target: the conversion of a sheet to delimited text under limits the bytes pick (built by
+// scripts/fuzz-workbook).
 #include "workbookchecks.h"
 
 #include <cstdio>

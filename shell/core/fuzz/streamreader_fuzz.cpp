@@ -1,4 +1,5 @@
-// libFuzzer target: the stream reader and decoder on any bytes, read in pieces (built by scripts/fuzz-workbook).
+// libFuzzer target: the stream reader and decoder on any bytes, read in pieces (built by
+// scripts/fuzz-workbook).
 #include "workbookchecks.h"
 
 #include <cstdio>

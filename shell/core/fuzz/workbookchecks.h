@@ -15,6 +15,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// libfreexl itself leaks a few buffers on some damaged files; every other leak is still reported.
+#define QUOR_FREEXL_LEAK_SUPPRESSIONS                                                                        \
+    extern "C" const char *__lsan_default_suppressions()                                                     \
+    {                                                                                                        \
+        return "leak:libfreexl.so\n";                                                                        \
+    }
+
 namespace workbookchecks {
 
 // A cell as it reads back from a text export: CR LF as LF, every other control
@@ -93,7 +100,8 @@ private:
 
 inline bool IsLimitError(const QString &error)
 {
-    return error.startsWith(QLatin1String("The workbook")) && error.contains(QLatin1String("too large to import"));
+    return error.startsWith(QLatin1String("The workbook")) &&
+           error.contains(QLatin1String("too large to import"));
 }
 
 // The conversion of sheet 0 of a workbook file: it fails with a reason, or
@@ -394,7 +402,7 @@ inline QString CheckStreamReader(const QByteArray &bytes)
     QBuffer device(&body);
     device.open(QIODevice::ReadOnly);
     int mark = 0;
-    const TTextEncoding encoding = DetectTextEncoding(device, -1, mark);
+    const TTextFileEncoding encoding = DetectTextEncoding(device, -1, mark);
     if (device.pos() != 0) {
         return QStringLiteral("telling the encoding moved the device");
     }
@@ -412,13 +420,14 @@ inline QString CheckStreamReader(const QByteArray &bytes)
     if (pieced != text || piecedBad != bad) {
         return QStringLiteral("decoding in pieces differs from decoding at once");
     }
-    if (encoding == TTextEncoding::Utf8 && mark == 0 && !bad.isEmpty()) {
+    if (encoding == TTextFileEncoding::Utf8 && mark == 0 && !bad.isEmpty()) {
         return QStringLiteral("text told to be UTF-8 holds undecodable bytes");
     }
 
     TDelimitedReader whole(text, delimiter, quote);
     device.seek(mark);
-    TDelimitedReader stream(device, encoding, 0, delimiter, quote, TDelimitedReader::DefaultMaxRecordChars, chunk);
+    TDelimitedReader stream(device, encoding, 0, delimiter, quote, TDelimitedReader::DefaultMaxRecordChars,
+                            chunk);
     QStringList fields, streamFields;
     QString raw, streamRaw;
     qsizetype consumed = 0;
@@ -443,7 +452,7 @@ inline QString CheckStreamReader(const QByteArray &bytes)
             ++badNext;
         }
         const bool holdsBad = badNext < bad.size() && bad[badNext] < consumed;
-        const TRecordFault expected = holdsBad ? TRecordFault::Undecodable
+        const TRecordFault expected = holdsBad                     ? TRecordFault::Undecodable
                                       : raw.contains(QChar(u'\0')) ? TRecordFault::Nul
                                                                    : TRecordFault::None;
         if (stream.Fault() != expected) {

@@ -4,7 +4,6 @@
 // error or its exact rows with the peak memory of the run bounded.
 #include "shell/core/importlogic.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,8 +57,9 @@ QByteArray Workbook(const QString &folder, const QByteArray &sheetData, const QB
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     QList<QPair<QByteArray, QByteArray>> parts = {
-        {"xl/workbook.xml", "<workbook " + ns +
-                                " xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"a\"/></sheets></workbook>"},
+        {"xl/workbook.xml",
+         "<workbook " + ns +
+             " xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"a\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships><Relationship Id=\"a\" Type=\"x/worksheet\" Target=\"s.xml\"/>"
          "<Relationship Id=\"b\" Type=\"x/sharedStrings\" Target=\"ss.xml\"/></Relationships>"},
@@ -100,19 +100,30 @@ struct THostileCase
 QList<THostileCase> Cases()
 {
     QList<THostileCase> cases;
-    cases.append({"shared string of 30 MB", "bomb.xlsx",
+    cases.append({"shared string of 30 MB",
+                  "bomb.xlsx",
                   [](const QString &folder) {
                       return Workbook(folder, SharedStringRows(100000),
                                       "<si><t>" + QByteArray(30 << 20, 'x') + "</t></si>");
                   },
-                  u'\t', "The workbook ", {}, {}, 400});
-    cases.append({"shared string that expands beyond the text bound", "expands.xlsx",
+                  u'\t',
+                  "The workbook ",
+                  {},
+                  {},
+                  400});
+    cases.append({"shared string that expands beyond the text bound",
+                  "expands.xlsx",
                   [](const QString &folder) {
                       return Workbook(folder, SharedStringRows(10000),
                                       "<si><t>" + QByteArray(30000, 'y') + "</t></si>");
                   },
-                  u'\t', "The workbook ", {}, {}, 200});
-    cases.append({"cells far to the right", "wide.xlsx",
+                  u'\t',
+                  "The workbook ",
+                  {},
+                  {},
+                  200});
+    cases.append({"cells far to the right",
+                  "wide.xlsx",
                   [](const QString &folder) {
                       QByteArray data;
                       for (int r = 1; r <= 1000; ++r) {
@@ -122,34 +133,77 @@ QList<THostileCase> Cases()
                       }
                       return Workbook(folder, data);
                   },
-                  u'\t', {}, {}, {}, 200, 1000});
-    cases.append({"UTF-8 without a byte-order mark", "utf8.csv",
-                  [](const QString &) { return QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\r\nAnn,K\xC3\xB6ln\r\n"); },
-                  u',', {}, {{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")},
-                            {"Ann", QString::fromUtf8("K\xC3\xB6ln")}}, {}, 64});
-    cases.append({"bytes that are no UTF-8: the code page", "latin1.csv",
+                  u'\t',
+                  {},
+                  {},
+                  {},
+                  200,
+                  1000});
+    cases.append(
+        {"UTF-8 without a byte-order mark",
+         "utf8.csv",
+         [](const QString &) { return QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\r\nAnn,K\xC3\xB6ln\r\n"); },
+         u',',
+         {},
+         {{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")},
+          {"Ann", QString::fromUtf8("K\xC3\xB6ln")}},
+         {},
+         64});
+    cases.append({"bytes that are no UTF-8: the code page",
+                  "latin1.csv",
                   [](const QString &) { return QByteArray("Jos\xE9,Z\xFCrich\r\n"); },
-                  u',', {}, {{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")}}, {}, 64});
-    cases.append({"NUL bytes", "nul.csv",
+                  u',',
+                  {},
+                  {{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")}},
+                  {},
+                  64});
+    cases.append({"NUL bytes",
+                  "nul.csv",
                   [](const QString &) { return QByteArray("a,1\nb\0x,2\nc,3\n", 14); },
-                  u',', {}, {{"a", "1"}, {"c", "3"}}, {"#1: The line holds a NUL character"}, 64});
-    cases.append({"invalid bytes after a UTF-8 mark", "marked.csv",
-                  [](const QString &) { return QByteArray("\xEF\xBB\xBF" "a,1\nb\xFF\xFE,2\nc,\xC3\xA4\n"); },
-                  u',', {}, {{"a", "1"}, {"c", QString::fromUtf8("\xC3\xA4")}},
-                  {"#1: The line holds bytes that are not valid UTF-8"}, 64});
-    cases.append({"invalid UTF-16 after its mark", "utf16.txt",
+                  u',',
+                  {},
+                  {{"a", "1"}, {"c", "3"}},
+                  {"#1: The line holds a NUL character"},
+                  64});
+    cases.append({"invalid bytes after a UTF-8 mark",
+                  "marked.csv",
                   [](const QString &) {
-                      return QByteArray("\xFF\xFE" "a\0\t\0" "1\0\n\0" "b\0\x00\xDC\n\0", 16);
+                      return QByteArray("\xEF\xBB\xBF"
+                                        "a,1\nb\xFF\xFE,2\nc,\xC3\xA4\n");
                   },
-                  u'\t', {}, {{"a", "1"}}, {"#1: The line holds bytes that are not valid UTF-16"}, 64});
-    cases.append({"a quote that never closes", "open.csv",
+                  u',',
+                  {},
+                  {{"a", "1"}, {"c", QString::fromUtf8("\xC3\xA4")}},
+                  {"#1: The line holds bytes that are not valid UTF-8"},
+                  64});
+    cases.append({"invalid UTF-16 after its mark",
+                  "utf16.txt",
+                  [](const QString &) {
+                      return QByteArray("\xFF\xFE"
+                                        "a\0\t\0"
+                                        "1\0\n\0"
+                                        "b\0\x00\xDC\n\0",
+                                        16);
+                  },
+                  u'\t',
+                  {},
+                  {{"a", "1"}},
+                  {"#1: The line holds bytes that are not valid UTF-16"},
+                  64});
+    cases.append({"a quote that never closes",
+                  "open.csv",
                   [](const QString &) {
                       QByteArray bytes = "a,\"open\n";
                       bytes += QByteArray(20 << 20, 'z');
                       return bytes;
                   },
-                  u',', "The file ", {}, {}, 400});
-    cases.append({"a large plain file", "large.csv",
+                  u',',
+                  "The file ",
+                  {},
+                  {},
+                  400});
+    cases.append({"a large plain file",
+                  "large.csv",
                   [](const QString &) {
                       QByteArray bytes;
                       bytes.reserve(40 << 20);
@@ -159,7 +213,12 @@ QList<THostileCase> Cases()
                       }
                       return bytes;
                   },
-                  u',', {}, {}, {}, 64, -2});
+                  u',',
+                  {},
+                  {},
+                  {},
+                  64,
+                  -2});
     return cases;
 }
 
@@ -206,8 +265,10 @@ void RunChild(const THostileCase &c, const QString &path)
         }
     });
     const qint64 peak = StatusKb("VmHWM:");
-    QJsonObject result{{"result", out.Result},     {"failure", out.Failure},
-                       {"rows", rows},             {"count", count},
+    QJsonObject result{{"result", out.Result},
+                       {"failure", out.Failure},
+                       {"rows", rows},
+                       {"count", count},
                        {"errors", QJsonArray::fromStringList(out.Errors)},
                        {"peakKb", peak - before}};
     std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
@@ -241,10 +302,11 @@ TEST(HostileFilesTest, EachGivesItsErrorOrItsRowsInBoundedMemory)
         env.insert("QUOR_HOSTILE_CASE", QString::number(i));
         env.insert("QUOR_HOSTILE_FILE", path);
         // Freed memory is given back at once, so that the peak shows what the run holds.
-        env.insert("ASAN_OPTIONS", QStringLiteral("detect_leaks=0:quarantine_size_mb=0:hard_rss_limit_mb=%1")
-                                       .arg(ChildLimitMb));
+        env.insert(
+            "ASAN_OPTIONS",
+            QStringLiteral("detect_leaks=0:quarantine_size_mb=0:hard_rss_limit_mb=%1").arg(ChildLimitMb));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
+        child.start(QFile::symLinkTarget("/proc/self/exe"),
                     {"--gtest_filter=HostileFilesTest.EachGivesItsErrorOrItsRowsInBoundedMemory"});
         ASSERT_TRUE(child.waitForFinished(ChildWaitMs));
         const QByteArray output = child.readAllStandardOutput();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+QUOR_FREEXL_LEAK_SUPPRESSIONS
+
 namespace {
 
 QByteArray Zip(const QList<QPair<QByteArray, QByteArray>> &parts)
@@ -125,7 +127,8 @@ ws.write(0, 0, "name"); ws.write(0, 3, 1.5); ws.write(2, 1, "line\nbreak \u00e4"
 ws.write(3, 255, "far")
 wb.add_sheet("B").write(0, 0, 7)
 wb.save(sys.argv[1])
-)py", path});
+)py",
+                                      path});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         return QByteArray();
     }
@@ -176,8 +179,8 @@ TEST(WorkbookOddInputsTest, SheetTextProperties)
         QByteArray("\x00\x00", 2),
         QByteArray("\x05\x03\x00\x01\x04"
                    "abcd",
-                   9),              // a cell beyond the cell bound
-        QByteArray("\x3f\x00\x00\xff\x00", 5),                   // far to the right, beyond the text bound
+                   9),                         // a cell beyond the cell bound
+        QByteArray("\x3f\x00\x00\xff\x00", 5), // far to the right, beyond the text bound
         QByteArray("\x3f\xff\x00\xff\x00\x01\xff\x00\x02\x00\x00", 11), // rows of far cells within it
         QByteArray("\x3f\xff\x00\x05\x03\"q\"\x00\x05\x03\t\r\n\x03\x01\x00", 17),
         QByteArray("\x3f\xff\x02\x07\x00\x02\x02\x00\x02\x01\x00", 11), // columns out of order, twice
@@ -196,19 +199,20 @@ TEST(WorkbookOddInputsTest, StreamReaderProperties)
         QByteArray(),
         QByteArray("\x01"
                    "a,b\r\nc,d"),
-        QByteArray("\x0d\"x\r\n\ny\"\r"),                            // a quoted field over lines, pieces of 2
+        QByteArray("\x0d\"x\r\n\ny\"\r"), // a quoted field over lines, pieces of 2
         QByteArray("\x19\xEF\xBB\xBF"
-                   "a\xC3\xA4\r\n\xFF\xFE,x\n\xEF\xBF\xBD\n"),       // a mark, broken bytes, a genuine U+FFFD
+                   "a\xC3\xA4\r\n\xFF\xFE,x\n\xEF\xBF\xBD\n"), // a mark, broken bytes, a genuine U+FFFD
         QByteArray("\x02Jos\xC3\xA9;Z\xC3\xBC"
-                   "rich\n"),                                        // UTF-8 without a mark
+                   "rich\n"), // UTF-8 without a mark
         QByteArray("\x02Jos\xE9;Z\xFC"
-                   "rich\n\xC3\xA9\n"),                              // not UTF-8: the code page
+                   "rich\n\xC3\xA9\n"), // not UTF-8: the code page
         QByteArray("\x25\xFF\xFE"
                    "a\0\n\0\x00\xD8\n\0b\0",
-                   12),                                              // UTF-16 with a lone surrogate
-        QByteArray("\x31\xFE\xFF\0a\xD8\x3D\xDE\x00\0\r\0\n", 13),   // UTF-16 BE with a pair, CR LF
-        QByteArray("\x05x\0y\r\r\n\n", 8),                           // NUL, CR CR LF
+                   12),                                            // UTF-16 with a lone surrogate
+        QByteArray("\x31\xFE\xFF\0a\xD8\x3D\xDE\x00\0\r\0\n", 13), // UTF-16 BE with a pair, CR LF
+        QByteArray("\x05x\0y\r\r\n\n", 8),                         // NUL, CR CR LF
         QByteArray("\x61\xC3") + QByteArray(200, 'a') + QByteArray("\xE2\x82"), // cut sequences at both ends
+        QByteArray::fromBase64("7w0peCIK77u/Cg=="), // a U+FEFF at the start of a piece
     };
     int index = 0;
     for (const QByteArray &bytes : cases) {

@@ -441,24 +441,26 @@ private slots:
     // file afresh, not the preview's piece of it.
     void Utf8AndNulLinesFromTheFile()
     {
-        const QString source = Write(dir, "people.csv", QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\nb\0x,2\n", 18));
+        const QString source =
+            Write(dir, "people.csv", QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\nb\0x,2\n", 20));
         TImportMapperForm form;
         form.SetFields({"Name", "City"});
         form.SetSourceFile(source);
         form.UpdatePreview();
         QCOMPARE(Cell(form.sgPreview, 0, 0), QString::fromUtf8("Jos\xC3\xA9"));
-        Write(dir, "people.csv", QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\nb\0x,2\nAnn,K\xC3\xB6ln\n", 28));
+        Write(dir, "people.csv", QByteArray("Jos\xC3\xA9,Z\xC3\xBCrich\nb\0x,2\nAnn,K\xC3\xB6ln\n", 30));
         const QString log = dir.filePath("people_log.csv");
         form.edtLog->setText(log);
         QCOMPARE(form.RunImportNow(Collect()), 1);
-        QCOMPARE(rows, QList<QStringList>({{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")},
-                                           {"Ann", QString::fromUtf8("K\xC3\xB6ln")}}));
+        QCOMPARE(rows,
+                 QList<QStringList>({{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("Z\xC3\xBCrich")},
+                                     {"Ann", QString::fromUtf8("K\xC3\xB6ln")}}));
         const QStringList shown = MessageBoxHook::ShownTexts();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].contains("#1: The line holds a NUL character"));
         QFile kept(log);
         QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("b\0x,2\r\n", 8));
+        QCOMPARE(kept.readAll(), QByteArray("b\0x,2\r\n", 7));
     }
 
     void ExceptionGivesThree()

@@ -201,7 +201,9 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
     value.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
         return Obj.CheckValue(Value, Err);
     };
-    value.CanEdit = [this](const TRQObject &Obj) { return CanEditValue(static_cast<const TSysParamBase *>(&Obj)); };
+    value.CanEdit = [this](const TRQObject &Obj) {
+        return CanEditValue(static_cast<const TSysParamBase *>(&Obj));
+    };
     value.ShowsCheckBox = [this](const TRQObject &Obj) {
         const auto *p = static_cast<const TSysParamBase *>(&Obj);
         return p->ParamType() == ptBoolean && !IsRepresentative(p);

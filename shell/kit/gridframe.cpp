@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -109,7 +110,12 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
     hh->viewport()->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
 
-    layout->addWidget(FGrid, 1);
+    // The grid with room at its sides (a row-move frame goes there).
+    FGridRow = new QHBoxLayout();
+    FGridRow->setContentsMargins(0, 0, 0, 0);
+    FGridRow->setSpacing(0);
+    FGridRow->addWidget(FGrid, 1);
+    layout->addLayout(FGridRow, 1);
     auto *bottom = new QWidget(this);
     FBottomLayout = new QVBoxLayout(bottom);
     FBottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +158,7 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
 
 TRQGridFrame::~TRQGridFrame()
 {
+    emit Destroying();
     // The grid goes first, while the frame is whole: nothing of it may call back into a half-destroyed frame.
     // The editor, grid and splitter watcher goes before anything it watches.
     DoneEditAndLook();
@@ -781,7 +788,7 @@ QMessageBox::StandardButton TRQGridFrame::ShowMsg(const QString &Msg, QMessageBo
 }
 
 QMessageBox::StandardButton TRQGridFrame::MessageDlgByButtons(const QString &Msg, int HelpContext,
-                                                             QMessageBox::StandardButtons Buttons)
+                                                              QMessageBox::StandardButtons Buttons)
 {
     Q_UNUSED(HelpContext) // the program's boxes carry no help button
     QMessageBox::Icon icon = QMessageBox::Information;

@@ -50,6 +50,7 @@
 #include <vector>
 
 class QVBoxLayout;
+class QHBoxLayout;
 class QMenu;
 class QAction;
 class QPainter;
@@ -219,6 +220,8 @@ public:
     TRQGridModel *Model() const { return FModel; }
     // Below the grid: the find bar and the button bar go here.
     QVBoxLayout *BottomLayout() const { return FBottomLayout; }
+    // The grid's row: frames beside the grid go here.
+    QHBoxLayout *GridRowLayout() const { return FGridRow; }
     static constexpr int FixedRows() { return 1; }
     static constexpr int FixedCols() { return 0; }
 
@@ -518,7 +521,8 @@ public:
                     TExportRowEvent CustomRows = nullptr);
     // Writes the rows into a workbook saved as Name (no extension: nothing is saved); false after a
     // failed save, which is shown in an error message box.
-    bool SendToExcel(const QString &Name, const QStringList &Header = {}, TExportRowEvent CustomRows = nullptr);
+    bool SendToExcel(const QString &Name, const QStringList &Header = {},
+                     TExportRowEvent CustomRows = nullptr);
     // The import through the import mapper.
     void StdFileImport();
     // Rows the export writes: from the captions to the last row, without the blank last row.
@@ -541,7 +545,10 @@ public:
     void SetControl(int Column, QWidget *Ctrl);
     // Opens an editor over a cell (-1: the current row or column; nil: the column's editor).
     void Edit(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr);
-    void ShowEditControl(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr) { Edit(ACol, ARow, Editor); }
+    void ShowEditControl(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr)
+    {
+        Edit(ACol, ARow, Editor);
+    }
     // Reads the control into the current cell, hides it and returns the value.
     QString WinControlExit(QWidget *Ctrl);
     QString ControlToCell(QWidget *Ctrl) { return WinControlExit(Ctrl); }
@@ -576,7 +583,10 @@ public:
     void SetCheckState(int ACol, int ARow, TCheckBoxState State);
     bool IsChecked(int ACol, int ARow) { return CheckState(ACol, ARow) == cbChecked; }
     bool GetChecked(int ACol, int ARow) { return IsChecked(ACol, ARow); }
-    void SetIsChecked(int ACol, int ARow, bool Value) { SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked); }
+    void SetIsChecked(int ACol, int ARow, bool Value)
+    {
+        SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked);
+    }
     // Unchecked -> checked -> grayed (three states) -> unchecked; a radio cell only gets checked.
     virtual void ToggleCheckState(int ACol, int ARow, QWidget *Ctrl = nullptr);
 
@@ -593,7 +603,8 @@ public:
     // Pos (grid viewport coordinates) lies on the text of a live link.
     bool LinkHitTest(int ACol, int ARow, const QPoint &Pos) const;
 
-    // --- Standard commands and the button bar (gridcommands.cpp) --------------------------------------------
+    // --- Standard commands and the button bar (gridcommands.cpp)
+    // --------------------------------------------
     void StdAdd();
     void StdAddAction(TAddAction Action);
     void StdDuplicate(TAddAction Action);
@@ -677,7 +688,10 @@ public:
     virtual bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo);
     // A splitter next to the frame draws a tab toward the current row.
     void AssociateSplitter(QSplitter *ASplitter, const QString &ACaption);
-    void SetSplitter(QSplitter *ASplitter, const QString &ACaption) { AssociateSplitter(ASplitter, ACaption); }
+    void SetSplitter(QSplitter *ASplitter, const QString &ACaption)
+    {
+        AssociateSplitter(ASplitter, ACaption);
+    }
     QSplitter *Splitter() const { return FSplitter; }
     // The tab of the splitter's handle toward the current row.
     void DrawFunnel(QPainter *Painter, int AWidth, int AHeight, TColor FG, TColor BG, int YOffset,
@@ -780,6 +794,10 @@ public:
     virtual void GridGetAccRole(int ACol, int ARow, int &Role);
     virtual void GridGetAccState(int ACol, int ARow, unsigned &State);
 
+signals:
+    // The frame is going (sent first thing in its destructor): frames attached to it let go.
+    void Destroying();
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Disabling hides the pull tab and the button bar and keeps ButtonsMode; enabling shows them again.
@@ -859,6 +877,7 @@ private:
     TAccessibleGrid *FGrid = nullptr;
     TRQGridModel *FModel = nullptr;
     QVBoxLayout *FBottomLayout = nullptr;
+    QHBoxLayout *FGridRow = nullptr;
     QCollator FCollator;
 
     // Column state, one entry per column.

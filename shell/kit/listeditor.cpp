@@ -16,7 +16,9 @@ TEditorColumn DBNameColumn(const QString &Caption)
     c.Caption = Caption;
     c.Text = [](const TRQObject &Obj) { return Obj.DBName(); };
     c.Write = [](TRQObject &Obj, const QString &Value) { Obj.SetDBName(Value); };
-    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) { return Obj.CheckDBName(Value, Err); };
+    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckDBName(Value, Err);
+    };
     c.CanEdit = [](const TRQObject &Obj) { return Obj.IsNew(); };
     return c;
 }
@@ -39,7 +41,9 @@ TEditorColumn ValueColumn(const QString &Caption)
     c.Caption = Caption;
     c.Text = [](const TRQObject &Obj) { return Obj.Value(); };
     c.Write = [](TRQObject &Obj, const QString &Value) { Obj.SetValue(Value); };
-    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) { return Obj.CheckValue(Value, Err); };
+    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckValue(Value, Err);
+    };
     return c;
 }
 
@@ -124,8 +128,8 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         }
         // The blank row takes a first value for a new object.
         const TEditorColumn &c = Column(ACol);
-        CanEdit = CreateObject && FGrid->EmptyEnding() && !FGrid->ReadOnly() && ARow == FGrid->RowCount() - 1 &&
-                  c.Kind == eckText && c.Write;
+        CanEdit = CreateObject && FGrid->EmptyEnding() && !FGrid->ReadOnly() &&
+                  ARow == FGrid->RowCount() - 1 && c.Kind == eckText && c.Write;
     });
     FGrid->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
         Editor = nullptr;
@@ -150,7 +154,8 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         State = CellState(ACol, ARow, FGrid->Cells(ACol, ARow), nullptr);
     };
     FGrid->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
-                                  const QString &NewVal, TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
+                                  const QString &NewVal,
+                                  TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
     FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
         ToggleCheck(ACol, ARow, Checked);
     };
@@ -229,8 +234,8 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         // The cell keeps the stored value; OK reopens the editor on the typed one, Cancel leaves it.
         FGrid->SetCells(ACol, ARow, OldVal);
         FGrid->InvalidateRow(ARow);
-        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-            QMessageBox::Ok) {
+        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel,
+                          QMessageBox::Ok) == QMessageBox::Ok) {
             QPointer<TRQGridFrame> grid = FGrid;
             QTimer::singleShot(0, this, [this, grid, obj, ACol, NewVal] {
                 const int row = grid ? grid->RowOf(obj) : -1;
@@ -427,8 +432,8 @@ bool TListEditor::Apply()
     FGrid->FindInvalidCell(found, col, row);
     if (found) {
         const QString msg = CellMessage(col, row);
-        RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg, QMessageBox::Ok,
-                      QMessageBox::Ok);
+        RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
+                      QMessageBox::Ok, QMessageBox::Ok);
         FGrid->GoToCell(col, row);
         if (FGrid->IsCellEditable(col, row))
             FGrid->Edit(col, row);

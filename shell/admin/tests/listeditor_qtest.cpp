@@ -30,9 +30,12 @@ public:
         layout->addWidget(Grid);
         Binding = new TListEditor(Grid);
         Binding->CreateObject = [] { return TRole::CreateNew(QString()); };
-        Binding->CanDelete = [](const TRQObject &Obj) { return !static_cast<const TRole &>(Obj).IsPredefined(); };
-        Binding->SetColumns({ReadOnlyColumn(QStringLiteral("Number"), [](const TRQObject &o) { return o.DBName(); }),
-                             GuiNameColumn(QStringLiteral("Role"))});
+        Binding->CanDelete = [](const TRQObject &Obj) {
+            return !static_cast<const TRole &>(Obj).IsPredefined();
+        };
+        Binding->SetColumns(
+            {ReadOnlyColumn(QStringLiteral("Number"), [](const TRQObject &o) { return o.DBName(); }),
+             GuiNameColumn(QStringLiteral("Role"))});
         Reload();
         resize(500, 400);
     }
@@ -203,6 +206,9 @@ private slots:
         TRQObject *fresh = form.Grid->RQObjects(form.RowOfName(QStringLiteral("Temporary")));
         QVERIFY(fresh);
         const int rows = form.Grid->RowCount();
+        const int roles = form.List->Count();
+        QStringList remaining = ServerRoles();
+        remaining.removeAll(QStringLiteral("Agent"));
         const int mark = FServers->Gateway().RequestCount();
         // The new role: Delete asks first, then the role leaves the grid and the list.
         form.Grid->SelectRow(form.RowOfName(QStringLiteral("Temporary")));
@@ -210,7 +216,7 @@ private slots:
         form.Grid->StdDel();
         QCOMPARE(form.Grid->RowCount(), rows - 1);
         QCOMPARE(form.RowOfName(QStringLiteral("Temporary")), -1);
-        QCOMPARE(form.List->Count(), 3);
+        QCOMPARE(form.List->Count(), roles - 1);
         // A predefined role is not offered; a stored one is marked and stays shown.
         form.Grid->SelectRow(form.RowOfName(QStringLiteral("Supervisor")));
         QCOMPARE(form.Grid->ProposeDelete(false, false), daNone);
@@ -224,9 +230,9 @@ private slots:
         QVERIFY(ServerRoles().contains(QStringLiteral("Agent")));
         // Apply deletes the stored one; the new one never reached the server.
         QVERIFY(form.Binding->Apply());
-        QCOMPARE(ServerRoles(), (QStringList{QStringLiteral("System administrator"), QStringLiteral("Supervisor")}));
+        QCOMPARE(ServerRoles(), remaining);
         QCOMPARE(form.RowOfName(QStringLiteral("Agent")), -1);
-        QCOMPARE(form.List->Count(), 2);
+        QCOMPARE(form.List->Count(), roles - 2);
         QVERIFY(!form.Binding->Modified());
     }
 
@@ -263,7 +269,8 @@ private slots:
         QVERIFY(!form.Grid->RQObjects(form.RowOfName(QStringLiteral("Alpha")))->IsNew());
         QCOMPARE(MessageBoxHook::Shown().size(), 1);
         QCOMPARE(MessageBoxHook::Shown().first().Icon, QMessageBox::Critical);
-        QVERIFY2(MessageBoxHook::Shown().first().Text.startsWith(QStringLiteral("Failed to create \"Supervisor\" on row")),
+        QVERIFY2(MessageBoxHook::Shown().first().Text.startsWith(
+                     QStringLiteral("Failed to create \"Supervisor\" on row")),
                  qPrintable(MessageBoxHook::Shown().first().Text));
         QCOMPARE(form.Grid->RQObject(), dup);
         QVERIFY(form.Binding->Modified());
@@ -277,7 +284,8 @@ private slots:
         form.Grid->SelectRow(before);
         const QString key = form.Grid->RQObject()->DBName();
         // Another administrator's role comes before it: the rows shift, the objects are read anew.
-        FServers->Host().Exec(QStringLiteral("INSERT INTO role (role_id, gui_description) VALUES (0, 'Auditor')"));
+        FServers->Host().Exec(
+            QStringLiteral("INSERT INTO role (role_id, gui_description) VALUES (0, 'Auditor')"));
         form.Reload();
         QVERIFY(form.RowOfName(QStringLiteral("Supervisor")) > before);
         QVERIFY(form.Grid->RQObject());

@@ -376,7 +376,9 @@ void GridEditTest::aControlGivenForOneCellGetsTheKeys()
     edit->hide();
     f->SetOnEditCell([edit](TRQGridFrame *, int, int, QWidget *&Editor) { Editor = edit; });
     QStringList done;
-    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) { done << o + "->" + n; };
+    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) {
+        done << o + "->" + n;
+    };
     form.show();
     f->Edit(1, 1);
     QCOMPARE(f->CurrentEditor(), static_cast<QWidget *>(edit));

@@ -72,6 +72,7 @@ private slots:
     void endUpdateReturnsToTheRememberedObjectItself();
     void endUpdateFindsTheRememberedKeyNameAmongNewObjects();
     void theBlankRowIsJudgedByItsContent();
+    void aRowsCellsTakeTheirExactSize();
     void partZeroNamesReachTheFrame();
     void updateBlockResetsTheModelOnce();
     void selectionChangesAreReportedOnce();
@@ -434,6 +435,21 @@ void GridFrameTest::theBlankRowIsJudgedByItsContent()
     QCOMPARE(f.RowCount(), 4);
     QCOMPARE(f.DelRow(3), o[1]);
     QCOMPARE(f.RowCount(), 3);
+}
+
+void GridFrameTest::aRowsCellsTakeTheirExactSize()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetColCount(10);
+    for (int col : {0, 9, 4}) {
+        const int row = f.AddRow(objs.Make(QStringLiteral("o%1").arg(col)));
+        f.SetCells(col, row, QStringLiteral("text"));
+        const QStringList &cells = f.Model()->Row(row - 1).Cells;
+        QCOMPARE(cells.size(), 10);
+        QCOMPARE(cells.capacity(), 10);
+        QCOMPARE(f.Cells(col, row), QStringLiteral("text"));
+    }
 }
 
 void GridFrameTest::partZeroNamesReachTheFrame()

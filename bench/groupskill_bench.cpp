@@ -29,18 +29,21 @@ void Fill(TSpHost &host, int agents, int groups)
                              "('bench_a', 'nor', 'Bench A'), ('bench_b', 'nor', 'Bench B')"));
     host.Exec(QStringLiteral("BEGIN"));
     for (int g = 0; g < groups; ++g) {
-        const QVariantMap p{{QStringLiteral("g"), QStringLiteral("bg%1").arg(g, 3, 10, QLatin1Char('0'))},
-                            {QStringLiteral("s"), QStringLiteral("bs%1").arg(g, 3, 10, QLatin1Char('0'))},
-                            {QStringLiteral("sub"), g % 2 ? QStringLiteral("bench_a") : QStringLiteral("bench_b")}};
+        const QVariantMap p{
+            {QStringLiteral("g"), QStringLiteral("bg%1").arg(g, 3, 10, QLatin1Char('0'))},
+            {QStringLiteral("s"), QStringLiteral("bs%1").arg(g, 3, 10, QLatin1Char('0'))},
+            {QStringLiteral("sub"), g % 2 ? QStringLiteral("bench_a") : QStringLiteral("bench_b")}};
         host.Exec(QStringLiteral("INSERT INTO grp_group VALUES (:g, 'nor', 'Group ' || :g)"), p);
         host.Exec(QStringLiteral("INSERT INTO grp_skill VALUES (:s, 'nor', 'Skill ' || :s)"), p);
-        host.Exec(QStringLiteral("INSERT INTO subarea_object VALUES (:sub, 'group', :g), ('bench_a', 'skill', :s)"),
-                  p);
+        host.Exec(
+            QStringLiteral("INSERT INTO subarea_object VALUES (:sub, 'group', :g), ('bench_a', 'skill', :s)"),
+            p);
     }
     for (int a = 0; a < agents; ++a) {
         const QString name = QStringLiteral("b%1").arg(a, 5, 10, QLatin1Char('0'));
-        host.Exec(QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) VALUES (:a, 'Bench', :a)"),
-                  {{QStringLiteral("a"), name}});
+        host.Exec(
+            QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) VALUES (:a, 'Bench', :a)"),
+            {{QStringLiteral("a"), name}});
         for (int k = 0; k < 3; ++k) {
             const int g = (a * 7 + k * 67) % groups;
             const QVariantMap p{{QStringLiteral("a"), name},
@@ -67,8 +70,8 @@ int RawObjects(TVQConnection &conn)
     TBatchCallList list;
     for (const char *cls : {"group", "skill"})
         list.AddCall(QStringLiteral("SubareaObjectGet"),
-                     {QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("subarea_name"), QString(),
-                      QStringLiteral("area_filter"), QStringLiteral("filterByOrg"),
+                     {QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("subarea_name"),
+                      QString(), QStringLiteral("area_filter"), QStringLiteral("filterByOrg"),
                       QStringLiteral("object_class_name"), QString::fromLatin1(cls)},
                      QString(), 0, nullptr, nullptr);
     list.ExecuteOn(conn, bmBundle, false);
@@ -89,8 +92,8 @@ int RawMembers(TSessionRights &session)
         IProviderDataSet &ds = session.DataSet(QString::fromLatin1(name));
         OpenCds(ds, "Bench", "Raw", QStringLiteral("agent_name"),
                 {QStringLiteral("active_user"), session.ActiveUser(), QStringLiteral("orgarea_name"),
-                 QStringLiteral("nor"), QStringLiteral("subarea_name"), QString(), QStringLiteral("area_filter"),
-                 QStringLiteral("filterByOrg")});
+                 QStringLiteral("nor"), QStringLiteral("subarea_name"), QString(),
+                 QStringLiteral("area_filter"), QStringLiteral("filterByOrg")});
         for (; !ds.Eof(); ds.Next()) {
             cells += FieldStrDef(ds, QStringLiteral("agent_name"), QString()).size();
             cells += FieldStrDef(ds, QStringLiteral("first_name"), QString()).size();
@@ -116,7 +119,8 @@ int main(int argc, char *argv[])
     TGatewayTestBed bed;
     QString error;
     for (const char *cat : {":/catalogue/model.json", ":/catalogue/groups.json"}) {
-        if (!bed.Host().Catalogues().contains(QString::fromLatin1(cat).section(u'/', -1).section(u'.', 0, 0)) &&
+        if (!bed.Host().Catalogues().contains(
+                QString::fromLatin1(cat).section(u'/', -1).section(u'.', 0, 0)) &&
             !bed.Host().LoadCatalogue(QString::fromLatin1(cat), &error)) {
             out << "catalogue not loaded: " << error << '\n';
             return 1;
@@ -180,8 +184,8 @@ int main(int argc, char *argv[])
     };
     const double load = median(&TRound::Load), loadRaw = median(&TRound::LoadRaw);
     const double mem = median(&TRound::Members), memRaw = median(&TRound::MembersRaw);
-    out << "groups and skills: " << agents << " agents, 200 groups, 200 skills, " << members << " member rows, "
-        << rounds << " rounds (median)\n";
+    out << "groups and skills: " << agents << " agents, 200 groups, 200 skills, " << members
+        << " member rows, " << rounds << " rounds (median)\n";
     out << QStringLiteral("LoadFromDB   %1 ms, the same reads without readers %2 ms, ratio %3\n")
                .arg(load, 0, 'f', 1)
                .arg(loadRaw, 0, 'f', 1)

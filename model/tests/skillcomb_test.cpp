@@ -145,3 +145,27 @@ TEST(SkillCombText, SharedCombinationKeepsTheMastersLevels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkillCombText, CopiesKeepEachTermsStateAndLevel)
+{
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TGroupSkillList source(&area);
+    source.AddGroupSaved(QStringLiteral("g1"), QStringLiteral("Support"));
+    TSkill *sales = source.AddSkillSaved(QStringLiteral("s1"), QStringLiteral("Sales"), 4);
+    source.AddGroup(QStringLiteral("g2"), QStringLiteral("Sales team"));
+    source.SetLevel(sales, 7);
+    source.SetLogic(TGroupSkillList::LogicOr);
+    std::unique_ptr<TGroupSkillList> copy(TGroupSkillList::CreateCopy(source));
+    EXPECT_EQ(copy->GetSkillCombText(), source.GetSkillCombText());
+    EXPECT_EQ(copy->Logic(), TGroupSkillList::LogicOr);
+    TGroup *g2 = copy->FindGroup(QStringLiteral("g2"));
+    ASSERT_NE(g2, nullptr);
+    EXPECT_NE(g2, source.FindGroup(QStringLiteral("g2"))) << "a copy of its own";
+    EXPECT_TRUE(copy->GroupTerms().Find(g2)->IsNew());
+    EXPECT_TRUE(copy->SkillTerms().Find(copy->FindSkill(QStringLiteral("s1")))->IsChanged());
+    EXPECT_EQ(copy->LevelOf(copy->FindSkill(QStringLiteral("s1"))), 7);
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "logcapture_helper.h"
 #include "schedule.h"
 #include "scheduleserver_helper.h"
 
@@ -571,6 +572,51 @@ TEST_F(ScheduleServer, TemplateDayInsertAreasAndDeletes)
     EXPECT_EQ(manager.GetSchedules().Count(), 0);
     EXPECT_EQ(manager.SchedulesOfArea(south).Count(), 0);
     EXPECT_EQ(late->FUsers.Count(), 0) << "the freed schedule's dates left their template day";
+}
+
+TEST_F(ScheduleServer, OpeningTimeOfAnUnknownWeekDayIsSkipped)
+{
+    TLogCapture log;
+    Seed(Server.Host(),
+         {"INSERT INTO schedule (schedule_id, schedule_name, organisation_area) VALUES (80, 'Odd', 'nor')",
+          "INSERT INTO schedule_opening_time (schedule_id, week_day_id, opening_time, closing_time) VALUES "
+          "(80, 7, '10:00', '11:00'), (80, 9, '08:00', '09:00'), (80, 0, '08:00', '09:00')"});
+    TScheduleManager manager;
+    TSchedule *s = ScheduleNamed(manager, QStringLiteral("Odd"));
+    ASSERT_NE(s, nullptr);
+    s->ReloadTimes();
+    EXPECT_EQ(Spans(s->GetWeekDay(7)), QStringList{"10:00-11:00"});
+    int events = 0;
+    for (int d = 1; d <= 7; ++d)
+        events += s->GetWeekDay(d)->Count();
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(s->GetWeekDay(8), nullptr);
+    EXPECT_EQ(log.Count(QStringLiteral("LoadOpeningTimes"),
+                        QStringLiteral("Opening time of an unknown week day skipped")),
+              2);
+    EXPECT_TRUE(s->IsSaved());
+}
+
+TEST_F(ScheduleServer, SubAreasOfAnotherAreaAreRefused)
+{
+    SeedStored(Server.Host());
+    TScheduleManager manager;
+    TSchedule *s = ScheduleNamed(manager, QStringLiteral("Hotline"));
+    ASSERT_NE(s, nullptr);
+    s->GetSubAreas().Add(Session.FindArea(QStringLiteral("sou"))->FindSubArea(QStringLiteral("south_team")));
+    try {
+        s->SaveToDB();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.SPName(), QStringLiteral("RQSetSubAreas_2"));
+        EXPECT_EQ(e.ErrorCode(), 140212);
+        EXPECT_EQ(e.Message(), QStringLiteral("Unknown sub area"));
+    }
+    EXPECT_EQ(Boxes, 0);
+    EXPECT_FALSE(s->IsSaved());
+    EXPECT_EQ(Server.Column("SELECT sub_area FROM schedule_object_sub_area WHERE object_id = 40"),
+              QStringList{"north_team1"})
+        << "the stored rows stay";
 }
 
 } // namespace

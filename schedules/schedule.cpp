@@ -996,13 +996,11 @@ void TScheduleManager::LoadSchedules()
         return;
     FSchedulesState = lsLoading;
     try {
-        for (int i = FSchedules.Count() - 1; i >= 0; --i) {
-            TSchedule *s = FSchedules.GetSchedule(i);
-            if (TScheduleArea *group = FAreas.FindArea(s->OrgArea()))
-                group->Remove(s);
-            delete s;
-        }
-        FSchedules.Clear();
+        // Each manager loads once: what the list holds already was added to it (AddSchedule) and
+        // stays, also when the server has it by now.
+        QSet<const TRQObject *> kept;
+        for (int i = 0; i < FSchedules.Count(); ++i)
+            kept << FSchedules.GetRQObject(i);
         const TRowSet rows = CallRows(QStringLiteral("RQGetSchedules_4"), {});
         const int cId = rows.Column(QStringLiteral("schedule_id"));
         const int cName = rows.Column(QStringLiteral("schedule_name"));
@@ -1016,6 +1014,8 @@ void TScheduleManager::LoadSchedules()
             const int id = int(rows.Int(r, cId));
             TRQObject *area = RowArea(rows.Str(r, cArea).trimmed());
             current = ObjectOfRow<TSchedule>(FSchedules, id, previous, current);
+            if (kept.contains(current))
+                continue;
             if (!current) {
                 current = new TSchedule(this, id, rows.Str(r, cName), area);
                 current->FDescription = rows.Str(r, cDescription).trimmed();
@@ -1029,6 +1029,8 @@ void TScheduleManager::LoadSchedules()
         }
         for (int i = 0; i < FSchedules.Count(); ++i) {
             TSchedule *s = FSchedules.GetSchedule(i);
+            if (kept.contains(s))
+                continue;
             ApplyEditability(s);
             s->SetSaved(); // also takes the sub areas as the loaded ones
         }
@@ -1045,13 +1047,9 @@ void TScheduleManager::LoadTemplateDays()
         return;
     FTemplateDaysState = lsLoading;
     try {
-        for (int i = FTemplateDays.Count() - 1; i >= 0; --i) {
-            TTemplateDay *t = FTemplateDays.GetTemplate(i);
-            if (TScheduleArea *group = FAreas.FindArea(t->OrgArea()))
-                group->Remove(t);
-            delete t;
-        }
-        FTemplateDays.Clear();
+        QSet<const TRQObject *> kept;
+        for (int i = 0; i < FTemplateDays.Count(); ++i)
+            kept << FTemplateDays.GetRQObject(i);
         const TRowSet rows = CallRows(QStringLiteral("RQGetTemplateDays_4"), {});
         const int cId = rows.Column(QStringLiteral("template_day_id"));
         const int cName = rows.Column(QStringLiteral("template_day_name"));
@@ -1063,6 +1061,8 @@ void TScheduleManager::LoadTemplateDays()
             const int id = int(rows.Int(r, cId));
             TRQObject *area = RowArea(rows.Str(r, cArea).trimmed());
             current = ObjectOfRow<TTemplateDay>(FTemplateDays, id, previous, current);
+            if (kept.contains(current))
+                continue;
             if (!current) {
                 current = new TTemplateDay(this, id, rows.Str(r, cName), area);
                 AddTemplateDay(current);
@@ -1074,6 +1074,8 @@ void TScheduleManager::LoadTemplateDays()
         }
         for (int i = 0; i < FTemplateDays.Count(); ++i) {
             TTemplateDay *t = FTemplateDays.GetTemplate(i);
+            if (kept.contains(t))
+                continue;
             ApplyEditability(t);
             t->SetSaved();
         }
@@ -1105,8 +1107,9 @@ void TScheduleManager::LoadExceptionDates()
             const int id = int(rows.Int(r, cSchedule));
             if (id != previous || !schedule) {
                 schedule = ObjectOfRow<TSchedule>(FSchedules, id, previous, schedule);
-                if (schedule && schedule->IsSaved() && !wereSaved.contains(schedule)) {
-                    wereSaved << schedule;
+                if (schedule) {
+                    if (schedule->IsSaved() && !wereSaved.contains(schedule))
+                        wereSaved << schedule;
                     schedule->GetUsableTemplateDays();
                 }
             }

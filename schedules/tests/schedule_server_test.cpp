@@ -511,4 +511,66 @@ TEST_F(ScheduleServer, UsableTemplateDaysAndReferences)
     EXPECT_EQ(s->GetReferences().Count(), 2) << "refilled, not added to";
 }
 
+TEST_F(ScheduleServer, TemplateDayInsertAreasAndDeletes)
+{
+    SeedStored(Server.Host());
+    TScheduleManager manager;
+    TSchedule *hotline = ScheduleNamed(manager, QStringLiteral("Hotline"));
+    ASSERT_NE(hotline, nullptr);
+
+    // A new template day: its insert, then the sub areas and the span in a follow-up.
+    auto *late = new TTemplateDay(&manager, 0, QStringLiteral("Late"), North);
+    manager.AddTemplateDay(late);
+    late->GetSubAreas().Add(North->FindSubArea(QStringLiteral("north_team1")));
+    late->GetDay(0)->SetInterval(true, 18 / 24.0, 1.0);
+    Server.Gateway().ClearRequests();
+    late->SaveToDB();
+    EXPECT_EQ(Server.Requests(),
+              (QStringList{"v1/batch: RQInsTemplateDays_3",
+                           "v1/batch: RQSetSubAreas_2, RQDelTdOpeningTimes_2, RQInsTdOpeningTimes_2",
+                           "v2/bundle: AdminLogAdd2"}));
+    EXPECT_TRUE(late->IsSaved());
+    const QVariantMap p{{"id", late->DBName()}};
+    EXPECT_EQ(
+        Server.Column(
+            "SELECT opening_time || '-' || closing_time FROM td_opening_time WHERE template_day_id = :id", p),
+        QStringList{"18:00-24:00"});
+    EXPECT_EQ(
+        Server.Column(
+            "SELECT sub_area FROM schedule_object_sub_area WHERE object_type = 2 AND object_id = :id", p),
+        QStringList{"north_team1"});
+    EXPECT_TRUE(hotline->GetUsableTemplateDays().Contains(late)) << "shares the schedule's sub area";
+
+    // An exception date pointed to the new template day: users follow, the row is replaced.
+    hotline->GetExceptionDates();
+    TExceptionDay *eve = hotline->FindExceptionDate(EncodeDate(2026, 12, 24));
+    TTemplateDay *shortDay = TemplateNamed(manager, QStringLiteral("Short"));
+    ASSERT_TRUE(eve && shortDay);
+    EXPECT_TRUE(shortDay->FUsers.Contains(eve));
+    eve->SetTemplateDay(late);
+    EXPECT_FALSE(shortDay->FUsers.Contains(eve));
+    EXPECT_TRUE(late->FUsers.Contains(eve));
+    EXPECT_TRUE(hotline->IsChildChanged());
+    hotline->SaveExceptionDates();
+    EXPECT_EQ(Server.Column("SELECT template_day_id FROM exception_date WHERE schedule_id = 40 AND "
+                            "exception_date = '2026-12-24'"),
+              QStringList{late->DBName()});
+
+    // Moved to another area: its manager's groups follow.
+    TOrgArea *south = Session.FindArea(QStringLiteral("sou"));
+    hotline->SetOrgArea(south);
+    EXPECT_EQ(manager.SchedulesOfArea(North).Count(), 0);
+    EXPECT_EQ(manager.SchedulesOfArea(south).Count(), 1);
+
+    // Deleted, also when the server has it no more; dropped from the manager afterwards.
+    Server.Host().Exec("DELETE FROM schedule WHERE schedule_id = 40");
+    hotline->SetDeleted();
+    hotline->SaveToDB();
+    EXPECT_TRUE(hotline->IsRemoved()) << "140261 counts as deleted";
+    manager.DropRemovedSchedules();
+    EXPECT_EQ(manager.GetSchedules().Count(), 0);
+    EXPECT_EQ(manager.SchedulesOfArea(south).Count(), 0);
+    EXPECT_EQ(late->FUsers.Count(), 0) << "the freed schedule's dates left their template day";
+}
+
 } // namespace

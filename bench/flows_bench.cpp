@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     SetVQConnection(conn.get());
     TSpHost &host = bed.Host();
     host.Exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1098) "
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1093) "
                        "INSERT INTO dialog_flow (dialog_flow_id, dialog_flow_name, description, "
                        "dialog_flow_type_id, dialog_template_id) SELECT i, 'Flow ' || i, 'Bench flow', 2, 3 "
                        "FROM n"));
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         host.Query(QStringLiteral("SELECT COUNT(*) FROM dialog_flow")).first().first().toInt();
     const QVariantList key = {QStringLiteral("DialogFlowId"), 2000, QStringLiteral("DialogObjectId"), 0};
 
-    // Flows.
+    // Flows: the fixture's five, 994 more and the large one.
     int flowsRead = 0;
     const double flows = Best(rounds, [&] {
         std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));

@@ -121,7 +121,7 @@ void TDialogFlow::LoadObjects()
         ReadObjects(RowsOf(reply));
 }
 
-void TDialogFlow::ReadObjects(const TRowSet &Rows)
+void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
 {
     if (!FObjects)
         FObjects = new TFlowObjectList();
@@ -129,7 +129,9 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows)
     if (!Rows.HasRows() || !MapAll(Rows, ObjectColumns, c))
         return;
     const int flowCol = Rows.Column(QStringLiteral("dialog_flow_id"));
-    for (int r = 0; r < Rows.RowCount(); ++r) {
+    const int count = RowsOfFlow ? int(RowsOfFlow->size()) : Rows.RowCount();
+    for (int i = 0; i < count; ++i) {
+        const int r = RowsOfFlow ? RowsOfFlow->at(i) : i;
         if (flowCol >= 0 && Rows.Int(r, flowCol) != Id())
             continue;
         TFlowObject *o = CreateFlowObject(int(Rows.Int(r, c[ocId])), int(Rows.Int(r, c[ocType])),
@@ -343,10 +345,16 @@ void TDialogFlowList::ReadAllObjects(IBatchCall &Call)
     const int flowCol = rows.Column(QStringLiteral("dialog_flow_id"));
     if (!rows.HasRows() || flowCol < 0 || !MapAll(rows, ObjectColumns, c))
         return;
+    QHash<int, QList<int>> rowsByFlow;
+    for (int r = 0; r < rows.RowCount(); ++r)
+        rowsByFlow[int(rows.Int(r, flowCol))].append(r);
     for (int i = 0; i < Count(); ++i) {
         TDialogFlow *flow = GetItem(i);
-        if (!flow->ObjectsLoaded())
-            flow->ReadObjects(rows);
+        if (!flow->ObjectsLoaded()) {
+            const QList<int> none;
+            const auto it = rowsByFlow.constFind(flow->Id());
+            flow->ReadObjects(rows, it != rowsByFlow.constEnd() ? &*it : &none);
+        }
     }
 }
 

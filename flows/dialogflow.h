@@ -47,8 +47,8 @@ public:
     TFlowObjectList *GetObjects();
     void LoadObjects();
     // Objects of this flow from rows of RQGetDialogObjects_4 (only rows of this flow when a
-    // dialog_flow_id column is present); creates the list.
-    void ReadObjects(const TRowSet &Rows);
+    // dialog_flow_id column is present; only the rows RowsOfFlow names when given); creates the list.
+    void ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow = nullptr);
     TFlowObject *CreateFlowObject(int Id, int TypeId, const QString &TypeName);
     // The first id above After's (above 0 without After) that no object of the flow has.
     int NextFreeObjectId(const TFlowObject *After);

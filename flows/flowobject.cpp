@@ -423,10 +423,14 @@ bool TFlowObject::CanAddOutlets() const
 TOutletList *TFlowObject::GetOutlets()
 {
     if (!FOutlets) {
-        if (IsNew())
+        if (IsNew()) {
             CreateDefaultOutlets(true);
-        else
+        } else {
+            // A read on first use keeps a change made before it (the read marks the object saved).
+            const TStatus before = Status();
             LoadOutlets(nullptr);
+            KeepStatus(before);
+        }
     }
     return FOutlets;
 }
@@ -515,8 +519,19 @@ void TFlowObject::EnsureTimers()
         FTimers = new TCronList();
         FTimers->SetOwner(this);
     }
-    if (!IsNew())
+    if (!IsNew()) {
+        const TStatus before = Status();
         LoadTimers(nullptr);
+        KeepStatus(before);
+    }
+}
+
+void TFlowObject::KeepStatus(TStatus Before)
+{
+    if (Before == TStatus())
+        SetSaved();
+    else
+        SetState(Before);
 }
 
 void TFlowObject::CollectTimers(TRQObject *Outlet, int ActionType, TCronList *List)

@@ -224,6 +224,8 @@ protected:
     // An entry at the end of the batch that settles the object once the calls before it completed.
     void AddSettleMarker(IBatchCallList *Batch);
     void SetFlagsFromRow(bool HasAccessNumbers, bool HasAssignments, bool HasCron, bool IvrStatistics);
+    // After a read on first use: the status the object had before it (saved when it had none).
+    void KeepStatus(TStatus Before);
 
 private:
     friend class TDialogFlow;

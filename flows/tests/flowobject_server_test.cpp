@@ -424,3 +424,25 @@ TEST_F(FlowObjectTest, ARefusedTimerKeepsItsChangeAndLogsNothing)
                                {{QStringLiteral("id"), timer->Id()}}),
               QStringLiteral("7"));
 }
+
+TEST_F(FlowObjectTest, AReadOnFirstUseKeepsAChangeMadeBeforeIt)
+{
+    TFlowObject &query = Bed.Object(1, 13);
+    query.SetDescription(QStringLiteral("Edited first"));
+    EXPECT_EQ(query.GetOutlets()->Count(), 2);
+    EXPECT_TRUE(query.IsSelfChanged());
+
+    TFlowObject &menu = Bed.Object(1, 9);
+    TOutlet *added = TOutlet::CreateById(3, QStringLiteral("Billing"));
+    added->SetOwner(&menu);
+    menu.GetOutlets()->Add(added);
+    EXPECT_TRUE(menu.IsChildChanged());
+    EXPECT_EQ(menu.GetOutlets()->GetItem(0)->GetTimers()->Count(), 2);
+    EXPECT_TRUE(menu.IsChildChanged());
+    menu.SaveToDB();
+    EXPECT_TRUE(menu.IsSaved());
+    EXPECT_EQ(
+        Bed.Server.Count(QStringLiteral("SELECT COUNT(*) FROM object_outlet WHERE dialog_flow_id = 1 AND "
+                                        "dialog_object_id = 9 AND object_outlet_id = 3")),
+        1);
+}

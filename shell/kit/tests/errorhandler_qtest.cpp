@@ -172,8 +172,12 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("<Description>: Stack trace:")), qPrintable(log));
         // The trace starts at the throwing function, named with its file and
         // line, and every line of it is in the entry, in order.
-        const QRegularExpression thrower(QStringLiteral(
-            R"(Stack trace:kit_tests_errorhandler_qtest: (?:\(anonymous namespace\)::)?ThrowTheTestException\(int\) in \S*errorhandler_qtest\.cpp \(Line \d+\))"));
+        // Each frame is named with its module first: this program.
+        const QString program = QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1);
+        const QRegularExpression thrower(
+            QStringLiteral("Stack trace:") + QRegularExpression::escape(program) +
+            QStringLiteral(
+                R"(: (?:\(anonymous namespace\)::)?ThrowTheTestException\(int\) in \S*errorhandler_qtest\.cpp \(Line \d+\))"));
         QVERIFY2(thrower.match(log).hasMatch(), qPrintable(log));
         QVERIFY(!FLastTrace.isEmpty());
         qsizetype at = log.indexOf(QStringLiteral("Stack trace:"));

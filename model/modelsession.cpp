@@ -19,7 +19,7 @@ TModelSession *&Installed()
     return session;
 }
 
-const QString Module = QStringLiteral("TModelSession");
+const QString ModelSessionModule = QStringLiteral("TModelSession");
 
 } // namespace
 
@@ -81,7 +81,7 @@ QString TModelSession::WorkPlaceId() const
 
 QString TModelSession::EncryptWithServerKey(const QString &) const
 {
-    throw ERQException(Module, QStringLiteral("EncryptWithServerKey"),
+    throw ERQException(ModelSessionModule, QStringLiteral("EncryptWithServerKey"),
                        QStringLiteral("No server key to encrypt with."));
 }
 
@@ -115,7 +115,7 @@ void TModelSession::AddAdminLog(TRQObject *Obj, const QString &OrgName, bool Req
     if (TVQConnection *c = VQConnection())
         c->AddAdminLog(Obj, OrgName, RequiredTicket, Name, GuiDescription, Operation, Category, ClassName);
     else
-        LogError(Module, QStringLiteral("AddAdminLog"), QStringLiteral("No REST connection; entry dropped."),
+        LogError(ModelSessionModule, QStringLiteral("AddAdminLog"), QStringLiteral("No REST connection; entry dropped."),
                  {Operation, ClassName, Name});
 }
 
@@ -124,14 +124,14 @@ int TModelSession::CallSPOut(const QString &SPName, const QVariantList &InParams
 {
     TVQConnection *c = VQConnection();
     if (!c)
-        throw ERQException(Module, QStringLiteral("CallSPOut"),
+        throw ERQException(ModelSessionModule, QStringLiteral("CallSPOut"),
                            QStringLiteral("%1: No REST connection.").arg(SPName));
     return c->CallSPOut(SPName, InParams, QString(), BatchCallOptionOwnFailure, Reply, OutParams);
 }
 
 int TModelSession::AppServerCall(const QString &Method, QVariantList &)
 {
-    throw ERQException(Module, QStringLiteral("AppServerCall"),
+    throw ERQException(ModelSessionModule, QStringLiteral("AppServerCall"),
                        QStringLiteral("%1: No application server connection.").arg(Method));
 }
 
@@ -151,7 +151,7 @@ int TModelSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
 
 IProviderDataSet &TModelSession::DataSet(const QString &Name)
 {
-    throw ERQException(Module, QStringLiteral("DataSet"),
+    throw ERQException(ModelSessionModule, QStringLiteral("DataSet"),
                        QStringLiteral("%1: No application server connection.").arg(Name));
 }
 

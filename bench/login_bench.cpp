@@ -137,6 +137,13 @@ int main(int argc, char *argv[])
         clientSum += r.Client;
     }
     out << "log-in rounds: " << results.size() << '\n';
+    // What the gateway served in the last round, for a look at the REST round trips.
+    QStringList served;
+    const QList<TGatewayRequest> requests = servers.Gateway().Requests();
+    for (qsizetype i = std::max<qsizetype>(0, requests.size() - results.last().Rest); i < requests.size();
+         ++i)
+        served << requests.at(i).Procedures.join(QLatin1Char('+'));
+    out << "REST requests of the last round: " << served.join(QStringLiteral(", ")) << '\n';
     out << QString("median: wall %1 ms, client %2 ms, waiting %3 ms\n")
                .arg(QString::number(median.Wall, 'f', 1), QString::number(median.Client, 'f', 1),
                     QString::number(median.Wall - median.Client, 'f', 1));

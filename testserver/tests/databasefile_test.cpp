@@ -83,7 +83,7 @@ TEST_F(DatabaseFile, CallsSurviveTheNextStartAndTheSeedGoesInOnce)
     EXPECT_TRUE(memory.DatabaseFile().isEmpty());
     EXPECT_EQ(
         memory.Call(FileCall("ParamSet", {{"param_name", "Greeting"}, {"param_value", "mine"}}), FileAdmin).Code, 0);
-    EXPECT_EQ(Param(fresh, "Greeting"), QStringLiteral("Hello"));
+    EXPECT_EQ(FileParam(fresh, "Greeting"), QStringLiteral("Hello"));
 }
 
 // A catalogue that grew between two starts brings its new statements into the kept database; one

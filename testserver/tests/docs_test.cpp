@@ -17,7 +17,7 @@
 
 namespace {
 
-QDir SourceRoot()
+QDir DocsSourceRoot()
 {
     const QString root = qEnvironmentVariable("QUOR_TEST_SOURCE_DIR");
     return QDir(root.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."))
@@ -27,7 +27,7 @@ QDir SourceRoot()
 // The first JSON block of the document.
 QByteArray ExampleCatalogue()
 {
-    QFile doc(SourceRoot().filePath(QStringLiteral("docs/testserver.md")));
+    QFile doc(DocsSourceRoot().filePath(QStringLiteral("docs/testserver.md")));
     if (!doc.open(QIODevice::ReadOnly))
         return {};
     const QByteArray text = doc.readAll();
@@ -62,7 +62,7 @@ protected:
 TEST_F(DocsExample, PassesTheCatalogueCheck)
 {
     QStringList files;
-    const QDir dir(SourceRoot().filePath(QStringLiteral("testserver/catalogue")));
+    const QDir dir(DocsSourceRoot().filePath(QStringLiteral("testserver/catalogue")));
     for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
         files << dir.filePath(name);
     files << Path;

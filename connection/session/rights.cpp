@@ -335,7 +335,7 @@ TAppSrvConn &TSessionRights::ConnectedAppSrv(const QString &function, const QStr
 {
     TAppSrvConn *conn = AppSrv();
     if (!conn || !conn->IsConnected())
-        throw ERQException(Module, function,
+        throw ERQException(RightsModule, function,
                            QStringLiteral("%1: No application server connection.").arg(what));
     return *conn;
 }

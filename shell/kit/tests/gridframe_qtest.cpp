@@ -401,8 +401,8 @@ void GridFrameTest::endUpdateReturnsToTheRememberedObjectItself()
 void GridFrameTest::endUpdateFindsTheRememberedKeyNameAmongNewObjects()
 {
     TRQGridFrame f;
-    TObjects objs;
-    Fill(f, objs, 3);
+    TFrameObjects objs;
+    FillFrame(f, objs, 3);
     f.SelectRow(2);
     QCOMPARE(f.RQObject()->DBName(), QStringLiteral("o2"));
     // The objects are read anew (other instances), and one more comes first.
@@ -418,9 +418,9 @@ void GridFrameTest::endUpdateFindsTheRememberedKeyNameAmongNewObjects()
 void GridFrameTest::theBlankRowIsJudgedByItsContent()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetEmptyEnding(true);
-    const std::vector<TRQObject *> o = Fill(f, objs, 2);
+    const std::vector<TRQObject *> o = FillFrame(f, objs, 2);
     QCOMPARE(f.RowCount(), 4);
     // Nothing moves below the blank row, and the blank row itself does not move.
     f.MoveRow(2, 3);
@@ -440,7 +440,7 @@ void GridFrameTest::theBlankRowIsJudgedByItsContent()
 void GridFrameTest::aRowsCellsTakeTheirExactSize()
 {
     TRQGridFrame f;
-    TObjects objs;
+    TFrameObjects objs;
     f.SetColCount(10);
     for (int col : {0, 9, 4}) {
         const int row = f.AddRow(objs.Make(QStringLiteral("o%1").arg(col)));
@@ -455,8 +455,8 @@ void GridFrameTest::aRowsCellsTakeTheirExactSize()
 void GridFrameTest::partZeroNamesReachTheFrame()
 {
     TRQGridFrame f;
-    TObjects objs;
-    Fill(f, objs, 2);
+    TFrameObjects objs;
+    FillFrame(f, objs, 2);
     f.SelectCell(1, 2);
     QCOMPARE(f.Row(), 2);
     QCOMPARE(f.Col(), 1);

@@ -132,6 +132,11 @@ TEST(IvrCatalogue, AParameterOfTheWrongKindIsRefused)
                                           QStringLiteral("IsHidden"), 0},
                                          QString(), BatchCallOptionOwnFailure, {}, reply),
               0);
+    // The host notes the call as malformed, naming the parameter.
+    const QList<TSpMalformedCall> malformed = server.Host().MalformedCalls();
+    ASSERT_EQ(malformed.size(), 1);
+    EXPECT_EQ(malformed.first().Parameter, QStringLiteral("DialogFlowId"));
+    server.Host().ClearMalformedCalls();
 }
 
 class UsageListTest : public ::testing::Test

@@ -46,6 +46,7 @@ TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) :
     FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
     LoadOnce(FHost, QStringLiteral("model"), QStringLiteral(":/fixturecat/model.json"));
     LoadOnce(FHost, QStringLiteral("groups"), QStringLiteral(":/fixturecat/groups.json"));
+    LoadOnce(FHost, QStringLiteral("queues"), QStringLiteral(":/fixturecat/queues.json"));
     LoadOnce(FHost, QStringLiteral("fixture_session"), QStringLiteral(":/fixturecat/fixture_session.json"));
     TAppServerFrontEnd::LoadRightsCatalogue(FHost);
     FCertificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));

@@ -40,7 +40,8 @@ QString ModelCataloguePath(const QString &FileName)
 {
     const QByteArray root = qgetenv("QUOR_TEST_SOURCE_DIR");
     if (!root.isEmpty())
-        return QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("testserver/catalogue/") + FileName);
+        return QDir(QString::fromLocal8Bit(root))
+            .filePath(QStringLiteral("testserver/catalogue/") + FileName);
     return QFileInfo(QStringLiteral(__FILE__))
         .dir()
         .filePath(QStringLiteral("../../testserver/catalogue/") + FileName);
@@ -53,7 +54,8 @@ TModelServer::TModelServer()
         return;
     }
     FAppServer = std::make_unique<TAppServerFrontEnd>(FBed.Host());
-    for (const QString &name : {QStringLiteral("model.json"), QStringLiteral("groups.json")}) {
+    for (const QString &name :
+         {QStringLiteral("model.json"), QStringLiteral("groups.json"), QStringLiteral("queues.json")}) {
         if (!FBed.Host().LoadCatalogue(ModelCataloguePath(name), &FError))
             return;
     }

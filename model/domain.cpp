@@ -9,6 +9,8 @@
 #include "orgarea.h"
 #include "services.h"
 
+#include <QJsonArray>
+
 #include <QDebug>
 
 namespace {
@@ -334,6 +336,25 @@ QString TDomain::SaveSubAreasToDB()
     FSubAreas.SettleAll();
     FConnectMessages.clear();
     return lines.join(QStringLiteral("\r\n"));
+}
+
+bool TDomain::NameIsInDB()
+{
+    TAppSrvArgs args{static_cast<TOrgArea *>(OrgArea()) ? OrgArea()->DBName() : QString(),
+                     TAppSrvArg::Ref(DBName()), TAppSrvArg::Ref(GuiName()), QStringLiteral("domain"),
+                     TAppSrvArg::Ref(0)};
+    int code = 0;
+    try {
+        code = ModelSession().AppServerInvoke(QStringLiteral("AObjectCheckExistance"), args);
+    } catch (const ERQException &ex) {
+        throw ERQDatabaseException(-1, ex.Message(), ClassName(), QStringLiteral("NameIsInDB"),
+                                   QStringLiteral("AObjectCheckExistance"), DBName(), this);
+    }
+    if (code != 0)
+        throw ERQDatabaseException(code, QStringLiteral("AObjectCheckExistance failed"), ClassName(),
+                                   QStringLiteral("NameIsInDB"), QStringLiteral("AObjectCheckExistance"),
+                                   DBName(), this);
+    return args.at(4).Value.toInt() > 0;
 }
 
 bool TDomain::IsIncomingCall() const
@@ -932,4 +953,148 @@ void TDomainList::BatchSaveToDB(IBatchCallList *Batch)
         own->Execute(bmBundle, true);
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SetAppendedSet(nullptr);
+}
+
+// ---- Dynamic queues -----------------------------------------------------------------------------------
+
+TDynamicDomain *TDynamicDomain::CreateFromDataSet(const TRowSet &Rows, int Row, TService *Service)
+{
+    auto *d = new TDynamicDomain(Rows.Str(Row, Rows.Column(QStringLiteral("domain_name"))), nullptr,
+                                 Rows.Str(Row, Rows.Column(QStringLiteral("gui_description"))), false);
+    d->ReadBaseFields(Rows, Row);
+    d->FService = Service;
+    d->FAgentAlg = QStringLiteral("none");
+    d->FDynamicDomain = Rows.Str(Row, Rows.Column(QStringLiteral("dynamic_domain")));
+    d->SetSaved();
+    return d;
+}
+
+void TDynamicDomain::BatchMod(IBatchCallList *Batch)
+{
+    if (!IsChanged())
+        return;
+    Batch->AddCall(
+        QStringLiteral("DomainChange"),
+        {QStringLiteral("domain_name"),
+         DBName(),
+         QStringLiteral("skill_comb"),
+         GetSkillCombText(),
+         QStringLiteral("sort_alg"),
+         FSortAlg,
+         QStringLiteral("agent_alg"),
+         FAgentAlg,
+         QStringLiteral("gui_description"),
+         GuiName(),
+         QStringLiteral("prio"),
+         GetPrio(),
+         QStringLiteral("threshold1"),
+         FThreshold1,
+         QStringLiteral("threshold2"),
+         FThreshold2,
+         QStringLiteral("announce_type"),
+         AnnounceTypeText(),
+         QStringLiteral("weight_factor"),
+         FWeightFactor,
+         QStringLiteral("inquiry_info_text"),
+         QString(),
+         QStringLiteral("inquiry_show"),
+         1,
+         QStringLiteral("collaborating_domain_name"),
+         QString(),
+         QStringLiteral("max_queued"),
+         0,
+         QStringLiteral("dialer_borrow_threshold"),
+         -1,
+         QStringLiteral("dialer_return_threshold"),
+         0,
+         QStringLiteral("errand_id"),
+         QString(),
+         QStringLiteral("display_number_type"),
+         0,
+         QStringLiteral("display_number_id"),
+         0},
+        QString(), 0, [this](IBatchCall &Call) { BatchModDone(Call); }, this);
+}
+
+TDynamicDomainList::TDynamicDomainList()
+    : FServices(
+          TServicesList::CreateFromDB(ModelSession().DataSet(QStringLiteral("cdsServiceGetAll")), false))
+{
+    SetSorted(false);
+    SetOwnsObjects(true);
+    CreateFromDB();
+}
+
+TDynamicDomainList::~TDynamicDomainList()
+{
+    FreeObjects();
+    if (FServices)
+        FServices->FreeObjects();
+}
+
+void TDynamicDomainList::CreateFromDB()
+{
+    FreeObjects();
+    Clear();
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsDomainGetDynamic"));
+    OpenCds(ds, TCdsCaller("TDynamicDomainList"), QStringLiteral("CreateFromDB"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser()});
+    static const QStringList names{QStringLiteral("domain_name"),
+                                   QStringLiteral("gui_description"),
+                                   QStringLiteral("announce_type"),
+                                   QStringLiteral("prio"),
+                                   QStringLiteral("sort_alg"),
+                                   QStringLiteral("threshold1"),
+                                   QStringLiteral("threshold2"),
+                                   QStringLiteral("weight_factor"),
+                                   QStringLiteral("contact_source_type"),
+                                   QStringLiteral("media"),
+                                   QStringLiteral("direction"),
+                                   QStringLiteral("distribution"),
+                                   QStringLiteral("dynamic_domain")};
+    QJsonArray columns;
+    for (const QString &n : names)
+        columns.append(n);
+    QJsonArray rows;
+    for (; !ds.Eof(); ds.Next()) {
+        QJsonArray row;
+        for (const QString &n : names)
+            row.append(ds.HasField(n) ? QJsonValue::fromVariant(ds.FieldValue(n)) : QJsonValue());
+        rows.append(row);
+    }
+    ds.Close();
+    const TRowSet set(true, columns, rows);
+    for (int r = 0; r < set.RowCount(); ++r) {
+        TService *service = FServices->FindByNames(set.Str(r, set.Column(QStringLiteral("media"))),
+                                                   set.Str(r, set.Column(QStringLiteral("direction"))),
+                                                   set.Str(r, set.Column(QStringLiteral("distribution"))));
+        if (service)
+            Add(TDynamicDomain::CreateFromDataSet(set, r, service));
+    }
+    SetAllSaved();
+}
+
+namespace {
+
+QStringList AlgNames(const QString &DataSet, const QString &Column)
+{
+    IProviderDataSet &ds = ModelSession().DataSet(DataSet);
+    OpenCds(ds, TCdsCaller(DataSet), QStringLiteral("CreateFromDB"), QString(), {});
+    QStringList names;
+    for (; !ds.Eof(); ds.Next())
+        names << FieldStrDef(ds, Column, QString());
+    ds.Close();
+    return names;
+}
+
+} // namespace
+
+QStringList DomainSortAlgNames()
+{
+    return AlgNames(QStringLiteral("cdsGetAllTypeSortAlg"), QStringLiteral("sort_alg"));
+}
+
+QStringList DomainAgentAlgNames()
+{
+    return AlgNames(QStringLiteral("cdsGetAllTypeAgentAlg"), QStringLiteral("agent_alg"));
 }

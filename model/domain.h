@@ -144,6 +144,10 @@ public:
     // Writes the changed sub-area connections in one transaction; tolerated failures as lines.
     QString SaveSubAreasToDB();
 
+    // AObjectCheckExistance: a queue of this key name or display name exists (the server may give both
+    // back); raises ERQDatabaseException (operation "NameIsInDB") on failure.
+    bool NameIsInDB();
+
     bool IsIncomingCall() const;
     bool IsOutgoingCall() const;
     bool UsesCollaboratingDomain() const;
@@ -274,3 +278,38 @@ private:
     std::unique_ptr<TGroupSkillList> FSkillComb;
     QString FReadError;
 };
+
+class TDynamicDomain : public TDomainBase
+{
+public:
+    using TDomainBase::TDomainBase;
+    // The base fields of the row, the service, agent algorithm "none" and dynamic_domain.
+    static TDynamicDomain *CreateFromDataSet(const TRowSet &Rows, int Row, TService *Service);
+    QString DynamicDomain() const { return FDynamicDomain; }
+    // DomainChange with the fixed values of a dynamic queue; nothing when the queue is unchanged.
+    void BatchMod(IBatchCallList *Batch) override;
+    void SetService(TService *Service) { FService = Service; }
+
+private:
+    QString FDynamicDomain;
+};
+
+class TDynamicDomainList : public TRQObjectList
+{
+public:
+    // Services from the server (without inquiry), then CreateFromDB.
+    TDynamicDomainList();
+    ~TDynamicDomainList() override;
+    TDynamicDomainList(const TDynamicDomainList &) = delete;
+    TDynamicDomainList &operator=(const TDynamicDomainList &) = delete;
+    TDynamicDomain *GetItem(int Index) const { return static_cast<TDynamicDomain *>(GetRQObject(Index)); }
+    // Frees the queues and reads them again (ADomainGetDynamic); rows of unknown services are skipped.
+    void CreateFromDB();
+
+private:
+    std::unique_ptr<TServicesList> FServices;
+};
+
+// The names of the sort (agent-selection) algorithms (AGetAllTypeSortAlg, AGetAllTypeAgentAlg).
+QStringList DomainSortAlgNames();
+QStringList DomainAgentAlgNames();

@@ -369,4 +369,40 @@ TEST_F(DomainServer, DomainGetWithoutAColumnLeavesTheListEmpty)
     EXPECT_TRUE(List->ReadError().contains("errand_id")) << List->ReadError().toStdString();
 }
 
+TEST_F(DomainServer, NameIsInDBByKeyAndByDisplayName)
+{
+    struct TCase
+    {
+        QString Key, Gui;
+        bool InDB;
+    };
+    for (const TCase &c : QList<TCase>{{"nmail", "", true},
+                                       {"", "North chat", true},
+                                       {"nothere", "Not there", false},
+                                       {"nothere", "North mail", true}}) {
+        TDomain d(c.Key, North.get(), c.Gui);
+        EXPECT_EQ(d.NameIsInDB(), c.InDB) << c.Key.toStdString() << "/" << c.Gui.toStdString();
+    }
+}
+
+TEST_F(DomainServer, DynamicQueuesAndAlgorithmNames)
+{
+    TDynamicDomainList list;
+    ASSERT_EQ(list.Count(), 2);
+    TDynamicDomain *call = list.GetItem(0);
+    EXPECT_EQ(call->DBName(), "dyn_call");
+    EXPECT_EQ(call->DynamicDomain(), "dyncall");
+    auto batch = NewBatchCallList();
+    call->BatchSaveToDB(batch.get());
+    EXPECT_EQ(batch->Count(), 0) << "an unchanged dynamic queue adds no call";
+    call->SetWeightFactor(12);
+    call->BatchSaveToDB(batch.get());
+    EXPECT_EQ(batch->Count(), 1);
+    batch->Execute(bmBundle, false);
+    EXPECT_TRUE(call->IsSaved());
+    EXPECT_EQ(Cell("SELECT weight_factor FROM dom_domain WHERE domain_name = 'dyn_call'"), "12");
+    EXPECT_EQ(DomainSortAlgNames(), QStringList({"fifo", "prio", "waittime"}));
+    EXPECT_EQ(DomainAgentAlgNames(), QStringList({"longestIdle", "none", "roundRobin"}));
+}
+
 } // namespace

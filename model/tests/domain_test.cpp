@@ -405,4 +405,75 @@ TEST_F(DomainServer, DynamicQueuesAndAlgorithmNames)
     EXPECT_EQ(DomainAgentAlgNames(), QStringList({"longestIdle", "none", "roundRobin"}));
 }
 
+TEST(DisplayNumberRules, NormalizeAndNames)
+{
+    struct TCase
+    {
+        QString Text, Normal;
+    };
+    for (const TCase &c :
+         QList<TCase>{{"+12 (0)3-456", "+1203456"}, {"0012+3", "00123"}, {"+", "+"}, {"", ""}, {"abc", ""}})
+        EXPECT_EQ(NormalizePhoneNumber(c.Text), c.Normal) << c.Text.toStdString();
+    EXPECT_TRUE(ContainsDigit("ab1"));
+    EXPECT_FALSE(ContainsDigit("abc"));
+    struct TName
+    {
+        QString Name, Err;
+    };
+    for (const TName &c : QList<TName>{{"+358 9 123", ""},
+                                       {"switchboard", "Telephone number cannot be empty"},
+                                       {"12\t34", "*"},
+                                       {QString(81, u'1'), "*"},
+                                       {QString(80, u'1'), ""}}) {
+        const QString name = c.Name;
+        QString err;
+        const bool ok = TANum::ValidGuiName(name, err);
+        EXPECT_EQ(ok, c.Err.isEmpty()) << c.Name.toStdString();
+        if (c.Err != "*") {
+            EXPECT_EQ(err, c.Err);
+        }
+    }
+    TANum n("", nullptr, "+358 9 1");
+    EXPECT_EQ(n.GetValue(), "+35891");
+    n.SetComment("+358 9 1");
+    EXPECT_EQ(n.GetDisplayText(), "+358 9 1") << "a comment equal to the number is shown once";
+    n.SetComment("Office");
+    EXPECT_EQ(n.GetDisplayText(), "+358 9 1 (Office)");
+    EXPECT_EQ(DisplayNumberTypeNames().value(2), "Hidden");
+}
+
+TEST_F(DomainServer, DisplayNumbersAddedChangedDeletedAndReadTwice)
+{
+    std::unique_ptr<TANumList> list(TANumList::Create(North.get()));
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_TRUE(list->FindById(1)->InUse());
+    EXPECT_FALSE(list->FindById(2)->InUse());
+    EXPECT_EQ(list->FindById(2)->GetDisplayText(), "+358 9 765 4321");
+
+    auto *added = new TANum(QString(), North.get(), "+358 40 111");
+    added->SetComment("Mobile");
+    list->Add(added);
+    added->BatchSaveToDB(nullptr);
+    EXPECT_TRUE(added->IsSaved());
+    EXPECT_GT(added->GetId(), 2) << "the identifier the server gave";
+    EXPECT_EQ(Cell(QString("SELECT display_number FROM dn_display_number WHERE display_number_id = %1")
+                       .arg(added->GetId())),
+              "+358 40 111");
+    added->SetGuiName("+358 40 222");
+    EXPECT_EQ(added->GetValue(), "+35840222");
+    added->BatchSaveToDB(nullptr);
+    EXPECT_EQ(Cell(QString("SELECT display_number FROM dn_display_number WHERE display_number_id = %1")
+                       .arg(added->GetId())),
+              "+358 40 222");
+    const int id = added->GetId();
+    added->SetDeleted();
+    added->BatchSaveToDB(nullptr);
+    EXPECT_EQ(Cell(QString("SELECT count(*) FROM dn_display_number WHERE display_number_id = %1").arg(id)),
+              "0");
+
+    list->LoadFromDB(North.get());
+    list->LoadFromDB(North.get());
+    EXPECT_EQ(list->Count(), 2) << "the second reading replaces the first";
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // pairing, and reading and saving against the test server.
 #include "base/exceptions.h"
 #include "base/textutils.h"
+#include "model/contactsourcetype.h"
 #include "model/displaynumber.h"
 #include "model/domain.h"
 #include "model/services.h"
@@ -474,6 +475,42 @@ TEST_F(DomainServer, DisplayNumbersAddedChangedDeletedAndReadTwice)
     list->LoadFromDB(North.get());
     list->LoadFromDB(North.get());
     EXPECT_EQ(list->Count(), 2) << "the second reading replaces the first";
+}
+
+TEST(ContactSourceTypes, FindInBothLists)
+{
+    TContactTypeList all;
+    std::unique_ptr<TContactTypeList> routed(TContactTypeList::CreateRouted());
+    ASSERT_EQ(all.Count(), 10);
+    ASSERT_EQ(routed->Count(), 4);
+    struct TCase
+    {
+        int Media, Direction;
+        QString All, Routed;
+    };
+    for (const TCase &c : QList<TCase>{{1, 1, "inbound", "ivr"},
+                                       {3, 1, "emailserver", "emailserver"},
+                                       {1, 3, "", ""},
+                                       {5, 1, "chat", "chat"},
+                                       {1, 2, "callback", "callback"}}) {
+        EXPECT_EQ(TRQObject::SafeDBName(all.Find(c.Media, c.Direction)), c.All)
+            << c.Media << "/" << c.Direction;
+        EXPECT_EQ(TRQObject::SafeDBName(routed->Find(c.Media, c.Direction)), c.Routed);
+    }
+    EXPECT_EQ(TRQObject::SafeDBName(all.FindByNames("chat", "incoming")), "chat");
+    EXPECT_EQ(TRQObject::SafeDBName(routed->FindByNames("email", "incoming")), "emailserver");
+    EXPECT_EQ(routed->GetItem(1)->DBName(), "chat") << "the routed list keeps its order";
+    EXPECT_EQ(all.GetItem(0)->GuiName(), "Callback") << "sorted by display text";
+    TContactSourceType odd("fax", "Fax");
+    EXPECT_EQ(odd.Media(), 0);
+    TContactSourceType copy;
+    copy.Assign(*all.Find(3, 1));
+    EXPECT_EQ(copy.GetMediaName(), "email");
+    EXPECT_EQ(copy.GetDirectionName(), "incoming");
+    const int before = all.Count();
+    auto duplicate = std::make_unique<TContactSourceType>("chat", "Chat");
+    EXPECT_ANY_THROW(all.Add(duplicate.get())) << "duplicates are refused";
+    EXPECT_EQ(all.Count(), before);
 }
 
 } // namespace

@@ -766,6 +766,41 @@ TDomainList *TDomainList::CreateForMedia(TOrgArea *OrgArea, const QString &Direc
     return list.release();
 }
 
+TDomainList *TDomainList::CreateForOrgAreas(const QList<TOrgArea *> &Areas)
+{
+    auto list = std::make_unique<TDomainList>();
+    list->GetServices();
+    for (TOrgArea *area : Areas) {
+        list->FOrgArea = area;
+        list->LoadFromDB();
+    }
+    list->FOrgArea = nullptr;
+    list->SetAllSaved();
+    return list.release();
+}
+
+TDomainList *TDomainList::CreateFromAgent(TRQObject *Agent)
+{
+    auto list = std::make_unique<TDomainList>();
+    if (!Agent)
+        return list.release();
+    list->FOrgArea = static_cast<TOrgArea *>(Agent->OrgArea());
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsDomainGetByAgent"));
+    OpenCds(ds, TCdsCaller(Module), QStringLiteral("CreateFromAgent"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent_name"),
+             Agent->DBName()});
+    for (; !ds.Eof(); ds.Next()) {
+        const QString key = FieldStrDef(ds, QStringLiteral("domain_name"), QString());
+        if (list->FindDomain(key))
+            continue;
+        list->Add(new TDomain(key, list->FOrgArea,
+                              FieldStrDef(ds, QStringLiteral("gui_description"), QString()), false));
+    }
+    ds.Close();
+    list->SetAllSaved();
+    return list.release();
+}
+
 void TDomainList::LoadForOrgArea(TOrgArea *OrgArea)
 {
     FreeDomains();
@@ -953,6 +988,17 @@ void TDomainList::BatchSaveToDB(IBatchCallList *Batch)
         own->Execute(bmBundle, true);
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SetAppendedSet(nullptr);
+}
+
+IProviderDataSet &GetDomainCDS(TOrgArea *OrgArea)
+{
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsDomainGet"));
+    OpenCds(ds, TCdsCaller(Module), QStringLiteral("GetDomainCDS"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+             OrgArea ? OrgArea->DBName() : QString(), QStringLiteral("subarea_name"), QVariant(),
+             QStringLiteral("area_filter"), QStringLiteral("filterByOrgAndAccess"),
+             QStringLiteral("get_deleted"), QStringLiteral("0")});
+    return ds;
 }
 
 // ---- Dynamic queues -----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
 #include "groupskill.h"
+#include "objectsubarealist.h"
 #include "relationlist.h"
 
 #include <QSet>
@@ -21,6 +22,7 @@
 
 #include <memory>
 
+class IProviderDataSet;
 class TOrgArea;
 class TRowSet;
 class TService;
@@ -39,7 +41,7 @@ int DomainContactSourceTypeFromName(const QString &Name);
 QString AnnounceTypeName(int Number);
 QString DomainContactSourceTypeName(int Number);
 
-class TBasicDomain : public TRQObject
+class TBasicDomain : public TRQObject, public IServiceOwner
 {
 public:
     TBasicDomain(const QString &Key = QString(), TOrgArea *OrgArea = nullptr,
@@ -80,7 +82,7 @@ public:
     int MaxThreshold() const;
 
     // The queue's service (not owned); may be null.
-    TService *Service() const { return FService; }
+    TService *Service() const override { return FService; }
     bool IsEmail() const;
     bool IsPull() const;
     // The service's icon; -1 without a service.
@@ -241,6 +243,10 @@ public:
     static TDomainList *CreateForOrgArea(TOrgArea *OrgArea);
     static TDomainList *CreateForMedia(TOrgArea *OrgArea, const QString &DirectionName,
                                        const QString &MediaName);
+    // The queues of each area in turn (services from the server); no current area afterwards.
+    static TDomainList *CreateForOrgAreas(const QList<TOrgArea *> &Areas);
+    // The queues the agent serves (ADomainGetByAgent), as plain queues with the defaults; the agent's area.
+    static TDomainList *CreateFromAgent(TRQObject *Agent);
 
     TOrgArea *OrgArea() const { return FOrgArea; }
     void SetOrgArea(TOrgArea *Area) { FOrgArea = Area; }
@@ -309,6 +315,9 @@ public:
 private:
     std::unique_ptr<TServicesList> FServices;
 };
+
+// The queues of an area as a provider dataset (ADomainGet) for the caller to read and close.
+IProviderDataSet &GetDomainCDS(TOrgArea *OrgArea);
 
 // The names of the sort (agent-selection) algorithms (AGetAllTypeSortAlg, AGetAllTypeAgentAlg).
 QStringList DomainSortAlgNames();

@@ -5,6 +5,7 @@
 #include "model/contactsourcetype.h"
 #include "model/displaynumber.h"
 #include "model/domain.h"
+#include "model/objectsubarealist.h"
 #include "model/services.h"
 #include "modeltestbed_helper.h"
 
@@ -511,6 +512,52 @@ TEST(ContactSourceTypes, FindInBothLists)
     auto duplicate = std::make_unique<TContactSourceType>("chat", "Chat");
     EXPECT_ANY_THROW(all.Add(duplicate.get())) << "duplicates are refused";
     EXPECT_EQ(all.Count(), before);
+}
+
+TEST_F(DomainServer, QueuesOfAnAgentOfSeveralAreasAndAsADataset)
+{
+    TRQObject agent(QString(), "agent1", North.get(), "Agent One", false);
+    std::unique_ptr<TDomainList> served(TDomainList::CreateFromAgent(&agent));
+    QStringList names;
+    for (TRQObject *o : *served)
+        names << o->DBName();
+    EXPECT_EQ(names, QStringList({"nin_sales", "nmail"}));
+    served->FreeObjects();
+
+    TOrgArea south("sou", "South", false);
+    std::unique_ptr<TDomainList> both(TDomainList::CreateForOrgAreas({North.get(), &south}));
+    EXPECT_EQ(both->Count(), 7);
+    EXPECT_EQ(both->OrgArea(), nullptr);
+    both->FreeObjects();
+
+    IProviderDataSet &ds = GetDomainCDS(North.get());
+    int rows = 0;
+    for (; !ds.Eof(); ds.Next())
+        ++rows;
+    ds.Close();
+    EXPECT_EQ(rows, 6);
+}
+
+TEST_F(DomainServer, ObjectSubAreaListSavesTheConnectionsOfItsOwner)
+{
+    Load();
+    TDomain *chat = List->FindDomain("nchat");
+    TObjectSubAreaList subs(chat, "domain");
+    subs.Entries().Add(North->GetSubArea(1));
+    subs.SaveAll2DB(true);
+    EXPECT_EQ(Cell("SELECT count(*) FROM subarea_object WHERE object_class_name = 'domain' AND object_name = "
+                   "'nchat' AND subarea_name = 'north_team2'"),
+              "1");
+    EXPECT_TRUE(subs.Entries().IsSaved());
+    ASSERT_EQ(Session.Logged.size(), 1);
+    subs.SaveAll2DB(true);
+    EXPECT_EQ(Session.Logged.size(), 1) << "nothing changed, nothing logged";
+    subs.Entries().Remove(North->GetSubArea(1));
+    subs.SaveAll2DB(true);
+    EXPECT_EQ(subs.Entries().Count(), 0);
+    EXPECT_EQ(Cell("SELECT count(*) FROM subarea_object WHERE object_class_name = 'domain' AND object_name = "
+                   "'nchat'"),
+              "0");
 }
 
 } // namespace

@@ -38,6 +38,9 @@ inline QString BatchModeText(TBatchMode mode)
 // Options of a call: the caller handles a failed result itself.
 constexpr quint8 BatchCallOptionOwnFailure = 4;
 
+// The result code of a call that was not executed (the batch stopped before it).
+constexpr qint32 BatchCallCodeNotRun = -2147483647;
+
 // One output parameter asked of a call: its name and its type text ("string", "INT").
 struct TDBParamDef
 {
@@ -104,6 +107,10 @@ public:
     // The transaction mode raises ERQDatabaseException on a failed call; a transport failure raises
     // ERQException; a batch without named calls sends nothing and returns 0.
     virtual int Execute(TBatchMode mode, bool busyCursor) = 0;
+
+    // The creator raises a failed call itself after Execute (RaiseFailedCall), so the batch shows no
+    // error box of its own for it; the failure is logged all the same.
+    virtual void SetFailureRaisedByCaller(bool Value) { (void)Value; }
 };
 
 // Where new batches come from. The REST road installs its maker after log-in; a program without that

@@ -20,6 +20,34 @@ QString DemangledClassName(const std::type_info &type)
     return QString::fromUtf8(type.name());
 }
 
+void RaiseFailedCall(const IBatchCallList &Batch, int BatchCode, const QString &Module,
+                     const QString &ProcName, TRQObject *Obj)
+{
+    const IBatchCall *failed = nullptr;
+    for (int i = 0; i < Batch.Count(); ++i) {
+        const IBatchCall *call = Batch.GetItem(i);
+        if (!call || call->Name().isEmpty() || call->Succeeded())
+            continue;
+        if (!failed)
+            failed = call; // the batch may not say which call stopped it
+        if (call->ResultCode() != BatchCallCodeNotRun) {
+            failed = call;
+            break;
+        }
+    }
+    if (!failed)
+        return;
+    int code = failed->ResultCode();
+    if (code == BatchCallCodeNotRun || code == 0)
+        code = BatchCode;
+    const QString text = failed->ErrorText();
+    if (text.isEmpty())
+        throw ERQDatabaseException::CreateByCode(code, Module, ProcName, failed->Name(), failed->Name(),
+                                                 failed->OwnerObject() ? failed->OwnerObject() : Obj);
+    throw ERQDatabaseException::CreateWithText(code, text, Module, ProcName, failed->Name(), failed->Name(),
+                                               failed->OwnerObject() ? failed->OwnerObject() : Obj);
+}
+
 TRQObject::TRQObject(const QString &Value, const QString &DBName, TRQObject *OrgArea, const QString &GuiName,
                      bool AsNew)
     : FDBName(DBName), FGuiName(GuiName), FOrgArea(OrgArea), FValue(Value)
@@ -312,8 +340,11 @@ void TRQObject::BatchSaveToDB(IBatchCallList *Batch)
         BatchMod(Batch);
         HookCompletion(*Batch, start, [this](IBatchCall &call) { BatchModDone(call); });
     }
-    if (own)
-        own->Execute(bmBundle, true);
+    if (own) {
+        own->SetFailureRaisedByCaller(true);
+        const int code = own->Execute(bmBundle, true);
+        RaiseFailedCall(*own, code, ClassName(), QStringLiteral("BatchSaveToDB"), this);
+    }
 }
 
 void TRQObject::AfterBatchSave(IBatchCall &Call)

@@ -30,6 +30,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TStatus)
 
 class TRQObject;
 
+// After a batch of the caller's own was executed (its completions ran): raises ERQDatabaseException
+// for the first call that failed, with its procedure, result code and fault text (BatchCode, the
+// batch's result, when the failed call has no code of its own); nothing when every call succeeded.
+// Module and ProcName name the operation that made the batch.
+void RaiseFailedCall(const IBatchCallList &Batch, int BatchCode, const QString &Module,
+                     const QString &ProcName, TRQObject *Obj);
+
 // The readable name of a C++ type ("TRQObject" for the class of that name).
 QString DemangledClassName(const std::type_info &type);
 
@@ -141,7 +148,9 @@ public:
     // --- Saving ---
     void SaveToDB() { SaveToDB(true); }
     virtual void SaveToDB(bool Reset);
-    // With a null batch a batch is made for this object alone and executed at once.
+    // With a null batch a batch is made for this object alone and executed at once in the bundle mode;
+    // a failed call of it then raises ERQDatabaseException (RaiseFailedCall) after the completions
+    // ran, the object keeping its state. A given batch is only filled: its creator reads the results.
     virtual void BatchSaveToDB(IBatchCallList *Batch);
     // Completion of a call without a handler, after a successful batch.
     virtual void AfterBatchSave(IBatchCall &Call);

@@ -20,7 +20,7 @@ class TBatchCallList;
 class TVQConnection;
 
 // Preset result code of a call that was not executed.
-constexpr qint32 BatchCallNotExecuted = -2147483647;
+constexpr qint32 BatchCallNotExecuted = BatchCallCodeNotRun;
 
 class TBatchCall : public IBatchCall
 {
@@ -95,6 +95,9 @@ public:
     // Through a given client.
     int ExecuteOn(TVQConnection &connection, TBatchMode mode, bool busyCursor);
 
+    void SetFailureRaisedByCaller(bool Value) override { FFailureRaisedByCaller = Value; }
+    bool FailureRaisedByCaller() const { return FFailureRaisedByCaller; }
+
     int ResultCode() const { return FResultCode; }
     int ErrorIndex() const { return FErrorIndex; }
     bool Executed() const { return FExecuted; }
@@ -115,6 +118,7 @@ private:
     bool FExecuted = false;
     int FResultCode = 0;
     int FErrorIndex = -1;
+    bool FFailureRaisedByCaller = false;
     QStringList FMaskKeys;
     std::vector<TBatchListListener> FListeners;
 };

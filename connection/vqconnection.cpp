@@ -957,7 +957,7 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
                      QString::number(failed ? shownIndex + 1 : 0), failedProc, QString::number(batchCode),
                      errorText);
         LogError(LogClass, QStringLiteral("Execute"), message);
-        if (ErrorBox())
+        if (ErrorBox() && !list.FFailureRaisedByCaller)
             ErrorBox()(message);
     }
 

@@ -54,6 +54,16 @@ TOrgArea *TModelSession::FindArea(const QString &) const
     return nullptr;
 }
 
+TOrgArea *TModelSession::NoneArea() const
+{
+    return nullptr;
+}
+
+int TModelSession::AccessLevel(const QString &) const
+{
+    return -1;
+}
+
 TRole *TModelSession::FindRoleByGuiName(const QString &) const
 {
     return nullptr;

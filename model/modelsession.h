@@ -30,6 +30,9 @@ public:
     // --- Rights ---
     // The user's access function of that object class grants at least the level.
     virtual bool HasAccess(int Level, const QString &FunctionName) const;
+    // The user's level (0 execute .. 3 own) of the access function of that object class; -1 when the
+    // user lacks it.
+    virtual int AccessLevel(const QString &FunctionName) const;
     // Logged in with a one-time ticket for elevated access.
     virtual bool HasElevatedAccess() const;
 
@@ -38,6 +41,8 @@ public:
     virtual TOrgArea *AllArea() const;
     // One of the session's organisation areas by key name; null when the session does not hold it.
     virtual TOrgArea *FindArea(const QString &Name) const;
+    // The pseudo area "[None]" (empty key name) of system-wide objects. May be null.
+    virtual TOrgArea *NoneArea() const;
     // One of the user's roles by display name; null.
     virtual TRole *FindRoleByGuiName(const QString &GuiName) const;
     virtual QString ActiveUser() const;

@@ -64,7 +64,9 @@ void TXKQObject::SaveToDB(bool)
         throw ERQException(ClassName(), QStringLiteral("SaveToDB"),
                            DBName() + QStringLiteral(": No server connection for batch calls!"), this);
     BatchSaveToDB(batch.get());
-    batch->Execute(bmBatch, true);
+    batch->SetFailureRaisedByCaller(true);
+    const int code = batch->Execute(bmBatch, true);
+    RaiseFailedCall(*batch, code, ClassName(), QStringLiteral("SaveToDB"), this);
 }
 
 void TXKQObject::BatchAddDone(IBatchCall &Call)

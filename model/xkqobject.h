@@ -23,7 +23,9 @@ public:
     void SetDBName(const QString &Value) override;
     QString GetLogClassName() const override;
 
-    // Saves this object alone in a "v1/batch"; the completions settle it (Reset is not used).
+    // Saves this object alone in a "v1/batch"; the completions settle it (Reset is not used). A failed
+    // call raises ERQDatabaseException after the completions ran (the object keeps its state); the
+    // batch's error box is not shown then.
     using TRQObject::SaveToDB;
     void SaveToDB(bool Reset) override;
     void BatchAddDone(IBatchCall &Call) override;

@@ -16,6 +16,7 @@
 static void InitFixtureResources()
 {
     Q_INIT_RESOURCE(fixture_catalogue);
+    Q_INIT_RESOURCE(schedules_catalogue);
 }
 
 namespace {
@@ -46,7 +47,9 @@ TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) :
     FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
     LoadOnce(FHost, QStringLiteral("model"), QStringLiteral(":/fixturecat/model.json"));
     LoadOnce(FHost, QStringLiteral("groups"), QStringLiteral(":/fixturecat/groups.json"));
+    LoadOnce(FHost, QStringLiteral("ivr"), QStringLiteral(":/fixturecat/ivr.json"));
     LoadOnce(FHost, QStringLiteral("fixture_session"), QStringLiteral(":/fixturecat/fixture_session.json"));
+    FHost.LoadNewCatalogues(); // the subsystems' catalogues under :/catalogue
     TAppServerFrontEnd::LoadRightsCatalogue(FHost);
     FCertificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
     FGateway = std::make_unique<TGatewayThread>(FHost, FCertificate);

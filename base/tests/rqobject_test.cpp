@@ -524,3 +524,67 @@ TEST(RQObjectValidation, DisplayNamesAndValues)
 }
 
 } // namespace
+
+namespace {
+
+// An own batch that holds a failed call raises with that call's procedure, code and fault text once its
+// completions ran; the object keeps its pending state. A caller's batch is only filled and read.
+TEST(RQObjectSave, OwnBatchRaisesTheFailedCall)
+{
+    struct Case
+    {
+        const char *name;
+        TStatus status;
+        int calls;
+        QString failing; // call answered 7 "refused"; empty: all succeed
+        TStatus after;
+        QString raisedProc;
+    };
+    const Case cases[] = {
+        {"changed, all succeed", St({ssSelfChanged}), 2, QString(), St({}), QString()},
+        {"changed, second call refused", St({ssSelfChanged}), 2, QStringLiteral("Mod_o_1"),
+         St({ssSelfChanged}), QStringLiteral("Mod_o_1")},
+        {"new, refused", St({ssNew}), 1, QStringLiteral("Add_o"), St({ssNew}), QStringLiteral("Add_o")},
+        {"deleted, refused", St({ssDeleted}), 1, QStringLiteral("Del_o"), St({ssDeleted}),
+         QStringLiteral("Del_o")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBatchFactory factory;
+        factory.Answer = [&c](const FakeBatchCall &call) {
+            return call.FName == c.failing ? FakeAnswer{7, QStringLiteral("refused")} : FakeAnswer();
+        };
+        TTestObject o(QString(), QStringLiteral("o"));
+        o.Calls = c.calls;
+        o.ForceStatus(c.status);
+        bool completed = false;
+        o.RegisterHandler(&completed, [&completed](TRQObject *) { completed = true; });
+        if (c.raisedProc.isEmpty()) {
+            EXPECT_NO_THROW(o.BatchSaveToDB(nullptr));
+        } else {
+            try {
+                o.BatchSaveToDB(nullptr);
+                ADD_FAILURE() << "no exception";
+            } catch (const ERQDatabaseException &e) {
+                EXPECT_EQ(e.SPName(), c.raisedProc);
+                EXPECT_EQ(e.ErrorCode(), 7);
+                EXPECT_EQ(e.Message(), QStringLiteral("refused"));
+                EXPECT_EQ(e.ObjRef(), &o);
+            }
+        }
+        EXPECT_EQ(o.Status(), c.after);
+        EXPECT_EQ(factory.Freed, 1) << "the own batch is freed also when it raises";
+
+        // The same object in a caller's batch: nothing raised, the caller reads the failure.
+        TTestObject p(QString(), QStringLiteral("o"));
+        p.Calls = c.calls;
+        p.ForceStatus(c.status);
+        FakeBatchCallList batch;
+        batch.Answer = factory.Answer;
+        p.BatchSaveToDB(&batch);
+        EXPECT_NO_THROW(batch.Execute(bmBundle, true));
+        EXPECT_EQ(p.Status(), c.after);
+    }
+}
+
+} // namespace

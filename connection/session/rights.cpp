@@ -72,6 +72,12 @@ bool TSessionRights::HasAccess(int level, const QString &functionName) const
     return f && f->HasLevel(level);
 }
 
+int TSessionRights::AccessLevel(const QString &functionName) const
+{
+    const TAccessFunction *f = FindAccessFunction(functionName);
+    return f ? f->Level() : -1;
+}
+
 bool TSessionRights::HasRight(const QString &right, const QString &functionName) const
 {
     const TAccessFunction *f = FindAccessFunction(functionName);

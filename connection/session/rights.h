@@ -50,6 +50,8 @@ public:
     TAccessFunction *FindAccessFunction(const QString &name) const;
     // The user's function of that name exists and its level is at least level.
     bool HasAccess(int level, const QString &functionName) const override;
+    // The level of the user's function of that name; -1 without it.
+    int AccessLevel(const QString &functionName) const override;
     // The function exists and Allows the right (a right text without a level allows nothing).
     bool HasRight(const QString &right, const QString &functionName) const;
 
@@ -63,7 +65,7 @@ public:
     void RemoveArea(TOrgArea *area);
     TOrgArea *CurrentArea() const { return FCurrentArea; }
     void SetCurrentArea(TOrgArea *area) { FCurrentArea = area; }
-    TOrgArea *NoneArea() const { return FNoneArea.get(); }
+    TOrgArea *NoneArea() const override { return FNoneArea.get(); }
     TOrgArea *AllArea() const override { return FAllArea.get(); }
     TOrgArea *FindArea(const QString &name) const override;
 

@@ -1,6 +1,8 @@
 #include "model/xkqobject.h"
 #include "modeltestbed_helper.h"
 
+#include "base/exceptions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,7 +118,8 @@ TEST(XKQObjectServer, SavedCallsAreLoggedFailedOnesKeepTheirMark)
     ASSERT_TRUE(server.Ready()) << server.Error().toStdString();
     TFakeSession session;
     TSessionScope scope(session);
-    SetRestErrorBox([](const QString &) {});
+    int boxes = 0;
+    SetRestErrorBox([&boxes](const QString &) { ++boxes; });
     struct Case
     {
         QString Param;
@@ -132,7 +135,21 @@ TEST(XKQObjectServer, SavedCallsAreLoggedFailedOnesKeepTheirMark)
         session.Logged.clear();
         TParamBackedObject o(c.Param, QStringLiteral("77"), c.Logs);
         o.SetValue(QStringLiteral("78"));
-        o.SaveToDB();
+        if (c.Saved) {
+            EXPECT_NO_THROW(o.SaveToDB());
+        } else {
+            // The own batch's failure is raised with the refused call, after its completion ran.
+            try {
+                o.SaveToDB();
+                ADD_FAILURE() << "no exception";
+            } catch (const ERQDatabaseException &e) {
+                EXPECT_EQ(e.SPName(), QStringLiteral("ParamSet"));
+                EXPECT_EQ(e.ErrorCode(), 1);
+                EXPECT_EQ(e.Message(), QStringLiteral("Unknown parameter noSuchParam"));
+            }
+            EXPECT_TRUE(o.IsSelfChanged()) << "the refused object keeps its mark";
+        }
+        EXPECT_EQ(boxes, 0) << "the raised failure is not shown in the batch's box as well";
         EXPECT_EQ(o.IsSaved(), c.Saved) << c.Param.toStdString();
         EXPECT_EQ(session.Logged.size(), c.Entries) << c.Param.toStdString();
         if (c.Entries) {

@@ -1,0 +1,451 @@
+#include "dialogflow.h"
+
+#include "base/errortexts.h"
+#include "base/exceptions.h"
+#include "base/textutils.h"
+#include "connection/vqconnection.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "schedules/schedule.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QStringList FlowColumns = {
+    QStringLiteral("dialog_flow_id"),     QStringLiteral("dialog_flow_name"),
+    QStringLiteral("description"),        QStringLiteral("has_access_numbers"),
+    QStringLiteral("is_hidden"),          QStringLiteral("dialog_flow_type_id"),
+    QStringLiteral("dialog_template_id"), QStringLiteral("dialog_template_name")};
+enum { fcId, fcName, fcDescription, fcAccess, fcHidden, fcType, fcTemplateId, fcTemplateName };
+
+const QStringList ObjectColumns = {QStringLiteral("dialog_object_id"),
+                                   QStringLiteral("dialog_object_name"),
+                                   QStringLiteral("description"),
+                                   QStringLiteral("dialog_object_type_id"),
+                                   QStringLiteral("dialog_object_type_name"),
+                                   QStringLiteral("has_cron"),
+                                   QStringLiteral("has_access_numbers"),
+                                   QStringLiteral("has_assignments"),
+                                   QStringLiteral("ivr_statistics")};
+enum { ocId, ocName, ocDescription, ocType, ocTypeName, ocCron, ocAccess, ocAssign, ocStats };
+
+// The indexes of the named columns; false when one is missing.
+bool MapAll(const TRowSet &Rows, const QStringList &Names, QList<int> &Cols)
+{
+    Cols.clear();
+    for (const QString &n : Names)
+        Cols << Rows.Column(n);
+    return !Cols.contains(-1);
+}
+
+TRowSet RowsOf(const TJSONHandle &Reply)
+{
+    return TRowSet(Reply.HasData, Reply.Columns, Reply.Rows);
+}
+
+QVariantList FlowQuery(int FlowId)
+{
+    return {QStringLiteral("DialogFlowTypeId"), 0, QStringLiteral("DialogFlowId"), FlowId,
+            QStringLiteral("HiddenFlows"),      0};
+}
+
+} // namespace
+
+// --- TDialogFlow ---
+
+TDialogFlow::TDialogFlow(int Id, TDialogFlowList *List, const QString &Description, const QString &Name)
+    : TXKQObject(QString(), QString::number(Id), Name), FList(List), FDescription(Description)
+{
+}
+
+TDialogFlow::~TDialogFlow()
+{
+    SetTemplate(nullptr, false);
+    FreeObjects();
+}
+
+void TDialogFlow::FreeObjects()
+{
+    if (!FObjects)
+        return;
+    // Objects someone else answers for (start objects of the start-object index) are only taken out.
+    for (int i = FObjects->Count() - 1; i >= 0; --i) {
+        const TRQObject *o = FObjects->GetRQObject(i);
+        if (o && o->Owner() && o->Owner() != this)
+            FObjects->ExtractByIndex(i);
+    }
+    TRQObjectList::FreeAll(FObjects);
+    FObjects = nullptr;
+}
+
+void TDialogFlow::SetDescription(const QString &Text)
+{
+    SetStringField(Text, FDescription);
+}
+
+void TDialogFlow::SetHidden(bool Value)
+{
+    if (Value == FIsHidden)
+        return;
+    FIsHidden = Value;
+    SetChanged();
+}
+
+void TDialogFlow::SetTemplate(TXKQObject *Template, bool Owned)
+{
+    if (FOwnsTemplate && FTemplate != Template)
+        delete FTemplate;
+    FTemplate = Template;
+    FOwnsTemplate = Template && Owned;
+}
+
+TFlowObjectList *TDialogFlow::GetObjects()
+{
+    if (!FObjects)
+        LoadObjects();
+    return FObjects;
+}
+
+void TDialogFlow::LoadObjects()
+{
+    if (!FObjects)
+        FObjects = new TFlowObjectList();
+    TJSONHandle reply;
+    const int code =
+        ModelSession().CallSPOut(QStringLiteral("RQGetDialogObjects_4"),
+                                 {QStringLiteral("DialogFlowId"), Id(), QStringLiteral("DialogObjectId"), 0},
+                                 {DBParam::FaultMessage}, reply);
+    if (code == 0)
+        ReadObjects(RowsOf(reply));
+}
+
+void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
+{
+    if (!FObjects)
+        FObjects = new TFlowObjectList();
+    QList<int> c;
+    if (!Rows.HasRows() || !MapAll(Rows, ObjectColumns, c))
+        return;
+    const int flowCol = Rows.Column(QStringLiteral("dialog_flow_id"));
+    const int count = RowsOfFlow ? int(RowsOfFlow->size()) : Rows.RowCount();
+    for (int i = 0; i < count; ++i) {
+        const int r = RowsOfFlow ? RowsOfFlow->at(i) : i;
+        if (flowCol >= 0 && Rows.Int(r, flowCol) != Id())
+            continue;
+        TFlowObject *o = CreateFlowObject(int(Rows.Int(r, c[ocId])), int(Rows.Int(r, c[ocType])),
+                                          Rows.Str(r, c[ocTypeName]));
+        o->SetGuiName(Rows.Str(r, c[ocName]));
+        o->FDescription = Rows.Str(r, c[ocDescription]);
+        o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
+                           Rows.Int(r, c[ocCron]) != 0, Rows.Int(r, c[ocStats]) != 0);
+        o->SetSaved();
+    }
+}
+
+TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &TypeName)
+{
+    QString name = TypeName;
+    if (name.isEmpty()) {
+        if (const TFlowObjectTypeInfo *info = FlowObjectTypeInfo(TypeId))
+            name = QString::fromLatin1(info->LongName);
+    }
+    const TFlowObjectMaker maker = FlowObjectClass(TypeId);
+    TFlowObject *o = maker ? maker(Id, this, name) : new TFlowObject(Id, this, name, TypeId);
+    GetObjects()->Add(o);
+    return o;
+}
+
+int TDialogFlow::NextFreeObjectId(const TFlowObject *After)
+{
+    // Objects the editor appended break the server's ascending order: test against every id.
+    QSet<int> ids;
+    const TFlowObjectList *objects = GetObjects();
+    for (int i = 0; i < objects->Count(); ++i)
+        ids.insert(objects->GetItem(i)->Id());
+    int candidate = After ? After->Id() + 1 : 1;
+    while (ids.contains(candidate))
+        ++candidate;
+    return candidate;
+}
+
+void TDialogFlow::BatchMod(IBatchCallList *Batch)
+{
+    if (IsSelfChanged()) {
+        Batch->AddCall(QStringLiteral("RQUpdDialogFlows_3"),
+                       {QStringLiteral("DialogFlowId"), DBName(), QStringLiteral("DialogFlowName"), GuiName(),
+                        QStringLiteral("Description"), FDescription, QStringLiteral("IsHidden"), FIsHidden},
+                       QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+        return;
+    }
+    // Only objects changed: they store themselves; the flow is settled once they are.
+    Batch->AddCall(
+        QString(), {}, QString(), 0,
+        [this](IBatchCall &) {
+            if (FObjects && FObjects->HasChanged())
+                return;
+            SetSaved();
+        },
+        this);
+}
+
+void TDialogFlow::BatchDel(IBatchCallList *Batch)
+{
+    Batch->AddCall(QStringLiteral("RQDelDialogFlows_2"), {QStringLiteral("DialogFlowId"), DBName()},
+                   QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+}
+
+// --- TDialogFlowList ---
+
+TDialogFlowList::TDialogFlowList() : FPlaceholder(std::make_unique<TFlowObject>(0, nullptr, QString(), -1))
+{
+    SetSorted(true);
+    SetDuplicates(dupAccept);
+    SetCaseSensitive(false);
+    FPlaceholder->SetSaved();
+}
+
+TDialogFlowList::~TDialogFlowList()
+{
+    FreeObjects();
+    FIvrSchedules.reset();
+    FScheduleManager.reset();
+}
+
+bool IsOwnAreaWide(const TScheduleBase &Schedule)
+{
+    const TRQObject *area = Schedule.OrgArea();
+    if (!area || Schedule.HasSubAreas() || area == ModelSession().NoneArea())
+        return false;
+    const TOrgArea *own = ModelSession().FindArea(area->DBName());
+    return own == area && own->AllSubAreas();
+}
+
+TScheduleManager &TDialogFlowList::GetScheduleManager()
+{
+    if (!FScheduleManager)
+        FScheduleManager = std::make_unique<TScheduleManager>(nullptr);
+    return *FScheduleManager;
+}
+
+TScheduleList &TDialogFlowList::GetSchedules()
+{
+    return GetScheduleManager().GetSchedules();
+}
+
+TScheduleList &TDialogFlowList::GetIvrSchedules()
+{
+    if (FIvrSchedules)
+        return *FIvrSchedules;
+    TScheduleList &all = GetSchedules();
+    auto list = std::make_unique<TScheduleList>();
+    const bool global = ModelSession().HasAccess(alModify, ScheduleIvrGlobFunction);
+    for (int i = 0; i < all.Count(); ++i) {
+        TSchedule *schedule = all.GetSchedule(i);
+        if (!schedule || !schedule->OrgArea())
+            continue;
+        if (global || !IsOwnAreaWide(*schedule))
+            list->Add(schedule);
+    }
+    FIvrSchedules = std::move(list);
+    return *FIvrSchedules;
+}
+
+void TDialogFlowList::ReloadSchedules()
+{
+    if (!FScheduleManager)
+        return;
+    FIvrSchedules.reset();
+    std::unique_ptr<TScheduleManager> old = std::move(FScheduleManager);
+    TScheduleList &schedules = GetSchedules();
+    for (int i = 0; i < Count(); ++i) {
+        TDialogFlow *flow = GetItem(i);
+        if (!flow->ObjectsLoaded())
+            continue;
+        TFlowObjectList *objects = flow->GetObjects();
+        for (int k = 0; k < objects->Count(); ++k) {
+            if (objects->GetItem(k)->TypeId() == fotSwitch)
+                objects->GetItem(k)->RebindSchedule(schedules);
+        }
+    }
+    old.reset();
+}
+
+TDialogFlowList *TDialogFlowList::CreateFromDB(bool WithObjects)
+{
+    auto *list = new TDialogFlowList();
+    try {
+        list->LoadFlows(WithObjects);
+    } catch (...) {
+        delete list;
+        throw;
+    }
+    list->SetAllSaved();
+    return list;
+}
+
+void TDialogFlowList::LoadFlows(bool WithObjects)
+{
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("LoadFlows"));
+    batch->AddCall(QStringLiteral("RQGetDialogFlows_4"), FlowQuery(0), QString(), 0,
+                   [this](IBatchCall &Call) { ReadFlows(Call); }, nullptr, {}, {DBParam::FaultMessage});
+    if (WithObjects)
+        batch->AddCall(QStringLiteral("RQGetDialogObjects_4"),
+                       {QStringLiteral("DialogFlowId"), 0, QStringLiteral("DialogObjectId"), 0}, QString(), 0,
+                       [this](IBatchCall &Call) { ReadAllObjects(Call); }, nullptr, {},
+                       {DBParam::FaultMessage});
+    batch->Execute(bmBatch, true);
+}
+
+void TDialogFlowList::ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols)
+{
+    Flow->SetHasAccessNumbers(Rows.Int(Row, Cols[fcAccess]) != 0);
+    Flow->FIsHidden = Rows.Int(Row, Cols[fcHidden]) != 0;
+    Flow->SetFlowType(int(Rows.Int(Row, Cols[fcType])));
+    if (Flow->FlowType() == dftTemplate) {
+        Flow->SetTemplate(nullptr, false);
+    } else {
+        const int templateId = int(Rows.Int(Row, Cols[fcTemplateId]));
+        const QString templateName = Rows.Str(Row, Cols[fcTemplateName]);
+        TDialogFlow *found = templateId != 0 ? FindFlow(templateId) : nullptr;
+        if (found && found != Flow) {
+            Flow->SetTemplate(found, false);
+        } else if (!templateName.isEmpty()) {
+            TXKQObject *proxy = TXKQObject::CreateById(QString(), templateId, templateName);
+            proxy->SetOwner(Flow);
+            proxy->SetSaved();
+            Flow->SetTemplate(proxy, true);
+        } else {
+            Flow->SetTemplate(nullptr, false);
+        }
+    }
+    Flow->SetSaved();
+}
+
+void TDialogFlowList::ReadFlows(IBatchCall &Call)
+{
+    FreeObjects();
+    const TRowSet rows = TRowSet::FromCall(Call);
+    QList<int> c;
+    if (!rows.HasRows() || !MapAll(rows, FlowColumns, c))
+        return;
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        auto *flow = new TDialogFlow(int(rows.Int(r, c[fcId])), this, rows.Str(r, c[fcDescription]),
+                                     rows.Str(r, c[fcName]));
+        ReadFlowRow(flow, rows, r, c);
+        Add(flow);
+    }
+}
+
+void TDialogFlowList::ReadAllObjects(IBatchCall &Call)
+{
+    const TRowSet rows = TRowSet::FromCall(Call);
+    QList<int> c;
+    const int flowCol = rows.Column(QStringLiteral("dialog_flow_id"));
+    if (!rows.HasRows() || flowCol < 0 || !MapAll(rows, ObjectColumns, c))
+        return;
+    QHash<int, QList<int>> rowsByFlow;
+    for (int r = 0; r < rows.RowCount(); ++r)
+        rowsByFlow[int(rows.Int(r, flowCol))].append(r);
+    for (int i = 0; i < Count(); ++i) {
+        TDialogFlow *flow = GetItem(i);
+        if (!flow->ObjectsLoaded()) {
+            const QList<int> none;
+            const auto it = rowsByFlow.constFind(flow->Id());
+            flow->ReadObjects(rows, it != rowsByFlow.constEnd() ? &*it : &none);
+        }
+    }
+}
+
+TDialogFlow *TDialogFlowList::RefreshFlow(int Id)
+{
+    TJSONHandle reply;
+    const int code = ModelSession().CallSPOut(QStringLiteral("RQGetDialogFlows_4"), FlowQuery(Id),
+                                              {DBParam::FaultMessage}, reply);
+    const TRowSet rows = RowsOf(reply);
+    QList<int> c;
+    TDialogFlow *flow = FindFlow(Id);
+    if (code != 0 || !rows.HasRows() || !MapAll(rows, FlowColumns, c))
+        return flow;
+    if (flow) {
+        Remove(flow);
+        flow->SetGuiName(rows.Str(0, c[fcName]));
+        flow->FDescription = rows.Str(0, c[fcDescription]);
+    } else {
+        flow = new TDialogFlow(int(rows.Int(0, c[fcId])), this, rows.Str(0, c[fcDescription]),
+                               rows.Str(0, c[fcName]));
+    }
+    ReadFlowRow(flow, rows, 0, c);
+    Add(flow);
+    return flow;
+}
+
+TDialogFlow *TDialogFlowList::FindFlow(int Id) const
+{
+    return static_cast<TDialogFlow *>(GetById(Id));
+}
+
+TFlowObject *TDialogFlowList::FindObject(int FlowId, int ObjectId) const
+{
+    TDialogFlow *flow = FindFlow(FlowId);
+    return flow ? flow->GetObjects()->GetById(ObjectId) : nullptr;
+}
+
+TFlowObject *TDialogFlowList::FindObjectByKey(const QString &FlowKey, const QString &ObjectKey) const
+{
+    auto *flow = static_cast<TDialogFlow *>(GetByDBName(FlowKey));
+    return flow ? static_cast<TFlowObject *>(flow->GetObjects()->GetByDBName(ObjectKey)) : nullptr;
+}
+
+TDialogFlow *TDialogFlowList::DuplFlowInDB(TDialogFlow *Source, const QString &NewName,
+                                           const QString &Description, bool IsHidden,
+                                           bool KeepParameterReferences, bool KeepPhrases,
+                                           bool KeepExternalGoToSub, bool KeepTimeControl,
+                                           bool KeepStrategies)
+{
+    const QString proc = QStringLiteral("RQCreateDialogFlow_2");
+    const QString method = QStringLiteral("DuplFlowInDB");
+    const QVariantList in = {QStringLiteral("DialogFlowId"),
+                             GetIdOrZero(Source),
+                             QStringLiteral("DialogFlowName"),
+                             NewName,
+                             QStringLiteral("Description"),
+                             Description,
+                             QStringLiteral("IsHidden"),
+                             IsHidden,
+                             QStringLiteral("KeepParameterReferences"),
+                             KeepParameterReferences ? 1 : 0,
+                             QStringLiteral("KeepPhrases"),
+                             KeepPhrases ? 1 : 0,
+                             QStringLiteral("KeepExternalGoToSub"),
+                             KeepExternalGoToSub ? 1 : 0,
+                             QStringLiteral("KeepTimeControl"),
+                             KeepTimeControl ? 1 : 0,
+                             QStringLiteral("KeepStrategies"),
+                             KeepStrategies ? 1 : 0};
+    const QString paramText = ArgsToText(in);
+    TJSONHandle reply;
+    int code = 0;
+    try {
+        code = ModelSession().CallSPOut(
+            proc, in, {DBParam::FaultMessage, {QStringLiteral("NewDialogFlowId"), QStringLiteral("INT")}},
+            reply);
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), method, proc, paramText);
+    }
+    code %= 100000;
+    if (code != 0) {
+        QString message = TVQConnection::GetFaultMessage(reply);
+        if (message.isEmpty())
+            message = ErrorCodeText(proc, code);
+        if (code > 0)
+            message += QStringLiteral(" [%1]").arg(code);
+        throw ERQDatabaseException::CreateWithText(code, message, ClassName(), method, proc, paramText);
+    }
+    const int newId = int(JSONValueToInt(reply.OutParams.value(QStringLiteral("NewDialogFlowId"))));
+    TDialogFlow *flow = RefreshFlow(newId);
+    if (flow)
+        flow->AddAdminLog(QStringLiteral("new"));
+    return flow;
+}

@@ -1,0 +1,115 @@
+// The IVR dialogue flows and the flow list, the root of the flow model: the
+// list owns every flow, each flow owns its flow objects, and the list owns the
+// catalogues the objects refer to, each made on first use.
+#pragma once
+
+#include "flowobject.h"
+#include "model/xkqobject.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TDialogFlowList;
+class TScheduleBase;
+class TScheduleList;
+class TScheduleManager;
+
+// The schedule has an area that the user holds as a whole, and no sub areas of its own.
+bool IsOwnAreaWide(const TScheduleBase &Schedule);
+
+// Flow types (dialog_flow_type_id).
+enum TDialogFlowType { dftTemplate = 1, dftOrdinary = 2, dftAgentTool = 3 };
+
+class TDialogFlow : public TXKQObject
+{
+public:
+    TDialogFlow(int Id = 0, TDialogFlowList *List = nullptr, const QString &Description = QString(),
+                const QString &Name = QString());
+    ~TDialogFlow() override;
+
+    TDialogFlowList *List() const { return FList; }
+    QString Description() const { return FDescription; }
+    void SetDescription(const QString &Text);
+    int FlowType() const { return FFlowType; }
+    void SetFlowType(int Value) { FFlowType = Value; }
+    bool HasAccessNumbers() const { return FHasAccessNumbers; }
+    void SetHasAccessNumbers(bool Value) { FHasAccessNumbers = Value; }
+    bool IsHidden() const { return FIsHidden; }
+    void SetHidden(bool Value);
+    // The template flow, a stand-in with the template's id and name owned by this flow, or null.
+    TXKQObject *Template() const { return FTemplate; }
+    bool OwnsTemplate() const { return FOwnsTemplate; }
+    void SetTemplate(TXKQObject *Template, bool Owned);
+
+    bool ObjectsLoaded() const { return FObjects != nullptr; }
+    TFlowObjectList *GetObjects();
+    void LoadObjects();
+    // Objects of this flow from rows of RQGetDialogObjects_4 (only rows of this flow when a
+    // dialog_flow_id column is present; only the rows RowsOfFlow names when given); creates the list.
+    void ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow = nullptr);
+    TFlowObject *CreateFlowObject(int Id, int TypeId, const QString &TypeName);
+    // The first id above After's (above 0 without After) that no object of the flow has.
+    int NextFreeObjectId(const TFlowObject *After);
+
+    void BatchMod(IBatchCallList *Batch) override;
+    void BatchDel(IBatchCallList *Batch) override;
+
+private:
+    friend class TDialogFlowList;
+    void FreeObjects();
+
+    TDialogFlowList *FList = nullptr;
+    QString FDescription;
+    int FFlowType = dftOrdinary;
+    bool FHasAccessNumbers = false;
+    bool FIsHidden = false;
+    TXKQObject *FTemplate = nullptr;
+    bool FOwnsTemplate = false;
+    TFlowObjectList *FObjects = nullptr;
+};
+
+class TDialogFlowList : public TXKQObjectList
+{
+public:
+    TDialogFlowList();
+    // Frees the flows, then the catalogues and the placeholder object.
+    ~TDialogFlowList() override;
+
+    static TDialogFlowList *CreateFromDB(bool WithObjects);
+    void LoadFlows(bool WithObjects);
+    void ReadFlows(IBatchCall &Call);
+    // Hands the rows of an all-flows RQGetDialogObjects_4 to the flows whose objects are not loaded.
+    void ReadAllObjects(IBatchCall &Call);
+    TDialogFlow *RefreshFlow(int Id);
+
+    TDialogFlow *GetItem(int Index) const { return static_cast<TDialogFlow *>(GetRQObject(Index)); }
+    TDialogFlow *FindFlow(int Id) const;
+    TFlowObject *FindObject(int FlowId, int ObjectId) const;
+    TFlowObject *FindObjectByKey(const QString &FlowKey, const QString &ObjectKey) const;
+    // The stand-in for every missing target: id 0, no flow, type -1, empty display text.
+    TFlowObject *Placeholder() const { return FPlaceholder.get(); }
+
+    // --- IVR schedules ---
+    // The schedule manager (no owner form), made on first use.
+    TScheduleManager &GetScheduleManager();
+    TScheduleList &GetSchedules();
+    // The schedules that have an area, those of the user's own area as a whole only with "modify" on
+    // "scheduleIvrGlob"; made on first use, not owning them.
+    TScheduleList &GetIvrSchedules();
+    // A new manager when there is one: switch objects of loaded flows are pointed at its schedules.
+    void ReloadSchedules();
+    bool HasScheduleManager() const { return bool(FScheduleManager); }
+
+    TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
+                              bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
+                              bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
+
+private:
+    void ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols);
+
+    std::unique_ptr<TFlowObject> FPlaceholder;
+    std::unique_ptr<TScheduleManager> FScheduleManager;
+    std::unique_ptr<TScheduleList> FIvrSchedules;
+};

@@ -48,6 +48,7 @@ TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) :
     LoadOnce(FHost, QStringLiteral("model"), QStringLiteral(":/fixturecat/model.json"));
     LoadOnce(FHost, QStringLiteral("groups"), QStringLiteral(":/fixturecat/groups.json"));
     LoadOnce(FHost, QStringLiteral("ivr"), QStringLiteral(":/fixturecat/ivr.json"));
+    LoadOnce(FHost, QStringLiteral("entrances"), QStringLiteral(":/fixturecat/entrances.json"));
     LoadOnce(FHost, QStringLiteral("fixture_session"), QStringLiteral(":/fixturecat/fixture_session.json"));
     FHost.LoadNewCatalogues(); // the subsystems' catalogues under :/catalogue
     TAppServerFrontEnd::LoadRightsCatalogue(FHost);

@@ -2,8 +2,8 @@
 // members that ask the flows' usage lists.
 #include "callflowitems.h"
 #include "model/entrance.h"
-#include "model/task.h"
 #include "model/openhours.h"
+#include "model/task.h"
 
 bool TEntrance::CheckCallFlowUse()
 {

@@ -28,7 +28,8 @@ void Write(TRQObject *Obj, const QString &Method, TAppSrvArgs &Args, const QStri
     } catch (const ERQDatabaseException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, Obj->ClassName(), Operation, Method, paramText, Obj);
+        throw ERQDatabaseException::CreateFromException(e, Obj->ClassName(), Operation, Method, paramText,
+                                                        Obj);
     }
     if (code != 0)
         throw ERQDatabaseException::CreateByCode(code, Obj->ClassName(), Operation, Method, paramText, Obj);
@@ -109,7 +110,8 @@ void TEntrance::ChangeInDB()
 void TEntrance::DelInDB()
 {
     TAppSrvArgs args{DBName()};
-    Write(this, QStringLiteral("AEntranceDel"), args, QStringLiteral("DelInDB"), {QStringLiteral("entrance_desc")});
+    Write(this, QStringLiteral("AEntranceDel"), args, QStringLiteral("DelInDB"),
+          {QStringLiteral("entrance_desc")});
 }
 
 // ---- TMenu -----------------------------------------------------------------------------------------

@@ -46,8 +46,14 @@ public:
     void ChangeInDB() override;
     void DelInDB() override;
 
-    static bool ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err) { return EntranceNames::Valid(Name, Err); }
-    static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err) { return EntranceNames::Valid(Name, Err); }
+    static bool ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err)
+    {
+        return EntranceNames::Valid(Name, Err);
+    }
+    static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err)
+    {
+        return EntranceNames::Valid(Name, Err);
+    }
     static QString DBNameChars() { return EntranceNames::Chars(); }
     static QString GuiNameChars() { return EntranceNames::Chars(); }
 
@@ -77,8 +83,14 @@ public:
     void ChangeInDB() override;
     void DelInDB() override;
 
-    static bool ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err) { return EntranceNames::Valid(Name, Err); }
-    static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err) { return EntranceNames::Valid(Name, Err); }
+    static bool ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err)
+    {
+        return EntranceNames::Valid(Name, Err);
+    }
+    static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err)
+    {
+        return EntranceNames::Valid(Name, Err);
+    }
     static QString DBNameChars() { return EntranceNames::Chars(); }
     static QString GuiNameChars() { return EntranceNames::Chars(); }
 

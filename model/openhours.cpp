@@ -14,7 +14,8 @@ namespace OpenHours {
 
 namespace {
 
-const char *const WeekDayNames[7] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+const char *const WeekDayNames[7] = {"monday", "tuesday",  "wednesday", "thursday",
+                                     "friday", "saturday", "sunday"};
 
 int MinutesOf(TDateTime Time)
 {
@@ -37,11 +38,15 @@ public:
         TAppSrvArgs args;
         for (qsizetype i = 1; i < Pairs.size(); i += 2)
             args << Pairs.at(i);
-        const QString text = ArgsToText(QVariantList{QStringLiteral("active_user"), ModelSession().ActiveUser()} + Pairs);
+        const QString text =
+            ArgsToText(QVariantList{QStringLiteral("active_user"), ModelSession().ActiveUser()} + Pairs);
         try {
             const int code = ModelSession().AppServerInvoke(Method, args);
             if (code != 0)
-                FText += QStringLiteral("%1(%2) = %3 : \"%4\"\r\n").arg(Method, text).arg(code).arg(ErrorCodeText(Method, code));
+                FText += QStringLiteral("%1(%2) = %3 : \"%4\"\r\n")
+                             .arg(Method, text)
+                             .arg(code)
+                             .arg(ErrorCodeText(Method, code));
         } catch (const std::exception &e) {
             FText += QStringLiteral("%1(%2) = \"%3\"\r\n").arg(Method, text, GetExceptionMessage(e));
         }
@@ -226,9 +231,10 @@ void TOpenHourDay::SetReadIncomplete(const QString &Reason)
 void TOpenHourDay::CheckComplete(const QString &Operation) const
 {
     if (FReadIncomplete)
-        throw ERQException(ClassName(), Operation,
-                           QStringLiteral("The opening hours were not read completely, so they cannot be saved: %1")
-                               .arg(FIncompleteReason));
+        throw ERQException(
+            ClassName(), Operation,
+            QStringLiteral("The opening hours were not read completely, so they cannot be saved: %1")
+                .arg(FIncompleteReason));
 }
 
 TOpenHourItem *TOpenHourDay::Item() const
@@ -256,8 +262,9 @@ void TOpenHourDay::AddToDB()
     TFailureLines lines;
     for (int i = 0; i < FSpans.Count(); ++i) {
         const TIntPair p = FSpans.GetSpan(i);
-        lines.Call(method, {QStringLiteral("weekday"), DBName(), OpenLine(FKind), key, QStringLiteral("open_time"),
-                            p.Start, QStringLiteral("duration_time"), p.End - p.Start});
+        lines.Call(method,
+                   {QStringLiteral("weekday"), DBName(), OpenLine(FKind), key, QStringLiteral("open_time"),
+                    p.Start, QStringLiteral("duration_time"), p.End - p.Start});
     }
     if (lines.Failed())
         throw ERQException(ClassName(), QStringLiteral("AddToDB"), lines.Text(), this);
@@ -273,8 +280,8 @@ void TOpenHourDay::DelInDB()
     const QString method = item ? item->Method("ADelWeekdayMenu", "ADelWeekdayEntrance") : QString();
     TFailureLines lines;
     for (qint32 start : std::as_const(FStoredStarts))
-        lines.Call(method,
-                   {QStringLiteral("weekday"), DBName(), OpenLine(FKind), key, QStringLiteral("open_time"), start});
+        lines.Call(method, {QStringLiteral("weekday"), DBName(), OpenLine(FKind), key,
+                            QStringLiteral("open_time"), start});
     if (lines.Failed())
         throw ERQException(ClassName(), QStringLiteral("DelInDB"), lines.Text(), this);
     FStoredStarts.clear();
@@ -347,8 +354,8 @@ void TOpenHourXDay::LoadHoursFromDB()
 {
     const QString key = FItem ? FItem->DBName() : QString();
     try {
-        IProviderDataSet &ds =
-            ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetDateMenu") : QStringLiteral("cdsGetDateEntrance"));
+        IProviderDataSet &ds = ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetDateMenu")
+                                                                      : QStringLiteral("cdsGetDateEntrance"));
         OpenCds(ds, TCdsCaller(this), QStringLiteral("LoadHoursFromDB"), QString(),
                 {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("date"), DBName(),
                  OpenLine(FKind), key});
@@ -358,7 +365,8 @@ void TOpenHourXDay::LoadHoursFromDB()
         }
     } catch (const std::exception &e) {
         LogError(ClassName(), QStringLiteral("LoadHoursFromDB"),
-                 QStringLiteral("The spans of %1 %2 could not be read: %3").arg(key, DBName(), GetExceptionMessage(e)));
+                 QStringLiteral("The spans of %1 %2 could not be read: %3")
+                     .arg(key, DBName(), GetExceptionMessage(e)));
         FHours->SetReadIncomplete(GetExceptionMessage(e));
     }
     FHours->SetSaved();
@@ -392,8 +400,8 @@ void TOpenHourXDay::AddToDB()
     const QString key = FItem ? FItem->DBName() : QString();
     const QString date = DateToDBStr(FDate);
     const QString keyName = OpenLine(FKind);
-    Call(FItem->Method("AAddExceptionDateMenu", "AAddExceptionDateEntrance"), {key, date}, {keyName, QStringLiteral("date")},
-         QStringLiteral("AddToDB"), true);
+    Call(FItem->Method("AAddExceptionDateMenu", "AAddExceptionDateEntrance"), {key, date},
+         {keyName, QStringLiteral("date")}, QStringLiteral("AddToDB"), true);
     SetDBName(date);
     Call(FItem->Method("ASetExceptionDateMenuCom", "ASetExceptionDateEntranceCom"), {key, date, FComment},
          {keyName, QStringLiteral("date"), QStringLiteral("comment")}, QStringLiteral("AddToDB"), false);
@@ -414,7 +422,8 @@ void TOpenHourXDay::ChangeInDB()
     if (IsSelfChanged())
         Call(FItem->Method("ASetExceptionDateMenuCom", "ASetExceptionDateEntranceCom"),
              {FItem->DBName(), DBName(), FComment},
-             {OpenLine(FKind), QStringLiteral("date"), QStringLiteral("comment")}, QStringLiteral("ChangeInDB"), false);
+             {OpenLine(FKind), QStringLiteral("date"), QStringLiteral("comment")},
+             QStringLiteral("ChangeInDB"), false);
     if (FHours && !FHours->IsSaved())
         SaveHoursToDB();
     SetSaved();
@@ -438,13 +447,14 @@ void TOpenHourXDay::SaveHoursToDB()
     ModelSession().BeginTransaction();
     try {
         for (qint32 start : std::as_const(hours->FStoredStarts))
-            lines.Call(FItem->Method("ADelDateMenu", "ADelDateEntrance"),
-                       {QStringLiteral("date"), date, OpenLine(FKind), key, QStringLiteral("open_time"), start});
+            lines.Call(
+                FItem->Method("ADelDateMenu", "ADelDateEntrance"),
+                {QStringLiteral("date"), date, OpenLine(FKind), key, QStringLiteral("open_time"), start});
         for (int i = 0; i < hours->Spans().Count(); ++i) {
             const TIntPair p = hours->Spans().GetSpan(i);
             lines.Call(FItem->Method("AAddDateMenu", "AAddDateEntrance"),
-                       {QStringLiteral("date"), date, OpenLine(FKind), key, QStringLiteral("open_time"), p.Start,
-                        QStringLiteral("duration_time"), p.End - p.Start});
+                       {QStringLiteral("date"), date, OpenLine(FKind), key, QStringLiteral("open_time"),
+                        p.Start, QStringLiteral("duration_time"), p.End - p.Start});
         }
     } catch (...) {
         ModelSession().RollbackTransaction();
@@ -509,8 +519,9 @@ void TOpenHourItem::LoadDaysFromDB()
 {
     FDaysLoaded = true;
     try {
-        IProviderDataSet &ds = ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetWeekdayMenuForMenu")
-                                                                      : QStringLiteral("cdsGetWeekdayEntranceForEntrance"));
+        IProviderDataSet &ds =
+            ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetWeekdayMenuForMenu")
+                                                   : QStringLiteral("cdsGetWeekdayEntranceForEntrance"));
         OpenCds(ds, TCdsCaller(this), QStringLiteral("LoadDaysFromDB"), QString(),
                 {QStringLiteral("active_user"), ModelSession().ActiveUser(), KeyParam(), DBName()});
         for (; !ds.Eof(); ds.Next()) {
@@ -518,15 +529,18 @@ void TOpenHourItem::LoadDaysFromDB()
             TWeekDay day = wdMonday;
             if (!WeekDayOfText(name, day)) {
                 LogError(ClassName(), QStringLiteral("LoadDaysFromDB"),
-                         QStringLiteral("%1: a span of the unknown weekday \"%2\" was skipped.").arg(DBName(), name));
+                         QStringLiteral("%1: a span of the unknown weekday \"%2\" was skipped.")
+                             .arg(DBName(), name));
                 continue;
             }
             const int open = FieldIntDef(ds, QStringLiteral("open_time"), 0);
-            FDays[size_t(day)]->AddLoadedSpan(open, open + FieldIntDef(ds, QStringLiteral("duration_time"), 0));
+            FDays[size_t(day)]->AddLoadedSpan(open,
+                                              open + FieldIntDef(ds, QStringLiteral("duration_time"), 0));
         }
     } catch (const std::exception &e) {
-        LogError(ClassName(), QStringLiteral("LoadDaysFromDB"),
-                 QStringLiteral("The weekdays of %1 could not be read: %2").arg(DBName(), GetExceptionMessage(e)));
+        LogError(
+            ClassName(), QStringLiteral("LoadDaysFromDB"),
+            QStringLiteral("The weekdays of %1 could not be read: %2").arg(DBName(), GetExceptionMessage(e)));
         for (auto &d : FDays)
             d->SetReadIncomplete(GetExceptionMessage(e));
     }
@@ -550,8 +564,9 @@ void TOpenHourItem::LoadXDaysFromDB()
 {
     const bool wasSaved = IsSaved();
     try {
-        IProviderDataSet &ds = ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetExceptionDateMenuForMenu")
-                                                                      : QStringLiteral("cdsGetExceptionDateEntranceForEnt"));
+        IProviderDataSet &ds =
+            ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetExceptionDateMenuForMenu")
+                                                   : QStringLiteral("cdsGetExceptionDateEntranceForEnt"));
         OpenCds(ds, TCdsCaller(this), QStringLiteral("LoadXDaysFromDB"), QString(),
                 {QStringLiteral("active_user"), ModelSession().ActiveUser(), KeyParam(), DBName()});
         for (; !ds.Eof(); ds.Next()) {
@@ -562,7 +577,8 @@ void TOpenHourItem::LoadXDaysFromDB()
         }
     } catch (const std::exception &e) {
         LogError(ClassName(), QStringLiteral("LoadXDaysFromDB"),
-                 QStringLiteral("The exception dates of %1 could not be read: %2").arg(DBName(), GetExceptionMessage(e)));
+                 QStringLiteral("The exception dates of %1 could not be read: %2")
+                     .arg(DBName(), GetExceptionMessage(e)));
         FXDaysIncomplete = GetExceptionMessage(e);
     }
     if (wasSaved)
@@ -585,27 +601,30 @@ void TOpenHourItem::SaveStatusToDB()
 {
     TAppSrvArgs args{DBName(), StatusText(FStatus)};
     const QString method = Method("ASetMenuStatus", "ASetEntranceStatus");
-    const QString text = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(), KeyParam(), DBName(),
-                                     QStringLiteral("status"), StatusText(FStatus)});
+    const QString text = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(), KeyParam(),
+                                     DBName(), QStringLiteral("status"), StatusText(FStatus)});
     int code = 0;
     try {
         code = ModelSession().AppServerInvoke(method, args);
     } catch (const ERQDatabaseException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("SaveModeToDB"), method, text, this);
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("SaveModeToDB"),
+                                                        method, text, this);
     }
     if (code != 0)
-        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("SaveModeToDB"), method, text, this);
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("SaveModeToDB"), method,
+                                                 text, this);
 }
 
 void TOpenHourItem::SaveExceptionDates()
 {
     if (!FXDaysIncomplete.isEmpty())
-        throw ERQException(ClassName(), QStringLiteral("SaveExceptionDates"),
-                           QStringLiteral("The exception dates were not read completely, so they cannot be saved: %1")
-                               .arg(FXDaysIncomplete),
-                           this);
+        throw ERQException(
+            ClassName(), QStringLiteral("SaveExceptionDates"),
+            QStringLiteral("The exception dates were not read completely, so they cannot be saved: %1")
+                .arg(FXDaysIncomplete),
+            this);
     FXDays->SaveAll2DB(false);
     for (int i = FXDays->Count() - 1; i >= 0; --i) {
         TRQObject *x = FXDays->GetRQObject(i);
@@ -615,8 +634,8 @@ void TOpenHourItem::SaveExceptionDates()
         }
     }
     FXDays->SetAllSaved();
-    ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(), QStringLiteral("modify"),
-                               QStringLiteral("Exception"), GetLogClassName());
+    ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
+                               QStringLiteral("modify"), QStringLiteral("Exception"), GetLogClassName());
 }
 
 void TOpenHourItem::ChangeInDB()
@@ -634,13 +653,16 @@ void TOpenHourItem::ChangeInDB()
         SaveStatusToDB();
     if (days || self)
         ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
-                                   QStringLiteral("modify"), QStringLiteral("Regular hours"), GetLogClassName());
+                                   QStringLiteral("modify"), QStringLiteral("Regular hours"),
+                                   GetLogClassName());
     SetSaved();
 }
 
 // ---- TOpenHours ------------------------------------------------------------------------------------
 
-TOpenHours::TOpenHours(TRQObject *OrgArea) : TRQObject(QString(), QString(), OrgArea, QString(), false) {}
+TOpenHours::TOpenHours(TRQObject *OrgArea) : TRQObject(QString(), QString(), OrgArea, QString(), false)
+{
+}
 
 TOpenHours::~TOpenHours()
 {
@@ -689,8 +711,8 @@ void TOpenHours::LoadItems(const QString &DataSetName, TItemKind Kind, TRQObject
     IProviderDataSet &ds = ModelSession().DataSet(DataSetName);
     QString fault;
     if (OpenCdsResult(ds, TCdsCaller(this), QStringLiteral("LoadItems"), key, fault,
-                      {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-                       OrgArea() ? OrgArea()->DBName() : QString()}) != 0)
+                      {QStringLiteral("active_user"), ModelSession().ActiveUser(),
+                       QStringLiteral("orgarea_name"), OrgArea() ? OrgArea()->DBName() : QString()}) != 0)
         return;
     for (; !ds.Eof(); ds.Next()) {
         auto *item = new TOpenHourItem(this, Kind, FieldStrDef(ds, QStringLiteral("status"), QString()),

@@ -144,8 +144,8 @@ public:
 
 private:
     void LoadHoursFromDB();
-    void Call(const QString &Method, const QVariantList &Args, const QStringList &Names, const QString &Operation,
-              bool TwoIsOk);
+    void Call(const QString &Method, const QVariantList &Args, const QStringList &Names,
+              const QString &Operation, bool TwoIsOk);
     TOpenHourItem *FItem;
     TDateTime FDate = 0;
     QString FComment;

@@ -134,7 +134,8 @@ void TTask::SaveSubAreasToDB()
     }
     if (changed)
         ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
-                                   QStringLiteral("modify"), QStringLiteral("Sub area list"), GetLogClassName());
+                                   QStringLiteral("modify"), QStringLiteral("Sub area list"),
+                                   GetLogClassName());
     for (const TRQObject *o : dropped) {
         if (const TRelationEntry *e = FSubAreas.Find(o); e && e->IsNew())
             static_cast<TSubArea *>(const_cast<TRQObject *>(o))->Objects(otTask).Remove(this);
@@ -239,9 +240,10 @@ void TTaskList::LoadFromDB(TOrgArea *OrgArea, IBatchCallList *Batch)
     FOrgArea = OrgArea;
     FreeObjects();
     TCallerOrOwnBatch batch(Batch, QStringLiteral("TTaskList"), QStringLiteral("LoadFromDB"));
-    batch->AddCall(QStringLiteral("GetAllErrands"),
-                   {QStringLiteral("orgarea_name"), OrgArea ? OrgArea->DBName() : QString()}, QString(),
-                   BatchCallOptionOwnFailure, [this](IBatchCall &Call) { ReadErrands(Call); }, nullptr);
+    batch->AddCall(
+        QStringLiteral("GetAllErrands"),
+        {QStringLiteral("orgarea_name"), OrgArea ? OrgArea->DBName() : QString()}, QString(),
+        BatchCallOptionOwnFailure, [this](IBatchCall &Call) { ReadErrands(Call); }, nullptr);
     if (OrgArea)
         OrgArea->LoadSubAreaObjects(
             this, otTask, [this](TRQObject *Task, TSubArea *SubArea) { AddLoadedSubArea(Task, SubArea); },

@@ -72,7 +72,8 @@ TEST_F(CallFlowUse, EntrancesAndTaskTypesAreMarkedByTheFlowsLists)
             << again.GetItem(i)->DBName().toStdString();
 
     // A failed question counts as used.
-    Server.Host().InjectFault(TCallFlowEntranceNameList::ProcName(), {-3, false, QStringLiteral("Busy"), 0, 1});
+    Server.Host().InjectFault(TCallFlowEntranceNameList::ProcName(),
+                              {-3, false, QStringLiteral("Busy"), 0, 1});
     EXPECT_TRUE(web->CheckCallFlowUse());
     Server.Host().ClearFaults();
 }
@@ -80,8 +81,9 @@ TEST_F(CallFlowUse, EntrancesAndTaskTypesAreMarkedByTheFlowsLists)
 TEST_F(CallFlowUse, DeletedExceptionDatesOfEntrancesAFlowUsesAreKept)
 {
     using namespace OpenHours;
-    Server.Host().Exec(QStringLiteral("INSERT INTO hours_exception_date (kind, item_key, date, comment) VALUES "
-                                      "('entrance', 'Web entrance', '20261224', 'Web holiday')"));
+    Server.Host().Exec(
+        QStringLiteral("INSERT INTO hours_exception_date (kind, item_key, date, comment) VALUES "
+                       "('entrance', 'Web entrance', '20261224', 'Web holiday')"));
     TOpenHours hours(North.get());
     EXPECT_EQ(hours.DeletedExceptionDatesInUse(), nullptr) << "entrances never read";
     TRQObjectList *items = hours.GetEntranceItems();
@@ -108,8 +110,9 @@ TEST_F(CallFlowUse, DeletedExceptionDatesOfEntrancesAFlowUsesAreKept)
     EXPECT_TRUE(sales->UsedInCallFlow());
 
     hours.SaveToDB(false);
-    EXPECT_EQ(Server.Column("SELECT item_key FROM hours_exception_date WHERE kind = 'entrance' ORDER BY item_key"),
-              QStringList{"Sales entrance"});
+    EXPECT_EQ(
+        Server.Column("SELECT item_key FROM hours_exception_date WHERE kind = 'entrance' ORDER BY item_key"),
+        QStringList{"Sales entrance"});
 
     const TCallFlowEntranceNameList used;
     hours.MarkCallFlowUse(used);

@@ -120,7 +120,8 @@ TEST_F(EntranceServer, EntranceAddKeepsTheServersStatusChangeSavesDeleteRemoves)
     auto *added = new TEntrance(North.get(), QStringLiteral("Chat entrance"), QString());
     added->SaveToDB(true);
     EXPECT_EQ(added->Status(), "closed") << "the status the server gives back stays in the entrance";
-    EXPECT_EQ(Rows("SELECT status FROM entrance WHERE entrance_desc = 'Chat entrance'"), QStringList{"closed"});
+    EXPECT_EQ(Rows("SELECT status FROM entrance WHERE entrance_desc = 'Chat entrance'"),
+              QStringList{"closed"});
     ASSERT_FALSE(Session.Logged.isEmpty());
     EXPECT_EQ(Session.Logged.last().ClassName, "entrance");
     delete added;
@@ -132,7 +133,8 @@ TEST_F(EntranceServer, EntranceAddKeepsTheServersStatusChangeSavesDeleteRemoves)
     sales->SetStatus(QStringLiteral("closed"));
     sales->SetChanged();
     sales->SaveToDB(true);
-    EXPECT_EQ(Rows("SELECT status FROM entrance WHERE entrance_desc = 'Sales entrance'"), QStringList{"closed"});
+    EXPECT_EQ(Rows("SELECT status FROM entrance WHERE entrance_desc = 'Sales entrance'"),
+              QStringList{"closed"});
 
     TEntrance *web = list.GetItem(3);
     ASSERT_EQ(web->DBName(), "Web entrance");

@@ -26,7 +26,10 @@ struct TSpanRow
 {
     int Start, End;
     TRQObject *Object;
-    bool operator==(const TSpanRow &o) const { return Start == o.Start && End == o.End && Object == o.Object; }
+    bool operator==(const TSpanRow &o) const
+    {
+        return Start == o.Start && End == o.End && Object == o.Object;
+    }
 };
 
 void PrintTo(const TSpanRow &r, std::ostream *os)
@@ -72,27 +75,25 @@ TEST_P(MinuteSpanAdd, AddSpanCutsAndMerges)
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, MinuteSpanAdd,
-    ::testing::Values(TAddCase{"x_over_y", {{600, 660, &Y}}, {540, 720, &X}, {{540, 720, &X}}},
-                      TAddCase{"touching_same", {{600, 720, &X}}, {540, 600, &X}, {{540, 720, &X}}},
-                      TAddCase{"touching_after_same", {{540, 600, &X}}, {600, 720, &X}, {{540, 720, &X}}},
-                      TAddCase{"touching_different",
-                               {{600, 720, &Y}},
-                               {540, 600, &X},
-                               {{540, 600, &X}, {600, 720, &Y}}},
-                      TAddCase{"reversed", {}, {720, 540, &X}, {{540, 720, &X}}},
-                      TAddCase{"empty", {{540, 720, &X}}, {600, 600, &Y}, {{540, 720, &X}}},
-                      TAddCase{"inside_other",
-                               {{400, 900, &Y}},
-                               {500, 800, &X},
-                               {{400, 500, &Y}, {500, 800, &X}, {800, 900, &Y}}},
-                      TAddCase{"over_several_same",
-                               {{540, 600, &X}, {660, 700, &X}, {720, 780, &X}},
-                               {590, 730, &X},
-                               {{540, 780, &X}}},
-                      TAddCase{"no_object_overlaps",
-                               {{540, 720, &X}},
-                               {600, 660, nullptr},
-                               {{540, 720, &X}, {600, 660, nullptr}}}),
+    ::testing::Values(
+        TAddCase{"x_over_y", {{600, 660, &Y}}, {540, 720, &X}, {{540, 720, &X}}},
+        TAddCase{"touching_same", {{600, 720, &X}}, {540, 600, &X}, {{540, 720, &X}}},
+        TAddCase{"touching_after_same", {{540, 600, &X}}, {600, 720, &X}, {{540, 720, &X}}},
+        TAddCase{"touching_different", {{600, 720, &Y}}, {540, 600, &X}, {{540, 600, &X}, {600, 720, &Y}}},
+        TAddCase{"reversed", {}, {720, 540, &X}, {{540, 720, &X}}},
+        TAddCase{"empty", {{540, 720, &X}}, {600, 600, &Y}, {{540, 720, &X}}},
+        TAddCase{"inside_other",
+                 {{400, 900, &Y}},
+                 {500, 800, &X},
+                 {{400, 500, &Y}, {500, 800, &X}, {800, 900, &Y}}},
+        TAddCase{"over_several_same",
+                 {{540, 600, &X}, {660, 700, &X}, {720, 780, &X}},
+                 {590, 730, &X},
+                 {{540, 780, &X}}},
+        TAddCase{"no_object_overlaps",
+                 {{540, 720, &X}},
+                 {600, 660, nullptr},
+                 {{540, 720, &X}, {600, 660, nullptr}}}),
     [](const auto &info) { return std::string(info.param.Label); });
 
 TEST(MinuteSpanAdd, BothPiecesOfACutSpanCarryTheSameObject)

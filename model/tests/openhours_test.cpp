@@ -65,8 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TIntervalCase{"open_onto_following", {{720, 840}}, true, 9, 0, 12, 0, {{540, 840}}, true},
         TIntervalCase{"open_next_to", {{540, 840}}, true, 8, 0, 9, 0, {{480, 840}}, true},
-        TIntervalCase{"open_over_several", {{540, 600}, {660, 720}, {780, 840}}, true, 8, 30, 13, 0,
-                      {{510, 840}}, true},
+        TIntervalCase{"open_over_several",
+                      {{540, 600}, {660, 720}, {780, 840}},
+                      true,
+                      8,
+                      30,
+                      13,
+                      0,
+                      {{510, 840}},
+                      true},
         TIntervalCase{"open_apart", {{540, 600}}, true, 13, 0, 14, 0, {{540, 600}, {780, 840}}, true},
         TIntervalCase{"close_inside", {{540, 840}}, false, 10, 0, 11, 0, {{540, 600}, {660, 840}}, true},
         TIntervalCase{"close_start", {{540, 840}}, false, 8, 0, 10, 0, {{600, 840}}, true},
@@ -163,17 +170,19 @@ protected:
     // The stored spans as "start-end" per row.
     QStringList WeekdayRows(const QString &Kind, const QString &Key, const QString &Day)
     {
-        return Server.Column(QStringLiteral("SELECT open_time || '-' || (open_time + duration_time) FROM "
-                                            "hours_weekday WHERE kind = :k AND item_key = :i AND weekday = :d "
-                                            "ORDER BY open_time"),
-                             {{QStringLiteral("k"), Kind}, {QStringLiteral("i"), Key}, {QStringLiteral("d"), Day}});
+        return Server.Column(
+            QStringLiteral("SELECT open_time || '-' || (open_time + duration_time) FROM "
+                           "hours_weekday WHERE kind = :k AND item_key = :i AND weekday = :d "
+                           "ORDER BY open_time"),
+            {{QStringLiteral("k"), Kind}, {QStringLiteral("i"), Key}, {QStringLiteral("d"), Day}});
     }
     QStringList DateRows(const QString &Kind, const QString &Key, const QString &Date)
     {
-        return Server.Column(QStringLiteral("SELECT open_time || '-' || (open_time + duration_time) FROM "
-                                            "hours_date_span WHERE kind = :k AND item_key = :i AND date = :d "
-                                            "ORDER BY open_time"),
-                             {{QStringLiteral("k"), Kind}, {QStringLiteral("i"), Key}, {QStringLiteral("d"), Date}});
+        return Server.Column(
+            QStringLiteral("SELECT open_time || '-' || (open_time + duration_time) FROM "
+                           "hours_date_span WHERE kind = :k AND item_key = :i AND date = :d "
+                           "ORDER BY open_time"),
+            {{QStringLiteral("k"), Kind}, {QStringLiteral("i"), Key}, {QStringLiteral("d"), Date}});
     }
     static QStringList ModelRows(const TOpenHourDay &Day)
     {
@@ -254,9 +263,10 @@ TEST_F(OpenHoursServer, WeekdayAndDateIntervalsSavedTwiceWithoutReloadingEqualTh
 
 TEST_F(OpenHoursServer, TouchingStoredSpansAreBothDeletedByTheSave)
 {
-    Server.Host().Exec(QStringLiteral("INSERT INTO hours_weekday (kind, item_key, weekday, open_time, duration_time) "
-                                      "VALUES ('menu', 'Support menu', 'tuesday', 540, 60), ('menu', 'Support "
-                                      "menu', 'tuesday', 600, 120)"));
+    Server.Host().Exec(
+        QStringLiteral("INSERT INTO hours_weekday (kind, item_key, weekday, open_time, duration_time) "
+                       "VALUES ('menu', 'Support menu', 'tuesday', 540, 60), ('menu', 'Support "
+                       "menu', 'tuesday', 600, 120)"));
     TOpenHourItem *support = Item(Hours->GetMenuItems(), QStringLiteral("Support menu"));
     TOpenHourDay *tuesday = support->GetDay(wdTuesday);
     EXPECT_EQ(ModelRows(*tuesday), QStringList{"540-720"});
@@ -298,8 +308,10 @@ TEST_F(OpenHoursServer, TheFailuresOfOneDaySaveAreRaisedTogetherAndRolledBack)
     } catch (const ERQException &e) {
         const QStringList lines = e.Message().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2) << e.Message().toStdString();
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("AAddWeekdayMenu(")) && lines[0].contains(QStringLiteral(
-                        "weekday=\"monday\", menu_desc=\"Sales menu\", open_time=480, duration_time=240) = 7 : \"")))
+        EXPECT_TRUE(
+            lines[0].startsWith(QStringLiteral("AAddWeekdayMenu(")) &&
+            lines[0].contains(QStringLiteral(
+                "weekday=\"monday\", menu_desc=\"Sales menu\", open_time=480, duration_time=240) = 7 : \"")))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[1].contains(QStringLiteral("open_time=780, duration_time=180) = 7 : \"")))
             << lines[1].toStdString();
@@ -315,15 +327,18 @@ TEST_F(OpenHoursServer, ExceptionDatesAddedTheServerHasAlreadyAndDeleted)
 {
     TOpenHourItem *sales = Item(Hours->GetMenuItems(), QStringLiteral("Sales menu"));
     TRQObjectList *dates = sales->GetExceptionDates();
-    auto *again = TOpenHourXDay::CreateForDate(EncodeDate(2026, 12, 31), QStringLiteral("Stored twice"), sales);
+    auto *again =
+        TOpenHourXDay::CreateForDate(EncodeDate(2026, 12, 31), QStringLiteral("Stored twice"), sales);
     dates->Add(again);
-    auto *midsummer = TOpenHourXDay::CreateForDate(EncodeDate(2027, 6, 25), QStringLiteral("Midsummer"), sales);
+    auto *midsummer =
+        TOpenHourXDay::CreateForDate(EncodeDate(2027, 6, 25), QStringLiteral("Midsummer"), sales);
     dates->Add(midsummer);
     midsummer->GetHours()->SetInterval(true, false, At(10), At(14));
     Hours->SaveToDB(false);
     EXPECT_TRUE(again->IsSaved()) << "a date the server has counts as added";
-    EXPECT_EQ(Server.Column("SELECT comment FROM hours_exception_date WHERE kind = 'menu' AND date = '20261231'"),
-              QStringList{"Stored twice"});
+    EXPECT_EQ(
+        Server.Column("SELECT comment FROM hours_exception_date WHERE kind = 'menu' AND date = '20261231'"),
+        QStringList{"Stored twice"});
     EXPECT_EQ(DateRows("menu", "Sales menu", "20270625"), QStringList{"600-840"});
     ASSERT_FALSE(Session.Logged.isEmpty());
 

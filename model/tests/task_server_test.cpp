@@ -29,16 +29,17 @@ TEST_P(TaskNameRule, KeysAndDescriptions)
     EXPECT_EQ(ok, c.Valid) << c.Label << ": " << err.Msg.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, TaskNameRule,
-                         ::testing::Values(TKeyCase{"key_of_3", QStringLiteral("A_9"), true, true},
-                                           TKeyCase{"key_of_4", QStringLiteral("ABCD"), true, false},
-                                           TKeyCase{"key_with_hyphen", QStringLiteral("A-1"), true, false},
-                                           TKeyCase{"empty_key", QString(), true, false},
-                                           TKeyCase{"desc_of_16", QString(16, u'x'), false, true},
-                                           TKeyCase{"desc_of_17", QString(17, u'x'), false, false},
-                                           TKeyCase{"desc_leading_space", QStringLiteral(" Order"), false, false},
-                                           TKeyCase{"desc_trailing_space", QStringLiteral("Order "), false, true}),
-                         [](const auto &info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, TaskNameRule,
+    ::testing::Values(TKeyCase{"key_of_3", QStringLiteral("A_9"), true, true},
+                      TKeyCase{"key_of_4", QStringLiteral("ABCD"), true, false},
+                      TKeyCase{"key_with_hyphen", QStringLiteral("A-1"), true, false},
+                      TKeyCase{"empty_key", QString(), true, false},
+                      TKeyCase{"desc_of_16", QString(16, u'x'), false, true},
+                      TKeyCase{"desc_of_17", QString(17, u'x'), false, false},
+                      TKeyCase{"desc_leading_space", QStringLiteral(" Order"), false, false},
+                      TKeyCase{"desc_trailing_space", QStringLiteral("Order "), false, true}),
+    [](const auto &info) { return std::string(info.param.Label); });
 
 TEST(TaskNameRule, LeadingSpacesOfADescription)
 {
@@ -147,9 +148,10 @@ TEST_F(TaskServer, AnAddWithTwoSubAreasAndASecondApplySendsNothing)
     EXPECT_EQ(Rows("SELECT errand_desc || ':' || vdr_data_storage_days || ':' || vdr_media_storage_days FROM "
                    "errand WHERE errand_id = 'N1'"),
               QStringList{"Night order:60:20"});
-    EXPECT_EQ(Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
-                   "= 'N1' ORDER BY subarea_name"),
-              QStringList({"north_team1", "north_team2"}));
+    EXPECT_EQ(
+        Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
+             "= 'N1' ORDER BY subarea_name"),
+        QStringList({"north_team1", "north_team2"}));
     EXPECT_EQ(Names(task->LoadedSubAreas()), QStringList({"north_team1", "north_team2"}));
 
     const int adds = Calls(QStringLiteral("ErrandAdd")), changes = Calls(QStringLiteral("ErrandChange")),
@@ -164,9 +166,10 @@ TEST_F(TaskServer, AnAddWithTwoSubAreasAndASecondApplySendsNothing)
     EXPECT_FALSE(Team(0)->Objects(otTask).Contains(task));
     Tasks->SaveAll2DB();
     EXPECT_EQ(task->LoadedMediaStorageDays(), 45);
-    EXPECT_EQ(Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
-                   "= 'N1'"),
-              QStringList{"north_team2"});
+    EXPECT_EQ(
+        Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
+             "= 'N1'"),
+        QStringList{"north_team2"});
 
     task->SetDeleted();
     Tasks->SaveAll2DB();
@@ -176,7 +179,8 @@ TEST_F(TaskServer, AnAddWithTwoSubAreasAndASecondApplySendsNothing)
 TEST_F(TaskServer, ARefusedConnectInOneCompletionLeavesTheOthersSavedAndIsRaisedAfterTheBatch)
 {
     Load();
-    auto *first = new TTask(QStringLiteral("F1"), QStringLiteral("First"), North.get(), Tasks.get(), 1, 1, true);
+    auto *first =
+        new TTask(QStringLiteral("F1"), QStringLiteral("First"), North.get(), Tasks.get(), 1, 1, true);
     auto *second =
         new TTask(QStringLiteral("F2"), QStringLiteral("Second"), North.get(), Tasks.get(), 2, 2, true);
     Tasks->Add(first);
@@ -196,18 +200,20 @@ TEST_F(TaskServer, ARefusedConnectInOneCompletionLeavesTheOthersSavedAndIsRaised
     }
     Server.Host().ClearFaults();
     EXPECT_TRUE(second->IsSaved());
-    EXPECT_EQ(Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
-                   "= 'F2'"),
-              QStringList{"north_team2"});
+    EXPECT_EQ(
+        Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
+             "= 'F2'"),
+        QStringList{"north_team2"});
     EXPECT_FALSE(first->IsNew()) << "its own call succeeded";
     EXPECT_TRUE(first->IsChildChanged());
     EXPECT_TRUE(Rows("SELECT subarea_name FROM subarea_object WHERE object_name = 'F1'").isEmpty());
 
     Tasks->SaveAll2DB();
     EXPECT_TRUE(first->IsSaved());
-    EXPECT_EQ(Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
-                   "= 'F1'"),
-              QStringList{"north_team1"});
+    EXPECT_EQ(
+        Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND object_name "
+             "= 'F1'"),
+        QStringList{"north_team1"});
 }
 
 } // namespace

@@ -81,7 +81,8 @@ private slots:
         TTaskList tasks;
         tasks.LoadFromDB(north);
         QCOMPARE(tasks.Count(), 2);
-        auto *night = new TTask(QStringLiteral("N1"), QStringLiteral("Night order"), north, &tasks, 60, 20, true);
+        auto *night =
+            new TTask(QStringLiteral("N1"), QStringLiteral("Night order"), north, &tasks, 60, 20, true);
         tasks.Add(night);
         night->SetSubAreas({north->FindSubArea(QStringLiteral("north_team1"))});
         tasks.SaveAll2DB();
@@ -92,15 +93,18 @@ private slots:
         OpenHours::TOpenHours hours(north);
         auto *sales = static_cast<OpenHours::TOpenHourItem *>(hours.GetMenuItems()->GetRQObject(0));
         QCOMPARE(sales->DBName(), QStringLiteral("Sales menu"));
-        sales->GetDay(OpenHours::wdSunday)->SetInterval(true, false, EncodeTime(10, 0, 0), EncodeTime(12, 0, 0));
+        sales->GetDay(OpenHours::wdSunday)
+            ->SetInterval(true, false, EncodeTime(10, 0, 0), EncodeTime(12, 0, 0));
         hours.SaveToDB(false);
         QCOMPARE(Column("SELECT open_time || '+' || duration_time FROM hours_weekday WHERE kind = 'menu' AND "
                         "weekday = 'sunday'"),
                  QStringList{QStringLiteral("600+120")});
-        QCOMPARE(Column("SELECT object_class_name || '/' || object_category FROM admin_log WHERE object_name IN "
-                        "('Lobby entrance', 'N1', 'Sales menu') ORDER BY id"),
-                 (QStringList{QStringLiteral("entrance/"), QStringLiteral("errand/"),
-                              QStringLiteral("errand/Sub area list"), QStringLiteral("scheduleMenu/Regular hours")}));
+        QCOMPARE(
+            Column("SELECT object_class_name || '/' || object_category FROM admin_log WHERE object_name IN "
+                   "('Lobby entrance', 'N1', 'Sales menu') ORDER BY id"),
+            (QStringList{QStringLiteral("entrance/"), QStringLiteral("errand/"),
+                         QStringLiteral("errand/Sub area list"),
+                         QStringLiteral("scheduleMenu/Regular hours")}));
     }
 };
 

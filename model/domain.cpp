@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("TDomainList");
+const QString DomainModule = QStringLiteral("TDomainList");
 constexpr int EmailMedia = 3;
 
 int IndexOrMinus(const QStringList &Table, const QString &Name)
@@ -786,7 +786,7 @@ TDomainList *TDomainList::CreateFromAgent(TRQObject *Agent)
         return list.release();
     list->FOrgArea = static_cast<TOrgArea *>(Agent->OrgArea());
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsDomainGetByAgent"));
-    OpenCds(ds, TCdsCaller(Module), QStringLiteral("CreateFromAgent"), QString(),
+    OpenCds(ds, TCdsCaller(DomainModule), QStringLiteral("CreateFromAgent"), QString(),
             {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("agent_name"),
              Agent->DBName()});
     for (; !ds.Eof(); ds.Next()) {
@@ -840,7 +840,7 @@ void TDomainList::LoadFromDB(IBatchCallList *Batch)
 {
     std::unique_ptr<IBatchCallList> own;
     if (!Batch) {
-        own = NewOwnBatch(Module, QStringLiteral("LoadFromDB"));
+        own = NewOwnBatch(DomainModule, QStringLiteral("LoadFromDB"));
         Batch = own.get();
     }
     Batch->AddCall(
@@ -888,7 +888,7 @@ void TDomainList::ReadDomains(const IBatchCall &Call)
         // Only full queues belong in the list: a reply without their columns reads nothing.
         FReadError =
             QStringLiteral("%1: the reply lacks the columns %2").arg(Call.Name(), missing.join(u','));
-        qWarning().noquote() << Module << FReadError;
+        qWarning().noquote() << DomainModule << FReadError;
         return;
     }
     FReadError.clear();
@@ -906,7 +906,7 @@ void TDomainList::ReadDomains(const IBatchCall &Call)
         try {
             domain->ReadFullFields(rows, r, service);
         } catch (const ERQException &ex) {
-            qWarning().noquote() << Module << domain->DBName() << ex.Message();
+            qWarning().noquote() << DomainModule << domain->DBName() << ex.Message();
             continue;
         }
         domain->SetSaved();
@@ -965,7 +965,7 @@ void TDomainList::BatchSaveToDB(IBatchCallList *Batch)
 {
     std::unique_ptr<IBatchCallList> own;
     if (!Batch) {
-        own = NewOwnBatch(Module, QStringLiteral("BatchSaveToDB"));
+        own = NewOwnBatch(DomainModule, QStringLiteral("BatchSaveToDB"));
         Batch = own.get();
     }
     QSet<TRQObject *> appended;
@@ -993,7 +993,7 @@ void TDomainList::BatchSaveToDB(IBatchCallList *Batch)
 IProviderDataSet &GetDomainCDS(TOrgArea *OrgArea)
 {
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsDomainGet"));
-    OpenCds(ds, TCdsCaller(Module), QStringLiteral("GetDomainCDS"), QString(),
+    OpenCds(ds, TCdsCaller(DomainModule), QStringLiteral("GetDomainCDS"), QString(),
             {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
              OrgArea ? OrgArea->DBName() : QString(), QStringLiteral("subarea_name"), QVariant(),
              QStringLiteral("area_filter"), QStringLiteral("filterByOrgAndAccess"),

@@ -361,7 +361,7 @@ private:
                                 const QJsonArray &refs)
     {
         const QStringList sig = Signature(method);
-        if (sig.isEmpty() || !FHost.HasProcedure(method))
+        if (!FHost.HasAppServerSignature(method) || !FHost.HasProcedure(method))
             return Error(QStringLiteral("Unknown method %1").arg(method));
         if (args.size() > sig.size())
             return Error(QStringLiteral("Too many arguments for %1").arg(method));
@@ -409,7 +409,7 @@ private:
     QJsonObject Params(const QString &provider)
     {
         const QStringList sig = Signature(provider);
-        if (sig.isEmpty() || !FHost.HasProcedure(provider))
+        if (!FHost.HasAppServerSignature(provider) || !FHost.HasProcedure(provider))
             return Error(QStringLiteral("Unknown provider %1").arg(provider));
         QJsonArray names{QStringLiteral("RETURN_VALUE")};
         for (const QString &s : sig)
@@ -425,7 +425,7 @@ private:
         const QString provider = request.value(QStringLiteral("provider")).toString();
         Count(provider);
         const QStringList sig = Signature(provider);
-        if (sig.isEmpty() || !FHost.HasProcedure(provider))
+        if (!FHost.HasAppServerSignature(provider) || !FHost.HasProcedure(provider))
             return Error(QStringLiteral("Unknown provider %1").arg(provider));
         if (client.Module != AdminRDMName || client.User.isEmpty())
             return Error(QStringLiteral("Not registered"));

@@ -191,7 +191,7 @@ QList<TCatalogueProblem> CheckClientCalls(const QStringList &sourceDirs, const Q
             continue;
         if (!host.HasProcedure(c.Name))
             problems.append({c.Where, QStringLiteral("%1 is not in any catalogue").arg(c.Name)});
-        else if (c.AppServer && host.AppServerSignature(c.Name).isEmpty())
+        else if (c.AppServer && !host.HasAppServerSignature(c.Name))
             problems.append({c.Where, QStringLiteral("%1 has no application-server signature").arg(c.Name)});
     }
     return problems;

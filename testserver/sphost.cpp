@@ -382,6 +382,12 @@ QStringList TSpHost::AppServerSignature(const QString &name) const
     return FSignatures.value(name.toLower());
 }
 
+bool TSpHost::HasAppServerSignature(const QString &name) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FSignatures.contains(name.toLower());
+}
+
 QStringList TSpHost::AppServerRight(const QString &name) const
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);

@@ -149,6 +149,9 @@ public:
     // positional arguments ("name" input, "&name" output, "=name" both), and the access function and
     // right it needs (empty when none).
     QStringList AppServerSignature(const QString &name) const;
+    // Whether a catalogue gives the method or provider a signature at all (one without arguments
+    // has an empty one).
+    bool HasAppServerSignature(const QString &name) const;
     QStringList AppServerRight(const QString &name) const;
 
     TSpResult Call(const TSpCall &call, const TSpSession &session);

@@ -118,7 +118,7 @@ TEST(OpenHourDay, GetIntervalAt)
 
 TEST(OpenHourTexts, WeekdaysStatusesAndClassNames)
 {
-    TWeekDay d = wdMonday;
+    OpenHours::TWeekDay d = wdMonday;
     EXPECT_TRUE(WeekDayOfText(QStringLiteral("Sunday"), d));
     EXPECT_EQ(d, wdSunday);
     EXPECT_FALSE(WeekDayOfText(QStringLiteral("someday"), d));

@@ -1,6 +1,7 @@
 // Value sets against the test server: values and their task-type limitations
 // of one organisation area read and saved through the application server.
 #include "base/exceptions.h"
+#include "model/udata.h"
 #include "model/valueset.h"
 #include "modeltestbed_helper.h"
 
@@ -174,6 +175,34 @@ TEST_F(ValueSetServer, RefusedCallsRaiseWithTheArguments)
             e.ParamText().contains(QStringLiteral("set_name=language, orgarea_name=nor, set_value=fi")))
             << e.ParamText().toStdString();
     }
+}
+
+TEST_F(ValueSetServer, KeysReadWithTheValueSetsOfAnArea)
+{
+    std::unique_ptr<TUdataList> keys(TUdataList::CreateFromDB());
+    TUdata *lang = keys->FindKey(QStringLiteral("language"));
+    TUdata *name = keys->FindKey(QStringLiteral("customerName"));
+    TUdata *vip = keys->FindKey(QStringLiteral("isVip"));
+    TUdata *phone = keys->FindKey(QStringLiteral("phoneNumber2"));
+    ASSERT_TRUE(lang && name && vip && phone);
+    EXPECT_TRUE(lang->IsSaved());
+    EXPECT_TRUE(name->Permanent());
+    EXPECT_TRUE(name->StoreStat());
+    EXPECT_FALSE(vip->Editable());
+    EXPECT_FALSE(phone->StoreStat());
+    EXPECT_EQ(phone->GetDataType(), udPhoneNumber);
+    EXPECT_EQ(lang->GetDataType(), udString);
+    keys->LoadValueSets(North.get());
+    EXPECT_EQ(lang->GetDataType(), udValueSet);
+    ASSERT_NE(lang->ValueList(), nullptr);
+    EXPECT_EQ(lang->ValueList()->Count(), 3);
+    EXPECT_EQ(name->ValueList(), nullptr);
+    // Another area: the old sets go, the key takes the new area's values.
+    TOrgArea south(QStringLiteral("sou"), QStringLiteral("South"), false);
+    keys->LoadValueSets(&south);
+    ASSERT_NE(lang->ValueList(), nullptr);
+    EXPECT_EQ(lang->ValueList()->Count(), 1);
+    TRQObjectList::FreeAll(keys.release());
 }
 
 TEST(ValueSetObjects, RevertTakesBackNewAndDeletedObjects)

@@ -1,10 +1,12 @@
 #include "model/udata.h"
 
+#include "base/datetime.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
 #include "base/textutils.h"
 #include "model/modelsession.h"
+#include "model/textchecks.h"
 #include "model/valueset.h"
 
 #include <atomic>
@@ -157,6 +159,8 @@ void TUdata::ApplyKeyRules()
         FMax = r->Max;
         FPermanent = r->Permanent;
     }
+    if (FDataType == udBoolean)
+        FValueList = &YesNoList();
     FOptional = FMin == 0;
 }
 
@@ -322,6 +326,117 @@ bool TUdata::ValidDBName(const QString &Name, TSyntaxErrorInfo &Err)
         return false;
     }
     return ValidateText(Name, Err, 1, CodePageNone, KeyNameChars(), false, 30);
+}
+
+namespace {
+
+// The default code page of the system.
+constexpr int DefaultCodePage = 28591;
+
+const TCharSet &AgentNameChars()
+{
+    static const TCharSet set = TCharSet({{'0', '9'}, {'A', 'Z'}, {'a', 'z'}, {196, 198}, {228, 230}})
+                                    .AddChars(u"-_")
+                                    .Add(214)
+                                    .Add(216)
+                                    .Add(246)
+                                    .Add(248);
+    return set;
+}
+
+void SetError(TSyntaxErrorInfo &Err, const QString &Msg, int Index = 0, int Count = 0)
+{
+    Err.Msg = Msg;
+    Err.Index = Index;
+    Err.Count = Count;
+}
+
+} // namespace
+
+bool TUdata::ValidateValue(const QString &Text, TSyntaxErrorInfo &Err) const
+{
+    Err = TSyntaxErrorInfo();
+    if (FOptional && Text.isEmpty())
+        return true;
+    switch (GetDataType()) {
+    case udString: {
+        const bool agent = DBName() == QLatin1String("predefTargetAgentName") ||
+                           DBName() == QLatin1String("latestAgentName");
+        ValidateText(Text, Err, FMin, DefaultCodePage, agent ? AgentNameChars() : TCharSet(), false, FMax);
+        break;
+    }
+    case udInteger: {
+        if (Text.trimmed().isEmpty()) {
+            SetError(Err, QStringLiteral("Invalid integer."));
+            break;
+        }
+        TIntCheckInfo info;
+        if (!CheckInteger(Text, info)) {
+            const int pos = qMax<int>(info.Position, 1);
+            SetError(Err,
+                     QStringLiteral("Character \"%1\" at position %2 is not a valid integer digit.")
+                         .arg(Text.mid(pos - 1, 1))
+                         .arg(pos),
+                     pos, 1);
+            break;
+        }
+        const int n = Text.toInt();
+        if (n < FMin)
+            SetError(Err, QStringLiteral("Integer is too small: it must be at least %1.").arg(FMin));
+        else if (n > FMax)
+            SetError(Err, QStringLiteral("Integer is too large: it can be no larger than %1.").arg(FMax));
+        break;
+    }
+    case udValueSet: {
+        const TRQObjectList *list =
+            FValueList ? FValueList : (FDataType == udBoolean ? &YesNoList() : nullptr);
+        bool found = false;
+        if (list) {
+            for (TRQObject *o : *list) {
+                if (o && o->DBName() == Text) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            SetError(Err, QStringLiteral("Invalid value set value."));
+        break;
+    }
+    case udDateTime: {
+        TDateTime value;
+        if ((FMin != 0 || !Text.isEmpty()) && !TryDBStrToDateTime(Text, value))
+            SetError(Err, QStringLiteral("Invalid date time.\r\nSample date time value: \"%1\".")
+                              .arg(DateTimeToDBStr(Now())));
+        break;
+    }
+    case udPhoneNumber: {
+        if (!ValidateText(Text, Err, FMin, CodePageNone, TCharSet(), false, FMax)) {
+            SetError(Err, QStringLiteral("Invalid phone number."));
+            break;
+        }
+        TPhoneCheckInfo info;
+        if (!CheckPhoneNumber(Text, info)) {
+            if (info.Kind == pckTooShort)
+                SetError(Err, QStringLiteral("Value is too short; it must be at least %1 valid characters.")
+                                  .arg(info.Minimum));
+            else if (info.Position > 0)
+                SetError(Err,
+                         QStringLiteral(
+                             "Invalid phone number.\r\n(Character \"%1\" at position %2 is not allowed.)")
+                             .arg(Text.mid(info.Position - 1, 1))
+                             .arg(info.Position),
+                         info.Position, 1);
+            else
+                SetError(Err, QStringLiteral("Invalid phone number."));
+        }
+        break;
+    }
+    default:
+        TRQObject::ValidValue(Text, Err);
+        break;
+    }
+    return Err.Msg.isEmpty();
 }
 
 // --- TUdataList ---

@@ -72,6 +72,9 @@ public:
     int Minimum() const { return FMin; }
     int Maximum() const { return FMax; }
 
+    // The text as a value of the key, by its effective data type; true when Err's message is empty.
+    bool ValidateValue(const QString &Text, TSyntaxErrorInfo &Err) const;
+
     QString GetDisplayText() const override;
     QString GetLogClassName() const override { return QStringLiteral("udata"); }
     void Assign(const TRQObject &Source) override;

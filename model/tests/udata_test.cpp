@@ -1,7 +1,13 @@
 // Contact-data keys: the fixed-key rules, value lists, display texts and the
 // checks of values and texts.
+#include "base/datetime.h"
+#include "model/textchecks.h"
 #include "model/udata.h"
 #include "model/valueset.h"
+
+#include <QDateTime>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +147,171 @@ TEST(Udata, IsInteger)
     EXPECT_FALSE(IsInteger(QStringLiteral("2147483648")));
     EXPECT_FALSE(IsInteger(QStringLiteral("12a")));
     EXPECT_FALSE(IsInteger(QString()));
+}
+
+} // namespace
+
+namespace {
+
+const std::string LongPhone(81, '1');
+
+struct TValueCase
+{
+    const char *Key;
+    bool Optional;
+    const char *Text;
+    const char *Message; // empty: valid
+    int Index;
+};
+
+class UdataValidateValue : public ::testing::TestWithParam<TValueCase>
+{
+protected:
+    void SetUp() override
+    {
+        SetDateTimeClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    }
+    void TearDown() override { SetDateTimeClock(nullptr); }
+};
+
+TEST_P(UdataValidateValue, ByDataType)
+{
+    const TValueCase &c = GetParam();
+    TUdata u(QString(), QString::fromLatin1(c.Key), QStringLiteral("Text"), true);
+    if (u.StoredType() != udBoolean && u.StoredType() != udDateTime)
+        u.SetOptional(c.Optional);
+    TSyntaxErrorInfo err;
+    const bool ok = u.ValidateValue(QString::fromUtf8(c.Text), err);
+    EXPECT_EQ(err.Msg, QString::fromUtf8(c.Message));
+    EXPECT_EQ(ok, QByteArray(c.Message).isEmpty());
+    if (c.Index) {
+        EXPECT_EQ(err.Index, c.Index);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UdataValidateValue,
+    ::testing::Values(
+        TValueCase{"nrOfCalls", false, "12a", "Character \"a\" at position 3 is not a valid integer digit.",
+                   3},
+        TValueCase{"nrOfCalls", true, "", "", 0}, TValueCase{"nrOfCalls", false, "", "Invalid integer.", 0},
+        TValueCase{"nrOfCalls", false, "  ", "Invalid integer.", 0},
+        TValueCase{"nrOfCalls", false, "42", "", 0},
+        TValueCase{"prio", false, "0", "Integer is too small: it must be at least 1.", 0},
+        TValueCase{"prio", false, "10", "Integer is too large: it can be no larger than 9.", 0},
+        TValueCase{"dynamicDialingAllowed", false, "0", "", 0},
+        TValueCase{"dynamicDialingAllowed", false, "1", "", 0},
+        TValueCase{"dynamicDialingAllowed", false, "2", "Invalid value set value.", 0},
+        TValueCase{"dynamicDialingAllowed", false, "Yes", "Invalid value set value.", 0},
+        TValueCase{"dateTimeStart", true, "", "", 0},
+        TValueCase{"dateTimeStart", true, "20260101 10:00:00", "", 0},
+        TValueCase{"dateTimeStart", true, "2026-01-01",
+                   "Invalid date time.\r\nSample date time value: \"20260304 05:06:07\".", 0},
+        TValueCase{"storeTime", false, "",
+                   "Invalid date time.\r\nSample date time value: \"20260304 05:06:07\".", 0},
+        TValueCase{"latestAgentName", true, "Åsa-Öberg_2", "", 0},
+        TValueCase{"latestAgentName", true, "a.b", "Character \".\" at position 2 is not allowed.", 2},
+        TValueCase{"comment", true, "a.b c", "", 0},
+        TValueCase{"recordStatus", true, "123456789",
+                   "Value is too long; it can be no more than 8 characters.", 0},
+        TValueCase{"phoneNumber2", true, "+358 40 123", "", 0},
+        TValueCase{"phoneNumber2", true, "12", "Value is too short; it must be at least 3 valid characters.",
+                   0},
+        TValueCase{"phoneNumber2", true, "12x4",
+                   "Invalid phone number.\r\n(Character \"x\" at position 3 is not allowed.)", 3},
+        TValueCase{"phoneNumber2", true, LongPhone.c_str(), "Invalid phone number.", 0}));
+
+TEST(UdataValidateValue, ABooleanKeyIsAValueSet)
+{
+    TUdata u(QString(), QStringLiteral("phoneNumberLocked"), QStringLiteral("Locked"), true);
+    EXPECT_EQ(u.GetDataType(), udValueSet);
+    EXPECT_EQ(u.ValueList(), &YesNoList());
+}
+
+struct TPhoneCase
+{
+    const char *Text;
+    bool Valid;
+    int Position;
+    int Kind;
+};
+
+class PhoneNumberCheck : public ::testing::TestWithParam<TPhoneCase>
+{
+};
+
+TEST_P(PhoneNumberCheck, CheckPhoneNumber)
+{
+    const TPhoneCase &c = GetParam();
+    TPhoneCheckInfo info;
+    EXPECT_EQ(CheckPhoneNumber(QString::fromLatin1(c.Text), info), c.Valid);
+    EXPECT_EQ(info.Position, c.Position);
+    EXPECT_EQ(info.Kind, c.Kind);
+    if (c.Kind == pckTooShort) {
+        EXPECT_EQ(info.Minimum, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PhoneNumberCheck,
+                         ::testing::Values(TPhoneCase{"", true, 0, 0}, TPhoneCase{"+358 40 1234", true, 0, 0},
+                                           TPhoneCase{"040-1234", true, 0, 0},
+                                           TPhoneCase{"*12#34", true, 0, 0}, TPhoneCase{"+", true, 0, 0},
+                                           TPhoneCase{"-123", false, 1, pckDashAllowed},
+                                           TPhoneCase{"12-34-5", false, 6, pckInvalidChar},
+                                           TPhoneCase{"123a", false, 4, pckDashAllowed},
+                                           TPhoneCase{"12-3a", false, 5, pckInvalidChar},
+                                           TPhoneCase{"12", false, 0, pckTooShort}));
+
+TEST(TextChecks, IsValidPhoneNumber)
+{
+    EXPECT_FALSE(IsValidPhoneNumber(QStringLiteral("1234")));
+    EXPECT_TRUE(IsValidPhoneNumber(QStringLiteral("12345")));
+    EXPECT_TRUE(IsValidPhoneNumber(QString()));
+    EXPECT_FALSE(IsValidPhoneNumber(QStringLiteral("-12345")));
+    EXPECT_TRUE(IsValidPhoneNumber(QStringLiteral("+358\t40-12")));
+    EXPECT_FALSE(IsValidPhoneNumber(QStringLiteral("12-34-56")));
+    EXPECT_FALSE(IsValidPhoneNumber(QStringLiteral("++12345")));
+}
+
+TEST(TextChecks, IsDecimalNumber)
+{
+    EXPECT_TRUE(IsDecimalNumber(QStringLiteral("-.5")));
+    EXPECT_TRUE(IsDecimalNumber(QStringLiteral("5.")));
+    EXPECT_TRUE(IsDecimalNumber(QStringLiteral("+12.25")));
+    EXPECT_FALSE(IsDecimalNumber(QStringLiteral(".")));
+    EXPECT_FALSE(IsDecimalNumber(QStringLiteral("1.2.3")));
+    EXPECT_FALSE(IsDecimalNumber(QStringLiteral("..")));
+    EXPECT_FALSE(IsDecimalNumber(QStringLiteral("+")));
+}
+
+TEST(TextChecks, CheckInteger)
+{
+    TIntCheckInfo info;
+    EXPECT_FALSE(CheckInteger(QString(), info));
+    EXPECT_EQ(info.Kind, ickEmpty);
+    EXPECT_EQ(info.Position, 0);
+    EXPECT_FALSE(CheckInteger(QStringLiteral("12a"), info));
+    EXPECT_EQ(info.Kind, ickInvalidChar);
+    EXPECT_EQ(info.Position, 3);
+    EXPECT_FALSE(CheckInteger(QStringLiteral("-"), info));
+    EXPECT_EQ(info.Position, 2);
+    EXPECT_FALSE(CheckInteger(QStringLiteral("2147483648"), info));
+    EXPECT_EQ(info.Position, 10);
+    EXPECT_TRUE(CheckInteger(QStringLiteral("-2147483648"), info));
+    EXPECT_EQ(info.Kind, ickOk);
+}
+
+TEST(TextChecks, ShowDatabaseErrorGoesThroughTheModelsBox)
+{
+    QStringList shown;
+    SetModelInfoBox([&](const QString &m) { shown << m; });
+    ShowDatabaseError(0, QStringLiteral("AValueSetAddValue"), QString());
+    EXPECT_TRUE(shown.isEmpty());
+    ShowDatabaseError(4, QStringLiteral("AValueSetAddValue"), QStringLiteral("set_value=fi"));
+    SetModelInfoBox({});
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("An error occurred while accessing the database: The value already "
+                                         "exists.")});
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "model/textchecks.h"
 #include "model/valueset.h"
 
+#include <QMutex>
+#include <QSet>
+
 #include <atomic>
 
 namespace {
@@ -106,6 +109,51 @@ bool IsTrueField(const IProviderDataSet &Row, const QString &Name, bool Default)
 }
 
 } // namespace
+
+namespace {
+
+QMutex FlowQuestionMutex;
+TUdataCallFlowQuestion &FlowQuestion()
+{
+    static TUdataCallFlowQuestion question;
+    return question;
+}
+
+} // namespace
+
+void SetUdataCallFlowQuestion(TUdataCallFlowQuestion Question)
+{
+    QMutexLocker lock(&FlowQuestionMutex);
+    FlowQuestion() = std::move(Question);
+}
+
+bool TUdata::CheckCallFlowUse()
+{
+    TUdataCallFlowQuestion question;
+    {
+        QMutexLocker lock(&FlowQuestionMutex);
+        question = FlowQuestion();
+    }
+    bool used = true;
+    if (question) {
+        try {
+            used = question(DBName());
+        } catch (const std::exception &) {
+            used = true;
+        }
+    }
+    FUsedByCallFlow = used;
+    return used;
+}
+
+void TUdataList::MarkCallFlowUse(const QStringList &CallFlowUdataKeys)
+{
+    if (CallFlowUdataKeys.isEmpty())
+        return;
+    const QSet<QString> used(CallFlowUdataKeys.cbegin(), CallFlowUdataKeys.cend());
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->SetUsedByCallFlow(used.contains(GetItem(i)->DBName()));
+}
 
 bool ShowUdataDBNames()
 {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class IProviderDataSet;
@@ -29,6 +30,11 @@ void SetShowUdataDBNames(bool Flag);
 
 // The key's display name; with key names shown: the key, a blank and the display name in double quotes.
 QString UdataGuiText(const TRQObject *Key);
+
+// Whether an IVR flow uses a contact-data key; the flows install the question (the model does not reach the
+// flows itself). Without one installed, and when the question fails, the key counts as used.
+using TUdataCallFlowQuestion = std::function<bool(const QString &UdataKey)>;
+void SetUdataCallFlowQuestion(TUdataCallFlowQuestion Question);
 
 // The process-wide list of "0" "No" and "1" "Yes".
 TRQObjectList &YesNoList();
@@ -69,6 +75,8 @@ public:
     void SetPermanent(bool Flag) { FPermanent = Flag; }
     bool UsedByCallFlow() const { return FUsedByCallFlow; }
     void SetUsedByCallFlow(bool Flag) { FUsedByCallFlow = Flag; }
+    // Asks whether a flow uses the key; stores and returns the answer.
+    bool CheckCallFlowUse();
     int Minimum() const { return FMin; }
     int Maximum() const { return FMax; }
 
@@ -112,6 +120,9 @@ public:
     // Frees the old value sets, reads the area's and gives every key its value list (null without values).
     void LoadValueSets(TRQObject *OrgArea);
     TValueSetList *ValueSets() const { return FValueSets.get(); }
+    // The keys used by call flows (their key names): when the list is not empty, every key's flag becomes
+    // whether the list holds its key name.
+    void MarkCallFlowUse(const QStringList &CallFlowUdataKeys);
 
 protected:
     std::unique_ptr<TValueSetList> FValueSets;

@@ -155,12 +155,12 @@ void TUdataList::MarkCallFlowUse(const QStringList &CallFlowUdataKeys)
         GetItem(i)->SetUsedByCallFlow(used.contains(GetItem(i)->DBName()));
 }
 
-bool ShowUdataDBNames()
+bool ShowUdataKeyNames()
 {
     return ShowDBNames.load();
 }
 
-void SetShowUdataDBNames(bool Flag)
+void SetShowUdataKeyNames(bool Flag)
 {
     ShowDBNames.store(Flag);
 }
@@ -169,7 +169,7 @@ QString UdataGuiText(const TRQObject *Key)
 {
     if (!Key)
         return QString();
-    if (ShowUdataDBNames())
+    if (ShowUdataKeyNames())
         return Key->DBName() + QStringLiteral(" \"") + Key->GuiName() + QLatin1Char('"');
     return Key->GuiName();
 }

@@ -25,8 +25,8 @@ enum TUdataType : quint8 {
 
 // Whether contact data shows its key names beside the display names (the main window's option "Show short
 // names for all contact data" sets it).
-bool ShowUdataDBNames();
-void SetShowUdataDBNames(bool Flag);
+bool ShowUdataKeyNames();
+void SetShowUdataKeyNames(bool Flag);
 
 // The key's display name; with key names shown: the key, a blank and the display name in double quotes.
 QString UdataGuiText(const TRQObject *Key);

@@ -112,9 +112,9 @@ TEST(Udata, DisplayTextFollowsTheKeyNameOption)
 {
     TUdata prio(QString(), QStringLiteral("prio"), QStringLiteral("Priority"), true);
     EXPECT_EQ(prio.DisplayText(), QStringLiteral("Priority"));
-    SetShowUdataDBNames(true);
+    SetShowUdataKeyNames(true);
     EXPECT_EQ(prio.DisplayText(), QStringLiteral("prio \"Priority\""));
-    SetShowUdataDBNames(false);
+    SetShowUdataKeyNames(false);
     EXPECT_EQ(prio.GetLogClassName(), QStringLiteral("udata"));
 }
 

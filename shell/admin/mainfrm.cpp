@@ -7,6 +7,7 @@
 #include "connection/gui/splashscreenfrm.h"
 #include "connection/session/rquser.h"
 #include "model/sysparams.h"
+#include "model/udata.h"
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
 #include "shell/kit/areafilterframe.h"
@@ -249,7 +250,10 @@ void TMainFrm::BuildMenus()
             FShortNamesItem = help->addAction(QStringLiteral("Show short names for all contact data"));
             FShortNamesItem->setObjectName(QStringLiteral("mnuShowShortNames"));
             FShortNamesItem->setCheckable(true);
-            connect(FShortNamesItem, &QAction::toggled, this, [](bool on) { gShowUdataDBNames = on; });
+            connect(FShortNamesItem, &QAction::toggled, this, [](bool on) {
+                gShowUdataDBNames = on;
+                SetShowUdataKeyNames(on);
+            });
         }
     }
     for (const QString &t : AdminToolBar()) {

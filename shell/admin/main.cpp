@@ -10,6 +10,7 @@
 #include "connection/gui/chooseareaform.h"
 #include "connection/vqconnection.h"
 #include "model/services.h"
+#include "model/textchecks.h"
 #include "shell/core/colour.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/findbar.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     MasterLogger().SetApplicationName(QStringLiteral("Admin"));
     InstallPaletteColorResolver();
     SetRestErrorBox([](const QString &message) { ShowInfo(message); });
+    SetModelInfoBox([](const QString &message) { ShowInfo(message); });
     SetRestBusyCursor([](bool busy) {
         if (busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);

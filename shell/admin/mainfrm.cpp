@@ -8,6 +8,7 @@
 #include "connection/session/rquser.h"
 #include "connection/vqconnection.h"
 #include "model/sysparams.h"
+#include "model/udata.h"
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
 #include "shell/kit/areafilterframe.h"
@@ -250,7 +251,10 @@ void TMainFrm::BuildMenus()
             FShortNamesItem = help->addAction(QStringLiteral("Show short names for all contact data"));
             FShortNamesItem->setObjectName(QStringLiteral("mnuShowShortNames"));
             FShortNamesItem->setCheckable(true);
-            connect(FShortNamesItem, &QAction::toggled, this, [](bool on) { gShowUdataDBNames = on; });
+            connect(FShortNamesItem, &QAction::toggled, this, [](bool on) {
+                gShowUdataDBNames = on;
+                SetShowUdataKeyNames(on);
+            });
         }
     }
     for (const QString &t : AdminToolBar()) {

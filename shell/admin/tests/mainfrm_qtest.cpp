@@ -3,6 +3,7 @@
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
+#include "model/udata.h"
 #include "settings/registry.h"
 #include "shell/kit/standardform.h"
 
@@ -455,8 +456,14 @@ private slots:
         QVERIFY(!ShowUdataDBNames());
         frm->ShortNamesItem()->trigger();
         QVERIFY(ShowUdataDBNames());
+        QVERIFY(ShowUdataKeyNames());
+        {
+            TUdata prio(QString(), QStringLiteral("prio"), QStringLiteral("Priority"), true);
+            QCOMPARE(prio.DisplayText(), QStringLiteral("prio \"Priority\""));
+        }
         frm->ShortNamesItem()->trigger();
         QVERIFY(!ShowUdataDBNames());
+        QVERIFY(!ShowUdataKeyNames());
     }
 
     // The help address from the server opens only when it is a web address.

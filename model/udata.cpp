@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("Udata");
+const QString UdataModule = QStringLiteral("Udata");
 
 std::atomic<bool> ShowDBNames{false};
 
@@ -300,7 +300,7 @@ int TUdata::GetIntValue() const
     bool ok = false;
     const int n = Value().toInt(&ok);
     if (!ok)
-        throw ERQException(Module, QStringLiteral("GetIntValue"),
+        throw ERQException(UdataModule, QStringLiteral("GetIntValue"),
                            QStringLiteral("'%1' is not a valid integer value").arg(Value()),
                            const_cast<TUdata *>(this));
     return n;
@@ -500,7 +500,7 @@ TUdataList *TUdataList::CreateFromDB()
 {
     auto list = std::make_unique<TUdataList>();
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGet"));
-    OpenCds(ds, TCdsCaller(Module), QStringLiteral("CreateFromDB"), QString(),
+    OpenCds(ds, TCdsCaller(UdataModule), QStringLiteral("CreateFromDB"), QString(),
             {QStringLiteral("active_user"), ModelSession().ActiveUser()});
     try {
         for (; !ds.Eof(); ds.Next())

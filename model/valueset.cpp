@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString Module = QStringLiteral("ValueSet");
+const QString ValueSetModule = QStringLiteral("ValueSet");
 
 QString OrgNameOf(const TRQObject *Obj)
 {
@@ -378,7 +378,7 @@ void TValueSetList::UpdateFromDB(TRQObject *OrgArea)
     }
     if (OrgArea) {
         IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsValueSetGetForUdata"));
-        OpenCds(ds, TCdsCaller(Module), QStringLiteral("UpdateFromDB"), QString(),
+        OpenCds(ds, TCdsCaller(ValueSetModule), QStringLiteral("UpdateFromDB"), QString(),
                 {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
                  OrgArea->DBName()});
         QString previous;
@@ -417,7 +417,7 @@ void TValueSetList::UpdateExceptionsFromDB()
     }
     if (FOrgArea) {
         IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsValueSetGetLimitationForUdata"));
-        OpenCds(ds, TCdsCaller(Module), QStringLiteral("UpdateExceptionsFromDB"), QString(),
+        OpenCds(ds, TCdsCaller(ValueSetModule), QStringLiteral("UpdateExceptionsFromDB"), QString(),
                 {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
                  FOrgArea->DBName()});
         for (; !ds.Eof(); ds.Next()) {

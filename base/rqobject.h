@@ -179,6 +179,12 @@ public:
     static bool ValidValue(const QString &NewValue, QString &Err);
     static bool ValidValue(const QString &NewValue, TSyntaxErrorInfo &Err);
     static bool CheckSpaces(const QString &Name, TSyntaxErrorInfo &Err);
+    // The rules of the object's own class, reached through the object: every class that declares rules of
+    // its own overrides the matching form (calling its static rule), so a caller holding any object gets
+    // its class's rule without knowing the class. Err receives the message of a refused text.
+    virtual bool CheckDBName(const QString &Name, QString &Err) const { return ValidDBName(Name, Err); }
+    virtual bool CheckGuiName(const QString &Name, QString &Err) const { return ValidGuiName(Name, Err); }
+    virtual bool CheckValue(const QString &NewValue, QString &Err) const { return ValidValue(NewValue, Err); }
     // The allowed characters, as shown beside a rejected name.
     static QString DBNameChars();
     static QString GuiNameChars();

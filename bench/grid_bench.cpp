@@ -1,34 +1,41 @@
-// Grid frame against a bare QStandardItemModel in a QTableView, in the same
-// run: filling 100,000 rows of 10 columns, sorting by a numeric and by a text
-// column, and scrolling from top to bottom. Prints each time and the ratio
-// (frame / reference; below 1 means the frame is faster).
+// Grid frame against what Qt itself can do: a bare QTableView over a
+// QAbstractTableModel on a std::vector of rows. Filling 10 columns, sorting by a
+// numeric and by a text column, and the peak memory above the data, for
+// 10,000, 100,000 and 1,000,000 rows. Each side runs in a process of its own,
+// so each peak is its own; the parent prints the numbers and the ratios
+// frame / anchor against the goals.
 //
-//   grid_bench [rows (100000)] [scroll steps (200)]
+//   grid_bench [rows ...]            both sides at those sizes (10000 100000 1000000)
+//   grid_bench --side frame|anchor N one side, one size (what the parent runs)
 //
-// What each side does:
-//   fill    frame: one update block of AddRow + SetCells; reference: the model
-//           filled before it is given to the view (its fastest way)
-//   sort    frame: Sort (leading numbers as numbers, locale-aware text, stable,
-//           selection kept); reference: sortByColumn (numbers stored as
-//           integers, text by plain code-unit compare)
-//   scroll  a step of the vertical scroll bar and a synchronous repaint,
-//           spread over the whole range (same row height, column widths and
-//           grid lines on both sides)
-#include "accessiblegrid.h"
+// Both sides, alike:
+//   data     the same texts, made before measuring (the cells share them)
+//   locale   en_US set as the default, so the frame's collator is en_US
+//   fill     frame: one update block of AddRow + SetCells; anchor: the rows
+//            appended inside one model reset
+//   numeric  a column of distinct signed numbers; anchor: the leading number
+//            read once per row, stable sort of the row order
+//   text     a column of words; anchor: QCollator (en_US) sort keys made once
+//            per row, stable sort of the row order
+//   memory   VmHWM after the sorts less VmRSS once the data was made
 #include "gridframe.h"
 #include "rqobject.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QElapsedTimer>
-#include <QHeaderView>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
-#include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -36,65 +43,202 @@ namespace {
 constexpr int kCols = 10;
 constexpr int kNumericCol = 2;
 constexpr int kTextCol = 5;
+const char *const kLocale = "en_US";
 
-struct TData
-{
-    std::vector<std::array<QString, kCols>> Rows;
-    std::vector<qint64> Numbers;
-};
+using TRowTexts = std::array<QString, kCols>;
 
-TData MakeData(int Rows)
+std::vector<TRowTexts> MakeData(int Rows)
 {
     static const char *words[] = {"alpha", "Bravo",  "charlie", "Delta", "echo", "foxtrot",  "Golf",  "hotel",
                                   "India", "juliet", "kilo",    "Lima",  "mike", "November", "oscar", "papa"};
     QRandomGenerator rng(12345);
-    TData d;
-    d.Rows.resize(static_cast<std::size_t>(Rows));
-    d.Numbers.resize(static_cast<std::size_t>(Rows));
+    std::vector<TRowTexts> d(static_cast<std::size_t>(Rows));
+    // Distinct numbers: a shuffled range, signed.
+    std::vector<qint64> numbers(static_cast<std::size_t>(Rows));
+    std::iota(numbers.begin(), numbers.end(), -static_cast<qint64>(Rows) / 2);
+    for (std::size_t i = numbers.size(); i > 1; --i)
+        std::swap(numbers[i - 1], numbers[rng.bounded(static_cast<quint32>(i))]);
     for (int r = 0; r < Rows; ++r) {
-        auto &row = d.Rows[static_cast<std::size_t>(r)];
-        const qint64 n = static_cast<qint64>(rng.bounded(2000000)) - 1000000;
-        d.Numbers[static_cast<std::size_t>(r)] = n;
+        TRowTexts &row = d[static_cast<std::size_t>(r)];
         for (int c = 0; c < kCols; ++c) {
             if (c == kNumericCol)
-                row[static_cast<std::size_t>(c)] = QString::number(n);
+                row[std::size_t(c)] = QString::number(numbers[std::size_t(r)]);
             else if (c == kTextCol)
-                row[static_cast<std::size_t>(c)] = QStringLiteral("%1 %2").arg(
-                    QLatin1String(words[rng.bounded(16)]), QLatin1String(words[rng.bounded(16)]));
+                row[std::size_t(c)] = QStringLiteral("%1 %2").arg(QLatin1String(words[rng.bounded(16)]),
+                                                                  QLatin1String(words[rng.bounded(16)]));
             else
-                row[static_cast<std::size_t>(c)] = QStringLiteral("r%1c%2").arg(r).arg(c);
+                row[std::size_t(c)] = QStringLiteral("r%1c%2").arg(r).arg(c);
         }
     }
     return d;
 }
 
-double Ms(QElapsedTimer &t)
+// kB from /proc/self/status.
+long StatusKb(const char *Field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(Field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double Ms(const QElapsedTimer &t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// Pages down from the top to the bottom in Steps steps, repainting each time.
-double Scroll(QAbstractItemView &View, int Steps)
+// The anchor: the rows in a vector, nothing else.
+class TVectorModel : public QAbstractTableModel
 {
-    QScrollBar *sb = View.verticalScrollBar();
-    sb->setValue(0);
-    QApplication::processEvents();
-    const int max = sb->maximum();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 1; i <= Steps; ++i) {
-        sb->setValue(static_cast<int>(static_cast<qint64>(max) * i / Steps));
-        View.viewport()->repaint();
+public:
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : int(Rows.size());
     }
-    return Ms(t);
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : kCols;
+    }
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        if (Role != Qt::DisplayRole || !Index.isValid())
+            return QVariant();
+        return Rows[std::size_t(Index.row())][std::size_t(Index.column())];
+    }
+    void Fill(const std::vector<TRowTexts> &Data)
+    {
+        beginResetModel();
+        Rows.reserve(Data.size());
+        for (const TRowTexts &r : Data)
+            Rows.push_back(r);
+        endResetModel();
+    }
+    // A stable sort of the rows by prepared keys.
+    template <typename Key, typename Less> void SortBy(std::vector<Key> Keys, Less L)
+    {
+        std::vector<int> order(Rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return L(Keys[std::size_t(a)], Keys[std::size_t(b)]); });
+        std::vector<TRowTexts> sorted;
+        sorted.reserve(Rows.size());
+        for (int i : order)
+            sorted.push_back(std::move(Rows[std::size_t(i)]));
+        beginResetModel();
+        Rows.swap(sorted);
+        endResetModel();
+    }
+    std::vector<TRowTexts> Rows;
+};
+
+// One side at one size: prints "fill numeric text aboveKb".
+int RunSide(const QString &Side, int Rows)
+{
+    QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
+    const std::vector<TRowTexts> data = MakeData(Rows);
+    std::vector<std::unique_ptr<TRQObject>> objects;
+    if (Side == QLatin1String("frame")) {
+        objects.reserve(std::size_t(Rows));
+        for (int r = 0; r < Rows; ++r)
+            objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
+    }
+    const long baseKb = StatusKb("VmRSS");
+    double fill = 0, numeric = 0, text = 0;
+    QElapsedTimer t;
+    if (Side == QLatin1String("frame")) {
+        TRQGridFrame frame;
+        frame.resize(1000, 700);
+        frame.SetColCount(kCols);
+        frame.show();
+        QApplication::processEvents();
+        t.start();
+        frame.BeginUpdate();
+        for (int r = 0; r < Rows; ++r) {
+            const int row = frame.AddRow(objects[std::size_t(r)].get());
+            const TRowTexts &texts = data[std::size_t(r)];
+            for (int c = 0; c < kCols; ++c)
+                frame.SetCells(c, row, texts[std::size_t(c)]);
+        }
+        frame.EndUpdate(true);
+        QApplication::processEvents();
+        fill = Ms(t);
+        t.start();
+        frame.Sort(kNumericCol, true);
+        QApplication::processEvents();
+        numeric = Ms(t);
+        t.start();
+        frame.Sort(kTextCol, true);
+        QApplication::processEvents();
+        text = Ms(t);
+    } else {
+        TVectorModel model;
+        QTableView view;
+        view.resize(1000, 700);
+        view.setModel(&model);
+        view.show();
+        QApplication::processEvents();
+        t.start();
+        model.Fill(data);
+        QApplication::processEvents();
+        fill = Ms(t);
+        t.start();
+        {
+            std::vector<qint64> keys;
+            keys.reserve(model.Rows.size());
+            for (const TRowTexts &r : model.Rows)
+                keys.push_back(r[kNumericCol].toLongLong());
+            model.SortBy(std::move(keys), [](qint64 a, qint64 b) { return a < b; });
+        }
+        QApplication::processEvents();
+        numeric = Ms(t);
+        t.start();
+        {
+            QCollator collator{QLocale(QString::fromLatin1(kLocale))};
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(model.Rows.size());
+            for (const TRowTexts &r : model.Rows)
+                keys.push_back(collator.sortKey(r[kTextCol]));
+            model.SortBy(std::move(keys), [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
+                return a.compare(b) < 0;
+            });
+        }
+        QApplication::processEvents();
+        text = Ms(t);
+    }
+    const long peakKb = StatusKb("VmHWM");
+    std::printf("%.1f %.1f %.1f %ld\n", fill, numeric, text, std::max(0L, peakKb - baseKb));
+    return 0;
 }
 
-struct TResult
+struct TSideResult
 {
-    const char *Name;
-    double Frame;
-    double Reference;
+    bool Ok = false;
+    double Fill = 0, Numeric = 0, Text = 0;
+    double AboveKb = 0;
 };
+
+TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
+{
+    QProcess p;
+    p.start(Program, {QStringLiteral("--side"), Side, QString::number(Rows)});
+    TSideResult r;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return r;
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+    if (v.size() != 4)
+        return r;
+    r.Ok = true;
+    r.Fill = v[0].toDouble();
+    r.Numeric = v[1].toDouble();
+    r.Text = v[2].toDouble();
+    r.AboveKb = v[3].toDouble();
+    return r;
+}
 
 } // namespace
 
@@ -103,105 +247,39 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-    const int steps = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.size() == 3 && args[0] == QLatin1String("--side"))
+        return RunSide(args[1], std::max(1, args[2].toInt()));
 
-    const TData data = MakeData(rows);
-    std::vector<std::unique_ptr<TRQObject>> objects;
-    objects.reserve(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
-    std::vector<TResult> results;
-    QElapsedTimer t;
-
-    // --- The frame -------------------------------------------------------------------------------------
-    TRQGridFrame frame;
-    frame.resize(1000, 700);
-    frame.SetColCount(kCols);
-    frame.show();
-    QApplication::processEvents();
-    t.start();
-    frame.BeginUpdate();
-    for (int r = 0; r < rows; ++r) {
-        const int row = frame.AddRow(objects[static_cast<std::size_t>(r)].get());
-        const auto &cells = data.Rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < kCols; ++c)
-            frame.SetCells(c, row, cells[static_cast<std::size_t>(c)]);
-    }
-    frame.EndUpdate(true, false);
-    QApplication::processEvents();
-    const double frameFill = Ms(t);
-
-    t.start();
-    frame.Sort(kNumericCol, true);
-    QApplication::processEvents();
-    const double frameSortNum = Ms(t);
-    t.start();
-    frame.Sort(kTextCol, true);
-    QApplication::processEvents();
-    const double frameSortText = Ms(t);
-    const double frameScroll = Scroll(*frame.Grid(), steps);
-
-    // Check of the frame's numeric order.
-    frame.Sort(kNumericCol, true);
-    bool ordered = true;
-    for (int r = 2; r < frame.RowCount() && ordered; ++r)
-        ordered = frame.Cells(kNumericCol, r - 1).toLongLong() <= frame.Cells(kNumericCol, r).toLongLong();
-
-    // --- The reference ---------------------------------------------------------------------------------
-    // The same geometry as the frame's grid, so both paint the same cells.
-    QTableView view;
-    view.resize(1000, 700);
-    view.setShowGrid(frame.Gridlines());
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setDefaultSectionSize(frame.DefaultRowHeight());
-    view.horizontalHeader()->setDefaultSectionSize(frame.ColWidth(0));
-    view.show();
-    QApplication::processEvents();
-    auto model = std::make_unique<QStandardItemModel>(0, kCols);
-    t.start();
-    for (int r = 0; r < rows; ++r) {
-        QList<QStandardItem *> items;
-        items.reserve(kCols);
-        const auto &cells = data.Rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < kCols; ++c) {
-            auto *item = new QStandardItem;
-            if (c == kNumericCol)
-                item->setData(data.Numbers[static_cast<std::size_t>(r)], Qt::DisplayRole);
-            else
-                item->setData(cells[static_cast<std::size_t>(c)], Qt::DisplayRole);
-            items.append(item);
+    QList<int> sizes;
+    for (const QString &a : args)
+        if (a.toInt() > 0)
+            sizes << a.toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+    std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
+                kLocale);
+    std::printf(
+        "goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n\n");
+    std::printf("%9s  %-10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
+                "above kB", "B/row");
+    for (int rows : sizes) {
+        const TSideResult frame =
+            RunChild(QApplication::applicationFilePath(), QStringLiteral("frame"), rows);
+        const TSideResult anchor =
+            RunChild(QApplication::applicationFilePath(), QStringLiteral("anchor"), rows);
+        if (!frame.Ok || !anchor.Ok) {
+            std::printf("%9d  a side failed\n", rows);
+            continue;
         }
-        model->appendRow(items);
+        for (const auto &[name, r] : {std::pair{"frame", frame}, std::pair{"anchor", anchor}})
+            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %12.0f %10.1f\n", rows, name, r.Fill, r.Numeric,
+                        r.Text, r.AboveKb, r.AboveKb * 1024.0 / rows);
+        const auto ratio = [](double f, double a) { return a > 0 ? f / a : 0.0; };
+        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %12.2f %10.1f\n\n", rows, "ratio",
+                    ratio(frame.Fill, anchor.Fill), ratio(frame.Numeric, anchor.Numeric),
+                    ratio(frame.Text, anchor.Text), ratio(frame.AboveKb, anchor.AboveKb),
+                    (frame.AboveKb - anchor.AboveKb) * 1024.0 / rows);
     }
-    view.setModel(model.get());
-    QApplication::processEvents();
-    const double refFill = Ms(t);
-
-    t.start();
-    view.sortByColumn(kNumericCol, Qt::AscendingOrder);
-    QApplication::processEvents();
-    const double refSortNum = Ms(t);
-    t.start();
-    view.sortByColumn(kTextCol, Qt::AscendingOrder);
-    QApplication::processEvents();
-    const double refSortText = Ms(t);
-    const double refScroll = Scroll(view, steps);
-
-    results.push_back({"fill", frameFill, refFill});
-    results.push_back({"sort numeric column", frameSortNum, refSortNum});
-    results.push_back({"sort text column", frameSortText, refSortText});
-    results.push_back({"scroll (page steps)", frameScroll, refScroll});
-
-    std::printf("grid_bench: %d rows x %d columns, %d scroll steps\n", rows, kCols, steps);
-    std::printf("%-22s %12s %12s %8s\n", "phase", "frame ms", "ref ms", "ratio");
-    for (const TResult &r : results)
-        std::printf("%-22s %12.1f %12.1f %8.2f\n", r.Name, r.Frame, r.Reference,
-                    r.Reference > 0 ? r.Frame / r.Reference : 0.0);
-    std::printf("frame numeric order %s\n", ordered ? "ok" : "WRONG");
-    // Tearing down a sorted QStandardItemModel takes quadratic time; it is no
-    // part of the comparison, so the process ends without it.
-    view.setModel(nullptr);
-    (void)model.release();
-    return ordered ? 0 : 1;
+    return 0;
 }

@@ -35,6 +35,7 @@ public:
     static bool ValidDBName(const QString &Name);
     static bool ValidDBName(const QString &Name, QString &Err);
     static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err);
+    bool CheckDBName(const QString &Name, QString &Err) const override { return ValidDBName(Name, Err); }
     static QString DBNameChars();
 
     // Group and skill connections of the agent (late-bound calls); ERQDatabaseException on a non-zero

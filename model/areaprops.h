@@ -48,6 +48,7 @@ public:
     static bool ValidValue(const QString &Value);
     static bool ValidValue(const QString &Value, QString &Err);
     static bool ValidValue(const QString &Value, TSyntaxErrorInfo &Err);
+    bool CheckValue(const QString &Value, QString &Err) const override { return ValidValue(Value, Err); }
 
 protected:
     void Attach() override;
@@ -64,6 +65,7 @@ public:
     static bool ValidValue(const QString &Value);
     static bool ValidValue(const QString &Value, QString &Err);
     static bool ValidValue(const QString &Value, TSyntaxErrorInfo &Err);
+    bool CheckValue(const QString &Value, QString &Err) const override { return ValidValue(Value, Err); }
 
 protected:
     void Attach() override;

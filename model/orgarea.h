@@ -94,6 +94,7 @@ public:
     static bool ValidDBName(const QString &Name);
     static bool ValidDBName(const QString &Name, QString &Err);
     static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err);
+    bool CheckDBName(const QString &Name, QString &Err) const override { return ValidDBName(Name, Err); }
 
 private:
     std::array<std::unique_ptr<TRQObjectList>, SubAreaObjectTypes> FObjects;
@@ -192,6 +193,7 @@ public:
     static bool ValidDBName(const QString &Name);
     static bool ValidDBName(const QString &Name, QString &Err);
     static bool ValidDBName(const QString &Name, TSyntaxErrorInfo &Err);
+    bool CheckDBName(const QString &Name, QString &Err) const override { return ValidDBName(Name, Err); }
     static QString DBNameChars();
 
 private:

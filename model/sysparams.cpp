@@ -207,6 +207,16 @@ QString TSystemParam::GetValueKey() const
     return QString();
 }
 
+bool TSystemParam::CheckValue(const QString &Value, QString &Err) const
+{
+    Err.clear();
+    if (!GetValueList() && !TRQObject::ValidValue(Value, Err))
+        return false;
+    if (DBName() == QLatin1String("pellorCWUrl") || ParamType() == ptInteger)
+        return ValidateValue(Value, Err);
+    return true;
+}
+
 bool TSystemParam::ValidateValue(const QString &Text, QString &Message) const
 {
     Message.clear();

@@ -100,6 +100,9 @@ public:
     QString GetValueKey() const;
     // Empty Message: valid.
     virtual bool ValidateValue(const QString &Text, QString &Message) const;
+    // A typed value: the value text rule unless a value list gives the choices, and for an integer
+    // (and the web-client address, which is verified) the parameter's own limits as well.
+    bool CheckValue(const QString &Value, QString &Err) const override;
 
     void AddGetByName(IBatchCallList *Batch);
     void ReadByNameResult(IBatchCall &Call);
@@ -148,6 +151,7 @@ public:
     static bool ValidValue(const QString &Value);
     static bool ValidValue(const QString &Value, QString &Err);
     static bool ValidValue(const QString &Value, TSyntaxErrorInfo &Err);
+    bool CheckValue(const QString &Value, QString &Err) const override { return ValidValue(Value, Err); }
 
 private:
     qint32 FParameterId = 0;

@@ -47,6 +47,9 @@ public:
     static bool ValidValue(const QString &Value);
     static bool ValidValue(const QString &Value, QString &Err);
     static bool ValidValue(const QString &Value, TSyntaxErrorInfo &Err);
+    bool CheckDBName(const QString &Name, QString &Err) const override { return ValidDBName(Name, Err); }
+    bool CheckGuiName(const QString &Name, QString &Err) const override { return ValidGuiName(Name, Err); }
+    bool CheckValue(const QString &Value, QString &Err) const override { return ValidValue(Value, Err); }
     static QString DBNameChars();
     static QString GuiNameChars();
 

@@ -10,6 +10,7 @@
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -161,6 +161,7 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
     setWindowTitle(QStringLiteral("System parameters"));
     SetHelpKeyword(this, kHelpKeyword);
     btnCancel->hide();
+    FShown.SetSorted(false);
     for (int i = 0; i <= kOrgAreaImage; ++i)
         ilParamHints << HintImage(i);
 
@@ -177,40 +178,48 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
 
     rqgParam = new TParamGridFrame(this, nullptr);
     rqgParam->setObjectName(QStringLiteral("rqgParam"));
-    rqgParam->SetColCount(4);
-    rqgParam->SetCaptions({QStringLiteral("Short name"), QStringLiteral("Description"),
-                           QStringLiteral("Parameter value"), QString()});
-    rqgParam->AddCheckBox(pcValue, false, [this](TRQGridFrame *, int, int ARow, bool &Checkbox) {
-        const TSysParamBase *p = RowParam(ARow);
-        Checkbox = p && p->ParamType() == ptBoolean && !IsRepresentative(p);
-    });
     sedValue = new TSpinEdit(rqgParam);
     sedValue->setObjectName(QStringLiteral("sedValue"));
     edtValue = new QLineEdit(rqgParam);
     edtValue->setObjectName(QStringLiteral("edtValue"));
     cbValue = new QComboBox(rqgParam);
     cbValue->setObjectName(QStringLiteral("cbValue"));
-    // The frame watches the controls attached to columns; the never-edited columns carry them, and
-    // the value column picks one per row.
-    rqgParam->SetControl(pcName, sedValue);
-    rqgParam->SetControl(pcDescription, edtValue);
-    rqgParam->SetControl(pcInfo, cbValue);
-    rqgParam->SetElastic(pcValue, 1);
-    rqgParam->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
-        CanEdit = CanEdit && ACol == pcValue && CanEditValue(RowParam(ARow));
-    });
-    rqgParam->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
-        Editor = ACol == pcValue ? EditorFor(ARow) : nullptr;
-    });
-    rqgParam->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
-                                  const QString &NewVal) {
-        if (ACol == pcValue)
-            ValueExit(ARow, OldVal, NewVal);
+    for (QWidget *w : std::initializer_list<QWidget *>{sedValue, edtValue, cbValue})
+        w->hide();
+
+    // The value column: typed in the control the parameter's type asks for (a check box for a yes/no
+    // parameter), checked by the parameter's own rule and saved at once.
+    TEditorColumn value;
+    value.Caption = QStringLiteral("Parameter value");
+    value.Kind = eckCheckBox;
+    value.Elastic = 1;
+    value.Text = [this](const TRQObject &Obj) { return ValueText(static_cast<const TSysParamBase *>(&Obj)); };
+    value.Write = [this](TRQObject &Obj, const QString &Value) {
+        SaveValue(static_cast<TSysParamBase *>(&Obj), Value);
     };
-    rqgParam->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
-        if (ACol == pcValue)
-            CheckToggle(ARow, Checked);
+    value.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckValue(Value, Err);
     };
+    value.CanEdit = [this](const TRQObject &Obj) {
+        return CanEditValue(static_cast<const TSysParamBase *>(&Obj));
+    };
+    value.ShowsCheckBox = [this](const TRQObject &Obj) {
+        const auto *p = static_cast<const TSysParamBase *>(&Obj);
+        return p->ParamType() == ptBoolean && !IsRepresentative(p);
+    };
+    FBinding = new TListEditor(rqgParam);
+    FBinding->EditorFor = [this](const TRQObject &Obj, int) {
+        return EditorFor(static_cast<const TSysParamBase *>(&Obj));
+    };
+    FBinding->SetColumns(
+        {ReadOnlyColumn(QStringLiteral("Short name"), [](const TRQObject &Obj) { return Obj.DBName(); }),
+         ReadOnlyColumn(QStringLiteral("Description"), [](const TRQObject &Obj) { return Obj.GuiName(); }),
+         value, ReadOnlyColumn(QString(), [](const TRQObject &Obj) {
+             return DeploymentMethodText(static_cast<const TSysParamBase &>(Obj).GetDeploymentMethod());
+         })});
+    // Every value is saved as it is typed: no change marks to show.
+    rqgParam->SetShowObjectState(false);
+    FBinding->SetList(&FShown);
     rqgParam->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         const QString hint = CellHint(ACol, ARow);
         if (hint.isEmpty())
@@ -362,14 +371,12 @@ void TParamFrm::FillGrid()
             if (t)
                 tabs << t;
     const TOrgArea *area = FilterArea();
-    rqgParam->BeginUpdate();
-    rqgParam->Clear();
+    FShown.Clear();
     for (TSysParamTab *tab : tabs) {
         QString representative;
         bool found = false;
         for (TRQObject *o : tab->Params()) {
-            auto *p = static_cast<TSysParamBase *>(o);
-            const QString areaName = p->OrgName();
+            const QString areaName = o->OrgName();
             bool show;
             if (!area) {
                 // All areas: the system parameters, and one area's copies standing for all areas.
@@ -381,16 +388,11 @@ void TParamFrm::FillGrid()
             } else {
                 show = !areaName.isEmpty() && areaName == area->DBName();
             }
-            if (!show)
-                continue;
-            const int row = rqgParam->AddRow(p);
-            rqgParam->SetCells(pcName, row, p->DBName());
-            rqgParam->SetCells(pcDescription, row, p->GuiName());
-            rqgParam->SetCells(pcValue, row, ValueText(p));
-            rqgParam->SetCells(pcInfo, row, DeploymentMethodText(p->GetDeploymentMethod()));
+            if (show)
+                FShown.Add(o);
         }
     }
-    rqgParam->EndUpdate(true);
+    FBinding->Fill(true);
     SetHelpKeyword(this, HelpTopic());
 }
 
@@ -398,7 +400,7 @@ TSysParamBase *TParamFrm::RowParam(int Row) const
 {
     if (Row < 1 || Row >= rqgParam->RowCount())
         return nullptr;
-    return dynamic_cast<TSysParamBase *>(rqgParam->RQObjects(Row));
+    return static_cast<TSysParamBase *>(rqgParam->RQObjects(Row));
 }
 
 int TParamFrm::RowOfParam(const QString &Name, const QString &AreaName) const
@@ -505,11 +507,8 @@ QString TParamFrm::HelpTopic() const
     return QStringLiteral("%1%2?Highlight=%3").arg(kHelpKeyword, page, p->DBName());
 }
 
-QWidget *TParamFrm::EditorFor(int Row)
+QWidget *TParamFrm::EditorFor(const TSysParamBase *p)
 {
-    const TSysParamBase *p = RowParam(Row);
-    if (!p)
-        return nullptr;
     if (const TRQObjectList *values = p->GetValueList()) {
         cbValue->clear();
         for (TRQObject *v : *values)
@@ -537,77 +536,22 @@ void TParamFrm::ShowError(const QString &Text)
     RunMessageBox(QMessageBox::Critical, Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TParamFrm::ValueExit(int Row, const QString &OldVal, const QString &NewVal)
+void TParamFrm::SaveValue(TSysParamBase *p, const QString &Value)
 {
-    TSysParamBase *p = RowParam(Row);
-    if (!p)
-        return;
-    QString message;
-    bool valid = true;
-    if (!p->GetValueList()) {
-        if (dynamic_cast<TXkqSysParam *>(p))
-            valid = TXkqSysParam::ValidValue(NewVal, message);
-        else
-            valid = TRQObject::ValidValue(NewVal, message);
-    }
-    // Integers are held to their limits as well: a typed number beyond them never reaches the server.
-    auto *sp = dynamic_cast<TSystemParam *>(p);
-    if (valid && sp && (p->DBName() == QLatin1String("pellorCWUrl") || p->ParamType() == ptInteger))
-        valid = sp->ValidateValue(NewVal, message);
-    if (!valid) {
-        rqgParam->SetCells(pcValue, Row, OldVal);
-        if (message.isEmpty())
-            message = QStringLiteral("Invalid value");
-        if (RunMessageBox(QMessageBox::Warning, message, QMessageBox::Ok | QMessageBox::Cancel,
-                          QMessageBox::Ok) == QMessageBox::Ok) {
-            QTimer::singleShot(0, this, [this, p] {
-                const int row = rqgParam->RowOf(p);
-                if (row > 0)
-                    rqgParam->Edit(pcValue, row);
-            });
-        }
-        return;
-    }
     const QString oldValue = p->Value();
-    p->SetValue(NewVal);
+    if (p->ParamType() == ptBoolean && !p->GetValueList())
+        p->SetBool(Value == QLatin1String("x") || Value == QLatin1String("1"));
+    else
+        p->SetValue(Value);
     try {
         p->SaveToDB();
         FSaved = true;
-        rqgParam->SetCells(pcValue, Row, ValueText(p));
     } catch (const ERQException &e) {
         // The old value shows again; the parameter keeps its change mark.
         p->SetValue(oldValue);
-        rqgParam->SetCells(pcValue, Row, ValueText(p));
         ShowError(e.Message());
     } catch (const std::exception &e) {
         p->SetValue(oldValue);
-        rqgParam->SetCells(pcValue, Row, ValueText(p));
-        ShowError(QString::fromLocal8Bit(e.what()));
-        done(ParamFrmResultAbort);
-    }
-}
-
-void TParamFrm::CheckToggle(int Row, bool &Checked)
-{
-    TSysParamBase *p = RowParam(Row);
-    if (!p)
-        return;
-    const QString oldValue = p->Value();
-    if (!CanEditValue(p)) {
-        Checked = oldValue == QLatin1String("1");
-        return;
-    }
-    p->SetBool(Checked);
-    try {
-        p->SaveToDB();
-        FSaved = true;
-    } catch (const ERQException &e) {
-        p->SetValue(oldValue);
-        Checked = oldValue == QLatin1String("1");
-        ShowError(e.Message());
-    } catch (const std::exception &e) {
-        p->SetValue(oldValue);
-        Checked = oldValue == QLatin1String("1");
         ShowError(QString::fromLocal8Bit(e.what()));
         done(ParamFrmResultAbort);
     }

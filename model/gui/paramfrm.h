@@ -2,6 +2,7 @@
 // database parameters tab by tab in a grid, each changed value saved at once.
 #pragma once
 
+#include "base/rqobjectlist.h"
 #include "shell/kit/standardform.h"
 
 #include <QList>
@@ -22,6 +23,7 @@ class TSpinEdit;
 class TSysParamBase;
 class TSysParamTab;
 class TSystemParamList;
+class TListEditor;
 
 // The modal result of a window ended by an unexpected error.
 inline constexpr int ParamFrmResultAbort = 4;
@@ -93,9 +95,9 @@ private:
     class TMyFormData;
     void TabChanged(int Index);
     void AreaChanged();
-    void ValueExit(int Row, const QString &OldVal, const QString &NewVal);
-    void CheckToggle(int Row, bool &Checked);
-    QWidget *EditorFor(int Row);
+    // Stores the typed value and saves it at once; a refused save puts the old value back.
+    void SaveValue(TSysParamBase *Param, const QString &Value);
+    QWidget *EditorFor(const TSysParamBase *Param);
     QString ValueText(const TSysParamBase *Param) const;
     bool IsRepresentative(const TSysParamBase *Param) const;
     void ShowError(const QString &Text);
@@ -103,6 +105,9 @@ private:
     TAreaFilterSession *FAreaSession = nullptr;
     TOrgArea *FRememberedArea = nullptr;
     TSystemParamList *FList = nullptr;
+    // The parameters shown (not owned) and the grid's binding to them.
+    TRQObjectList FShown;
+    TListEditor *FBinding = nullptr;
     QList<TSysParamTab *> FTabs;
     bool FSystemRight = false;
     bool FShowFilter = false;

@@ -624,6 +624,12 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         auto *ke = static_cast<QKeyEvent *>(Event);
         const Qt::KeyboardModifiers mods =
             ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (OnGridKeyDown) {
+            int key = ke->key();
+            OnGridKeyDown(this, key, mods);
+            if (key == 0)
+                return true;
+        }
         switch (ke->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

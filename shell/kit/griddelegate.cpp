@@ -42,6 +42,14 @@ void TGridEditFilter::WatchGrid(QWidget *Grid, QWidget *Viewport, QWidget *Heade
     }
 }
 
+bool TGridEditFilter::IsWatching(const QObject *Ctrl) const
+{
+    for (const QPointer<QObject> &o : FWatched)
+        if (o == Ctrl)
+            return true;
+    return false;
+}
+
 void TGridEditFilter::WatchEditor(QWidget *Ctrl)
 {
     Ctrl->installEventFilter(this);
@@ -55,6 +63,7 @@ void TGridEditFilter::WatchEditor(QWidget *Ctrl)
 void TGridEditFilter::UnwatchEditor(QWidget *Ctrl)
 {
     Ctrl->removeEventFilter(this);
+    FWatched.removeAll(QPointer<QObject>(Ctrl));
     if (auto *cb = qobject_cast<QComboBox *>(Ctrl); cb && cb->lineEdit())
         cb->lineEdit()->removeEventFilter(this);
 }

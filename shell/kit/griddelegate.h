@@ -33,6 +33,7 @@ public:
     // Editors: the control is an editor of the frame.
     void WatchEditor(QWidget *Ctrl);
     void UnwatchEditor(QWidget *Ctrl);
+    bool IsWatching(const QObject *Ctrl) const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

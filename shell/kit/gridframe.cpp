@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -109,7 +110,12 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
     hh->viewport()->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
 
-    layout->addWidget(FGrid, 1);
+    // The grid with room at its sides (a row-move frame goes there).
+    FGridRow = new QHBoxLayout();
+    FGridRow->setContentsMargins(0, 0, 0, 0);
+    FGridRow->setSpacing(0);
+    FGridRow->addWidget(FGrid, 1);
+    layout->addLayout(FGridRow, 1);
     auto *bottom = new QWidget(this);
     FBottomLayout = new QVBoxLayout(bottom);
     FBottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +158,7 @@ TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale(
 
 TRQGridFrame::~TRQGridFrame()
 {
+    emit Destroying();
     // The grid goes first, while the frame is whole: nothing of it may call back into a half-destroyed frame.
     // The editor, grid and splitter watcher goes before anything it watches.
     DoneEditAndLook();
@@ -237,8 +244,9 @@ TRQObject *TRQGridFrame::DelRow(int ARow)
         ARow = Row();
     if (ARow < FixedRows() || ARow >= RowCount() || FEmpty)
         return nullptr;
-    // The blank last row is not a row to delete.
-    if (HasBlankRow() && ARow == RowCount() - 1)
+    // The blank row (no object, nothing typed) is not a row to delete, wherever it stands; a row with an
+    // object always is.
+    if (HasBlankRow() && !RQObjects(ARow) && RowIsBlank(ARow))
         return nullptr;
     TRQObject *obj = RQObjects(ARow);
     const int dataRows = RowCount() - FixedRows();
@@ -318,6 +326,9 @@ void TRQGridFrame::MoveRow(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < FixedRows() || ToIndex < FixedRows() || FromIndex >= RowCount() ||
         ToIndex >= RowCount())
+        return;
+    // The blank row stays last: it is not moved, and nothing moves below it.
+    if (HasBlankRow() && (FromIndex == RowCount() - 1 || ToIndex == RowCount() - 1))
         return;
     NoteSortDirty();
     FSyncing = true;
@@ -498,9 +509,24 @@ void TRQGridFrame::EndUpdate(int SelRow, bool Refilter)
         if (SelRow >= FixedRows() && SelRow < RowCount()) {
             row = SelRow;
         } else {
-            // The remembered object itself, wherever the block moved it.
-            if (remembered)
+            // The remembered object by its key name (the block may have read the objects anew; a
+            // new object can even sit where the freed one was), else itself wherever the block moved it.
+            if (!FOldObj.isEmpty()) {
+                int first = -1;
+                for (int r = FixedRows(); r < RowCount() && row < 0; ++r) {
+                    const TRQObject *obj = RQObjects(r);
+                    if (!obj || obj->DBName() != FOldObj)
+                        continue;
+                    if (obj == remembered)
+                        row = r;
+                    else if (first < 0)
+                        first = r;
+                }
+                if (row < 0)
+                    row = first;
+            } else if (remembered) {
                 row = RowOf(remembered);
+            }
             if (row < 0) {
                 if (SelRow == -2)
                     row = RowCount() - 1;
@@ -759,6 +785,20 @@ QMessageBox::StandardButton TRQGridFrame::ShowMsg(const QString &Msg, QMessageBo
                                                   QMessageBox::StandardButton DefaultBtn)
 {
     return RunMessageBox(DlgType, Msg, Buttons, DefaultBtn);
+}
+
+QMessageBox::StandardButton TRQGridFrame::MessageDlgByButtons(const QString &Msg, int HelpContext,
+                                                              QMessageBox::StandardButtons Buttons)
+{
+    Q_UNUSED(HelpContext) // the program's boxes carry no help button
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (Buttons.testFlag(QMessageBox::Yes))
+        icon = QMessageBox::Question;
+    else if (Buttons.testAnyFlags(QMessageBox::Abort | QMessageBox::Retry))
+        icon = QMessageBox::Critical;
+    else if (Buttons.testFlag(QMessageBox::Ok) && Buttons.testFlag(QMessageBox::Cancel))
+        icon = QMessageBox::Warning;
+    return ShowMsg(Msg, icon, Buttons);
 }
 
 void TRQGridFrame::SetFocus()

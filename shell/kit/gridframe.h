@@ -50,6 +50,7 @@
 #include <vector>
 
 class QVBoxLayout;
+class QHBoxLayout;
 class QMenu;
 class QAction;
 class QPainter;
@@ -141,6 +142,13 @@ using TSelectCellEvent = std::function<void(TRQGridFrame *Sender, int ACol, int 
 // value (a password edit's too, while the cell shows password characters).
 using TEditDoneEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,
                                           const QString &NewVal)>;
+// An in-place editor was left with a changed value: State is what OnValueCheck said of it. The value
+// stays in the cell (marked invalid when it failed) unless QuietRevert is on, which puts a failed
+// value back without telling anyone.
+using TEditCheckedEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,
+                                             const QString &NewVal, TValueState State)>;
+// A key pressed in the grid, before the frame's own keys: setting Key to 0 eats it.
+using TGridKeyEvent = std::function<void(TRQGridFrame *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 // Asked per cell whether a cell of a check-box column shows a check box.
 using TMixModeCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checkbox)>;
 
@@ -212,6 +220,8 @@ public:
     TRQGridModel *Model() const { return FModel; }
     // Below the grid: the find bar and the button bar go here.
     QVBoxLayout *BottomLayout() const { return FBottomLayout; }
+    // The grid's row: frames beside the grid go here.
+    QHBoxLayout *GridRowLayout() const { return FGridRow; }
     static constexpr int FixedRows() { return 1; }
     static constexpr int FixedCols() { return 0; }
 
@@ -251,6 +261,14 @@ public:
     QString Cells(int ACol, int ARow) const;
     void SetCells(int ACol, int ARow, const QString &Text);
     void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
+    QString GetCell(int ACol, int ARow) const { return Cells(ACol, ARow); }
+    // The text size of a cell in the grid's font (MeasureCell).
+    QSize GetCellExtent(int ACol, int ARow) const;
+    // The text and background colours the frame draws the cell with.
+    void GetCellColours(int ACol, int ARow, TColor &TextColour, TColor &BackColour)
+    {
+        CalcCellColors(ACol, ARow, BackColour, TextColour);
+    }
     QString Captions(int Column) const { return Cells(Column, 0); }
     QString GetCaptions(int Column) const { return Captions(Column); }
     void SetCaptions(int Column, const QString &Text) { SetCells(Column, 0, Text); }
@@ -302,6 +320,14 @@ public:
     bool CheckColumnProperty(int ACol, bool Create);
     void *ColObject(int Col) const;
     void SetColObject(int Col, void *Value);
+    void *GetColObj(int Col) const { return ColObject(Col); }
+    void SetColObj(int Col, void *Value) { SetColObject(Col, Value); }
+    bool DeleteCol(int ACol) { return DelCol(ACol); }
+    // The group over a column: false when it has none.
+    bool GetColumnGroup(int ACol, QString &Caption, int &FirstCol, int &LastCol) const
+    {
+        return HasSuperCaption(ACol, Caption, FirstCol, LastCol);
+    }
     Qt::Alignment Alignment(int Column) const;
     void SetAlignment(int Column, Qt::Alignment Value);
     bool NoEdit(int Column) const;
@@ -323,6 +349,12 @@ public:
     }
     void DelCheckBox(int Column);
     bool IsCheckBox(int Column) const;
+    void SetColCheckBoxTexts(int Column, const QString &CheckedText, const QString &UncheckedText)
+    {
+        AddCheckBox(Column, CheckedText, UncheckedText);
+    }
+    void ClearColCheckBox(int Column) { DelCheckBox(Column); }
+    bool GetIsCheckBox(int Column) const { return IsCheckBox(Column); }
 
     // Widths and elastic columns.
     int ColWidth(int ACol) const;
@@ -336,6 +368,7 @@ public:
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();
+    void StretchColumns() { FitColumnsToWidth(); }
     // -1 keeps no column.
     void ResizeElasticColumns(int KeepCol);
     // The text extent of a cell in the grid's font.
@@ -359,6 +392,9 @@ public:
     // --- Selection and navigation ---------------------------------------------------------------------
     void SelectRow(int ARow);
     void GoToCell(int ACol, int ARow);
+    // Makes the cell current and reports the selection change.
+    void SelectCell(int ACol, int ARow) { GoToCell(ACol, ARow); }
+    void SelectFirstRow() { GoToTop(); }
     // The row, -1 when the object is not shown.
     int GoToObject(TRQObject *Obj);
     int SelectRQObject(TRQObject *Obj) { return GoToObject(Obj); }
@@ -389,9 +425,19 @@ public:
     QMessageBox::StandardButton ShowMsg(const QString &Msg, QMessageBox::Icon DlgType,
                                         QMessageBox::StandardButtons Buttons,
                                         QMessageBox::StandardButton DefaultBtn);
+    QMessageBox::StandardButton MessageDlg(const QString &Msg, QMessageBox::Icon DlgType,
+                                           QMessageBox::StandardButtons Buttons)
+    {
+        return ShowMsg(Msg, DlgType, Buttons);
+    }
+    // A message box whose kind follows from its buttons: Yes among them a question, Abort or Retry an
+    // error, OK with Cancel a warning, else information. HelpContext goes to the box's help topic.
+    QMessageBox::StandardButton MessageDlgByButtons(const QString &Msg, int HelpContext,
+                                                    QMessageBox::StandardButtons Buttons);
     void SetFocus();
     bool Focused() const;
     int NeededHeight() const;
+    int GetContentHeight() const { return NeededHeight(); }
 
     // --- Sorting --------------------------------------------------------------------------------------
     virtual void Sort(int Column, bool NewSortForward);
@@ -447,6 +493,10 @@ public:
     bool EnableFind() const { return FEnableFind; }
     // Off closes the bar.
     void SetEnableFind(bool Value);
+    void SetFindEnabled(bool Value) { SetEnableFind(Value); }
+    void ShowFindBar(bool Show) { ShowFind(Show, false); }
+    bool GetFindVisible() const { return Filter(); }
+    int GetHiddenRowCount() const { return HiddenCount(); }
     // Typing in the grid opens the bar.
     bool FastFind() const { return FFastFind; }
     void SetFastFind(bool Value) { FFastFind = Value; }
@@ -471,7 +521,8 @@ public:
                     TExportRowEvent CustomRows = nullptr);
     // Writes the rows into a workbook saved as Name (no extension: nothing is saved); false after a
     // failed save, which is shown in an error message box.
-    bool SendToExcel(const QString &Name, const QStringList &Header = {}, TExportRowEvent CustomRows = nullptr);
+    bool SendToExcel(const QString &Name, const QStringList &Header = {},
+                     TExportRowEvent CustomRows = nullptr);
     // The import through the import mapper.
     void StdFileImport();
     // Rows the export writes: from the captions to the last row, without the blank last row.
@@ -494,15 +545,29 @@ public:
     void SetControl(int Column, QWidget *Ctrl);
     // Opens an editor over a cell (-1: the current row or column; nil: the column's editor).
     void Edit(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr);
-    void ShowEditControl(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr) { Edit(ACol, ARow, Editor); }
+    void ShowEditControl(int ACol = -1, int ARow = -1, QWidget *Editor = nullptr)
+    {
+        Edit(ACol, ARow, Editor);
+    }
     // Reads the control into the current cell, hides it and returns the value.
     QString WinControlExit(QWidget *Ctrl);
     QString ControlToCell(QWidget *Ctrl) { return WinControlExit(Ctrl); }
     // Ends editing; true when the value changed. NewVal is the real value (a password edit's too).
     bool EndEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true);
     bool EndEdit(QString &OldVal, QString &NewVal, bool DoTrim = true);
+    // Ends the open editor as leaving it does: its value goes to the cell, is checked and reported.
+    void CommitEditor();
     // Hides the current editor without storing its value.
     void HideEditor();
+    void HideEditControl() { HideEditor(); }
+    // On: a value that fails OnValueCheck is put back silently when its editor is left (off by default:
+    // the value stays, marked invalid, and OnEditChecked tells the form).
+    bool QuietRevert() const { return FQuietRevert; }
+    void SetQuietRevert(bool Value) { FQuietRevert = Value; }
+    bool EndControlEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true)
+    {
+        return EndEdit(Editor, OldVal, NewVal, DoTrim);
+    }
     QWidget *CurrentEditor() const { return FEditor; }
     // Opens the next cell of the current row that fails validation.
     void EditNextCell();
@@ -517,7 +582,11 @@ public:
     TCheckBoxState CheckState(int ACol, int ARow);
     void SetCheckState(int ACol, int ARow, TCheckBoxState State);
     bool IsChecked(int ACol, int ARow) { return CheckState(ACol, ARow) == cbChecked; }
-    void SetIsChecked(int ACol, int ARow, bool Value) { SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked); }
+    bool GetChecked(int ACol, int ARow) { return IsChecked(ACol, ARow); }
+    void SetIsChecked(int ACol, int ARow, bool Value)
+    {
+        SetCheckState(ACol, ARow, Value ? cbChecked : cbUnchecked);
+    }
     // Unchecked -> checked -> grayed (three states) -> unchecked; a radio cell only gets checked.
     virtual void ToggleCheckState(int ACol, int ARow, QWidget *Ctrl = nullptr);
 
@@ -526,18 +595,25 @@ public:
     void SetLink(int Column, bool Value);
     QString DeadLinkPrefix() const { return FDeadLinkPfx; }
     void SetDeadLinkPrefix(const QString &Value);
+    // The link-suppression text: a link cell starting with it is drawn without it and is no link.
+    QString NoLinkPrefix() const { return FDeadLinkPfx; }
+    void SetNoLinkPrefix(const QString &Value) { SetDeadLinkPrefix(Value); }
     // A data cell of a link column whose text does not start with DeadLinkPrefix.
     bool IsLiveLink(int ACol, int ARow) const;
     // Pos (grid viewport coordinates) lies on the text of a live link.
     bool LinkHitTest(int ACol, int ARow, const QPoint &Pos) const;
 
-    // --- Standard commands and the button bar (gridcommands.cpp) --------------------------------------------
+    // --- Standard commands and the button bar (gridcommands.cpp)
+    // --------------------------------------------
     void StdAdd();
     void StdAddAction(TAddAction Action);
     void StdDuplicate(TAddAction Action);
     void StdDel();
     void StdDelete() { StdDel(); }
     void StdEdit() { Edit(-1, -1, nullptr); }
+    void ExecuteAdd() { StdAdd(); }
+    void ExecuteDelete() { StdDel(); }
+    void ExecuteImport() { StdImport(); }
     // The current cell's text to the clipboard.
     void CopyCellText();
     // The proposals the buttons and the menu show (each asks its event with Query true).
@@ -602,6 +678,7 @@ public:
     void CellLook(int ACol, int ARow, int &Scheme, int &TextState);
     int DimSelection() const { return FDimSelection; }
     void SetDimSelection(int Value);
+    void SetSelectionDimming(int Value) { SetDimSelection(Value); }
     bool HideSelection() const { return FDimSelection != 0; }
     void SetHideSelection(bool Value) { SetDimSelection(Value ? 208 : 0); }
     int Zebra() const;
@@ -611,7 +688,10 @@ public:
     virtual bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo);
     // A splitter next to the frame draws a tab toward the current row.
     void AssociateSplitter(QSplitter *ASplitter, const QString &ACaption);
-    void SetSplitter(QSplitter *ASplitter, const QString &ACaption) { AssociateSplitter(ASplitter, ACaption); }
+    void SetSplitter(QSplitter *ASplitter, const QString &ACaption)
+    {
+        AssociateSplitter(ASplitter, ACaption);
+    }
     QSplitter *Splitter() const { return FSplitter; }
     // The tab of the splitter's handle toward the current row.
     void DrawFunnel(QPainter *Painter, int AWidth, int AHeight, TColor FG, TColor BG, int YOffset,
@@ -673,6 +753,11 @@ public:
     TNotifyEvent OnTopLeftChanged;
     TValueCheckEvent OnValueCheck;
     TEditDoneEvent OnEditDone;
+    // Every changed value an editor was left with, with its check's result (OnEditDone follows for a
+    // value that passed).
+    TEditCheckedEvent OnEditChecked;
+    // Keys of the grid, seen first (a row-move frame takes this over and calls the previous handler).
+    TGridKeyEvent OnGridKeyDown;
     // The grid's own select-cell question (GoToCell asks it).
     TSelectCellEvent OnSelectCell;
     // The import mapper's row event of the standard import (no import without it).
@@ -709,6 +794,10 @@ public:
     virtual void GridGetAccRole(int ACol, int ARow, int &Role);
     virtual void GridGetAccState(int ACol, int ARow, unsigned &State);
 
+signals:
+    // The frame is going (sent first thing in its destructor): frames attached to it let go.
+    void Destroying();
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Disabling hides the pull tab and the button bar and keeps ButtonsMode; enabling shows them again.
@@ -735,6 +824,10 @@ private:
     void DoneEditAndLook();
     // The editor lost the focus to something outside it: the value goes to the cell and is checked.
     void EditorFocusLost(QWidget *Ctrl);
+    // The value of the left editor into the cell, checked and reported.
+    void FinishEdit(QWidget *Ctrl);
+    // Key and focus handling for an editor control, once.
+    void WatchEditorOnce(QWidget *Ctrl);
     // Keys of an editor control; true when handled.
     bool EditorKeyPress(QWidget *Ctrl, int Key);
     // Keys, mouse and hints of the grid; true when handled.
@@ -784,6 +877,7 @@ private:
     TAccessibleGrid *FGrid = nullptr;
     TRQGridModel *FModel = nullptr;
     QVBoxLayout *FBottomLayout = nullptr;
+    QHBoxLayout *FGridRow = nullptr;
     QCollator FCollator;
 
     // Column state, one entry per column.
@@ -822,6 +916,7 @@ private:
     bool FSyncing = false;
     bool FApplyingWidths = false;
     bool FMovingSection = false;
+    bool FQuietRevert = false;
 
     TAddEvent FOnAdd;
     TDelEvent FOnDel;

@@ -513,6 +513,13 @@ int TRQGridFrame::TextWidth(const QString &Text) const
     return static_cast<int>(std::ceil(QFontMetricsF(FGrid->font(), FGrid).horizontalAdvance(Text)));
 }
 
+QSize TRQGridFrame::GetCellExtent(int ACol, int ARow) const
+{
+    QSize size;
+    MeasureCell(ACol, ARow, size);
+    return size;
+}
+
 void TRQGridFrame::MeasureCell(int ACol, int ARow, QSize &Size) const
 {
     const QFontMetrics fm = FGrid->fontMetrics();

@@ -136,12 +136,19 @@ void TRQGridFrame::SetControl(int Column, QWidget *Ctrl)
     p->SetEditor(Ctrl);
     if (!Ctrl)
         return;
+    WatchEditorOnce(Ctrl);
+    Ctrl->hide();
+    Ctrl->setEnabled(false);
+}
+
+void TRQGridFrame::WatchEditorOnce(QWidget *Ctrl)
+{
+    if (FEditFilter->IsWatching(Ctrl))
+        return;
     FEditFilter->WatchEditor(Ctrl);
     // The drop-down list of a combo box is as wide as its widest item (cbDropDown).
     if (auto *cb = qobject_cast<QComboBox *>(Ctrl))
         cb->view()->window()->installEventFilter(this);
-    Ctrl->hide();
-    Ctrl->setEnabled(false);
 }
 
 bool TRQGridFrame::EditorGeometry(QWidget *Ed, QRect &Rect) const
@@ -293,6 +300,8 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
     } else {
         return; // other kinds are never shown
     }
+    // A control the form supplies for this cell only gets the keys and the focus handling too.
+    WatchEditorOnce(ed);
     EditorTabOrder(ed);
     // The editor follows its cell when anything between it and the grid moves or resizes.
     // (The grid's viewport is watched from the start.)
@@ -388,20 +397,36 @@ void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
         return;
     if (QApplication::activePopupWidget())
         return;
+    FinishEdit(Ctrl);
+}
+
+void TRQGridFrame::CommitEditor()
+{
+    if (QWidget *ed = FEditor)
+        FinishEdit(ed);
+}
+
+void TRQGridFrame::FinishEdit(QWidget *Ctrl)
+{
     const int col = Col(), row = Row();
     QString oldVal, newVal;
     if (!EndEdit(Ctrl, oldVal, newVal, true))
         return;
     TValueState state = vsNormal;
     DoValidateCell(col, row, state);
-    if (state != vsNormal) {
-        // A value that fails its check never stays in the cell.
+    if (state != vsNormal && FQuietRevert) {
         SetCells(col, row, oldVal);
         InvalidateRow(row);
         return;
     }
-    if (OnEditDone)
+    // The form learns the check's result: a failed value stays, drawn invalid, for the form to
+    // reopen or put back.
+    if (OnEditChecked)
+        OnEditChecked(this, col, row, oldVal, newVal, state);
+    if (state == vsNormal && OnEditDone)
         OnEditDone(this, col, row, oldVal, newVal);
+    else
+        InvalidateRow(row);
 }
 
 bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)

@@ -202,6 +202,23 @@ QString TRQGridModel::Cell(int ACol, int ARow) const
     return FRows[static_cast<std::size_t>(ARow)].Cell(ACol);
 }
 
+namespace {
+
+// Count cells in a block of exactly that size (a list grown by resize keeps room for more).
+void SizeCells(QStringList &Cells, int Count)
+{
+    if (Cells.size() == Count && Cells.capacity() == Count)
+        return;
+    QStringList exact;
+    exact.reserve(Count);
+    for (qsizetype i = 0; i < Count && i < Cells.size(); ++i)
+        exact.append(std::move(Cells[i]));
+    exact.resize(Count);
+    Cells.swap(exact);
+}
+
+} // namespace
+
 bool TRQGridModel::SetCell(int ACol, int ARow, const QString &Text)
 {
     if (ARow < 0 || ARow >= Count() || ACol < 0 || ACol >= FColCount)
@@ -213,7 +230,7 @@ bool TRQGridModel::SetCell(int ACol, int ARow, const QString &Text)
     } else {
         if (Text.isEmpty())
             return false;
-        cells.resize(FColCount);
+        SizeCells(cells, FColCount);
     }
     cells[ACol] = Text;
     if (FBulk > 0) {

@@ -103,19 +103,33 @@ int CompareCellTexts(const QString &S1, const QString &S2, const QCollator &Coll
     return Sign(Collator.compare(S1, S2));
 }
 
-TCellSortKey::TCellSortKey(const QString &Text, const QCollator &Collator)
+TCellSortKey::TCellSortKey(const QString &Text, const QCollator &Collator) : FCollator(&Collator), FText(Text)
 {
     FNumeric = NumericPart(Text, FValue);
-    if (IsCLocale(Collator))
-        FText = Collator.caseSensitivity() == Qt::CaseInsensitive ? Text.toCaseFolded() : Text;
-    else
-        FKey.emplace(Collator.sortKey(Text));
+    if (!FNumeric)
+        MakeKey();
+}
+
+void TCellSortKey::MakeKey() const
+{
+    if (FReady)
+        return;
+    FReady = true;
+    if (IsCLocale(*FCollator)) {
+        if (FCollator->caseSensitivity() == Qt::CaseInsensitive)
+            FText = FText.toCaseFolded();
+    } else {
+        FKey.emplace(FCollator->sortKey(FText));
+        FText.clear();
+    }
 }
 
 int TCellSortKey::Compare(const TCellSortKey &Other) const
 {
     if (FNumeric && Other.FNumeric && FValue != Other.FValue)
         return FValue < Other.FValue ? -1 : 1;
+    MakeKey();
+    Other.MakeKey();
     if (FKey && Other.FKey)
         return Sign(FKey->compare(*Other.FKey));
     return Sign(QString::compare(FText, Other.FText));

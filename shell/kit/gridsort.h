@@ -40,20 +40,29 @@ int CompareCellTexts(const QString &S1, const QString &S2, const QCollator &Coll
 
 // One text prepared for many compares: its leading number (when it takes part
 // in numeric comparing) and the collator's sort key. Comparing two prepared
-// keys gives the same answer as CompareCellTexts of their texts.
+// keys gives the same answer as CompareCellTexts of their texts. A text with a
+// number gets its collator key only when a compare needs it (an equal number),
+// so a column of distinct numbers never asks the collator. The collator must
+// outlive the key.
 class TCellSortKey
 {
 public:
     TCellSortKey(const QString &Text, const QCollator &Collator);
     int Compare(const TCellSortKey &Other) const;
+    // The collator's key was made (for tests and benchmarks).
+    bool HasCollatorKey() const { return FKey.has_value(); }
 
 private:
+    void MakeKey() const;
+
     bool FNumeric = false;
     qint64 FValue = 0;
+    const QCollator *FCollator = nullptr;
     // The collator's key; for the C locale (whose keys ignore the case
     // option) the text itself, case-folded when case does not count.
-    std::optional<QCollatorSortKey> FKey;
-    QString FText;
+    mutable std::optional<QCollatorSortKey> FKey;
+    mutable QString FText;
+    mutable bool FReady = false;
 };
 
 // Stable merge sort of [First, Last) with a three-way compare. Equal items

@@ -100,6 +100,7 @@ private slots:
     void comboOnTextNotInItems();
     void passwordEditShowsSevenCharacters();
     void failedValueCheckRestoresText();
+    void aControlGivenForOneCellGetsTheKeys();
     void editorFollowsItsCell_data();
     void editorFollowsItsCell();
     void tabLeavesTheEditorBesideTheGrid_data();
@@ -320,17 +321,30 @@ void GridEditTest::failedValueCheckRestoresText()
         if (f->Cells(c, r).startsWith(QLatin1String("bad")))
             s = vsInvalid;
     };
-    QStringList done;
+    QStringList done, checked;
     f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) {
         done << o + "->" + n;
+    };
+    f->OnEditChecked = [&](TRQGridFrame *, int, int, const QString &o, const QString &n, TValueState s) {
+        checked << o + "->" + n + (s == vsNormal ? "" : " invalid");
     };
     form.show();
     const struct
     {
+        bool Quiet;
         const char *Typed;
         const char *Cell;
-    } cases[] = {{"bad value", "old"}, {"  good  ", "good"}};
+        const char *Checked;
+    } cases[] = {
+        // The form learns a failed check; the value stays for it to reopen or put back.
+        {false, "bad value", "bad value", "old->bad value invalid"},
+        {false, "  good  ", "good", "old->good"},
+        // Where the form asks for it, a failed value goes back without a word.
+        {true, "bad value", "old", nullptr},
+    };
     for (const auto &c : cases) {
+        checked.clear();
+        f->SetQuietRevert(c.Quiet);
         f->SetCells(1, 1, QStringLiteral("old"));
         f->Edit(1, 1);
         edit->setText(QString::fromUtf8(c.Typed));
@@ -338,14 +352,46 @@ void GridEditTest::failedValueCheckRestoresText()
         QApplication::sendEvent(edit, &out);
         QCOMPARE(f->Cells(1, 1), QString::fromUtf8(c.Cell));
         QVERIFY(edit->isHidden());
+        QCOMPARE(checked, c.Checked ? QStringList{QString::fromUtf8(c.Checked)} : QStringList());
     }
     QCOMPARE(done, QStringList{"old->good"});
     // Escape puts the cell's text back into the edit.
+    f->SetCells(1, 1, QStringLiteral("good"));
     f->Edit(1, 1);
     edit->setText(QStringLiteral("typed"));
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), QStringLiteral("good"));
     f->HideEditor();
+}
+
+void GridEditTest::aControlGivenForOneCellGetsTheKeys()
+{
+    TObjects objs;
+    QWidget form;
+    auto *f = new TRQGridFrame(&form);
+    Fill(*f, {objs.Make("a", osSaved), objs.Make("b", osSaved)});
+    f->SetCells(1, 1, QStringLiteral("cell"));
+    // Attached to no column: the form hands it over for the cell.
+    auto *edit = new QLineEdit(&form);
+    edit->hide();
+    f->SetOnEditCell([edit](TRQGridFrame *, int, int, QWidget *&Editor) { Editor = edit; });
+    QStringList done;
+    f->OnEditDone = [&](TRQGridFrame *, int, int, const QString &o, const QString &n) {
+        done << o + "->" + n;
+    };
+    form.show();
+    f->Edit(1, 1);
+    QCOMPARE(f->CurrentEditor(), static_cast<QWidget *>(edit));
+    edit->setText(QStringLiteral("typed"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), QStringLiteral("cell"));
+    // Leaving it stores and reports the value.
+    f->Edit(1, 1);
+    edit->setText(QStringLiteral("new"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    QCOMPARE(f->Cells(1, 1), QStringLiteral("new"));
+    QCOMPARE(done, QStringList{"cell->new"});
 }
 
 // --- Editor placement ---------------------------------------------------------------------------------

@@ -70,6 +70,10 @@ private slots:
     void endUpdateSelection_data();
     void endUpdateSelection();
     void endUpdateReturnsToTheRememberedObjectItself();
+    void endUpdateFindsTheRememberedKeyNameAmongNewObjects();
+    void theBlankRowIsJudgedByItsContent();
+    void aRowsCellsTakeTheirExactSize();
+    void partZeroNamesReachTheFrame();
     void updateBlockResetsTheModelOnce();
     void selectionChangesAreReportedOnce();
     void writingTheSortColumnClearsTheSortMark();
@@ -392,6 +396,101 @@ void GridFrameTest::endUpdateReturnsToTheRememberedObjectItself()
     QCOMPARE(f.RQObjects(2), first);
     QCOMPARE(f.Row(), 3);
     QCOMPARE(f.RQObject(), second);
+}
+
+void GridFrameTest::endUpdateFindsTheRememberedKeyNameAmongNewObjects()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    Fill(f, objs, 3);
+    f.SelectRow(2);
+    QCOMPARE(f.RQObject()->DBName(), QStringLiteral("o2"));
+    // The objects are read anew (other instances), and one more comes first.
+    f.BeginUpdate(true);
+    f.Clear();
+    for (const char *name : {"o0", "o1", "o2", "o3"})
+        f.AddRow(objs.Make(QString::fromLatin1(name)));
+    f.EndUpdate(0, false);
+    QCOMPARE(f.Row(), 3);
+    QCOMPARE(f.RQObject()->DBName(), QStringLiteral("o2"));
+}
+
+void GridFrameTest::theBlankRowIsJudgedByItsContent()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetEmptyEnding(true);
+    const std::vector<TRQObject *> o = Fill(f, objs, 2);
+    QCOMPARE(f.RowCount(), 4);
+    // Nothing moves below the blank row, and the blank row itself does not move.
+    f.MoveRow(2, 3);
+    f.MoveRow(3, 1);
+    QCOMPARE(f.RQObjects(1), o[0]);
+    QCOMPARE(f.RQObjects(2), o[1]);
+    QVERIFY(f.RowIsBlank(3));
+    // Wherever a row with an object stands, it can be deleted; the blank row never.
+    f.Model()->MoveRow(1, 2);
+    QVERIFY(f.RowIsBlank(2));
+    QCOMPARE(f.DelRow(2), nullptr);
+    QCOMPARE(f.RowCount(), 4);
+    QCOMPARE(f.DelRow(3), o[1]);
+    QCOMPARE(f.RowCount(), 3);
+}
+
+void GridFrameTest::aRowsCellsTakeTheirExactSize()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    f.SetColCount(10);
+    for (int col : {0, 9, 4}) {
+        const int row = f.AddRow(objs.Make(QStringLiteral("o%1").arg(col)));
+        f.SetCells(col, row, QStringLiteral("text"));
+        const QStringList &cells = f.Model()->Row(row - 1).Cells;
+        QCOMPARE(cells.size(), 10);
+        QCOMPARE(cells.capacity(), 10);
+        QCOMPARE(f.Cells(col, row), QStringLiteral("text"));
+    }
+}
+
+void GridFrameTest::partZeroNamesReachTheFrame()
+{
+    TRQGridFrame f;
+    TObjects objs;
+    Fill(f, objs, 2);
+    f.SelectCell(1, 2);
+    QCOMPARE(f.Row(), 2);
+    QCOMPARE(f.Col(), 1);
+    QCOMPARE(f.GetCell(1, 2), QStringLiteral("u2"));
+    QSize size;
+    f.MeasureCell(0, 1, size);
+    QCOMPARE(f.GetCellExtent(0, 1), size);
+    int marker = 0;
+    f.SetColObj(1, &marker);
+    QCOMPARE(f.GetColObj(1), static_cast<void *>(&marker));
+    f.SetNoLinkPrefix(QStringLiteral("\u200D"));
+    QCOMPARE(f.DeadLinkPrefix(), QStringLiteral("\u200D"));
+    f.SetFindEnabled(false);
+    QVERIFY(!f.EnableFind());
+    TColor text = 0, back = 0, calcBack = 1, calcText = 1;
+    f.GetCellColours(0, 1, text, back);
+    f.CalcCellColors(0, 1, calcBack, calcText);
+    QCOMPARE(text, calcText);
+    QCOMPARE(back, calcBack);
+    // The box's kind follows from its buttons.
+    const struct
+    {
+        QMessageBox::StandardButtons Buttons;
+        QMessageBox::Icon Icon;
+    } cases[] = {{QMessageBox::Yes | QMessageBox::No, QMessageBox::Question},
+                 {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning},
+                 {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical},
+                 {QMessageBox::Ok, QMessageBox::Information}};
+    for (const auto &c : cases) {
+        MessageBoxHook::Activate();
+        f.MessageDlgByButtons(QStringLiteral("Text"), 0, c.Buttons);
+        QCOMPARE(MessageBoxHook::Shown().value(0).Icon, c.Icon);
+        MessageBoxHook::Reset();
+    }
 }
 
 void GridFrameTest::updateBlockResetsTheModelOnce()

@@ -176,4 +176,21 @@ TEST(GridSortTest, IgnoreCaseOptionIsProcessWideAndOnAtStart)
     EXPECT_EQ(MakeGridCollator().caseSensitivity(), Qt::CaseInsensitive);
 }
 
+TEST(GridSortTest, NumbersAskTheCollatorOnlyWhenTheyAreEqual)
+{
+    const QCollator collator{QLocale(QStringLiteral("en_US"))};
+    const TCellSortKey a(QStringLiteral("12 apples"), collator), b(QStringLiteral("7 pears"), collator);
+    EXPECT_FALSE(a.HasCollatorKey());
+    EXPECT_EQ(a.Compare(b), 1);
+    EXPECT_FALSE(a.HasCollatorKey());
+    EXPECT_FALSE(b.HasCollatorKey());
+    // The same number: the texts decide, through the collator.
+    const TCellSortKey c(QStringLiteral("12 Bananas"), collator);
+    EXPECT_EQ(a.Compare(c), -1);
+    EXPECT_TRUE(a.HasCollatorKey());
+    EXPECT_TRUE(c.HasCollatorKey());
+    // A text without a number has its key from the start.
+    EXPECT_TRUE(TCellSortKey(QStringLiteral("pears"), collator).HasCollatorKey());
+}
+
 } // namespace

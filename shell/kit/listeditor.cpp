@@ -1,0 +1,476 @@
+#include "listeditor.h"
+
+#include "base/gui/messagedialogs.h"
+#include "base/rqobject.h"
+#include "base/rqobjectlist.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+// --- Ready-made columns -------------------------------------------------------------------------------
+
+TEditorColumn DBNameColumn(const QString &Caption)
+{
+    TEditorColumn c;
+    c.Caption = Caption;
+    c.Text = [](const TRQObject &Obj) { return Obj.DBName(); };
+    c.Write = [](TRQObject &Obj, const QString &Value) { Obj.SetDBName(Value); };
+    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckDBName(Value, Err);
+    };
+    c.CanEdit = [](const TRQObject &Obj) { return Obj.IsNew(); };
+    return c;
+}
+
+TEditorColumn GuiNameColumn(const QString &Caption)
+{
+    TEditorColumn c;
+    c.Caption = Caption;
+    c.Text = [](const TRQObject &Obj) { return Obj.GuiName(); };
+    c.Write = [](TRQObject &Obj, const QString &Value) { Obj.SetGuiName(Value); };
+    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckGuiName(Value, Err);
+    };
+    return c;
+}
+
+TEditorColumn ValueColumn(const QString &Caption)
+{
+    TEditorColumn c;
+    c.Caption = Caption;
+    c.Text = [](const TRQObject &Obj) { return Obj.Value(); };
+    c.Write = [](TRQObject &Obj, const QString &Value) { Obj.SetValue(Value); };
+    c.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
+        return Obj.CheckValue(Value, Err);
+    };
+    return c;
+}
+
+TEditorColumn ReadOnlyColumn(const QString &Caption, std::function<QString(const TRQObject &Obj)> Text)
+{
+    TEditorColumn c;
+    c.Caption = Caption;
+    c.Kind = eckReadOnly;
+    c.Text = std::move(Text);
+    return c;
+}
+
+TEditorColumn CheckBoxColumn(const QString &Caption, std::function<bool(const TRQObject &Obj)> Get,
+                             std::function<void(TRQObject &Obj, bool Checked)> Set)
+{
+    TEditorColumn c;
+    c.Caption = Caption;
+    c.Kind = eckCheckBox;
+    const QString checked = c.CheckedText;
+    const QString unchecked = c.UncheckedText;
+    c.Text = [Get, checked, unchecked](const TRQObject &Obj) { return Get(Obj) ? checked : unchecked; };
+    if (Set)
+        c.Write = [Set, checked](TRQObject &Obj, const QString &Value) { Set(Obj, Value == checked); };
+    return c;
+}
+
+// --- The binding --------------------------------------------------------------------------------------
+
+TListEditor::TListEditor(TRQGridFrame *Grid) : QObject(Grid), FGrid(Grid)
+{
+}
+
+TListEditor::~TListEditor() = default;
+
+void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
+{
+    FColumns = std::move(Columns);
+    const int n = ColumnCount();
+    FGrid->SetColCount(n);
+    for (int c = 0; c < n; ++c) {
+        TEditorColumn &col = FColumns[std::size_t(c)];
+        FGrid->SetCaptions(c, col.Caption);
+        FGrid->SetAlignment(c, col.Align);
+        if (col.Elastic > 0)
+            FGrid->SetElastic(c, col.Elastic);
+        switch (col.Kind) {
+        case eckCheckBox:
+            FGrid->AddCheckBox(c, col.CheckedText, col.UncheckedText, false,
+                               [this, c](TRQGridFrame *, int, int ARow, bool &Checkbox) {
+                                   const TRQObject *obj = Object(ARow);
+                                   const TEditorColumn &cc = Column(c);
+                                   Checkbox = obj && (!cc.ShowsCheckBox || cc.ShowsCheckBox(*obj));
+                               });
+            break;
+        case eckLink:
+            FGrid->SetLink(c, true);
+            break;
+        default:
+            break;
+        }
+        if (col.Kind != eckReadOnly && col.Kind != eckLink && col.Write) {
+            if (!col.Editor && col.Kind == eckText) {
+                auto *edit = new QLineEdit(FGrid);
+                edit->setObjectName(QStringLiteral("edtColumn%1").arg(c));
+                FOwnEditors.push_back(edit);
+                col.Editor = edit;
+            }
+            if (col.Editor)
+                FGrid->SetControl(c, col.Editor);
+        }
+    }
+    FGrid->SetBlankRow(static_cast<bool>(CreateObject));
+    FGrid->SetShowObjectState(true);
+
+    FGrid->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
+        if (!CanEdit || ACol < 0 || ACol >= ColumnCount())
+            return;
+        const TRQObject *obj = Object(ARow);
+        if (obj) {
+            CanEdit = IsWritable(obj, ACol);
+            return;
+        }
+        // The blank row takes a first value for a new object.
+        const TEditorColumn &c = Column(ACol);
+        CanEdit = CreateObject && FGrid->EmptyEnding() && !FGrid->ReadOnly() &&
+                  ARow == FGrid->RowCount() - 1 && c.Kind == eckText && c.Write;
+    });
+    FGrid->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
+        Editor = nullptr;
+        if (ACol < 0 || ACol >= ColumnCount())
+            return;
+        const TEditorColumn &c = Column(ACol);
+        const TRQObject *obj = Object(ARow);
+        if (c.Kind == eckCheckBox && obj && (!c.ShowsCheckBox || c.ShowsCheckBox(*obj)))
+            return; // a check box toggles, it opens no editor
+        Editor = c.Editor;
+        if (obj && EditorFor)
+            if (QWidget *own = EditorFor(*obj, ACol))
+                Editor = own;
+    });
+    FGrid->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
+        if (State != vsNormal)
+            return;
+        // Only what is still to be saved is judged (a stored object's rule may even ask a server).
+        const TRQObject *obj = Object(ARow);
+        if (!obj || obj->IsSaved() || obj->IsDeleted())
+            return;
+        State = CellState(ACol, ARow, FGrid->Cells(ACol, ARow), nullptr);
+    };
+    FGrid->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                                  const QString &NewVal,
+                                  TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
+    FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
+        ToggleCheck(ACol, ARow, Checked);
+    };
+    FGrid->SetOnAdd(
+        [this](TRQGridFrame *, int ARow, bool Query, TAddAction &Action) { Add(ARow, Query, Action); });
+    FGrid->SetOnDel(
+        [this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) { Delete(ARow, Query, Action); });
+}
+
+bool TListEditor::IsWritable(const TRQObject *Obj, int ACol) const
+{
+    if (!Obj || ACol < 0 || ACol >= ColumnCount() || Obj->IsDeleted())
+        return false;
+    const TEditorColumn &c = Column(ACol);
+    if (c.Kind == eckReadOnly || c.Kind == eckLink || !c.Write)
+        return false;
+    return !c.CanEdit || c.CanEdit(*Obj);
+}
+
+TValueState TListEditor::CellState(int ACol, int ARow, const QString &Text, QString *Err)
+{
+    const TRQObject *obj = Object(ARow);
+    if (!obj || ACol < 0 || ACol >= ColumnCount())
+        return vsNormal;
+    const TEditorColumn &c = Column(ACol);
+    if (c.Kind != eckText || !c.Write)
+        return vsNormal;
+    if (c.Required && Text.trimmed().isEmpty()) {
+        if (Err)
+            *Err = QStringLiteral("Missing value for %1").arg(c.Caption);
+        return vsMissing;
+    }
+    QString err;
+    if (c.Rule && !c.Rule(*obj, Text, err)) {
+        if (Err)
+            *Err = err.isEmpty() ? QStringLiteral("Invalid value for %1").arg(c.Caption) : err;
+        return vsInvalid;
+    }
+    return vsNormal;
+}
+
+QString TListEditor::CellMessage(int ACol, int ARow)
+{
+    QString err;
+    CellState(ACol, ARow, FGrid->Cells(ACol, ARow), &err);
+    return err;
+}
+
+void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
+{
+    if (ACol < 0 || ACol >= ColumnCount())
+        return;
+    TRQObject *obj = Object(ARow);
+    bool created = false;
+    if (!obj) {
+        // A first value in the blank row makes the row's object (nothing typed: nothing made).
+        if (NewVal.isEmpty() || !CreateObject) {
+            FGrid->SetCells(ACol, ARow, OldVal);
+            return;
+        }
+        FTyping = true;
+        FGrid->StdAddAction(aaAdd);
+        FTyping = false;
+        obj = Object(ARow);
+        if (!obj) {
+            FGrid->SetCells(ACol, ARow, OldVal);
+            return;
+        }
+        created = true;
+    }
+    const TEditorColumn &c = Column(ACol);
+    QString err;
+    if (c.Rule && !c.Rule(*obj, NewVal, err)) {
+        if (err.isEmpty())
+            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+        // The cell keeps the stored value; OK reopens the editor on the typed one, Cancel leaves it.
+        FGrid->SetCells(ACol, ARow, OldVal);
+        FGrid->InvalidateRow(ARow);
+        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel,
+                          QMessageBox::Ok) == QMessageBox::Ok) {
+            QPointer<TRQGridFrame> grid = FGrid;
+            QTimer::singleShot(0, this, [this, grid, obj, ACol, NewVal] {
+                const int row = grid ? grid->RowOf(obj) : -1;
+                if (row < TRQGridFrame::FixedRows())
+                    return;
+                grid->Edit(ACol, row);
+                QWidget *ed = grid->CurrentEditor();
+                if (auto *le = qobject_cast<QLineEdit *>(ed))
+                    le->setText(NewVal);
+                else if (auto *cb = qobject_cast<QComboBox *>(ed); cb && cb->isEditable())
+                    cb->setEditText(NewVal);
+            });
+            return;
+        }
+        if (created)
+            TakeOut(obj);
+        return;
+    }
+    c.Write(*obj, NewVal);
+    RefreshObject(obj);
+    Changed();
+}
+
+void TListEditor::ToggleCheck(int ACol, int ARow, bool &Checked)
+{
+    if (ACol < 0 || ACol >= ColumnCount())
+        return;
+    TRQObject *obj = Object(ARow);
+    const TEditorColumn &c = Column(ACol);
+    const auto shown = [&c](const TRQObject &o) { return c.Text && c.Text(o) == c.CheckedText; };
+    if (!obj || !IsWritable(obj, ACol)) {
+        Checked = obj && shown(*obj);
+        return;
+    }
+    c.Write(*obj, Checked ? c.CheckedText : c.UncheckedText);
+    // What the object took (a refused save keeps the old state).
+    Checked = shown(*obj);
+    RefreshRow(ARow);
+    Changed();
+}
+
+void TListEditor::Add(int ARow, bool Query, TAddAction &Action)
+{
+    if (!CreateObject || !FList || FGrid->ReadOnly()) {
+        Action = aaNone;
+        return;
+    }
+    if (Query || Action == aaNone)
+        return;
+    TRQObject *obj = CreateObject();
+    if (!obj)
+        return;
+    FList->Add(obj);
+    const bool onBlank = FGrid->EmptyEnding() && ARow == FGrid->RowCount() - 1;
+    int row = ARow;
+    if (Action == aaAdd || onBlank)
+        row = FGrid->AddRow(obj);
+    else
+        FGrid->InsertRow(obj, row);
+    if (!FTyping) {
+        RefreshRow(row);
+        int col = 0;
+        while (col < ColumnCount() && !IsWritable(obj, col))
+            ++col;
+        FGrid->GoToCell(col < ColumnCount() ? col : FGrid->Col(), row);
+        if (col < ColumnCount() && FGrid->isVisible())
+            FGrid->Edit(col, row);
+    }
+    FGrid->InvalidateBtns();
+    Changed();
+}
+
+void TListEditor::Delete(int ARow, bool Query, TDelAction &Action)
+{
+    TRQObject *obj = Object(ARow);
+    const bool allowed = obj && !obj->IsDeleted() && !FGrid->ReadOnly() && (!CanDelete || CanDelete(*obj));
+    if (!allowed) {
+        Action = daNone;
+        return;
+    }
+    if (Query) {
+        if (Action == daNone)
+            Action = obj->IsNew() ? daDelete : daMark;
+        return;
+    }
+    if (Action == daNone)
+        return;
+    FGrid->HideEditor();
+    if (obj->IsNew()) {
+        // The server never had it: it leaves the list as well as the grid.
+        TakeOut(obj);
+    } else {
+        obj->SetDeleted();
+        FGrid->InvalidateRow(ARow);
+    }
+    Action = daNone; // done here
+    FGrid->InvalidateBtns();
+    Changed();
+}
+
+void TListEditor::TakeOut(TRQObject *Obj)
+{
+    FGrid->DelObject(Obj);
+    if (FList)
+        FList->Remove(Obj);
+    if (FreeObject)
+        FreeObject(Obj);
+    else
+        delete Obj;
+}
+
+void TListEditor::DropRemoved()
+{
+    std::vector<TRQObject *> removed;
+    if (FList)
+        for (TRQObject *obj : *FList)
+            if (obj && obj->IsRemoved())
+                removed.push_back(obj);
+    for (int r = TRQGridFrame::FixedRows(); r < FGrid->RowCount(); ++r) {
+        TRQObject *obj = Object(r);
+        if (obj && obj->IsRemoved() && std::find(removed.begin(), removed.end(), obj) == removed.end())
+            removed.push_back(obj);
+    }
+    for (TRQObject *obj : removed)
+        TakeOut(obj);
+}
+
+void TListEditor::Fill(bool ToTop)
+{
+    FGrid->HideEditor();
+    FGrid->BeginUpdate(true);
+    FGrid->Clear();
+    if (FList)
+        for (TRQObject *obj : *FList) {
+            if (!obj || obj->IsRemoved() || (Shows && !Shows(*obj)))
+                continue;
+            RefreshRow(FGrid->AddRow(obj));
+        }
+    FGrid->EndUpdate(ToTop ? TRQGridFrame::FixedRows() : 0, false);
+}
+
+void TListEditor::RefreshRow(int ARow)
+{
+    const TRQObject *obj = Object(ARow);
+    if (!obj)
+        return;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TEditorColumn &col = Column(c);
+        FGrid->SetCells(c, ARow, col.Text ? col.Text(*obj) : QString());
+    }
+    FGrid->InvalidateRow(ARow);
+}
+
+void TListEditor::RefreshObject(const TRQObject *Obj)
+{
+    const int row = FGrid->RowOf(Obj);
+    if (row >= TRQGridFrame::FixedRows())
+        RefreshRow(row);
+}
+
+void TListEditor::Refresh()
+{
+    for (int r = TRQGridFrame::FixedRows(); r < FGrid->RowCount(); ++r)
+        RefreshRow(r);
+}
+
+int TListEditor::AddObject(TRQObject *Obj)
+{
+    const int row = FGrid->AddRow(Obj, true);
+    RefreshRow(row);
+    return row;
+}
+
+bool TListEditor::Modified() const
+{
+    if (!FList)
+        return false;
+    for (const TRQObject *obj : *FList)
+        if (obj && !obj->IsSaved() && !obj->IsRemoved())
+            return true;
+    return false;
+}
+
+void TListEditor::CommitEdit()
+{
+    FGrid->CommitEditor();
+}
+
+bool TListEditor::Apply()
+{
+    CommitEdit();
+    bool found = false;
+    int col = -1, row = -1;
+    FGrid->FindInvalidCell(found, col, row);
+    if (found) {
+        const QString msg = CellMessage(col, row);
+        RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
+                      QMessageBox::Ok, QMessageBox::Ok);
+        FGrid->GoToCell(col, row);
+        if (FGrid->IsCellEditable(col, row))
+            FGrid->Edit(col, row);
+        return false;
+    }
+    const TSaveResult result = FGrid->SaveAllRows(1, UseBatch);
+    if (result.Kind == TSaveResult::srCancelled)
+        return false;
+    DropRemoved();
+    Refresh();
+    FGrid->RefreshButtons();
+    Changed();
+    if (result.Kind == TSaveResult::srFailed) {
+        RunMessageBox(QMessageBox::Critical, result.Error, QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    return result.Ok();
+}
+
+bool TListEditor::CanClose()
+{
+    CommitEdit();
+    if (!Modified())
+        return true;
+    switch (RunMessageBox(QMessageBox::Question, CloseQuestion,
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Apply();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TListEditor::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}

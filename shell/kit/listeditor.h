@@ -1,0 +1,152 @@
+// The binding of a list editor: the form describes its columns once and the binding keeps a grid
+// frame and the form's object list together. It fills the rows from the columns, writes a typed value
+// back through the column's rule (a refused value: the message, OK reopens the editor, Cancel puts
+// the old value back), makes the object of the blank last row through the frame's add protocol,
+// deletes in the frame's two steps (a new object leaves the list as well as the grid and is freed),
+// applies (the first invalid cell is shown and opened, then every unsaved row is saved, removed rows
+// dropped, a save error shown), and asks before the window closes with unsaved objects.
+//
+// The binding takes these events of the frame: OnAdd, OnDel, OnEditQuery, OnEditCell, OnValueCheck,
+// OnEditChecked and OnCheckToggle. Every other event, the frame's drawing and its menu stay the form's;
+// what the binding does not cover the form may still do on the frame directly (then RefreshRow).
+// docs/editor-forms.md shows a form written on it.
+#pragma once
+
+#include "gridframe.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class TRQObject;
+class TRQObjectList;
+
+enum TEditorColumnKind {
+    eckText,     // typed in an in-place control
+    eckReadOnly, // shown only
+    eckCheckBox, // a check box whose two texts are CheckedText and UncheckedText
+    eckLink      // shown as a link (the frame's OnLinkClick); read-only
+};
+
+// One column of a list editor.
+struct TEditorColumn
+{
+    QString Caption;
+    TEditorColumnKind Kind = eckText;
+    // The cell's text for an object.
+    std::function<QString(const TRQObject &Obj)> Text;
+    // Writes an accepted value into the object. Without it the column is read-only.
+    std::function<void(TRQObject &Obj, const QString &Value)> Write;
+    // The rule a typed value must pass (Err: the message of a refused one). Without it any value goes.
+    std::function<bool(const TRQObject &Obj, const QString &Value, QString &Err)> Rule;
+    // Asked before a cell of the column is edited (and for a check box whether it may toggle).
+    std::function<bool(const TRQObject &Obj)> CanEdit;
+    // A check-box column: whether the object's cell shows a check box (else its text).
+    std::function<bool(const TRQObject &Obj)> ShowsCheckBox;
+    // The in-place control, owned by the form; a text column that is written and has none gets a line
+    // edit of the binding. EditorFor (below) may pick another one per cell.
+    QWidget *Editor = nullptr;
+    // An unsaved object needs a value here ("Missing value for ..." otherwise).
+    bool Required = false;
+    qint8 Elastic = 0;
+    Qt::Alignment Align = Qt::AlignLeft;
+    QString CheckedText = QStringLiteral("x");
+    QString UncheckedText;
+};
+
+// Ready-made columns of an object's own texts, each checked by the rule of the object's own class
+// (TRQObject::CheckDBName and its kin). The key name is typed only while the object is new.
+TEditorColumn DBNameColumn(const QString &Caption);
+TEditorColumn GuiNameColumn(const QString &Caption);
+TEditorColumn ValueColumn(const QString &Caption);
+TEditorColumn ReadOnlyColumn(const QString &Caption, std::function<QString(const TRQObject &Obj)> Text);
+TEditorColumn CheckBoxColumn(const QString &Caption, std::function<bool(const TRQObject &Obj)> Get,
+                             std::function<void(TRQObject &Obj, bool Checked)> Set);
+
+class TListEditor : public QObject
+{
+    Q_OBJECT
+public:
+    // The binding belongs to the frame.
+    explicit TListEditor(TRQGridFrame *Grid);
+    ~TListEditor() override;
+
+    TRQGridFrame *Grid() const { return FGrid; }
+
+    // Sets the frame up: column count, captions, controls, check boxes, links, widths, the blank row
+    // (when CreateObject is set) and the state colours. Set the hooks below first.
+    void SetColumns(std::vector<TEditorColumn> Columns);
+    int ColumnCount() const { return int(FColumns.size()); }
+    const TEditorColumn &Column(int ACol) const { return FColumns.at(std::size_t(ACol)); }
+
+    // The form's objects (not owned). Objects the binding creates are added to it; a new object deleted
+    // in the grid, or one the server deleted, is taken out and handed to FreeObject.
+    void SetList(TRQObjectList *List) { FList = List; }
+    TRQObjectList *List() const { return FList; }
+
+    // --- Hooks (all optional) ---
+    // Which objects of the list get rows (all but the removed ones without it).
+    std::function<bool(const TRQObject &Obj)> Shows;
+    // Makes a new object (new status) for the blank row or the Add command; without it nothing is added.
+    std::function<TRQObject *()> CreateObject;
+    // May the object be deleted (asked before the frame offers Delete).
+    std::function<bool(const TRQObject &Obj)> CanDelete;
+    // The in-place control of one cell; null keeps the column's control.
+    std::function<QWidget *(const TRQObject &Obj, int ACol)> EditorFor;
+    // Frees an object the binding took out of the list (delete without it).
+    std::function<void(TRQObject *Obj)> FreeObject;
+    // After every change the binding made to an object or the list (write, add, delete, apply).
+    std::function<void()> OnChanged;
+    // The close question; Apply saves in one batch when UseBatch.
+    QString CloseQuestion = QStringLiteral("Do you want to save changes?");
+    bool UseBatch = true;
+
+    // --- Rows ---
+    // Every row from the list, in the list's order; the current object stays current (by key name), or
+    // with ToTop the first row is.
+    void Fill(bool ToTop = false);
+    // The texts of one row, of the object's row, of every row.
+    void RefreshRow(int ARow);
+    void RefreshObject(const TRQObject *Obj);
+    void Refresh();
+    TRQObject *Object(int ARow) const { return FGrid->RQObjects(ARow); }
+    // Adds a new object's row (after the list got it) and selects it.
+    int AddObject(TRQObject *Obj);
+
+    // --- Saving ---
+    // Any object of the list (shown or hidden by the filter) not saved.
+    bool Modified() const;
+    // An open editor's value goes through the edit road first. Then the first invalid cell of the
+    // unsaved rows is shown ("Missing value for ...", the rule's message or "Invalid value for ...")
+    // and opened; else every unsaved row is saved (asking when the filter hides changed rows), removed
+    // rows are dropped, the rows refreshed and a save error shown. True when everything was saved.
+    bool Apply();
+    // True when the window may close: nothing unsaved, or the close question answered Yes (and Apply
+    // succeeded) or No; Cancel keeps the window.
+    bool CanClose();
+    // The message for a cell that fails its checks (empty for a valid cell).
+    QString CellMessage(int ACol, int ARow);
+
+private:
+    bool IsWritable(const TRQObject *Obj, int ACol) const;
+    TValueState CellState(int ACol, int ARow, const QString &Text, QString *Err);
+    void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
+    void Add(int ARow, bool Query, TAddAction &Action);
+    void Delete(int ARow, bool Query, TDelAction &Action);
+    void ToggleCheck(int ACol, int ARow, bool &Checked);
+    void TakeOut(TRQObject *Obj);
+    void DropRemoved();
+    void CommitEdit();
+    void Changed();
+
+    TRQGridFrame *FGrid;
+    TRQObjectList *FList = nullptr;
+    std::vector<TEditorColumn> FColumns;
+    std::vector<QLineEdit *> FOwnEditors;
+    bool FTyping = false;
+};

@@ -48,3 +48,5 @@ TEditorRegistry &EditorRegistry();
 void RegisterShellEditors(TEditorRegistry &registry);
 // The system-parameter window.
 void RegisterParamEditor(TEditorRegistry &registry);
+// The organisation, group, skill and user windows.
+void RegisterUsersEditors(TEditorRegistry &registry);

@@ -7,6 +7,7 @@
 #include "model/gui/paramfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
+#include "users/gui/orgareafrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -31,5 +32,12 @@ void RegisterParamEditor(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TParamFrm"), [](TMainFrm &main, const QString &tab) {
         return ShowParamForm(&main, tab,
                              [&main](TSystemParamList *list) { main.ReloadSysParamsAndRights(list); });
+    });
+}
+
+void RegisterUsersEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TOrgAreaFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main); });
     });
 }

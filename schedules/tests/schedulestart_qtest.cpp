@@ -18,16 +18,7 @@ class TScheduleStartTest : public QObject
 {
     Q_OBJECT
     QTemporaryDir FDir;
-    std::unique_ptr<TQuorTestServers> FServers;
-    std::unique_ptr<TMainFrm> FMain;
-
-    QStringList Column(const QString &Sql)
-    {
-        QStringList values;
-        for (const QVariantList &row : FServers->Host().Query(Sql))
-            values << row.value(0).toString();
-        return values;
-    }
+    TAdminStartBed FBed;
 
 private slots:
     void initTestCase()
@@ -35,30 +26,14 @@ private slots:
         qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
         qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
     }
-    void init()
-    {
-        MessageBoxHook::Activate();
-        ClearFormDataList();
-        FServers = std::make_unique<TQuorTestServers>();
-        FServers->AddUser(TestAdmin());
-        QVERIFY(FServers->Start());
-        FServers->ConfigureConnection();
-    }
-    void cleanup()
-    {
-        if (FMain)
-            FMain->close();
-        FMain.reset();
-        FServers.reset();
-        ClearFormDataList();
-        MessageBoxHook::Reset();
-    }
+    void init() { QVERIFY(FBed.Begin()); }
+    void cleanup() { FBed.End(); }
 
     // A user limited to one sub area of North and with the whole of South: the schedules of the other
     // North sub area are not editable; a drawn span is saved with the administration-log entry.
     void rightsOfTheSessionUser()
     {
-        TSpHost &host = FServers->Host();
+        TSpHost &host = FBed.Servers->Host();
         host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
                   "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', 'Modify', "
                   "'scheduleIvr', 'Schedules'), ('admin', 'view', 'View', 'scheduleIvrGlob', 'Schedules of "
@@ -77,8 +52,7 @@ private slots:
         host.Exec(
             "INSERT INTO schedule_opening_time (schedule_id, week_day_id, opening_time, closing_time) VALUES "
             "(1, 1, '08:00', '12:00')");
-        FMain = StartTestMainFrm(*FServers, [] {});
-        QVERIFY(FMain->Started());
+        QVERIFY(FBed.Start());
 
         TScheduleManager manager;
         QCOMPARE(manager.FAccessLevel, 2);
@@ -99,11 +73,11 @@ private slots:
         teamOne->GetWeekDay(1)->SetInterval(true, 12 / 24.0, 14 / 24.0);
         teamOne->SaveToDB();
         QVERIFY(teamOne->IsSaved());
-        QCOMPARE(Column("SELECT opening_time || '-' || closing_time FROM schedule_opening_time WHERE "
-                        "schedule_id = 1"),
+        QCOMPARE(FBed.Column("SELECT opening_time || '-' || closing_time FROM schedule_opening_time WHERE "
+                             "schedule_id = 1"),
                  QStringList{"08:00-14:00"});
         QCOMPARE(
-            Column(
+            FBed.Column(
                 "SELECT agent_name || ' ' || object_class_name || ' ' || object_category || ' ' || operation "
                 "FROM admin_log WHERE object_name = '1'"),
             QStringList{"admin scheduleIvr Schedule modify"});
@@ -114,9 +88,8 @@ private slots:
     void demoSchedulesArriveFilled()
     {
         QString error;
-        QVERIFY2(FServers->LoadDemoData(&error), qPrintable(error));
-        FMain = StartTestMainFrm(*FServers, [] {});
-        QVERIFY(FMain->Started());
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
         TScheduleManager manager;
         TScheduleList &list = manager.GetSchedules();
         QCOMPARE(list.Count(), 4);

@@ -3,8 +3,10 @@
 // Admin's main window logged in as the test fixture's administrator against the in-process test
 // servers. Header only: the parameter window's tests in model/gui use it as well.
 
+#include "base/gui/messagedialogs.h"
 #include "shell/admin/adminsession.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
 
 #include <QSignalSpy>
@@ -52,3 +54,49 @@ inline std::unique_ptr<TMainFrm> StartTestMainFrm(TQuorTestServers &Servers, std
         qWarning("start did not finish");
     return frm;
 }
+
+// The test servers with the fixture's administrator and, once Start is called, Admin's main window
+// logged in on them: the bed of the tests that run the model through the program's own session.
+// Begin in a test's init(), End in its cleanup().
+class TAdminStartBed
+{
+public:
+    std::unique_ptr<TQuorTestServers> Servers;
+    std::unique_ptr<TMainFrm> Main;
+
+    // Message boxes answered by the hook, the servers started and the connection configured.
+    bool Begin()
+    {
+        MessageBoxHook::Activate();
+        ClearFormDataList();
+        Servers = std::make_unique<TQuorTestServers>();
+        Servers->AddUser(TestAdmin());
+        if (!Servers->Start())
+            return false;
+        Servers->ConfigureConnection();
+        return true;
+    }
+    // The main window started; whether the log-in succeeded.
+    bool Start()
+    {
+        Main = StartTestMainFrm(*Servers, [] {});
+        return Main->Started();
+    }
+    void End()
+    {
+        if (Main)
+            Main->close();
+        Main.reset();
+        Servers.reset();
+        ClearFormDataList();
+        MessageBoxHook::Reset();
+    }
+    // The first column of what Sql selects in the servers' database.
+    QStringList Column(const QString &Sql) const
+    {
+        QStringList values;
+        for (const QVariantList &row : Servers->Host().Query(Sql))
+            values << row.value(0).toString();
+        return values;
+    }
+};

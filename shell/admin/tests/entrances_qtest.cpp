@@ -22,16 +22,7 @@ class TEntrancesStartTest : public QObject
     Q_OBJECT
 
     QTemporaryDir FDir;
-    std::unique_ptr<TQuorTestServers> FServers;
-    std::unique_ptr<TMainFrm> FMain;
-
-    QStringList Column(const QString &sql)
-    {
-        QStringList values;
-        for (const QVariantList &row : FServers->Host().Query(sql))
-            values << row.value(0).toString();
-        return values;
-    }
+    TAdminStartBed FBed;
 
 private slots:
     void initTestCase()
@@ -41,28 +32,14 @@ private slots:
     }
     void init()
     {
-        MessageBoxHook::Activate();
-        ClearFormDataList();
-        FServers = std::make_unique<TQuorTestServers>();
-        FServers->AddUser(TestAdmin());
-        QVERIFY(FServers->Start());
-        FServers->ConfigureConnection();
-        FServers->Host().Exec(
+        QVERIFY(FBed.Begin());
+        FBed.Servers->Host().Exec(
             "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
             "subarea_gui_description) VALUES ('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
             "('admin', 'nor', 'North', 'north_team2', 'North team 2')");
-        FMain = StartTestMainFrm(*FServers, [] {});
-        QVERIFY(FMain->Started());
+        QVERIFY(FBed.Start());
     }
-    void cleanup()
-    {
-        if (FMain)
-            FMain->close();
-        FMain.reset();
-        FServers.reset();
-        ClearFormDataList();
-        MessageBoxHook::Reset();
-    }
+    void cleanup() { FBed.End(); }
 
     void readsAndWritesThroughTheSession()
     {
@@ -86,8 +63,8 @@ private slots:
         tasks.Add(night);
         night->SetSubAreas({north->FindSubArea(QStringLiteral("north_team1"))});
         tasks.SaveAll2DB();
-        QCOMPARE(Column("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND "
-                        "object_name = 'N1'"),
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'errand' AND "
+                             "object_name = 'N1'"),
                  QStringList{QStringLiteral("north_team1")});
 
         OpenHours::TOpenHours hours(north);
@@ -96,15 +73,16 @@ private slots:
         sales->GetDay(OpenHours::wdSunday)
             ->SetInterval(true, false, EncodeTime(10, 0, 0), EncodeTime(12, 0, 0));
         hours.SaveToDB(false);
-        QCOMPARE(Column("SELECT open_time || '+' || duration_time FROM hours_weekday WHERE kind = 'menu' AND "
-                        "weekday = 'sunday'"),
-                 QStringList{QStringLiteral("600+120")});
         QCOMPARE(
-            Column("SELECT object_class_name || '/' || object_category FROM admin_log WHERE object_name IN "
-                   "('Lobby entrance', 'N1', 'Sales menu') ORDER BY id"),
-            (QStringList{QStringLiteral("entrance/"), QStringLiteral("errand/"),
-                         QStringLiteral("errand/Sub area list"),
-                         QStringLiteral("scheduleMenu/Regular hours")}));
+            FBed.Column("SELECT open_time || '+' || duration_time FROM hours_weekday WHERE kind = 'menu' AND "
+                        "weekday = 'sunday'"),
+            QStringList{QStringLiteral("600+120")});
+        QCOMPARE(FBed.Column(
+                     "SELECT object_class_name || '/' || object_category FROM admin_log WHERE object_name IN "
+                     "('Lobby entrance', 'N1', 'Sales menu') ORDER BY id"),
+                 (QStringList{QStringLiteral("entrance/"), QStringLiteral("errand/"),
+                              QStringLiteral("errand/Sub area list"),
+                              QStringLiteral("scheduleMenu/Regular hours")}));
     }
 };
 

@@ -20,16 +20,7 @@ class TGroupSkillStartTest : public QObject
     Q_OBJECT
 
     QTemporaryDir FDir;
-    std::unique_ptr<TQuorTestServers> FServers;
-    std::unique_ptr<TMainFrm> FMain;
-
-    QStringList Column(const QString &sql)
-    {
-        QStringList values;
-        for (const QVariantList &row : FServers->Host().Query(sql))
-            values << row.value(0).toString();
-        return values;
-    }
+    TAdminStartBed FBed;
 
 private slots:
     void initTestCase()
@@ -39,28 +30,14 @@ private slots:
     }
     void init()
     {
-        MessageBoxHook::Activate();
-        ClearFormDataList();
-        FServers = std::make_unique<TQuorTestServers>();
-        FServers->AddUser(TestAdmin());
-        QVERIFY(FServers->Start());
-        FServers->ConfigureConnection();
-        FServers->Host().Exec(
+        QVERIFY(FBed.Begin());
+        FBed.Servers->Host().Exec(
             "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
             "subarea_gui_description) VALUES ('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
             "('admin', 'nor', 'North', 'north_team2', 'North team 2')");
-        FMain = StartTestMainFrm(*FServers, [] {});
-        QVERIFY(FMain->Started());
+        QVERIFY(FBed.Start());
     }
-    void cleanup()
-    {
-        if (FMain)
-            FMain->close();
-        FMain.reset();
-        FServers.reset();
-        ClearFormDataList();
-        MessageBoxHook::Reset();
-    }
+    void cleanup() { FBed.End(); }
 
     void readsAndWritesThroughTheSession()
     {
@@ -77,27 +54,27 @@ private slots:
         // A new group through the late-bound road, then its members in one transaction.
         TGroup *added = list->AddGroup(QStringLiteral("nnew"), QStringLiteral("North new"));
         added->SaveToDB();
-        QCOMPARE(Column("SELECT gui_description FROM grp_group WHERE group_name = 'nnew'"),
+        QCOMPARE(FBed.Column("SELECT gui_description FROM grp_group WHERE group_name = 'nnew'"),
                  QStringList{QStringLiteral("North new")});
         for (TRQObject *agent : sales->Members().Objects())
             added->Members().Add(agent);
         added->SubAreas().Add(north->FindSubArea(QStringLiteral("north_team2")));
         QCOMPARE(added->SaveMembers(), QString());
         QCOMPARE(added->SaveSubAreas(), QString());
-        QCOMPARE(Column("SELECT agent_name FROM grp_agent_group WHERE group_name = 'nnew' ORDER BY 1"),
+        QCOMPARE(FBed.Column("SELECT agent_name FROM grp_agent_group WHERE group_name = 'nnew' ORDER BY 1"),
                  (QStringList{QStringLiteral("admin"), QStringLiteral("agent1")}));
-        QCOMPARE(Column("SELECT subarea_name FROM subarea_object WHERE object_name = 'nnew'"),
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_name = 'nnew'"),
                  QStringList{QStringLiteral("north_team2")});
-        QCOMPARE(
-            Column("SELECT operation || '/' || object_category FROM admin_log WHERE object_name = 'nnew' "
-                   "ORDER BY id"),
-            (QStringList{QStringLiteral("new/"), QStringLiteral("modify/Agents"),
-                         QStringLiteral("modify/Sub area list")}));
+        QCOMPARE(FBed.Column(
+                     "SELECT operation || '/' || object_category FROM admin_log WHERE object_name = 'nnew' "
+                     "ORDER BY id"),
+                 (QStringList{QStringLiteral("new/"), QStringLiteral("modify/Agents"),
+                              QStringLiteral("modify/Sub area list")}));
 
         // A failed member save rolls the whole transaction back and logs nothing.
         TSpFault fault;
         fault.ResultCode = 7;
-        FServers->Host().InjectFault(QStringLiteral("AAgentGroupDisconnect"), fault);
+        FBed.Servers->Host().InjectFault(QStringLiteral("AAgentGroupDisconnect"), fault);
         TGroup *service = list->FindGroup(QStringLiteral("nservice"));
         TRQObject *agent1 = service->Members().At(0).Object;
         service->Members().Remove(agent1);
@@ -106,9 +83,10 @@ private slots:
                 service->Members().Add(agent); // admin: connected first, then rolled back
         }
         QVERIFY_THROWS_EXCEPTION(ERQDatabaseException, service->SaveMembers());
-        QCOMPARE(Column("SELECT agent_name FROM grp_agent_group WHERE group_name = 'nservice' ORDER BY 1"),
-                 QStringList{QStringLiteral("agent1")});
-        QCOMPARE(Column("SELECT 1 FROM admin_log WHERE object_name = 'nservice'"), QStringList());
+        QCOMPARE(
+            FBed.Column("SELECT agent_name FROM grp_agent_group WHERE group_name = 'nservice' ORDER BY 1"),
+            QStringList{QStringLiteral("agent1")});
+        QCOMPARE(FBed.Column("SELECT 1 FROM admin_log WHERE object_name = 'nservice'"), QStringList());
     }
 };
 

@@ -17,14 +17,12 @@
 class TScheduleStartTest : public QObject
 {
     Q_OBJECT
-    QTemporaryDir FDir;
     TAdminStartBed FBed;
 
 private slots:
     void initTestCase()
     {
-        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
-        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        FBed.UseTemporaryHives();
     }
     void init() { QVERIFY(FBed.Begin()); }
     void cleanup() { FBed.End(); }

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,20 @@ public:
     std::unique_ptr<TQuorTestServers> Servers;
     std::unique_ptr<TMainFrm> Main;
 
+    // The settings hives of the run in a temporary folder of the bed's own (once, in initTestCase).
+    void UseTemporaryHives()
+    {
+        qputenv("QUOR_USER_HIVE", FHives.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", FHives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+    }
+    // The administrator limited by the application server to North's two teams (after Begin).
+    void GrantNorthTeams()
+    {
+        Servers->Host().Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
+            "('admin', 'nor', 'North', 'north_team2', 'North team 2')");
+    }
     // Message boxes answered by the hook, the servers started and the connection configured.
     bool Begin()
     {
@@ -99,4 +114,7 @@ public:
             values << row.value(0).toString();
         return values;
     }
+
+private:
+    QTemporaryDir FHives;
 };

@@ -19,22 +19,17 @@ class TGroupSkillStartTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir FDir;
     TAdminStartBed FBed;
 
 private slots:
     void initTestCase()
     {
-        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
-        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        FBed.UseTemporaryHives();
     }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.Servers->Host().Exec(
-            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-            "subarea_gui_description) VALUES ('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
-            "('admin', 'nor', 'North', 'north_team2', 'North team 2')");
+        FBed.GrantNorthTeams();
         QVERIFY(FBed.Start());
     }
     void cleanup() { FBed.End(); }

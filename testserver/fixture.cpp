@@ -105,7 +105,16 @@ void TQuorTestServers::AddUser(const TFixtureUser &User)
 
 bool TQuorTestServers::LoadDemoData(QString *Error)
 {
-    return FHost.LoadCatalogue(QStringLiteral(":/catalogue/demo.json"), Error);
+    // demo.json first, then each subsystem's own demo rows (demo_<name>.json) by name.
+    if (!FHost.LoadCatalogue(QStringLiteral(":/catalogue/demo.json"), Error))
+        return false;
+    QStringList more = QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("demo_*.json")}, QDir::Files);
+    more.sort();
+    for (const QString &name : more) {
+        if (!FHost.LoadCatalogue(QStringLiteral(":/catalogue/") + name, Error))
+            return false;
+    }
+    return true;
 }
 
 QString TQuorTestServers::InitReplyText(const QString &Result, const QStringList &EndPoints,

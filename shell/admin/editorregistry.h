@@ -50,3 +50,12 @@ void RegisterShellEditors(TEditorRegistry &registry);
 void RegisterParamEditor(TEditorRegistry &registry);
 // The organisation, group, skill and user windows.
 void RegisterUsersEditors(TEditorRegistry &registry);
+// The routing, queue, task-type and escalation windows.
+void RegisterRoutingEditors(TEditorRegistry &registry);
+// The schedule, opening-hours and callback-appointment windows.
+void RegisterScheduleEditors(TEditorRegistry &registry);
+// The dialogue-flow windows.
+void RegisterFlowEditors(TEditorRegistry &registry);
+// Every editor of this build: what the program registers at start (the tests that start Admin's
+// main window call it too).
+void RegisterAdminEditors(TEditorRegistry &registry);

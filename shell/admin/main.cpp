@@ -44,9 +44,7 @@ int main(int argc, char *argv[])
     });
 
     // The editors this build has.
-    RegisterShellEditors(EditorRegistry());
-    RegisterParamEditor(EditorRegistry());
-    RegisterUsersEditors(EditorRegistry());
+    RegisterAdminEditors(EditorRegistry());
 
     // A supervising script may hand the log-in password over in the environment rather than on the
     // command line, which every user of the machine can read; it is read once, its bytes overwritten

@@ -41,3 +41,28 @@ void RegisterUsersEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main); });
     });
 }
+
+void RegisterRoutingEditors(TEditorRegistry &registry)
+{
+    (void)registry;
+}
+
+void RegisterScheduleEditors(TEditorRegistry &registry)
+{
+    (void)registry;
+}
+
+void RegisterFlowEditors(TEditorRegistry &registry)
+{
+    (void)registry;
+}
+
+void RegisterAdminEditors(TEditorRegistry &registry)
+{
+    RegisterShellEditors(registry);
+    RegisterParamEditor(registry);
+    RegisterUsersEditors(registry);
+    RegisterRoutingEditors(registry);
+    RegisterScheduleEditors(registry);
+    RegisterFlowEditors(registry);
+}

@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/adminsession.h"
+#include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
@@ -94,6 +95,9 @@ public:
     // The main window started; whether the log-in succeeded.
     bool Start()
     {
+        // The editors the program registers at its start.
+        EditorRegistry().Clear();
+        RegisterAdminEditors(EditorRegistry());
         Main = StartTestMainFrm(*Servers, [] {});
         return Main->Started();
     }

@@ -83,7 +83,7 @@ private slots:
     {
         qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
         qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-        RegisterUsersEditors(EditorRegistry());
+        RegisterAdminEditors(EditorRegistry());
     }
     void init()
     {

@@ -1,6 +1,7 @@
 #include "workbook.h"
 
 #include "delimited.h"
+#include "xlsreadproto.h"
 
 #include "base/datetime.h"
 #include "base/exceptions.h"
@@ -8,18 +9,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1063,122 +1072,362 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
     return true;
 }
 
+namespace {
+
+// The reader program beside the running one, else the one of the build.
+QString XlsReaderProgram()
+{
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!self.isEmpty()) {
+        const QString beside = QFileInfo(self).absolutePath() + QStringLiteral("/quor-xlsread");
+        if (QFileInfo(beside).isExecutable()) {
+            return beside;
+        }
+    }
+#ifdef QUOR_XLSREAD_BUILT
+    return QStringLiteral(QUOR_XLSREAD_BUILT);
+#else
+    return QString();
+#endif
+}
+
+// The records of the reader program as they arrive; a record is taken whole or not at all.
+class TXlsRecords
+{
+public:
+    void Append(const char *data, qsizetype n) { FData.append(data, n); }
+    // Drops what was taken.
+    void Compact()
+    {
+        FData.remove(0, FPos);
+        FPos = 0;
+        FMark = 0;
+    }
+    bool AtEnd() const { return FPos >= FData.size(); }
+    void Begin() { FMark = FPos; }
+    void Rewind() { FPos = FMark; }
+    bool U8(quint8 &v) { return Take(&v, 1); }
+    template <typename T> bool Le(T &v) { return Take(&v, sizeof(T)); }
+    // False when incomplete; Bad set when the length is beyond maxBytes.
+    bool Text(QString &text, qint64 maxBytes)
+    {
+        quint32 n = 0;
+        if (!Le(n)) {
+            return false;
+        }
+        if (qint64(n) > maxBytes) {
+            Bad = true;
+            return false;
+        }
+        if (FData.size() - FPos < qsizetype(n)) {
+            return false;
+        }
+        text = QString::fromUtf8(FData.constData() + FPos, qsizetype(n));
+        FPos += qsizetype(n);
+        return true;
+    }
+    bool Bad = false;
+
+private:
+    bool Take(void *out, qsizetype n)
+    {
+        if (FData.size() - FPos < n) {
+            return false;
+        }
+        std::memcpy(out, FData.constData() + FPos, std::size_t(n));
+        FPos += n;
+        return true;
+    }
+    QByteArray FData;
+    qsizetype FPos = 0;
+    qsizetype FMark = 0;
+};
+
+// A text, date or time cell of the reader program as the workbook's cell; false for a text longer than
+// a cell may hold.
+bool XlsTextCell(quint8 kind, const QString &text, const TWorkbookLimits &limits, TWorkbookCell &cell)
+{
+    cell = TWorkbookCell();
+    if (kind == XlsRead::xrTime) {
+        const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        if (t.isValid()) {
+            cell.Type = wcDate;
+            cell.Value = QTimeToDateTime(t);
+        }
+    } else if (kind == XlsRead::xrDate) {
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid()) {
+            cell.Type = wcDate;
+            cell.Value = QDateToDateTime(d);
+        }
+    } else if (kind == XlsRead::xrDateTime) {
+        const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) {
+            cell.Type = wcDate;
+            cell.Value = QDateTimeToDateTime(dt);
+        }
+    }
+    if (cell.Type == wcEmpty) {
+        cell.Type = wcText;
+        cell.Text = text;
+        if (cell.Text.size() > limits.MaxCellChars) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The reader program started on a file with its output on a pipe; killed (when still running) and
+// waited for when it goes.
+class TXlsReaderProcess
+{
+public:
+    // The file's descriptor becomes the program's standard input.
+    TXlsReaderProcess(const QString &program, const QStringList &arguments, int file)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            FError = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        QList<QByteArray> args{QFile::encodeName(program)};
+        for (const QString &a : arguments) {
+            args.append(QFile::encodeName(a));
+        }
+        std::vector<char *> argv;
+        for (QByteArray &a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, file, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // The reader needs nothing of the caller's environment (which may hold secrets).
+        char *env[] = {nullptr};
+        const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), env);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            FPid = -1;
+            FError = QString::fromLocal8Bit(std::strerror(rc));
+            return;
+        }
+        FOut = fds[0];
+    }
+    ~TXlsReaderProcess() { Finish(true); }
+    TXlsReaderProcess(const TXlsReaderProcess &) = delete;
+    TXlsReaderProcess &operator=(const TXlsReaderProcess &) = delete;
+
+    bool Started() const { return FPid > 0; }
+    QString Error() const { return FError; }
+    // Reads what is there, waiting at most timeoutMs for it: the bytes read, 0 at the end, -1 when
+    // nothing came in time.
+    qsizetype Read(char *buffer, qsizetype size, int timeoutMs)
+    {
+        pollfd p{FOut, POLLIN, 0};
+        int ready;
+        do {
+            ready = poll(&p, 1, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0) {
+            return -1;
+        }
+        ssize_t n;
+        do {
+            n = read(FOut, buffer, std::size_t(size));
+        } while (n < 0 && errno == EINTR);
+        return n < 0 ? 0 : qsizetype(n);
+    }
+    // Ends the process (killed first when asked) and tells whether it ended well.
+    bool Finish(bool kill)
+    {
+        if (FOut >= 0) {
+            close(FOut);
+            FOut = -1;
+        }
+        if (FPid <= 0) {
+            return FExitedWell;
+        }
+        if (kill) {
+            ::kill(FPid, SIGKILL);
+        }
+        int status = 0;
+        while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        FExitedWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return FExitedWell;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    bool FExitedWell = false;
+    QString FError;
+};
+
+} // namespace
+
 bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error,
                      const TWorkbookLimits &limits, int onlySheet)
 {
     book.Sheets.clear();
-    const QByteArray path = QFile::encodeName(fileName);
-    const void *handle = nullptr;
-    const int opened = freexl_open(path.constData(), &handle);
-    struct TCloser
-    {
-        const void *Handle;
-        ~TCloser()
-        {
-            if (Handle) {
-                freexl_close(Handle);
-            }
-        }
-    } closer{handle};
-    if (opened != FREEXL_OK || !handle) {
+    const QString notReadable =
+        QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)");
+    const QString program = XlsReaderProgram();
+    if (program.isEmpty()) {
+        return SetError(error, QStringLiteral("The reader of Excel 97-2003 workbooks is missing"));
+    }
+    // The file is opened here and handed over open, so the reader reads what the caller named.
+    const int file = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return SetError(error,
-                        QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)")
-                            .arg(fileName, QString::number(opened)));
+                        QStringLiteral("Cannot open %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
-        return SetError(error, QStringLiteral("The workbook %1 has no sheet list").arg(fileName));
+    struct TFileCloser
+    {
+        int Fd;
+        ~TFileCloser() { close(Fd); }
+    } fileCloser{file};
+    // A text of MaxCellChars characters takes at most three bytes of UTF-8 for each.
+    const qint64 maxCellBytes = limits.MaxCellChars * 3;
+    TXlsReaderProcess reader(program,
+                             {QString::number(limits.MaxCells), QString::number(maxCellBytes),
+                              QString::number(onlySheet)},
+                             file);
+    if (!reader.Started()) {
+        return SetError(error, QStringLiteral("The reader of Excel 97-2003 workbooks cannot be started: %1")
+                                   .arg(reader.Error()));
     }
-    if (onlySheet >= 0 && unsigned(onlySheet) >= sheetCount) {
-        return SetError(
-            error,
-            QStringLiteral("The workbook %1 has no sheet %2").arg(fileName, QString::number(onlySheet + 1)));
-    }
+    auto fail = [&](const QString &text) {
+        book.Sheets.clear();
+        reader.Finish(true);
+        return SetError(error, text);
+    };
+    const QString damaged = notReadable.arg(fileName, QStringLiteral("-1"));
+
+    TXlsRecords records;
     qint64 budget = limits.MaxCells;
-    for (unsigned int s = 0; s < sheetCount && s < 65535; ++s) {
-        if (onlySheet >= 0 && s != unsigned(onlySheet)) {
-            continue;
+    TWorkbookSheet sheet;
+    std::unique_ptr<TSheetBuilder> builder;
+    auto endSheet = [&] {
+        if (builder) {
+            builder->Finish();
+            builder.reset();
+            book.Sheets.append(std::move(sheet));
+            sheet = TWorkbookSheet();
         }
-        TWorkbookSheet sheet;
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) == FREEXL_OK && name) {
-            sheet.Name = QString::fromUtf8(name);
+    };
+    bool ended = false;
+    std::vector<char> buffer(1 << 16);
+    // A reader that says nothing for a minute is taken as hung.
+    constexpr int QuietMs = 60000;
+    while (!ended) {
+        const qsizetype n = reader.Read(buffer.data(), qsizetype(buffer.size()), QuietMs);
+        if (n < 0) {
+            return fail(QStringLiteral("The workbook %1 could not be read in time").arg(fileName));
         }
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-            book.Sheets.clear();
-            return SetError(error, QStringLiteral("The sheet %1 cannot be read").arg(sheet.Name));
+        if (n == 0) {
+            break;
         }
-        TSheetBuilder builder(sheet, budget);
-        for (unsigned int r = 0; r < rows && r < unsigned(MaxSheetRows); ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
-                    continue;
+        records.Append(buffer.data(), n);
+        for (;;) {
+            records.Begin();
+            quint8 kind = 0;
+            if (!records.U8(kind)) {
+                break;
+            }
+            bool complete = true;
+            if (kind == 'N') {
+                quint32 count = 0;
+                complete = records.Le(count);
+            } else if (kind == 'S') {
+                quint32 index = 0;
+                QString name;
+                complete = records.Le(index) && records.Text(name, 4096);
+                if (complete) {
+                    endSheet();
+                    sheet.Name = name;
+                    builder = std::make_unique<TSheetBuilder>(sheet, budget);
                 }
+            } else if (kind == 'I' || kind == 'F' || kind == 'T') {
+                quint32 row = 0;
+                quint16 col = 0;
                 TWorkbookCell cell;
-                switch (value.type) {
-                case FREEXL_CELL_INT:
+                if (!records.Le(row) || !records.Le(col)) {
+                    complete = false;
+                } else if (kind == 'I') {
+                    qint64 v = 0;
+                    complete = records.Le(v);
                     cell.Type = wcNumber;
-                    cell.Value = value.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
+                    cell.Value = double(v);
+                } else if (kind == 'F') {
+                    double v = 0;
+                    complete = records.Le(v);
                     cell.Type = wcNumber;
-                    cell.Value = value.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.Type = wcText;
-                    cell.Text = QString::fromUtf8(value.value.text_value);
-                    if (cell.Text.size() > limits.MaxCellChars) {
-                        book.Sheets.clear();
-                        return SetError(error, CellTooLong(limits.MaxCellChars));
+                    cell.Value = v;
+                } else {
+                    quint8 textKind = 0;
+                    QString text;
+                    complete = records.U8(textKind) && records.Text(text, maxCellBytes);
+                    if (complete && !XlsTextCell(textKind, text, limits, cell)) {
+                        return fail(CellTooLong(limits.MaxCellChars));
                     }
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    const QString text = QString::fromUtf8(value.value.text_value);
-                    QDateTime dt;
-                    if (value.type == FREEXL_CELL_TIME) {
-                        const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-                        if (t.isValid()) {
-                            cell.Type = wcDate;
-                            cell.Value = QTimeToDateTime(t);
-                        }
-                    } else if (value.type == FREEXL_CELL_DATE) {
-                        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-                        if (d.isValid()) {
-                            cell.Type = wcDate;
-                            cell.Value = QDateToDateTime(d);
-                        }
-                    } else {
-                        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                        if (dt.isValid()) {
-                            cell.Type = wcDate;
-                            cell.Value = QDateTimeToDateTime(dt);
-                        }
+                }
+                if (complete) {
+                    if (!builder || row >= quint32(MaxSheetRows)) {
+                        return fail(damaged);
                     }
-                    if (cell.Type == wcEmpty) {
-                        cell.Type = wcText;
-                        cell.Text = text;
+                    if (!builder->Put(int(row), col, cell)) {
+                        return fail(QStringLiteral("The workbook has too many cells"));
                     }
-                    break;
                 }
-                default:
-                    break;
+            } else if (kind == 'E') {
+                quint32 code = 0;
+                QString text;
+                complete = records.Le(code) && records.Text(text, 4096);
+                if (complete) {
+                    switch (code) {
+                    case XlsRead::xrNoSheetList:
+                        return fail(QStringLiteral("The workbook %1 has no sheet list").arg(fileName));
+                    case XlsRead::xrNoSheet:
+                        return fail(QStringLiteral("The workbook %1 has no sheet %2").arg(fileName, text));
+                    case XlsRead::xrSheetFailed:
+                        return fail(QStringLiteral("The sheet %1 cannot be read").arg(text));
+                    case XlsRead::xrTooManyCells:
+                        return fail(QStringLiteral("The workbook has too many cells"));
+                    case XlsRead::xrCellTooLong:
+                        return fail(CellTooLong(limits.MaxCellChars));
+                    default:
+                        return fail(notReadable.arg(fileName, text));
+                    }
                 }
-                if (!builder.Put(int(r), c, cell)) {
-                    book.Sheets.clear();
-                    return SetError(error, QStringLiteral("The workbook has too many cells"));
-                }
+            } else if (kind == 'Z') {
+                ended = true;
+                break;
+            } else {
+                return fail(damaged);
+            }
+            if (records.Bad) {
+                return fail(damaged);
+            }
+            if (!complete) {
+                records.Rewind();
+                break;
             }
         }
-        builder.Finish();
-        book.Sheets.append(std::move(sheet));
+        records.Compact();
     }
+    // A reader that stopped without its end mark, or did not end well, was stopped by the file (the
+    // parsing library failed on it).
+    const bool exitedWell = reader.Finish(false);
+    if (!ended || !exitedWell || !records.AtEnd()) {
+        return fail(damaged);
+    }
+    endSheet();
     if (book.Sheets.isEmpty()) {
         return SetError(error, QStringLiteral("The workbook %1 has no sheet").arg(fileName));
     }

@@ -15,13 +15,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// libfreexl itself leaks a few buffers on some damaged files; every other leak is still reported.
-#define QUOR_FREEXL_LEAK_SUPPRESSIONS                                                                        \
-    extern "C" const char *__lsan_default_suppressions()                                                     \
-    {                                                                                                        \
-        return "leak:libfreexl.so\n";                                                                        \
-    }
-
 namespace workbookchecks {
 
 // A cell as it reads back from a text export: CR LF as LF, every other control

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-QUOR_FREEXL_LEAK_SUPPRESSIONS
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString failed = workbookchecks::CheckXls(

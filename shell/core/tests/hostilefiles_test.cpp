@@ -202,6 +202,19 @@ QList<THostileCase> Cases()
                   {},
                   {},
                   400});
+    // libfreexl reads past a buffer of its own on this file (found by the fuzzer): the reader program
+    // it runs in ends, the import stops with its error.
+    cases.append({"a legacy workbook that upsets the parsing library",
+                  "damaged.xls",
+                  [](const QString &) {
+                      QFile file(QStringLiteral(QUOR_SOURCE_ROOT "/shell/core/tests/data/freexl-overread.xls"));
+                      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                  },
+                  u'\t',
+                  "The file ",
+                  {},
+                  {},
+                  64});
     cases.append({"a large plain file",
                   "large.csv",
                   [](const QString &) {

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-QUOR_FREEXL_LEAK_SUPPRESSIONS
-
 namespace {
 
 QByteArray Zip(const QList<QPair<QByteArray, QByteArray>> &parts)

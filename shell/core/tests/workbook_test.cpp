@@ -351,6 +351,39 @@ wb.save(sys.argv[1])
         DecodeTextBytes(converted.readAll()),
         QString::fromUtf8(
             "Name\tCount\t\tWhen\r\n\xC3\x85nn\t42\t\t2024-02-29\r\nx\t2.5\t\t2023-12-31 23:59:58\r\n"));
+
+    // One sheet, and the bounds, as the reader program and the caller keep them.
+    struct Case
+    {
+        const char *what;
+        qint64 maxCells;
+        qint64 maxCellChars;
+        int sheet;
+        QString error; // empty: read
+    } cases[] = {
+        {"second sheet alone", 1000, 100, 1, {}},
+        {"no such sheet", 1000, 100, 5, "The workbook " + path + " has no sheet 6"},
+        {"too many cells", 5, 100, -1, "The workbook has too many cells"},
+        {"a text beyond the cell bound", 1000, 3, -1,
+         "The workbook " + path + " is too large to import: a cell holds more than 3 characters"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TWorkbookLimits limits;
+        limits.MaxCells = c.maxCells;
+        limits.MaxCellChars = c.maxCellChars;
+        TWorkbookData one;
+        QString why;
+        const bool ok = ReadWorkbookFile(path, one, &why, limits, c.sheet);
+        EXPECT_EQ(ok, c.error.isEmpty()) << why.toStdString();
+        if (ok) {
+            ASSERT_EQ(one.Sheets.size(), 1);
+            EXPECT_EQ(one.Sheets[0].Name, QString("Second"));
+        } else {
+            EXPECT_TRUE(one.Sheets.isEmpty());
+            EXPECT_TRUE(why.startsWith(c.error)) << why.toStdString();
+        }
+    }
 }
 
 TEST_F(WorkbookTest, OddPackagesFailCleanly)
@@ -485,6 +518,22 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbooks)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(WorkbookToDelimitedText(name, Path("out.txt")));
         EXPECT_FALSE(QFile::exists(Path("out.txt")));
+    }
+}
+
+TEST_F(WorkbookTest, LegacyWorkbookThatUpsetsTheParsingLibraryFailsCleanly)
+{
+    // libfreexl reads past a buffer of its own on this file; the reader program it runs in ends
+    // (under the sanitizers with their report), and the caller gets the file's error.
+    const QString damaged = QStringLiteral(QUOR_SOURCE_ROOT "/shell/core/tests/data/freexl-overread.xls");
+    ASSERT_TRUE(QFile::exists(damaged));
+    for (int sheet : {-1, 0}) {
+        TWorkbookData data;
+        QString error;
+        EXPECT_FALSE(ReadWorkbookFile(damaged, data, &error, TWorkbookLimits(), sheet));
+        EXPECT_TRUE(data.Sheets.isEmpty());
+        EXPECT_TRUE(error.startsWith("The file " + damaged + " is not a readable Excel 97-2003 workbook"))
+            << error.toStdString();
     }
 }
 

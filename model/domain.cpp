@@ -1135,12 +1135,16 @@ QStringList AlgNames(const QString &DataSet, const QString &Column)
 
 } // namespace
 
-QStringList DomainSortAlgNames()
+TDomainSortAlgList TDomainSortAlgList::CreateFromDB()
 {
-    return AlgNames(QStringLiteral("cdsGetAllTypeSortAlg"), QStringLiteral("sort_alg"));
+    TDomainSortAlgList list;
+    list.QStringList::operator=(AlgNames(QStringLiteral("cdsGetAllTypeSortAlg"), QStringLiteral("sort_alg")));
+    return list;
 }
 
-QStringList DomainAgentAlgNames()
+TDomainAgentAlgList TDomainAgentAlgList::CreateFromDB()
 {
-    return AlgNames(QStringLiteral("cdsGetAllTypeAgentAlg"), QStringLiteral("agent_alg"));
+    TDomainAgentAlgList list;
+    list.QStringList::operator=(AlgNames(QStringLiteral("cdsGetAllTypeAgentAlg"), QStringLiteral("agent_alg")));
+    return list;
 }

@@ -319,6 +319,16 @@ private:
 // The queues of an area as a provider dataset (ADomainGet) for the caller to read and close.
 IProviderDataSet &GetDomainCDS(TOrgArea *OrgArea);
 
-// The names of the sort (agent-selection) algorithms (AGetAllTypeSortAlg, AGetAllTypeAgentAlg).
-QStringList DomainSortAlgNames();
-QStringList DomainAgentAlgNames();
+// The names of the queues' sort algorithms, in server order (AGetAllTypeSortAlg).
+class TDomainSortAlgList : public QStringList
+{
+public:
+    static TDomainSortAlgList CreateFromDB();
+};
+
+// The names of the agent-selection algorithms, in server order (AGetAllTypeAgentAlg).
+class TDomainAgentAlgList : public QStringList
+{
+public:
+    static TDomainAgentAlgList CreateFromDB();
+};

@@ -403,8 +403,8 @@ TEST_F(DomainServer, DynamicQueuesAndAlgorithmNames)
     batch->Execute(bmBundle, false);
     EXPECT_TRUE(call->IsSaved());
     EXPECT_EQ(Cell("SELECT weight_factor FROM dom_domain WHERE domain_name = 'dyn_call'"), "12");
-    EXPECT_EQ(DomainSortAlgNames(), QStringList({"fifo", "prio", "waittime"}));
-    EXPECT_EQ(DomainAgentAlgNames(), QStringList({"longestIdle", "none", "roundRobin"}));
+    EXPECT_EQ(TDomainSortAlgList::CreateFromDB(), QStringList({"fifo", "prio", "waittime"}));
+    EXPECT_EQ(TDomainAgentAlgList::CreateFromDB(), QStringList({"longestIdle", "none", "roundRobin"}));
 }
 
 TEST(DisplayNumberRules, NormalizeAndNames)

@@ -209,6 +209,11 @@ void SizeCells(QStringList &Cells, int Count)
 {
     if (Cells.size() == Count && Cells.capacity() == Count)
         return;
+    if (Cells.isEmpty()) {
+        // A row's first cell (a list of that size is one block of exactly that size).
+        Cells = QStringList(Count);
+        return;
+    }
     QStringList exact;
     exact.reserve(Count);
     for (qsizetype i = 0; i < Count && i < Cells.size(); ++i)

@@ -372,9 +372,9 @@ TEST_F(AgentServer, ChangeAndDelete)
 TEST_F(AgentServer, FromSkillCombAndDomain)
 {
     Exec("INSERT INTO agent_skill_comb_match (orgarea_name, skill_comb, media, direction, distribution, "
-         "agent_name) VALUES ('nor', '{neng}', 'call', 'in', 'push', 'agent1')");
+         "agent_name) VALUES ('nor', '{neng}', 'call', 'incoming', 'push', 'agent1')");
     std::unique_ptr<TService> service(
-        TService::CreateFromNames(QStringLiteral("call"), QStringLiteral("in"), QStringLiteral("push"), QString()));
+        TService::CreateFromNames(QStringLiteral("call"), QStringLiteral("incoming"), QStringLiteral("push"), QString()));
     ASSERT_NE(service, nullptr);
     List.reset(TAgentList::CreateFromSkillComb(QStringLiteral("{neng}"), North.get(), *service));
     ASSERT_EQ(List->Count(), 1);
@@ -383,7 +383,7 @@ TEST_F(AgentServer, FromSkillCombAndDomain)
     TRQObjectList::FreeAll(List.release());
     List.reset(TAgentList::CreateFromSkillComb(QStringLiteral("{neng}"), North.get(),
                                                *std::unique_ptr<TService>(TService::CreateFromNames(
-                                                   QStringLiteral("call"), QStringLiteral("out"),
+                                                   QStringLiteral("call"), QStringLiteral("outgoing"),
                                                    QStringLiteral("push"), QString()))));
     EXPECT_EQ(List->Count(), 0) << "another direction";
 }

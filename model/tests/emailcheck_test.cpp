@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EmailAddressParts, DomainLengthAndDotAtoms)
 {
     const QString label = QString(63, QLatin1Char('d'));
-    const QString domain255 = QStringList({label, label, label, label.left(63)}).join('.');
-    ASSERT_EQ(domain255.size(), 255);
-    EXPECT_FALSE(IsValidDomain(domain255));
-    EXPECT_TRUE(IsValidDomain(domain255.left(254)));
+    const QString domainMax = QStringList({label, label, label, label}).join('.');
+    ASSERT_EQ(domainMax.size(), 255);
+    EXPECT_TRUE(IsValidDomain(domainMax)) << "255 characters";
+    EXPECT_FALSE(IsValidDomain(domainMax + "d")) << "256 characters";
     EXPECT_TRUE(IsDotAtom("a.b.c"));
     EXPECT_FALSE(IsDotAtom(""));
     EXPECT_FALSE(IsDotAtom(QStringLiteral("a\u0101")));

@@ -386,6 +386,18 @@ TEST_F(AgentServer, FromSkillCombAndDomain)
                                                    QStringLiteral("call"), QStringLiteral("outgoing"),
                                                    QStringLiteral("push"), QString()))));
     EXPECT_EQ(List->Count(), 0) << "another direction";
+    TRQObjectList::FreeAll(List.release());
+
+    // A queue: its combination's text, service and area.
+    TDomain queue(QStringLiteral("nin_bench"), North.get(), QStringLiteral("Bench queue"));
+    queue.SetService(service.get());
+    queue.SkillComb().AddSkill(QStringLiteral("nfin"), QStringLiteral("Finnish"), 2);
+    Server.Host().Exec(QStringLiteral("INSERT INTO agent_skill_comb_match VALUES ('nor', :comb, 'call', 'incoming', "
+                                      "'push', 'admin')"),
+                       {{QStringLiteral("comb"), queue.GetSkillCombText()}});
+    List.reset(TAgentList::CreateForDomain(queue));
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->GetRQObject(0)->DBName(), "admin");
 }
 
 } // namespace

@@ -24,9 +24,10 @@ void Fill(TSpHost &host, int agents)
 {
     host.Exec(QStringLiteral("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES "
                              "('bench_a', 'nor', 'Bench A'), ('bench_b', 'nor', 'Bench B')"));
-    host.Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
-                             "(:u, 'nor', 'North')"),
-              {{QStringLiteral("u"), TestBedUser}});
+    host.Exec(
+        QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                       "(:u, 'nor', 'North')"),
+        {{QStringLiteral("u"), TestBedUser}});
     host.Exec(QStringLiteral("BEGIN"));
     for (int g = 0; g < 30; ++g) {
         const QVariantMap p{{QStringLiteral("g"), QStringLiteral("bg%1").arg(g, 2, 10, QLatin1Char('0'))},
@@ -36,22 +37,28 @@ void Fill(TSpHost &host, int agents)
     }
     for (int a = 0; a < agents; ++a) {
         const QVariantMap p{{QStringLiteral("a"), QStringLiteral("b%1").arg(a, 5, 10, QLatin1Char('0'))}};
-        host.Exec(QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) VALUES (:a, 'Bench', :a)"), p);
-        host.Exec(QStringLiteral("INSERT INTO agent_detail (agent_name, orgarea_name, email_account) VALUES (:a, "
-                                 "'nor', :a || '@quor.test')"),
-                  p);
+        host.Exec(
+            QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) VALUES (:a, 'Bench', :a)"),
+            p);
+        host.Exec(
+            QStringLiteral("INSERT INTO agent_detail (agent_name, orgarea_name, email_account) VALUES (:a, "
+                           "'nor', :a || '@quor.test')"),
+            p);
         host.Exec(QStringLiteral("INSERT INTO agent_setting (agent_name, did_number, primary_subarea_name, "
                                  "last_login_time) VALUES (:a, '4687' || substr(:a, 2), 'bench_a', '20261201 "
                                  "08:00:00')"),
                   p);
-        host.Exec(QStringLiteral("INSERT INTO subarea_object VALUES ('bench_a', 'agent', :a), ('bench_b', 'agent', "
-                                 ":a)"),
+        host.Exec(
+            QStringLiteral("INSERT INTO subarea_object VALUES ('bench_a', 'agent', :a), ('bench_b', 'agent', "
+                           ":a)"),
+            p);
+        host.Exec(
+            QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+                           "subarea_name, subarea_gui_description) VALUES (:a, 'nor', 'North', 'bench_a', "
+                           "'Bench A')"),
+            p);
+        host.Exec(QStringLiteral("INSERT INTO agent_cas_user_id VALUES (:a, 'Lync', :a || '@uc.quor.test')"),
                   p);
-        host.Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
-                                 "subarea_name, subarea_gui_description) VALUES (:a, 'nor', 'North', 'bench_a', "
-                                 "'Bench A')"),
-                  p);
-        host.Exec(QStringLiteral("INSERT INTO agent_cas_user_id VALUES (:a, 'Lync', :a || '@uc.quor.test')"), p);
         for (int k = 0; k < 3; ++k) {
             const int g = (a * 7 + k * 11) % 30;
             QVariantMap q = p;
@@ -75,15 +82,16 @@ double Ms(QElapsedTimer &clock)
 // The bundle of TAgentList::Create with every cell of its rows read as text.
 qint64 RawBundle(TVQConnection &conn)
 {
-    const QVariantList area{QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("subarea_name"),
-                            QString(), QStringLiteral("area_filter"), QStringLiteral("filterByOrgAndAccess")};
+    const QVariantList area{QStringLiteral("orgarea_name"), QStringLiteral("nor"),
+                            QStringLiteral("subarea_name"), QString(),
+                            QStringLiteral("area_filter"),  QStringLiteral("filterByOrgAndAccess")};
     TBatchCallList list;
     for (const char *sp : {"AgentGet", "AreaAccessGet"})
         list.AddCall(QString::fromLatin1(sp), area, QString(), 0, nullptr, nullptr);
     list.AddCall(QStringLiteral("SubareaObjectGet"),
-                 {QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("subarea_name"), QString(),
-                  QStringLiteral("area_filter"), QStringLiteral("filterByOrg"), QStringLiteral("object_class_name"),
-                  QStringLiteral("agent")},
+                 {QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("subarea_name"),
+                  QString(), QStringLiteral("area_filter"), QStringLiteral("filterByOrg"),
+                  QStringLiteral("object_class_name"), QStringLiteral("agent")},
                  QString(), 0, nullptr, nullptr);
     for (const char *sp : {"AgentGroupGet", "AgentSkillGet", "AgentCasUserIdGet"})
         list.AddCall(QString::fromLatin1(sp), area, QString(), 0, nullptr, nullptr);
@@ -135,8 +143,8 @@ int main(int argc, char *argv[])
         terms = 0;
         for (TRQObject *o : *list) {
             auto *a = static_cast<TAgent *>(o);
-            terms += a->SkillComb().Groups().Count() + a->SkillComb().Skills().Count() + a->SubAreas().Count() +
-                     a->AccessAreas().Count() + a->ExtIds().Count();
+            terms += a->SkillComb().Groups().Count() + a->SkillComb().Skills().Count() +
+                     a->SubAreas().Count() + a->AccessAreas().Count() + a->ExtIds().Count();
         }
         if (round > 0)
             results << TRound{create, raw};
@@ -150,7 +158,8 @@ int main(int argc, char *argv[])
         return v.isEmpty() ? 0.0 : v[v.size() / 2];
     };
     const double create = median(&TRound::Create), raw = median(&TRound::Raw);
-    out << "user accounts: " << agents << " agents, " << terms << " groups, skills, sub-areas, access areas and "
+    out << "user accounts: " << agents << " agents, " << terms
+        << " groups, skills, sub-areas, access areas and "
         << "aliases, " << rounds << " rounds (median)\n";
     out << QStringLiteral("TAgentList::Create %1 ms, the same bundle without readers %2 ms, ratio %3\n")
                .arg(create, 0, 'f', 1)

@@ -352,10 +352,10 @@ void TAgentExtIdList::SaveToDB(IBatchCallList *Batch)
                                     id->CasType(), QStringLiteral("cas_user_id"), id->Value()},
                                    QString(), 0, nullptr, id, {2, 3});
         else if (id->IsDeleted() && !id->IsNew())
-            index = batch->AddCall(QStringLiteral("AgentCasUserIdDel2"),
-                                   {QStringLiteral("agent_name"), agent, QStringLiteral("cas_type"),
-                                    id->CasType()},
-                                   QString(), 0, nullptr, id, {2, 3});
+            index = batch->AddCall(
+                QStringLiteral("AgentCasUserIdDel2"),
+                {QStringLiteral("agent_name"), agent, QStringLiteral("cas_type"), id->CasType()}, QString(),
+                0, nullptr, id, {2, 3});
         else if (id->IsChanged())
             index = batch->AddCall(QStringLiteral("AgentCasUserIdChange2"),
                                    {QStringLiteral("agent_name"), agent, QStringLiteral("cas_type"),
@@ -387,7 +387,8 @@ void TAgentExtIdList::SaveToDB(IBatchCallList *Batch)
 
 TAgent::TAgent(const QString &AgentName, const QString &FirstName, const QString &LastName, TOrgArea *OrgArea,
                bool AsNew)
-    : TAgentBase(AgentName, FirstName, LastName, OrgArea, AsNew), FExtIds(std::make_unique<TAgentExtIdList>(this))
+    : TAgentBase(AgentName, FirstName, LastName, OrgArea, AsNew),
+      FExtIds(std::make_unique<TAgentExtIdList>(this))
 {
     FSubAreas.SetShowMode(smGui);
     FLoadedSubAreas.SetShowMode(smGui);
@@ -408,7 +409,8 @@ TAgent::~TAgent()
 
 TAgent *TAgent::CreateCopy(const TAgent &Template)
 {
-    auto *copy = new TAgent(QString(), QString(), QString(), dynamic_cast<TOrgArea *>(Template.OrgArea()), true);
+    auto *copy =
+        new TAgent(QString(), QString(), QString(), dynamic_cast<TOrgArea *>(Template.OrgArea()), true);
     copy->FLockChanged = Template.FLockChanged;
     copy->FRole = Template.FRole;
     copy->FRoleName = Template.FRoleName;
@@ -472,21 +474,66 @@ QString TAgent::RoleKeyName()
     return SafeDBName(GetRole());
 }
 
-void TAgent::SetEmailAccount(const QString &Value) { SetStringSetting(Value, FEmailAccount); }
-void TAgent::SetUseExternalEmailClient(bool Value) { SetSetting(Value, FUseExternalEmailClient); }
-void TAgent::SetDidCode(const QString &Value) { SetStringSetting(Value, FDidCode); }
-void TAgent::SetDidNumber(const QString &Value) { SetStringSetting(Value, FDidNumber); }
-void TAgent::SetDidTag(const QString &Value) { SetStringSetting(Value, FDidTag); }
-void TAgent::SetPrimaryDomain(const QString &Value) { SetStringSetting(Value, FPrimaryDomain); }
-void TAgent::SetAapNumber(const QString &Value) { SetStringSetting(Value, FAapNumber); }
-void TAgent::SetAapPollNumber(const QString &Value) { SetStringSetting(Value, FAapPollNumber); }
-void TAgent::SetAapLoginDTMF(const QString &Value) { SetStringSetting(Value, FAapLoginDTMF); }
-void TAgent::SetAapLoginDTMFDelay(int Value) { SetSetting(Value, FAapLoginDTMFDelay); }
-void TAgent::SetAapNotifyOn(bool Value) { SetSetting(Value, FAapNotifyOn); }
-void TAgent::SetMobileIdentity(const QString &Value) { SetStringSetting(Value, FMobileIdentity); }
-void TAgent::SetMobilePincode(const QString &Value) { SetStringSetting(Value, FMobilePincode); }
-void TAgent::SetParallelChats(int Value) { SetSetting(Value, FParallelChats); }
-void TAgent::SetWrapupFactor(int Value) { SetSetting(Value, FWrapupFactor); }
+void TAgent::SetEmailAccount(const QString &Value)
+{
+    SetStringSetting(Value, FEmailAccount);
+}
+void TAgent::SetUseExternalEmailClient(bool Value)
+{
+    SetSetting(Value, FUseExternalEmailClient);
+}
+void TAgent::SetDidCode(const QString &Value)
+{
+    SetStringSetting(Value, FDidCode);
+}
+void TAgent::SetDidNumber(const QString &Value)
+{
+    SetStringSetting(Value, FDidNumber);
+}
+void TAgent::SetDidTag(const QString &Value)
+{
+    SetStringSetting(Value, FDidTag);
+}
+void TAgent::SetPrimaryDomain(const QString &Value)
+{
+    SetStringSetting(Value, FPrimaryDomain);
+}
+void TAgent::SetAapNumber(const QString &Value)
+{
+    SetStringSetting(Value, FAapNumber);
+}
+void TAgent::SetAapPollNumber(const QString &Value)
+{
+    SetStringSetting(Value, FAapPollNumber);
+}
+void TAgent::SetAapLoginDTMF(const QString &Value)
+{
+    SetStringSetting(Value, FAapLoginDTMF);
+}
+void TAgent::SetAapLoginDTMFDelay(int Value)
+{
+    SetSetting(Value, FAapLoginDTMFDelay);
+}
+void TAgent::SetAapNotifyOn(bool Value)
+{
+    SetSetting(Value, FAapNotifyOn);
+}
+void TAgent::SetMobileIdentity(const QString &Value)
+{
+    SetStringSetting(Value, FMobileIdentity);
+}
+void TAgent::SetMobilePincode(const QString &Value)
+{
+    SetStringSetting(Value, FMobilePincode);
+}
+void TAgent::SetParallelChats(int Value)
+{
+    SetSetting(Value, FParallelChats);
+}
+void TAgent::SetWrapupFactor(int Value)
+{
+    SetSetting(Value, FWrapupFactor);
+}
 
 void TAgent::SetSsoAuthId(const QString &Value)
 {
@@ -722,8 +769,8 @@ bool TAgent::IsValid(QString &Err)
 
 bool TAgent::ValidateEmail(const QString &Text, QString &Msg)
 {
-    static const TCharSet chars({{'-', '-'}, {'.', '.'}, {'/', '/'}, {'0', '9'}, {'@', '@'}, {'A', 'Z'},
-                                 {'_', '_'}, {'a', 'z'}});
+    static const TCharSet chars(
+        {{'-', '-'}, {'.', '.'}, {'/', '/'}, {'0', '9'}, {'@', '@'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
     if (!ValidateTextMsg(Text, Msg, 0, CodePageLatin1, chars, false, 0))
         return false;
     if (!Text.isEmpty() && !IsValidEmailAddress(Text)) {
@@ -740,6 +787,26 @@ QString TAgent::EmailChars()
 }
 
 // --- Saving ---
+
+QVariantList TAgent::DialParams() const
+{
+    return {QStringLiteral("did_code"),
+            FDidCode,
+            QStringLiteral("did_number"),
+            FDidNumber,
+            QStringLiteral("primary_domain_call_inc"),
+            FPrimaryDomain,
+            QStringLiteral("aap_number"),
+            FAapNumber,
+            QStringLiteral("aap_poll_number"),
+            FAapPollNumber,
+            QStringLiteral("aap_login_DTMF"),
+            FAapLoginDTMF,
+            QStringLiteral("aap_login_DTMF_delay"),
+            FAapLoginDTMFDelay,
+            QStringLiteral("aap_notify_on"),
+            FAapNotifyOn};
+}
 
 QVariantList TAgent::SettingParams() const
 {
@@ -780,28 +847,12 @@ void TAgent::AddToDB()
                         QStringLiteral("is_account_locked"),
                         FAccountLocked,
                         QStringLiteral("password"),
-                        ModelSession().EncryptWithServerKey(QString()),
-                        QStringLiteral("did_code"),
-                        FDidCode,
-                        QStringLiteral("did_number"),
-                        FDidNumber,
-                        QStringLiteral("primary_domain_call_inc"),
-                        FPrimaryDomain,
-                        QStringLiteral("aap_number"),
-                        FAapNumber,
-                        QStringLiteral("aap_poll_number"),
-                        FAapPollNumber,
-                        QStringLiteral("aap_login_DTMF"),
-                        FAapLoginDTMF,
-                        QStringLiteral("aap_login_DTMF_delay"),
-                        FAapLoginDTMFDelay,
-                        QStringLiteral("aap_notify_on"),
-                        FAapNotifyOn};
-    params << SettingParams();
+                        ModelSession().EncryptWithServerKey(QString())};
+    params << DialParams() << SettingParams();
     TJSONHandle reply;
     AgentRest(QStringLiteral("AddToDB"))
-        .CallSPRows(QStringLiteral("AgentAdd2"), params, QStringLiteral("password,mobile_pincode"), 0, reply, {},
-                    {DBParam::agent_id});
+        .CallSPRows(QStringLiteral("AgentAdd2"), params, QStringLiteral("password,mobile_pincode"), 0, reply,
+                    {}, {DBParam::agent_id});
     if (reply.HasOutParams && !reply.OutParams.isEmpty())
         FAgentId = int(JSONValueToInt(reply.OutParams.begin().value()));
     // The agent is on the server now: what is left are its dependants, which a retry completes.
@@ -817,11 +868,11 @@ void TAgent::RunPendingAddSaves()
         if (!text.isEmpty())
             lines << text;
     }
+    FAddMessages = lines.join(QLatin1Char('\n'));
     SaveExtIds();
     FAddPending = false;
-    FAddMessages = lines.join(QLatin1Char('\n'));
-    ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(), QStringLiteral("new"),
-                               GetCategory(), GetLogClassName());
+    ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
+                               QStringLiteral("new"), GetCategory(), GetLogClassName());
 }
 
 void TAgent::ChangeInDB()
@@ -838,31 +889,15 @@ void TAgent::ChangeInDB()
                             QStringLiteral("email_account"),
                             FEmailAccount,
                             QStringLiteral("use_external_email_client"),
-                            GetUseExternalEmailClient(),
-                            QStringLiteral("did_code"),
-                            FDidCode,
-                            QStringLiteral("did_number"),
-                            FDidNumber,
-                            QStringLiteral("primary_domain_call_inc"),
-                            FPrimaryDomain,
-                            QStringLiteral("aap_number"),
-                            FAapNumber,
-                            QStringLiteral("aap_poll_number"),
-                            FAapPollNumber,
-                            QStringLiteral("aap_login_DTMF"),
-                            FAapLoginDTMF,
-                            QStringLiteral("aap_login_DTMF_delay"),
-                            FAapLoginDTMFDelay,
-                            QStringLiteral("aap_notify_on"),
-                            FAapNotifyOn,
-                            QStringLiteral("is_account_locked"),
-                            FAccountLocked,
-                            QStringLiteral("change_is_account_locked"),
-                            FLockChanged};
-        params << SettingParams();
+                            GetUseExternalEmailClient()};
+        params << DialParams()
+               << QVariantList{QStringLiteral("is_account_locked"), FAccountLocked,
+                               QStringLiteral("change_is_account_locked"), FLockChanged}
+               << SettingParams();
         TJSONHandle reply;
         AgentRest(QStringLiteral("ChangeInDB"))
-            .CallSPRows(QStringLiteral("AgentChange2"), params, QStringLiteral("mobile_pincode"), 0, reply, {});
+            .CallSPRows(QStringLiteral("AgentChange2"), params, QStringLiteral("mobile_pincode"), 0, reply,
+                        {});
         ModelSession().LogObjectChange(this, QString());
     }
     if (FAddPending)
@@ -875,8 +910,8 @@ void TAgent::DelInDB()
 {
     TJSONHandle reply;
     const int code = AgentRest(QStringLiteral("DelInDB"))
-                         .CallSP(QStringLiteral("AgentDel"), {QStringLiteral("agent_name"), DBName()}, QString(), 0,
-                                 {2}, reply);
+                         .CallSP(QStringLiteral("AgentDel"), {QStringLiteral("agent_name"), DBName()},
+                                 QString(), 0, {2}, reply);
     if (code == 0)
         ModelSession().LogObjectChange(this, QString());
 }
@@ -941,8 +976,9 @@ QString TAgent::SaveAccessToDB(bool Log)
         throw;
     }
     if (Log && sent)
-        session.AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(), QStringLiteral("modify"),
-                            QStringLiteral("Access areas"), QStringLiteral("agent"));
+        session.AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
+                            QStringLiteral("modify"), QStringLiteral("Access areas"),
+                            QStringLiteral("agent"));
     for (int i = FAccessAreas.Count() - 1; i >= 0; --i) {
         TOrgArea *area = FAccessAreas.GetItem(i);
         TRQObjectList &subs = area->SubAreas();
@@ -972,7 +1008,8 @@ QString TAgent::SaveSkillCombToDB(bool Log)
     const QString messages = FSkillComb->SaveForAgent(*this);
     if (Log)
         ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
-                                   QStringLiteral("modify"), QStringLiteral("Skill comb"), QStringLiteral("agent"));
+                                   QStringLiteral("modify"), QStringLiteral("Skill comb"),
+                                   QStringLiteral("agent"));
     return messages;
 }
 
@@ -1019,8 +1056,8 @@ QString TAgent::SaveSubAreasToDB(bool Log)
         throw;
     }
     if (Log)
-        session.AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(), QStringLiteral("modify"),
-                            QStringLiteral("Sub area list"), agentClass);
+        session.AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
+                            QStringLiteral("modify"), QStringLiteral("Sub area list"), agentClass);
     for (TSubArea *s : removed) {
         FLoadedSubAreas.Remove(s);
         if (!FSubAreas.Contains(s))
@@ -1145,8 +1182,9 @@ void TAgent::ChangePasswordInDB(TAgent *Agent, const QString &NewPassword, bool 
     const QString name = SafeDBName(Agent);
     const QString method = QStringLiteral("AAgentPasswordChange");
     const QString operation = QStringLiteral("ChangePasswordInDB");
-    const QString params = ArgsToText({QStringLiteral("agent"), name, QStringLiteral("password"), QStringLiteral("*"),
-                                       QStringLiteral("force_pwd_change"), ForceChange ? 1 : 0});
+    const QString params =
+        ArgsToText({QStringLiteral("agent"), name, QStringLiteral("password"), QStringLiteral("*"),
+                    QStringLiteral("force_pwd_change"), ForceChange ? 1 : 0});
     int code = 0;
     try {
         const QString encrypted = ModelSession().EncryptWithServerKey(NewPassword);
@@ -1156,7 +1194,8 @@ void TAgent::ChangePasswordInDB(TAgent *Agent, const QString &NewPassword, bool 
     }
     // 5: changed, as the REST road counts it.
     if (code != 0 && code != 5)
-        throw ERQDatabaseException::CreateWithText(code, ErrorCodeText(QStringLiteral("AgentPasswordChange"), code),
+        throw ERQDatabaseException::CreateWithText(code,
+                                                   ErrorCodeText(QStringLiteral("AgentPasswordChange"), code),
                                                    AgentModule, operation, method, params, Agent);
     if (!Agent)
         return;

@@ -71,7 +71,8 @@ class TAgentExtId : public TRQObject
 public:
     TAgentExtId() = default;
     // Loaded: the server holds it (saved); else new.
-    TAgentExtId(TAgent *Agent, const QString &Alias, const QString &Type, const QString &GuiName, bool Loaded);
+    TAgentExtId(TAgent *Agent, const QString &Alias, const QString &Type, const QString &GuiName,
+                bool Loaded);
 
     TAgent *Agent() const;
     QString CasType() const { return DBName(); }
@@ -274,6 +275,9 @@ public:
 private:
     friend class TAgentList;
     QString AccessLine(const TRQObject *Obj, const QString &Message) const;
+    // The parameters AgentAdd2 and AgentChange2 share: did_code to aap_notify_on, did_tag to
+    // primary_subarea_name.
+    QVariantList DialParams() const;
     QVariantList SettingParams() const;
     void RunPendingAddSaves();
     void ReplaceSubAreas(const TRQObjectList &SubAreas);

@@ -25,8 +25,9 @@ QString AgentListFilterName(int Index)
 
 QVariantList AgentListAreaParams(const TOrgArea *Area, const QString &Filter)
 {
-    return {QStringLiteral("orgarea_name"), TRQObject::SafeDBName(Area), QStringLiteral("subarea_name"), QString(),
-            QStringLiteral("area_filter"), Filter};
+    return {QStringLiteral("orgarea_name"), TRQObject::SafeDBName(Area),
+            QStringLiteral("subarea_name"), QString(),
+            QStringLiteral("area_filter"),  Filter};
 }
 
 // Walks the rows grouped by agent, looking the agent up only when the key changes.
@@ -97,16 +98,17 @@ TAgentList *TAgentList::Create(TOrgArea *Area, int FilterIndex)
     return list.release();
 }
 
-TAgentList *TAgentList::CreateFromSkillComb(const QString &SkillCombText, TOrgArea *Area, const TService &Service)
+TAgentList *TAgentList::CreateFromSkillComb(const QString &SkillCombText, TOrgArea *Area,
+                                            const TService &Service)
 {
     auto list = std::make_unique<TAgentList>();
     list->SetOrgArea(Area);
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsAgentGetBySkillComb"));
     OpenCds(ds, TCdsCaller(AgentListModule), QStringLiteral("CreateFromSkillComb"), QString(),
             {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-             TRQObject::SafeDBName(Area), QStringLiteral("skill_comb"), SkillCombText, QStringLiteral("media"),
-             Service.GetMediaName(), QStringLiteral("direction"), Service.GetDirectionName(),
-             QStringLiteral("distribution"), Service.GetDistributionName()});
+             TRQObject::SafeDBName(Area), QStringLiteral("skill_comb"), SkillCombText,
+             QStringLiteral("media"), Service.GetMediaName(), QStringLiteral("direction"),
+             Service.GetDirectionName(), QStringLiteral("distribution"), Service.GetDistributionName()});
     for (ds.First(); !ds.Eof(); ds.Next())
         list->Add(new TAgentBase(FieldStrDef(ds, QStringLiteral("agent_name"), QString()),
                                  FieldStrDef(ds, QStringLiteral("first_name"), QString()),
@@ -138,8 +140,9 @@ void TAgentList::ReadAgentRows(const TRowSet &Rows, bool Routing)
               external = col("use_external_email_client"), didTag = col("did_tag"), didCode = col("did_code"),
               didNumber = col("did_number"), chats = col("parallel_chats"), mobileId = col("mobile_identity"),
               pin = col("mobile_pincode"), domain = col("primary_domain_call_inc"), aap = col("aap_number"),
-              aapPoll = col("aap_poll_number"), dtmf = col("aap_login_DTMF"), dtmfDelay = col("aap_login_DTMF_delay"),
-              notify = col("aap_notify_on"), locked = col("is_account_locked"), lastLogin = col("last_login_time"),
+              aapPoll = col("aap_poll_number"), dtmf = col("aap_login_DTMF"),
+              dtmfDelay = col("aap_login_DTMF_delay"), notify = col("aap_notify_on"),
+              locked = col("is_account_locked"), lastLogin = col("last_login_time"),
               lastPwd = col("last_pwd_change_time"), attempts = col("attempted_logins"),
               stats = col("role_function_view_statistics"), ssoOverride = col("sso_override_allowed"),
               ssoId = col("sso_auth_id"), wrapup = col("wrapup_factor"), lockedAll = col("locked"),
@@ -318,7 +321,7 @@ void LoadAgentsForRouting(TAgentList &List, TOrgArea *Area, int FilterIndex)
         throw ERQException(AgentListModule, QStringLiteral("LoadAgentsForRouting"),
                            QStringLiteral("No REST connection."));
     TJSONHandle reply;
-    c->CallSPRows(QStringLiteral("AgentGet"), AgentListAreaParams(Area, AgentListFilterName(FilterIndex)), QString(),
-                  0, reply, {});
+    c->CallSPRows(QStringLiteral("AgentGet"), AgentListAreaParams(Area, AgentListFilterName(FilterIndex)),
+                  QString(), 0, reply, {});
     List.ReadAgentRows(TRowSet(reply.HasData, reply.Columns, reply.Rows), true);
 }

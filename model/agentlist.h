@@ -33,7 +33,8 @@ public:
     // AgentAreaFilterNames(). Raises Exception "Unable to fetch user accounts from DB." without a reply.
     static TAgentList *Create(TOrgArea *Area, int FilterIndex);
     // The agents the combination reaches for the service, as light references.
-    static TAgentList *CreateFromSkillComb(const QString &SkillCombText, TOrgArea *Area, const TService &Service);
+    static TAgentList *CreateFromSkillComb(const QString &SkillCombText, TOrgArea *Area,
+                                           const TService &Service);
     // CreateFromSkillComb with the queue's combination, service and area.
     static TAgentList *CreateForDomain(const TDomain &Domain);
 

@@ -43,9 +43,11 @@ protected:
         North = MakeArea(QStringLiteral("nor"), QStringLiteral("North"), {"north_team1", "north_team2"});
         South = MakeArea(QStringLiteral("sou"), QStringLiteral("South"), {"south_team"});
         // The session user reaches the whole of North; agent1 is one of North's agents.
-        Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', 'nor', "
+        Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
+             "'nor', "
              "'North')");
-        Exec("INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name, email_account) VALUES ('agent1', 'nor', "
+        Exec("INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name, email_account) VALUES "
+             "('agent1', 'nor', "
              "'bo@quor.test')");
     }
     void TearDown() override
@@ -85,8 +87,8 @@ protected:
     // skill, one sub-area and two aliases.
     std::unique_ptr<TAgent> NewAgent()
     {
-        auto a = std::make_unique<TAgent>(QStringLiteral("newbie"), QStringLiteral("Nea"), QStringLiteral("Wik"),
-                                          North.get(), true);
+        auto a = std::make_unique<TAgent>(QStringLiteral("newbie"), QStringLiteral("Nea"),
+                                          QStringLiteral("Wik"), North.get(), true);
         a->SetRoleName(QStringLiteral("Supervisor"));
         a->SetMobilePincode(QStringLiteral("97531"));
         a->SetOrgAccess(North.get(), true);
@@ -114,24 +116,29 @@ TEST_F(AgentServer, NewAgentWithEverythingIsAddedInOneSave)
     a->SaveToDB();
     EXPECT_TRUE(a->IsSaved());
     EXPECT_TRUE(a->AddMessages().isEmpty()) << a->AddMessages().toStdString();
-    EXPECT_EQ(QString::number(a->AgentId()), Rows("SELECT agent_id FROM agent WHERE agent_name = 'newbie'").value(0));
+    EXPECT_EQ(QString::number(a->AgentId()),
+              Rows("SELECT agent_id FROM agent WHERE agent_name = 'newbie'").value(0));
     EXPECT_EQ(Rows("SELECT encrypted_password FROM agent WHERE agent_name = 'newbie'"), QStringList{"rsa:"})
         << "the encrypted empty password";
     EXPECT_EQ(Rows("SELECT r.gui_description FROM agent_role a JOIN role r ON r.role_id = a.role_id WHERE "
                    "a.agent_name = 'newbie'"),
               QStringList{"Supervisor"});
-    EXPECT_EQ(Rows("SELECT orgarea_name || '/' || subarea_name FROM appsrv_user_area WHERE agent_name = 'newbie' "
-                   "ORDER BY orgarea_name"),
-              QStringList({"nor/", "sou/south_team"}));
-    EXPECT_EQ(Rows("SELECT group_name FROM grp_agent_group WHERE agent_name = 'newbie'"), QStringList{"nsales"});
+    EXPECT_EQ(
+        Rows("SELECT orgarea_name || '/' || subarea_name FROM appsrv_user_area WHERE agent_name = 'newbie' "
+             "ORDER BY orgarea_name"),
+        QStringList({"nor/", "sou/south_team"}));
+    EXPECT_EQ(Rows("SELECT group_name FROM grp_agent_group WHERE agent_name = 'newbie'"),
+              QStringList{"nsales"});
     EXPECT_EQ(Rows("SELECT skill_name || skill_level FROM grp_agent_skill WHERE agent_name = 'newbie'"),
               QStringList{"neng4"});
-    EXPECT_EQ(Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'agent' AND object_name = "
-                   "'newbie'"),
-              QStringList{"north_team2"});
-    EXPECT_EQ(Rows("SELECT cas_type || '=' || cas_user_id FROM agent_cas_user_id WHERE agent_name = 'newbie' ORDER "
-                   "BY cas_type"),
-              QStringList({"Lync=nea@uc", "ad=QUOR\\nea"}));
+    EXPECT_EQ(
+        Rows("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'agent' AND object_name = "
+             "'newbie'"),
+        QStringList{"north_team2"});
+    EXPECT_EQ(
+        Rows("SELECT cas_type || '=' || cas_user_id FROM agent_cas_user_id WHERE agent_name = 'newbie' ORDER "
+             "BY cas_type"),
+        QStringList({"Lync=nea@uc", "ad=QUOR\\nea"}));
     ASSERT_EQ(Session.Logged.size(), 1) << "one log entry for the add";
     EXPECT_EQ(Session.Logged[0].Operation, "new");
     EXPECT_EQ(Session.Logged[0].ClassName, "agent");
@@ -148,7 +155,8 @@ TEST_F(AgentServer, NewAgentWithEverythingIsAddedInOneSave)
     a->SetMobilePincode(QStringLiteral("86420"));
     a->SaveToDB();
     EXPECT_FALSE(log.Text().contains("86420")) << "AgentChange2 masks it too";
-    EXPECT_EQ(Rows("SELECT mobile_pincode FROM agent_setting WHERE agent_name = 'newbie'"), QStringList{"86420"});
+    EXPECT_EQ(Rows("SELECT mobile_pincode FROM agent_setting WHERE agent_name = 'newbie'"),
+              QStringList{"86420"});
 }
 
 TEST_F(AgentServer, ARefusedAliasIsSentAgainWithoutASecondAdd)
@@ -183,7 +191,8 @@ TEST_F(AgentServer, AccessSaves)
     TAgent *bo = Agent("agent1");
     ASSERT_NE(bo, nullptr);
     // Already granted on the server: the whole-area grant is refused with 3.
-    Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('agent1', 'sou', "
+    Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('agent1', "
+         "'sou', "
          "'South')");
     bo->SetOrgAccess(South.get(), true);
     const QString lines = bo->SaveAccess();
@@ -197,11 +206,14 @@ TEST_F(AgentServer, AccessSaves)
     // A sub-area granted, then revoked.
     bo->SetSubAccess(Team(*North, "north_team1"), true);
     EXPECT_TRUE(bo->SaveAccess().isEmpty());
-    EXPECT_EQ(Rows("SELECT subarea_name FROM appsrv_user_area WHERE agent_name = 'agent1' AND orgarea_name = 'nor'"),
-              QStringList{"north_team1"});
+    EXPECT_EQ(
+        Rows(
+            "SELECT subarea_name FROM appsrv_user_area WHERE agent_name = 'agent1' AND orgarea_name = 'nor'"),
+        QStringList{"north_team1"});
     bo->SetSubAccess(Team(*North, "north_team1"), false);
     EXPECT_TRUE(bo->SaveAccess().isEmpty());
-    EXPECT_TRUE(Rows("SELECT 1 FROM appsrv_user_area WHERE agent_name = 'agent1' AND orgarea_name = 'nor'").isEmpty());
+    EXPECT_TRUE(Rows("SELECT 1 FROM appsrv_user_area WHERE agent_name = 'agent1' AND orgarea_name = 'nor'")
+                    .isEmpty());
     EXPECT_TRUE(bo->AccessAreas().FindArea(QStringLiteral("nor")) == nullptr);
 }
 
@@ -245,7 +257,8 @@ TEST_F(AgentServer, CombinationRightAfterLoadingSendsNothing)
 
     bo->SkillComb().RemoveGroup(bo->SkillComb().FindGroup(QStringLiteral("nservice")));
     EXPECT_TRUE(bo->SaveSkillComb().isEmpty());
-    EXPECT_EQ(Rows("SELECT group_name FROM grp_agent_group WHERE agent_name = 'agent1'"), QStringList{"nsales"});
+    EXPECT_EQ(Rows("SELECT group_name FROM grp_agent_group WHERE agent_name = 'agent1'"),
+              QStringList{"nsales"});
     EXPECT_EQ(Session.Logged.size(), 1);
 }
 
@@ -253,17 +266,22 @@ TEST_F(AgentServer, ListReadersAgainstTheServer)
 {
     Exec("INSERT INTO agent (agent_name, first_name, last_name) VALUES ('cleo', 'Cleo', 'Dahl')");
     Exec("INSERT INTO agent_detail (agent_name, orgarea_name) VALUES ('cleo', 'nor')");
-    Exec("INSERT INTO agent_setting (agent_name, primary_subarea_name, last_login_time, wrapup_factor) VALUES "
-         "('cleo', 'north_team2', '20261201 10:20:30', 90)");
+    Exec(
+        "INSERT INTO agent_setting (agent_name, primary_subarea_name, last_login_time, wrapup_factor) VALUES "
+        "('cleo', 'north_team2', '20261201 10:20:30', 90)");
     Exec("INSERT INTO agent_role (agent_name, role_id) VALUES ('cleo', 3)");
-    Exec("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES ('north_night', 'nor', 'North "
+    Exec("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES ('north_night', 'nor', "
+         "'North "
          "night')");
-    Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES ('north_night', 'agent', "
+    Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES ('north_night', "
+         "'agent', "
          "'cleo')");
     Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-         "subarea_gui_description) VALUES ('cleo', 'nor', 'North', '', ''), ('cleo', 'sou', 'South', 'south_team', "
+         "subarea_gui_description) VALUES ('cleo', 'nor', 'North', '', ''), ('cleo', 'sou', 'South', "
+         "'south_team', "
          "'South team'), ('cleo', 'sou', 'South', 'south_b', 'South b')");
-    Exec("INSERT INTO agent_cas_user_id (agent_name, cas_type, cas_user_id) VALUES ('cleo', 'Lync', ''), ('cleo', "
+    Exec("INSERT INTO agent_cas_user_id (agent_name, cas_type, cas_user_id) VALUES ('cleo', 'Lync', ''), "
+         "('cleo', "
          "'ad', 'QUOR\\cleo')");
     Load(*North);
     TAgent *cleo = Agent("cleo");
@@ -316,8 +334,9 @@ TEST_F(AgentServer, BulkChange)
     // Every flag off: still one call, nothing changes.
     TAgent::BulkChange(*bo, {cleo}, TAgentBulkParts{});
     EXPECT_EQ(Calls("AgentBulkChange"), 1);
-    EXPECT_EQ(Rows("SELECT COALESCE(skill_list, 'none') || COALESCE(group_list, 'none') FROM agent_bulk_change"),
-              QStringList{"nonenone"});
+    EXPECT_EQ(
+        Rows("SELECT COALESCE(skill_list, 'none') || COALESCE(group_list, 'none') FROM agent_bulk_change"),
+        QStringList{"nonenone"});
     EXPECT_TRUE(cleo->SkillComb().Skills().IsEmpty());
     EXPECT_TRUE(cleo->IsSaved());
 
@@ -329,7 +348,8 @@ TEST_F(AgentServer, BulkChange)
     parts.SetGroup = true;
     parts.SetPrimaryDomain = true;
     TAgent::BulkChange(*bo, {cleo}, parts);
-    EXPECT_EQ(Rows("SELECT skill_list FROM agent_bulk_change ORDER BY seq DESC LIMIT 1"), QStringList{"neng~3"});
+    EXPECT_EQ(Rows("SELECT skill_list FROM agent_bulk_change ORDER BY seq DESC LIMIT 1"),
+              QStringList{"neng~3"});
     EXPECT_EQ(Rows("SELECT skill_name || skill_level FROM grp_agent_skill WHERE agent_name = 'cleo'"),
               QStringList{"neng3"});
     EXPECT_EQ(Rows("SELECT group_name FROM grp_agent_group WHERE agent_name = 'cleo' ORDER BY group_name"),
@@ -356,11 +376,14 @@ TEST_F(AgentServer, ChangeAndDelete)
     bo->SaveToDB();
     EXPECT_TRUE(bo->IsSaved());
     EXPECT_FALSE(bo->LockChanged());
-    EXPECT_EQ(Rows("SELECT is_account_locked FROM agent_setting WHERE agent_name = 'agent1'"), QStringList{"1"});
-    EXPECT_EQ(Rows("SELECT cas_user_id FROM agent_cas_user_id WHERE agent_name = 'agent1'"), QStringList{"bo@uc"});
+    EXPECT_EQ(Rows("SELECT is_account_locked FROM agent_setting WHERE agent_name = 'agent1'"),
+              QStringList{"1"});
+    EXPECT_EQ(Rows("SELECT cas_user_id FROM agent_cas_user_id WHERE agent_name = 'agent1'"),
+              QStringList{"bo@uc"});
     bo->SetDidTag(QStringLiteral("t"));
     bo->SaveToDB();
-    EXPECT_EQ(Rows("SELECT is_account_locked FROM agent_setting WHERE agent_name = 'agent1'"), QStringList{"1"})
+    EXPECT_EQ(Rows("SELECT is_account_locked FROM agent_setting WHERE agent_name = 'agent1'"),
+              QStringList{"1"})
         << "no lock change sent: the lock stays";
 
     bo->SetDeleted();
@@ -373,18 +396,18 @@ TEST_F(AgentServer, FromSkillCombAndDomain)
 {
     Exec("INSERT INTO agent_skill_comb_match (orgarea_name, skill_comb, media, direction, distribution, "
          "agent_name) VALUES ('nor', '{neng}', 'call', 'incoming', 'push', 'agent1')");
-    std::unique_ptr<TService> service(
-        TService::CreateFromNames(QStringLiteral("call"), QStringLiteral("incoming"), QStringLiteral("push"), QString()));
+    std::unique_ptr<TService> service(TService::CreateFromNames(
+        QStringLiteral("call"), QStringLiteral("incoming"), QStringLiteral("push"), QString()));
     ASSERT_NE(service, nullptr);
     List.reset(TAgentList::CreateFromSkillComb(QStringLiteral("{neng}"), North.get(), *service));
     ASSERT_EQ(List->Count(), 1);
     EXPECT_EQ(List->GetRQObject(0)->GuiName(), "Bo Agent");
     EXPECT_EQ(List->GetAgent(0), nullptr) << "light references";
     TRQObjectList::FreeAll(List.release());
-    List.reset(TAgentList::CreateFromSkillComb(QStringLiteral("{neng}"), North.get(),
-                                               *std::unique_ptr<TService>(TService::CreateFromNames(
-                                                   QStringLiteral("call"), QStringLiteral("outgoing"),
-                                                   QStringLiteral("push"), QString()))));
+    List.reset(TAgentList::CreateFromSkillComb(
+        QStringLiteral("{neng}"), North.get(),
+        *std::unique_ptr<TService>(TService::CreateFromNames(
+            QStringLiteral("call"), QStringLiteral("outgoing"), QStringLiteral("push"), QString()))));
     EXPECT_EQ(List->Count(), 0) << "another direction";
     TRQObjectList::FreeAll(List.release());
 
@@ -392,9 +415,10 @@ TEST_F(AgentServer, FromSkillCombAndDomain)
     TDomain queue(QStringLiteral("nin_bench"), North.get(), QStringLiteral("Bench queue"));
     queue.SetService(service.get());
     queue.SkillComb().AddSkill(QStringLiteral("nfin"), QStringLiteral("Finnish"), 2);
-    Server.Host().Exec(QStringLiteral("INSERT INTO agent_skill_comb_match VALUES ('nor', :comb, 'call', 'incoming', "
-                                      "'push', 'admin')"),
-                       {{QStringLiteral("comb"), queue.GetSkillCombText()}});
+    Server.Host().Exec(
+        QStringLiteral("INSERT INTO agent_skill_comb_match VALUES ('nor', :comb, 'call', 'incoming', "
+                       "'push', 'admin')"),
+        {{QStringLiteral("comb"), queue.GetSkillCombText()}});
     List.reset(TAgentList::CreateForDomain(queue));
     ASSERT_EQ(List->Count(), 1);
     EXPECT_EQ(List->GetRQObject(0)->DBName(), "admin");

@@ -48,15 +48,15 @@ TEST_P(AgentPersonName, ValidatePersonName)
     EXPECT_EQ(err.isEmpty(), GetParam().Valid) << err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AgentPersonName,
-                         ::testing::Values(TAgentTextCase{"Plain", "Ada", true},
-                                           TAgentTextCase{"LongNoMaximum", QString(200, QLatin1Char('x')), true},
-                                           TAgentTextCase{"BlanksKept", " Ada ", true},
-                                           TAgentTextCase{"Latin1", QStringLiteral("\u00C5sa \u00D8stby"), true},
-                                           TAgentTextCase{"Empty", "", false},
-                                           TAgentTextCase{"Tab", "A\tda", false},
-                                           TAgentTextCase{"Above255", QStringLiteral("\u0141ukasz"), false}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentPersonName,
+    ::testing::Values(TAgentTextCase{"Plain", "Ada", true},
+                      TAgentTextCase{"LongNoMaximum", QString(200, QLatin1Char('x')), true},
+                      TAgentTextCase{"BlanksKept", " Ada ", true},
+                      TAgentTextCase{"Latin1", QStringLiteral("\u00C5sa \u00D8stby"), true},
+                      TAgentTextCase{"Empty", "", false}, TAgentTextCase{"Tab", "A\tda", false},
+                      TAgentTextCase{"Above255", QStringLiteral("\u0141ukasz"), false}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 class AgentNumber : public ::testing::TestWithParam<TAgentTextCase>
 {
@@ -148,12 +148,13 @@ TEST_P(AgentIsValid, NumberFieldsOnlyWithARole)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentIsValid,
-    ::testing::Values(TAgentValidCase{"NoRoleAnyNumber", "Unknown", QString(31, QLatin1Char('1')), "+1", true},
-                      TAgentValidCase{"RoleThirtyOneDigits", "Supervisor", QString(31, QLatin1Char('1')), "", false},
-                      TAgentValidCase{"RolePlusSign", "Supervisor", "+4687500", "", false},
-                      TAgentValidCase{"RolePincodeLetters", "Supervisor", "", "12a4", false},
-                      TAgentValidCase{"RoleGoodNumbers", "Supervisor", "4687500", "1234", true},
-                      TAgentValidCase{"RoleEmptyNumbers", "Supervisor", "", "", true}),
+    ::testing::Values(
+        TAgentValidCase{"NoRoleAnyNumber", "Unknown", QString(31, QLatin1Char('1')), "+1", true},
+        TAgentValidCase{"RoleThirtyOneDigits", "Supervisor", QString(31, QLatin1Char('1')), "", false},
+        TAgentValidCase{"RolePlusSign", "Supervisor", "+4687500", "", false},
+        TAgentValidCase{"RolePincodeLetters", "Supervisor", "", "12a4", false},
+        TAgentValidCase{"RoleGoodNumbers", "Supervisor", "4687500", "1234", true},
+        TAgentValidCase{"RoleEmptyNumbers", "Supervisor", "", "", true}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(AgentIsValidNames, KeyAndPersonNamesOfAChangedAgent)
@@ -240,7 +241,8 @@ TEST(AgentCopies, CreateCopyAndAssign)
 TEST(AgentAliases, SetIDStates)
 {
     TAgent agent(QStringLiteral("ada"), QStringLiteral("Ada"), QStringLiteral("Berg"), nullptr, false);
-    agent.ExtIds().Add(new TAgentExtId(&agent, QStringLiteral("ada@uc"), QStringLiteral("Lync"), QString(), true));
+    agent.ExtIds().Add(
+        new TAgentExtId(&agent, QStringLiteral("ada@uc"), QStringLiteral("Lync"), QString(), true));
     TAgentExtId *lync = agent.ExtIds().Find(QStringLiteral("Lync"));
     ASSERT_NE(lync, nullptr);
     EXPECT_TRUE(lync->IsSaved());

@@ -38,11 +38,14 @@ private slots:
     void areaAccountsSavedThroughTheSession()
     {
         TSpHost &host = FBed.Servers->Host();
-        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
-                  "'nor', 'North'), ('admin', 'sou', 'South')");
-        host.Exec("INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name, email_account) VALUES ('agent1', "
-                  "'nor', 'bo@quor.test')");
-        host.Exec("UPDATE agent_setting SET is_account_locked = 1, attempted_logins = 4 WHERE agent_name = 'agent1'");
+        host.Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
+            "'nor', 'North'), ('admin', 'sou', 'South')");
+        host.Exec(
+            "INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name, email_account) VALUES ('agent1', "
+            "'nor', 'bo@quor.test')");
+        host.Exec("UPDATE agent_setting SET is_account_locked = 1, attempted_logins = 4 WHERE agent_name = "
+                  "'agent1'");
         QVERIFY(FBed.Start());
         TOrgArea *north = SessionArea(QStringLiteral("nor"));
         TOrgArea *south = SessionArea(QStringLiteral("sou"));
@@ -57,39 +60,45 @@ private slots:
         QCOMPARE(Keys(bo->SubAreas()), QStringList{"north_team1"});
         QVERIFY(bo->AccountLocked());
 
-        auto fresh = std::make_unique<TAgent>(QStringLiteral("newbie"), QStringLiteral("Nea"), QStringLiteral("Wik"),
-                                              north, true);
+        auto fresh = std::make_unique<TAgent>(QStringLiteral("newbie"), QStringLiteral("Nea"),
+                                              QStringLiteral("Wik"), north, true);
         fresh->SetRoleName(QStringLiteral("Supervisor"));
         fresh->SetOrgAccess(north, true);
         fresh->SetOrgAccess(south, true);
         fresh->SkillComb().AddSkill(QStringLiteral("neng"), QStringLiteral("English"), 3);
-        fresh->AddSubArea(north->FindOrAddSubArea(QStringLiteral("north_team2"), QStringLiteral("North team 2")),
-                          false);
+        fresh->AddSubArea(
+            north->FindOrAddSubArea(QStringLiteral("north_team2"), QStringLiteral("North team 2")), false);
         fresh->ExtIds().SetID(QStringLiteral("Lync"), QStringLiteral("nea@uc"));
         fresh->SaveToDB();
         QVERIFY(fresh->IsSaved());
         QVERIFY(fresh->AgentId() > 0);
-        const QString password = FBed.Column("SELECT encrypted_password FROM agent WHERE agent_name = 'newbie'").value(0);
+        const QString password =
+            FBed.Column("SELECT encrypted_password FROM agent WHERE agent_name = 'newbie'").value(0);
         QVERIFY2(!password.isEmpty(), "the empty password goes encrypted with the server's key");
         QCOMPARE(FBed.Column("SELECT orgarea_name FROM appsrv_user_area WHERE agent_name = 'newbie' ORDER BY "
                              "orgarea_name"),
                  QStringList({"nor", "sou"}));
-        QCOMPARE(FBed.Column("SELECT skill_name || skill_level FROM grp_agent_skill WHERE agent_name = 'newbie'"),
-                 QStringList{"neng3"});
+        QCOMPARE(
+            FBed.Column("SELECT skill_name || skill_level FROM grp_agent_skill WHERE agent_name = 'newbie'"),
+            QStringList{"neng3"});
         QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'agent' AND "
                              "object_name = 'newbie'"),
                  QStringList{"north_team2"});
         QCOMPARE(FBed.Column("SELECT cas_user_id FROM agent_cas_user_id WHERE agent_name = 'newbie'"),
                  QStringList{"nea@uc"});
-        QCOMPARE(FBed.Column("SELECT agent_name || ' ' || object_class_name || ' ' || operation FROM admin_log WHERE "
-                             "object_name = 'newbie'"),
+        QCOMPARE(FBed.Column(
+                     "SELECT agent_name || ' ' || object_class_name || ' ' || operation FROM admin_log WHERE "
+                     "object_name = 'newbie'"),
                  QStringList{"admin agent new"});
 
         TAgent::ChangePasswordInDB(bo, QStringLiteral("N3w-secret"), true);
         QVERIFY(!bo->AccountLocked());
         QCOMPARE(bo->AttemptedLogins(), 0);
-        QCOMPARE(FBed.Column("SELECT force_pwd_change FROM agent WHERE agent_name = 'agent1'"), QStringList{"1"});
-        QVERIFY(!FBed.Column("SELECT scrambled_password FROM agent WHERE agent_name = 'agent1'").value(0).isEmpty());
+        QCOMPARE(FBed.Column("SELECT force_pwd_change FROM agent WHERE agent_name = 'agent1'"),
+                 QStringList{"1"});
+        QVERIFY(!FBed.Column("SELECT scrambled_password FROM agent WHERE agent_name = 'agent1'")
+                     .value(0)
+                     .isEmpty());
 
         // Answered 5: changed all the same.
         bo->SetAccountLocked(true);

@@ -226,6 +226,9 @@ public:
     // Frees Dest's objects and adds a copy of each of Source's (Dest's owner as their owner).
     static void CopyGroups(TGroupSkillList &Dest, const TGroupSkillList &Source);
     static void CopySkills(TGroupSkillList &Dest, const TGroupSkillList &Source);
+    // The server holds the groups (skills) as they are now: deleted terms leave, the rest are saved.
+    void SettleGroups() { SettleTerms(kGroup, {}); }
+    void SettleSkills() { SettleTerms(kSkill, {}); }
 
     // The number of agents matching the text for the service (AAgentCountGetBySkillComb).
     int AgentCountFromGrammar(const QString &SkillCombText, const TService &Service) const;

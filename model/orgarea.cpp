@@ -21,8 +21,7 @@ const TCharSet &LowerLetters()
 int CallAppServer(const QString &Method, QVariantList Args, TRQObject *Obj, const QString &Operation,
                   const QString &ParamText, const QString &Module)
 {
-    // Every method of the application server names the user it acts for first.
-    Args.prepend(ModelSession().ActiveUser());
+    // The session puts the user it acts for first.
     try {
         return ModelSession().AppServerCall(Method, Args);
     } catch (const ERQException &) {

@@ -259,7 +259,7 @@ TEST_F(OrgAreaServer, DirectRoadDeleteAndAccess)
             EXPECT_EQ(Server.Host().CallCount(QStringLiteral("RQDelOrgArea_2")), before + 1) << c.Code;
         }
     }
-    EXPECT_EQ(Session.AppServerCalls.value(0), QStringLiteral("AOrgAreaDel(admin,sou)"));
+    EXPECT_EQ(Session.AppServerCalls.value(0), QStringLiteral("AOrgAreaDel(sou)"));
 
     TRQObject agent(QString(), QStringLiteral("bob"));
     TSubArea *team = North->FindSubArea(QStringLiteral("north_team1"));
@@ -267,10 +267,10 @@ TEST_F(OrgAreaServer, DirectRoadDeleteAndAccess)
     EXPECT_NO_THROW(TOrgArea::RevokeAccess(North, &agent));
     EXPECT_THROW(TSubArea::RevokeAccess(team, &agent), ERQDatabaseException);
     EXPECT_THROW(TOrgArea::GrantAccess(North, &agent), ERQDatabaseException);
-    EXPECT_EQ(Session.AppServerCalls.last(), QStringLiteral("AAreaAccessGrant(admin,bob,nor,)"));
+    EXPECT_EQ(Session.AppServerCalls.last(), QStringLiteral("AAreaAccessGrant(bob,nor,)"));
     Session.AppServerAnswer = {};
     EXPECT_NO_THROW(TSubArea::GrantAccess(team, &agent));
-    EXPECT_EQ(Session.AppServerCalls.last(), QStringLiteral("AAreaAccessGrant(admin,bob,,north_team1)"));
+    EXPECT_EQ(Session.AppServerCalls.last(), QStringLiteral("AAreaAccessGrant(bob,,north_team1)"));
 }
 
 // The direct road saves unsaved items inside one application-server transaction.
@@ -282,7 +282,7 @@ TEST_F(OrgAreaServer, DirectChangeWithItemsInATransaction)
     North->SaveToDB();
     EXPECT_EQ(Session.Transactions, QStringList({QStringLiteral("begin"), QStringLiteral("commit")}));
     EXPECT_EQ(Session.AppServerCalls,
-              QStringList({QStringLiteral("AOrgAreaChange(admin,nor,North region)")}));
+              QStringList({QStringLiteral("AOrgAreaChange(nor,North region)")}));
     EXPECT_EQ(Property(QStringLiteral("pellor_url_company_name"), QStringLiteral("nor")),
               QStringLiteral("north_r"));
     EXPECT_TRUE(North->IsSaved());

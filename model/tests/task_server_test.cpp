@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TKeyCase
+struct TTaskKeyCase
 {
     const char *Label;
     QString Text;
@@ -17,13 +17,13 @@ struct TKeyCase
     bool Valid;
 };
 
-class TaskNameRule : public ::testing::TestWithParam<TKeyCase>
+class TaskNameRule : public ::testing::TestWithParam<TTaskKeyCase>
 {
 };
 
 TEST_P(TaskNameRule, KeysAndDescriptions)
 {
-    const TKeyCase &c = GetParam();
+    const TTaskKeyCase &c = GetParam();
     TSyntaxErrorInfo err;
     const bool ok = c.Key ? TTask::ValidDBName(c.Text, err) : TTask::ValidGuiName(c.Text, err);
     EXPECT_EQ(ok, c.Valid) << c.Label << ": " << err.Msg.toStdString();
@@ -31,14 +31,14 @@ TEST_P(TaskNameRule, KeysAndDescriptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TaskNameRule,
-    ::testing::Values(TKeyCase{"key_of_3", QStringLiteral("A_9"), true, true},
-                      TKeyCase{"key_of_4", QStringLiteral("ABCD"), true, false},
-                      TKeyCase{"key_with_hyphen", QStringLiteral("A-1"), true, false},
-                      TKeyCase{"empty_key", QString(), true, false},
-                      TKeyCase{"desc_of_16", QString(16, u'x'), false, true},
-                      TKeyCase{"desc_of_17", QString(17, u'x'), false, false},
-                      TKeyCase{"desc_leading_space", QStringLiteral(" Order"), false, false},
-                      TKeyCase{"desc_trailing_space", QStringLiteral("Order "), false, true}),
+    ::testing::Values(TTaskKeyCase{"key_of_3", QStringLiteral("A_9"), true, true},
+                      TTaskKeyCase{"key_of_4", QStringLiteral("ABCD"), true, false},
+                      TTaskKeyCase{"key_with_hyphen", QStringLiteral("A-1"), true, false},
+                      TTaskKeyCase{"empty_key", QString(), true, false},
+                      TTaskKeyCase{"desc_of_16", QString(16, u'x'), false, true},
+                      TTaskKeyCase{"desc_of_17", QString(17, u'x'), false, false},
+                      TTaskKeyCase{"desc_leading_space", QStringLiteral(" Order"), false, false},
+                      TTaskKeyCase{"desc_trailing_space", QStringLiteral("Order "), false, true}),
     [](const auto &info) { return std::string(info.param.Label); });
 
 TEST(TaskNameRule, LeadingSpacesOfADescription)

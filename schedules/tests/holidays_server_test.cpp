@@ -159,7 +159,7 @@ TEST_F(HolidayServer, FailedFetchKeepsTheListAndAsksAgain)
 TEST_F(HolidayServer, UnreadableDateIsNotSet)
 {
     Server.Host().Exec("INSERT INTO national_holiday (country_code, holiday_date, holiday_name) VALUES ('DK', "
-                       "'2027-xx', 'Broken')");
+                       "'20270431', 'Broken')");
     TNamedDayList &list = GetHolidays(QStringLiteral("DK"), EncodeDate(2027, 3, 10), EncodeDate(2027, 12, 31));
     ASSERT_GT(list.Count(), 0);
     EXPECT_EQ(list.Get(0).FDate, DateTimeNotSet);

@@ -8,6 +8,7 @@
 #include "model/openhours.h"
 #include "schedules/schedule.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/hmedit.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ private slots:
                                   "entrance', 'tuesday', 480, 240)");
         FBed.Servers->Host().Exec("INSERT INTO schedule_opening_time (schedule_id, week_day_id, opening_time, "
                                   "closing_time) VALUES (1, 1, '08:00', '12:00'), (1, 2, '08:00', '12:00')");
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+                                  "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
         QVERIFY(FBed.Start());
         FHours = new TOpenHours(ModelSession().FindArea(QStringLiteral("nor")));
         FManager = new TScheduleManager;
@@ -244,6 +247,7 @@ private slots:
                 dialog.udStartDown->click();
                 QCOMPARE(dialog.FStartEdit->Value(), 465);
                 QCOMPARE(dialog.FStopEdit->StepSize(), 15);
+                dialog.FStopEdit->setFocus();
                 QTest::keyClick(dialog.FStopEdit, Qt::Key_3);
                 QCOMPARE(dialog.FStopEdit->StepSize(), 1);
                 QCOMPARE(dialog.FStartEdit->StepSize(), 1);

@@ -165,7 +165,9 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     txtDefaultSchedule->setFixedHeight(headerHeight);
     week->addWidget(txtDefaultSchedule);
     auto *dayRow = new QWidget(pnlBody);
+    dayRow->setObjectName(QStringLiteral("pnlDays"));
     dayRow->setFixedHeight(headerHeight);
+    dayRow->installEventFilter(this);
     week->addWidget(dayRow);
     dgWeek = new TDayGrid(7, pnlBody);
     dgWeek->setObjectName(QStringLiteral("dgWeek"));
@@ -414,7 +416,8 @@ void TOpenHourForm::LayoutDayGrid(TDayGrid *Grid)
     Grid->LayoutCells();
     if (Grid->ColCount() != 7)
         return;
-    const int left = Grid->mapTo(pnlBody, QPoint(0, 0)).x() - lblDays.first()->parentWidget()->x();
+    QWidget *row = lblDays.first()->parentWidget();
+    const int left = Grid->mapTo(this, QPoint(0, 0)).x() - row->mapTo(this, QPoint(0, 0)).x();
     for (int i = 0; i < 7; ++i) {
         const QRect cell = Grid->CellRect(i, 0);
         lblDays[i]->setGeometry(left + cell.left(), 0, cell.width(), lblDays[i]->parentWidget()->height());
@@ -1082,6 +1085,11 @@ bool TOpenHourForm::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == dgWeek || Watched == dgXDay) {
         if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::MouseButtonPress)
             FLastGrid = static_cast<TDayGrid *>(Watched);
+        if (Watched == dgWeek && Event->type() == QEvent::Move)
+            LayoutDayGrid(dgWeek);
+    } else if (!lblDays.isEmpty() && Watched == lblDays.first()->parentWidget() &&
+               (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)) {
+        LayoutDayGrid(dgWeek);
     } else if (Watched == tcTabs && Event->type() == QEvent::Resize) {
         pbxTopLine->update();
     }

@@ -60,21 +60,6 @@ TColor OpenHourSysColour(TColor Colour)
     return ColorToRGB(Colour);
 }
 
-class TOpenHourPaintBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void(QPainter &)> OnPaint;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (OnPaint)
-            OnPaint(p);
-    }
-};
-
 } // namespace
 
 QString OpenHourModeText(int Status)
@@ -134,7 +119,7 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     tcTabs->installEventFilter(this);
     top->addWidget(tcTabs, 1, Qt::AlignBottom);
     main->addLayout(top);
-    auto *topLine = new TOpenHourPaintBox(pnlMain);
+    auto *topLine = new TPaintBox(pnlMain);
     topLine->setObjectName(QStringLiteral("pbxTopLine"));
     topLine->setFixedHeight(4);
     topLine->OnPaint = [topLine](QPainter &p) {
@@ -814,9 +799,9 @@ void TOpenHourForm::dtpXDateExit()
         } else if (TOpenHourItem *item = CurrentItem()) {
             auto *created = TOpenHourXDay::CreateForDate(picked, QString(), item);
             item->GetExceptionDates()->Add(created);
-            rqgXDays->SetRQObjects(row, created);
-            rqgXDays->SetCells(0, row, XDayText(created));
-            rqgXDays->SetEmptyEnding(true);
+            // The blank row stays blank; the new date gets a row of its own.
+            rqgXDays->SetCells(0, row, QString());
+            AddXDayRow(created);
             rqgItems->InvalidateRow(rqgItems->Row());
         }
     }

@@ -39,13 +39,6 @@ QToolButton *SetTimeArrow(QWidget *Parent, Qt::ArrowType Arrow, const QString &N
 
 } // namespace
 
-void TSpanBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (OnPaint)
-        OnPaint(p);
-}
-
 int MinuteOfFraction(TDateTime Fraction)
 {
     int h = 0, m = 0, s = 0, ms = 0;
@@ -176,9 +169,9 @@ bool TOpenHourSetTimeForm::eventFilter(QObject *Watched, QEvent *Event)
     if (edit && (edit == FStartEdit || edit == FStopEdit)) {
         if (Event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent *>(Event)->text();
-            // Typing ends snapping.
+            // Typing ends snapping for the dialog.
             if (text.size() == 1 && text.at(0).isDigit())
-                edit->SetStepSize(1);
+                SetStepSize(1);
         } else if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut) {
             pbxSpan->update();
         }

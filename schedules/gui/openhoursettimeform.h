@@ -5,6 +5,7 @@
 
 #include "base/datetime.h"
 #include "base/textutils.h"
+#include "schedulepictures.h"
 #include "shell/kit/standardform.h"
 
 class QLabel;
@@ -19,16 +20,12 @@ class TOpenHourDay;
 }
 
 // The bar that pictures the day: the dialog paints it.
-class TSpanBar : public QWidget
+class TSpanBar : public TPaintBox
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-    std::function<void(QPainter &)> OnPaint;
+    using TPaintBox::TPaintBox;
     QSize sizeHint() const override { return QSize(14, 120); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 };
 
 class TOpenHourSetTimeForm : public TStandardForm

@@ -63,3 +63,10 @@ QPixmap StatusPicture(int Status)
         }
     });
 }
+
+void TPaintBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (OnPaint)
+        OnPaint(p);
+}

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QPixmap>
+#include <QWidget>
+
+#include <functional>
 
 // A magnet-like mark: the times snap to steps.
 QPixmap SnapPicture();
@@ -11,3 +14,15 @@ QPixmap SnapPicture();
 QPixmap WarningPicture();
 // 16x16: 0 a green open circle, 1 a clock, 2 a red bar.
 QPixmap StatusPicture(int Status);
+
+// A paint box: the owner paints it.
+class TPaintBox : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter &)> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};

@@ -344,7 +344,22 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(added->Date(), EncodeDate(2026, 12, 28));
             QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("28.12.2026"));
+
+            // A date typed on the blank row makes a new exception date, and a new blank row follows.
+            const int blank = form.rqgXDays->RowCount() - 1;
+            QVERIFY(form.rqgXDays->RowIsBlank(blank));
+            form.rqgXDays->Edit(0, blank);
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            form.dtpXDate->setDate(QDate(2027, 2, 3));
+            form.rqgXDays->CommitEditor();
+            QCoreApplication::processEvents();
+            QVERIFY(RowOfDate(form, EncodeDate(2027, 2, 3)) > 0);
+            QVERIFY(form.rqgXDays->RowIsBlank(form.rqgXDays->RowCount() - 1));
+            form.done(ModalResultOk);
+            QVERIFY(!form.isVisible());
         }));
+        QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales entrance' ORDER BY date"),
+                 (QStringList{"20261224", "20261228", "20270203"}));
     }
 
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the

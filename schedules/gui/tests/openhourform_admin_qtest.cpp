@@ -13,6 +13,7 @@
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "model/orgarea.h"
+#include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/msgdlgex.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 using namespace OpenHours;
@@ -154,6 +156,13 @@ private slots:
             const QRect cell = form.dgWeek->CellRect(0, 20);
             QCOMPARE(form.DayGridHint(form.dgWeek, cell.center()), QStringLiteral("00:00-\n00:00"));
             QCOMPARE(form.DayGridHint(form.dgWeek, form.dgWeek->CellRect(1, 20).center()), QString());
+            // The status through its in-place list.
+            form.rqgItems->Edit(0, form.rqgItems->Row());
+            QCOMPARE(form.rqgItems->CurrentEditor(), static_cast<QWidget *>(form.cbMode));
+            form.cbMode->setCurrentIndex(isSchedule);
+            form.rqgItems->CommitEditor();
+            QCOMPARE(web->Status(), isSchedule);
+            QCOMPARE(form.rqgItems->Cells(0, form.rqgItems->Row()), QStringLiteral("According to schedule"));
             form.done(ModalResultOk);
             QVERIFY(!form.isVisible());
         }));
@@ -161,6 +170,7 @@ private slots:
         QCOMPARE(Stored("SELECT weekday || ' ' || open_time || '+' || duration_time FROM hours_weekday WHERE "
                         "item_key = 'Web entrance'"),
                  QStringList{"monday 0+1440"});
+        QCOMPARE(Stored("SELECT status FROM entrance WHERE entrance_desc = 'Web entrance'"), QStringList{"schedule"});
     }
 
     // 08:00-09:00 closed on Monday to Friday cuts each of the five days; opened again it merges back. The
@@ -249,6 +259,10 @@ private slots:
             QVERIFY(form.imgInfo->isVisibleTo(&form));
             form.rqgXDays->StdDel();
             QVERIFY(!form.CurrentXDay()->IsDeleted());
+            // The comment keeps only the characters it may hold.
+            form.memComment->setPlainText(QString::fromUtf8("Christmas \u20ac Eve\u00e9"));
+            QCOMPARE(form.CurrentXDay()->Comment(), QString::fromUtf8("Christmas  Eve\u00e9"));
+            QCOMPARE(form.memComment->toPlainText(), form.CurrentXDay()->Comment());
 
             form.AddExceptionDate();
             TOpenHourXDay *added = form.CurrentXDay();
@@ -439,6 +453,34 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT status FROM entrance WHERE entrance_desc = 'Web entrance'"), QStringList{"schedule"});
         QCOMPARE(Stored("SELECT open_time FROM hours_weekday WHERE item_key = 'Web entrance'"), QStringList{"300"});
+    }
+
+    // A boundary inside a pixel row is drawn in the blend of the colours on its two sides.
+    void boundaryRowIsBlended()
+    {
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales entrance"));
+            QVERIFY(sales);
+            form.rqgXDays->SelectRow(RowOfDate(form, EncodeDate(2026, 12, 24)));
+            TOpenHourXDay *x = form.CurrentXDay();
+            QVERIFY(x && form.dgXDay->isEnabled());
+            const int h = form.dgXDay->height();
+            int minute = 600;
+            while (std::fmod(minute * h / 1440.0, 1.0) < 0.2 || std::fmod(minute * h / 1440.0, 1.0) > 0.8)
+                ++minute;
+            x->GetHours()->ClearSpans();
+            x->GetHours()->SetInterval(true, false, minute / 1440.0, 1300 / 1440.0);
+            const double y = minute * h / 1440.0;
+            const QImage image = form.dgXDay->grab().toImage();
+            const QColor closed = form.dgXDay->palette().color(QPalette::Base);
+            const QColor expected =
+                ColorToQColor(BlendColors(QColorToColor(closed), 0, int(std::lround((y - std::floor(y)) * 255))));
+            const QColor drawn = image.pixelColor(image.width() / 2, int(std::floor(y)));
+            QVERIFY2(std::abs(drawn.red() - expected.red()) <= 1 && std::abs(drawn.green() - expected.green()) <= 1,
+                     qPrintable(drawn.name() + QLatin1Char(' ') + expected.name()));
+            QVERIFY(drawn != closed && drawn != QColor(Qt::black));
+        }));
     }
 
     // A user with neither right: no tab, an empty item grid, disabled day grids.

@@ -5,6 +5,7 @@
 #include "productversions.h"
 
 #include "model/gui/paramfrm.h"
+#include "schedules/gui/openhourform.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -49,7 +50,11 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
 
 void RegisterScheduleEditors(TEditorRegistry &registry)
 {
-    (void)registry;
+    // The opener creates the opening-hours form, shows it modally and frees it.
+    registry.Register(QStringLiteral("TOpenHourForm"), [](TMainFrm &main, const QString &) {
+        TOpenHourForm form(&main);
+        return form.exec();
+    });
 }
 
 void RegisterFlowEditors(TEditorRegistry &registry)

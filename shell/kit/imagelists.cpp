@@ -232,6 +232,7 @@ TIconList::TIconList()
     pilCountry.Add(QStringLiteral("Polska PL 48"), Flag({white, red}));
     pilCountry.Add(QStringLiteral("Suomi FI 358"), Flag({white}, QColor(0, 47, 108)));
     pilCountry.Add(QStringLiteral("Sverige SE 46"), Flag({QColor(0, 106, 167)}, yellow));
+    pilCountry.Add(QStringLiteral("Eesti EE 372"), Flag({QColor(0, 114, 206), Qt::black, white}));
     pilCountry.Add(QString::fromUtf8("T\u00FCrkiye TR 90"), Flag({QColor(227, 10, 23)}, white));
     pilCountry.Add(QStringLiteral("Deutschland DE 49"),
                    Flag({Qt::black, QColor(221, 0, 0), QColor(255, 206, 0)}));

@@ -38,6 +38,7 @@ private slots:
                                                   "Polska PL 48",
                                                   "Suomi FI 358",
                                                   "Sverige SE 46",
+                                                  "Eesti EE 372",
                                                   QString::fromUtf8("T\u00FCrkiye TR 90"),
                                                   "Deutschland DE 49"};
     }

@@ -1,0 +1,173 @@
+// "Opening hours": when the entrances and menu choices of one organisation area are open. Each item
+// has a status (always open, according to schedule, always closed), a general weekly schedule drawn
+// on a week grid of half hours, and exception dates with their own hours and a comment; national
+// holidays become exception dates. Everything is saved through the opening-hours model.
+#pragma once
+
+#include "base/rqobjectlist.h"
+#include "base/textutils.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/standardform.h"
+
+#include <QDateEdit>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class TAreaFilterFrame;
+class TCallFlowEntranceNameList;
+class TDayGrid;
+class THolidayFetchSettings;
+class TOpenHourSetTimeForm;
+
+namespace OpenHours {
+class TOpenHourDay;
+class TOpenHourItem;
+class TOpenHours;
+class TOpenHourXDay;
+} // namespace OpenHours
+
+// The texts of the three statuses: "Always open", "According to schedule", "Always closed".
+QString OpenHourModeText(int Status);
+
+// The item grid: the status column shows the status icon.
+class TOpenHourItemGrid : public TRQGridFrame
+{
+    Q_OBJECT
+public:
+    using TRQGridFrame::TRQGridFrame;
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
+};
+
+// The in-place date editor of the exception dates; tells the form when the grid hides it.
+class TXDateEdit : public QDateEdit
+{
+    Q_OBJECT
+public:
+    using QDateEdit::QDateEdit;
+signals:
+    void Hidden();
+
+protected:
+    void hideEvent(QHideEvent *Event) override
+    {
+        QDateEdit::hideEvent(Event);
+        emit Hidden();
+    }
+};
+
+class TOpenHourForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TOpenHourForm(QWidget *Owner = nullptr);
+    ~TOpenHourForm() override;
+
+    // Opens the tab and row of an entrance or menu choice and shows the form modally; 3 when the item
+    // is of neither kind, its tab is missing or no item has its name.
+    int ShowForItem(TRQObject *Item);
+
+    TAreaFilterFrame *AreaFilter;
+    QTabBar *tcTabs;
+    QWidget *pbxTopLine;
+    QWidget *pnlBody;
+    TOpenHourItemGrid *rqgItems;
+    QComboBox *cbMode;
+    QLabel *txtDefaultSchedule;
+    QList<QLabel *> lblDays;
+    QLabel *imgHrs1;
+    TDayGrid *dgWeek;
+    QLabel *txtException;
+    QLabel *imgHrs2;
+    TDayGrid *dgXDay;
+    TRQGridFrame *rqgXDays;
+    TXDateEdit *dtpXDate;
+    QPushButton *btnAddXDay;
+    QPushButton *btnDelXDay;
+    QToolButton *bbnHolidays;
+    QLabel *imgInfo;
+    QLabel *txtComment;
+    QPlainTextEdit *memComment;
+    QMenu *pumSchedule;
+    QAction *miSetOpen;
+    QAction *miSetClosed;
+    QAction *miEditSelection;
+    QMenu *pumHolidays;
+    QAction *miHolidays;
+    QAction *miHolidaySettings;
+
+    OpenHours::TOpenHours *FOpenHours = nullptr;
+    TOpenHourSetTimeForm *FSpanDialog = nullptr;
+    int FEntranceTab = -1;
+    int FMenuTab = -1;
+    std::unique_ptr<TCallFlowEntranceNameList> FFlowEntrances;
+
+    // The item of the current row, the exception date of the current row (null on the blank row).
+    OpenHours::TOpenHourItem *CurrentItem() const;
+    OpenHours::TOpenHourXDay *CurrentXDay() const;
+    // The item list of a tab (null past the last tab).
+    TRQObjectList *TabList(int Tab) const;
+
+    void OrgAreaChanged();
+    void ItemTypeClick();
+    void ItemSelected();
+    void ExceptionDateSelected();
+    // Insert and Delete on a day grid.
+    void SetSelectionOpen(TDayGrid *Grid, bool Open);
+    // The span dialog on the selection of the grid.
+    void EditSelection(TDayGrid *Grid);
+    void DrawDayCell(TDayGrid *Grid, QPainter &P, int Col, int Row, const QRect &Rect, bool Selected, bool Focused);
+    // The hint over a point of a day grid: "HH:mm-" and "HH:mm" of the open span there, else empty.
+    QString DayGridHint(TDayGrid *Grid, const QPoint &Pos);
+    void LayoutDayGrid(TDayGrid *Grid);
+    void DrawHourRuler();
+
+    void AddExceptionDate();
+    // The picker was left: the duplicate test, then the date of the row.
+    void dtpXDateExit();
+    void memCommentChange();
+    void UpdateHolidayHint();
+    void miHolidaysClick();
+    void miHolidaySettingsClick();
+    void FetchHolidays(const THolidayFetchSettings &Settings);
+    void RefreshTabImages();
+    bool SaveOpenHours();
+
+    // The date's text in the grid: stored dates "yyyy-mm-dd", dates entered here the short date form.
+    QString XDayText(const OpenHours::TOpenHourXDay *Day) const;
+    // The format of the date picker and of the dates entered here.
+    static QString XDateFormat();
+
+    void done(int Result) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void SetupItemGrid();
+    void SetupXDayGrid();
+    void SetupDayGrid(TDayGrid *Grid);
+    OpenHours::TOpenHourDay *DayOfCell(TDayGrid *Grid, int Col) const;
+    TDayGrid *ActiveDayGrid() const;
+    int AddXDayRow(OpenHours::TOpenHourXDay *Day);
+    void SortXDayRows();
+    // Both lists of the shown tabs without unsaved changes (only loaded lists can have any).
+    bool ItemListsSaved() const;
+    // Yes/No/Cancel on unsaved changes: true to go on (saved, or dropped with No).
+    bool AskSaveChanges();
+    void StatusEdited(int Row, const QString &Text);
+    void XDaysDelete(int Row, bool Query, TDelAction &Action);
+
+    TDayGrid *FLastGrid = nullptr;
+    TRQObject *FEditedXDay = nullptr;
+    int FEditedRow = -1;
+    QString FEditedText;
+    bool FLoading = false;
+};

@@ -1,0 +1,110 @@
+// The screenshots of the opening-hours window, its span dialog and the holiday settings for the
+// documentation, taken in Admin against the test servers with the demo rows. Runs only when
+// QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "schedules/gui/openhourform.h"
+
+#include "model/openhours.h"
+#include "schedules/gui/daygrid.h"
+#include "schedules/gui/holidayfetchsettingsform.h"
+#include "schedules/gui/openhoursettimeform.h"
+#include "schedules/holidays.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+class TOpenHourFormScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    // Runs Inside on the next modal window of class T, then closes it.
+    template <class T> static void OnNextModal(QObject *Context, const std::function<void(T &)> &Inside)
+    {
+        QTimer::singleShot(0, Context, [Inside] {
+            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            QCoreApplication::processEvents();
+            Inside(*w);
+            if (w->isVisible())
+                w->reject();
+        });
+    }
+    static bool Save(QWidget &W, const QString &Name)
+    {
+        const QImage image = W.grab().toImage();
+        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void cleanup() { FBed.End(); }
+
+    void openingHours()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
+        SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        // The program's start-up does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        GetHolidayFetchSettings().SetCountry(3);
+
+        bool shot = false;
+        OnNextModal<TOpenHourForm>(FBed.Main.get(), [&](TOpenHourForm &form) {
+            form.resize(1040, 640);
+            const int north = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
+            form.AreaFilter->cbOrgArea->setCurrentIndex(north);
+            form.AreaFilter->ChooseOrgIndex(north);
+            QCoreApplication::processEvents();
+            for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+                if (form.rqgItems->RQObjects(r) && form.rqgItems->RQObjects(r)->DBName() == "Support entrance")
+                    form.rqgItems->SelectRow(r);
+            form.rqgItems->FitColumns(true, true);
+            form.rqgXDays->SelectRow(1);
+            form.dgWeek->SetSelection(0, 16, 4, 19);
+            QCoreApplication::processEvents();
+            QVERIFY(Save(form, QStringLiteral("opening-hours.png")));
+
+            OnNextModal<TOpenHourSetTimeForm>(&form, [&](TOpenHourSetTimeForm &dialog) {
+                dialog.rbClosed->setChecked(true);
+                dialog.adjustSize();
+                QCoreApplication::processEvents();
+                QVERIFY(Save(dialog, QStringLiteral("span-dialog.png")));
+            });
+            form.EditSelection(form.dgWeek);
+
+            OnNextModal<THolidayFetchSettingsForm>(&form, [&](THolidayFetchSettingsForm &dialog) {
+                dialog.rbYears->setChecked(true);
+                QCoreApplication::processEvents();
+                QVERIFY(Save(dialog, QStringLiteral("holiday-settings.png")));
+                shot = true;
+            });
+            form.miHolidaySettingsClick();
+        });
+        FBed.Main->Action(QStringLiteral("actOpenHours"))->trigger();
+        QVERIFY(shot);
+        SetDateTimeClock(nullptr);
+        FreeHolidayFetchSettings();
+    }
+};
+
+QTEST_MAIN(TOpenHourFormScreenshot)
+#include "openhourform_screenshot_qtest.moc"

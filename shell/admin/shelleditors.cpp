@@ -8,6 +8,7 @@
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
+#include "users/gui/subareafrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -38,7 +39,10 @@ void RegisterParamEditor(TEditorRegistry &registry)
 void RegisterUsersEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TOrgAreaFrm"), [](TMainFrm &main, const QString &) {
-        return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main); });
+        return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TSubAreaFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TSubAreaFrm(&main); });
     });
 }
 

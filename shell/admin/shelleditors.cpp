@@ -8,6 +8,8 @@
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
+#include "users/gui/groupandskillfrm.h"
+#include "users/gui/groupskillagentfrm.h"
 #include "users/gui/subareafrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
@@ -43,6 +45,13 @@ void RegisterUsersEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TSubAreaFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TSubAreaFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TGroupAndSkillFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TGroupAndSkillFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TGroupSkillAgentFrm"), [](TMainFrm &main, const QString &) {
+        TGroupSkillAgentFrm form(&main);
+        return form.Execute();
     });
 }
 

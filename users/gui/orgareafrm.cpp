@@ -307,8 +307,8 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
     Grid->SetButtonBar(gbmOpen);
     btnApply->setEnabled(false);
 
-    SetClickHandler(btnDuplicate, [this] { GridDuplicate(); });
-    SetClickHandler(btnApply, [this] {
+    connect(btnDuplicate, &QPushButton::clicked, this, [this] { GridDuplicate(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] {
         btnApply->setEnabled(false);
         SaveChanges(false);
         UpdateButtons();

@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "connection/session/rquser.h"
+#include "areasubareas.h"
 #include "gridlayout.h"
 #include "model/orgarea.h"
 #include "shell/core/modalresult.h"
@@ -149,6 +150,11 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     edtName->setMaxLength(30);
     edtName->hide();
 
+    btnItems = new QPushButton(QStringLiteral("Contents"), this);
+    btnItems->setObjectName(QStringLiteral("btnItems"));
+    btnItems->setToolTip(QStringLiteral("Show/hide items connected to the selected sub area"));
+    btnItems->setFocusPolicy(Qt::NoFocus);
+
     Binding = new TListEditor(rqgSub);
     if (FCanEdit)
         Binding->CreateObject = [this]() -> TRQObject * {
@@ -267,6 +273,7 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     };
 
     // The sub areas of every accessible area, in the areas' order, all counted as saved.
+    LoadAreaSubAreas(areas);
     for (TRQObject *o : areas) {
         auto *a = static_cast<TOrgArea *>(o);
         a->ClearSubAreaObjects(true);
@@ -287,10 +294,6 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
 
     // "Contents" in the grid's button bar after Delete.
     rqgSub->SetButtonBar(gbmOpen);
-    btnItems = new QPushButton(QStringLiteral("Contents"));
-    btnItems->setObjectName(QStringLiteral("btnItems"));
-    btnItems->setToolTip(QStringLiteral("Show/hide items connected to the selected sub area"));
-    btnItems->setFocusPolicy(Qt::NoFocus);
     if (QPushButton *del = rqgSub->Button(gbDel); del && del->parentWidget()) {
         auto *row = qobject_cast<QBoxLayout *>(del->parentWidget()->layout());
         if (row)
@@ -319,7 +322,7 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     };
 
     btnApply->setEnabled(false);
-    SetClickHandler(btnApply, [this] {
+    connect(btnApply, &QPushButton::clicked, this, [this] {
         btnApply->setEnabled(false);
         SaveChanges(false);
         rqgSub->update();

@@ -340,7 +340,7 @@ private slots:
             stillOpen = form.isVisible();
         }));
         const QStringList shown = MessageBoxHook::ShownTexts();
-        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.size() == 2, qPrintable(shown.join('|')));
         QCOMPARE(shown.first(), QStringLiteral("Are you sure you want to delete the following org. areas: West?"));
         QVERIFY(stillMarked);
         QVERIFY(!stillOpen);
@@ -367,7 +367,8 @@ private slots:
             form.btnOK->click();
         }));
         QVERIFY(warned);
-        QVERIFY(afterApply.contains(QStringLiteral("nor=North region")));
+        QVERIFY2(afterApply.contains(QStringLiteral("nor=North region")),
+                 qPrintable(afterApply.join(',') + QLatin1Char('|') + MessageBoxHook::ShownTexts().join('|')));
         QVERIFY(afterApply.contains(QStringLiteral("sou=South")));
         QVERIFY(ServerAreas().contains(QStringLiteral("sou=South region")));
     }

@@ -562,6 +562,9 @@ bool TSubAreaFrm::SaveChanges(bool FromOK)
         if (!sub || !all.contains(sub) || sub->IsSaved())
             continue;
         if (sub->IsRemoved()) {
+            // Gone from the server; a failure of the second database's delete is still told.
+            if (!sub->XKQDeleteError().isEmpty())
+                lines << QStringLiteral("%1: \"%2\"").arg(sub->GuiName(), sub->XKQDeleteError());
             rqgSub->DelObject(sub);
             FSubAreas.Remove(sub);
             FreeSubArea(sub);
@@ -571,9 +574,6 @@ bool TSubAreaFrm::SaveChanges(bool FromOK)
             firstFailedRow = rqgSub->RowOf(sub);
         lines << QStringLiteral("%1: \"%2\"").arg(sub->GuiName(), call->ErrorText());
     }
-    for (TSubArea *sub : deleted)
-        if (!sub->XKQDeleteError().isEmpty())
-            lines << QStringLiteral("%1: \"%2\"").arg(sub->GuiName(), sub->XKQDeleteError());
     Binding->Refresh();
     UpdateButtons();
     if (lines.isEmpty())

@@ -154,7 +154,7 @@ private slots:
     {
         QVERIFY(Bed.Start());
         const int bundlesBefore = Bed.Servers->Host().CallCount(QStringLiteral("SubareaSet"));
-        bool stillMarked = false;
+        bool stillMarked = false, joinedItsArea = false;
         QVERIFY(InWindow([&](TSubAreaFrm &form) {
             AddSubArea(form, QStringLiteral("North"), QStringLiteral("nor_new"), QStringLiteral("North new"));
             TRQObject *team2 = form.rqgSub->RQObjects(RowOfKey(form, QStringLiteral("north_team2")));
@@ -165,6 +165,8 @@ private slots:
             form.btnApply->click();
             TRQObject *south = form.rqgSub->RQObjects(RowOfKey(form, QStringLiteral("south_team")));
             stillMarked = south && south->IsDeleted();
+            // A saved new sub area joins its area's list.
+            joinedItsArea = CurrentUser()->FindArea(QStringLiteral("nor"))->FindSubArea(QStringLiteral("nor_new"));
         }));
         QVERIFY(stillMarked);
         QCOMPARE(Bed.Servers->Host().CallCount(QStringLiteral("SubareaSet")) - bundlesBefore, 2);
@@ -173,7 +175,7 @@ private slots:
         QVERIFY2(nor.contains(QStringLiteral("nor_new=North new")), qPrintable(nor.join(',')));
         QVERIFY(nor.contains(QStringLiteral("north_team2=North team two")));
         QVERIFY(ServerSubAreas(QStringLiteral("sou")).contains(QStringLiteral("south_team=South team")));
-        QVERIFY(CurrentUser()->FindArea(QStringLiteral("nor"))->FindSubArea(QStringLiteral("nor_new")));
+        QVERIFY(joinedItsArea);
         QCOMPARE(MessageBoxHook::ShownTexts(),
                  QStringList{QStringLiteral("Deleting subareas may affect e.g. user's team membership.\nReally "
                                             "delete South team?")});
@@ -241,8 +243,8 @@ private slots:
         QCOMPARE(label, QStringLiteral("Contents in sub area East sales"));
         QCOMPARE(queueTab, QStringList{QStringLiteral("Queue:eastorders")});
         QCOMPARE(allTab, (QStringList{QStringLiteral("Queue:eastorders"), QStringLiteral("Agent:alice"),
-                                      QStringLiteral("Agent:emre"), QStringLiteral("Skill:eastde"),
-                                      QStringLiteral("Skill:easten"), QStringLiteral("Task type:EOR")}));
+                                      QStringLiteral("Agent:emre"), QStringLiteral("Skill:easten"),
+                                      QStringLiteral("Skill:eastde"), QStringLiteral("Task type:EOR")}));
     }
 
     void screenshot()

@@ -637,6 +637,7 @@ void TSubAreaFrm::FillContents()
         }
     }
     rqgItems->EndUpdate();
+    rqgItems->FitColumn(0, true, true);
 }
 
 void TSubAreaFrm::done(int Result)

@@ -12,6 +12,8 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/findbar.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "testserver/fixture.h"
@@ -401,11 +403,15 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QVERIFY(StartAdmin(true, true));
         bool saved = false;
         QVERIFY(InWindow([&](TOrgAreaFrm &form) {
             form.resize(900, 420);
             form.Grid->SelectRow(RowOfKey(form, QStringLiteral("east")));
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
             QApplication::processEvents();
             saved = form.grab().save(QString::fromLocal8Bit(qgetenv("QUOR_SCREENSHOT_DIR")) +
                                      QStringLiteral("/org-areas.png"));

@@ -9,6 +9,8 @@
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/prefixedit.h"
@@ -251,6 +253,9 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QVERIFY(Bed.Start());
         bool saved = false;
         QVERIFY(InWindow([&](TSubAreaFrm &form) {
@@ -258,6 +263,7 @@ private slots:
             form.rqgSub->SelectRow(RowOfKey(form, QStringLiteral("east_sales")));
             form.btnItems->click();
             form.tcTabs->setCurrentIndex(4);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
             QApplication::processEvents();
             saved = form.grab().save(QString::fromLocal8Bit(qgetenv("QUOR_SCREENSHOT_DIR")) +
                                      QStringLiteral("/sub-areas.png"));

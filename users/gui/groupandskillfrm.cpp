@@ -57,6 +57,8 @@ TGroupAndSkillFrm::TGroupAndSkillFrm(QWidget *Owner)
     TAdminUser *user = CurrentUser();
     FCanEdit = !user->GetAccessibleAreas().IsEmpty();
     FAgentModify = user->HasAccess(2, QStringLiteral("agent"));
+    // Before the area filter lists them.
+    LoadAreaSubAreas(user->GetAccessibleAreas());
 
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
@@ -321,7 +323,6 @@ void TGroupAndSkillFrm::LoadGroupsAndSkills()
     FShortNameEdit->SetPrefix(area ? area->DBName() : QString());
     if (!area)
         return;
-    LoadAreaSubAreas(CurrentUser()->GetAccessibleAreas());
     FGroupSkills.reset(TGroupSkillList::CreateFromDB(area, nullptr, true));
     FGroupSkills->LoadMembers();
 }

@@ -41,6 +41,8 @@ template <class T> T *AgentFrmObj(const QComboBox *Box, int Index)
 TGroupSkillAgentFrm::TGroupSkillAgentFrm(QWidget *Owner) : TStandardForm(Owner)
 {
     setObjectName(QStringLiteral("GroupSkillAgentFrm"));
+    // Before the area filter lists them.
+    LoadAreaSubAreas(CurrentUser()->GetAccessibleAreas());
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
@@ -255,7 +257,6 @@ void TGroupSkillAgentFrm::ReloadArea()
         FillLists();
         return;
     }
-    LoadAreaSubAreas(CurrentUser()->GetAccessibleAreas());
     try {
         area->LoadAgents();
     } catch (const ERQException &e) {

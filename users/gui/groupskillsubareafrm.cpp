@@ -24,8 +24,8 @@ TGroupSkillSubAreaFrm::TGroupSkillSubAreaFrm(QWidget *Owner) : TStandardForm(Own
     auto *key = new QHBoxLayout;
     edtOrgArea = new QLineEdit(pnlMain);
     edtOrgArea->setObjectName(QStringLiteral("edtOrgArea"));
+    // Read-only: the area's key as stored (not cut to the three characters a new key has).
     edtOrgArea->setReadOnly(true);
-    edtOrgArea->setMaxLength(3);
     edtOrgArea->setAlignment(Qt::AlignRight);
     edtOrgArea->setFixedWidth(ScaleByDPI(40));
     edtDBName = new QLineEdit(pnlMain);

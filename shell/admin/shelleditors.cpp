@@ -9,6 +9,9 @@
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
+#include "users/gui/groupandskillfrm.h"
+#include "users/gui/groupskillagentfrm.h"
+#include "users/gui/subareafrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -39,7 +42,17 @@ void RegisterParamEditor(TEditorRegistry &registry)
 void RegisterUsersEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TOrgAreaFrm"), [](TMainFrm &main, const QString &) {
-        return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main); });
+        return main.ShowEditorForm([&main] { return new TOrgAreaFrm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TSubAreaFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TSubAreaFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TGroupAndSkillFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TGroupAndSkillFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TGroupSkillAgentFrm"), [](TMainFrm &main, const QString &) {
+        TGroupSkillAgentFrm form(&main);
+        return form.Execute();
     });
 }
 

@@ -146,7 +146,9 @@ void TSelectionListFrame::MoveHighlighted(QListWidget *box, TRQObjectList *from,
         }
         // Taken out by identity and never freed: the editor's list may own its objects.
         from->ExtractByIndex(from->IndexOfObject(obj));
-        if (select) {
+        if (FNoTracking) {
+            // The editor reads the chosen set from the lists.
+        } else if (select) {
             obj->SetNew();
             obj->SetValue(QString::number(sedtValue->Value()));
         } else {

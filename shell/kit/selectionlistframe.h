@@ -36,6 +36,10 @@ public:
 
     // The frame and every control inside it, at every depth.
     void SetEnabled(bool Value);
+    // Off (the default): a moved object is marked new (and takes the level box's value) or deleted.
+    // On: moves change only the two lists; the editor reads the chosen set from them.
+    bool NoTracking() const { return FNoTracking; }
+    void SetNoTracking(bool Value) { FNoTracking = Value; }
 
     QLabel *lblAvailable = nullptr;
     QLabel *lblSelected = nullptr;
@@ -62,4 +66,5 @@ private:
     TRQObjectList *FOwnAvailable;
     TRQObjectList *FSelectedList;
     TRQObjectList *FAvailableList;
+    bool FNoTracking = false;
 };

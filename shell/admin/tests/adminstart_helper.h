@@ -28,13 +28,15 @@ inline TFixtureUser TestAdmin()
 }
 
 // The session factory of a main window that logs in to Servers with the fixture's administrator.
-inline TAdminSessionFactory TestServerSessionFactory(TQuorTestServers &Servers)
+// Extra: further command-line arguments (e.g. "-t" and a ticket for elevated access).
+inline TAdminSessionFactory TestServerSessionFactory(TQuorTestServers &Servers, const QStringList &Extra = {})
 {
     TQuorTestServers *servers = &Servers;
-    return [servers](const TAdminSessionHooks &hooks) {
+    return [servers, Extra](const TAdminSessionHooks &hooks) {
         TAdminSessionHooks h = hooks;
-        h.Arguments = {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
-                       QStringLiteral("-p"), TestAdminPassword};
+        h.Arguments = QStringList{QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin"),
+                                  QStringLiteral("-p"), TestAdminPassword} +
+                      Extra;
         h.Registered = [servers](const QString &timeStamp, const QByteArray &key) {
             servers->SetGatewaySession(timeStamp, key);
         };
@@ -44,9 +46,10 @@ inline TAdminSessionFactory TestServerSessionFactory(TQuorTestServers &Servers)
 
 // Creates and shows the main window and waits for its start to finish; Terminate stands in for
 // the program's end. The window is returned also when its start failed (see TMainFrm::Started).
-inline std::unique_ptr<TMainFrm> StartTestMainFrm(TQuorTestServers &Servers, std::function<void()> Terminate)
+inline std::unique_ptr<TMainFrm> StartTestMainFrm(TQuorTestServers &Servers, std::function<void()> Terminate,
+                                                  const QStringList &Extra = {})
 {
-    auto frm = std::make_unique<TMainFrm>(TestServerSessionFactory(Servers));
+    auto frm = std::make_unique<TMainFrm>(TestServerSessionFactory(Servers, Extra));
     frm->SetTerminate(std::move(Terminate));
     if (!frm->FormCreate())
         return frm;
@@ -65,6 +68,8 @@ class TAdminStartBed
 public:
     std::unique_ptr<TQuorTestServers> Servers;
     std::unique_ptr<TMainFrm> Main;
+    // Further command-line arguments of the next Start (e.g. {"-t", "T-1"}: elevated access).
+    QStringList ExtraArguments;
 
     // The settings hives of the run in a temporary folder of the bed's own (once, in initTestCase).
     void UseTemporaryHives()
@@ -98,7 +103,7 @@ public:
         // The editors the program registers at its start.
         EditorRegistry().Clear();
         RegisterAdminEditors(EditorRegistry());
-        Main = StartTestMainFrm(*Servers, [] {});
+        Main = StartTestMainFrm(*Servers, [] {}, ExtraArguments);
         return Main->Started();
     }
     void End()

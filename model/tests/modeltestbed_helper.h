@@ -55,6 +55,7 @@ public:
     bool HasElevatedAccess() const override { return Elevated; }
     TOrgArea *AllArea() const override { return All.get(); }
     TOrgArea *FindArea(const QString &Name) const override { return Areas.FindArea(Name); }
+    TRQObjectList &GetAccessibleAreas() override { return Areas; }
     QString ActiveUser() const override { return QStringLiteral("admin"); }
     QString WorkPlaceId() const override { return QStringLiteral("wp1"); }
     // A reversible stand-in for the RSA form: "rsa:" and the text reversed.

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
@@ -65,4 +66,6 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterRoutingEditors(registry);
     RegisterScheduleEditors(registry);
     RegisterFlowEditors(registry);
+    // Contact-data keys ask the IVR flows whether a flow uses them.
+    InstallUdataCallFlowUse();
 }

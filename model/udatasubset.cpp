@@ -1,0 +1,228 @@
+#include "model/udatasubset.h"
+
+#include "base/exceptions.h"
+#include "base/logger.h"
+#include "base/provider.h"
+#include "base/providerdataset.h"
+#include "base/textutils.h"
+#include "connection/appsrvroad.h"
+#include "model/modelsession.h"
+#include "model/udata.h"
+
+namespace {
+
+const QString UdataSubsetModule = QStringLiteral("UdataSubset");
+
+QString SubsetAreaKey(const TRQObject *Area)
+{
+    return Area ? Area->DBName() : QString();
+}
+
+} // namespace
+
+// --- TUdataSubsetList ---
+
+TUdataSubsetList::TUdataSubsetList()
+{
+    SetShowMode(smGui);
+}
+
+TUdataSubsetList::~TUdataSubsetList()
+{
+    if (FOwnsKeys)
+        FreeObjects();
+}
+
+TUdataSubsetList *TUdataSubsetList::CreateFromDB(TRQObject *OrgArea, const QString &ContactSourceType,
+                                                 const TUdataList *MasterList)
+{
+    auto list = std::make_unique<TUdataSubsetList>();
+    list->FOrgArea = OrgArea;
+    list->FContactSourceType = ContactSourceType;
+    list->FOwnsKeys = MasterList == nullptr;
+    const QString user = ModelSession().ActiveUser();
+    IProviderDataSet &ds = ModelSession().DataSet(OrgArea ? QStringLiteral("cdsUdataGetSubsetByOrg")
+                                                          : QStringLiteral("cdsUdataGetSubset"));
+    if (OrgArea)
+        OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("CreateFromDB"), QString(),
+                {QStringLiteral("active_user"), user, QStringLiteral("orgarea_name"), OrgArea->DBName(),
+                 QStringLiteral("contact_source_type"), ContactSourceType, QStringLiteral("type"), QString()});
+    else
+        OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("CreateFromDB"), QString(),
+                {QStringLiteral("active_user"), user, QStringLiteral("contact_source_type"), ContactSourceType,
+                 QStringLiteral("type"), QString()});
+    try {
+        for (; !ds.Eof(); ds.Next()) {
+            const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
+            if (MasterList) {
+                if (TUdata *u = MasterList->FindKey(key))
+                    list->Add(u);
+                continue;
+            }
+            auto *u = new TUdata(QString(), key, FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
+            u->SetOrgArea(OrgArea);
+            u->SetSaved();
+            list->Add(u);
+        }
+    } catch (...) {
+        ds.Close();
+        throw;
+    }
+    ds.Close();
+    return list.release();
+}
+
+QString TUdataSubsetList::GetGUIName(const QString &Key) const
+{
+    if (const TRQObject *u = GetByDBName(Key))
+        return u->GuiName();
+    LogError(ClassName(), QStringLiteral("GetGUIName"), QStringLiteral("Unknown contact data key"),
+             {Key, FContactSourceType});
+    return Key;
+}
+
+// --- TUdataGuiException ---
+
+TUdataGuiException::TUdataGuiException(const QString &Value, const QString &Key, TRQObject *OrgArea,
+                                       const QString &DisplayName, const QString &ContactSourceType)
+    : TRQObject(Value, Key, OrgArea, DisplayName, true), FContactSourceType(ContactSourceType)
+{
+}
+
+TUdataGuiException *TUdataGuiException::CreateFromDataSet(TRQObject *OrgArea, const IProviderDataSet &Row)
+{
+    auto *e = new TUdataGuiException(QString(), FieldStrDef(Row, QStringLiteral("udata_key"), QString()), OrgArea,
+                                     FieldStrDef(Row, QStringLiteral("gui_description"), QString()),
+                                     FieldStrDef(Row, QStringLiteral("contact_source_type"), QString()));
+    e->FEditable = FieldStrDef(Row, QStringLiteral("type"), QString()) == QLatin1String("write");
+    e->SetSaved();
+    return e;
+}
+
+QString TUdataGuiException::GetDisplayText() const
+{
+    return Value().isEmpty() ? GuiName() : Value();
+}
+
+bool TUdataGuiException::ValidateValue(const QString &Text, QString &Message) const
+{
+    TRQObject::ValidGuiName(Text, Message);
+    return Message.isEmpty();
+}
+
+int TUdataGuiException::Invoke(const QString &Method, const QString &Operation, bool WithText)
+{
+    QVariantList pairs{QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+                       OrgName(), QStringLiteral("contact_source_type"), FContactSourceType,
+                       QStringLiteral("udata_key"), DBName()};
+    TAppSrvArgs args{OrgName(), TAppSrvArg::Ref(FContactSourceType), DBName()};
+    if (WithText) {
+        pairs << QStringLiteral("displayText") << GetDisplayText();
+        args << GetDisplayText();
+    }
+    const QString params = ArgsToText(pairs);
+    int code = 0;
+    try {
+        code = ModelSession().AppServerInvoke(Method, args);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), Operation, Method, params, this);
+    }
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), Operation, Method, params, this);
+    return code;
+}
+
+void TUdataGuiException::AddToDB()
+{
+    const bool wasNew = IsNew();
+    Invoke(QStringLiteral("AUdataAddGuiException"), QStringLiteral("AddToDB"), true);
+    if (wasNew)
+        ModelSession().LogObjectChange(this, QString());
+}
+
+void TUdataGuiException::ChangeInDB()
+{
+    Invoke(QStringLiteral("AUdataDelGuiException"), QStringLiteral("DelInDB"), false);
+    if (!Value().isEmpty())
+        Invoke(QStringLiteral("AUdataAddGuiException"), QStringLiteral("AddToDB"), true);
+    ModelSession().LogObjectChange(this, QString());
+}
+
+void TUdataGuiException::DelInDB()
+{
+    Invoke(QStringLiteral("AUdataDelGuiException"), QStringLiteral("DelInDB"), false);
+    if (IsDeleted())
+        ModelSession().LogObjectChange(this, QString());
+}
+
+// --- TUdataExceptionList ---
+
+TUdataExceptionList::TUdataExceptionList()
+{
+    SetOwnsObjects(true);
+    SetShowMode(smGui);
+}
+
+TUdataGuiException *TUdataExceptionList::FindKey(const QString &Key) const
+{
+    return static_cast<TUdataGuiException *>(GetByDBName(Key));
+}
+
+void TUdataExceptionList::LoadForOrgArea(TRQObject *OrgArea, const QString &ContactSourceType)
+{
+    FreeObjects();
+    FOrgArea = OrgArea;
+    FContactSourceType = ContactSourceType;
+    FillGlobalFromDB();
+    FillExceptionsFromDB();
+    SetAllSaved();
+}
+
+void TUdataExceptionList::FillGlobalFromDB()
+{
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetSubset"));
+    OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("FillGlobalFromDB"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
+             FContactSourceType, QStringLiteral("type"), QString()});
+    try {
+        for (; !ds.Eof(); ds.Next())
+            Add(TUdataGuiException::CreateFromDataSet(FOrgArea, ds));
+    } catch (...) {
+        ds.Close();
+        throw;
+    }
+    ds.Close();
+}
+
+void TUdataExceptionList::FillExceptionsFromDB()
+{
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetGuiException"));
+    OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("FillExceptionsFromDB"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+             SubsetAreaKey(FOrgArea), QStringLiteral("contact_source_type"), FContactSourceType});
+    try {
+        for (; !ds.Eof(); ds.Next()) {
+            if (TUdataGuiException *e = FindKey(FieldStrDef(ds, QStringLiteral("udata_key"), QString())))
+                e->SetValue(FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
+        }
+    } catch (...) {
+        ds.Close();
+        throw;
+    }
+    ds.Close();
+}
+
+void TUdataExceptionList::SaveToDB()
+{
+    ModelSession().BeginTransaction();
+    try {
+        SaveAll2DB(false);
+        ModelSession().CommitTransaction();
+    } catch (...) {
+        ModelSession().RollbackTransaction();
+        throw;
+    }
+    SetAllSaved();
+}

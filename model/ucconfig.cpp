@@ -4,7 +4,6 @@
 #include "base/constants.h"
 #include "base/exceptions.h"
 #include "base/logger.h"
-#include "base/masterlogger.h"
 #include "base/textutils.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
@@ -310,11 +309,12 @@ TDirectory *TUcSubConfig::DirectoryFromRow(const TRowSet &Rows, int Row, TRQObje
     auto *d = new TDirectory(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_name"))),
                              Rows.Str(Row, Rows.Column(QStringLiteral("gui_description"))),
                              Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_id"))),
-                             Rows.Int(Row, Rows.Column(QStringLiteral("local_number_plan"))) != 0, Area, this);
+                             Rows.Int(Row, Rows.Column(QStringLiteral("local_number_plan"))) != 0, Area, nullptr);
     d->SetStoredPassword(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_pwd"))),
                          Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_pwd_key"))));
     d->SetDirectoryId(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_id"))));
     d->SetSaved();
+    d->SetOwner(this);
     return d;
 }
 
@@ -430,8 +430,9 @@ TDirFields *TUcSubConfig::LoadFields(bool Visible)
                 const QString fieldName = rows.Str(r, name);
                 TRQObject *field = catalogue ? catalogue->GetByDBName(fieldName) : nullptr;
                 if (!field) {
-                    MasterLogger().WriteToLog(ClassName(), LOG_LVL_ERROR,
-                                              QStringLiteral("Unknown directory field %1").arg(fieldName));
+                    LogError(ClassName(), Visible ? QStringLiteral("LoadVisibleFields")
+                                                  : QStringLiteral("LoadSearchableFields"),
+                             QStringLiteral("Unknown directory field %1").arg(fieldName));
                     continue;
                 }
                 found << qMakePair(Visible ? rows.Int(r, order) : qint64(r), field);
@@ -495,7 +496,14 @@ void TUcSubConfig::SetOrgArea(TRQObject *Area)
 {
     if (Area == OrgArea())
         return;
+    // The area being edited: no change of the configuration itself.
+    const bool wasSaved = IsSaved();
+    TRQObject *owner = Owner();
+    TRQObject::SetOwner(nullptr);
     TRQObject::SetOrgArea(Area);
+    if (wasSaved)
+        TRQObject::SetSaved();
+    TRQObject::SetOwner(owner);
     FDirectories.reset();
     FEntranceDirs.reset();
     FSearchable.reset();

@@ -33,6 +33,14 @@ void InvokeFieldCall(TRQObject *Obj, const QString &Method, const QString &Opera
         throw ERQDatabaseException::CreateByCode(code, Obj->ClassName(), Operation, Method, params, Obj);
 }
 
+// Takes the field out of an owning list without freeing it.
+void TakeOutField(TRQObjectList &List, TRQObject *Field)
+{
+    const int i = List.IndexOfObject(Field);
+    if (i >= 0)
+        List.ExtractByIndex(i);
+}
+
 QString FieldAreaKey(const TRQObject *Area)
 {
     return Area ? Area->DBName() : QString();
@@ -146,6 +154,7 @@ TUdataUdata *TUdataUdata::CreateFromDataSet(TRQObject *OrgArea, const IProviderD
                               FieldStrDef(Row, QStringLiteral("contact_source_type"), QString()));
     f->FEditable = FieldStrDef(Row, QStringLiteral("type"), QString()) == QLatin1String("write");
     f->FPos = Row.HasField(QStringLiteral("pos")) ? FieldIntDef(Row, QStringLiteral("pos"), 0) : 0;
+    f->FStoredPos = f->FPos;
     f->FLines = Row.HasField(QStringLiteral("lines")) ? FieldIntDef(Row, QStringLiteral("lines"), 1) : 1;
     f->FPrinciple = f->FEditable ? vmNormal : vmLocked;
     if (Row.HasField(QStringLiteral("data_entry_principle"))) {
@@ -383,7 +392,8 @@ void TUdataContactType::GetSelectedFromDB()
             TUdataUdata *f = FindAvailable(FieldStrDef(ds, QStringLiteral("udata_key"), QString()));
             if (!f)
                 continue;
-            FAvailable.Remove(f);
+            TakeOutField(FAvailable, f);
+            f->FStoredPos = FieldIntDef(ds, QStringLiteral("pos"), 0);
             f->FPos = counter++;
             const QString text = FieldStrDef(ds, QStringLiteral("data_entry_principle"), QString());
             TErrandValueMode mode = vmInherited;
@@ -422,7 +432,7 @@ void TUdataContactType::SetFieldAt(int Position, TUdataUdata *Field)
     const bool within = index >= 0 && index < FSelected.Count();
     if (Field) {
         if (FAvailable.Contains(Field)) {
-            FAvailable.Remove(Field);
+            TakeOutField(FAvailable, Field);
             // New; a field marked deleted only loses the mark.
             Field->SetNew();
         }
@@ -442,7 +452,7 @@ void TUdataContactType::SetFieldAt(int Position, TUdataUdata *Field)
     if (!within)
         return;
     auto *old = static_cast<TUdataUdata *>(FSelected.GetRQObject(index));
-    FSelected.Remove(old);
+    TakeOutField(FSelected, old);
     FAvailable.Add(old);
     old->SetDeleted();
     SetChanged();
@@ -465,8 +475,13 @@ void TUdataContactType::ChangeInDB()
     int n = 1;
     for (TRQObject *o : FSelected) {
         auto *f = static_cast<TUdataUdata *>(o);
-        if (!f->IsDeleted())
-            f->SetPos(n++);
+        if (f->IsDeleted())
+            continue;
+        f->SetPos(n);
+        // A stored position with gaps is written back without them.
+        if (!f->IsNew() && f->FStoredPos != n)
+            f->SetChanged();
+        ++n;
     }
     ModelSession().BeginTransaction();
     try {
@@ -479,8 +494,10 @@ void TUdataContactType::ChangeInDB()
     }
     for (TRQObject *o : FAvailable)
         o->SetSaved();
-    for (TRQObject *o : FSelected)
+    for (TRQObject *o : FSelected) {
+        static_cast<TUdataUdata *>(o)->FStoredPos = static_cast<TUdataUdata *>(o)->FPos;
         o->SetSaved();
+    }
 }
 
 // --- TUdataFieldList ---

@@ -91,6 +91,7 @@ private:
     QString FContactSourceType;
     bool FEditable = true;
     int FPos = 0;
+    int FStoredPos = 0; // the position the server holds
     int FLines = 1;
     TErrandValueMode FPrinciple = vmNormal;
     TRQObjectList FExceptions;

@@ -6,7 +6,10 @@
 
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "model/ucconfig.h"
 #include "model/udata.h"
+#include "model/udatafields.h"
+#include "model/udatasubset.h"
 #include "model/valueset.h"
 #include "shell/admin/tests/adminstart_helper.h"
 
@@ -74,6 +77,46 @@ private slots:
         QCOMPARE(FBed.Column("SELECT operation || '/' || object_class_name FROM admin_log WHERE object_name = "
                              "'orderNo' ORDER BY id"),
                  (QStringList{"new/udata", "modify/udata", "delete/udata"}));
+        QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
+    }
+
+    void viewsFieldsAndUcThroughTheSession()
+    {
+        TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
+        QVERIFY(north);
+        TUdataExceptionList texts;
+        texts.LoadForOrgArea(north, QStringLiteral("ivr"));
+        QCOMPARE(texts.FindKey(QStringLiteral("customerName"))->DisplayText(), QStringLiteral("Caller name"));
+        texts.FindKey(QStringLiteral("prio"))->SetValue(QStringLiteral("Urgency"));
+        texts.SaveToDB();
+        QCOMPARE(FBed.Column("SELECT gui_description FROM udata_gui_exception WHERE udata_key = 'prio'"),
+                 QStringList{QStringLiteral("Urgency")});
+
+        std::unique_ptr<TUdataFieldList> fields(TUdataFieldList::CreateForOrgArea(north));
+        TUdataContactType *ivr = fields->FindType(QStringLiteral("ivr"));
+        QCOMPARE(ivr->Selected().Count(), 3);
+        ivr->SelectedField(0)->SetLines(5);
+        ivr->SaveToDB(true);
+        QCOMPARE(FBed.Column("SELECT udata_key || ':' || pos || ':' || lines FROM rqa_udata WHERE orgarea_name = "
+                             "'nor' AND contact_source_type = 'ivr' ORDER BY pos"),
+                 (QStringList{"customerName:1:5", "language:2:1", "prio:3:1"}));
+
+        TUcConfig config(false);
+        config.LoadFromDB();
+        QVERIFY(config.UseJQW());
+        TUcSubConfig *sub = config.GetSubConfig();
+        QVERIFY(sub);
+        // Without an area: the directories of the user's areas.
+        QVERIFY(sub->GetDirectories()->GetItem(QStringLiteral("south.staff")));
+        TDirectory *staff = sub->GetDirectories()->GetItem(QStringLiteral("north.staff"));
+        QVERIFY(staff);
+        staff->SetAccessPassword(QStringLiteral("topSecret"));
+        QVERIFY(!staff->AccessPasswordKey().isEmpty());
+        config.SaveToDB(true);
+        QCOMPARE(FBed.Column("SELECT uc_directory_access_pwd FROM uc_directory WHERE uc_directory_name = "
+                             "'north.staff'"),
+                 QStringList{staff->AccessPassword()});
+        QVERIFY(staff->IsSaved());
         QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
     }
 };

@@ -33,6 +33,9 @@ private slots:
     void init()
     {
         QVERIFY(FBed.Begin());
+        // The administrator works in North and South as a whole.
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) "
+                                  "VALUES ('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
         QVERIFY(FBed.Start());
     }
     void cleanup() { FBed.End(); }

@@ -6,6 +6,7 @@
 #include "base/providerdataset.h"
 #include "base/textutils.h"
 #include "base/batchcall.h"
+#include "model/appsrvwrite.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
 #include "model/textchecks.h"
@@ -556,22 +557,7 @@ bool IsInteger(const QString &Text)
 
 void TUdata::Write(const QString &Method, const QString &Operation, const QVariantList &ArgPairs, bool Log)
 {
-    QVariantList pairs{QStringLiteral("active_user"), ModelSession().ActiveUser()};
-    pairs << ArgPairs;
-    QVariantList args;
-    for (qsizetype i = 1; i < ArgPairs.size(); i += 2)
-        args << ArgPairs.at(i);
-    const QString params = ArgsToText(pairs);
-    int code = 0;
-    try {
-        code = ModelSession().AppServerCall(Method, args);
-    } catch (const ERQDatabaseException &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, ClassName(), Operation, Method, params, this);
-    }
-    if (code != 0)
-        throw ERQDatabaseException::CreateByCode(code, ClassName(), Operation, Method, params, this);
+    AppServerWrite(this, Method, Operation, ArgPairs);
     if (Log)
         ModelSession().LogObjectChange(this, QString());
 }

@@ -5,6 +5,7 @@
 #include "base/provider.h"
 #include "base/providerdataset.h"
 #include "base/textutils.h"
+#include "model/appsrvwrite.h"
 #include "model/modelsession.h"
 #include "model/udata.h"
 
@@ -13,25 +14,6 @@ namespace {
 const QString UdataFieldsModule = QStringLiteral("UdataFields");
 
 const char *const ModeTexts[] = {"-", "locked", "optional", "mandatory"};
-
-// One late-bound write; a result other than 0, or a failure of the call, raises.
-void InvokeFieldCall(TRQObject *Obj, const QString &Method, const QString &Operation, const QVariantList &Pairs)
-{
-    QVariantList args;
-    for (qsizetype i = 1; i < Pairs.size(); i += 2)
-        args << Pairs.at(i);
-    const QString params = ArgsToText(QVariantList{QStringLiteral("active_user"), ModelSession().ActiveUser()} + Pairs);
-    int code = 0;
-    try {
-        code = ModelSession().AppServerCall(Method, args);
-    } catch (const ERQDatabaseException &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, Obj->ClassName(), Operation, Method, params, Obj);
-    }
-    if (code != 0)
-        throw ERQDatabaseException::CreateByCode(code, Obj->ClassName(), Operation, Method, params, Obj);
-}
 
 // Takes the field out of an owning list without freeing it.
 void TakeOutField(TRQObjectList &List, TRQObject *Field)
@@ -117,7 +99,7 @@ void TErrandModeObj::Write(const QString &Method, const QString &Operation, bool
                        GetUdataKey()};
     if (WithMode)
         pairs << QStringLiteral("data_entry_principle") << ErrandValueModeText(FMode);
-    InvokeFieldCall(this, Method, Operation, pairs);
+    AppServerWrite(this, Method, Operation, pairs);
 }
 
 void TErrandModeObj::AddToDB()
@@ -252,7 +234,7 @@ void TUdataUdata::Write(const QString &Method, const QString &Operation, bool Wi
     if (WithValues)
         pairs << QStringLiteral("data_entry_principle") << ErrandValueModeText(FPrinciple) << QStringLiteral("lines")
               << FLines << QStringLiteral("pos") << FPos;
-    InvokeFieldCall(this, Method, Operation, pairs);
+    AppServerWrite(this, Method, Operation, pairs);
 }
 
 void TUdataUdata::SaveExceptions()

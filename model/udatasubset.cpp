@@ -6,6 +6,7 @@
 #include "base/providerdataset.h"
 #include "base/textutils.h"
 #include "connection/appsrvroad.h"
+#include "model/appsrvwrite.h"
 #include "model/modelsession.h"
 #include "model/udata.h"
 
@@ -110,28 +111,13 @@ bool TUdataGuiException::ValidateValue(const QString &Text, QString &Message) co
     return Message.isEmpty();
 }
 
-int TUdataGuiException::Invoke(const QString &Method, const QString &Operation, bool WithText)
+void TUdataGuiException::Invoke(const QString &Method, const QString &Operation, bool WithText)
 {
-    QVariantList pairs{QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-                       OrgName(), QStringLiteral("contact_source_type"), FContactSourceType,
-                       QStringLiteral("udata_key"), DBName()};
-    TAppSrvArgs args{OrgName(), TAppSrvArg::Ref(FContactSourceType), DBName()};
-    if (WithText) {
+    QVariantList pairs{QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("contact_source_type"),
+                       FContactSourceType, QStringLiteral("udata_key"), DBName()};
+    if (WithText)
         pairs << QStringLiteral("displayText") << GetDisplayText();
-        args << GetDisplayText();
-    }
-    const QString params = ArgsToText(pairs);
-    int code = 0;
-    try {
-        code = ModelSession().AppServerInvoke(Method, args);
-    } catch (const ERQDatabaseException &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, ClassName(), Operation, Method, params, this);
-    }
-    if (code != 0)
-        throw ERQDatabaseException::CreateByCode(code, ClassName(), Operation, Method, params, this);
-    return code;
+    AppServerWrite(this, Method, Operation, pairs, {QStringLiteral("contact_source_type")});
 }
 
 void TUdataGuiException::AddToDB()

@@ -64,7 +64,7 @@ public:
     void DelInDB() override;
 
 private:
-    int Invoke(const QString &Method, const QString &Operation, bool WithText);
+    void Invoke(const QString &Method, const QString &Operation, bool WithText);
 
     QString FContactSourceType;
     bool FEditable = false;

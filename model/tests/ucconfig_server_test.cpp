@@ -171,6 +171,18 @@ TEST_F(UcConfigServer, PasswordFormsFollowTheJqwOption)
     ext->SetAccessPassword(QString());
     EXPECT_TRUE(ext->AccessPassword().isEmpty());
     EXPECT_TRUE(ext->AccessPasswordKey().isEmpty());
+
+    // Stored so: JQW on with "ad".
+    Server.Host().Exec("UPDATE uc_config SET uc_system_type = 'ad', jqw = 1");
+    TUcConfig ad(false);
+    ad.LoadFromDB();
+    EXPECT_TRUE(ad.JQW());
+    EXPECT_FALSE(ad.UseJQW());
+    ad.GetSubConfig()->SetOrgArea(North);
+    TDirectory *staff = ad.GetSubConfig()->GetDirectories()->GetItem(QStringLiteral("north.staff"));
+    staff->SetAccessPassword(QStringLiteral("abc"));
+    EXPECT_EQ(staff->AccessPassword(), QStringLiteral("rsa:cba"));
+    EXPECT_TRUE(staff->AccessPasswordKey().isEmpty());
 }
 
 TEST_F(UcConfigServer, SwitchingJqwTwiceClearsEveryPassword)

@@ -184,6 +184,9 @@ TEST_F(UdataFieldsServer, FieldsAreReadInPositionOrderWithoutGaps)
     EXPECT_TRUE(prio->IsSaved());
     // The chat type holds customerName and language: both available, none selected.
     EXPECT_EQ(KeysOf(List->FindType(QStringLiteral("chat"))->Available()), (QStringList{"customerName", "language"}));
+    // Read without a principle: editable, so optional.
+    EXPECT_EQ(List->FindType(QStringLiteral("chat"))->FindAvailable(QStringLiteral("customerName"))->DataEntryPrinciple(),
+              vmNormal);
 
     Ivr->ChangeInDB();
     EXPECT_EQ(Fields(), (QStringList{"customerName:1:locked:2", "language:2:optional:1", "prio:3:mandatory:1"}));

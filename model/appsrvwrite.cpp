@@ -1,13 +1,15 @@
 #include "model/appsrvwrite.h"
 
 #include "base/exceptions.h"
+#include "base/provider.h"
+#include "base/providerdataset.h"
 #include "base/rqobject.h"
 #include "base/textutils.h"
 #include "connection/appsrvroad.h"
 #include "model/modelsession.h"
 
-void AppServerWrite(TRQObject *Obj, const QString &Method, const QString &Operation, const QVariantList &Pairs,
-                    const QStringList &ByRef)
+void AppServerWrite(TRQObject *Obj, const QString &Method, const QString &Operation,
+                    const QVariantList &Pairs, const QStringList &ByRef)
 {
     TAppSrvArgs args;
     for (qsizetype i = 0; i + 1 < Pairs.size(); i += 2) {
@@ -29,4 +31,20 @@ void AppServerWrite(TRQObject *Obj, const QString &Method, const QString &Operat
     }
     if (code != 0)
         throw ERQDatabaseException::CreateByCode(code, module, Operation, Method, params, Obj);
+}
+
+void ReadProviderRows(const QString &DataSetName, const TCdsCaller &Caller, const QString &FuncName,
+                      const QString &IndexFields, const QVariantList &Params,
+                      const std::function<void(IProviderDataSet &Row)> &Row)
+{
+    IProviderDataSet &ds = ModelSession().DataSet(DataSetName);
+    OpenCds(ds, Caller, FuncName, IndexFields, Params);
+    try {
+        for (; !ds.Eof(); ds.Next())
+            Row(ds);
+    } catch (...) {
+        ds.Close();
+        throw;
+    }
+    ds.Close();
 }

@@ -82,7 +82,8 @@ QByteArray HexToBytes(const QString &Text)
 void XorBytes(QByteArray &Bytes, const QByteArray &Key)
 {
     if (Key.isEmpty())
-        throw ERQException(TextProtectModule, QStringLiteral("XorBytes"), QStringLiteral("The key is empty."));
+        throw ERQException(TextProtectModule, QStringLiteral("XorBytes"),
+                           QStringLiteral("The key is empty."));
     for (qsizetype i = 0; i < Bytes.size(); ++i)
         Bytes[i] = char(Bytes.at(i) ^ Key.at(i % Key.size()));
 }

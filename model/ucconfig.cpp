@@ -84,8 +84,9 @@ TCASType *TCASList::FindType(const QString &Key) const
 void TCASList::LoadFromDB(IBatchCallList *Batch)
 {
     TUcOwnBatch batch(Batch, QStringLiteral("TCASList.Create"));
-    batch->AddCall(QStringLiteral("CasTypeGetAll2"), {}, QString(), 0, [this](IBatchCall &Call) { ReadRows(Call); },
-                   nullptr);
+    batch->AddCall(
+        QStringLiteral("CasTypeGetAll2"), {}, QString(), 0, [this](IBatchCall &Call) { ReadRows(Call); },
+        nullptr);
     batch.Run();
 }
 
@@ -158,8 +159,8 @@ QString TDirFields::FieldList() const
 
 // --- TDirectory ---
 
-TDirectory::TDirectory(const QString &Key, const QString &DisplayName, const QString &AccessId, bool LocalNumberPlan,
-                       TRQObject *OrgArea, TRQObject *Owner)
+TDirectory::TDirectory(const QString &Key, const QString &DisplayName, const QString &AccessId,
+                       bool LocalNumberPlan, TRQObject *OrgArea, TRQObject *Owner)
     : TRQObject(AccessId, Key, OrgArea, DisplayName, true), FLocalNumberPlan(LocalNumberPlan)
 {
     SetOwner(Owner);
@@ -230,15 +231,26 @@ void TDirectory::SetLocalNumberPlan(bool Flag)
 
 QVariantList TDirectory::CredentialParams() const
 {
-    return {QStringLiteral("uc_directory_name"), DBName(), QStringLiteral("gui_description"), GuiName(),
-            QStringLiteral("uc_directory_id"), FDirectoryId, QStringLiteral("uc_directory_access_id"), AccessId(),
-            QStringLiteral("uc_directory_access_pwd"), FAccessPassword, QStringLiteral("uc_directory_access_pwd_key"),
-            FAccessPasswordKey, QStringLiteral("local_number_plan"), FLocalNumberPlan ? 1 : 0};
+    return {QStringLiteral("uc_directory_name"),
+            DBName(),
+            QStringLiteral("gui_description"),
+            GuiName(),
+            QStringLiteral("uc_directory_id"),
+            FDirectoryId,
+            QStringLiteral("uc_directory_access_id"),
+            AccessId(),
+            QStringLiteral("uc_directory_access_pwd"),
+            FAccessPassword,
+            QStringLiteral("uc_directory_access_pwd_key"),
+            FAccessPasswordKey,
+            QStringLiteral("local_number_plan"),
+            FLocalNumberPlan ? 1 : 0};
 }
 
 void TDirectory::BatchAdd(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("UcDirectoryAdd2"), QVariantList{QStringLiteral("orgarea_name"), OrgName()} + CredentialParams(),
+    Batch->AddCall(QStringLiteral("UcDirectoryAdd2"),
+                   QVariantList{QStringLiteral("orgarea_name"), OrgName()} + CredentialParams(),
                    QStringLiteral("uc_directory_access_pwd,uc_directory_access_pwd_key"), 0, {}, this);
 }
 
@@ -250,8 +262,8 @@ void TDirectory::BatchMod(IBatchCallList *Batch)
 
 void TDirectory::BatchDel(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("UcDirectoryDel2"), {QStringLiteral("uc_directory_name"), DBName()}, QString(), 0, {},
-                   this);
+    Batch->AddCall(QStringLiteral("UcDirectoryDel2"), {QStringLiteral("uc_directory_name"), DBName()},
+                   QString(), 0, {}, this);
 }
 
 TDirectoryList::TDirectoryList(TRQObject *Owner)
@@ -264,7 +276,8 @@ TDirectoryList::TDirectoryList(TRQObject *Owner)
 // --- TEntranceDir ---
 
 TEntranceDir::TEntranceDir(const QString &EntranceDesc, TDirectory *Directory)
-    : TRQObject(Directory ? Directory->DBName() : QString(), EntranceDesc, nullptr, EntranceDesc), FDirectory(Directory)
+    : TRQObject(Directory ? Directory->DBName() : QString(), EntranceDesc, nullptr, EntranceDesc),
+      FDirectory(Directory)
 {
 }
 
@@ -285,8 +298,8 @@ void TEntranceDir::BatchMod(IBatchCallList *Batch)
     if (!IsSelfChanged())
         return;
     Batch->AddCall(QStringLiteral("UcDirectoryEntranceChange2"),
-                   {QStringLiteral("entrance_desc"), DBName(), QStringLiteral("uc_directory_name"), Value()}, QString(), 0,
-                   {}, this);
+                   {QStringLiteral("entrance_desc"), DBName(), QStringLiteral("uc_directory_name"), Value()},
+                   QString(), 0, {}, this);
 }
 
 TEntranceDirList::TEntranceDirList()
@@ -306,10 +319,11 @@ TUcSubConfig::~TUcSubConfig() = default;
 
 TDirectory *TUcSubConfig::DirectoryFromRow(const TRowSet &Rows, int Row, TRQObject *Area)
 {
-    auto *d = new TDirectory(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_name"))),
-                             Rows.Str(Row, Rows.Column(QStringLiteral("gui_description"))),
-                             Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_id"))),
-                             Rows.Int(Row, Rows.Column(QStringLiteral("local_number_plan"))) != 0, Area, nullptr);
+    auto *d =
+        new TDirectory(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_name"))),
+                       Rows.Str(Row, Rows.Column(QStringLiteral("gui_description"))),
+                       Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_id"))),
+                       Rows.Int(Row, Rows.Column(QStringLiteral("local_number_plan"))) != 0, Area, nullptr);
     d->SetStoredPassword(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_pwd"))),
                          Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_access_pwd_key"))));
     d->SetDirectoryId(Rows.Str(Row, Rows.Column(QStringLiteral("uc_directory_id"))));
@@ -414,11 +428,14 @@ TDirFields *TUcSubConfig::LoadFields(bool Visible)
     auto fields = std::make_unique<TDirFields>();
     TDirFields *catalogue = FConfig ? FConfig->GetDirFields() : nullptr;
     const QString directory = MainDirectoryName();
-    TUcOwnBatch batch(nullptr, Visible ? QStringLiteral("LoadVisibleFields") : QStringLiteral("LoadSearchableFields"));
+    TUcOwnBatch batch(nullptr,
+                      Visible ? QStringLiteral("LoadVisibleFields") : QStringLiteral("LoadSearchableFields"));
     TDirFields *list = fields.get();
     batch->AddCall(
-        Visible ? QStringLiteral("UcDirectoryFieldsGetVisible") : QStringLiteral("UcDirectoryFieldsGetSearchable"),
-        {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("directory_name"), directory}, QString(), 0,
+        Visible ? QStringLiteral("UcDirectoryFieldsGetVisible")
+                : QStringLiteral("UcDirectoryFieldsGetSearchable"),
+        {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("directory_name"), directory}, QString(),
+        0,
         [this, list, catalogue, Visible](IBatchCall &Call) {
             const TRowSet rows = TRowSet::FromCall(Call);
             if (!Call.Succeeded() || rows.Column(QStringLiteral("field_name")) < 0)
@@ -430,8 +447,9 @@ TDirFields *TUcSubConfig::LoadFields(bool Visible)
                 const QString fieldName = rows.Str(r, name);
                 TRQObject *field = catalogue ? catalogue->GetByDBName(fieldName) : nullptr;
                 if (!field) {
-                    LogError(ClassName(), Visible ? QStringLiteral("LoadVisibleFields")
-                                                  : QStringLiteral("LoadSearchableFields"),
+                    LogError(ClassName(),
+                             Visible ? QStringLiteral("LoadVisibleFields")
+                                     : QStringLiteral("LoadSearchableFields"),
                              QStringLiteral("Unknown directory field %1").arg(fieldName));
                     continue;
                 }
@@ -473,7 +491,8 @@ void TUcSubConfig::SaveFields(IBatchCallList *Batch, TDirFields *Fields, const Q
     Batch->AddCall(
         ProcName,
         {QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("field_list"), Fields->FieldList(),
-         QStringLiteral("separator"), QStringLiteral("~"), QStringLiteral("directory_name"), MainDirectoryName()},
+         QStringLiteral("separator"), QStringLiteral("~"), QStringLiteral("directory_name"),
+         MainDirectoryName()},
         QString(), 0,
         [Fields](IBatchCall &Call) {
             if (Call.Succeeded())
@@ -553,7 +572,8 @@ void TUcSubConfig::DropRemovedDirectories()
 
 // --- TUcConfig ---
 
-TUcConfig::TUcConfig(bool Multitenant) : TRQObject(QString(), QString(), nullptr, QString(), true), FMultitenant(Multitenant)
+TUcConfig::TUcConfig(bool Multitenant)
+    : TRQObject(QString(), QString(), nullptr, QString(), true), FMultitenant(Multitenant)
 {
 }
 
@@ -566,8 +586,10 @@ TUcConfig::~TUcConfig()
 void TUcConfig::LoadFromDB(IBatchCallList *Batch)
 {
     TUcOwnBatch batch(Batch, QStringLiteral("LoadFromDB"));
-    batch->AddCall(QStringLiteral("UcConfigGet2"), {}, QString(), 0, [this](IBatchCall &Call) { ReadConfig(Call); },
-                   nullptr, {}, {{QStringLiteral("uc_system_type"), QStringLiteral("string")}, {QStringLiteral("jqw"), QStringLiteral("INT")}});
+    batch->AddCall(QStringLiteral("UcConfigGet2"), {}, QString(), 0,
+                   [this](IBatchCall &Call) { ReadConfig(Call); }, nullptr, {},
+                   {{QStringLiteral("uc_system_type"), QStringLiteral("string")},
+                    {QStringLiteral("jqw"), QStringLiteral("INT")}});
     batch.Run();
     if (batch.Owned())
         ResolveType();
@@ -669,10 +691,11 @@ void TUcConfig::BatchMod(IBatchCallList *Batch)
 {
     if (IsSelfChanged() || IsNew()) {
         TCASType *type = SystemType();
-        Batch->AddCall(QStringLiteral("UcConfigChange2"),
-                       {QStringLiteral("uc_system_type"), type ? type->DBName() : QStringLiteral("none"),
-                        QStringLiteral("jqw"), UseJQW() ? 1 : 0},
-                       QString(), 0, [](IBatchCall &) {}, this);
+        Batch->AddCall(
+            QStringLiteral("UcConfigChange2"),
+            {QStringLiteral("uc_system_type"), type ? type->DBName() : QStringLiteral("none"),
+             QStringLiteral("jqw"), UseJQW() ? 1 : 0},
+            QString(), 0, [](IBatchCall &) {}, this);
     }
     if (SystemType()) {
         TUcSubConfig *sub = GetSubConfig();

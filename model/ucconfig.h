@@ -22,7 +22,8 @@ class TUcSubConfig;
 class TCASType : public TRQObject
 {
 public:
-    TCASType(const QString &Key = QString(), const QString &DisplayName = QString(), int MultiDirectoryConfigType = 0);
+    TCASType(const QString &Key = QString(), const QString &DisplayName = QString(),
+             int MultiDirectoryConfigType = 0);
     QString ClassName() const override { return QStringLiteral("TCASType"); }
     int MultiDirectoryConfigType() const { return FMultiDirectoryConfigType; }
     // The key's place among "none", "ad", "ocs", "tolvik", "zqf", "vandro", "Lync" (exact); 0 when absent.
@@ -92,8 +93,9 @@ private:
 class TDirectory : public TRQObject
 {
 public:
-    TDirectory(const QString &Key = QString(), const QString &DisplayName = QString(), const QString &AccessId = QString(),
-               bool LocalNumberPlan = false, TRQObject *OrgArea = nullptr, TRQObject *Owner = nullptr);
+    TDirectory(const QString &Key = QString(), const QString &DisplayName = QString(),
+               const QString &AccessId = QString(), bool LocalNumberPlan = false,
+               TRQObject *OrgArea = nullptr, TRQObject *Owner = nullptr);
     QString ClassName() const override { return QStringLiteral("TDirectory"); }
     // 1 to 16 characters of ".", 0-9, A-Z, _, a-z.
     static bool ValidDBName(const QString &Name);

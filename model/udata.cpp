@@ -1,11 +1,11 @@
 #include "model/udata.h"
 
+#include "base/batchcall.h"
 #include "base/datetime.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
 #include "base/textutils.h"
-#include "base/batchcall.h"
 #include "model/appsrvwrite.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
@@ -580,7 +580,8 @@ void TUdata::ChangeInDB()
 
 void TUdata::DelInDB()
 {
-    Write(QStringLiteral("AUdataDelKey"), QStringLiteral("DelInDB"), {QStringLiteral("udata_key"), DBName()}, true);
+    Write(QStringLiteral("AUdataDelKey"), QStringLiteral("DelInDB"), {QStringLiteral("udata_key"), DBName()},
+          true);
 }
 
 void TUdata::AddToSubSetInDB(const QString &ContactSourceType)
@@ -657,12 +658,12 @@ TUdataSubset *TUdataList::ReadSubsetFromDB(const QString &ContactSourceType)
         FSubsets.insert(ContactSourceType, subset);
     }
     subset->ClearKeys();
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetSubset"));
-    OpenCds(ds, TCdsCaller(UdataModule), QStringLiteral("ReadSubsetFromDB"), QString(),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
-             ContactSourceType, QStringLiteral("type"), QString()});
-    try {
-        for (; !ds.Eof(); ds.Next()) {
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetSubset"), TCdsCaller(UdataModule), QStringLiteral("ReadSubsetFromDB"),
+        QString(),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
+         ContactSourceType, QStringLiteral("type"), QString()},
+        [&](IProviderDataSet &ds) {
             const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
             TUdata *u = FindKey(key);
             if (!u) {
@@ -671,12 +672,7 @@ TUdataSubset *TUdataList::ReadSubsetFromDB(const QString &ContactSourceType)
                 Add(u);
             }
             subset->AddLoaded(u);
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+        });
     return subset;
 }
 
@@ -750,8 +746,9 @@ void TCampaignUdataList::LoadFromDB(IBatchCallList *Batch)
         Batch = own.get();
     }
     Batch->AddCall(
-        QStringLiteral("CampaignValidUdataGet2"), {QStringLiteral("orgarea_name"), FOrgArea ? FOrgArea->DBName() : QString()},
-        QString(), 0, [this](IBatchCall &Call) { ReadRows(Call); }, nullptr);
+        QStringLiteral("CampaignValidUdataGet2"),
+        {QStringLiteral("orgarea_name"), FOrgArea ? FOrgArea->DBName() : QString()}, QString(), 0,
+        [this](IBatchCall &Call) { ReadRows(Call); }, nullptr);
     if (own)
         own->Execute(bmBatch, true);
 }

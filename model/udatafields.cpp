@@ -49,7 +49,8 @@ bool ErrandValueModeFromText(const QString &Text, TErrandValueMode &Mode)
 // --- TErrandModeObj ---
 
 TErrandModeObj::TErrandModeObj(const QString &ErrandId, TErrandValueMode Mode, TUdataUdata *Field)
-    : TRQObject(QString(), ErrandId, Field ? Field->OrgArea() : nullptr, ErrandValueModeText(Mode), true), FMode(Mode)
+    : TRQObject(QString(), ErrandId, Field ? Field->OrgArea() : nullptr, ErrandValueModeText(Mode), true),
+      FMode(Mode)
 {
     SetOwner(Field);
 }
@@ -94,9 +95,10 @@ QString TErrandModeObj::GetUdataKey() const
 
 void TErrandModeObj::Write(const QString &Method, const QString &Operation, bool WithMode)
 {
-    QVariantList pairs{QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("contact_source_type"),
-                       GetContactSourceType(), QStringLiteral("errand_id"), DBName(), QStringLiteral("udata_key"),
-                       GetUdataKey()};
+    QVariantList pairs{QStringLiteral("orgarea_name"),        OrgName(),
+                       QStringLiteral("contact_source_type"), GetContactSourceType(),
+                       QStringLiteral("errand_id"),           DBName(),
+                       QStringLiteral("udata_key"),           GetUdataKey()};
     if (WithMode)
         pairs << QStringLiteral("data_entry_principle") << ErrandValueModeText(FMode);
     AppServerWrite(this, Method, Operation, pairs);
@@ -145,8 +147,8 @@ TUdataUdata *TUdataUdata::CreateFromDataSet(TRQObject *OrgArea, const IProviderD
         if (ErrandValueModeFromText(text, mode))
             f->FPrinciple = mode;
         else
-            LogError(f->ClassName(), QStringLiteral("CreateFromDataSet"), QStringLiteral("Unknown data entry principle"),
-                     {f->DBName(), text});
+            LogError(f->ClassName(), QStringLiteral("CreateFromDataSet"),
+                     QStringLiteral("Unknown data entry principle"), {f->DBName(), text});
     }
     f->SetSaved();
     return f;
@@ -229,11 +231,12 @@ QString TUdataUdata::GetDisplayText() const
 
 void TUdataUdata::Write(const QString &Method, const QString &Operation, bool WithValues)
 {
-    QVariantList pairs{QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("contact_source_type"),
-                       FContactSourceType, QStringLiteral("udata_key"), DBName()};
+    QVariantList pairs{QStringLiteral("orgarea_name"),        OrgName(),
+                       QStringLiteral("contact_source_type"), FContactSourceType,
+                       QStringLiteral("udata_key"),           DBName()};
     if (WithValues)
-        pairs << QStringLiteral("data_entry_principle") << ErrandValueModeText(FPrinciple) << QStringLiteral("lines")
-              << FLines << QStringLiteral("pos") << FPos;
+        pairs << QStringLiteral("data_entry_principle") << ErrandValueModeText(FPrinciple)
+              << QStringLiteral("lines") << FLines << QStringLiteral("pos") << FPos;
     AppServerWrite(this, Method, Operation, pairs);
 }
 
@@ -315,65 +318,55 @@ void TUdataContactType::LoadForOrgArea(TRQObject *OrgArea)
 
 void TUdataContactType::GetAvailableFromDB()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetSubsetByOrg"));
-    OpenCds(ds, TCdsCaller(UdataFieldsModule), QStringLiteral("GetAvailableFromDB"), QString(),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-             FieldAreaKey(OrgArea()), QStringLiteral("contact_source_type"), DBName(), QStringLiteral("type"), QString()});
-    try {
-        for (; !ds.Eof(); ds.Next()) {
-            TUdataUdata *f = TUdataUdata::CreateFromDataSet(OrgArea(), ds);
-            if (f->FContactSourceType.isEmpty())
-                f->FContactSourceType = DBName();
-            FAvailable.Add(f);
-            f->SetOwner(this);
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+    ReadProviderRows(QStringLiteral("cdsUdataGetSubsetByOrg"), TCdsCaller(UdataFieldsModule),
+                     QStringLiteral("GetAvailableFromDB"), QString(),
+                     {QStringLiteral("active_user"), ModelSession().ActiveUser(),
+                      QStringLiteral("orgarea_name"), FieldAreaKey(OrgArea()),
+                      QStringLiteral("contact_source_type"), DBName(), QStringLiteral("type"), QString()},
+                     [&](IProviderDataSet &ds) {
+                         TUdataUdata *f = TUdataUdata::CreateFromDataSet(OrgArea(), ds);
+                         if (f->FContactSourceType.isEmpty())
+                             f->FContactSourceType = DBName();
+                         FAvailable.Add(f);
+                         f->SetOwner(this);
+                     });
 }
 
 void TUdataContactType::GetModeExceptionsFromDB()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetRQAUdataEntryException"));
-    OpenCds(ds, TCdsCaller(UdataFieldsModule), QStringLiteral("GetModeExceptionsFromDB"), QString(),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-             FieldAreaKey(OrgArea()), QStringLiteral("contact_source_type"), DBName()});
-    try {
-        for (; !ds.Eof(); ds.Next()) {
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetRQAUdataEntryException"), TCdsCaller(UdataFieldsModule),
+        QStringLiteral("GetModeExceptionsFromDB"), QString(),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+         FieldAreaKey(OrgArea()), QStringLiteral("contact_source_type"), DBName()},
+        [&](IProviderDataSet &ds) {
             TUdataUdata *f = FindAvailable(FieldStrDef(ds, QStringLiteral("udata_key"), QString()));
             if (!f)
-                continue;
+                return;
             const QString errand = FieldStrDef(ds, QStringLiteral("errand_id"), QString());
             const QString text = FieldStrDef(ds, QStringLiteral("data_entry_principle"), QString());
             TErrandValueMode mode = vmInherited;
             if (!ErrandValueModeFromText(text, mode)) {
                 LogError(ClassName(), QStringLiteral("GetModeExceptionsFromDB"),
                          QStringLiteral("Unknown data entry principle"), {f->DBName(), errand, text});
-                continue;
+                return;
             }
             f->AddLoadedException(errand, mode);
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+        });
 }
 
 void TUdataContactType::GetSelectedFromDB()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetRQAUdata"));
-    OpenCdsSorted(ds, TCdsCaller(UdataFieldsModule), QStringLiteral("GetSelectedFromDB"), {QStringLiteral("pos")},
-                  {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-                   FieldAreaKey(OrgArea()), QStringLiteral("contact_source_type"), DBName()});
     int counter = 1;
-    try {
-        for (; !ds.Eof(); ds.Next()) {
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetRQAUdata"), TCdsCaller(UdataFieldsModule),
+        QStringLiteral("GetSelectedFromDB"), QStringLiteral("pos"),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+         FieldAreaKey(OrgArea()), QStringLiteral("contact_source_type"), DBName()},
+        [&](IProviderDataSet &ds) {
             TUdataUdata *f = FindAvailable(FieldStrDef(ds, QStringLiteral("udata_key"), QString()));
             if (!f)
-                continue;
+                return;
             TakeOutField(FAvailable, f);
             f->FStoredPos = FieldIntDef(ds, QStringLiteral("pos"), 0);
             f->FPos = counter++;
@@ -382,16 +375,11 @@ void TUdataContactType::GetSelectedFromDB()
             if (ErrandValueModeFromText(text, mode))
                 f->FPrinciple = mode;
             else
-                LogError(ClassName(), QStringLiteral("GetSelectedFromDB"), QStringLiteral("Unknown data entry principle"),
-                         {f->DBName(), text});
+                LogError(ClassName(), QStringLiteral("GetSelectedFromDB"),
+                         QStringLiteral("Unknown data entry principle"), {f->DBName(), text});
             f->FLines = FieldIntDef(ds, QStringLiteral("lines"), 1);
             FSelected.Add(f);
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+        });
 }
 
 void TUdataContactType::MoveField(int Index, int Delta)

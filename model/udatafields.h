@@ -47,8 +47,8 @@ private:
 class TUdataUdata : public TRQObject
 {
 public:
-    TUdataUdata(const QString &Key = QString(), const QString &DisplayName = QString(), TRQObject *OrgArea = nullptr,
-                const QString &ContactSourceType = QString());
+    TUdataUdata(const QString &Key = QString(), const QString &DisplayName = QString(),
+                TRQObject *OrgArea = nullptr, const QString &ContactSourceType = QString());
     ~TUdataUdata() override;
     QString ClassName() const override { return QStringLiteral("TUdataUdata"); }
     // Key "udata_key", display name "gui_description", contact type "contact_source_type", editable when
@@ -107,7 +107,10 @@ public:
     QString ClassName() const override { return QStringLiteral("TUdataContactType"); }
     TRQObjectList &Selected() { return FSelected; }
     TRQObjectList &Available() { return FAvailable; }
-    TUdataUdata *SelectedField(int Index) const { return static_cast<TUdataUdata *>(FSelected.GetRQObject(Index)); }
+    TUdataUdata *SelectedField(int Index) const
+    {
+        return static_cast<TUdataUdata *>(FSelected.GetRQObject(Index));
+    }
     TUdataUdata *FindAvailable(const QString &Key) const;
 
     // Frees the fields; with an area reads the available fields, their task-type modes and the selected
@@ -143,7 +146,10 @@ public:
     ~TUdataFieldList() override;
     QString ClassName() const override { return QStringLiteral("TUdataFieldList"); }
     [[nodiscard]] static TUdataFieldList *CreateForOrgArea(TRQObject *OrgArea);
-    TUdataContactType *GetItem(int Index) const { return static_cast<TUdataContactType *>(GetRQObject(Index)); }
+    TUdataContactType *GetItem(int Index) const
+    {
+        return static_cast<TUdataContactType *>(GetRQObject(Index));
+    }
     TUdataContactType *FindType(const QString &Key) const;
     TRQObject *OrgArea() const { return FOrgArea; }
     void LoadForOrgArea(TRQObject *OrgArea);

@@ -41,35 +41,27 @@ TUdataSubsetList *TUdataSubsetList::CreateFromDB(TRQObject *OrgArea, const QStri
     list->FOrgArea = OrgArea;
     list->FContactSourceType = ContactSourceType;
     list->FOwnsKeys = MasterList == nullptr;
-    const QString user = ModelSession().ActiveUser();
-    IProviderDataSet &ds = ModelSession().DataSet(OrgArea ? QStringLiteral("cdsUdataGetSubsetByOrg")
-                                                          : QStringLiteral("cdsUdataGetSubset"));
+    QVariantList params{QStringLiteral("active_user"), ModelSession().ActiveUser()};
     if (OrgArea)
-        OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("CreateFromDB"), QString(),
-                {QStringLiteral("active_user"), user, QStringLiteral("orgarea_name"), OrgArea->DBName(),
-                 QStringLiteral("contact_source_type"), ContactSourceType, QStringLiteral("type"), QString()});
-    else
-        OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("CreateFromDB"), QString(),
-                {QStringLiteral("active_user"), user, QStringLiteral("contact_source_type"), ContactSourceType,
-                 QStringLiteral("type"), QString()});
-    try {
-        for (; !ds.Eof(); ds.Next()) {
-            const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
-            if (MasterList) {
-                if (TUdata *u = MasterList->FindKey(key))
-                    list->Add(u);
-                continue;
-            }
-            auto *u = new TUdata(QString(), key, FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
-            u->SetOrgArea(OrgArea);
-            u->SetSaved();
-            list->Add(u);
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+        params << QStringLiteral("orgarea_name") << OrgArea->DBName();
+    params << QStringLiteral("contact_source_type") << ContactSourceType << QStringLiteral("type")
+           << QString();
+    TUdataSubsetList *l = list.get();
+    ReadProviderRows(OrgArea ? QStringLiteral("cdsUdataGetSubsetByOrg") : QStringLiteral("cdsUdataGetSubset"),
+                     TCdsCaller(UdataSubsetModule), QStringLiteral("CreateFromDB"), QString(), params,
+                     [&](IProviderDataSet &ds) {
+                         const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
+                         if (MasterList) {
+                             if (TUdata *u = MasterList->FindKey(key))
+                                 l->Add(u);
+                             return;
+                         }
+                         auto *u = new TUdata(QString(), key,
+                                              FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
+                         u->SetOrgArea(OrgArea);
+                         u->SetSaved();
+                         l->Add(u);
+                     });
     return list.release();
 }
 
@@ -92,8 +84,8 @@ TUdataGuiException::TUdataGuiException(const QString &Value, const QString &Key,
 
 TUdataGuiException *TUdataGuiException::CreateFromDataSet(TRQObject *OrgArea, const IProviderDataSet &Row)
 {
-    auto *e = new TUdataGuiException(QString(), FieldStrDef(Row, QStringLiteral("udata_key"), QString()), OrgArea,
-                                     FieldStrDef(Row, QStringLiteral("gui_description"), QString()),
+    auto *e = new TUdataGuiException(QString(), FieldStrDef(Row, QStringLiteral("udata_key"), QString()),
+                                     OrgArea, FieldStrDef(Row, QStringLiteral("gui_description"), QString()),
                                      FieldStrDef(Row, QStringLiteral("contact_source_type"), QString()));
     e->FEditable = FieldStrDef(Row, QStringLiteral("type"), QString()) == QLatin1String("write");
     e->SetSaved();
@@ -113,8 +105,9 @@ bool TUdataGuiException::ValidateValue(const QString &Text, QString &Message) co
 
 void TUdataGuiException::Invoke(const QString &Method, const QString &Operation, bool WithText)
 {
-    QVariantList pairs{QStringLiteral("orgarea_name"), OrgName(), QStringLiteral("contact_source_type"),
-                       FContactSourceType, QStringLiteral("udata_key"), DBName()};
+    QVariantList pairs{QStringLiteral("orgarea_name"),        OrgName(),
+                       QStringLiteral("contact_source_type"), FContactSourceType,
+                       QStringLiteral("udata_key"),           DBName()};
     if (WithText)
         pairs << QStringLiteral("displayText") << GetDisplayText();
     AppServerWrite(this, Method, Operation, pairs, {QStringLiteral("contact_source_type")});
@@ -168,36 +161,25 @@ void TUdataExceptionList::LoadForOrgArea(TRQObject *OrgArea, const QString &Cont
 
 void TUdataExceptionList::FillGlobalFromDB()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetSubset"));
-    OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("FillGlobalFromDB"), QString(),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
-             FContactSourceType, QStringLiteral("type"), QString()});
-    try {
-        for (; !ds.Eof(); ds.Next())
-            Add(TUdataGuiException::CreateFromDataSet(FOrgArea, ds));
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetSubset"), TCdsCaller(UdataSubsetModule),
+        QStringLiteral("FillGlobalFromDB"), QString(),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
+         FContactSourceType, QStringLiteral("type"), QString()},
+        [this](IProviderDataSet &ds) { Add(TUdataGuiException::CreateFromDataSet(FOrgArea, ds)); });
 }
 
 void TUdataExceptionList::FillExceptionsFromDB()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetGuiException"));
-    OpenCds(ds, TCdsCaller(UdataSubsetModule), QStringLiteral("FillExceptionsFromDB"), QString(),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-             SubsetAreaKey(FOrgArea), QStringLiteral("contact_source_type"), FContactSourceType});
-    try {
-        for (; !ds.Eof(); ds.Next()) {
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetGuiException"), TCdsCaller(UdataSubsetModule),
+        QStringLiteral("FillExceptionsFromDB"), QString(),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+         SubsetAreaKey(FOrgArea), QStringLiteral("contact_source_type"), FContactSourceType},
+        [this](IProviderDataSet &ds) {
             if (TUdataGuiException *e = FindKey(FieldStrDef(ds, QStringLiteral("udata_key"), QString())))
                 e->SetValue(FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
-        }
-    } catch (...) {
-        ds.Close();
-        throw;
-    }
-    ds.Close();
+        });
 }
 
 void TUdataExceptionList::SaveToDB()

@@ -42,8 +42,8 @@ private:
 class TUdataGuiException : public TRQObject
 {
 public:
-    TUdataGuiException(const QString &Value, const QString &Key, TRQObject *OrgArea, const QString &DisplayName,
-                       const QString &ContactSourceType);
+    TUdataGuiException(const QString &Value, const QString &Key, TRQObject *OrgArea,
+                       const QString &DisplayName, const QString &ContactSourceType);
     // Key "udata_key", display name "gui_description", contact type "contact_source_type", editable when
     // "type" is "write"; saved.
     static TUdataGuiException *CreateFromDataSet(TRQObject *OrgArea, const IProviderDataSet &Row);
@@ -76,7 +76,10 @@ class TUdataExceptionList : public TRQObjectList
 public:
     TUdataExceptionList();
     QString ClassName() const override { return QStringLiteral("TUdataExceptionList"); }
-    TUdataGuiException *GetItem(int Index) const { return static_cast<TUdataGuiException *>(GetRQObject(Index)); }
+    TUdataGuiException *GetItem(int Index) const
+    {
+        return static_cast<TUdataGuiException *>(GetRQObject(Index));
+    }
     TUdataGuiException *FindKey(const QString &Key) const;
     TRQObject *OrgArea() const { return FOrgArea; }
     QString ContactSourceType() const { return FContactSourceType; }

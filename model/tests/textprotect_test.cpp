@@ -85,8 +85,9 @@ TEST(TextProtect, RandomKeysStayWithinTheirLengthAndCodes)
 
 TEST(UcTypes, KnownIndexCountsCase)
 {
-    const QList<QPair<const char *, int>> cases{{"none", 0}, {"ad", 1},     {"ocs", 2},  {"tolvik", 3}, {"zqf", 4},
-                                                {"vandro", 5}, {"Lync", 6}, {"lync", 0}, {"AD", 0},     {"other", 0}};
+    const QList<QPair<const char *, int>> cases{{"none", 0}, {"ad", 1},     {"ocs", 2},  {"tolvik", 3},
+                                                {"zqf", 4},  {"vandro", 5}, {"Lync", 6}, {"lync", 0},
+                                                {"AD", 0},   {"other", 0}};
     for (const auto &c : cases)
         EXPECT_EQ(TCASType(QString::fromLatin1(c.first)).KnownIndex(), c.second) << c.first;
 }

@@ -130,7 +130,8 @@ TEST_F(UcConfigServer, FieldListsInTheirOrder)
     TDirFields *searchable = sub->GetSearchableFields();
     ASSERT_NE(searchable, nullptr);
     EXPECT_EQ(KeysOf(*searchable), (QStringList{"givenName", "mail"}));
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("Unknown directory field noSuchField"))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Unknown directory field noSuchField")))
+        << log.Text().toStdString();
     EXPECT_TRUE(searchable->IsSaved());
     // Stored with sort orders 3, 1, 2.
     EXPECT_EQ(KeysOf(*sub->GetVisibleFields()), (QStringList{"sn", "givenName", "mobile"}));
@@ -142,7 +143,8 @@ TEST_F(UcConfigServer, FieldListsInTheirOrder)
     EXPECT_FALSE(searchable->IsSaved());
     EXPECT_TRUE(sub->IsChildChanged());
     Config->SaveToDB(true);
-    EXPECT_EQ(Rows("SELECT field_name FROM uc_directory_field WHERE kind = 'searchable' AND orgarea_name = 'nor' ORDER "
+    EXPECT_EQ(Rows("SELECT field_name FROM uc_directory_field WHERE kind = 'searchable' AND orgarea_name = "
+                   "'nor' ORDER "
                    "BY field_sortorder"),
               (QStringList{"givenName", "mail", "telephoneNumber"}));
     EXPECT_TRUE(searchable->IsSaved());
@@ -211,8 +213,8 @@ TEST_F(UcConfigServer, OneSaveInOneTransactionWithTheSecretsMasked)
     TDirectory *staff = dirs->GetItem(QStringLiteral("north.staff"));
     staff->SetAccessPassword(QStringLiteral("topSecret"));
     const QString stored = staff->AccessPassword();
-    auto *fresh = new TDirectory(QStringLiteral("north.new"), QStringLiteral("North new"), QStringLiteral("svc_new"),
-                                 false, North, sub);
+    auto *fresh = new TDirectory(QStringLiteral("north.new"), QStringLiteral("North new"),
+                                 QStringLiteral("svc_new"), false, North, sub);
     dirs->Add(fresh);
     dirs->GetItem(QStringLiteral("north.ext"))->SetDeleted();
     TEntranceDir *web = sub->GetEntranceDirs()->GetItem(2);
@@ -225,11 +227,13 @@ TEST_F(UcConfigServer, OneSaveInOneTransactionWithTheSecretsMasked)
     EXPECT_EQ(Server.Gateway().RequestCount(), requests + 1);
     EXPECT_TRUE(Server.Gateway().LastRequest().Mode.contains(QStringLiteral("transaction")))
         << Server.Gateway().LastRequest().Mode.toStdString();
-    EXPECT_EQ(Rows("SELECT uc_system_type || ':' || jqw FROM uc_config"), QStringList{QStringLiteral("Lync:0")});
+    EXPECT_EQ(Rows("SELECT uc_system_type || ':' || jqw FROM uc_config"),
+              QStringList{QStringLiteral("Lync:0")});
     EXPECT_EQ(Rows("SELECT uc_directory_name FROM uc_directory WHERE orgarea_name = 'nor' ORDER BY 1"),
               (QStringList{"north.new", "north.staff"}));
-    EXPECT_EQ(Rows("SELECT uc_directory_access_pwd FROM uc_directory WHERE uc_directory_name = 'north.staff'"),
-              QStringList{stored});
+    EXPECT_EQ(
+        Rows("SELECT uc_directory_access_pwd FROM uc_directory WHERE uc_directory_name = 'north.staff'"),
+        QStringList{stored});
     EXPECT_EQ(Rows("SELECT uc_directory_name FROM uc_directory_entrance WHERE entrance_desc = 'North web'"),
               QStringList{QStringLiteral("north.new")});
     EXPECT_EQ(KeysOf(*dirs), (QStringList{"north.new", "north.staff"}));
@@ -248,7 +252,8 @@ TEST_F(UcConfigServer, ARefusedCallLeavesEveryState)
     TDirectory *staff = sub->GetDirectories()->GetItem(QStringLiteral("north.staff"));
     staff->SetDirectoryId(QStringLiteral("d-changed"));
     // Taken by another administrator meanwhile: the add fails.
-    auto *twin = new TDirectory(QStringLiteral("south.staff"), QStringLiteral("Twin"), QString(), false, North, sub);
+    auto *twin =
+        new TDirectory(QStringLiteral("south.staff"), QStringLiteral("Twin"), QString(), false, North, sub);
     sub->GetDirectories()->Add(twin);
     Config->SetUseJQW(false);
     EXPECT_THROW(Config->SaveToDB(true), ERQDatabaseException);

@@ -32,9 +32,10 @@ protected:
     QStringList Rows(const QString &Sql) { return Server.Column(Sql); }
     QStringList Subset(const QString &Type)
     {
-        return Rows(QStringLiteral("SELECT udata_key FROM udata_subset WHERE contact_source_type = '%1' ORDER BY "
-                                   "udata_key")
-                        .arg(Type));
+        return Rows(
+            QStringLiteral("SELECT udata_key FROM udata_subset WHERE contact_source_type = '%1' ORDER BY "
+                           "udata_key")
+                .arg(Type));
     }
     QStringList KeysOf(const TRQObjectList &List)
     {
@@ -77,8 +78,9 @@ TEST_F(UdataServer, AKeyIsAddedChangedAndDeletedWithItsLogRows)
     order->SetDeleted();
     order->SaveToDB(true);
     EXPECT_TRUE(Rows("SELECT udata_key FROM udata WHERE udata_key = 'orderNo'").isEmpty());
-    EXPECT_EQ(LoggedOps(), (QStringList{QStringLiteral("new/udata/orderNo"), QStringLiteral("modify/udata/orderNo"),
-                                        QStringLiteral("delete/udata/orderNo")}));
+    EXPECT_EQ(LoggedOps(),
+              (QStringList{QStringLiteral("new/udata/orderNo"), QStringLiteral("modify/udata/orderNo"),
+                           QStringLiteral("delete/udata/orderNo")}));
 }
 
 TEST_F(UdataServer, ARefusedAddRaisesAndLogsNothing)
@@ -92,7 +94,8 @@ TEST_F(UdataServer, ARefusedAddRaisesAndLogsNothing)
         EXPECT_EQ(e.ErrorCode(), 2);
         EXPECT_EQ(e.SPName(), QStringLiteral("AUdataAddKey"));
         EXPECT_EQ(e.ProcedureName(), QStringLiteral("AddToDB"));
-        EXPECT_TRUE(e.ParamText().contains(QStringLiteral("udata_key=\"prio\""))) << e.ParamText().toStdString();
+        EXPECT_TRUE(e.ParamText().contains(QStringLiteral("udata_key=\"prio\"")))
+            << e.ParamText().toStdString();
     }
     EXPECT_TRUE(twin->IsNew());
     EXPECT_TRUE(Session.Logged.isEmpty());
@@ -162,7 +165,8 @@ TEST_F(UdataServer, CodeTwoSettlesThatMembershipAndTheLoopGoesOn)
     ivr->AddKey(Key(QStringLiteral("isVip")));
     ivr->AddKey(Key(QStringLiteral("phoneNumber2")));
     Keys->SaveSubsetToDB(QStringLiteral("ivr"));
-    EXPECT_EQ(Subset(QStringLiteral("ivr")), (QStringList{"customerName", "isVip", "language", "phoneNumber2", "prio"}));
+    EXPECT_EQ(Subset(QStringLiteral("ivr")),
+              (QStringList{"customerName", "isVip", "language", "phoneNumber2", "prio"}));
     EXPECT_TRUE(ivr->EntriesSaved());
     EXPECT_TRUE(Key(QStringLiteral("isVip"))->IsSaved());
 }

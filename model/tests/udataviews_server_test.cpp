@@ -25,26 +25,26 @@ protected:
         Server.Attach(Session);
         North = std::make_unique<TOrgArea>(QStringLiteral("nor"), QStringLiteral("North"), false);
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(Server.Host().MalformedCalls().isEmpty());
-    }
+    void TearDown() override { EXPECT_TRUE(Server.Host().MalformedCalls().isEmpty()); }
     QString Logged() const { return Log.Text(); }
     QStringList Rows(const QString &Sql) { return Server.Column(Sql); }
     QStringList Texts()
     {
-        return Rows("SELECT udata_key || '=' || gui_description FROM udata_gui_exception WHERE orgarea_name = 'nor' "
-                    "AND contact_source_type = 'ivr' ORDER BY udata_key");
+        return Rows(
+            "SELECT udata_key || '=' || gui_description FROM udata_gui_exception WHERE orgarea_name = 'nor' "
+            "AND contact_source_type = 'ivr' ORDER BY udata_key");
     }
     QStringList Fields()
     {
-        return Rows("SELECT udata_key || ':' || pos || ':' || data_entry_principle || ':' || lines FROM rqa_udata "
-                    "WHERE orgarea_name = 'nor' AND contact_source_type = 'ivr' ORDER BY pos");
+        return Rows(
+            "SELECT udata_key || ':' || pos || ':' || data_entry_principle || ':' || lines FROM rqa_udata "
+            "WHERE orgarea_name = 'nor' AND contact_source_type = 'ivr' ORDER BY pos");
     }
     QStringList Exceptions()
     {
-        return Rows("SELECT udata_key || '/' || errand_id || '=' || data_entry_principle FROM rqa_udata_exception "
-                    "WHERE orgarea_name = 'nor' AND contact_source_type = 'ivr' ORDER BY udata_key, errand_id");
+        return Rows(
+            "SELECT udata_key || '/' || errand_id || '=' || data_entry_principle FROM rqa_udata_exception "
+            "WHERE orgarea_name = 'nor' AND contact_source_type = 'ivr' ORDER BY udata_key, errand_id");
     }
     static QStringList KeysOf(const TRQObjectList &List)
     {
@@ -131,7 +131,8 @@ TEST_F(UdataViewsServer, ARefusedTextRollsTheSaveBack)
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), 3);
         EXPECT_EQ(e.SPName(), QStringLiteral("AUdataAddGuiException"));
-        EXPECT_TRUE(e.ParamText().contains(QStringLiteral("displayText=\"Urgency\""))) << e.ParamText().toStdString();
+        EXPECT_TRUE(e.ParamText().contains(QStringLiteral("displayText=\"Urgency\"")))
+            << e.ParamText().toStdString();
     }
     Server.Host().ClearFaults();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("customerName=Caller name")});
@@ -155,7 +156,9 @@ protected:
     {
         QStringList s;
         for (int i = 0; i < Ivr->Selected().Count(); ++i)
-            s << QStringLiteral("%1:%2").arg(Ivr->SelectedField(i)->DBName()).arg(Ivr->SelectedField(i)->Pos());
+            s << QStringLiteral("%1:%2")
+                     .arg(Ivr->SelectedField(i)->DBName())
+                     .arg(Ivr->SelectedField(i)->Pos());
         return s;
     }
     std::unique_ptr<TUdataFieldList> List;
@@ -183,13 +186,17 @@ TEST_F(UdataFieldsServer, FieldsAreReadInPositionOrderWithoutGaps)
     EXPECT_TRUE(Ivr->IsSaved());
     EXPECT_TRUE(prio->IsSaved());
     // The chat type holds customerName and language: both available, none selected.
-    EXPECT_EQ(KeysOf(List->FindType(QStringLiteral("chat"))->Available()), (QStringList{"customerName", "language"}));
+    EXPECT_EQ(KeysOf(List->FindType(QStringLiteral("chat"))->Available()),
+              (QStringList{"customerName", "language"}));
     // Read without a principle: editable, so optional.
-    EXPECT_EQ(List->FindType(QStringLiteral("chat"))->FindAvailable(QStringLiteral("customerName"))->DataEntryPrinciple(),
+    EXPECT_EQ(List->FindType(QStringLiteral("chat"))
+                  ->FindAvailable(QStringLiteral("customerName"))
+                  ->DataEntryPrinciple(),
               vmNormal);
 
     Ivr->ChangeInDB();
-    EXPECT_EQ(Fields(), (QStringList{"customerName:1:locked:2", "language:2:optional:1", "prio:3:mandatory:1"}));
+    EXPECT_EQ(Fields(),
+              (QStringList{"customerName:1:locked:2", "language:2:optional:1", "prio:3:mandatory:1"}));
 }
 
 TEST_F(UdataFieldsServer, AFieldPutAtAnOccupiedPlaceSendsTheFormerOneBack)
@@ -254,7 +261,8 @@ TEST_F(UdataFieldsServer, TaskTypeModesAndTheLastModeChosenWins)
     EXPECT_EQ(prio->Exceptions().Count(), 2);
     EXPECT_TRUE(prio->IsSaved());
     // The gaps of the stored positions went with the save.
-    EXPECT_EQ(Fields(), (QStringList{"customerName:1:locked:2", "language:2:optional:1", "prio:3:mandatory:1"}));
+    EXPECT_EQ(Fields(),
+              (QStringList{"customerName:1:locked:2", "language:2:optional:1", "prio:3:mandatory:1"}));
     EXPECT_EQ(Session.Transactions, (QStringList{"begin", "commit"}));
 }
 
@@ -270,7 +278,8 @@ TEST_F(UdataFieldsServer, ARefusedFieldRollsBack)
     Server.Host().InjectFault(QStringLiteral("AUdataChangeRQAUdata"), fault);
     EXPECT_THROW(Ivr->SaveToDB(true), ERQDatabaseException);
     Server.Host().ClearFaults();
-    EXPECT_EQ(Fields(), (QStringList{"customerName:2:locked:2", "language:4:optional:1", "prio:7:mandatory:1"}));
+    EXPECT_EQ(Fields(),
+              (QStringList{"customerName:2:locked:2", "language:4:optional:1", "prio:7:mandatory:1"}));
     EXPECT_TRUE(prio->IsSelfChanged());
     EXPECT_EQ(Session.Transactions, (QStringList{"begin", "rollback"}));
 }

@@ -34,8 +34,9 @@ private slots:
     {
         QVERIFY(FBed.Begin());
         // The administrator works in North and South as a whole.
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) "
-                                  "VALUES ('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) "
+            "VALUES ('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
         QVERIFY(FBed.Start());
     }
     void cleanup() { FBed.End(); }
@@ -65,8 +66,9 @@ private slots:
         QCOMPARE(ivr->Count(), 3);
         ivr->AddKey(order);
         keys->SaveSubsetToDB(QStringLiteral("ivr"));
-        QCOMPARE(FBed.Column("SELECT udata_key FROM udata_subset WHERE contact_source_type = 'ivr' ORDER BY 1"),
-                 (QStringList{"customerName", "language", "orderNo", "prio"}));
+        QCOMPARE(
+            FBed.Column("SELECT udata_key FROM udata_subset WHERE contact_source_type = 'ivr' ORDER BY 1"),
+            (QStringList{"customerName", "language", "orderNo", "prio"}));
 
         TCampaignUdataList campaign(north);
         QCOMPARE(campaign.Count(), 4);
@@ -77,9 +79,10 @@ private slots:
         order->SetDeleted();
         order->SaveToDB(true);
         QVERIFY(FBed.Column("SELECT udata_key FROM udata WHERE udata_key = 'orderNo'").isEmpty());
-        QCOMPARE(FBed.Column("SELECT operation || '/' || object_class_name FROM admin_log WHERE object_name = "
-                             "'orderNo' ORDER BY id"),
-                 (QStringList{"new/udata", "modify/udata", "delete/udata"}));
+        QCOMPARE(
+            FBed.Column("SELECT operation || '/' || object_class_name FROM admin_log WHERE object_name = "
+                        "'orderNo' ORDER BY id"),
+            (QStringList{"new/udata", "modify/udata", "delete/udata"}));
         QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
     }
 
@@ -100,9 +103,10 @@ private slots:
         QCOMPARE(ivr->Selected().Count(), 3);
         ivr->SelectedField(0)->SetLines(5);
         ivr->SaveToDB(true);
-        QCOMPARE(FBed.Column("SELECT udata_key || ':' || pos || ':' || lines FROM rqa_udata WHERE orgarea_name = "
-                             "'nor' AND contact_source_type = 'ivr' ORDER BY pos"),
-                 (QStringList{"customerName:1:5", "language:2:1", "prio:3:1"}));
+        QCOMPARE(
+            FBed.Column("SELECT udata_key || ':' || pos || ':' || lines FROM rqa_udata WHERE orgarea_name = "
+                        "'nor' AND contact_source_type = 'ivr' ORDER BY pos"),
+            (QStringList{"customerName:1:5", "language:2:1", "prio:3:1"}));
 
         TUcConfig config(false);
         config.LoadFromDB();

@@ -3,6 +3,7 @@
 #include "base/exceptions.h"
 #include "base/logger.h"
 #include "base/rqobject.h"
+#include "base/rqobjectlist.h"
 #include "connection/vqconnection.h"
 
 namespace {
@@ -67,6 +68,14 @@ int TModelSession::AccessLevel(const QString &) const
 TRole *TModelSession::FindRoleByGuiName(const QString &) const
 {
     return nullptr;
+}
+
+TRQObjectList &TModelSession::GetAccessibleAreas()
+{
+    // Nobody's areas: every caller gets an empty list.
+    thread_local TRQObjectList none;
+    none.Clear();
+    return none;
 }
 
 QString TModelSession::ActiveUser() const

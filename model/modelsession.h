@@ -15,6 +15,7 @@
 
 class IProviderDataSet;
 class TRQObject;
+class TRQObjectList;
 class TOrgArea;
 class TRole;
 struct TJSONHandle;
@@ -45,6 +46,8 @@ public:
     virtual TOrgArea *NoneArea() const;
     // One of the user's roles by display name; null.
     virtual TRole *FindRoleByGuiName(const QString &GuiName) const;
+    // The organisation areas the user may work in, refreshed; empty by default.
+    virtual TRQObjectList &GetAccessibleAreas();
     virtual QString ActiveUser() const;
     virtual QString WorkPlaceId() const;
 

@@ -1,10 +1,13 @@
 #include "model/udata.h"
 
+#include "base/batchcall.h"
 #include "base/datetime.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
 #include "base/textutils.h"
+#include "model/appsrvwrite.h"
+#include "model/callrows.h"
 #include "model/modelsession.h"
 #include "model/textchecks.h"
 #include "model/valueset.h"
@@ -494,7 +497,10 @@ TUdataList::TUdataList() : FValueSets(std::make_unique<TValueSetList>(this))
     SetShowMode(smGui);
 }
 
-TUdataList::~TUdataList() = default;
+TUdataList::~TUdataList()
+{
+    qDeleteAll(FSubsets);
+}
 
 TUdataList *TUdataList::CreateFromDB()
 {
@@ -545,4 +551,230 @@ bool IsInteger(const QString &Text)
     bool ok = false;
     Text.toInt(&ok, 10);
     return ok;
+}
+
+// --- Writes of a key ---
+
+void TUdata::Write(const QString &Method, const QString &Operation, const QVariantList &ArgPairs, bool Log)
+{
+    AppServerWrite(this, Method, Operation, ArgPairs);
+    if (Log)
+        ModelSession().LogObjectChange(this, QString());
+}
+
+void TUdata::AddToDB()
+{
+    Write(QStringLiteral("AUdataAddKey"), QStringLiteral("AddToDB"),
+          {QStringLiteral("udata_key"), DBName(), QStringLiteral("gui_description"), GuiName(),
+           QStringLiteral("stat_mode"), StatModeText()},
+          true);
+}
+
+void TUdata::ChangeInDB()
+{
+    Write(QStringLiteral("AUdataChangeKey"), QStringLiteral("ChangeInDB"),
+          {QStringLiteral("udata_key"), DBName(), QStringLiteral("gui_description"), GuiName(),
+           QStringLiteral("stat_mode"), StatModeText()},
+          true);
+}
+
+void TUdata::DelInDB()
+{
+    Write(QStringLiteral("AUdataDelKey"), QStringLiteral("DelInDB"), {QStringLiteral("udata_key"), DBName()},
+          true);
+}
+
+void TUdata::AddToSubSetInDB(const QString &ContactSourceType)
+{
+    Write(QStringLiteral("AUdataAddSubset"), QStringLiteral("AddToSubSetInDB"),
+          {QStringLiteral("contact_source_type"), ContactSourceType, QStringLiteral("udata_key"), DBName()},
+          false);
+}
+
+void TUdata::DelFromSubSetInDB(const QString &ContactSourceType)
+{
+    Write(QStringLiteral("AUdataDelSubset"), QStringLiteral("DelFromSubSetInDB"),
+          {QStringLiteral("contact_source_type"), ContactSourceType, QStringLiteral("udata_key"), DBName()},
+          false);
+}
+
+// --- TUdataSubset ---
+
+TUdataSubset::TUdataSubset(const QString &ContactSourceType) : FContactSourceType(ContactSourceType)
+{
+    SetShowMode(smGui);
+}
+
+void TUdataSubset::AddLoaded(TUdata *Key)
+{
+    if (!Contains(Key))
+        Add(Key);
+    FEntries.AddSaved(Key);
+}
+
+void TUdataSubset::AddKey(TUdata *Key)
+{
+    if (!Key)
+        return;
+    if (!Contains(Key))
+        Add(Key);
+    FEntries.Add(Key);
+}
+
+void TUdataSubset::RemoveKey(TUdata *Key)
+{
+    if (!Key)
+        return;
+    Remove(Key);
+    FEntries.Remove(Key);
+}
+
+void TUdataSubset::ClearKeys()
+{
+    Clear();
+    FEntries.Clear();
+}
+
+void TUdataSubset::ForgetKey(TUdata *Key)
+{
+    Remove(Key);
+    FEntries.Forget(Key);
+}
+
+// --- Subsets of the key list ---
+
+TUdataSubset *TUdataList::GetSubset(const QString &ContactSourceType)
+{
+    if (TUdataSubset *s = FSubsets.value(ContactSourceType))
+        return s;
+    return ReadSubsetFromDB(ContactSourceType);
+}
+
+TUdataSubset *TUdataList::ReadSubsetFromDB(const QString &ContactSourceType)
+{
+    TUdataSubset *subset = FSubsets.value(ContactSourceType);
+    if (!subset) {
+        subset = new TUdataSubset(ContactSourceType);
+        FSubsets.insert(ContactSourceType, subset);
+    }
+    subset->ClearKeys();
+    ReadProviderRows(
+        QStringLiteral("cdsUdataGetSubset"), TCdsCaller(UdataModule), QStringLiteral("ReadSubsetFromDB"),
+        QString(),
+        {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
+         ContactSourceType, QStringLiteral("type"), QString()},
+        [&](IProviderDataSet &ds) {
+            const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
+            TUdata *u = FindKey(key);
+            if (!u) {
+                u = new TUdata(QString(), key, FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
+                u->SetSaved();
+                Add(u);
+            }
+            subset->AddLoaded(u);
+        });
+    return subset;
+}
+
+void TUdataList::DropSubset(const QString &ContactSourceType)
+{
+    delete FSubsets.take(ContactSourceType);
+}
+
+void TUdataList::SaveSubsetToDB(const QString &ContactSourceType)
+{
+    TUdataSubset *subset = FSubsets.value(ContactSourceType);
+    if (!subset || subset->EntriesSaved())
+        return;
+    ModelSession().BeginTransaction();
+    try {
+        const QList<TRelationEntry> entries = subset->Entries().Entries();
+        for (const TRelationEntry &e : entries) {
+            auto *key = static_cast<TUdata *>(e.Object);
+            try {
+                if (e.IsNew())
+                    key->AddToSubSetInDB(ContactSourceType);
+                else if (e.IsDeleted())
+                    key->DelFromSubSetInDB(ContactSourceType);
+            } catch (const ERQDatabaseException &ex) {
+                // 2: the server has it so already (added before, or taken out); settled below.
+                if (ex.ErrorCode() != 2)
+                    throw;
+            }
+        }
+        ModelSession().CommitTransaction();
+    } catch (...) {
+        ModelSession().RollbackTransaction();
+        throw;
+    }
+    subset->Entries().SettleAll();
+}
+
+// --- TCampaignUdata ---
+
+TCampaignUdata::TCampaignUdata(const QString &Key, const QString &DisplayName)
+    : TUdata(QString(), Key, DisplayName, true)
+{
+}
+
+QString TCampaignUdata::GetDisplayText() const
+{
+    const QString text = UdataGuiText(this);
+    return FValidForCallRec ? text : QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+void TCampaignUdata::Assign(const TRQObject &Source)
+{
+    TUdata::Assign(Source);
+    const auto *c = dynamic_cast<const TCampaignUdata *>(&Source);
+    FValidForCallRec = c ? c->FValidForCallRec : true;
+}
+
+// --- TCampaignUdataList ---
+
+TCampaignUdataList::TCampaignUdataList(TRQObject *OrgArea, IBatchCallList *Batch) : FOrgArea(OrgArea)
+{
+    SetOwnsObjects(true);
+    LoadFromDB(Batch);
+}
+
+void TCampaignUdataList::LoadFromDB(IBatchCallList *Batch)
+{
+    std::unique_ptr<IBatchCallList> own;
+    if (!Batch) {
+        own = NewOwnBatch(ClassName(), QStringLiteral("LoadFromDB"));
+        Batch = own.get();
+    }
+    Batch->AddCall(
+        QStringLiteral("CampaignValidUdataGet2"),
+        {QStringLiteral("orgarea_name"), FOrgArea ? FOrgArea->DBName() : QString()}, QString(), 0,
+        [this](IBatchCall &Call) { ReadRows(Call); }, nullptr);
+    if (own)
+        own->Execute(bmBatch, true);
+}
+
+void TCampaignUdataList::ReadRows(IBatchCall &Call)
+{
+    FreeObjects();
+    const TRowSet rows = TRowSet::FromCall(Call);
+    if (rows.HasRows()) {
+        const int key = rows.Column(QStringLiteral("udata_key"));
+        const int desc = rows.Column(QStringLiteral("gui_description"));
+        const int type = rows.Column(QStringLiteral("type"));
+        const int permanent = rows.Column(QStringLiteral("is_permanent"));
+        const int valid = rows.Column(QStringLiteral("valid_for_call_rec"));
+        auto flag = [&rows](int Row, int Column) {
+            const QJsonValue v = rows.Cell(Row, Column);
+            return v.isBool() ? v.toBool() : v.toDouble() != 0;
+        };
+        for (int r = 0; r < rows.RowCount(); ++r) {
+            auto *u = new TCampaignUdata(rows.Str(r, key), rows.Str(r, desc));
+            u->SetEditable(rows.Str(r, type) == QLatin1String("write"));
+            u->SetPermanent(flag(r, permanent));
+            u->SetValidForCallRec(flag(r, valid));
+            Add(u);
+        }
+    }
+    LoadValueSets(FOrgArea);
+    SetAllSaved();
 }

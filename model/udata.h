@@ -5,12 +5,16 @@
 
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "model/relationlist.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class IBatchCall;
+class IBatchCallList;
 class IProviderDataSet;
 class TValueSetList;
 
@@ -87,6 +91,15 @@ public:
     QString GetLogClassName() const override { return QStringLiteral("udata"); }
     void Assign(const TRQObject &Source) override;
 
+    // AUdataAddKey, AUdataChangeKey, AUdataDelKey; each accepted write is logged.
+    void AddToDB() override;
+    void ChangeInDB() override;
+    void DelInDB() override;
+    // AUdataAddSubset, AUdataDelSubset (no log entry; the key's status is not touched).
+    void AddToSubSetInDB(const QString &ContactSourceType);
+    void DelFromSubSetInDB(const QString &ContactSourceType);
+    QString StatModeText() const { return FStoreStat ? QStringLiteral("store") : QStringLiteral("throw"); }
+
     // 1 to 30 characters of 0-9, A-Z, _, a-z, not beginning with a digit.
     static bool ValidDBName(const QString &Name);
     static bool ValidDBName(const QString &Name, QString &Err);
@@ -94,6 +107,7 @@ public:
 
 protected:
     void ApplyKeyRules();
+    void Write(const QString &Method, const QString &Operation, const QVariantList &ArgPairs, bool Log);
 
     bool FOptional = true;
     bool FStoreStat = false;
@@ -104,6 +118,38 @@ protected:
     int FMax = 256;
     bool FUsedByCallFlow = false;
     bool FPermanent = false;
+};
+
+// The keys of one contact source type, as the key list caches them: the keys the subset holds (sorted by
+// display name, not owned) and the state of each membership (new: to be added to the subset on the server,
+// deleted: to be taken out, saved: unchanged). A membership's edit belongs to it alone: the keys' own
+// statuses are never touched.
+class TUdataSubset : public TRQObjectList
+{
+public:
+    explicit TUdataSubset(const QString &ContactSourceType);
+    QString ClassName() const override { return QStringLiteral("TUdataSubset"); }
+    QString ContactSourceType() const { return FContactSourceType; }
+    TUdata *GetItem(int Index) const { return static_cast<TUdata *>(GetRQObject(Index)); }
+    // The memberships, the deleted ones included.
+    const TRelationList &Entries() const { return FEntries; }
+    TRelationList &Entries() { return FEntries; }
+    // A stored membership (reading).
+    void AddLoaded(TUdata *Key);
+    // The key joins the subset (a membership marked deleted comes back as saved).
+    void AddKey(TUdata *Key);
+    // The key leaves it (a new membership is dropped, a stored one marked deleted).
+    void RemoveKey(TUdata *Key);
+    // Every membership is saved.
+    bool EntriesSaved() const { return FEntries.IsSaved(); }
+    // Forgets the memberships and the keys (not freed).
+    void ClearKeys();
+    // The key is going away: its membership is forgotten.
+    void ForgetKey(TUdata *Key);
+
+private:
+    QString FContactSourceType;
+    TRelationList FEntries;
 };
 
 // All keys of the system, keyed by display name; the keys are freed with the list (FreeAll) by its holder.
@@ -124,8 +170,56 @@ public:
     // whether the list holds its key name.
     void MarkCallFlowUse(const QStringList &CallFlowUdataKeys);
 
+    // The cached subset of a contact source type, read first when absent.
+    TUdataSubset *GetSubset(const QString &ContactSourceType);
+    // Empties (or makes) the cached subset and reads it (AUdataGetSubsetProvider); keys this list lacks are
+    // made (saved) and added to it.
+    TUdataSubset *ReadSubsetFromDB(const QString &ContactSourceType);
+    // Frees and forgets the cached subset.
+    void DropSubset(const QString &ContactSourceType);
+    // The subset's new memberships added, its deleted ones taken out, in one application-server
+    // transaction; 2 for one membership settles it and the loop goes on, any other failure rolls back and
+    // raises with every state kept. After the commit the memberships are saved.
+    void SaveSubsetToDB(const QString &ContactSourceType);
+
 protected:
     std::unique_ptr<TValueSetList> FValueSets;
+    QHash<QString, TUdataSubset *> FSubsets;
+};
+
+// A key of the campaigns of one area, with whether call records may carry it.
+class TCampaignUdata : public TUdata
+{
+public:
+    TCampaignUdata(const QString &Key = QString(), const QString &DisplayName = QString());
+    QString ClassName() const override { return QStringLiteral("TCampaignUdata"); }
+    bool ValidForCallRec() const { return FValidForCallRec; }
+    void SetValidForCallRec(bool Flag) { FValidForCallRec = Flag; }
+    bool IsPermanentAndValid() const { return Permanent() && FValidForCallRec; }
+    // UdataGuiText, in parentheses when call records may not carry the key.
+    QString GetDisplayText() const override;
+    void Assign(const TRQObject &Source) override;
+
+private:
+    bool FValidForCallRec = true;
+};
+
+// The keys valid for the campaigns of one area (owned: the reader frees the old ones).
+class TCampaignUdataList : public TUdataList
+{
+public:
+    // Reads at once (an own batch) or adds its call to Batch, which the caller executes.
+    explicit TCampaignUdataList(TRQObject *OrgArea, IBatchCallList *Batch = nullptr);
+    QString ClassName() const override { return QStringLiteral("TCampaignUdataList"); }
+    TCampaignUdata *GetItem(int Index) const { return static_cast<TCampaignUdata *>(GetRQObject(Index)); }
+    TRQObject *OrgArea() const { return FOrgArea; }
+    // CampaignValidUdataGet2 with ReadRows as its handler; without a batch one of its own in "v1/batch".
+    void LoadFromDB(IBatchCallList *Batch);
+    // The old keys freed; one key per row, then the area's value sets; every key saved.
+    void ReadRows(IBatchCall &Call);
+
+private:
+    TRQObject *FOrgArea;
 };
 
 // The text converts to a 32-bit integer.

@@ -59,7 +59,7 @@ public:
 
     // --- Areas ---
     TOrgAreaList &Areas() { return FAreas; }
-    TRQObjectList &GetAccessibleAreas();
+    TRQObjectList &GetAccessibleAreas() override;
     void RefreshAccessibleAreas();
     void AddArea(TOrgArea *area);
     // Removes the area from both lists without freeing it (the caller owns it then); the current area

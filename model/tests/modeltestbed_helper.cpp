@@ -1,5 +1,8 @@
 #include "modeltestbed_helper.h"
 
+#include "base/logger.h"
+#include "base/masterlogger.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -156,4 +159,27 @@ IProviderDataSet &TFakeSession::DataSet(const QString &Name)
     if (!AppSrv)
         return TModelSession::DataSet(Name);
     return AppSrv->AdminDM().Cds(Name);
+}
+
+// --- TModelLogCapture ---
+
+TModelLogCapture::TModelLogCapture() : FMaster(std::make_unique<TRQMasterLogger>("ModelTests"))
+{
+    FMaster->SetStartupFolder(FDir.path());
+    FMaster->SetWaitFunction([](int) {});
+    FMaster->SetLoglevel(LOG_LVL_DEBUG);
+    FPrevious = InstallMasterLogger(FMaster.get());
+    FLog = FMaster->CreateLog("ModelTests");
+}
+
+TModelLogCapture::~TModelLogCapture()
+{
+    FMaster->RemoveThreadFromLog();
+    InstallMasterLogger(FPrevious);
+    FMaster.reset();
+}
+
+QString TModelLogCapture::Text() const
+{
+    return FLog ? FLog->LogBuffer() : QString();
 }

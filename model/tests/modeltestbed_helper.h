@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,7 @@ public:
     bool HasElevatedAccess() const override { return Elevated; }
     TOrgArea *AllArea() const override { return All.get(); }
     TOrgArea *FindArea(const QString &Name) const override { return Areas.FindArea(Name); }
+    TRQObjectList &GetAccessibleAreas() override { return Areas; }
     QString ActiveUser() const override { return QStringLiteral("admin"); }
     QString WorkPlaceId() const override { return QStringLiteral("wp1"); }
     // A reversible stand-in for the RSA form: "rsa:" and the text reversed.
@@ -115,6 +117,27 @@ private:
     std::unique_ptr<TAppSrvConn> FAppSrv;
     bool FReady = false;
     QString FError;
+};
+
+class TRQMasterLogger;
+class TRQLogger;
+
+// The log entries of the calling thread, kept in memory through a master logger of its own while the
+// object lives (debug entries included).
+class TModelLogCapture
+{
+public:
+    TModelLogCapture();
+    ~TModelLogCapture();
+    TModelLogCapture(const TModelLogCapture &) = delete;
+    TModelLogCapture &operator=(const TModelLogCapture &) = delete;
+    QString Text() const;
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TRQMasterLogger> FMaster;
+    TRQMasterLogger *FPrevious = nullptr;
+    TRQLogger *FLog = nullptr;
 };
 
 // A catalogue of testserver/catalogue by file name (model.json by default).

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
 #include "schedules/gui/openhourform.h"
 #include "shell/kit/about.h"
@@ -83,4 +84,6 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterRoutingEditors(registry);
     RegisterScheduleEditors(registry);
     RegisterFlowEditors(registry);
+    // Contact-data keys ask the IVR flows whether a flow uses them.
+    InstallUdataCallFlowUse();
 }

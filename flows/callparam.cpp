@@ -447,7 +447,8 @@ void TCallParamStore::ReadParameters(IBatchCall &Call)
         const int id = int(rows.Int(r, c[cId]));
         if (FById.contains(id))
             continue; // the first row of an id wins
-        auto *p = new TCallParameter(id, CpText(rows, r, c[cName]));
+        auto owned = std::make_unique<TCallParameter>(id, CpText(rows, r, c[cName]));
+        TCallParameter *p = owned.get();
         p->SetId(id);
         p->FStore = this;
         p->FDescription = CpText(rows, r, c[cDescription]);
@@ -488,7 +489,7 @@ void TCallParamStore::ReadParameters(IBatchCall &Call)
         p->FOfferedTo = types;
         offered |= types;
         p->SetSaved();
-        FAll->Add(p);
+        FAll->Add(owned.release());
         FById.insert(id, p);
         if (p->Writeable())
             FWriteable->Add(p);
@@ -529,9 +530,15 @@ TCallParameter *TCallParamStore::FindById(int Id)
 TUdataList *TCallParamStore::GetUdataList()
 {
     if (!FUdata) {
-        FUdata = TUdataList::CreateFromDB();
+        // A failed read leaves the parameters without keys (logged); the flows stay usable.
+        try {
+            FUdata = TUdataList::CreateFromDB();
+        } catch (const std::exception &e) {
+            LogError(QStringLiteral("TCallParamStore"), QStringLiteral("GetUdataList"), QString::fromUtf8(e.what()));
+            FUdata = new TUdataList();
+        }
         FOwnsUdata = true;
-        FUdata->LoadValueSets(ModelSession().CurrentOrgArea());
+        LoadKeyValueSets();
     }
     return FUdata;
 }
@@ -685,7 +692,16 @@ void TCallParamStore::ResetKeyValueSets()
         }
     }
     if (FUdata)
+        LoadKeyValueSets();
+}
+
+void TCallParamStore::LoadKeyValueSets()
+{
+    try {
         FUdata->LoadValueSets(ModelSession().CurrentOrgArea());
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("TCallParamStore"), QStringLiteral("LoadKeyValueSets"), QString::fromUtf8(e.what()));
+    }
 }
 
 void TCallParamStore::Remove(TCallParameter *Param)

@@ -163,6 +163,7 @@ private:
     void FreeLists();
     TRQObjectList *OwnValueList(TCallParameter *Param);
     void EndValueSetLoad();
+    void LoadKeyValueSets();
 
     TCallParamList *FAll = nullptr;
     TCallParamList *FWriteable = nullptr;

@@ -30,6 +30,7 @@ int RunFlowFunc(TFlowFunc &Func, TRQGridFrame &Grid, bool &Truncated, bool &Empt
     Empty = rows.RowCount() == 0;
     const int columns = int(reply.Columns.size());
     Grid.BeginUpdate();
+    Grid.Clear();
     Grid.SetColCount(std::max(1, columns));
     Grid.SetRowCount(Grid.FixedRows() + rows.RowCount());
     for (int c = 0; c < Grid.ColCount(); ++c)

@@ -53,19 +53,23 @@ int main(int argc, char *argv[])
     auto conn = bed.Connect();
     SetVQConnection(conn.get());
     TSpHost &host = bed.Host();
-    host.Exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 2089) "
-        "INSERT INTO call_parameter (call_parameter_id, call_parameter_name, description, data_type, value_set, "
-        "readable, writeable) SELECT i, 'Parameter ' || i, 'Bench parameter', CASE i % 4 WHEN 0 THEN 'DT' WHEN 1 "
-        "THEN 'I' WHEN 2 THEN 'P' ELSE 'S' END, CASE WHEN i = 100 THEN 3 ELSE 0 END, i % 2, (i / 2) % 2 FROM n"));
+    host.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 2089) "
+                       "INSERT INTO call_parameter (call_parameter_id, call_parameter_name, description, "
+                       "data_type, value_set, "
+                       "readable, writeable) SELECT i, 'Parameter ' || i, 'Bench parameter', CASE i % 4 WHEN "
+                       "0 THEN 'DT' WHEN 1 "
+                       "THEN 'I' WHEN 2 THEN 'P' ELSE 'S' END, CASE WHEN i = 100 THEN 3 ELSE 0 END, i % 2, "
+                       "(i / 2) % 2 FROM n"));
     host.Exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
         "INSERT INTO call_parameter_value (object_type_id, object_id, object_value, description) "
         "SELECT 126, 100, 'v' || i, 'Value ' || (i % 19000) FROM n"));
-    const int expected = host.Query(QStringLiteral("SELECT COUNT(DISTINCT call_parameter_id) FROM call_parameter"))
-                             .first()
-                             .first()
-                             .toInt();
+    const int expected =
+        host.Query(QStringLiteral("SELECT COUNT(DISTINCT call_parameter_id) FROM call_parameter"))
+            .first()
+            .first()
+            .toInt();
 
     int read = 0;
     int values = 0;
@@ -76,9 +80,9 @@ int main(int argc, char *argv[])
     const double paramsAnchor = BestOf(rounds, [&] {
         TBatchCallList batch;
         qint64 sink = 0;
-        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); }, nullptr, {},
-                      {DBParam::FaultMessage});
+        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
+                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); },
+                      nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });
     const double sets = BestOf(rounds, [&] {
@@ -90,16 +94,16 @@ int main(int argc, char *argv[])
     const double setsAnchor = BestOf(rounds, [&] {
         TBatchCallList batch;
         qint64 sink = 0;
-        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); }, nullptr, {},
-                      {DBParam::FaultMessage});
+        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
+                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); },
+                      nullptr, {}, {DBParam::FaultMessage});
         batch.AddCall(QStringLiteral("RQGetPredefinedValues_2"),
                       {QStringLiteral("ObjectTypeId"), 126, QStringLiteral("ObjectId"), 0}, QString(), 0,
                       [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 3); }, nullptr, {},
                       {DBParam::FaultMessage});
-        batch.AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 3); }, nullptr, {},
-                      {DBParam::FaultMessage});
+        batch.AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0},
+                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 3); },
+                      nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });
     SetVQConnection(nullptr);
@@ -109,8 +113,8 @@ int main(int argc, char *argv[])
     }
     out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
     auto line = [&](const char *what, double model, double anchor) {
-        out << what << ": " << QString::number(model, 'f', 1) << " / " << QString::number(anchor, 'f', 1) << " = "
-            << QString::number(model / anchor, 'f', 2) << "\n";
+        out << what << ": " << QString::number(model, 'f', 1) << " / " << QString::number(anchor, 'f', 1)
+            << " = " << QString::number(model / anchor, 'f', 2) << "\n";
     };
     line("2,000 parameters          ", params, paramsAnchor);
     line("with 20,000 values        ", sets, setsAnchor);

@@ -29,7 +29,8 @@ void TParamAssignment::SetCallParameter(TCallParameter *Param)
         return;
     if (!IsNew())
         throw ERQException(ClassName(), QStringLiteral("SetCallParameter"),
-                           QStringLiteral("The call parameter of a stored assignment cannot be changed."), this);
+                           QStringLiteral("The call parameter of a stored assignment cannot be changed."),
+                           this);
     FParam = Param;
     const TStatus before = Status();
     SetDBName(TRQObject::SafeDBName(Param));
@@ -75,9 +76,10 @@ QVariantList TParamAssignment::ObjectKey(const QString &Operation) const
 {
     const TFlowObject *o = FlowObject();
     if (!o)
-        throw ERQException(ClassName(), Operation,
-                           QStringLiteral("%1: the assignment does not belong to a flow object.").arg(DBName()),
-                           const_cast<TParamAssignment *>(this));
+        throw ERQException(
+            ClassName(), Operation,
+            QStringLiteral("%1: the assignment does not belong to a flow object.").arg(DBName()),
+            const_cast<TParamAssignment *>(this));
     return {QStringLiteral("DialogFlowId"), o->FlowId(), QStringLiteral("DialogObjectId"), o->Id()};
 }
 
@@ -89,14 +91,16 @@ QVariantList TParamAssignment::ValueParams() const
 
 void TParamAssignment::BatchAdd(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RQInsParameterAssignments_2"), ObjectKey(QStringLiteral("BatchAdd")) + ValueParams(),
-                   QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+    Batch->AddCall(QStringLiteral("RQInsParameterAssignments_2"),
+                   ObjectKey(QStringLiteral("BatchAdd")) + ValueParams(), QString(), 0, nullptr, this, {},
+                   {DBParam::FaultMessage});
 }
 
 void TParamAssignment::BatchMod(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RQUpdParameterAssignments_2"), ObjectKey(QStringLiteral("BatchMod")) + ValueParams(),
-                   QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+    Batch->AddCall(QStringLiteral("RQUpdParameterAssignments_2"),
+                   ObjectKey(QStringLiteral("BatchMod")) + ValueParams(), QString(), 0, nullptr, this, {},
+                   {DBParam::FaultMessage});
 }
 
 void TParamAssignment::BatchDel(IBatchCallList *Batch)
@@ -132,14 +136,16 @@ QVariantList TOutletAssignment::OutletKey(const QString &Operation) const
 
 void TOutletAssignment::BatchAdd(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RQInsOutletAssignments_2"), OutletKey(QStringLiteral("BatchAdd")) + ValueParams(),
-                   QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+    Batch->AddCall(QStringLiteral("RQInsOutletAssignments_2"),
+                   OutletKey(QStringLiteral("BatchAdd")) + ValueParams(), QString(), 0, nullptr, this, {},
+                   {DBParam::FaultMessage});
 }
 
 void TOutletAssignment::BatchMod(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RQUpdOutletAssignments_2"), OutletKey(QStringLiteral("BatchMod")) + ValueParams(),
-                   QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
+    Batch->AddCall(QStringLiteral("RQUpdOutletAssignments_2"),
+                   OutletKey(QStringLiteral("BatchMod")) + ValueParams(), QString(), 0, nullptr, this, {},
+                   {DBParam::FaultMessage});
 }
 
 void TOutletAssignment::BatchDel(IBatchCallList *Batch)
@@ -233,8 +239,9 @@ void TAssignmentObjectBase::LoadAssignments(IBatchCallList *Batch)
 {
     TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadAssignments"));
     batch->AddCall(QStringLiteral("RQGetParameterAssignments_3"),
-                   {QStringLiteral("DialogFlowId"), FlowId(), QStringLiteral("DialogObjectId"), Id()}, QString(), 0,
-                   [this](IBatchCall &Call) { AssignmentsLoadOK(Call); }, this, {}, {DBParam::FaultMessage});
+                   {QStringLiteral("DialogFlowId"), FlowId(), QStringLiteral("DialogObjectId"), Id()},
+                   QString(), 0, [this](IBatchCall &Call) { AssignmentsLoadOK(Call); }, this, {},
+                   {DBParam::FaultMessage});
     if (batch.Owned()) {
         batch->Execute(bmBatch, true);
         RaiseLoadError();
@@ -258,10 +265,11 @@ void TAssignmentObjectBase::AssignmentsLoadOK(IBatchCall &Call)
             TCallParameter *param = store.FindById(int(rows.Int(r, id)));
             if (!param) {
                 // Raised after the batch: the batch's other readers still run.
-                FLoadError = QStringLiteral("In %1.%2: Missing call parameter (ID %3, name \"%4\"). Assignment "
-                                            "to value \"%5\"")
-                                 .arg(ClassName(), QStringLiteral("AssignmentsLoadOK"), rows.Str(r, id),
-                                      rows.Str(r, name), rows.Str(r, value));
+                FLoadError =
+                    QStringLiteral("In %1.%2: Missing call parameter (ID %3, name \"%4\"). Assignment "
+                                   "to value \"%5\"")
+                        .arg(ClassName(), QStringLiteral("AssignmentsLoadOK"), rows.Str(r, id),
+                             rows.Str(r, name), rows.Str(r, value));
                 break;
             }
             auto *a = new TParamAssignment(param, CallParamDisplayValue(param, rows.Str(r, value)), this);

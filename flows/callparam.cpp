@@ -80,28 +80,12 @@ QDateTime CpParseLocal(const QString &Text)
 }
 
 const QStringList CpStoredFormats = {QStringLiteral("yyyy.MM.dd HH:mm:ss"), QStringLiteral("yyyy.M.d H:m:s"),
-                                     QStringLiteral("yyyy.MM.dd HH:mm"), QStringLiteral("yyyy.M.d H:m"),
-                                     QStringLiteral("yyyy.MM.dd"), QStringLiteral("yyyy.M.d")};
+                                     QStringLiteral("yyyy.MM.dd HH:mm"),    QStringLiteral("yyyy.M.d H:m"),
+                                     QStringLiteral("yyyy.MM.dd"),          QStringLiteral("yyyy.M.d")};
 
 QString CpText(const TRowSet &Rows, int Row, int Col)
 {
     return Rows.Str(Row, Col);
-}
-
-bool CpFlag(const TRowSet &Rows, int Row, int Col)
-{
-    const QJsonValue v = Rows.Cell(Row, Col);
-    if (v.isBool())
-        return v.toBool();
-    return Rows.Int(Row, Col) != 0;
-}
-
-bool CpMapColumns(const TRowSet &Rows, const QStringList &Names, QList<int> &Cols)
-{
-    Cols.clear();
-    for (const QString &n : Names)
-        Cols << Rows.Column(n);
-    return Rows.HasRows() && !Cols.contains(-1);
 }
 
 } // namespace
@@ -157,7 +141,8 @@ void TCallParameter::SetDataType(int Value)
         return;
     if (!IsNew())
         throw ERQException(ClassName(), QStringLiteral("SetDataType"),
-                           QStringLiteral("The data type of a stored call parameter cannot be changed."), this);
+                           QStringLiteral("The data type of a stored call parameter cannot be changed."),
+                           this);
     FDataType = Value;
     SetChanged();
 }
@@ -225,8 +210,8 @@ QString TCallParameter::GetDisplayText() const
 
 QVariantList TCallParameter::NameParams() const
 {
-    return {QStringLiteral("CallParameterName"), GuiName(), QStringLiteral("ContactKeyShortName"), FKeyName,
-            QStringLiteral("Description"), FDescription};
+    return {QStringLiteral("CallParameterName"), GuiName(),   QStringLiteral("ContactKeyShortName"), FKeyName,
+            QStringLiteral("Description"),       FDescription};
 }
 
 void TCallParameter::BatchAdd(IBatchCallList *Batch)
@@ -253,14 +238,14 @@ void TCallParameter::BatchAddDone(IBatchCall &Call)
 void TCallParameter::BatchMod(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("RQUpdCallParameters_2"),
-                   QVariantList{QStringLiteral("CallParameterId"), Id()} + NameParams(), QString(), 0, nullptr,
-                   this, {}, {DBParam::FaultMessage});
+                   QVariantList{QStringLiteral("CallParameterId"), Id()} + NameParams(), QString(), 0,
+                   nullptr, this, {}, {DBParam::FaultMessage});
 }
 
 void TCallParameter::BatchDel(IBatchCallList *Batch)
 {
-    Batch->AddCall(QStringLiteral("RQDelCallParameters_2"), {QStringLiteral("CallParameterId"), Id()}, QString(),
-                   0, nullptr, this, {132751}, {DBParam::FaultMessage});
+    Batch->AddCall(QStringLiteral("RQDelCallParameters_2"), {QStringLiteral("CallParameterId"), Id()},
+                   QString(), 0, nullptr, this, {132751}, {DBParam::FaultMessage});
 }
 
 bool TCallParameter::CheckValue(const TRQObject *Obj, const QString &Text, TSyntaxErrorInfo &Err,
@@ -327,7 +312,8 @@ bool TCallParameter::CheckValue(const TRQObject *Obj, const QString &Text, TSynt
     return true;
 }
 
-bool TCallParameter::ValidateValue(const TRQObject *Obj, const QString &Text, QString &Err, TCallParameter *Param)
+bool TCallParameter::ValidateValue(const TRQObject *Obj, const QString &Text, QString &Err,
+                                   TCallParameter *Param)
 {
     TSyntaxErrorInfo info;
     const bool ok = CheckValue(Obj, Text, info, Param);
@@ -346,9 +332,10 @@ TCallParamList::TCallParamList()
 void TCallParamList::GetByEventId(int EventId, TCallParamStore &Store)
 {
     TJSONHandle reply;
-    const int code = ModelSession().CallSPOut(QStringLiteral("RQGetCPDistOrder_3"),
-                                              {QStringLiteral("EventId"), EventId, QStringLiteral("OnlyProtected"), 0},
-                                              {DBParam::FaultMessage}, reply);
+    const int code =
+        ModelSession().CallSPOut(QStringLiteral("RQGetCPDistOrder_3"),
+                                 {QStringLiteral("EventId"), EventId, QStringLiteral("OnlyProtected"), 0},
+                                 {DBParam::FaultMessage}, reply);
     if (code != 0)
         return;
     const TRQObject *owner = Owner();
@@ -419,8 +406,9 @@ void TCallParamStore::LoadFromDB(IBatchCallList *Batch)
 {
     NewLists();
     TCallerOrOwnBatch batch(Batch, QStringLiteral("TCallParamStore"), QStringLiteral("LoadFromDB"));
-    batch->AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0}, QString(), 0,
-                   [this](IBatchCall &Call) { ReadParameters(Call); }, nullptr, {}, {DBParam::FaultMessage});
+    batch->AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0}, QString(),
+                   0, [this](IBatchCall &Call) { ReadParameters(Call); }, nullptr, {},
+                   {DBParam::FaultMessage});
     if (batch.Owned())
         batch->Execute(bmBatch, true);
 }
@@ -432,15 +420,28 @@ void TCallParamStore::ReadParameters(IBatchCall &Call)
     if (!Call.Succeeded())
         return;
     const TRowSet rows = TRowSet::FromCall(Call);
-    enum { cId, cName, cDescription, cKey, cType, cSource, cHidden, cProtected, cReadable, cWriteable, cOnly, cTemp };
+    enum {
+        cId,
+        cName,
+        cDescription,
+        cKey,
+        cType,
+        cSource,
+        cHidden,
+        cProtected,
+        cReadable,
+        cWriteable,
+        cOnly,
+        cTemp
+    };
     QList<int> c;
-    if (!CpMapColumns(rows,
-                      {QStringLiteral("call_parameter_id"), QStringLiteral("call_parameter_name"),
-                       QStringLiteral("description"), QStringLiteral("contact_key_short_name"),
-                       QStringLiteral("data_type"), QStringLiteral("value_set"), QStringLiteral("hidden"),
-                       QStringLiteral("protected"), QStringLiteral("readable"), QStringLiteral("writeable"),
-                       QStringLiteral("call_flow_only"), QStringLiteral("call_flow_temporary")},
-                      c))
+    if (!rows.MapColumns({QStringLiteral("call_parameter_id"), QStringLiteral("call_parameter_name"),
+                          QStringLiteral("description"), QStringLiteral("contact_key_short_name"),
+                          QStringLiteral("data_type"), QStringLiteral("value_set"), QStringLiteral("hidden"),
+                          QStringLiteral("protected"), QStringLiteral("readable"),
+                          QStringLiteral("writeable"), QStringLiteral("call_flow_only"),
+                          QStringLiteral("call_flow_temporary")},
+                         c))
         return;
     quint32 offered = 0;
     for (int r = 0; r < rows.RowCount(); ++r) {
@@ -455,12 +456,12 @@ void TCallParamStore::ReadParameters(IBatchCall &Call)
         p->FKeyName = CpText(rows, r, c[cKey]);
         p->FDataType = CallParamDataTypeOf(CpText(rows, r, c[cType]));
         p->FSource = int(rows.Int(r, c[cSource]));
-        p->FHidden = CpFlag(rows, r, c[cHidden]);
-        p->FProtected = CpFlag(rows, r, c[cProtected]);
-        p->FReadable = CpFlag(rows, r, c[cReadable]);
-        p->FReadOnly = !CpFlag(rows, r, c[cWriteable]);
-        p->FCallFlowOnly = CpFlag(rows, r, c[cOnly]);
-        p->FCallFlowTemporary = CpFlag(rows, r, c[cTemp]);
+        p->FHidden = JSONValueToBool(rows.Cell(r, c[cHidden]));
+        p->FProtected = JSONValueToBool(rows.Cell(r, c[cProtected]));
+        p->FReadable = JSONValueToBool(rows.Cell(r, c[cReadable]));
+        p->FReadOnly = !JSONValueToBool(rows.Cell(r, c[cWriteable]));
+        p->FCallFlowOnly = JSONValueToBool(rows.Cell(r, c[cOnly]));
+        p->FCallFlowTemporary = JSONValueToBool(rows.Cell(r, c[cTemp]));
         if (!p->FKeyName.isEmpty()) {
             TUdata *key = p->GetContactKey();
             if (p->FSource == stNone && key && key->ValueList() && key->ValueList()->Count() > 0)
@@ -534,7 +535,8 @@ TUdataList *TCallParamStore::GetUdataList()
         try {
             FUdata = TUdataList::CreateFromDB();
         } catch (const std::exception &e) {
-            LogError(QStringLiteral("TCallParamStore"), QStringLiteral("GetUdataList"), QString::fromUtf8(e.what()));
+            LogError(QStringLiteral("TCallParamStore"), QStringLiteral("GetUdataList"),
+                     QString::fromUtf8(e.what()));
             FUdata = new TUdataList();
         }
         FOwnsUdata = true;
@@ -559,9 +561,11 @@ void TCallParamStore::LoadValueSets(IBatchCallList *Batch)
     TCallerOrOwnBatch batch(Batch, QStringLiteral("TCallParamStore"), QStringLiteral("LoadValueSets"));
     batch->AddCall(QStringLiteral("RQGetPredefinedValues_2"),
                    {QStringLiteral("ObjectTypeId"), 126, QStringLiteral("ObjectId"), 0}, QString(), 0,
-                   [this](IBatchCall &Call) { ReadPredefinedValues(Call); }, nullptr, {}, {DBParam::FaultMessage});
-    batch->AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0}, QString(), 0,
-                   [this](IBatchCall &Call) { ReadObjectValues(Call); }, nullptr, {}, {DBParam::FaultMessage});
+                   [this](IBatchCall &Call) { ReadPredefinedValues(Call); }, nullptr, {},
+                   {DBParam::FaultMessage});
+    batch->AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0}, QString(),
+                   0, [this](IBatchCall &Call) { ReadObjectValues(Call); }, nullptr, {},
+                   {DBParam::FaultMessage});
     FValueSetsLoaded = true;
     if (batch.Owned())
         batch->Execute(bmBatch, true);
@@ -593,8 +597,8 @@ void TCallParamStore::ReadPredefinedValues(IBatchCall &Call)
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> c;
     if (!Call.Succeeded() ||
-        !CpMapColumns(rows, {QStringLiteral("object_id"), QStringLiteral("object_value"), QStringLiteral("description")},
-                      c))
+        !rows.MapColumns(
+            {QStringLiteral("object_id"), QStringLiteral("object_value"), QStringLiteral("description")}, c))
         return;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int id = int(rows.Int(r, c[0]));
@@ -602,11 +606,13 @@ void TCallParamStore::ReadPredefinedValues(IBatchCall &Call)
         if (!p) {
             FErrors->append(QStringLiteral("Unknown call parameter id %1!").arg(id));
         } else if (p->FSource == stRQObj) {
-            FErrors->append(
-                QStringLiteral("Parameter %1 (id %2) should fetch it's values from RQDB!").arg(p->GuiName()).arg(id));
+            FErrors->append(QStringLiteral("Parameter %1 (id %2) should fetch it's values from RQDB!")
+                                .arg(p->GuiName())
+                                .arg(id));
         } else if (p->FSource == stNone) {
-            FErrors->append(
-                QStringLiteral("Parameter %1 (id %2) is not supposed to have a value set!").arg(p->GuiName()).arg(id));
+            FErrors->append(QStringLiteral("Parameter %1 (id %2) is not supposed to have a value set!")
+                                .arg(p->GuiName())
+                                .arg(id));
         } else if (OwnValueList(p)) {
             AddValue(p, CpText(rows, r, c[1]), CpText(rows, r, c[2]));
         }
@@ -619,10 +625,9 @@ void TCallParamStore::ReadObjectValues(IBatchCall &Call)
         FErrors = std::make_unique<QStringList>();
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> c;
-    if (Call.Succeeded() &&
-        CpMapColumns(rows,
-                     {QStringLiteral("call_parameter_id"), QStringLiteral("object_id"), QStringLiteral("object_value")},
-                     c)) {
+    if (Call.Succeeded() && rows.MapColumns({QStringLiteral("call_parameter_id"), QStringLiteral("object_id"),
+                                             QStringLiteral("object_value")},
+                                            c)) {
         for (int r = 0; r < rows.RowCount(); ++r) {
             const int id = int(rows.Int(r, c[0]));
             TCallParameter *p = FById.value(id);
@@ -700,7 +705,8 @@ void TCallParamStore::LoadKeyValueSets()
     try {
         FUdata->LoadValueSets(ModelSession().CurrentOrgArea());
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("TCallParamStore"), QStringLiteral("LoadKeyValueSets"), QString::fromUtf8(e.what()));
+        LogError(QStringLiteral("TCallParamStore"), QStringLiteral("LoadKeyValueSets"),
+                 QString::fromUtf8(e.what()));
     }
 }
 

@@ -113,7 +113,10 @@ class TCallParamList : public TXKQObjectList
 public:
     TCallParamList();
     TCallParameter *GetItem(int Index) const { return static_cast<TCallParameter *>(GetRQObject(Index)); }
-    TCallParameter *GetById(int Id) const { return static_cast<TCallParameter *>(TXKQObjectList::GetById(Id)); }
+    TCallParameter *GetById(int Id) const
+    {
+        return static_cast<TCallParameter *>(TXKQObjectList::GetById(Id));
+    }
     // The event's parameters in distribution order (one direct call); a failed call keeps the list.
     void GetByEventId(int EventId, TCallParamStore &Store);
     // The event's order from this list; without a batch one of its own runs at once.

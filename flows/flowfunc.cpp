@@ -6,24 +6,6 @@
 
 #include <memory>
 
-namespace {
-
-bool FfFlag(const TRowSet &Rows, int Row, int Col)
-{
-    const QJsonValue v = Rows.Cell(Row, Col);
-    return v.isBool() ? v.toBool() : Rows.Int(Row, Col) != 0;
-}
-
-bool FfMap(const TRowSet &Rows, const QStringList &Names, QList<int> &Cols)
-{
-    Cols.clear();
-    for (const QString &n : Names)
-        Cols << Rows.Column(n);
-    return Rows.HasRows() && !Cols.contains(-1);
-}
-
-} // namespace
-
 TFlowFuncArg::TFlowFuncArg(int Id, const QString &Name) : TXKQObject(QString(), QString::number(Id), Name)
 {
 }
@@ -68,17 +50,17 @@ void TFlowFuncList::ReadProcedures(IBatchCall &Call)
 {
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> c;
-    if (!Call.Succeeded() || !FfMap(rows,
-                                    {QStringLiteral("proc_id"), QStringLiteral("proc_name"),
-                                     QStringLiteral("proc_description"), QStringLiteral("proc_protected")},
-                                    c))
+    if (!Call.Succeeded() ||
+        !rows.MapColumns({QStringLiteral("proc_id"), QStringLiteral("proc_name"),
+                          QStringLiteral("proc_description"), QStringLiteral("proc_protected")},
+                         c))
         return;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int id = int(rows.Int(r, c[0]));
         auto *f = new TFlowFunc(id, rows.Str(r, c[1]));
         f->SetId(id);
         f->SetDescription(rows.Str(r, c[2]));
-        f->SetProtected(FfFlag(rows, r, c[3]));
+        f->SetProtected(JSONValueToBool(rows.Cell(r, c[3])));
         f->SetSaved();
         Add(f);
     }
@@ -88,11 +70,10 @@ void TFlowFuncList::ReadParams(IBatchCall &Call)
 {
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> c;
-    if (!Call.Succeeded() || !FfMap(rows,
-                                    {QStringLiteral("proc_id"), QStringLiteral("param_id"),
-                                     QStringLiteral("param_name"), QStringLiteral("param_description"),
-                                     QStringLiteral("param_type")},
-                                    c))
+    if (!Call.Succeeded() ||
+        !rows.MapColumns({QStringLiteral("proc_id"), QStringLiteral("param_id"), QStringLiteral("param_name"),
+                          QStringLiteral("param_description"), QStringLiteral("param_type")},
+                         c))
         return;
     TFlowFunc *func = nullptr;
     int previous = 0;

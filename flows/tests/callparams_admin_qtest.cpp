@@ -45,11 +45,13 @@ private slots:
         object->Assignments()->AddAssignment(store.FindById(6), QStringLiteral("Sales queue"));
         object->SaveToDB();
         QVERIFY(object->IsSaved());
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_value FROM param_assignment WHERE "
-                                            "dialog_flow_id = 1 AND dialog_object_id = 15 AND call_parameter_id = 6")),
+        QCOMPARE(FBed.Column(QStringLiteral(
+                     "SELECT call_parameter_value FROM param_assignment WHERE "
+                     "dialog_flow_id = 1 AND dialog_object_id = 15 AND call_parameter_id = 6")),
                  QStringList({"11"}));
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT agent_name || ' ' || operation || ' ' || object_class_name FROM "
-                                            "admin_log WHERE object_class_name = 'dialogueFlow' ORDER BY id")),
+        QCOMPARE(FBed.Column(
+                     QStringLiteral("SELECT agent_name || ' ' || operation || ' ' || object_class_name FROM "
+                                    "admin_log WHERE object_class_name = 'dialogueFlow' ORDER BY id")),
                  QStringList({"admin new dialogueFlow"}));
     }
 };

@@ -154,7 +154,8 @@ TEST_F(CallParamServer, ValueSetsOfEverySourceAreReadOnce)
 
 TEST_F(CallParamServer, RefusedValueRowsAreLoggedAndCountedInOneMessage)
 {
-    Exec("INSERT INTO call_parameter (call_parameter_id, call_parameter_name, value_set) VALUES (11, 'Answer', 3), "
+    Exec("INSERT INTO call_parameter (call_parameter_id, call_parameter_name, value_set) VALUES (11, "
+         "'Answer', 3), "
          "(12, 'Unfilled', 3)");
     Exec("INSERT INTO call_parameter_value (object_type_id, object_id, object_value, description) VALUES "
          "(126, 11, '1', 'Yes'), (126, 11, '2', 'Yes'), (126, 99, 'x', 'Unknown'), (126, 1, 'de', 'German'), "
@@ -264,9 +265,10 @@ TEST_F(CallParamServer, ParametersAreAddedChangedAndDeletedAndKeepTheirDataType)
     added->SaveToDB();
     EXPECT_TRUE(added->IsSaved());
     EXPECT_EQ(added->Id(), 11);
-    EXPECT_EQ(Value(QStringLiteral("SELECT call_parameter_name || '|' || data_type || '|' || description FROM "
-                                   "call_parameter WHERE call_parameter_id = 11")),
-              QStringLiteral("Order number|I|The caller's order"));
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT call_parameter_name || '|' || data_type || '|' || description FROM "
+                             "call_parameter WHERE call_parameter_id = 11")),
+        QStringLiteral("Order number|I|The caller's order"));
     // A stored parameter keeps its type: the change call does not carry it.
     try {
         added->SetDataType(cpdString);
@@ -321,9 +323,10 @@ TEST_F(CallParamServer, DistributionOrderRoundTrip)
     EXPECT_EQ(Ids(&order), QStringList({"4", "1", "8"}));
     order.Move(2, 0);
     order.SetDistOrder(3123, nullptr);
-    EXPECT_EQ(Server.Column(QStringLiteral(
-                  "SELECT call_parameter_id FROM server_event_param WHERE event_id = 3123 ORDER BY position")),
-              QStringList({"8", "4", "1"}));
+    EXPECT_EQ(
+        Server.Column(QStringLiteral(
+            "SELECT call_parameter_id FROM server_event_param WHERE event_id = 3123 ORDER BY position")),
+        QStringList({"8", "4", "1"}));
     TCallParamList again;
     again.GetByEventId(3123, Store);
     EXPECT_EQ(Ids(&again), QStringList({"8", "4", "1"}));
@@ -365,10 +368,11 @@ protected:
     }
     QStringList Stored(int ObjectId)
     {
-        return Server.Column(QStringLiteral("SELECT call_parameter_id || '=' || call_parameter_value FROM "
-                                            "param_assignment WHERE dialog_flow_id = 1 AND dialog_object_id = %1 "
-                                            "ORDER BY call_parameter_id")
-                                 .arg(ObjectId));
+        return Server.Column(
+            QStringLiteral("SELECT call_parameter_id || '=' || call_parameter_value FROM "
+                           "param_assignment WHERE dialog_flow_id = 1 AND dialog_object_id = %1 "
+                           "ORDER BY call_parameter_id")
+                .arg(ObjectId));
     }
     QString HasAssignments(int ObjectId)
     {
@@ -405,9 +409,10 @@ TEST_F(AssignmentServer, AssignmentObjectAddsChangesAndDeletesInOneBatch)
     EXPECT_TRUE(object->IsSaved());
     EXPECT_EQ(Calls("RQUpdAssignmentObjects"), before + 1);
     EXPECT_EQ(Stored(15), QStringList({"6=12", "7=main,2"}));
-    EXPECT_EQ(Value(QStringLiteral("SELECT dialog_object_name FROM dialog_object WHERE dialog_flow_id = 1 AND "
-                                   "dialog_object_id = 15")),
-              QStringLiteral("Set queue"));
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT dialog_object_name FROM dialog_object WHERE dialog_flow_id = 1 AND "
+                             "dialog_object_id = 15")),
+        QStringLiteral("Set queue"));
     EXPECT_EQ(Shown(list), QStringList({"7=main,2", "6=Support queue"}));
     // Only the assignments changed: no update of the object itself.
     list->GetAssignment(1)->SetDeleted();
@@ -468,13 +473,14 @@ TEST_F(AssignmentServer, GoneAssignmentsCountAsDeletedAndARefusedCallStaysPendin
     batch.Execute(bmBatch, false);
     EXPECT_TRUE(stored->IsRemoved());
     EXPECT_TRUE(outletList.GetAssignment(1)->IsSaved());
-    EXPECT_EQ(Server.Column(QStringLiteral("SELECT dialog_object_id || '.' || menu_outlet_id || ' ' || "
-                                           "call_parameter_id || '=' || call_parameter_value FROM outlet_assignment")),
+    EXPECT_EQ(Server.Column(
+                  QStringLiteral("SELECT dialog_object_id || '.' || menu_outlet_id || ' ' || "
+                                 "call_parameter_id || '=' || call_parameter_value FROM outlet_assignment")),
               QStringList({"9.1 6=11"}));
     EXPECT_EQ(HasAssignments(9), QStringLiteral("1"));
     EXPECT_TRUE(start->IsSaved());
-    EXPECT_EQ(Shown(start->Assignments()), QStringList({"3=" + CallParamDisplayValue(FlowParam(3),
-                                                                                      "2026.12.24 08:00:00")}));
+    EXPECT_EQ(Shown(start->Assignments()),
+              QStringList({"3=" + CallParamDisplayValue(FlowParam(3), "2026.12.24 08:00:00")}));
 
     // A parameter the server does not know: its insert is refused, it stays new and the object pending.
     TCallParameter unknown(999, QStringLiteral("Unknown"));
@@ -494,7 +500,8 @@ TEST_F(AssignmentServer, GoneAssignmentsCountAsDeletedAndARefusedCallStaysPendin
 
 TEST_F(AssignmentServer, AnUnknownParameterStopsTheReadAfterTheBatch)
 {
-    Exec("INSERT INTO param_assignment (dialog_flow_id, dialog_object_id, call_parameter_id, call_parameter_value) "
+    Exec("INSERT INTO param_assignment (dialog_flow_id, dialog_object_id, call_parameter_id, "
+         "call_parameter_value) "
          "VALUES (1, 15, 99, 'lost value'), (1, 15, 100, 'never read')");
     auto *object = dynamic_cast<TAssignmentObject *>(Main->GetObjects()->GetById(15));
     ASSERT_NE(object, nullptr);
@@ -503,7 +510,8 @@ TEST_F(AssignmentServer, AnUnknownParameterStopsTheReadAfterTheBatch)
     object->LoadAssignments(&batch);
     other->LoadOutlets(&batch);
     bool laterRan = false;
-    batch.AddCall(QString(), {}, QString(), 0, [&](IBatchCall &) { laterRan = true; }, nullptr);
+    batch.AddCall(
+        QString(), {}, QString(), 0, [&](IBatchCall &) { laterRan = true; }, nullptr);
     batch.Execute(bmBatch, false);
     EXPECT_TRUE(laterRan);
     EXPECT_EQ(other->Outlets()->Count(), 2);
@@ -512,8 +520,9 @@ TEST_F(AssignmentServer, AnUnknownParameterStopsTheReadAfterTheBatch)
         object->RaiseLoadError();
         ADD_FAILURE() << "no error";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("In TAssignmentObject.AssignmentsLoadOK: Missing call parameter (ID 99, "
-                                              "name \"\"). Assignment to value \"lost value\""));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("In TAssignmentObject.AssignmentsLoadOK: Missing call parameter (ID 99, "
+                                 "name \"\"). Assignment to value \"lost value\""));
     }
     EXPECT_THROW(object->ReloadDetails(nullptr), ERQException);
     EXPECT_EQ(object->Assignments()->Count(), 2);
@@ -528,7 +537,8 @@ TEST_F(AssignmentServer, StoredAssignmentsKeepTheirParameter)
         stored->SetCallParameter(FlowParam(6));
         ADD_FAILURE() << "the parameter of a stored assignment changed";
     } catch (const ERQException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("The call parameter of a stored assignment cannot be changed."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("The call parameter of a stored assignment cannot be changed."));
     }
     EXPECT_EQ(stored->CallParameter(), FlowParam(2));
     TParamAssignment *added = object->Assignments()->AddAssignment(FlowParam(8), QStringLiteral("k1"));
@@ -565,7 +575,8 @@ TEST_F(AssignmentServer, AccessNumberTextAndOwnerKinds)
     }
     TOutlet *choice = Main->GetObjects()->GetById(9)->GetOutlets()->GetItem(0);
     TAssignmentList outletList(choice);
-    auto *a = dynamic_cast<TOutletAssignment *>(outletList.AddAssignment(FlowParam(2), QStringLiteral("Low")));
+    auto *a =
+        dynamic_cast<TOutletAssignment *>(outletList.AddAssignment(FlowParam(2), QStringLiteral("Low")));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->FlowObject(), Main->GetObjects()->GetById(9));
     EXPECT_EQ(a->GetCategory(), QStringLiteral("Assignment"));
@@ -576,14 +587,15 @@ TEST_F(AssignmentServer, FlowCopyKeepsOrDropsAssignments)
 {
     TDialogFlow *kept = Flows->DuplFlowInDB(Main, QStringLiteral("Main copy"), QString(), false, true, false,
                                             false, false, false);
-    TDialogFlow *dropped = Flows->DuplFlowInDB(Main, QStringLiteral("Main bare"), QString(), false, false, false,
-                                               false, false, false);
+    TDialogFlow *dropped = Flows->DuplFlowInDB(Main, QStringLiteral("Main bare"), QString(), false, false,
+                                               false, false, false, false);
     ASSERT_TRUE(kept && dropped);
     auto count = [this](TDialogFlow *Flow) {
-        return Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM param_assignment WHERE dialog_flow_id = %1) || '/' "
-                                    "|| (SELECT COUNT(*) FROM outlet_assignment WHERE dialog_flow_id = %1) || '/' || "
-                                    "(SELECT SUM(has_assignments) FROM dialog_object WHERE dialog_flow_id = %1)")
-                         .arg(Flow->Id()));
+        return Value(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM param_assignment WHERE dialog_flow_id = %1) || '/' "
+                           "|| (SELECT COUNT(*) FROM outlet_assignment WHERE dialog_flow_id = %1) || '/' || "
+                           "(SELECT SUM(has_assignments) FROM dialog_object WHERE dialog_flow_id = %1)")
+                .arg(Flow->Id()));
     };
     EXPECT_EQ(count(kept), QStringLiteral("5/1/4"));
     EXPECT_EQ(count(dropped), QStringLiteral("0/0/0"));

@@ -48,7 +48,8 @@ private slots:
         QStringList names;
         for (int i = 0; i < FFuncs->Count(); ++i)
             names << FFuncs->GetItem(i)->GuiName();
-        QCOMPARE(names, QStringList({"Call parameter list", "Flows by name", "Objects of a flow", "Visits since"}));
+        QCOMPARE(names,
+                 QStringList({"Call parameter list", "Flows by name", "Objects of a flow", "Visits since"}));
         TFlowFunc *objects = FFuncs->GetById(2);
         QVERIFY(objects);
         objects->Args().GetItem(0)->SetValue(QStringLiteral("1"));
@@ -59,8 +60,9 @@ private slots:
         QCOMPARE(RunFlowFunc(*objects, grid, truncated, empty), 0);
         QVERIFY(!truncated);
         QVERIFY(!empty);
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT agent_name || ' ' || param_list FROM admin_procedure_run")),
-                 QStringList({"admin 1~~abc"}));
+        QCOMPARE(
+            FBed.Column(QStringLiteral("SELECT agent_name || ' ' || param_list FROM admin_procedure_run")),
+            QStringList({"admin 1~~abc"}));
         QCOMPARE(Row(grid, 0), QStringList({"dialog_object_id", "dialog_object_name", "type_name", "note"}));
         QCOMPARE(grid.RowCount(), 1 + 18);
         QCOMPARE(Row(grid, 1), QStringList({"1", "Welcome", "Start object", "abc"}));

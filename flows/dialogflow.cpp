@@ -1,5 +1,8 @@
 #include "dialogflow.h"
 
+#include "assignment.h"
+#include "callparam.h"
+
 #include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/textutils.h"
@@ -198,8 +201,11 @@ void TDialogFlow::BatchDel(IBatchCallList *Batch)
 
 // --- TDialogFlowList ---
 
-TDialogFlowList::TDialogFlowList() : FPlaceholder(std::make_unique<TFlowObject>(0, nullptr, QString(), -1))
+TDialogFlowList::TDialogFlowList()
+    : FPlaceholder(std::make_unique<TFlowObject>(0, nullptr, QString(), -1)),
+      FCallParams(std::make_unique<TCallParamStore>())
 {
+    RegisterAssignmentObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -211,6 +217,12 @@ TDialogFlowList::~TDialogFlowList()
     FreeObjects();
     FIvrSchedules.reset();
     FScheduleManager.reset();
+    FCallParams.reset();
+}
+
+void TDialogFlowList::ReloadCallParams()
+{
+    FCallParams->ResetKeyValueSets();
 }
 
 bool IsOwnAreaWide(const TScheduleBase &Schedule)

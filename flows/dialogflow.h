@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class TCallParamStore;
 class TDialogFlowList;
 class TScheduleBase;
 class TScheduleList;
@@ -102,6 +103,12 @@ public:
     void ReloadSchedules();
     bool HasScheduleManager() const { return bool(FScheduleManager); }
 
+    // --- Call parameters ---
+    // The store of the list's call parameters (made with the list, read on first use).
+    TCallParamStore &CallParams() const { return *FCallParams; }
+    // The contact-data keys read their value sets again for the session's current area.
+    void ReloadCallParams();
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -110,6 +117,7 @@ private:
     void ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols);
 
     std::unique_ptr<TFlowObject> FPlaceholder;
+    std::unique_ptr<TCallParamStore> FCallParams;
     std::unique_ptr<TScheduleManager> FScheduleManager;
     std::unique_ptr<TScheduleList> FIvrSchedules;
 };

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class TCallParamList;
+class TCallParameter;
 class TDialogFlow;
 class TDialogFlowList;
 class TFlowObject;
@@ -173,6 +175,12 @@ public:
     void CollectTimers(TRQObject *Outlet, int ActionType, TCronList *List);
     void ReadTimers(IBatchCall &Call);
 
+    // --- Call parameters ---
+    // Those objects of this type may use, from the flow list's store; null without one.
+    TCallParamList *GetCallParameters() const;
+    // The parameter the object itself is bound to (types with one say which); none in the base.
+    virtual TCallParameter *GetCallParameter() const { return nullptr; }
+
     // --- Access numbers (filled by the access-number catalogue) ---
     TRQObjectList *GetAccessNumbers();
 
@@ -224,6 +232,7 @@ protected:
     // An entry at the end of the batch that settles the object once the calls before it completed.
     void AddSettleMarker(IBatchCallList *Batch);
     void SetFlagsFromRow(bool HasAccessNumbers, bool HasAssignments, bool HasCron, bool IvrStatistics);
+    void SetHasAssignments(bool Value) { FHasAssignments = Value; }
     // After a read on first use: the status the object had before it (saved when it had none).
     void KeepStatus(TStatus Before);
 

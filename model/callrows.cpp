@@ -32,6 +32,14 @@ int TRowSet::Column(const QString &Name) const
     return -1;
 }
 
+bool TRowSet::MapColumns(const QStringList &Names, QList<int> &Cols) const
+{
+    Cols.clear();
+    for (const QString &n : Names)
+        Cols << Column(n);
+    return HasRows() && !Cols.contains(-1);
+}
+
 QJsonValue TRowSet::Cell(int Row, int Column) const
 {
     if (Row < 0 || Row >= FRows.size() || Column < 0)

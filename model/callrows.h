@@ -34,6 +34,8 @@ public:
     int RowCount() const { return int(FRows.size()); }
     // The index of a column (searched from the end), -1.
     int Column(const QString &Name) const;
+    // Cols := the indexes of the named columns; true when there are rows and every column is present.
+    bool MapColumns(const QStringList &Names, QList<int> &Cols) const;
     // A cell by column index; an absent column (-1) reads as null.
     QJsonValue Cell(int Row, int Column) const;
     QString Str(int Row, int Column) const;

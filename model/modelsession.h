@@ -44,6 +44,8 @@ public:
     virtual TOrgArea *FindArea(const QString &Name) const;
     // The pseudo area "[None]" (empty key name) of system-wide objects. May be null.
     virtual TOrgArea *NoneArea() const;
+    // The area the user works in now (the area filter's choice); null when none is chosen.
+    virtual TOrgArea *CurrentOrgArea() const { return nullptr; }
     // One of the user's roles by display name; null.
     virtual TRole *FindRoleByGuiName(const QString &GuiName) const;
     // The organisation areas the user may work in, refreshed; empty by default.

@@ -318,6 +318,7 @@ TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString 
                 return fail(
                     QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name));
             }
+            step.When = so.value(QStringLiteral("when")).toString();
             proc.Steps << step;
         }
         procedures.insert(proc.Name.toLower(), proc);
@@ -436,8 +437,11 @@ QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
         info.ErrorTexts = p.ErrorTexts;
         for (auto it = p.Params.begin(); it != p.Params.end(); ++it)
             info.ParamTypes.insert(it.key(), it->Type);
-        for (const TStep &step : p.Steps)
+        for (const TStep &step : p.Steps) {
+            if (!step.When.isEmpty())
+                info.Steps.append({QStringLiteral("when"), step.When});
             info.Steps.append({QLatin1String(kinds[step.Kind]), step.Sql});
+        }
         infos << info;
     }
     return infos;
@@ -633,6 +637,17 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
         QList<QVariantList> rows;
         QStringList columns;
         QString error;
+        if (!step.When.isEmpty()) {
+            if (!ExecSql(step.When, params, &rows, &columns, &error)) {
+                result.Code = SpCodeStatementFailed;
+                result.Error = error;
+                return finish(result, out, error);
+            }
+            if (rows.isEmpty() || rows.first().isEmpty() || rows.first().first().toInt() == 0)
+                continue;
+            rows.clear();
+            columns.clear();
+        }
         if (!ExecSql(step.Sql, params, &rows, &columns, &error)) {
             result.Code = SpCodeStatementFailed;
             result.Error = error;

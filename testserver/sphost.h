@@ -91,7 +91,7 @@ struct TSpProcedureInfo
     QString Catalogue;
     QString ErrorTexts;                   // the operation whose error texts the client shows
     QMap<QString, QString> ParamTypes;    // declared inputs and their types
-    QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out") and statement
+    QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out", "when") and statement
 };
 
 // Who calls (the gateway knows it from the request).
@@ -187,6 +187,7 @@ private:
     {
         enum TKind { skExec, skCheck, skRows, skOut } Kind = skExec;
         QString Sql;
+        QString When; // run only when this statement's first value is not 0 (empty: always)
     };
     struct TParam
     {

@@ -66,6 +66,7 @@ public:
     // becomes null when it was that one.
     void RemoveArea(TOrgArea *area);
     TOrgArea *CurrentArea() const { return FCurrentArea; }
+    TOrgArea *CurrentOrgArea() const override { return FCurrentArea; }
     void SetCurrentArea(TOrgArea *area) { FCurrentArea = area; }
     TOrgArea *NoneArea() const override { return FNoneArea.get(); }
     TOrgArea *AllArea() const override { return FAllArea.get(); }

@@ -117,9 +117,9 @@ TEST_F(FlowListTest, TheEagerLoadGivesWhatTheLazyLoadGives)
     EXPECT_EQ(Bed.Server.Host().CallCount(QStringLiteral("RQGetDialogObjects_4")), before + 1 + lazy.Count());
     EXPECT_TRUE(
         ObjectTexts(*eager->FindFlow(1))
-            .contains(QStringLiteral("1.1 Welcome Where the main number enters 1 1001 Start object")));
+            .contains(QStringLiteral("1.1 Welcome Where the main number enters 1 1101 Start object")));
     EXPECT_TRUE(
-        ObjectTexts(*eager->FindFlow(1)).contains(QStringLiteral("1.9 Main choice  9 0011 Menu object")));
+        ObjectTexts(*eager->FindFlow(1)).contains(QStringLiteral("1.9 Main choice  9 0111 Menu object")));
 }
 
 TEST_F(FlowListTest, RenameAndHideInOneBundleAreReadBack)

@@ -1,5 +1,7 @@
 #include "dialogflow.h"
 
+#include "ivrpool.h"
+
 #include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/textutils.h"
@@ -211,6 +213,14 @@ TDialogFlowList::~TDialogFlowList()
     FreeObjects();
     FIvrSchedules.reset();
     FScheduleManager.reset();
+    FIvrPools.reset();
+}
+
+TIvrPoolList &TDialogFlowList::GetIvrPools()
+{
+    if (!FIvrPools)
+        FIvrPools = std::make_unique<TIvrPoolList>(nullptr);
+    return *FIvrPools;
 }
 
 bool IsOwnAreaWide(const TScheduleBase &Schedule)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TDialogFlowList;
+class TIvrPoolList;
 class TScheduleBase;
 class TScheduleList;
 class TScheduleManager;
@@ -102,6 +103,9 @@ public:
     void ReloadSchedules();
     bool HasScheduleManager() const { return bool(FScheduleManager); }
 
+    // --- IVR pools (read on first use) ---
+    TIvrPoolList &GetIvrPools();
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -112,4 +116,5 @@ private:
     std::unique_ptr<TFlowObject> FPlaceholder;
     std::unique_ptr<TScheduleManager> FScheduleManager;
     std::unique_ptr<TScheduleList> FIvrSchedules;
+    std::unique_ptr<TIvrPoolList> FIvrPools;
 };

@@ -130,6 +130,14 @@ int TFakeSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
     return code;
 }
 
+int TFakeSession::ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args)
+{
+    if (!AppSrv)
+        return TModelSession::ServiceNodeInvoke(Method, Args);
+    AppServerCalls << Method;
+    return AppSrv->GetXKQAppServer().Invoke(Method, Args);
+}
+
 void TFakeSession::BeginTransaction()
 {
     Transactions << QStringLiteral("begin");

@@ -34,21 +34,21 @@ void TGatewayTypeList::ReadRows(IBatchCall &Call)
         Add(new TGatewayType(int(rows.Int(r, id)), rows.Str(r, name), 0));
 }
 
-// ---- TGateway ---------------------------------------------------------------------------------------
+// ---- TMediaGateway ---------------------------------------------------------------------------------------
 
-TGateway::TGateway(const QString &IpAddress, const QString &IdText, const QString &Name)
+TMediaGateway::TMediaGateway(const QString &IpAddress, const QString &IdText, const QString &Name)
     : TXKQObject(IpAddress, IdText, Name)
 {
 }
 
-TGateway::~TGateway()
+TMediaGateway::~TMediaGateway()
 {
     const QList<TIvrPool *> pools = FPools;
     for (TIvrPool *pool : pools)
         pool->DropGateway(this);
 }
 
-void TGateway::SetIsActivated(bool Value)
+void TMediaGateway::SetIsActivated(bool Value)
 {
     if (Value != FIsActivated) {
         FIsActivated = Value;
@@ -56,7 +56,7 @@ void TGateway::SetIsActivated(bool Value)
     }
 }
 
-void TGateway::SetGatewayGroup(int Value)
+void TMediaGateway::SetGatewayGroup(int Value)
 {
     if (Value != FGatewayGroup) {
         FGatewayGroup = Value;
@@ -64,7 +64,7 @@ void TGateway::SetGatewayGroup(int Value)
     }
 }
 
-void TGateway::SetMediaRelay(bool Value)
+void TMediaGateway::SetMediaRelay(bool Value)
 {
     if (Value != FMediaRelay) {
         FMediaRelay = Value;
@@ -72,7 +72,7 @@ void TGateway::SetMediaRelay(bool Value)
     }
 }
 
-void TGateway::SetGatewayType(TGatewayType *Value)
+void TMediaGateway::SetGatewayType(TGatewayType *Value)
 {
     if (Value != FGatewayType) {
         FGatewayType = Value;
@@ -80,7 +80,7 @@ void TGateway::SetGatewayType(TGatewayType *Value)
     }
 }
 
-QString TGateway::PoolNames() const
+QString TMediaGateway::PoolNames() const
 {
     QStringList names;
     for (const TIvrPool *pool : FPools)
@@ -88,24 +88,24 @@ QString TGateway::PoolNames() const
     return names.join(QLatin1Char(','));
 }
 
-void TGateway::AddPool(TIvrPool *Pool)
+void TMediaGateway::AddPool(TIvrPool *Pool)
 {
     if (Pool && !FPools.contains(Pool))
         FPools.append(Pool);
 }
 
-void TGateway::RemovePool(TIvrPool *Pool)
+void TMediaGateway::RemovePool(TIvrPool *Pool)
 {
     FPools.removeAll(Pool);
 }
 
-bool TGateway::ValidValue(const QString &Value)
+bool TMediaGateway::ValidValue(const QString &Value)
 {
     TSyntaxErrorInfo err;
     return ValidValue(Value, err);
 }
 
-bool TGateway::ValidValue(const QString &Value, QString &Err)
+bool TMediaGateway::ValidValue(const QString &Value, QString &Err)
 {
     TSyntaxErrorInfo err;
     const bool ok = ValidValue(Value, err);
@@ -113,18 +113,18 @@ bool TGateway::ValidValue(const QString &Value, QString &Err)
     return ok;
 }
 
-bool TGateway::ValidValue(const QString &Value, TSyntaxErrorInfo &Err)
+bool TMediaGateway::ValidValue(const QString &Value, TSyntaxErrorInfo &Err)
 {
     TIPv4Address address{};
     return CheckIPAddress(Value, false, address, Err);
 }
 
-QString TGateway::GetCategory() const
+QString TMediaGateway::GetCategory() const
 {
     return QStringLiteral("Gateway");
 }
 
-QVariantList TGateway::Fields() const
+QVariantList TMediaGateway::Fields() const
 {
     return {QStringLiteral("GatewayName"),   GuiName(),
             QStringLiteral("IpAddress"),     GetValue(),
@@ -134,13 +134,13 @@ QVariantList TGateway::Fields() const
             QStringLiteral("MediaRelay"),    FMediaRelay};
 }
 
-void TGateway::BatchAdd(IBatchCallList *Batch)
+void TMediaGateway::BatchAdd(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("RQInsSubscriptionGateways_2"), Fields(), QString(), 0, nullptr, this, {},
                    {DBParam::FaultMessage, TDBParamDef{QStringLiteral("GatewayId"), QStringLiteral("INT")}});
 }
 
-void TGateway::BatchAddDone(IBatchCall &Call)
+void TMediaGateway::BatchAddDone(IBatchCall &Call)
 {
     qint64 id = 0;
     if (!Call.Succeeded() || !Call.GetOutParamInt(QStringLiteral("GatewayId"), id))
@@ -149,14 +149,14 @@ void TGateway::BatchAddDone(IBatchCall &Call)
     TXKQObject::BatchAddDone(Call);
 }
 
-void TGateway::BatchMod(IBatchCallList *Batch)
+void TMediaGateway::BatchMod(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("RQUpdSubscriptionGateways_2"),
                    QVariantList{QStringLiteral("GatewayId"), Id()} + Fields(), QString(), 0, nullptr, this, {},
                    {DBParam::FaultMessage});
 }
 
-void TGateway::BatchDel(IBatchCallList *Batch)
+void TMediaGateway::BatchDel(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("RQDelSubscriptionGateways_2"), {QStringLiteral("GatewayId"), Id()},
                    QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
@@ -216,12 +216,12 @@ void TGatewayList::ReadRows(IBatchCall &Call)
         c << rows.Column(n);
     if (c.contains(-1))
         return;
-    QSet<TGateway *> delivered;
+    QSet<TMediaGateway *> delivered;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int id = int(rows.Int(r, c[0]));
-        TGateway *gateway = FindGateway(id);
+        TMediaGateway *gateway = FindGateway(id);
         if (!gateway) {
-            gateway = new TGateway(rows.Str(r, c[2]), QString::number(id), rows.Str(r, c[1]));
+            gateway = new TMediaGateway(rows.Str(r, c[2]), QString::number(id), rows.Str(r, c[1]));
             Add(gateway);
         } else {
             gateway->SetGuiName(rows.Str(r, c[1]));
@@ -235,7 +235,7 @@ void TGatewayList::ReadRows(IBatchCall &Call)
         delivered.insert(gateway);
     }
     for (int i = Count() - 1; i >= 0; --i) {
-        TGateway *gateway = GetItem(i);
+        TMediaGateway *gateway = GetItem(i);
         if (!delivered.contains(gateway)) {
             ExtractByIndex(i);
             delete gateway; // leaves its pools first

@@ -31,14 +31,14 @@ private:
     void ReadRows(IBatchCall &Call);
 };
 
-class TGateway : public TXKQObject
+class TMediaGateway : public TXKQObject
 {
 public:
     // Inactive, group 0, no type, in no pool, new.
-    TGateway(const QString &IpAddress = QString(), const QString &IdText = QStringLiteral("0"),
+    TMediaGateway(const QString &IpAddress = QString(), const QString &IdText = QStringLiteral("0"),
              const QString &Name = QString());
     // Leaves every pool that lists it.
-    ~TGateway() override;
+    ~TMediaGateway() override;
 
     bool IsActivated() const { return FIsActivated; }
     void SetIsActivated(bool Value);
@@ -87,8 +87,8 @@ public:
     // A list that read its gateways frees them (they leave their pools first) and its type list.
     ~TGatewayList() override;
 
-    TGateway *GetItem(int Index) const { return static_cast<TGateway *>(GetRQObject(Index)); }
-    TGateway *FindGateway(int Id) const { return dynamic_cast<TGateway *>(GetById(Id)); }
+    TMediaGateway *GetItem(int Index) const { return static_cast<TMediaGateway *>(GetRQObject(Index)); }
+    TMediaGateway *FindGateway(int Id) const { return dynamic_cast<TMediaGateway *>(GetById(Id)); }
     TGatewayTypeList *Types() const { return FTypes.get(); }
     // The gateway ids joined with the separator.
     QString IdsText(const QString &Separator) const;

@@ -14,7 +14,7 @@ TIvrPool::~TIvrPool()
     DropAllGateways();
 }
 
-int TIvrPool::AddGateway(TGateway *Gateway, bool Loading)
+int TIvrPool::AddGateway(TMediaGateway *Gateway, bool Loading)
 {
     if (!FGateways || !Gateway)
         return -1;
@@ -28,7 +28,7 @@ int TIvrPool::AddGateway(TGateway *Gateway, bool Loading)
     return added;
 }
 
-void TIvrPool::RemoveGateway(TGateway *Gateway)
+void TIvrPool::RemoveGateway(TMediaGateway *Gateway)
 {
     if (!FGateways || !FGateways->Contains(Gateway))
         return;
@@ -36,7 +36,7 @@ void TIvrPool::RemoveGateway(TGateway *Gateway)
     SetChildChanged();
 }
 
-void TIvrPool::DropGateway(TGateway *Gateway)
+void TIvrPool::DropGateway(TMediaGateway *Gateway)
 {
     if (FGateways)
         FGateways->Remove(Gateway);
@@ -144,7 +144,7 @@ void TIvrPoolList::ReadGateways(IBatchCall &Call)
         }
         if (!pool || !pool->Gateways())
             continue;
-        if (TGateway *gateway = FGatewayList->FindGateway(int(rows.Int(r, gatewayCol))))
+        if (TMediaGateway *gateway = FGatewayList->FindGateway(int(rows.Int(r, gatewayCol))))
             pool->AddGateway(gateway, true);
     }
 }

@@ -31,11 +31,11 @@ public:
     TGatewayList *Gateways() const { return FGateways.get(); }
 
     // Links both sides (the pool is marked child-changed unless Loading); the gateway's index.
-    int AddGateway(TGateway *Gateway, bool Loading);
+    int AddGateway(TMediaGateway *Gateway, bool Loading);
     // Unlinks both sides and marks the pool child-changed.
-    void RemoveGateway(TGateway *Gateway);
+    void RemoveGateway(TMediaGateway *Gateway);
     // Unlinks both sides without a change mark (a gateway that goes away, a list that is replaced).
-    void DropGateway(TGateway *Gateway);
+    void DropGateway(TMediaGateway *Gateway);
     void DropAllGateways();
 
     QString GetCategory() const override;

@@ -98,8 +98,14 @@ bool WriteWavFile(const QString &FileName, int Channels, int SampleRate, const i
     VoxPutLE16(out, uint16_t(BitsPerSample));
     out.append("data", 4);
     VoxPutLE32(out, dataSize);
-    for (int i = 0; i < SampleCount; ++i)
-        VoxPutLE16(out, uint16_t(Samples[i]));
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(dataSize));
+    auto *p = reinterpret_cast<unsigned char *>(out.data() + start);
+    for (int i = 0; i < SampleCount; ++i) {
+        const auto v = uint16_t(Samples[i]);
+        p[2 * i] = uint8_t(v & 0xFF);
+        p[2 * i + 1] = uint8_t(v >> 8);
+    }
     try {
         QFile file(FileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -133,11 +139,12 @@ bool TAdpcm::Decode(const QByteArray &Bytes, std::vector<int16_t> &Samples)
     if (Bytes.isEmpty())
         return false;
     Reset();
-    Samples.reserve(size_t(Bytes.size()) * 2);
+    Samples.resize(size_t(Bytes.size()) * 2);
+    int16_t *out = Samples.data();
     for (const char c : Bytes) {
         const auto b = static_cast<unsigned char>(c);
-        Samples.push_back(int16_t(DecodeNibble(b >> 4) * 16));
-        Samples.push_back(int16_t(DecodeNibble(b & 0x0F) * 16));
+        *out++ = int16_t(DecodeNibble(b >> 4) * 16);
+        *out++ = int16_t(DecodeNibble(b & 0x0F) * 16);
     }
     return true;
 }

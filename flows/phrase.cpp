@@ -172,7 +172,7 @@ TRQObjectList *TIvrItem::GetReferences()
         }
         FRefCount = FReferences->Count();
     }
-    return FRefCount == 0 && (!FReferences || FReferences->Count() == 0) ? nullptr : FReferences;
+    return FRefCount == 0 ? nullptr : FReferences;
 }
 
 void TIvrItem::ReadReferences(IBatchCall &Call)

@@ -455,3 +455,33 @@ TEST_F(PhraseServerTest, TransferFailures)
     }
     EXPECT_EQ(item->SourcePhraseFile(), QStringLiteral("max.vox")) << "a refused file leaves the item as it was";
 }
+
+TEST_F(PhraseServerTest, FlowCopyKeepsOrClearsTheSlotsPhrases)
+{
+    struct
+    {
+        bool KeepPhrases;
+        const char *Name;
+        QStringList Menu;
+    } cases[] = {
+        {true, "Kept phrases", {"1 Intro 1", "2 Choices 2", "3 Goodbye 3"}},
+        {false, "Cleared phrases", {"1 Intro 0", "2 Choices 0", "3 Goodbye 0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogFlow *copy = Flows().DuplFlowInDB(Flows().FindFlow(1), QString::fromLatin1(c.Name), QString(), false,
+                                                 false, c.KeepPhrases, false, false, false);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Column(QStringLiteral("SELECT menu_phrase_id || ' ' || menu_phrase_name || ' ' || phrase_id FROM "
+                                        "menu_phrase WHERE dialog_flow_id = %1 ORDER BY 1")
+                             .arg(copy->Id())),
+                  c.Menu);
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM input_phrase WHERE dialog_flow_id = %1").arg(copy->Id())),
+                  QStringLiteral("3"));
+        EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(source_phrase_file, '') FROM input_phrase WHERE "
+                                       "dialog_flow_id = %1")
+                            .arg(copy->Id()))
+                      .isEmpty(),
+                  !c.KeepPhrases);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "assignment.h"
 #include "callparam.h"
+#include "ivrpool.h"
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
@@ -218,11 +219,19 @@ TDialogFlowList::~TDialogFlowList()
     FIvrSchedules.reset();
     FScheduleManager.reset();
     FCallParams.reset();
+    FIvrPools.reset();
 }
 
 void TDialogFlowList::ReloadCallParams()
 {
     FCallParams->ResetKeyValueSets();
+}
+
+TIvrPoolList &TDialogFlowList::GetIvrPools()
+{
+    if (!FIvrPools)
+        FIvrPools = std::make_unique<TIvrPoolList>(nullptr);
+    return *FIvrPools;
 }
 
 bool IsOwnAreaWide(const TScheduleBase &Schedule)

@@ -13,6 +13,7 @@
 
 class TCallParamStore;
 class TDialogFlowList;
+class TIvrPoolList;
 class TScheduleBase;
 class TScheduleList;
 class TScheduleManager;
@@ -108,6 +109,8 @@ public:
     TCallParamStore &CallParams() const { return *FCallParams; }
     // The contact-data keys read their value sets again for the session's current area.
     void ReloadCallParams();
+    // --- IVR pools (read on first use) ---
+    TIvrPoolList &GetIvrPools();
 
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
@@ -120,4 +123,5 @@ private:
     std::unique_ptr<TCallParamStore> FCallParams;
     std::unique_ptr<TScheduleManager> FScheduleManager;
     std::unique_ptr<TScheduleList> FIvrSchedules;
+    std::unique_ptr<TIvrPoolList> FIvrPools;
 };

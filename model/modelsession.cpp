@@ -158,6 +158,12 @@ int TModelSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
     return code;
 }
 
+int TModelSession::ServiceNodeInvoke(const QString &Method, TAppSrvArgs &)
+{
+    throw ERQException(ModelSessionModule, QStringLiteral("ServiceNodeInvoke"),
+                       QStringLiteral("%1: No service-node connection.").arg(Method));
+}
+
 IProviderDataSet &TModelSession::DataSet(const QString &Name)
 {
     throw ERQException(ModelSessionModule, QStringLiteral("DataSet"),

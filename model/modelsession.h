@@ -80,6 +80,9 @@ public:
     // Arguments marked TAppSrvArg::Ref receive the server's values. The default hands the values to
     // AppServerCall and takes the marked ones back from there.
     virtual int AppServerInvoke(const QString &Method, TAppSrvArgs &Args);
+    // A method of the service-node module, with exactly the given arguments (no active user); marked
+    // ones receive the server's values. The default raises ERQException (no service-node connection).
+    virtual int ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args);
     // Transactions of the application server; the administration-log entries made inside one wait for
     // the outermost commit and are dropped on rollback. The default does nothing.
     virtual void BeginTransaction();

@@ -32,8 +32,13 @@ QVariant JsonToSql(const QJsonValue &v)
         return v.toBool() ? 1 : 0;
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object: {
+        // A byte string of the application-server road is a blob in the database.
+        const QJsonObject o = v.toObject();
+        if (o.size() == 1 && o.contains(QStringLiteral("$bytes")))
+            return QByteArray::fromBase64(o.value(QStringLiteral("$bytes")).toString().toLatin1());
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    }
     default:
         return QVariant();
     }
@@ -52,6 +57,12 @@ QJsonValue SqlToJson(const QVariant &v)
         return QJsonValue(v.toLongLong());
     case QMetaType::Double:
         return QJsonValue(v.toDouble());
+    case QMetaType::QByteArray: {
+        // A blob goes back as the road's byte string.
+        QJsonObject o;
+        o.insert(QStringLiteral("$bytes"), QString::fromLatin1(v.toByteArray().toBase64()));
+        return o;
+    }
     default:
         return QJsonValue(v.toString());
     }

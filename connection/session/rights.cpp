@@ -364,6 +364,12 @@ int TSessionRights::AppServerInvoke(const QString &method, TAppSrvArgs &args)
     return code;
 }
 
+int TSessionRights::ServiceNodeInvoke(const QString &method, TAppSrvArgs &args)
+{
+    TAppSrvConn &conn = ConnectedAppSrv(QStringLiteral("ServiceNodeInvoke"), method);
+    return conn.GetXKQAppServer().Invoke(method, args);
+}
+
 void TSessionRights::BeginTransaction()
 {
     ConnectedAppSrv(QStringLiteral("BeginTransaction"), QStringLiteral("ABeginTransaction"))

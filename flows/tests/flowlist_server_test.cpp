@@ -197,7 +197,8 @@ TEST_F(FlowListTest, CopyingAFlowKeepsWhatTheOptionsSay)
         bool Hidden;
         int Timers;
     };
-    const QList<Case> cases = {{1, true, false, 3}, {1, false, true, 0}, {3, true, false, 0}};
+    // Flow 1 has three outlet timers and three phrase-slot timers.
+    const QList<Case> cases = {{1, true, false, 6}, {1, false, true, 0}, {3, true, false, 0}};
     int n = 0;
     for (const Case &c : cases) {
         TDialogFlowList &flows = Bed.Flows();

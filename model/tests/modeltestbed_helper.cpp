@@ -133,6 +133,24 @@ int TFakeSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
     return code;
 }
 
+int TFakeSession::ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args)
+{
+    if (!AppSrv)
+        return TModelSession::ServiceNodeInvoke(Method, Args);
+    AppServerCalls << Method;
+    TSN_DM &sn = AppSrv->SNDM();
+    if (!sn.IsConnected()) {
+        // As the session connects the service node: a one-time token of the administration module.
+        IAppSrvRoad &admin = AppSrv->GetAppServer();
+        sn.Connect(admin.Host(), admin.Port());
+        TAppSrvArgs token{TAppSrvArg::Ref(QString())};
+        admin.Invoke(QStringLiteral("ACreateServiceNodeToken"), token);
+        TAppSrvArgs args{TAppSrvArg(TestBedUser), token[0].Value};
+        sn.Road().Invoke(QStringLiteral("AConnectServiceNode"), args);
+    }
+    return AppSrv->GetXKQAppServer().Invoke(Method, Args);
+}
+
 void TFakeSession::BeginTransaction()
 {
     Transactions << QStringLiteral("begin");

@@ -524,6 +524,45 @@ TUdata *TUdataList::FindKey(const QString &Key) const
     return nullptr;
 }
 
+TRQObjectList *TUdataList::GetSubset(const QString &ContactSourceType)
+{
+    auto it = FSubsets.find(ContactSourceType);
+    if (it == FSubsets.end()) {
+        ReadSubsetFromDB(ContactSourceType);
+        it = FSubsets.find(ContactSourceType);
+    }
+    return it->second.get();
+}
+
+void TUdataList::ReadSubsetFromDB(const QString &ContactSourceType)
+{
+    std::unique_ptr<TRQObjectList> &subset = FSubsets[ContactSourceType];
+    if (!subset) {
+        subset = std::make_unique<TRQObjectList>();
+        subset->SetShowMode(smGui);
+    }
+    subset->Clear();
+    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsUdataGetSubset"));
+    OpenCds(ds, TCdsCaller(UdataModule), QStringLiteral("ReadSubsetFromDB"), QString(),
+            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("contact_source_type"),
+             ContactSourceType, QStringLiteral("type"), QString()});
+    for (; !ds.Eof(); ds.Next()) {
+        const QString key = FieldStrDef(ds, QStringLiteral("udata_key"), QString());
+        TUdata *u = FindKey(key);
+        if (!u) {
+            u = new TUdata(QString(), key, FieldStrDef(ds, QStringLiteral("gui_description"), QString()));
+            u->SetSaved();
+            Add(u);
+        }
+        subset->Add(u);
+    }
+}
+
+void TUdataList::DropSubset(const QString &ContactSourceType)
+{
+    FSubsets.erase(ContactSourceType);
+}
+
 void TUdataList::LoadValueSets(TRQObject *OrgArea)
 {
     for (int i = 0; i < Count(); ++i)

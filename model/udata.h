@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class IProviderDataSet;
@@ -123,9 +124,18 @@ public:
     // The keys used by call flows (their key names): when the list is not empty, every key's flag becomes
     // whether the list holds its key name.
     void MarkCallFlowUse(const QStringList &CallFlowUdataKeys);
+    // The keys of a contact source type (its key name), read on first use (AUdataGetSubsetProvider) and
+    // kept: the keys are this list's own (a key the list lacks is added to it, saved). The subset holds
+    // them without owning them, sorted by display name.
+    TRQObjectList *GetSubset(const QString &ContactSourceType);
+    // Reads the subset again (emptied first, the keys kept).
+    void ReadSubsetFromDB(const QString &ContactSourceType);
+    // Forgets the subset (its keys stay).
+    void DropSubset(const QString &ContactSourceType);
 
 protected:
     std::unique_ptr<TValueSetList> FValueSets;
+    std::map<QString, std::unique_ptr<TRQObjectList>> FSubsets;
 };
 
 // The text converts to a 32-bit integer.

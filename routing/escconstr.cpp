@@ -241,8 +241,7 @@ TEscConstrParam *TEscConstrType::AddParam(const QString &Name, const QString &Ty
 
 void TEscConstrType::RemoveParam(TEscConstrParam *Param)
 {
-    FParams.Remove(Param);
-    delete Param;
+    FParams.Delete(Param);
 }
 
 void TEscConstrType::RemoveDeletedParams()

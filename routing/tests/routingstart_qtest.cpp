@@ -74,7 +74,10 @@ private slots:
         Host().Exec("INSERT INTO routing_search_order_key (search_order_id, key_no, udata_key) VALUES "
                     "(11, 1, 'prio'), (12, 1, 'language'), (12, 2, 'prio'), (13, 1, 'prio'), (13, 2, 'language'), "
                     "(14, 1, 'language')");
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+                    "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', '')");
         QVERIFY(FBed.Start());
+        QVERIFY(ModelSession().FindArea(QStringLiteral("nor")));
         FKeys.reset(TUdataList::CreateFromDB());
     }
     void cleanup()

@@ -15,6 +15,8 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/spinedit.h"
 #include "testserver/fixture.h"
 
 #include <QAction>

@@ -14,6 +14,8 @@
 #include "routing/searchorder.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "shell/kit/spinedit.h"
@@ -81,6 +83,7 @@ class TRoutingFrmAdminTest : public QObject
     {
         const int index = Filter->cbOrgArea->findText(Name);
         QVERIFY(index >= 0);
+        Filter->cbOrgArea->setCurrentIndex(index);
         Filter->ChooseOrgIndex(index);
     }
     // Chooses the key (by its text, empty for none) in a cell of the search-order grid.
@@ -96,7 +99,8 @@ class TRoutingFrmAdminTest : public QObject
     static void SaveShot(QWidget &Window, const char *Name)
     {
         Window.resize(Window.width() < 760 ? 760 : Window.width(), 460);
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+        QCoreApplication::processEvents();
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         QVERIFY(Window.grab().save(QDir(dir).filePath(QString::fromLatin1(Name))));
     }
@@ -353,8 +357,12 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start-up does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QVERIFY(InWindow<TRoutSearchOrderFrm>("actRoutSearchOrder", [&](TRoutSearchOrderFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.rqgOrder->SelectRow(2);
             SaveShot(form, "routing-search-order.png");
         }));
         QVERIFY(InWindow<TEscPointFrm>("actEscalationPoints", [&](TEscPointFrm &form) {

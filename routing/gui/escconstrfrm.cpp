@@ -312,6 +312,16 @@ TEscConstrForm::TEscConstrForm(QWidget *Owner) : TStandardForm(Owner)
     connect(btnAddParam, &QPushButton::clicked, this, &TEscConstrForm::btnAddParamClick);
     connect(btnDelParam, &QPushButton::clicked, this, &TEscConstrForm::btnDelParamClick);
 
+    // A moved splitter keeps the details panel whole: the form is at least as wide as both sides.
+    auto keepDetails = [this](QSplitter *Splitter, QWidget *Left, QWidget *Details, QWidget *Page) {
+        connect(Splitter, &QSplitter::splitterMoved, this, [this, Splitter, Left, Details, Page] {
+            const int frame = width() - Page->width();
+            setMinimumWidth(Details->minimumSizeHint().width() + Splitter->handleWidth() + Left->width() + frame);
+        });
+    };
+    keepDetails(sptConstr, left, pnlDetails, tsEscConstr);
+    keepDetails(sptBase, baseLeft, pnlBaseDetail, tsBaseConstr);
+
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         rqgConstr->HideEditor();
         rqgValues->CommitEditor();

@@ -319,6 +319,24 @@ private slots:
         }
         QCOMPARE(code, 3);
         QVERIFY(wait->IsChanged());
+
+        // A base of the administrator's own goes with its parameters; a predefined one stays.
+        base->SetDeleted();
+        base->SaveToDB();
+        QVERIFY(base->IsSaved());
+        QCOMPARE(FBed.Column("SELECT count(*) FROM routing_esc_con_base_param WHERE esc_con_base_name = 'lunchBreak'"),
+                 QStringList{"0"});
+        QCOMPARE(FBed.Column("SELECT count(*) FROM routing_esc_con_base WHERE esc_con_base_name = 'lunchBreak'"),
+                 QStringList{"0"});
+        TEscConstrType *none = list.Bases().FindBase(NoEscalationName);
+        none->SetDeleted();
+        code = 0;
+        try {
+            none->SaveToDB();
+        } catch (const ERQDatabaseException &e) {
+            code = e.ErrorCode();
+        }
+        QCOMPARE(code, 3);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "routing/escpoint.h"
 #include "routing/searchorder.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
@@ -197,6 +198,16 @@ private slots:
             QCOMPARE(GridColumn(form.rqgOrder, 1), QStringList{"Language"});
             form.tcTabs->setCurrentIndex(0); // saved: no question
             QCOMPARE(GridColumn(form.rqgOrder, 2), (QStringList{"Language", "", "Priority"}));
+            // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs.
+            auto keyTarget = [&form]() -> QWidget * {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && focus->window() == &form ? focus : &form;
+            };
+            QTest::keyClick(keyTarget(), Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(form.CurrentOrder()->DBName(), QStringLiteral("chat"));
+            QTest::keyClick(keyTarget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(keyTarget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(form.CurrentOrder()->DBName(), QStringLiteral("callback"));
         }));
         QCOMPARE(MessageBoxHook::ShownTexts(),
                  (QStringList{"Do you want to save changes?", "Do you want to save changes?"}));

@@ -42,6 +42,8 @@ public:
     virtual TOrgArea *AllArea() const;
     // One of the session's organisation areas by key name; null when the session does not hold it.
     virtual TOrgArea *FindArea(const QString &Name) const;
+    // Reads the session's areas again (the current area kept by key). The default does nothing.
+    virtual void ReloadAreas() {}
     // The pseudo area "[None]" (empty key name) of system-wide objects. May be null.
     virtual TOrgArea *NoneArea() const;
     // The area the user works in now (the area filter's choice); null when none is chosen.

@@ -553,6 +553,18 @@ int TSpHost::CallCount(const QString &procedure) const
     return FCallCounts.value(procedure.toLower());
 }
 
+QStringList TSpHost::CallLog() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FCallLog;
+}
+
+void TSpHost::ClearCallLog()
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FCallLog.clear();
+}
+
 QList<QVariantList> TSpHost::Query(const QString &sql, const QVariantMap &params)
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
@@ -575,6 +587,7 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
 {
     const QString key = call.Name.toLower();
     ++FCallCounts[key];
+    FCallLog << call.Name;
     TSpResult result;
     auto finish = [&call](TSpResult &r, const QMap<QString, QJsonValue> &out, const QString &fault) {
         if (!call.OutNames.isEmpty() || !fault.isEmpty()) {

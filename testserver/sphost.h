@@ -161,6 +161,10 @@ public:
     void ClearFaults();
     // Calls of a procedure so far (also those answered by a fault).
     int CallCount(const QString &procedure) const;
+    // The names of the calls so far, in the order they came (as the caller spelt them); ClearCallLog
+    // forgets them.
+    QStringList CallLog() const;
+    void ClearCallLog();
     // The calls refused so far for not fitting their procedure, in order (answered with
     // SpCodeBadParameter and a FaultMessage naming the parameter).
     QList<TSpMalformedCall> MalformedCalls() const;
@@ -237,6 +241,7 @@ private:
     QMap<QString, QStringList> FRightOf;          // by lower-case name: class, right
     QMap<QString, TFaultState> FFaults;           // by lower-case name
     QMap<QString, int> FCallCounts;
+    QStringList FCallLog;
     QList<TSpMalformedCall> FMalformed;
     std::function<QDateTime()> FClock;
 };

@@ -76,7 +76,7 @@ public:
     // Areas and access functions in one "v2/bundle" batch without the busy cursor.
     void LoadAccess();
     // The areas again, keeping the current area and sub-area by key.
-    void ReloadAreas();
+    void ReloadAreas() override;
     // AccessFunctionGetByCurrent / AreaAccessGetByCurrent with their handlers; a null batch makes,
     // executes ("v1/batch", no busy cursor) and frees one.
     void AddAccessFunctionCall(IBatchCallList *batch);

@@ -7,6 +7,9 @@
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
 #include "schedules/gui/openhourform.h"
+#include "routing/gui/escconstrfrm.h"
+#include "routing/gui/escpointfrm.h"
+#include "routing/gui/searchorderfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -59,7 +62,15 @@ void RegisterUsersEditors(TEditorRegistry &registry)
 
 void RegisterRoutingEditors(TEditorRegistry &registry)
 {
-    (void)registry;
+    registry.Register(QStringLiteral("TRoutSearchOrderFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TRoutSearchOrderFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TEscPointFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEscPointFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TEscConstrForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEscConstrForm(&main); });
+    });
 }
 
 void RegisterScheduleEditors(TEditorRegistry &registry)

@@ -5,6 +5,9 @@
 #include "productversions.h"
 
 #include "model/gui/paramfrm.h"
+#include "routing/gui/callbacktreatmentfrm.h"
+#include "routing/gui/templatequeuefrm.h"
+#include "routing/gui/thresholdfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -44,7 +47,15 @@ void RegisterUsersEditors(TEditorRegistry &registry)
 
 void RegisterRoutingEditors(TEditorRegistry &registry)
 {
-    (void)registry;
+    registry.Register(QStringLiteral("TDynDomainFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TDynDomainFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TServiceLevelFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TServiceLevelFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TTreatmentForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TTreatmentForm(&main); });
+    });
 }
 
 void RegisterScheduleEditors(TEditorRegistry &registry)

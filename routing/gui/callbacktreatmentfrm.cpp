@@ -366,6 +366,8 @@ void TTreatmentForm::FillTreatmentGrids()
     FeedbackBinding->SetList(FFeedbackRows.get());
     FeedbackBinding->Fill();
     rqgFeedback->EndUpdate();
+    if (config)
+        rqgFeedback->FitColumn(1, true, true);
     rqgRule->BeginUpdate(true);
     RuleBinding->SetList(FRuleRows.get());
     RuleBinding->Fill();

@@ -9,6 +9,8 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "slevtreat_helper.h"
 
 #include <QComboBox>
@@ -36,7 +38,7 @@ class TTreatmentFormTest : public QObject
     }
     static void Choose(TTreatmentForm &Form, const QString &Area)
     {
-        Form.AreaFilter->ChooseOrgIndex(Form.AreaFilter->cbOrgArea->findText(Area));
+        ChooseArea(Form.AreaFilter, Area);
     }
     static void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     {
@@ -208,6 +210,9 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(InWindow([&](TTreatmentForm &form) {

@@ -5,10 +5,12 @@
 
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
 #include "testserver/sphost.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 
 #include <functional>
@@ -27,6 +29,21 @@ inline void GrantWholeAreas(TSpHost &Host)
 {
     Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
               "'nor', 'North'), ('admin', 'sou', 'South')");
+}
+
+// The administrator picks an organisation area or a sub area of the filter by its text.
+inline void ChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+inline void ChooseSubArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbSubArea->findText(Text);
+    Filter->cbSubArea->setCurrentIndex(index);
+    Filter->ChooseSubIndex(index);
 }
 
 // Triggers the main window's action and runs Inside on the modal window it opened (closed afterwards

@@ -8,6 +8,8 @@
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "slevtreat_helper.h"
 
 #include <QComboBox>
@@ -167,6 +169,9 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         FBed.End();
         QVERIFY(FBed.Begin());
         QString error;

@@ -10,6 +10,8 @@
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/spinedit.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "slevtreat_helper.h"
 
 #include <QComboBox>
@@ -113,7 +115,7 @@ private slots:
         bool panel = false;
         QVERIFY(InWindow([&](TServiceLevelFrm &form) {
             title = form.windowTitle();
-            form.AreaFilter->ChooseOrgIndex(form.AreaFilter->cbOrgArea->findText("North"));
+            ChooseArea(form.AreaFilter, "North");
             for (int i = 0; i < 8; ++i)
                 defaults << form.ThresholdEdit(i)->text();
             panel = form.pnlArea->isEnabled();
@@ -142,7 +144,7 @@ private slots:
         QVERIFY(FBed.Start());
         QStringList marks;
         QVERIFY(InWindow([&](TServiceLevelFrm &form) {
-            form.AreaFilter->ChooseOrgIndex(form.AreaFilter->cbOrgArea->findText("North"));
+            ChooseArea(form.AreaFilter, "North");
             SetSpin(form.sedCallThreshold1, "30");
             SetSpin(form.sedCallThreshold2, "20");
             SetSpin(form.sedMailThreshold1, "90");
@@ -172,10 +174,10 @@ private slots:
         bool panel = true;
         QStringList defaults, without;
         QVERIFY(InWindow([&](TServiceLevelFrm &form) {
-            form.AreaFilter->ChooseOrgIndex(form.AreaFilter->cbOrgArea->findText("North"));
+            ChooseArea(form.AreaFilter, "North");
             panel = form.pnlArea->isEnabled();
             defaults << form.sedCallThreshold1->text() << form.sedCallThreshold2->text();
-            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->findText("[Without subarea]"));
+            ChooseSubArea(form.AreaFilter, "[Without subarea]");
             without = Keys(form.rqgArea);
         }));
         QVERIFY(!panel);
@@ -199,7 +201,7 @@ private slots:
         bool kept = false;
         QStringList templates, shown, header;
         QVERIFY(InWindow([&](TServiceLevelFrm &form) {
-            form.AreaFilter->ChooseOrgIndex(form.AreaFilter->cbOrgArea->findText("North"));
+            ChooseArea(form.AreaFilter, "North");
             header = form.ExportHeader();
             SetSpin(form.sedChatThreshold1, "15");
             form.pgcTabs->setCurrentIndex(TServiceLevelFrm::tabTemplates);
@@ -228,13 +230,16 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TServiceLevelFrm &form) {
             form.resize(620, 560);
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.AreaFilter->ChooseOrgIndex(form.AreaFilter->cbOrgArea->findText("North"));
+            ChooseArea(form.AreaFilter, "North");
             form.rqgArea->SelectRow(RowOf(form.rqgArea, "nhalf"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("service-levels.png"), "PNG"));

@@ -82,17 +82,6 @@ void CbTreatInvoke(const QString &Method, QVariantList Args, const QVariantList 
         throw ERQDatabaseException::CreateByCode(code, Obj->ClassName(), Operation, Method, params, Obj);
 }
 
-// The area's short name for the area's configuration, else empty; the queue's short name or empty.
-QString CbTreatAreaName(const TDomainTreatments *Config)
-{
-    return Config->IsArea() && Config->Manager() ? TRQObject::SafeDBName(Config->Manager()->Area()) : QString();
-}
-
-QString CbTreatDomainName(const TDomainTreatments *Config)
-{
-    return Config->IsArea() ? QString() : Config->Domain()->DBName();
-}
-
 } // namespace
 
 QString FeedbackDBName(TFeedbackType Type)
@@ -144,23 +133,37 @@ int TreatmentKindOf(const QString &Treatment, int UseDelay)
     return -1;
 }
 
-// ---- TFTreatment --------------------------------------------------------------------------------------
+// ---- TTreatmentItem, TFTreatment, TRTreatment ---------------------------------------------------------
 
-TFTreatment::TFTreatment(TFeedbackType Type, TDomainTreatments *Configuration)
-    : TRQObject(QString(), FeedbackDBName(Type), Configuration->OrgArea(), FeedbackDBName(Type), false),
-      FType(Type), FConfiguration(Configuration)
+TTreatmentItem::TTreatmentItem(const QString &Name, TDomainTreatments *Configuration)
+    : TRQObject(QString(), Name, Configuration->OrgArea(), Name, false), FConfiguration(Configuration)
 {
     SetOwner(Configuration);
 }
 
-TDomain *TFTreatment::Domain() const
+TDomain *TTreatmentItem::Domain() const
 {
     return FConfiguration->Domain();
 }
 
-TTreatmentManager *TFTreatment::Manager() const
+TTreatmentManager *TTreatmentItem::Manager() const
 {
     return FConfiguration->Manager();
+}
+
+QString TTreatmentItem::AreaName() const
+{
+    return FConfiguration->IsArea() && Manager() ? SafeDBName(Manager()->Area()) : QString();
+}
+
+QString TTreatmentItem::DomainName() const
+{
+    return FConfiguration->IsArea() ? QString() : Domain()->DBName();
+}
+
+TFTreatment::TFTreatment(TFeedbackType Type, TDomainTreatments *Configuration)
+    : TTreatmentItem(FeedbackDBName(Type), Configuration), FType(Type)
+{
 }
 
 void TFTreatment::SetTreatment(int Treatment)
@@ -187,8 +190,8 @@ void TFTreatment::LoadValues(int Treatment, int Delay)
 
 void TFTreatment::ChangeInDB()
 {
-    const QString area = CbTreatAreaName(FConfiguration);
-    const QString domain = CbTreatDomainName(FConfiguration);
+    const QString area = AreaName();
+    const QString domain = DomainName();
     const int delay = FTreatment == TreatmentReschedule ? FDelay : 0;
     CbTreatInvoke(QStringLiteral("ACallbackFeedbackTreatmentChange"),
                   {area, domain, DBName(), TreatmentDBName(FTreatment), delay},
@@ -199,23 +202,9 @@ void TFTreatment::ChangeInDB()
     ModelSession().LogObjectChange(this, QStringLiteral("Callback treatment"));
 }
 
-// ---- TRTreatment --------------------------------------------------------------------------------------
-
 TRTreatment::TRTreatment(TTreatmentRuleType Type, TDomainTreatments *Configuration)
-    : TRQObject(QString(), RuleDBName(Type), Configuration->OrgArea(), RuleDBName(Type), false), FType(Type),
-      FConfiguration(Configuration)
+    : TTreatmentItem(RuleDBName(Type), Configuration), FType(Type)
 {
-    SetOwner(Configuration);
-}
-
-TDomain *TRTreatment::Domain() const
-{
-    return FConfiguration->Domain();
-}
-
-TTreatmentManager *TRTreatment::Manager() const
-{
-    return FConfiguration->Manager();
 }
 
 void TRTreatment::SetThreshold(int Count)
@@ -228,8 +217,8 @@ void TRTreatment::SetThreshold(int Count)
 
 void TRTreatment::ChangeInDB()
 {
-    const QString area = CbTreatAreaName(FConfiguration);
-    const QString domain = CbTreatDomainName(FConfiguration);
+    const QString area = AreaName();
+    const QString domain = DomainName();
     CbTreatInvoke(QStringLiteral("ACallbackRuleTreatmentChange"), {area, domain, DBName(), FThreshold},
                   {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"), area,
                    QStringLiteral("domain_name"), domain, QStringLiteral("rule_name"), DBName(),

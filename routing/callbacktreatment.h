@@ -82,17 +82,34 @@ private:
     quint8 FBits = 0;
 };
 
-// The treatment of one feedback type in one configuration. Key and display name: the feedback's database
-// name.
-class TFTreatment : public TRQObject
+// One treatment of a configuration: a feedback's or a rule's. Its owner is the configuration, so its
+// changes mark the configuration changed.
+class TTreatmentItem : public TRQObject
 {
 public:
-    TFTreatment(TFeedbackType Type, TDomainTreatments *Configuration);
-    TFeedbackType FeedbackType() const { return FType; }
+    TTreatmentItem(const QString &Name, TDomainTreatments *Configuration);
     TDomainTreatments *Configuration() const { return FConfiguration; }
     // The queue; null for the area's configuration.
     TDomain *Domain() const;
     TTreatmentManager *Manager() const;
+    QString GetLogClassName() const override { return QStringLiteral("feedback"); }
+
+protected:
+    // The area's short name for the area's configuration, else empty; the queue's short name, else empty.
+    QString AreaName() const;
+    QString DomainName() const;
+
+private:
+    TDomainTreatments *FConfiguration;
+};
+
+// The treatment of one feedback type in one configuration. Key and display name: the feedback's database
+// name.
+class TFTreatment : public TTreatmentItem
+{
+public:
+    TFTreatment(TFeedbackType Type, TDomainTreatments *Configuration);
+    TFeedbackType FeedbackType() const { return FType; }
     int Treatment() const { return FTreatment; }
     int Delay() const { return FDelay; }
     // Set the value and mark the treatment changed when it differs.
@@ -102,34 +119,27 @@ public:
     void LoadValues(int Treatment, int Delay);
     // ACallbackFeedbackTreatmentChange.
     void ChangeInDB() override;
-    QString GetLogClassName() const override { return QStringLiteral("feedback"); }
 
 private:
     TFeedbackType FType;
-    TDomainTreatments *FConfiguration;
     int FTreatment = TreatmentClose;
     int FDelay = 0;
 };
 
 // One rule: the threshold (a count) after which the callback is closed.
-class TRTreatment : public TRQObject
+class TRTreatment : public TTreatmentItem
 {
 public:
     TRTreatment(TTreatmentRuleType Type, TDomainTreatments *Configuration);
     TTreatmentRuleType RuleType() const { return FType; }
-    TDomainTreatments *Configuration() const { return FConfiguration; }
-    TDomain *Domain() const;
-    TTreatmentManager *Manager() const;
     int Threshold() const { return FThreshold; }
     void SetThreshold(int Count);
     void LoadThreshold(int Count) { FThreshold = Count; }
     // ACallbackRuleTreatmentChange.
     void ChangeInDB() override;
-    QString GetLogClassName() const override { return QStringLiteral("feedback"); }
 
 private:
     TTreatmentRuleType FType;
-    TDomainTreatments *FConfiguration;
     int FThreshold = 0;
 };
 

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -64,6 +65,14 @@ protected:
 };
 
 } // namespace
+
+class TTreatmentForm::TMyFormData : public TFormData
+{
+public:
+    int QueueWidth = -1;
+    std::array<QList<int>, 3> ColWidths;
+    std::array<bool, 3> GridLines{true, true, true};
+};
 
 TTreatmentForm::TTreatmentForm(QWidget *Owner)
     : TStandardForm(Owner), FManager(std::make_unique<TTreatmentManager>()),
@@ -248,6 +257,9 @@ TTreatmentForm::TTreatmentForm(QWidget *Owner)
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = SaveTreatments(); };
     AreaFilter->OnAreaChange = [this](QObject *, bool) { LoadAndFill(); };
+    // Switching a treatment grid's lines changes the height it needs.
+    rqgFeedback->OnGridlineToggle = [this](TRQGridFrame *) { FitHeight(); };
+    rqgRule->OnGridlineToggle = [this](TRQGridFrame *) { FitHeight(); };
     connect(tcTabs, &QTabBar::currentChanged, this, [this](int) { TabChange(); });
     SetClickHandler(btnOK, [this] {
         rqgFeedback->CommitEditor();
@@ -366,7 +378,7 @@ void TTreatmentForm::FillTreatmentGrids()
     FeedbackBinding->SetList(FFeedbackRows.get());
     FeedbackBinding->Fill();
     rqgFeedback->EndUpdate();
-    if (config)
+    if (config && !FWidthsStored)
         rqgFeedback->FitColumn(1, true, true);
     rqgRule->BeginUpdate(true);
     RuleBinding->SetList(FRuleRows.get());
@@ -483,4 +495,43 @@ void TTreatmentForm::FitHeight()
     setMinimumWidth(460);
     setMinimumHeight(height);
     setMaximumHeight(height);
+}
+
+TFormData *TTreatmentForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TMyFormData *>(d)) {
+        my->QueueWidth = pnlQueue->isVisible() ? sptTreatment->sizes().value(0, -1) : my->QueueWidth;
+        const std::array<TRQGridFrame *, 3> grids{rqgDn, rqgFeedback, rqgRule};
+        for (std::size_t g = 0; g < grids.size(); ++g) {
+            my->ColWidths[g].clear();
+            for (int c = 0; c < grids[g]->ColCount(); ++c)
+                my->ColWidths[g] << grids[g]->ColWidth(c);
+            my->GridLines[g] = grids[g]->Gridlines();
+        }
+    }
+    return d;
+}
+
+void TTreatmentForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TMyFormData *>(Data);
+    if (!my)
+        return;
+    const std::array<TRQGridFrame *, 3> grids{rqgDn, rqgFeedback, rqgRule};
+    for (std::size_t g = 0; g < grids.size(); ++g) {
+        FWidthsStored = FWidthsStored || !my->ColWidths[g].isEmpty();
+        for (int c = 0; c < my->ColWidths[g].size() && c < grids[g]->ColCount(); ++c)
+            grids[g]->SetColWidth(c, my->ColWidths[g][c]);
+        grids[g]->SetGridlines(my->GridLines[g]);
+    }
+    if (my->QueueWidth > 0) {
+        QList<int> sizes = sptTreatment->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        sptTreatment->setSizes({my->QueueWidth, std::max(0, total - my->QueueWidth)});
+    }
+    FitHeight();
 }

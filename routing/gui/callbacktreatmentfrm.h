@@ -61,11 +61,16 @@ public:
     TSpinEdit *sedDelay;
     TSpinEdit *sedThreshold;
 
+    // The saved layout: the queue grid's width, the column widths and grid lines of the three grids.
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
 protected:
     bool FormKeyDown(QKeyEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    class TMyFormData;
     void TabChange();
     void RefreshTabImages();
     void ClearTreatmentGrids();
@@ -76,4 +81,5 @@ private:
     TDomainTreatments *FShown = nullptr;
     bool FEditable = false;
     bool FFilling = false;
+    bool FWidthsStored = false;
 };

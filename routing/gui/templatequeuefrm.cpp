@@ -9,8 +9,11 @@
 #include "shell/kit/spinedit.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -35,6 +38,17 @@ const QStringList &TqAnnounceTexts()
 bool TqWeightEditable(const TDynamicDomain &T)
 {
     return !T.IsPull() && T.DBName() != TqCampaignDialTemplate;
+}
+
+// A typed whole number above 0 that differs from Current goes to Set; anything else is ignored.
+bool TqTakeNumber(const QString &Text, int Current, const std::function<void(int)> &Set)
+{
+    bool ok = false;
+    const int value = Text.trimmed().toInt(&ok);
+    if (!ok || value <= 0 || value == Current)
+        return false;
+    Set(value);
+    return true;
 }
 
 } // namespace
@@ -118,12 +132,8 @@ TDynDomainFrm::TDynDomainFrm(QWidget *Owner) : TStandardForm(Owner)
         return t.DBName() != TqCampaignDialTemplate && t.AnnounceType() != 1 && t.AnnounceType() != 2;
     };
     prio.Write = [this](TRQObject &o, const QString &v) {
-        bool ok = false;
-        const int value = v.trimmed().toInt(&ok);
-        if (!ok || value == TqTemplate(o).GetPrio())
-            return;
-        TqTemplate(o).SetPrio(value);
-        SaveTemplate(&TqTemplate(o));
+        if (TqTakeNumber(v, TqTemplate(o).GetPrio(), [&o](int n) { TqTemplate(o).SetPrio(n); }))
+            SaveTemplate(&TqTemplate(o));
     };
     TEditorColumn weight;
     weight.Caption = QStringLiteral("Weight");
@@ -134,17 +144,21 @@ TDynDomainFrm::TDynDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     };
     weight.CanEdit = [](const TRQObject &o) { return TqWeightEditable(TqTemplate(o)); };
     weight.Write = [this](TRQObject &o, const QString &v) {
-        bool ok = false;
-        const int value = v.trimmed().toInt(&ok);
-        // Only a whole number above 0 is a weight; anything else is ignored.
-        if (!ok || value <= 0 || value == TqTemplate(o).GetWeightFactor())
-            return;
-        TqTemplate(o).SetWeightFactor(value);
-        SaveTemplate(&TqTemplate(o));
+        if (TqTakeNumber(v, TqTemplate(o).GetWeightFactor(), [&o](int n) { TqTemplate(o).SetWeightFactor(n); }))
+            SaveTemplate(&TqTemplate(o));
     };
     TEditorColumn shortName = ReadOnlyColumn(QStringLiteral("Short name"), [](const TRQObject &o) { return o.DBName(); });
     shortName.Elastic = 1;
     Binding->SetColumns({service, kind, name, sortAlg, announce, prio, weight, shortName});
+    // The spin edits' own Enter and Escape: installed again before each edit, so they come first.
+    Binding->EditorFor = [this](const TRQObject &, int ACol) -> QWidget * {
+        if (ACol == tqcPrio || ACol == tqcWeight) {
+            TSpinEdit *spin = ACol == tqcPrio ? sedPrio : sedWeight;
+            spin->removeEventFilter(this);
+            spin->installEventFilter(this);
+        }
+        return nullptr;
+    };
     rqgDn->SetShowObjectState(false);
     // The state colours tell nothing here: every edit is written at once.
 }
@@ -195,6 +209,19 @@ void TDynDomainFrm::SaveTemplate(TDynamicDomain *Template)
         ShowInfoFmt(QStringLiteral("The change could not be saved because: %1"), GetExceptionMessage(e));
     }
     Binding->RefreshObject(Template);
+}
+
+bool TDynDomainFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if ((Watched == sedPrio || Watched == sedWeight) && Event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const bool plain = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)) {
+            rqgDn->SetFocus();
+            return true;
+        }
+    }
+    return TStandardForm::eventFilter(Watched, Event);
 }
 
 void TDynDomainFrm::done(int Result)

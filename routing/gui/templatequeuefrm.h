@@ -52,6 +52,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    // Enter or Escape in the prio and weight edits puts the focus back on the grid, ending the edit.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void LoadTemplates();

@@ -29,32 +29,14 @@ class TTreatmentFormTest : public QObject
     {
         return RunInActionWindow<TTreatmentForm>(*FBed.Main, QStringLiteral("actTreatments"), Inside);
     }
-    static int RowOf(TRQGridFrame *Grid, const QString &Key)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
     static void Choose(TTreatmentForm &Form, const QString &Area)
     {
         ChooseArea(Form.AreaFilter, Area);
     }
-    static void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-    {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-        QWidget *ed = Grid->CurrentEditor();
-        if (auto *cb = qobject_cast<QComboBox *>(ed))
-            cb->setCurrentIndex(cb->findText(Text));
-        else if (auto *le = qobject_cast<QLineEdit *>(ed))
-            le->setText(Text);
-        Grid->CommitEditor();
-    }
     // The treatment and delay cells of a feedback, each marked * when it can be edited.
     static QString FeedbackRow(TTreatmentForm &Form, const QString &Feedback)
     {
-        const int row = RowOf(Form.rqgFeedback, Feedback);
+        const int row = RowOfKey(Form.rqgFeedback, Feedback);
         QStringList cells;
         for (int c = 0; c < 3; ++c)
             cells << Form.rqgFeedback->Cells(c, row) + (Form.rqgFeedback->IsCellEditable(c, row) ? "*" : "");
@@ -125,7 +107,7 @@ private slots:
         QVERIFY(InWindow([&](TTreatmentForm &form) {
             Choose(form, "North");
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
-            const int row = RowOf(form.rqgDn, "nout_plain");
+            const int row = RowOfKey(form.rqgDn, "nout_plain");
             form.rqgDn->SelectRow(row);
             shownArea = form.ShownConfiguration() == form.Manager()->GetAreaTreatments();
             panel = form.pnlTreatment->isEnabled();
@@ -134,7 +116,7 @@ private slots:
             form.rqgDn->ToggleCheckState(1, row);
             copied = FeedbackRow(form, "busy");
             offered = form.ShownEditable();
-            Type(form.rqgFeedback, 2, RowOf(form.rqgFeedback, "busy"), "12");
+            TypeInCell(form.rqgFeedback, 2, RowOfKey(form.rqgFeedback, "busy"), "12");
             form.btnOK->click();
         }));
         QVERIFY(shownArea);
@@ -161,14 +143,14 @@ private slots:
         QVERIFY(InWindow([&](TTreatmentForm &form) {
             Choose(form, "North");
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabDefault);
-            const int busy = RowOf(form.rqgFeedback, "busy");
+            const int busy = RowOfKey(form.rqgFeedback, "busy");
             form.FeedbackBinding->EditorFor(*form.rqgFeedback->RQObjects(busy), 1);
             for (int i = 0; i < form.cbTreatment->count(); ++i)
                 busyItems << form.cbTreatment->itemText(i);
-            form.FeedbackBinding->EditorFor(*form.rqgFeedback->RQObjects(RowOf(form.rqgFeedback, "wrongNumber")), 1);
+            form.FeedbackBinding->EditorFor(*form.rqgFeedback->RQObjects(RowOfKey(form.rqgFeedback, "wrongNumber")), 1);
             for (int i = 0; i < form.cbTreatment->count(); ++i)
                 closeOnly << form.cbTreatment->itemText(i);
-            Type(form.rqgFeedback, 1, busy, "Close");
+            TypeInCell(form.rqgFeedback, 1, busy, "Close");
             changed = FeedbackRow(form, "busy");
         }));
         QCOMPARE(busyItems, (QStringList{"Close", "Reschedule"}));
@@ -185,7 +167,7 @@ private slots:
         QVERIFY(InWindow([&](TTreatmentForm &form) {
             Choose(form, "North");
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabDefault);
-            Type(form.rqgRule, 1, RowOf(form.rqgRule, "ruleBusy"), "7");
+            TypeInCell(form.rqgRule, 1, RowOfKey(form.rqgRule, "ruleBusy"), "7");
             before = form.TabShowsImage(TTreatmentForm::tabDefault);
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
             after = form.TabShowsImage(TTreatmentForm::tabDefault);
@@ -220,7 +202,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             Choose(form, "North");
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
-            form.rqgDn->SelectRow(RowOf(form.rqgDn, "nout_sales"));
+            form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "nout_sales"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("treatments.png"), "PNG"));
         }));

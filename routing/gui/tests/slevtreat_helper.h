@@ -6,11 +6,13 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
 #include "testserver/sphost.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -29,6 +31,29 @@ inline void GrantWholeAreas(TSpHost &Host)
 {
     Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
               "'nor', 'North'), ('admin', 'sou', 'South')");
+}
+
+// The row of the object with that key name; -1 when none is shown.
+inline int RowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+// Types Text into the cell's editor (or picks it from a drop-down list) and leaves it, as the
+// administrator does.
+inline void TypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    QWidget *ed = Grid->CurrentEditor();
+    if (auto *cb = qobject_cast<QComboBox *>(ed))
+        cb->setCurrentIndex(cb->findText(Text));
+    else if (auto *le = qobject_cast<QLineEdit *>(ed))
+        le->setText(Text);
+    Grid->CommitEditor();
 }
 
 // The administrator picks an organisation area or a sub area of the filter by its text.

@@ -40,25 +40,6 @@ class TTemplateQueueFrmTest : public QObject
     {
         return RunInActionWindow<TDynDomainFrm>(*FBed.Main, QStringLiteral("actDynamicDomains"), Inside);
     }
-    static int RowOf(TDynDomainFrm &Form, const QString &Key)
-    {
-        for (int r = 1; r < Form.rqgDn->RowCount(); ++r)
-            if (TRQObject *o = Form.rqgDn->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
-    // Types Text into the cell's editor and leaves it, as the administrator does.
-    static void Type(TDynDomainFrm &Form, int Col, int Row, const QString &Text)
-    {
-        Form.rqgDn->GoToCell(Col, Row);
-        Form.rqgDn->Edit(Col, Row);
-        QWidget *ed = Form.rqgDn->CurrentEditor();
-        if (auto *cb = qobject_cast<QComboBox *>(ed))
-            cb->setCurrentIndex(cb->findText(Text));
-        else if (auto *le = qobject_cast<QLineEdit *>(ed))
-            le->setText(Text);
-        Form.rqgDn->CommitEditor();
-    }
     QString Server(const QString &Column, const QString &Key)
     {
         return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))
@@ -112,17 +93,17 @@ private slots:
         int callsAfterZero = -1, calls = -1;
         bool prioLocked = false;
         QVERIFY(InWindow([&](TDynDomainFrm &form) {
-            const int row = RowOf(form, "dyn_agents");
-            Type(form, tqcAnnounce, row, "Dialogue");
+            const int row = RowOfKey(form.rqgDn, "dyn_agents");
+            TypeInCell(form.rqgDn, tqcAnnounce, row, "Dialogue");
             after << form.rqgDn->Cells(tqcPrio, row);
             prioLocked = !form.rqgDn->IsCellEditable(tqcPrio, row);
             after << Server("announce_type || '/' || prio", "dyn_agents");
-            Type(form, tqcWeight, row, "250");
+            TypeInCell(form.rqgDn, tqcWeight, row, "250");
             after << Server("weight_factor", "dyn_agents");
-            Type(form, tqcGuiName, row, "Own calls");
+            TypeInCell(form.rqgDn, tqcGuiName, row, "Own calls");
             after << Server("gui_description", "dyn_agents");
             calls = FBed.Servers->Host().CallCount("DomainChange");
-            Type(form, tqcWeight, row, "0");
+            TypeInCell(form.rqgDn, tqcWeight, row, "0");
             callsAfterZero = FBed.Servers->Host().CallCount("DomainChange");
             after << form.rqgDn->Cells(tqcWeight, row);
         }));
@@ -149,7 +130,7 @@ private slots:
         bool stayed = false;
         MessageBoxHook::SetNextAnswers({QMessageBox::Ok, QMessageBox::Retry});
         QVERIFY(InWindow([&](TDynDomainFrm &form) {
-            Type(form, tqcPrio, RowOf(form, "dyn_call"), "7");
+            TypeInCell(form.rqgDn, tqcPrio, RowOfKey(form.rqgDn, "dyn_call"), "7");
             form.reject(); // Retry: keep the window
             stayed = form.isVisible();
             FBed.Servers->Host().ClearFaults();
@@ -180,7 +161,7 @@ private slots:
         QVERIFY(InWindow([&](TDynDomainFrm &form) {
             form.resize(760, 300);
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.rqgDn->SelectRow(RowOf(form, "dyn_agents"));
+            form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "dyn_agents"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("template-queues.png"), "PNG"));
         }));

@@ -30,13 +30,6 @@ class TServiceLevelFrmTest : public QObject
     {
         return RunInActionWindow<TServiceLevelFrm>(*FBed.Main, QStringLiteral("actThresholds"), Inside);
     }
-    static int RowOf(TRQGridFrame *Grid, const QString &Key)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
     static QStringList Keys(TRQGridFrame *Grid)
     {
         QStringList keys;
@@ -44,14 +37,6 @@ class TServiceLevelFrmTest : public QObject
             if (TRQObject *o = Grid->RQObjects(r))
                 keys << o->DBName();
         return keys;
-    }
-    static void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-    {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-        if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
-            le->setText(Text);
-        Grid->CommitEditor();
     }
     // What the administrator sees of a cell: its drawn text, whether it is invalid, its tip.
     static QString Look(TRQGridFrame *Grid, int Col, int Row)
@@ -121,8 +106,8 @@ private slots:
             panel = form.pnlArea->isEnabled();
             keys = Keys(form.rqgArea);
             for (const char *key : {"nzero", "nhalf", "nmail", "nout_sales"})
-                looks << Look(form.rqgArea, 2, RowOf(form.rqgArea, key)) + " | " +
-                             Look(form.rqgArea, 3, RowOf(form.rqgArea, key));
+                looks << Look(form.rqgArea, 2, RowOfKey(form.rqgArea, key)) + " | " +
+                             Look(form.rqgArea, 3, RowOfKey(form.rqgArea, key));
         }));
         QCOMPARE(title, QStringLiteral("Thresholds for Service levels"));
         QCOMPARE(defaults, (QStringList{"20", "40", "60", "120", "10", "30", "60", "120"}));
@@ -150,9 +135,9 @@ private slots:
             SetSpin(form.sedMailThreshold1, "90");
             for (TSpinEdit *e : {form.sedCallThreshold1, form.sedCallThreshold2, form.sedMailThreshold1})
                 marks << (HasErrorColor(e) ? "red " : "") + e->toolTip();
-            Type(form.rqgArea, 2, RowOf(form.rqgArea, "nin_pull"), "25");
-            Type(form.rqgArea, 3, RowOf(form.rqgArea, "nmail"), "180");
-            Type(form.rqgArea, 3, RowOf(form.rqgArea, "nchat"), "0");
+            TypeInCell(form.rqgArea, 2, RowOfKey(form.rqgArea, "nin_pull"), "25");
+            TypeInCell(form.rqgArea, 3, RowOfKey(form.rqgArea, "nmail"), "180");
+            TypeInCell(form.rqgArea, 3, RowOfKey(form.rqgArea, "nchat"), "0");
             form.btnOK->click();
         }));
         QCOMPARE(marks, (QStringList{"red Threshold 1 must be < threshold 2 (20)",
@@ -210,7 +195,7 @@ private slots:
             FBed.Servers->Host().ClearFaults();
             form.pgcTabs->setCurrentIndex(TServiceLevelFrm::tabTemplates);
             templates = Keys(form.rqgDyn);
-            Type(form.rqgDyn, 2, RowOf(form.rqgDyn, "dyn_mail"), "30");
+            TypeInCell(form.rqgDyn, 2, RowOfKey(form.rqgDyn, "dyn_mail"), "30");
             form.btnOK->click();
         }));
         for (const auto &box : MessageBoxHook::Shown())
@@ -240,7 +225,7 @@ private slots:
             form.resize(620, 560);
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.AreaFilter, "North");
-            form.rqgArea->SelectRow(RowOf(form.rqgArea, "nhalf"));
+            form.rqgArea->SelectRow(RowOfKey(form.rqgArea, "nhalf"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("service-levels.png"), "PNG"));
             form.pgcTabs->setCurrentIndex(TServiceLevelFrm::tabTemplates);

@@ -150,15 +150,9 @@ TDynDomainFrm::TDynDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     TEditorColumn shortName = ReadOnlyColumn(QStringLiteral("Short name"), [](const TRQObject &o) { return o.DBName(); });
     shortName.Elastic = 1;
     Binding->SetColumns({service, kind, name, sortAlg, announce, prio, weight, shortName});
-    // The spin edits' own Enter and Escape: installed again before each edit, so they come first.
-    Binding->EditorFor = [this](const TRQObject &, int ACol) -> QWidget * {
-        if (ACol == tqcPrio || ACol == tqcWeight) {
-            TSpinEdit *spin = ACol == tqcPrio ? sedPrio : sedWeight;
-            spin->removeEventFilter(this);
-            spin->installEventFilter(this);
-        }
-        return nullptr;
-    };
+    // The spin edits' own Enter and Escape, seen before the grid's keys of its editors.
+    sedPrio->installEventFilter(this);
+    sedWeight->installEventFilter(this);
     rqgDn->SetShowObjectState(false);
     // The state colours tell nothing here: every edit is written at once.
 }
@@ -213,10 +207,18 @@ void TDynDomainFrm::SaveTemplate(TDynamicDomain *Template)
 
 bool TDynDomainFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if ((Watched == sedPrio || Watched == sedWeight) && Event->type() == QEvent::Show) {
+        // The grid watches an editor from its first showing on: this filter moves in front again.
+        auto *spin = static_cast<QObject *>(Watched);
+        spin->removeEventFilter(this);
+        spin->installEventFilter(this);
+        return false;
+    }
     if ((Watched == sedPrio || Watched == sedWeight) && Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
         const bool plain = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
         if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)) {
+            rqgDn->CommitEditor();
             rqgDn->SetFocus();
             return true;
         }

@@ -118,6 +118,24 @@ private slots:
                  QStringLiteral("{}/0/-1/0/1/none/0/0/"));
     }
 
+    // Escape in the prio edit ends the edit as Enter does: the value typed is kept and saved.
+    void escapeEndsTheSpinEdit()
+    {
+        QString prio;
+        QVERIFY(InWindow([&](TDynDomainFrm &form) {
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            const int row = RowOfKey(form.rqgDn, "dyn_mail");
+            form.rqgDn->GoToCell(tqcPrio, row);
+            form.rqgDn->Edit(tqcPrio, row);
+            form.sedPrio->setFocus();
+            form.sedPrio->setText("8");
+            QTest::keyClick(form.sedPrio, Qt::Key_Escape);
+            prio = form.rqgDn->Cells(tqcPrio, row);
+        }));
+        QCOMPARE(prio, QStringLiteral("8"));
+        QCOMPARE(Server("prio", "dyn_mail"), QStringLiteral("8"));
+    }
+
     // A refused change is shown and kept; the close-time save asks to discard it or to stay, and a
     // second close after the server accepts again saves it.
     void aRefusedChangeIsOfferedAtClose()

@@ -1062,6 +1062,11 @@ void TDynamicDomain::BatchMod(IBatchCallList *Batch)
         QString(), 0, [this](IBatchCall &Call) { BatchModDone(Call); }, this);
 }
 
+void TDynamicDomain::ChangeInDB()
+{
+    TRQObject::BatchSaveToDB(nullptr);
+}
+
 TDynamicDomainList::TDynamicDomainList()
     : FServices(
           TServicesList::CreateFromDB(ModelSession().DataSet(QStringLiteral("cdsServiceGetAll")), false))

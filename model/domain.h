@@ -294,6 +294,8 @@ public:
     QString DynamicDomain() const { return FDynamicDomain; }
     // DomainChange with the fixed values of a dynamic queue; nothing when the queue is unchanged.
     void BatchMod(IBatchCallList *Batch) override;
+    // The same call in a batch of its own (the grid's save without a batch); a failure raises.
+    void ChangeInDB() override;
     void SetService(TService *Service) { FService = Service; }
 
 private:

@@ -10,6 +10,9 @@
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
 #include "routing/gui/searchorderfrm.h"
+#include "routing/gui/callbacktreatmentfrm.h"
+#include "routing/gui/templatequeuefrm.h"
+#include "routing/gui/thresholdfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -70,6 +73,14 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TEscConstrForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TEscConstrForm(&main); });
+    registry.Register(QStringLiteral("TDynDomainFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TDynDomainFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TServiceLevelFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TServiceLevelFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TTreatmentForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TTreatmentForm(&main); });
     });
 }
 

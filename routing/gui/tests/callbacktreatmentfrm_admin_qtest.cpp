@@ -1,0 +1,213 @@
+// The window "Treatments" inside Admin against the three test servers: the area's configuration on
+// "Default", the callback queues on "Exceptions" (a queue that follows the area shows the area's values
+// greyed), what the server offers deciding which treatment cells can be edited, the copy of the area's
+// values when a queue gets its own, the saves on OK and before an area change, and the tab image of
+// unsaved changes on the hidden page.
+#include "routing/gui/callbacktreatmentfrm.h"
+
+#include "routing/callbacktreatment.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+#include "slevtreat_helper.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+class TTreatmentFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TTreatmentForm &)> &Inside)
+    {
+        return RunInActionWindow<TTreatmentForm>(*FBed.Main, QStringLiteral("actTreatments"), Inside);
+    }
+    static void Choose(TTreatmentForm &Form, const QString &Area)
+    {
+        ChooseArea(Form.AreaFilter, Area);
+    }
+    // The treatment and delay cells of a feedback, each marked * when it can be edited.
+    static QString FeedbackRow(TTreatmentForm &Form, const QString &Feedback)
+    {
+        const int row = RowOfKey(Form.rqgFeedback, Feedback);
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+            cells << Form.rqgFeedback->Cells(c, row) + (Form.rqgFeedback->IsCellEditable(c, row) ? "*" : "");
+        return cells.join(u'|');
+    }
+    int Calls(const char *Method) const { return FBed.Servers->Host().CallCount(QString::fromLatin1(Method)); }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        GrantSlevTreatRights(FBed.Servers->Host());
+        GrantWholeAreas(FBed.Servers->Host());
+        FBed.Servers->Host().Exec(
+            "INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, distribution) "
+            "VALUES ('nout_plain', 'nor', 'North plain callbacks', 'call', 'outgoing', 'push')");
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
+        FBed.End();
+    }
+
+    // South has no callback queues: only its own configuration, editable where the server offers a choice.
+    void anAreaWithoutCallbackQueues()
+    {
+        bool tabs = true, queues = true, editable = false;
+        int rows = 0, ruleRows = 0, tab = -1;
+        QStringList cells;
+        QString title;
+        bool fixedHeight = false;
+        int minWidth = 0;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            title = form.windowTitle();
+            Choose(form, "South");
+            tabs = form.tcTabs->isVisible();
+            queues = form.pnlQueue->isVisible();
+            tab = form.tcTabs->currentIndex();
+            rows = form.rqgFeedback->RowCount();
+            ruleRows = form.rqgRule->RowCount();
+            editable = form.ShownEditable();
+            for (const char *f : {"busy", "wrongNumber", "numberChanged", "reestablishLater"})
+                cells << FeedbackRow(form, f);
+            fixedHeight = form.minimumHeight() == form.maximumHeight();
+            minWidth = form.minimumWidth();
+        }));
+        QCOMPARE(title, QStringLiteral("Treatments"));
+        QVERIFY(!tabs);
+        QVERIFY(!queues);
+        QCOMPARE(tab, int(TTreatmentForm::tabDefault));
+        QCOMPARE(rows, 17);
+        QCOMPARE(ruleRows, 7);
+        QVERIFY(editable);
+        QCOMPARE(cells, (QStringList{"Busy|Reschedule*|5*", "Close - Wrong number|Close|0",
+                                     "The number has been changed|Close*|0", "Come back later|Reschedule|0*"}));
+        QVERIFY(fixedHeight);
+        QVERIFY(minWidth >= 460);
+    }
+
+    // A queue that follows the area shows the area's values greyed; clearing "Default" copies them, and OK
+    // adds the queue's configuration, then sends only what changed.
+    void aQueueGetsItsOwnConfiguration()
+    {
+        QString greyed, copied, hint;
+        bool shownArea = false, panel = true, offered = false;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
+            const int row = RowOfKey(form.rqgDn, "nout_plain");
+            form.rqgDn->SelectRow(row);
+            shownArea = form.ShownConfiguration() == form.Manager()->GetAreaTreatments();
+            panel = form.pnlTreatment->isEnabled();
+            greyed = FeedbackRow(form, "busy");
+            hint = form.QueueCellHint(1, row);
+            form.rqgDn->ToggleCheckState(1, row);
+            copied = FeedbackRow(form, "busy");
+            offered = form.ShownEditable();
+            TypeInCell(form.rqgFeedback, 2, RowOfKey(form.rqgFeedback, "busy"), "12");
+            form.btnOK->click();
+        }));
+        QVERIFY(shownArea);
+        QVERIFY(!panel);
+        QCOMPARE(greyed, QStringLiteral("Busy|Reschedule|5"));
+        QCOMPARE(hint, QStringLiteral("Uncheck to override the organisation area treatments for this queue / "
+                                      "waiting list"));
+        QCOMPARE(copied, QStringLiteral("Busy|Reschedule*|5*"));
+        QVERIFY(offered);
+        QCOMPARE(Calls("ACallbackTreatmentAddDomain"), 1);
+        QCOMPARE(Calls("ACallbackFeedbackTreatmentChange"), 1);
+        QCOMPARE(Calls("ACallbackRuleTreatmentChange"), 0);
+        QCOMPARE(FBed.Column("SELECT delay FROM cb_feedback_treatment WHERE domain_name = 'nout_plain' AND "
+                             "feedback = 'busy' AND active = 1"),
+                 QStringList{"12"});
+    }
+
+    // The treatment list offers what the area's rows offer; a close-only feedback stays locked, and so does
+    // the delay of a "Close".
+    void whatTheServerOffersDecidesTheCells()
+    {
+        QStringList busyItems, closeOnly;
+        QString changed;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabDefault);
+            const int busy = RowOfKey(form.rqgFeedback, "busy");
+            form.FeedbackBinding->EditorFor(*form.rqgFeedback->RQObjects(busy), 1);
+            for (int i = 0; i < form.cbTreatment->count(); ++i)
+                busyItems << form.cbTreatment->itemText(i);
+            form.FeedbackBinding->EditorFor(*form.rqgFeedback->RQObjects(RowOfKey(form.rqgFeedback, "wrongNumber")), 1);
+            for (int i = 0; i < form.cbTreatment->count(); ++i)
+                closeOnly << form.cbTreatment->itemText(i);
+            TypeInCell(form.rqgFeedback, 1, busy, "Close");
+            changed = FeedbackRow(form, "busy");
+        }));
+        QCOMPARE(busyItems, (QStringList{"Close", "Reschedule"}));
+        QCOMPARE(closeOnly, QStringList{"Close"});
+        QCOMPARE(changed, QStringLiteral("Busy|Close*|5"));
+        QCOMPARE(Calls("ACallbackFeedbackTreatmentChange"), 0); // closed with Escape: nothing saved
+    }
+
+    // A change on "Default" marks that tab once it is hidden; the area change saves it first.
+    void unsavedChangesOnTheHiddenPage()
+    {
+        bool before = true, after = false;
+        QString overImage, overText;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabDefault);
+            TypeInCell(form.rqgRule, 1, RowOfKey(form.rqgRule, "ruleBusy"), "7");
+            before = form.TabShowsImage(TTreatmentForm::tabDefault);
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
+            after = form.TabShowsImage(TTreatmentForm::tabDefault);
+            const QRect r = form.tcTabs->tabRect(TTreatmentForm::tabDefault);
+            const int text = form.tcTabs->fontMetrics().horizontalAdvance(form.tcTabs->tabText(1));
+            const int left = r.left() + (r.width() - form.tcTabs->iconSize().width() - 4 - text) / 2;
+            overImage = form.TabHint(QPoint(left + 2, r.center().y()));
+            overText = form.TabHint(QPoint(r.right() - 2, r.center().y()));
+            Choose(form, "South");
+        }));
+        QVERIFY(!before);
+        QVERIFY(after);
+        QCOMPARE(overImage, QStringLiteral("There are unsaved changes on this hidden page."));
+        QCOMPARE(overText, QStringLiteral("Default treatment settings for the organisation area"));
+        QCOMPARE(FBed.Column("SELECT rule_threshold FROM cb_rule_treatment WHERE orgarea_name = 'nor' AND "
+                             "domain_name = '' AND rule_name = 'ruleBusy'"),
+                 QStringList{"7"});
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The program's start does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            form.resize(760, form.height());
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
+            form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "nout_sales"));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("treatments.png"), "PNG"));
+        }));
+    }
+};
+
+QTEST_MAIN(TTreatmentFormTest)
+#include "callbacktreatmentfrm_admin_qtest.moc"

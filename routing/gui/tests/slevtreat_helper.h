@@ -1,0 +1,96 @@
+#pragma once
+
+// What the tests of the template-queue, service-level and treatment windows share: the administrator's
+// rights and areas on the test servers, and running a window opened by its main-window action.
+
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "testserver/sphost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+// The administrator's rights of the three windows (and the queues), with the whole of North and South.
+inline void GrantSlevTreatRights(TSpHost &Host, const QString &Level = QStringLiteral("own"))
+{
+    Host.Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                             "object_class_name, object_class_gui_description) SELECT 'admin', :level, :level, "
+                             "column1, column1 FROM (VALUES ('domain'), ('dynamicDomain'), ('sLevOrgArea'), "
+                             "('feedback'))"),
+              {{QStringLiteral("level"), Level}});
+}
+
+inline void GrantWholeAreas(TSpHost &Host)
+{
+    Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
+              "'nor', 'North'), ('admin', 'sou', 'South')");
+}
+
+// The row of the object with that key name; -1 when none is shown.
+inline int RowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+// Types Text into the cell's editor (or picks it from a drop-down list) and leaves it, as the
+// administrator does.
+inline void TypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    QWidget *ed = Grid->CurrentEditor();
+    if (auto *cb = qobject_cast<QComboBox *>(ed))
+        cb->setCurrentIndex(cb->findText(Text));
+    else if (auto *le = qobject_cast<QLineEdit *>(ed))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+// The administrator picks an organisation area or a sub area of the filter by its text.
+inline void ChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+inline void ChooseSubArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbSubArea->findText(Text);
+    Filter->cbSubArea->setCurrentIndex(index);
+    Filter->ChooseSubIndex(index);
+}
+
+// Triggers the main window's action and runs Inside on the modal window it opened (closed afterwards
+// by Escape when still open); false when no such window opened.
+template <class TForm>
+bool RunInActionWindow(TMainFrm &Main, const QString &ActionName, const std::function<void(TForm &)> &Inside)
+{
+    bool opened = false;
+    QTimer::singleShot(0, &Main, [&] {
+        auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        opened = true;
+        Inside(*form);
+        if (form->isVisible())
+            form->reject();
+        if (form->isVisible()) // a close the window refused: leave it without saving
+            form->TStandardForm::done(2);
+    });
+    QAction *action = Main.Action(ActionName);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    return opened;
+}

@@ -637,3 +637,27 @@ TEST_F(CallParamServer, ProceduresOfTheSessionWithTheirArguments)
     EXPECT_EQ(FlowFuncRefusal(*elevated->GetById(3)),
               QStringLiteral("The procedure Reset statistics may be run only with elevated access."));
 }
+
+TEST_F(AssignmentServer, ReloadingTakesTheKeyValuesOfTheNewAreaAndRemoveLeavesEveryList)
+{
+    TCallParameter *language = FlowParam(1);
+    ASSERT_EQ(language->GetValSet()->Count(), 3);
+    TOrgArea south(QStringLiteral("sou"), QStringLiteral("South"), false);
+    Session.Current = &south;
+    Flows->ReloadCallParams();
+    EXPECT_EQ(language->ValueList(), nullptr);
+    EXPECT_EQ(Texts(language->GetValSet()), QStringList({"en=English"}));
+    // Parameters of their own sets keep them.
+    EXPECT_EQ(Texts(FlowParam(2)->GetValSet()), QStringList({"1=Low", "2=Normal", "3=High"}));
+    EXPECT_EQ(Calls("RQGetCallParameters_4"), 1);
+
+    TCallParamStore &store = Flows->CallParams();
+    std::unique_ptr<TCallParameter> removed(FlowParam(2));
+    store.Remove(removed.get());
+    EXPECT_EQ(store.FindById(2), nullptr);
+    for (int type = -1; type <= 17; ++type) {
+        if (TCallParamList *list = store.GetList(type))
+            EXPECT_FALSE(list->Contains(removed.get())) << type;
+    }
+    Session.Current = North.get();
+}

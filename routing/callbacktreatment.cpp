@@ -457,9 +457,9 @@ void TTreatmentManager::LoadAll()
     SetSaved();
 }
 
-void TTreatmentManager::ReadFeedbackRows()
+void TTreatmentManager::ReadRows(const QString &DataSet, bool MarksStored, const TTreatmentRowReader &Row)
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsCallbackFeedbackTreatmentGet"));
+    IProviderDataSet &ds = ModelSession().DataSet(DataSet);
     OpenCds(ds, TCdsCaller(CbTreatModule), QStringLiteral("LoadAll"), QStringLiteral("domain_name"),
             {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
              Area()->DBName(), QStringLiteral("subarea_name"), QString(), QStringLiteral("area_filter"),
@@ -469,65 +469,57 @@ void TTreatmentManager::ReadFeedbackRows()
     TDomainTreatments *config = nullptr;
     for (; !ds.Eof(); ds.Next()) {
         const QString domain = FieldStrDef(ds, QStringLiteral("domain_name"), QString());
-        const QString feedback = FieldStrDef(ds, QStringLiteral("feedback"), QString());
-        const int type = FeedbackTypeFromDBName(feedback);
-        const int kind = TreatmentKindOf(FieldStrDef(ds, QStringLiteral("treatment"), QString()),
-                                         FieldIntDef(ds, QStringLiteral("use_delay"), 0));
         if (first || domain != previous) {
+            // A run of rows of one queue (or of the area): that configuration is its own.
             first = false;
             previous = domain;
             config = ConfigurationOf(domain);
             if (config)
-                config->SetLoadedState(false, true);
+                config->SetLoadedState(false, MarksStored || config->Stored());
             else
-                qWarning().noquote() << CbTreatModule << "feedback rows of a queue that is not loaded:" << domain;
+                qWarning().noquote() << CbTreatModule << DataSet << "rows of a queue that is not loaded:" << domain;
         }
-        if (type < 0 || kind < 0) {
-            qWarning().noquote() << CbTreatModule << "unknown feedback row:" << domain << feedback;
-            continue;
-        }
-        if (domain.isEmpty())
-            FAllowed[std::size_t(type)].Add(kind);
-        if (!config || FieldIntDef(ds, QStringLiteral("active"), 0) == 0)
-            continue;
-        config->GetFTreatment(TFeedbackType(type))
-            ->LoadValues(kind == 0 ? TreatmentClose : TreatmentReschedule, FieldIntDef(ds, QStringLiteral("delay"), 0));
+        Row(ds, domain, config);
     }
     ds.Close();
 }
 
+void TTreatmentManager::ReadFeedbackRows()
+{
+    ReadRows(QStringLiteral("cdsCallbackFeedbackTreatmentGet"), true,
+             [this](const IProviderDataSet &ds, const QString &domain, TDomainTreatments *config) {
+                 const QString feedback = FieldStrDef(ds, QStringLiteral("feedback"), QString());
+                 const int type = FeedbackTypeFromDBName(feedback);
+                 const int kind = TreatmentKindOf(FieldStrDef(ds, QStringLiteral("treatment"), QString()),
+                                                  FieldIntDef(ds, QStringLiteral("use_delay"), 0));
+                 if (type < 0 || kind < 0) {
+                     qWarning().noquote() << CbTreatModule << "unknown feedback row:" << domain << feedback;
+                     return;
+                 }
+                 if (domain.isEmpty())
+                     FAllowed[std::size_t(type)].Add(kind);
+                 if (!config || FieldIntDef(ds, QStringLiteral("active"), 0) == 0)
+                     return;
+                 config->GetFTreatment(TFeedbackType(type))
+                     ->LoadValues(kind == 0 ? TreatmentClose : TreatmentReschedule,
+                                  FieldIntDef(ds, QStringLiteral("delay"), 0));
+             });
+}
+
 void TTreatmentManager::ReadRuleRows()
 {
-    IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsCallbackRuleTreatmentGet"));
-    OpenCds(ds, TCdsCaller(CbTreatModule), QStringLiteral("LoadAll"), QStringLiteral("domain_name"),
-            {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
-             Area()->DBName(), QStringLiteral("subarea_name"), QString(), QStringLiteral("area_filter"),
-             QStringLiteral("filterByOrgAndAccess")});
-    QString previous;
-    bool first = true;
-    TDomainTreatments *config = nullptr;
-    for (; !ds.Eof(); ds.Next()) {
-        const QString domain = FieldStrDef(ds, QStringLiteral("domain_name"), QString());
-        if (first || domain != previous) {
-            first = false;
-            previous = domain;
-            config = ConfigurationOf(domain);
-            if (config)
-                config->SetLoadedState(false, config->Stored());
-            else
-                qWarning().noquote() << CbTreatModule << "rule rows of a queue that is not loaded:" << domain;
-        }
-        const QString rule = FieldStrDef(ds, QStringLiteral("rule_name"), QString());
-        const int type = RuleTypeFromDBName(rule);
-        if (type < 0) {
-            qWarning().noquote() << CbTreatModule << "unknown rule row:" << domain << rule;
-            continue;
-        }
-        if (config)
-            config->GetRTreatment(TTreatmentRuleType(type))
-                ->LoadThreshold(FieldIntDef(ds, QStringLiteral("rule_threshold"), 0));
-    }
-    ds.Close();
+    ReadRows(QStringLiteral("cdsCallbackRuleTreatmentGet"), false,
+             [](const IProviderDataSet &ds, const QString &domain, TDomainTreatments *config) {
+                 const QString rule = FieldStrDef(ds, QStringLiteral("rule_name"), QString());
+                 const int type = RuleTypeFromDBName(rule);
+                 if (type < 0) {
+                     qWarning().noquote() << CbTreatModule << "unknown rule row:" << domain << rule;
+                     return;
+                 }
+                 if (config)
+                     config->GetRTreatment(TTreatmentRuleType(type))
+                         ->LoadThreshold(FieldIntDef(ds, QStringLiteral("rule_threshold"), 0));
+             });
 }
 
 void TTreatmentManager::ChangeInDB()

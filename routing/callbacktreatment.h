@@ -13,8 +13,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
+class IProviderDataSet;
 class TDomain;
 class TDomainList;
 class TOrgArea;
@@ -236,6 +238,11 @@ public:
 private:
     void FreeLoaded();
     void LoadAll();
+    using TTreatmentRowReader =
+        std::function<void(const IProviderDataSet &Row, const QString &Domain, TDomainTreatments *Config)>;
+    // Each row of the provider with the configuration of its domain_name (null for a queue not loaded);
+    // every configuration with rows is its queue's own, and stored too when MarksStored.
+    void ReadRows(const QString &DataSet, bool MarksStored, const TTreatmentRowReader &Row);
     void ReadFeedbackRows();
     void ReadRuleRows();
     TDomainTreatments *ConfigurationOf(const QString &DomainName) const;

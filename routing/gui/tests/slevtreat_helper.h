@@ -6,6 +6,8 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "testserver/sphost.h"
 
@@ -31,6 +33,18 @@ inline void GrantWholeAreas(TSpHost &Host)
 {
     Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES ('admin', "
               "'nor', 'North'), ('admin', 'sou', 'South')");
+}
+
+// The folder of the documentation's screenshots (QUOR_SCREENSHOT_DIR; empty when not set), with the
+// system colours and grid tables the program's start sets up.
+inline QString ScreenshotFolder()
+{
+    const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
+    return dir;
 }
 
 // The row of the object with that key name; -1 when none is shown.

@@ -8,8 +8,6 @@
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
-#include "shell/core/colour.h"
-#include "shell/kit/gridcolors.h"
 #include "slevtreat_helper.h"
 
 #include <QComboBox>
@@ -165,12 +163,9 @@ private slots:
 
     void screenshot()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        // The program's start does the same: system colours from the palette, then the grid tables.
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
         FBed.End();
         QVERIFY(FBed.Begin());
         QString error;

@@ -10,8 +10,6 @@
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/spinedit.h"
-#include "shell/core/colour.h"
-#include "shell/kit/gridcolors.h"
 #include "slevtreat_helper.h"
 
 #include <QComboBox>
@@ -212,12 +210,9 @@ private slots:
 
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        // The program's start does the same: system colours from the palette, then the grid tables.
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());

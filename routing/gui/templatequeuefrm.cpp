@@ -67,7 +67,7 @@ TDynDomainFrm::TDynDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     edtGuiDesc->setMaxLength(30);
     cbSortAlg = new QComboBox(rqgDn);
     cbSortAlg->setObjectName(QStringLiteral("cbSortAlg"));
-    FSortAlgs = DomainSortAlgNames();
+    FSortAlgs = TDomainSortAlgList::CreateFromDB();
     cbSortAlg->addItems(FSortAlgs);
     cbAnnounce = new QComboBox(rqgDn);
     cbAnnounce->setObjectName(QStringLiteral("cbAnnounce"));

@@ -7,6 +7,10 @@
 
 #include <QList>
 
+class QKeyEvent;
+class QLabel;
+class QTabBar;
+class QWidget;
 class TRQGridFrame;
 
 class TGridsFormData : public TFormData
@@ -29,3 +33,11 @@ void ReadGridsLayout(TGridsFormData &Data, const QList<TRQGridFrame *> &Grids);
 bool ApplyGridsLayout(const TGridsFormData &Data, const QList<TRQGridFrame *> &Grids);
 // Every column of the grid as wide as its caption and its widest text, the elastic ones taking the rest.
 void FitGridColumns(TRQGridFrame *Grid);
+
+// The warning shown beside Apply while the find bar hides unsaved rows (hidden at first).
+QLabel *NewHiddenChangesWarning(QWidget *Parent);
+// Asked when a window with such hidden rows closes without saving; true to close.
+bool DiscardHiddenChanges();
+// Ctrl+Tab and Ctrl+Shift+Tab move the tab bar to the next (previous) tab, wrapping round; true when the
+// key was one of them and the bar has more than one tab.
+bool CycleTabBarByKey(QTabBar *Tabs, const QKeyEvent *Event);

@@ -389,8 +389,7 @@ bool TGroupAndSkillFrm::KeyShownElsewhere(const QString &Key, const TRQObject *O
 
 void TGroupAndSkillFrm::ShortNameChanged()
 {
-    static const TCharSet keyChars({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
-    FilterEditText(keyChars, FShortNameEdit, 0, 0, true, CodePageDefault);
+    FilterEditText(KeyNameChars(), FShortNameEdit, 0, 0, true, CodePageDefault);
     const QString key = FShortNameEdit->Prefix() + FShortNameEdit->text();
     FShortNameMark = KeyShownElsewhere(key, rqg->RQObjects(rqg->Row())) ? kGroupSkillKeyExists : QString();
     FShortNameEdit->setToolTip(FShortNameMark);
@@ -598,4 +597,13 @@ void TGroupAndSkillFrm::SetFormData(TFormData *Data)
     TStandardForm::SetFormData(Data);
     if (auto *my = dynamic_cast<TGroupAndSkillFormData *>(Data))
         ApplyGridsLayout(*my, {rqg, rqgAgents});
+}
+
+bool TGroupAndSkillFrm::FormKeyDown(QKeyEvent *Event)
+{
+    if (CycleTabBarByKey(tcTabs, Event)) {
+        Event->accept();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -74,12 +75,12 @@ public:
     TPrefixEdit *FShortNameEdit;
     QLineEdit *edtGuiName;
     TListEditor *Binding;
-    // Tests run the dialogs' own starts through these (null: the dialogs are shown).
-    std::function<void(TImportMapperForm &)> OnImportMapper;
-
     void done(int Result) override;
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
 
 private:
     TRQObjectList *TabList() const;

@@ -4,6 +4,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "areasubareas.h"
+#include "gridlayout.h"
 #include "connection/session/rquser.h"
 #include "model/groupskill.h"
 #include "model/orgarea.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -534,4 +536,13 @@ void TGroupSkillAgentFrm::done(int Result)
     else
         DiscardCurrent();
     TStandardForm::done(Result);
+}
+
+bool TGroupSkillAgentFrm::FormKeyDown(QKeyEvent *Event)
+{
+    if (CycleTabBarByKey(tcTabs, Event)) {
+        Event->accept();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
 }

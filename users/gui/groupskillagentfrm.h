@@ -11,6 +11,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QTabBar;
@@ -70,6 +71,9 @@ public:
     TRQObjectList *NotInSubArea() { return &FNotInSubArea; }
 
     void done(int Result) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
 
 private:
     bool IsMember(const TRQObject *User) const;

@@ -1,5 +1,7 @@
 #include "groupskillsubareafrm.h"
 
+#include "gridlayout.h"
+
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
@@ -50,12 +52,10 @@ TGroupSkillSubAreaFrm::TGroupSkillSubAreaFrm(QWidget *Owner) : TStandardForm(Own
     SelectionList->SetNoTracking(true);
     layout->addWidget(SelectionList, 1);
 
-    static const TCharSet keyChars({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
-    static const TCharSet nameChars({{32, 126}, {161, 172}, {174, 255}});
     connect(edtDBName, &QLineEdit::textEdited, this,
-            [this] { FilterEditText(keyChars, edtDBName, 0, 0, true, CodePageDefault); });
+            [this] { FilterEditText(KeyNameChars(), edtDBName, 0, 0, true, CodePageDefault); });
     connect(edtGuiName, &QLineEdit::textEdited, this,
-            [this] { FilterEditText(nameChars, edtGuiName, 0, 0, true, CodePageDefault); });
+            [this] { FilterEditText(DisplayNameChars(), edtGuiName, 0, 0, true, CodePageDefault); });
     SetClickHandler(btnOK, [this] {
         if (!Accept())
             SetModalResult(0);

@@ -24,9 +24,6 @@ namespace {
 
 const QString kOrgAreaNewName = QStringLiteral("Organisation area");
 const QString kOrgAreaSecretMask = QStringLiteral("*******");
-const QString kOrgAreaHiddenHint = QStringLiteral(
-    "The filter is hiding new, modified or deleted rows.\r\n\"Apply\" only saves visible rows, while OK "
-    "also saves hidden changes.");
 
 TOrgArea *OrgAreaOf(TRQObject *Obj)
 {
@@ -35,13 +32,6 @@ TOrgArea *OrgAreaOf(TRQObject *Obj)
 const TOrgArea *OrgAreaOf(const TRQObject &Obj)
 {
     return static_cast<const TOrgArea *>(&Obj);
-}
-
-// Codes 32 to 126, 161 to 172 and 174 to 255: what names may hold.
-const TCharSet &OrgAreaNameChars()
-{
-    static const TCharSet set({{32, 126}, {161, 172}, {174, 255}});
-    return set;
 }
 
 // A line edit of at most MaxLength characters whose typing keeps only Chars (CaseMode as FilterChars).
@@ -96,11 +86,7 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
     auto *buttons = new QHBoxLayout;
     btnDuplicate = new QPushButton(QStringLiteral("Copy"), pnlMain);
     btnDuplicate->setObjectName(QStringLiteral("btnDuplicate"));
-    imgWarning = new QLabel(pnlMain);
-    imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    imgWarning->setToolTip(kOrgAreaHiddenHint);
-    imgWarning->hide();
+    imgWarning = NewHiddenChangesWarning(pnlMain);
     btnApply = new QPushButton(QStringLiteral("&Apply"), pnlMain);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     buttons->addWidget(btnDuplicate);
@@ -124,8 +110,7 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
 
     TEditorColumn shortName = DBNameColumn(QStringLiteral("Short name"));
     shortName.Required = true;
-    static const TCharSet keyChars({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
-    shortName.Editor = OrgAreaEdit(Grid, QStringLiteral("edtDBName"), 3, &keyChars);
+    shortName.Editor = OrgAreaEdit(Grid, QStringLiteral("edtDBName"), 3, &KeyNameChars());
     shortName.Rule = [this](const TRQObject &Obj, const QString &Value, QString &Err) {
         if (!Obj.CheckDBName(Value, Err))
             return false;
@@ -140,7 +125,7 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
 
     TEditorColumn name = GuiNameColumn(QStringLiteral("Organisation area"));
     name.Required = true;
-    name.Editor = OrgAreaEdit(Grid, QStringLiteral("edtName"), 30, &OrgAreaNameChars());
+    name.Editor = OrgAreaEdit(Grid, QStringLiteral("edtName"), 30, &DisplayNameChars());
     name.Rule = [this](const TRQObject &Obj, const QString &Value, QString &Err) {
         if (!Obj.CheckGuiName(Value, Err))
             return false;
@@ -161,7 +146,7 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
             return item ? item->Value() : QString();
         };
         if (FElevated) {
-            c.Editor = OrgAreaEdit(Grid, QStringLiteral("edtADSyncName"), 80, &OrgAreaNameChars());
+            c.Editor = OrgAreaEdit(Grid, QStringLiteral("edtADSyncName"), 80, &DisplayNameChars());
             c.Rule = [this](const TRQObject &Obj, const QString &Value, QString &Err) {
                 if (!TADSyncItem::ValidValue(Value, Err))
                     return false;
@@ -600,10 +585,7 @@ bool TOrgAreaFrm::SaveDeletions(bool FromOK)
 
 void TOrgAreaFrm::done(int Result)
 {
-    if (!IsOkResult(Result) && AnyUnsaved() && imgWarning->isVisible() &&
-        RunMessageBox(QMessageBox::Question,
-                      QStringLiteral("There are \"hidden\" changes, are sure you want to discard them?"),
-                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!IsOkResult(Result) && AnyUnsaved() && imgWarning->isVisible() && !DiscardHiddenChanges())
         return;
     Grid->HideEditor();
     Grid->Clear();

@@ -28,9 +28,6 @@
 
 namespace {
 
-const QString kSubAreaHiddenHint = QStringLiteral(
-    "The filter is hiding new, modified or deleted rows.\r\n\"Apply\" only saves visible rows, while OK "
-    "also saves hidden changes.");
 constexpr int kSubAreaPanelMinWidth = 200;
 
 // The classes of sub-area contents by index: caption and class name.
@@ -110,11 +107,7 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     pnlItems->hide();
 
     auto *buttons = new QHBoxLayout;
-    imgWarning = new QLabel(pnlMain);
-    imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    imgWarning->setToolTip(kSubAreaHiddenHint);
-    imgWarning->hide();
+    imgWarning = NewHiddenChangesWarning(pnlMain);
     btnApply = new QPushButton(QStringLiteral("&Apply"), pnlMain);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     buttons->addStretch(1);
@@ -132,7 +125,6 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     FShortNameEdit->setObjectName(QStringLiteral("FShortNameEdit"));
     FShortNameEdit->setMaxLength(13);
     FShortNameEdit->hide();
-    static const TCharSet keyChars({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
     connect(FShortNameEdit, &QLineEdit::textChanged, this, [this] {
         if (FLoadingKey) {
             // The grid put the whole key in: the edit keeps what follows the prefix, selected.
@@ -143,7 +135,7 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
             FShortNameEdit->selectAll();
             return;
         }
-        FilterEditText(keyChars, FShortNameEdit, 0, 0, true, CodePageDefault);
+        FilterEditText(KeyNameChars(), FShortNameEdit, 0, 0, true, CodePageDefault);
     });
     edtName = new QLineEdit(rqgSub);
     edtName->setObjectName(QStringLiteral("edtName"));
@@ -642,10 +634,7 @@ void TSubAreaFrm::FillContents()
 
 void TSubAreaFrm::done(int Result)
 {
-    if (!IsOkResult(Result) && AnyUnsaved() && imgWarning->isVisible() &&
-        RunMessageBox(QMessageBox::Question,
-                      QStringLiteral("There are \"hidden\" changes, are sure you want to discard them?"),
-                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!IsOkResult(Result) && AnyUnsaved() && imgWarning->isVisible() && !DiscardHiddenChanges())
         return;
     GetFormData();
     // Delete marks and renames of stored sub areas left unsaved do not stay in the session's areas.

@@ -121,6 +121,7 @@ private slots:
         QVERIFY(Bed.Start());
         QStringList all, team2, without, skills;
         QString title;
+        int tabAfterKey = -1;
         QVERIFY(InWindow([&](TGroupAndSkillFrm &form) {
             title = form.windowTitle();
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
@@ -132,7 +133,11 @@ private slots:
             form.tcTabs->setCurrentIndex(1);
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             skills = Keys(form.rqg);
+            // Ctrl+Tab goes round the tabs.
+            QTest::keyClick(form.rqg, Qt::Key_Tab, Qt::ControlModifier);
+            tabAfterKey = form.tcTabs->currentIndex();
         }));
+        QCOMPARE(tabAfterKey, 0);
         QCOMPARE(title, QStringLiteral("Groups and skills"));
         all.sort();
         QCOMPARE(all, (QStringList{QStringLiteral("nsales"), QStringLiteral("nservice")}));

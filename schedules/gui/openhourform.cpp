@@ -32,7 +32,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QAbstractItemView>
 #include <QStyleOptionViewItem>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -88,6 +90,29 @@ void TOpenHourItemGrid::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
                         Option.rect.center().y() - icon.height() / 2 + 1, icon);
 }
 
+void TStatusCombo::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QPixmap icon = opt.currentIcon.pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    p.drawPixmap(field.left() + 2, field.center().y() - icon.height() / 2 + 1, icon);
+}
+
+void TStatusCombo::focusInEvent(QFocusEvent *Event)
+{
+    // At least as wide as the icons and a scroll bar; the list as wide as the widest text.
+    setMinimumWidth(iconSize().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    view()->setMinimumWidth(widest + iconSize().width() + 16);
+    QComboBox::focusInEvent(Event);
+}
+
 // ---- Creation ----------------------------------------------------------------------------------------
 
 TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
@@ -138,7 +163,7 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
 
     rqgItems = new TOpenHourItemGrid(pnlBody);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
-    cbMode = new QComboBox(rqgItems);
+    cbMode = new TStatusCombo(rqgItems);
     cbMode->setObjectName(QStringLiteral("cbMode"));
     cbMode->hide();
     body->addWidget(rqgItems, 3);

@@ -9,11 +9,11 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 
 #include <memory>
 
-class QComboBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -43,6 +43,18 @@ class TOpenHourItemGrid : public TRQGridFrame
 public:
     using TRQGridFrame::TRQGridFrame;
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
+};
+
+// The in-place status list: its items show icon and text, the closed list the icon only.
+class TStatusCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
 };
 
 // The in-place date editor of the exception dates; tells the form when the grid hides it.
@@ -78,7 +90,7 @@ public:
     QWidget *pbxTopLine;
     QWidget *pnlBody;
     TOpenHourItemGrid *rqgItems;
-    QComboBox *cbMode;
+    TStatusCombo *cbMode;
     QLabel *txtDefaultSchedule;
     QList<QLabel *> lblDays;
     QLabel *imgHrs1;

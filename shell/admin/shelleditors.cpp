@@ -73,6 +73,7 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TEscConstrForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TEscConstrForm(&main); });
+    });
     registry.Register(QStringLiteral("TDynDomainFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TDynDomainFrm(&main); });
     });

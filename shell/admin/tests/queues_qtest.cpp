@@ -46,13 +46,20 @@ private slots:
         QTest::newRow("the whole area") << false
                                         << QStringList{"nchat", "ndial", "nin_pull", "nin_sales", "nmail",
                                                        "nout_sales"};
-        // Limited to North's two teams: the queues connected to one of them.
-        QTest::newRow("two sub areas") << true << QStringList{"nin_sales", "nmail"};
+        // Limited to North's two teams: the queues connected to one of them or to none, not the chat
+        // queue of the night shift.
+        QTest::newRow("two sub areas") << true
+                                       << QStringList{"ndial", "nin_pull", "nin_sales", "nmail", "nout_sales"};
     }
     void readsTheQueuesTheAdministratorMayAdminister()
     {
         QFETCH(bool, northTeams);
         QFETCH(QStringList, queues);
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO subarea (subarea_name, orgarea_name, gui_description) VALUES ('north_night', "
+            "'nor', 'North night shift')");
+        FBed.Servers->Host().Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) "
+                                  "VALUES ('north_night', 'domain', 'nchat')");
         if (northTeams)
             FBed.GrantNorthTeams();
         else

@@ -421,7 +421,9 @@ private slots:
         QCOMPARE(choices, QStringList{QStringLiteral("[Without subarea]")});
         QVERIFY(!choiceEnabled);
         QVERIFY2(available >= 1, qPrintable(QString::number(available)));
-        QCOMPARE(membersAfterCancel, QStringList{QStringLiteral("agent1")});
+        membersAfterCancel.sort();
+        QCOMPARE(membersAfterCancel,
+                 Bed.Column("SELECT agent_name FROM grp_agent_group WHERE group_name = 'nservice' ORDER BY 1"));
         QCOMPARE(Calls("AAgentGroupConnect"), 0);
     }
 

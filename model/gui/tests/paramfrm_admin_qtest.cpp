@@ -38,25 +38,9 @@ class TParamFrmAdminTest : public QObject
     }
 
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.
-    static bool InWindowOf(TMainFrm &Main, const QString &Action,
-                           const std::function<void(TParamFrm &)> &Inside)
+    static bool InWindowOf(TMainFrm &Main, const QString &Action, const std::function<void(TParamFrm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, &Main, [&] {
-            auto *form = qobject_cast<TParamFrm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible())
-                form->reject();
-        });
-        QAction *a = Main.Action(Action);
-        if (!a)
-            return false;
-        a->setEnabled(true); // whatever the media licences say
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TParamFrm>(Main, Action, Inside, true);
     }
 
     QString ServerValue(const QString &Name)

@@ -47,21 +47,7 @@ class TRoutingFrmAdminTest : public QObject
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.
     template <class TForm> bool InWindow(const char *ActionName, const std::function<void(TForm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, FBed.Main.get(), [&] {
-            auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible())
-                form->reject();
-        });
-        QAction *a = FBed.Main->Action(QString::fromLatin1(ActionName));
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TForm>(*FBed.Main, QString::fromLatin1(ActionName), Inside);
     }
     // The keys of nor's IVR order on the server, top to bottom, each row as its keys joined by "+".
     QStringList ServerIvrOrder()

@@ -85,26 +85,3 @@ inline void ChooseSubArea(TAreaFilterFrame *Filter, const QString &Text)
     Filter->ChooseSubIndex(index);
 }
 
-// Triggers the main window's action and runs Inside on the modal window it opened (closed afterwards
-// by Escape when still open); false when no such window opened.
-template <class TForm>
-bool RunInActionWindow(TMainFrm &Main, const QString &ActionName, const std::function<void(TForm &)> &Inside)
-{
-    bool opened = false;
-    QTimer::singleShot(0, &Main, [&] {
-        auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        opened = true;
-        Inside(*form);
-        if (form->isVisible())
-            form->reject();
-        if (form->isVisible()) // a close the window refused: leave it without saving
-            form->TStandardForm::done(2);
-    });
-    QAction *action = Main.Action(ActionName);
-    if (!action || !action->isEnabled())
-        return false;
-    action->trigger();
-    return opened;
-}

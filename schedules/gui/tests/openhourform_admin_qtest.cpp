@@ -78,23 +78,8 @@ class TOpenHourFormAdminTest : public QObject
     // open is closed dropping its changes.
     bool InWindow(const std::function<void(TOpenHourForm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, FBed.Main.get(), [&] {
-            auto *form = qobject_cast<TOpenHourForm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible()) {
-                MessageBoxHook::SetNextAnswers({QMessageBox::No});
-                form->reject();
-            }
-        });
-        QAction *a = FBed.Main->Action(QStringLiteral("actOpenHours"));
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TOpenHourForm>(*FBed.Main, QStringLiteral("actOpenHours"), Inside, false,
+                                                [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
     // Selects the item of the current tab by name.
     static TOpenHourItem *SelectItem(TOpenHourForm &Form, const QString &Name)

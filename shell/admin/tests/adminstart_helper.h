@@ -10,12 +10,16 @@
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // The fixture's administrator that the main windows below log in as.
 inline const QString TestAdminPassword = QStringLiteral("s3cret-Test");
@@ -58,6 +62,44 @@ inline std::unique_ptr<TMainFrm> StartTestMainFrm(TQuorTestServers &Servers, std
     if (!spy.wait(30000))
         qWarning("start did not finish");
     return frm;
+}
+
+// Triggers the main window's action and runs Inside on the modal window of type TForm it opens; a
+// window still open afterwards is closed (BeforeClose first, e.g. to answer its question), and one
+// that refuses to close is left without saving. False when the action is missing or disabled (unless
+// EnableAction) or no such window opened.
+template <class TForm>
+bool RunInActionWindow(TMainFrm &Main, const QString &ActionName, const std::function<void(TForm &)> &Inside,
+                       bool EnableAction = false, const std::function<void()> &BeforeClose = {})
+{
+    bool opened = false;
+    QTimer::singleShot(0, &Main, [&] {
+        auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        opened = true;
+        Inside(*form);
+        if (form->isVisible()) {
+            if (BeforeClose)
+                BeforeClose();
+            form->reject();
+        }
+        if (form->isVisible()) {
+            if constexpr (std::is_base_of_v<TStandardForm, TForm>)
+                form->TStandardForm::done(2);
+            else
+                form->QDialog::done(2);
+        }
+    });
+    QAction *action = Main.Action(ActionName);
+    if (!action)
+        return false;
+    if (EnableAction)
+        action->setEnabled(true); // whatever the licences say
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return opened;
 }
 
 // The test servers with the fixture's administrator and, once Start is called, Admin's main window

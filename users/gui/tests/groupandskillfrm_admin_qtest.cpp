@@ -46,21 +46,7 @@ class TGroupAndSkillFrmAdminTest : public QObject
 
     template <class TForm> bool InModal(const QString &Action, const std::function<void(TForm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, Bed.Main.get(), [&] {
-            auto *form = qobject_cast<TForm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible())
-                form->reject();
-        });
-        QAction *a = Bed.Main->Action(Action);
-        if (!a)
-            return false;
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TForm>(*Bed.Main, Action, Inside);
     }
     bool InWindow(const std::function<void(TGroupAndSkillFrm &)> &Inside)
     {

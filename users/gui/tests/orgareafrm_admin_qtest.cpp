@@ -48,21 +48,7 @@ class TOrgAreaFrmAdminTest : public QObject
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.
     bool InWindow(const std::function<void(TOrgAreaFrm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, Bed.Main.get(), [&] {
-            auto *form = qobject_cast<TOrgAreaFrm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible())
-                form->reject();
-        });
-        QAction *a = Bed.Main->Action(QStringLiteral("actOrgAreas"));
-        if (!a)
-            return false;
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TOrgAreaFrm>(*Bed.Main, QStringLiteral("actOrgAreas"), Inside);
     }
 
     QStringList ServerAreas()

@@ -33,21 +33,7 @@ class TSubAreaFrmAdminTest : public QObject
 
     bool InWindow(const std::function<void(TSubAreaFrm &)> &Inside)
     {
-        bool opened = false;
-        QTimer::singleShot(0, Bed.Main.get(), [&] {
-            auto *form = qobject_cast<TSubAreaFrm *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            opened = true;
-            Inside(*form);
-            if (form->isVisible())
-                form->reject();
-        });
-        QAction *a = Bed.Main->Action(QStringLiteral("actSubAreas"));
-        if (!a)
-            return false;
-        a->trigger();
-        return opened;
+        return RunInActionWindow<TSubAreaFrm>(*Bed.Main, QStringLiteral("actSubAreas"), Inside);
     }
     static int RowOfKey(TSubAreaFrm &Form, const QString &Key)
     {

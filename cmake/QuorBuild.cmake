@@ -120,7 +120,16 @@ function(quor_add_tests name)
     set(runner ${name}_qtests)
     add_executable(${runner} ${joined} ${helpers} ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.cpp)
     _quor_qtest_target(${runner})
-    target_compile_options(${runner} PRIVATE "SHELL:-include ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.h")
+    # The runner's header goes before every test file: in a unity build at
+    # the head of each test file inside the batch (so the batch's moc
+    # compilation need not read Qt Test for nothing), file by file as a
+    # forced include.
+    if(QUOR_UNITY)
+      set_target_properties(${runner} PROPERTIES
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.h\"")
+    else()
+      target_compile_options(${runner} PRIVATE "SHELL:-include ${QUOR_QTEST_RUNNER_DIR}/quor_qtest_runner.h")
+    endif()
     target_compile_definitions(${runner} PRIVATE QUOR_QTEST_PREFIX="${name}_")
     foreach(src ${joined})
       get_filename_component(base ${src} NAME_WE)

@@ -441,7 +441,12 @@ TEST_F(SessionFixture, KeptPasswordIsNotPlainText)
         user.SetPassword(password);
         EXPECT_EQ(user.GetPassword(), password);
         if (!password.isEmpty()) {
-            EXPECT_FALSE(user.KeptPasswordBytes().contains(password.toUtf8()));
+            const QByteArray plain = password.toUtf8();
+            EXPECT_NE(user.KeptPasswordBytes(), plain);
+            // A byte or two of the plain text turns up in random bytes by chance; four no longer do.
+            if (plain.size() >= 4) {
+                EXPECT_FALSE(user.KeptPasswordBytes().contains(plain));
+            }
         } else {
             EXPECT_TRUE(user.KeptPasswordBytes().isEmpty());
         }

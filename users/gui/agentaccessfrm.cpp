@@ -19,16 +19,6 @@
 
 namespace {
 
-QList<TRQObject *> AccessSortedByName(const TRQObjectList &List)
-{
-    QList<TRQObject *> items;
-    for (TRQObject *o : List)
-        items << o;
-    std::stable_sort(items.begin(), items.end(), [](const TRQObject *a, const TRQObject *b) {
-        return a->GuiName().localeAwareCompare(b->GuiName()) < 0;
-    });
-    return items;
-}
 
 // The objects of the highlighted entries of a list box of the frame.
 QList<TRQObject *> AccessHighlighted(const QListWidget *Box)
@@ -91,7 +81,7 @@ QList<TOrgArea *> TAgentAccessFrm::AdminAreas() const
 {
     QList<TOrgArea *> areas;
     if (TAdminUser *user = CurrentUser())
-        for (TRQObject *o : AccessSortedByName(user->Areas()))
+        for (TRQObject *o : SortedByName(user->Areas()))
             areas << static_cast<TOrgArea *>(o);
     return areas;
 }
@@ -118,7 +108,7 @@ void TAgentAccessFrm::PrepareAccess(TAgent *Agent)
             // Only an area the administrator holds whole can be given whole.
             if (area->AllSubAreas())
                 FAvOrg.Add(area);
-            for (TRQObject *s : AccessSortedByName(area->SubAreas()))
+            for (TRQObject *s : SortedByName(area->SubAreas()))
                 (Agent->GetSubAccess(static_cast<TSubArea *>(s)) ? FSelSub : FAvSub).Add(s);
         }
     }
@@ -157,7 +147,7 @@ void TAgentAccessFrm::slfOrgbbtnDeselectClick()
             continue;
         RemoveSubAreasOf(area);
         const TOrgArea *mine = agent ? agent->AccessAreas().FindArea(area->DBName()) : nullptr;
-        for (TRQObject *s : AccessSortedByName(area->SubAreas())) {
+        for (TRQObject *s : SortedByName(area->SubAreas())) {
             const TRQObject *own = mine ? mine->FindSubArea(s->DBName()) : nullptr;
             (own && !own->IsDeleted() ? FSelSub : FAvSub).Add(s);
         }

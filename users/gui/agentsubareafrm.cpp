@@ -66,16 +66,6 @@ private:
     QAbstractItemDelegate *FBase;
 };
 
-QList<TRQObject *> SubSortedByName(const TRQObjectList &List)
-{
-    QList<TRQObject *> items;
-    for (TRQObject *o : List)
-        items << o;
-    std::stable_sort(items.begin(), items.end(), [](const TRQObject *a, const TRQObject *b) {
-        return a->GuiName().localeAwareCompare(b->GuiName()) < 0;
-    });
-    return items;
-}
 
 } // namespace
 
@@ -127,7 +117,7 @@ void TAgentSubAreaFrm::PrepareSubAreas(TAgent *Agent)
             areas.Add(FArea);
             LoadAreaSubAreas(areas);
         }
-        for (TRQObject *s : SubSortedByName(FArea->SubAreas()))
+        for (TRQObject *s : SortedByName(FArea->SubAreas()))
             FCandidates.Add(s);
         // The administrator's object of a sub area where there is one (the user's may be a copy made
         // while reading the user).
@@ -135,7 +125,7 @@ void TAgentSubAreaFrm::PrepareSubAreas(TAgent *Agent)
             TSubArea *mine = FArea->FindSubArea(s->DBName());
             return mine ? mine : static_cast<TSubArea *>(s);
         };
-        for (TRQObject *o : SubSortedByName(Agent->SubAreas())) {
+        for (TRQObject *o : SortedByName(Agent->SubAreas())) {
             TSubArea *s = own(o);
             selected.Add(s);
             if (!FWholeArea && IsForeign(s)) {

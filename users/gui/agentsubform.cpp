@@ -2,11 +2,14 @@
 
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
+#include "base/rqobjectlist.h"
 #include "model/agent.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TAgentSubForm::TAgentSubForm(QWidget *Owner) : TStandardForm(Owner)
 {
@@ -48,4 +51,15 @@ bool TAgentSubForm::ReportSave(const std::function<QString()> &Save)
         ShowInfoFmt(QStringLiteral("The change could not be saved because: %1"), GetExceptionMessage(e));
     }
     return false;
+}
+
+QList<TRQObject *> TAgentSubForm::SortedByName(const TRQObjectList &List)
+{
+    QList<TRQObject *> items;
+    for (TRQObject *o : List)
+        items << o;
+    std::stable_sort(items.begin(), items.end(), [](const TRQObject *a, const TRQObject *b) {
+        return a->GuiName().localeAwareCompare(b->GuiName()) < 0;
+    });
+    return items;
 }

@@ -5,11 +5,15 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QList>
+
 #include <functional>
 
 class QLineEdit;
 class QVBoxLayout;
 class TAgent;
+class TRQObject;
+class TRQObjectList;
 
 class TAgentSubForm : public TStandardForm
 {
@@ -27,6 +31,8 @@ public:
     // be performed: %s", an exception as "The change could not be saved because: %s". True when
     // everything was saved.
     static bool ReportSave(const std::function<QString()> &Save);
+    // The objects of a list by display name (locale order).
+    static QList<TRQObject *> SortedByName(const TRQObjectList &List);
 
 protected:
     // Shows the user's names and keeps the user (not owned).

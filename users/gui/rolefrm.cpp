@@ -335,28 +335,33 @@ TRole *TRoleFrm::GridDuplicate()
     return copy;
 }
 
+namespace {
+
+// The role's list takes the frame's chosen set; the role is marked for the save of its rights.
+void RoleTakeChosen(TRole *Role, TRQObjectList &List, const TRQObjectList &Chosen)
+{
+    List.Clear();
+    for (TRQObject *o : Chosen)
+        List.Add(o);
+    Role->SetChildChanged();
+}
+
+} // namespace
+
 void TRoleFrm::FunctionsChanged()
 {
-    TRole *role = CurrentRole();
-    if (!role)
-        return;
-    role->AccessFunctions().Clear();
-    for (TRQObject *o : slfFunc->SelectedObjects())
-        role->AccessFunctions().Add(o);
-    role->SetChildChanged();
-    FBinding->RefreshObject(role);
+    if (TRole *role = CurrentRole()) {
+        RoleTakeChosen(role, role->AccessFunctions(), slfFunc->SelectedObjects());
+        FBinding->RefreshObject(role);
+    }
 }
 
 void TRoleFrm::ManagedRolesChanged()
 {
-    TRole *role = CurrentRole();
-    if (!role)
-        return;
-    role->ManagedRoles().Clear();
-    for (TRQObject *o : slfRoles->SelectedObjects())
-        role->ManagedRoles().Add(o);
-    role->SetChildChanged();
-    FBinding->RefreshObject(role);
+    if (TRole *role = CurrentRole()) {
+        RoleTakeChosen(role, role->ManagedRoles(), slfRoles->SelectedObjects());
+        FBinding->RefreshObject(role);
+    }
 }
 
 QString TRoleFrm::RoleHint(TRole *Role) const

@@ -228,19 +228,24 @@ void TSecurityFrm::UpdateUnlockHint(bool WasLocked)
     chAccountLocked->setToolTip(show ? SecUnlockHint : QString());
 }
 
+void TSecurityFrm::SaveFlagAtOnce(QCheckBox *Box, bool Previous, const std::function<void(bool)> &Set)
+{
+    try {
+        Set(Box->isChecked());
+        FAgent->SaveToDB();
+    } catch (const std::exception &e) {
+        Set(Previous);
+        SetCheckedSilently(Box, Previous);
+        ShowInfoFmt(SecSaveFailed, GetExceptionMessage(e));
+    }
+}
+
 void TSecurityFrm::chAccountLockedClick()
 {
     if (!FAgent)
         return;
     const bool previous = FAgent->AccountLocked();
-    try {
-        FAgent->SetAccountLocked(chAccountLocked->isChecked());
-        FAgent->SaveToDB();
-    } catch (const std::exception &e) {
-        FAgent->SetAccountLocked(previous);
-        SetCheckedSilently(chAccountLocked, previous);
-        ShowInfoFmt(SecSaveFailed, GetExceptionMessage(e));
-    }
+    SaveFlagAtOnce(chAccountLocked, previous, [this](bool Value) { FAgent->SetAccountLocked(Value); });
     UpdateUnlockHint(previous);
 }
 
@@ -248,15 +253,8 @@ void TSecurityFrm::chAllowNoSSOClick()
 {
     if (!FAgent)
         return;
-    const bool previous = FAgent->SsoOverrideAllowed();
-    try {
-        FAgent->SetSsoOverrideAllowed(chAllowNoSSO->isChecked());
-        FAgent->SaveToDB();
-    } catch (const std::exception &e) {
-        FAgent->SetSsoOverrideAllowed(previous);
-        SetCheckedSilently(chAllowNoSSO, previous);
-        ShowInfoFmt(SecSaveFailed, GetExceptionMessage(e));
-    }
+    SaveFlagAtOnce(chAllowNoSSO, FAgent->SsoOverrideAllowed(),
+                   [this](bool Value) { FAgent->SetSsoOverrideAllowed(Value); });
 }
 
 void TSecurityFrm::SetSecondEnabled(bool Enabled)

@@ -6,6 +6,7 @@
 #include "pwdpolicy.h"
 #include "shell/kit/standardform.h"
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -64,6 +65,8 @@ protected:
     void hideEvent(QHideEvent *Event) override;
 
 private:
+    // Stores the box's state with Set and saves the user at once; a failure puts flag and box back.
+    void SaveFlagAtOnce(QCheckBox *Box, bool Previous, const std::function<void(bool)> &Set);
     bool CheckRepeat();
     void SetSecondEnabled(bool Enabled);
     void SetChangeEnabled(bool Enabled);

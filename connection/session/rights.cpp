@@ -297,6 +297,13 @@ void TSessionRights::RolesLoaded(int resultCode, const TRowSet &rows)
                         QStringLiteral("RoleTreeGetByCurrent = %1").arg(resultCode));
         return;
     }
+    // A role made here and never stored is not given either: it goes with the others no longer given
+    // (marking a new object deleted would only settle it).
+    for (int i = FRoles.Count() - 1; i >= 0; --i) {
+        TRQObject *o = FRoles.GetRQObject(i);
+        if (o->IsNew())
+            FRoles.DeleteIndex(i); // the list owns its roles
+    }
     for (TRQObject *o : FRoles)
         o->SetDeleted();
     FRoles.ReadManagedRoles(rows);

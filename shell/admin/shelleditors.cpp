@@ -19,6 +19,7 @@
 #include "users/gui/groupandskillfrm.h"
 #include "users/gui/groupskillagentfrm.h"
 #include "users/gui/subareafrm.h"
+#include "users/gui/rolefrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -60,6 +61,15 @@ void RegisterUsersEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TGroupSkillAgentFrm"), [](TMainFrm &main, const QString &) {
         TGroupSkillAgentFrm form(&main);
         return form.Execute();
+    });
+    // From the menu, or from the user-account editor with the key of the role to mark.
+    registry.Register(QStringLiteral("TRoleFrm"), [](TMainFrm &main, const QString &roleKey) {
+        return main.ShowEditorForm([&main, roleKey] {
+            auto *form = new TRoleFrm(&main);
+            if (!roleKey.isEmpty())
+                form->ShowRole(roleKey);
+            return form;
+        });
     });
 }
 

@@ -1,0 +1,155 @@
+#include "agentskillcombfrm.h"
+
+#include "model/agent.h"
+#include "model/groupskill.h"
+#include "model/orgarea.h"
+#include "shell/kit/selectionlistframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The user's sub areas hold the group or skill.
+bool SkillCombInUserSubArea(TGroupSkill *Object, TAgent *Agent)
+{
+    for (TRQObject *s : Object->SubAreas().Objects())
+        if (Agent->SubAreas().GetByDBName(s->DBName()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TAgentSkillCombFrm::TAgentSkillCombFrm(QWidget *Owner) : TAgentSubForm(Owner)
+{
+    setObjectName(QStringLiteral("AgentSkillCombFrm"));
+    setWindowTitle(QStringLiteral("Skills profile for agent"));
+    tcTabs = new QTabBar(pnlMain);
+    tcTabs->setObjectName(QStringLiteral("tcTabs"));
+    tcTabs->addTab(QStringLiteral("Groups"));
+    tcTabs->addTab(QStringLiteral("Skills"));
+    SelectionList = new TSelectionListFrame(pnlMain);
+    SelectionList->setObjectName(QStringLiteral("SelectionList"));
+    SelectionList->SetNoTracking(true);
+    SelectionList->lblValue->setText(QStringLiteral("Level"));
+    Body()->addWidget(tcTabs);
+    Body()->addWidget(SelectionList, 1);
+    for (TRQObjectList *list : {&FAvailableGroups, &FAvailableSkills}) {
+        list->SetSorted(true);
+        list->SetShowMode(smGui);
+    }
+    for (TRQObjectList *list : {&FSelectedGroups, &FSelectedSkills}) {
+        list->SetSorted(true);
+        list->SetShowMode(smDisplay);
+    }
+    QObject::disconnect(SelectionList->btnSelect, nullptr, SelectionList, nullptr);
+    connect(SelectionList->btnSelect, &QPushButton::clicked, this, [this] { SelectClick(); });
+    connect(tcTabs, &QTabBar::currentChanged, this, [this](int Tab) { ShowTab(Tab); });
+    SetClickHandler(btnOK, [this] { ApplySkillComb(); });
+    resize(520, 440);
+}
+
+TAgentSkillCombFrm::~TAgentSkillCombFrm()
+{
+    for (TRQObjectList *list : {&FAvailableGroups, &FAvailableSkills, &FSelectedGroups, &FSelectedSkills})
+        list->Clear();
+}
+
+void TAgentSkillCombFrm::PrepareSkillComb(TAgent *Agent, int Tab)
+{
+    SetAgent(Agent);
+    for (TRQObjectList *list : {&FAvailableGroups, &FAvailableSkills, &FSelectedGroups, &FSelectedSkills})
+        list->Clear();
+    FLevels.clear();
+    if (Agent) {
+        auto *area = dynamic_cast<TOrgArea *>(Agent->OrgArea());
+        if (!FOrgGroupSkills || area != FOrgArea) {
+            FOrgGroupSkills.reset();
+            FOrgArea = area;
+            FOrgGroupSkills.reset(TGroupSkillList::CreateFromDB(area));
+        }
+        TGroupSkillList &own = Agent->SkillComb();
+        FOrgGroupSkills->CollectGroupsWithoutSubArea(FAvailableGroups);
+        FOrgGroupSkills->CollectSkillsWithoutSubArea(FAvailableSkills);
+        for (TRQObject *o : FOrgGroupSkills->Groups())
+            if (!FAvailableGroups.Contains(o) && SkillCombInUserSubArea(static_cast<TGroupSkill *>(o), Agent))
+                FAvailableGroups.Add(o);
+        for (TRQObject *o : FOrgGroupSkills->Skills())
+            if (!FAvailableSkills.Contains(o) && SkillCombInUserSubArea(static_cast<TGroupSkill *>(o), Agent))
+                FAvailableSkills.Add(o);
+        for (int i = FAvailableGroups.Count() - 1; i >= 0; --i)
+            if (own.HasGroup(FAvailableGroups.GetRQObject(i)->DBName()))
+                FAvailableGroups.ExtractByIndex(i);
+        for (int i = FAvailableSkills.Count() - 1; i >= 0; --i)
+            if (own.HasSkill(FAvailableSkills.GetRQObject(i)->DBName()))
+                FAvailableSkills.ExtractByIndex(i);
+        for (TRQObject *o : own.CurrentGroups())
+            FSelectedGroups.Add(o);
+        for (TRQObject *o : own.CurrentSkills())
+            FSelectedSkills.Add(o);
+    }
+    ShowTab(Tab);
+}
+
+int TAgentSkillCombFrm::ExecuteSkillComb(TAgent *Agent, int Tab)
+{
+    PrepareSkillComb(Agent, Tab);
+    return exec();
+}
+
+void TAgentSkillCombFrm::ShowTab(int Tab)
+{
+    const bool skills = Tab == tabSkills;
+    if (tcTabs->currentIndex() != Tab) {
+        tcTabs->blockSignals(true);
+        tcTabs->setCurrentIndex(Tab);
+        tcTabs->blockSignals(false);
+    }
+    SelectionList->SetAvailableList(skills ? &FAvailableSkills : &FAvailableGroups);
+    SelectionList->SetSelectedList(skills ? &FSelectedSkills : &FSelectedGroups);
+    SelectionList->lblValue->setVisible(skills);
+    SelectionList->sedtValue->setVisible(skills);
+    SelectionList->sedtValue->setEnabled(skills);
+    if (skills)
+        SelectionList->sedtValue->SetValue(1);
+}
+
+void TAgentSkillCombFrm::SelectClick()
+{
+    const bool skills = tcTabs->currentIndex() == tabSkills;
+    QList<TRQObject *> moving;
+    QListWidget *box = SelectionList->lbAvailable;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->item(i)->isSelected())
+            moving << reinterpret_cast<TRQObject *>(box->item(i)->data(Qt::UserRole).value<quintptr>());
+    SelectionList->btnSelectClick();
+    if (skills)
+        for (TRQObject *o : moving)
+            FLevels.insert(o, int(SelectionList->sedtValue->Value()));
+}
+
+bool TAgentSkillCombFrm::ApplySkillComb()
+{
+    TAgent *agent = Agent();
+    if (!agent)
+        return true;
+    TGroupSkillList &own = agent->SkillComb();
+    for (TRQObject *o : own.CurrentGroups())
+        if (!FSelectedGroups.Contains(o))
+            own.RemoveGroup(o);
+    for (TRQObject *o : own.CurrentSkills())
+        if (!FSelectedSkills.Contains(o))
+            own.RemoveSkill(o);
+    for (TRQObject *o : FSelectedGroups)
+        if (!own.HasGroup(o->DBName()))
+            own.AddGroup(o->DBName(), o->GuiName());
+    for (TRQObject *o : FSelectedSkills)
+        if (!own.HasSkill(o->DBName()))
+            own.AddSkill(o->DBName(), o->GuiName(), FLevels.value(o, 1));
+    return ReportSave([agent] { return agent->SaveSkillCombToDB(true); });
+}

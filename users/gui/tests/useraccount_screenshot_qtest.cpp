@@ -1,0 +1,114 @@
+// The screenshots of the access roles window and of the dialogs of one user account for the
+// documentation, taken in Admin on the demo rows of the test servers. Runs only when
+// QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "model/agent.h"
+#include "model/agentlist.h"
+#include "model/modelsession.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+#include "users/gui/agentaccessfrm.h"
+#include "users/gui/agentdomainsfrm.h"
+#include "users/gui/agentskillcombfrm.h"
+#include "users/gui/agentsubareafrm.h"
+#include "users/gui/rolefrm.h"
+#include "users/gui/securityfrm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+class TUserAccountScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+    std::unique_ptr<TAgentList> FAgents;
+    QString FDir;
+
+    bool Shoot(QWidget &Form, const QString &File)
+    {
+        Form.show();
+        if (!QTest::qWaitForWindowExposed(&Form))
+            return false;
+        QApplication::processEvents();
+        return Form.grab().save(QDir(FDir).filePath(File), "PNG");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (FDir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        Bed.UseTemporaryHives();
+        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
+        // The program's start does the same: system colours, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QVERIFY(Bed.Begin());
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(Bed.Start());
+        FAgents.reset(TAgentList::Create(ModelSession().FindArea(QStringLiteral("nor")), 1));
+        QVERIFY(FAgents->FindAgent(QStringLiteral("chen")));
+    }
+    void cleanupTestCase()
+    {
+        TRQObjectList::FreeAll(FAgents.release());
+        Bed.End();
+    }
+
+    void accessRoles()
+    {
+        bool saved = false;
+        QVERIFY(RunInActionWindow<TRoleFrm>(*Bed.Main, QStringLiteral("actRoles"), [&](TRoleFrm &form) {
+            form.resize(900, 520);
+            TRole *leader = nullptr;
+            for (int r = 1; r < form.rqgRoles->RowCount(); ++r)
+                if (TRole *role = form.RowRole(r); role && role->GuiName() == QStringLiteral("Team leader"))
+                    leader = role;
+            QVERIFY(leader);
+            form.ShowRole(leader->DBName());
+            saved = Shoot(form, QStringLiteral("access-roles.png"));
+        }));
+        QVERIFY(saved);
+    }
+    void userAccessAreas()
+    {
+        TAgentAccessFrm form;
+        form.PrepareAccess(FAgents->FindAgent(QStringLiteral("chen")));
+        QVERIFY(Shoot(form, QStringLiteral("user-access-areas.png")));
+    }
+    void userQueues()
+    {
+        TAgentDomainsFrm form;
+        form.ShowDomains(FAgents->FindAgent(QStringLiteral("chen")));
+        QVERIFY(Shoot(form, QStringLiteral("user-queues.png")));
+    }
+    void userSkills()
+    {
+        TAgentSkillCombFrm form;
+        form.PrepareSkillComb(FAgents->FindAgent(QStringLiteral("chen")), TAgentSkillCombFrm::tabSkills);
+        QVERIFY(Shoot(form, QStringLiteral("user-skills.png")));
+    }
+    void userSubAreas()
+    {
+        TAgentSubAreaFrm form;
+        form.PrepareSubAreas(FAgents->FindAgent(QStringLiteral("chen")));
+        QVERIFY(Shoot(form, QStringLiteral("user-subareas.png")));
+    }
+    void userSecurity()
+    {
+        TSecurityFrm form;
+        TAgent *chen = FAgents->FindAgent(QStringLiteral("chen"));
+        form.ShowAgent(chen);
+        form.edtNewPwd1->setText(QStringLiteral("harbour7"));
+        QVERIFY(Shoot(form, QStringLiteral("user-security.png")));
+    }
+};
+
+QTEST_MAIN(TUserAccountScreenshot)
+#include "useraccount_screenshot_qtest.moc"

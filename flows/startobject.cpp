@@ -224,6 +224,7 @@ void TStartObject::AddCategory(const TStartCategory *Category)
         }
     }
     auto *link = new TStartCategory(Category->Id(), Category->GuiName(), Category->Value(), Category->Protected());
+    link->SetSaved(); // made new below, which tells the start object
     link->SetOwner(this);
     links->Add(link);
     link->SetNew();

@@ -27,6 +27,15 @@ void TEventParams::BatchMod(IBatchCallList *Batch)
     FParams.SetDistOrder(EventId(), Batch, nullptr, this);
 }
 
+void TEventParams::SaveToDB(bool)
+{
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("SaveToDB"));
+    BatchSaveToDB(batch.get());
+    batch->SetFailureRaisedByCaller(true);
+    const int code = batch->Execute(bmBatch, true);
+    RaiseFailedCall(*batch, code, ClassName(), QStringLiteral("SaveToDB"), this);
+}
+
 // --- TEventParamsList ---
 
 TEventParamsList::TEventParamsList(TCallParamStore &Store, bool OnlyProtected, IBatchCallList *Batch)

@@ -24,6 +24,9 @@ public:
 
     // The parameters marked deleted leave the list (not freed); the order is sent without them.
     void BatchMod(IBatchCallList *Batch) override;
+    // The change alone in a "v1/batch"; a failed call raises ERQDatabaseException.
+    using TRQObject::SaveToDB;
+    void SaveToDB(bool Reset) override;
 
 private:
     TCallParamList FParams;

@@ -144,10 +144,15 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
             continue;
         TFlowObject *o = CreateFlowObject(int(Rows.Int(r, c[ocId])), int(Rows.Int(r, c[ocType])),
                                           Rows.Str(r, c[ocTypeName]));
+        // A start object of the index edited before its flow was opened keeps its pending changes.
+        const bool pending = !o->IsNew() && !o->IsSaved();
+        o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
+                           Rows.Int(r, c[ocCron]) != 0,
+                           pending ? o->GetIvrStatistics() : Rows.Int(r, c[ocStats]) != 0);
+        if (pending)
+            continue;
         o->SetGuiName(Rows.Str(r, c[ocName]));
         o->FDescription = Rows.Str(r, c[ocDescription]);
-        o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
-                           Rows.Int(r, c[ocCron]) != 0, Rows.Int(r, c[ocStats]) != 0);
         o->SetSaved();
     }
 }

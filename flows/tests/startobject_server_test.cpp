@@ -112,7 +112,10 @@ TEST_F(StartObjectTest, OneInstanceWhicheverOpensFirst)
     TStartObject *welcome = Indexed(1, 1);
     ASSERT_NE(welcome, nullptr);
     welcome->AddCategory(flows.GetStartCategories().GetById(21));
+    welcome->SetDescription(QStringLiteral("Edited in the start-object list"));
     TFlowObject &inFlow = Bed.Object(1, 1);
+    EXPECT_EQ(inFlow.Description(), QStringLiteral("Edited in the start-object list"));
+    EXPECT_TRUE(inFlow.IsSelfChanged()) << "the flow's read keeps the pending change";
     EXPECT_EQ(&inFlow, welcome);
     EXPECT_EQ(welcome->Owner(), &Bed.Flow(1));
     EXPECT_FALSE(flows.GetStartObjects().OwnsObject(welcome));

@@ -3,6 +3,7 @@
 #include "assignment.h"
 #include "callparam.h"
 #include "dialogflow.h"
+#include "flowobject.h"
 #include "ivrpool.h"
 
 #include "base/exceptions.h"
@@ -11,22 +12,6 @@
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "shell/core/phonesyntax.h"
-
-namespace {
-
-bool AccessNumberNamedCallFailed(const IBatchCallList *Batch, const TRQObject *Obj)
-{
-    if (!Batch)
-        return false;
-    for (int i = 0; i < Batch->Count(); ++i) {
-        const IBatchCall *call = Batch->GetItem(i);
-        if (call && call->OwnerObject() == Obj && !call->Name().isEmpty() && !call->Succeeded())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // --- TAccessNumber ---
 
@@ -105,6 +90,18 @@ TAssignmentList *TAccessNumber::GetAssignments()
     if (!IsNew() && GetId() > 0)
         LoadAssignments(nullptr);
     return FAssignments;
+}
+
+void TAccessNumber::ReadAssignments(const QString &Procedure, const QString &IdParam, IBatchCallList *Batch)
+{
+    EnsureAssignments();
+    TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadAssignments"));
+    batch->AddCall(Procedure, {IdParam, GetId()}, QString(), 0, [this](IBatchCall &Call) { AssignmentsOK(Call); },
+                   this, {}, {DBParam::FaultMessage});
+    if (batch.Owned()) {
+        batch->Execute(bmBatch, true);
+        RaiseLoadError();
+    }
 }
 
 void TAccessNumber::AssignmentsOK(IBatchCall &Call)
@@ -240,7 +237,7 @@ void TAccessNumber::SaveAssignments(TAccessNumber *Number, IBatchCallList *Batch
 
 bool TAccessNumber::OwnCallsSucceeded(const IBatchCallList *Batch) const
 {
-    return !AccessNumberNamedCallFailed(Batch, this);
+    return !TFlowObject::HasFailedOwnCall(Batch, this);
 }
 
 bool TAccessNumber::PartsPending() const
@@ -304,14 +301,7 @@ TANumber::TANumber(const QString &Number, int Id, TDialogFlowList *FlowList) : T
 
 void TANumber::LoadAssignments(IBatchCallList *Batch)
 {
-    EnsureAssignments();
-    TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadAssignments"));
-    batch->AddCall(QStringLiteral("RQGetANumberAssignments_2"), {QStringLiteral("ANoId"), GetId()}, QString(), 0,
-                   [this](IBatchCall &Call) { AssignmentsOK(Call); }, this, {}, {DBParam::FaultMessage});
-    if (batch.Owned()) {
-        batch->Execute(bmBatch, true);
-        RaiseLoadError();
-    }
+    ReadAssignments(QStringLiteral("RQGetANumberAssignments_2"), QStringLiteral("ANoId"), Batch);
 }
 
 void TANumber::BatchAdd(IBatchCallList *Batch)
@@ -440,14 +430,7 @@ void TBNumber::SetRead(bool Activated, const QString &AliasNo, bool IndirectAcce
 
 void TBNumber::LoadAssignments(IBatchCallList *Batch)
 {
-    EnsureAssignments();
-    TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadAssignments"));
-    batch->AddCall(QStringLiteral("RQGetBNumberAssignments_2"), {QStringLiteral("BNoId"), GetId()}, QString(), 0,
-                   [this](IBatchCall &Call) { AssignmentsOK(Call); }, this, {}, {DBParam::FaultMessage});
-    if (batch.Owned()) {
-        batch->Execute(bmBatch, true);
-        RaiseLoadError();
-    }
+    ReadAssignments(QStringLiteral("RQGetBNumberAssignments_2"), QStringLiteral("BNoId"), Batch);
 }
 
 TANumberList *TBNumber::GetANumbers()

@@ -89,6 +89,8 @@ protected:
     // After the batch: the number is saved when its calls succeeded and nothing is pending.
     void Settle(bool Logged, const IBatchCallList *Batch);
     void AddSettleEntry(IBatchCallList *Batch, bool Logged);
+    // The read of the assignments by the number's own procedure and id parameter.
+    void ReadAssignments(const QString &Procedure, const QString &IdParam, IBatchCallList *Batch);
     TAssignmentList *EnsureAssignments();
 
 private:

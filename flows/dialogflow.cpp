@@ -70,6 +70,9 @@ TDialogFlow::TDialogFlow(int Id, TDialogFlowList *List, const QString &Descripti
 
 TDialogFlow::~TDialogFlow()
 {
+    // The index's own start objects of this flow would outlive it: the next use rebuilds the index.
+    if (FList && FList->HasStartObjects())
+        FList->FreeStartObjects();
     SetTemplate(nullptr, false);
     FreeObjects();
 }

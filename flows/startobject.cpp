@@ -18,6 +18,11 @@ QVariantList StartObjectKey(int FlowId, int ObjectId)
     return {QStringLiteral("DialogFlowId"), FlowId, QStringLiteral("DialogObjectId"), ObjectId};
 }
 
+qint64 StartObjectIndexKey(int FlowId, int ObjectId)
+{
+    return (qint64(FlowId) << 32) | quint32(ObjectId);
+}
+
 QString StartLongTypeName()
 {
     const TFlowObjectTypeInfo *info = FlowObjectTypeInfo(fotStart);
@@ -389,6 +394,8 @@ TStartObjectList::~TStartObjectList()
         return;
     const QList<TStartObject *> items = FItems;
     FItems.clear();
+    FMembers.clear();
+    FById.clear();
     FByFlow.Clear();
     for (TStartObject *o : items) {
         o->FIndex = nullptr;
@@ -399,19 +406,21 @@ TStartObjectList::~TStartObjectList()
 
 void TStartObjectList::Add(TStartObject *Object)
 {
-    if (!Object || FItems.contains(Object))
+    if (!Object || FMembers.contains(Object))
         return;
     FItems.append(Object);
+    FMembers.insert(Object);
     if (IsIndex()) {
         Object->FIndex = this;
         FByFlow.Add(Object, QString::number(Object->FlowId()));
+        FById.insert(StartObjectIndexKey(Object->FlowId(), Object->Id()), Object);
     }
 }
 
 TStartObject *TStartObjectList::GetStartObject(int FlowId, int ObjectId) const
 {
     if (IsIndex())
-        return static_cast<TStartObject *>(FByFlow.Find(QString::number(FlowId), QString::number(ObjectId)));
+        return FById.value(StartObjectIndexKey(FlowId, ObjectId), nullptr);
     for (TStartObject *o : FItems) {
         if (o->FlowId() == FlowId && o->Id() == ObjectId)
             return o;
@@ -434,7 +443,10 @@ void TStartObjectList::Adopt(TStartObject *Object, TDialogFlow *Flow, const QStr
 
 void TStartObjectList::Forget(TStartObject *Object)
 {
-    FItems.removeAll(Object);
+    if (!FMembers.remove(Object))
+        return;
+    FItems.removeOne(Object);
+    FById.remove(StartObjectIndexKey(Object->FlowId(), Object->Id()));
     FByFlow.Remove(Object, QString::number(Object->FlowId()));
 }
 
@@ -445,10 +457,15 @@ void TStartObjectList::ReadStartObjects(IBatchCall &Call)
     const int idCol = rows.Column(QStringLiteral("dialog_object_id"));
     if (!Call.Succeeded() || !rows.HasRows() || flowCol < 0 || idCol < 0)
         return;
+    int lastFlowId = 0;
+    TDialogFlow *flow = nullptr;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int flowId = int(rows.Int(r, flowCol));
         const int objectId = int(rows.Int(r, idCol));
-        TDialogFlow *flow = FFlowList->FindFlow(flowId);
+        if (r == 0 || flowId != lastFlowId) {
+            flow = FFlowList->FindFlow(flowId);
+            lastFlowId = flowId;
+        }
         if (!flow || GetStartObject(flowId, objectId))
             continue;
         TStartObject *so = nullptr;

@@ -10,7 +10,9 @@
 
 #include "assignment.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -170,7 +172,7 @@ public:
     int Count() const { return int(FItems.size()); }
     TStartObject *Get(int Index) const { return FItems.at(Index); }
     const QList<TStartObject *> &Items() const { return FItems; }
-    bool Contains(const TStartObject *Object) const { return FItems.contains(Object); }
+    bool Contains(const TStartObject *Object) const { return FMembers.contains(Object); }
     void Add(TStartObject *Object);
     // The start object of the index; null.
     TStartObject *GetStartObject(int FlowId, int ObjectId) const;
@@ -192,7 +194,10 @@ private:
 
     TDialogFlowList *FFlowList = nullptr;
     QList<TStartObject *> FItems;
+    QSet<const TStartObject *> FMembers;
     TListList FByFlow;
+    // The same objects by flow and object id, for the look-ups while the replies are read.
+    QHash<qint64, TStartObject *> FById;
     TRQObject FHolder;
 };
 

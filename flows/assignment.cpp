@@ -1,5 +1,7 @@
 #include "assignment.h"
 
+#include "accessnumber.h"
+
 #include "base/exceptions.h"
 #include "callparam.h"
 #include "connection/vqconnection.h"
@@ -186,7 +188,10 @@ TParamAssignment *TAssignmentList::AddAssignment(TCallParameter *Param, const QS
     Add(a);
     // Flow objects and outlets save the assignment itself; any other owner (an access number) stores
     // its list as its own text and so changes itself.
-    if (!dynamic_cast<TFlowObject *>(owner) && !dynamic_cast<TOutlet *>(owner))
+    // An access number writes the text apart from its own fields: a child change of it.
+    if (dynamic_cast<TAccessNumber *>(owner))
+        owner->SetChildChanged(a);
+    else if (!dynamic_cast<TFlowObject *>(owner) && !dynamic_cast<TOutlet *>(owner))
         owner->SetChanged();
     a->SetNew();
     return a;

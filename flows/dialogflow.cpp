@@ -1,8 +1,12 @@
 #include "dialogflow.h"
 
+#include "accessnumber.h"
 #include "assignment.h"
 #include "callparam.h"
+#include "flowcatalogues.h"
 #include "ivrpool.h"
+#include "phrase.h"
+#include "startobject.h"
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
@@ -66,6 +70,9 @@ TDialogFlow::TDialogFlow(int Id, TDialogFlowList *List, const QString &Descripti
 
 TDialogFlow::~TDialogFlow()
 {
+    // The index's own start objects of this flow would outlive it: the next use rebuilds the index.
+    if (FList && FList->HasStartObjects())
+        FList->FreeStartObjects();
     SetTemplate(nullptr, false);
     FreeObjects();
 }
@@ -140,10 +147,15 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
             continue;
         TFlowObject *o = CreateFlowObject(int(Rows.Int(r, c[ocId])), int(Rows.Int(r, c[ocType])),
                                           Rows.Str(r, c[ocTypeName]));
+        // A start object of the index edited before its flow was opened keeps its pending changes.
+        const bool pending = !o->IsNew() && !o->IsSaved();
+        o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
+                           Rows.Int(r, c[ocCron]) != 0,
+                           pending ? o->GetIvrStatistics() : Rows.Int(r, c[ocStats]) != 0);
+        if (pending)
+            continue;
         o->SetGuiName(Rows.Str(r, c[ocName]));
         o->FDescription = Rows.Str(r, c[ocDescription]);
-        o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
-                           Rows.Int(r, c[ocCron]) != 0, Rows.Int(r, c[ocStats]) != 0);
         o->SetSaved();
     }
 }
@@ -155,9 +167,28 @@ TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &Ty
         if (const TFlowObjectTypeInfo *info = FlowObjectTypeInfo(TypeId))
             name = QString::fromLatin1(info->LongName);
     }
+    TFlowObjectList *objects = GetObjects();
+    TStartObjectList *index = TypeId == fotStart && FList && FList->HasStartObjects() ? &FList->GetStartObjects()
+                                                                                       : nullptr;
+    if (index) {
+        // The index's instance: one the flow holds already is returned as it is, any other is adopted.
+        if (TStartObject *known = index->GetStartObject(this->Id(), Id)) {
+            if (known->Owner() == this && objects->Contains(known))
+                return known;
+            index->Adopt(known, this, name);
+            objects->Add(known);
+            return known;
+        }
+    }
     const TFlowObjectMaker maker = FlowObjectClass(TypeId);
     TFlowObject *o = maker ? maker(Id, this, name) : new TFlowObject(Id, this, name, TypeId);
-    GetObjects()->Add(o);
+    objects->Add(o);
+    if (index) {
+        if (auto *so = dynamic_cast<TStartObject *>(o)) {
+            so->EnsureCategories();
+            index->Add(so);
+        }
+    }
     return o;
 }
 
@@ -207,6 +238,7 @@ TDialogFlowList::TDialogFlowList()
       FCallParams(std::make_unique<TCallParamStore>())
 {
     RegisterAssignmentObjectClass();
+    RegisterStartObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -215,7 +247,19 @@ TDialogFlowList::TDialogFlowList()
 
 TDialogFlowList::~TDialogFlowList()
 {
+    // The index first: the start objects it created belong to no flow's list.
+    FStartObjects.reset();
     FreeObjects();
+    if (FBNumbers)
+        FBNumbers->FreeItems();
+    FBNumbers.reset();
+    if (FPhraseDirectory) {
+        for (int i = FPhraseDirectory->Count() - 1; i >= 0; --i)
+            delete FPhraseDirectory->ExtractByIndex(i);
+    }
+    FPhraseDirectory.reset();
+    FStartCategories.reset();
+    FDropMethods.reset();
     FIvrSchedules.reset();
     FScheduleManager.reset();
     FCallParams.reset();
@@ -346,6 +390,7 @@ void TDialogFlowList::ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Ro
 
 void TDialogFlowList::ReadFlows(IBatchCall &Call)
 {
+    FreeStartObjects();
     FreeObjects();
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> c;
@@ -468,5 +513,161 @@ TDialogFlow *TDialogFlowList::DuplFlowInDB(TDialogFlow *Source, const QString &N
     TDialogFlow *flow = RefreshFlow(newId);
     if (flow)
         flow->AddAdminLog(QStringLiteral("new"));
+    // The next use of the index reads the new flow's start objects too.
+    FreeStartObjects();
     return flow;
+}
+
+// --- Start categories and start objects ---
+
+TStartCategoryList &TDialogFlowList::GetStartCategories()
+{
+    if (!FStartCategories) {
+        FStartCategories = std::make_unique<TStartCategoryList>();
+        TStartCategoryList::Load(FStartCategories.get(), nullptr);
+    }
+    return *FStartCategories;
+}
+
+TStartObjectList &TDialogFlowList::GetStartObjects()
+{
+    if (!FStartObjects)
+        FStartObjects = std::make_unique<TStartObjectList>(this);
+    return *FStartObjects;
+}
+
+void TDialogFlowList::FreeStartObjects()
+{
+    FStartObjects.reset();
+}
+
+// --- Access numbers ---
+
+TBNumberList &TDialogFlowList::GetBNumbers()
+{
+    if (!FBNumbers) {
+        FBNumbers = std::make_unique<TBNumberList>();
+        LoadBNumbers(nullptr);
+    }
+    return *FBNumbers;
+}
+
+void TDialogFlowList::LoadBNumbers(IBatchCallList *Batch)
+{
+    TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadBNumbers"));
+    batch->AddCall(QStringLiteral("RQGetBNumbers_2"), {QStringLiteral("BNoId"), 0}, QString(), 0,
+                   [this](IBatchCall &Call) { ReadBNumbers(Call); }, nullptr, {}, {DBParam::FaultMessage});
+    if (batch.Owned())
+        batch->Execute(bmBatch, true);
+}
+
+void TDialogFlowList::ReadBNumbers(IBatchCall &Call)
+{
+    const TRowSet rows = TRowSet::FromCall(Call);
+    QList<int> c;
+    if (!rows.MapColumns({QStringLiteral("b_no_id"), QStringLiteral("b_no"), QStringLiteral("alias_no"),
+                          QStringLiteral("description"), QStringLiteral("activated"),
+                          QStringLiteral("indirect_access"), QStringLiteral("start_flow_id"),
+                          QStringLiteral("start_object_id"), QStringLiteral("reserved_lines"),
+                          QStringLiteral("redirect_no"), QStringLiteral("activate_redirect_no"),
+                          QStringLiteral("ivr_pool_id"), QStringLiteral("call_ring_time"),
+                          QStringLiteral("external_ring_time"), QStringLiteral("b_no_areas")},
+                         c))
+        return;
+    if (!FBNumbers) {
+        FBNumbers = std::make_unique<TBNumberList>();
+    } else {
+        // The objects' lists of their numbers let go of the numbers about to be freed.
+        for (int i = 0; i < Count(); ++i) {
+            TDialogFlow *flow = GetItem(i);
+            for (int k = 0; flow->ObjectsLoaded() && k < flow->GetObjects()->Count(); ++k)
+                flow->GetObjects()->GetItem(k)->ForgetAccessNumbers();
+        }
+        if (FStartObjects) {
+            for (TStartObject *so : FStartObjects->Items())
+                so->ForgetAccessNumbers();
+        }
+        FBNumbers->FreeItems();
+    }
+    TIvrPoolList &pools = GetIvrPools();
+    const auto noBlanks = [](QString Text) { return Text.remove(QLatin1Char(' ')); };
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        auto *b = new TBNumber(noBlanks(rows.Str(r, c[1])), int(rows.Int(r, c[0])), this);
+        b->SetDescription(rows.Str(r, c[3]));
+        b->SetStartIds(int(rows.Int(r, c[6])), int(rows.Int(r, c[7])));
+        b->SetRead(rows.Int(r, c[4]) != 0, rows.Str(r, c[2]), rows.Int(r, c[5]) != 0,
+                   pools.FindPool(int(rows.Int(r, c[11]))), int(rows.Int(r, c[8])), noBlanks(rows.Str(r, c[9])),
+                   rows.Int(r, c[10]) != 0, int(rows.Int(r, c[12])), int(rows.Int(r, c[13])));
+        b->SetAreasText(rows.Str(r, c[14]));
+        b->SetSaved();
+        FBNumbers->Add(b);
+    }
+}
+
+// --- Phrase directory ---
+
+TIvrItemList &TDialogFlowList::GetPhraseDirectory()
+{
+    if (!FPhraseDirectory) {
+        FPhraseDirectory = std::make_unique<TIvrItemList>();
+        LoadPhraseDirectory(nullptr);
+    }
+    return *FPhraseDirectory;
+}
+
+void TDialogFlowList::LoadPhraseDirectory(IBatchCallList *Batch)
+{
+    TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadPhraseDirectory"));
+    batch->AddCall(QStringLiteral("RQGetPhraseDirectory_2"),
+                   {QStringLiteral("PhraseId"), 0, QStringLiteral("ManuscriptAsBinary"), 1}, QString(), 0,
+                   [this](IBatchCall &Call) { ReadPhraseDirectory(Call); }, nullptr, {}, {DBParam::FaultMessage});
+    if (batch.Owned())
+        batch->Execute(bmBatch, true);
+}
+
+void TDialogFlowList::ReadPhraseDirectory(IBatchCall &Call)
+{
+    if (!FPhraseDirectory) {
+        FPhraseDirectory = std::make_unique<TIvrItemList>();
+    } else {
+        for (int i = FPhraseDirectory->Count() - 1; i >= 0; --i)
+            delete FPhraseDirectory->ExtractByIndex(i);
+    }
+    const TRowSet rows = TRowSet::FromCall(Call);
+    QList<int> c;
+    if (!rows.MapColumns(
+            {QStringLiteral("phrase_id"), QStringLiteral("phrase_name"), QStringLiteral("description"),
+             QStringLiteral("source_phrase_file"), QStringLiteral("target_phrase_file"),
+             QStringLiteral("no_of_references"), QStringLiteral("manuscript_binary_1"),
+             QStringLiteral("manuscript_binary_2"), QStringLiteral("allow_ivr_recording"),
+             QStringLiteral("source_phrase_file_format"), QStringLiteral("source_phrase_file_source"),
+             QStringLiteral("source_phrase_file_changed_by_agent"), QStringLiteral("source_phrase_file_changed_by_ivr"),
+             QStringLiteral("source_phrase_file_changed_time"), QStringLiteral("tts_template_id")},
+            c))
+        return;
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        auto *item = new TIvrItem(int(rows.Int(r, c[0])), rows.Str(r, c[1]), FPhraseDirectory.get());
+        item->SetSourcePhraseFile(rows.Str(r, c[3]).trimmed());
+        item->SetDescription(rows.Str(r, c[2]).trimmed());
+        const QString byAgent = rows.Str(r, c[11]);
+        const QString byIvr = rows.Str(r, c[12]);
+        const bool agent = !byAgent.isEmpty();
+        item->SetRead(rows.Str(r, c[4]), PhraseFormatFromText(rows.Str(r, c[9])),
+                      PhraseSourceFromText(rows.Str(r, c[10])), rows.Int(r, c[8]) != 0,
+                      HexToText(rows.Str(r, c[6]) + rows.Str(r, c[7])), agent ? byAgent : byIvr,
+                      agent ? pcbAgent : (byIvr.isEmpty() ? pcbNone : pcbIvr),
+                      QDateTime::fromString(rows.Str(r, c[13]), QStringLiteral("yyyyMMdd hh:mm:ss")),
+                      int(rows.Int(r, c[14])), int(rows.Int(r, c[5])));
+        item->SetSaved();
+        FPhraseDirectory->Add(item);
+    }
+}
+
+// --- Drop methods ---
+
+TDropMethodList &TDialogFlowList::GetDropMethods()
+{
+    if (!FDropMethods)
+        FDropMethods = std::make_unique<TDropMethodList>(nullptr);
+    return *FDropMethods;
 }

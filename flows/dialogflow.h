@@ -11,9 +11,14 @@
 #include <functional>
 #include <memory>
 
+class TBNumberList;
 class TCallParamStore;
 class TDialogFlowList;
+class TDropMethodList;
+class TIvrItemList;
 class TIvrPoolList;
+class TStartCategoryList;
+class TStartObjectList;
 class TScheduleBase;
 class TScheduleList;
 class TScheduleManager;
@@ -112,6 +117,27 @@ public:
     // --- IVR pools (read on first use) ---
     TIvrPoolList &GetIvrPools();
 
+    // --- Start categories and the start-object index (each read on first use) ---
+    TStartCategoryList &GetStartCategories();
+    // The index of the start objects of every flow; rebuilt on the next use after FreeStartObjects.
+    TStartObjectList &GetStartObjects();
+    bool HasStartObjects() const { return bool(FStartObjects); }
+    void FreeStartObjects();
+
+    // --- Access numbers (read on first use) ---
+    TBNumberList &GetBNumbers();
+    // Adds the read of every B-number; without a batch one of its own runs at once as "v1/batch".
+    void LoadBNumbers(IBatchCallList *Batch);
+    void ReadBNumbers(IBatchCall &Call);
+
+    // --- Phrase directory (read on first use) ---
+    TIvrItemList &GetPhraseDirectory();
+    void LoadPhraseDirectory(IBatchCallList *Batch);
+    void ReadPhraseDirectory(IBatchCall &Call);
+
+    // --- Drop methods (read on first use) ---
+    TDropMethodList &GetDropMethods();
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -124,4 +150,9 @@ private:
     std::unique_ptr<TScheduleManager> FScheduleManager;
     std::unique_ptr<TScheduleList> FIvrSchedules;
     std::unique_ptr<TIvrPoolList> FIvrPools;
+    std::unique_ptr<TStartCategoryList> FStartCategories;
+    std::unique_ptr<TStartObjectList> FStartObjects;
+    std::unique_ptr<TBNumberList> FBNumbers;
+    std::unique_ptr<TIvrItemList> FPhraseDirectory;
+    std::unique_ptr<TDropMethodList> FDropMethods;
 };

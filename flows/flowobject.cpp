@@ -1,5 +1,7 @@
 #include "flowobject.h"
 
+#include "accessnumber.h"
+
 #include "base/exceptions.h"
 #include "base/logger.h"
 #include "connection/vqconnection.h"
@@ -583,7 +585,23 @@ TRQObjectList *TFlowObject::GetAccessNumbers()
         FAccessNumbers = new TRQObjectList();
         FAccessNumbers->SetSorted(false);
     }
+    TDialogFlowList *flows = FlowList();
+    if (FHasAccessNumbers && FFlow && FFlow->HasAccessNumbers() && flows) {
+        FAccessNumbers->Clear();
+        const TBNumberList &numbers = flows->GetBNumbers();
+        for (int i = 0; i < numbers.Count(); ++i) {
+            TBNumber *b = numbers.GetItem(i);
+            if (b->StartFlowId() == FlowId() && b->StartObjectId() == Id())
+                FAccessNumbers->Add(b);
+        }
+    }
     return FAccessNumbers;
+}
+
+void TFlowObject::ForgetAccessNumbers()
+{
+    if (FAccessNumbers)
+        FAccessNumbers->Clear();
 }
 
 bool TFlowObject::HasTimers() const

@@ -182,7 +182,10 @@ public:
     virtual TCallParameter *GetCallParameter() const { return nullptr; }
 
     // --- Access numbers (filled by the access-number catalogue) ---
+    // The B-numbers that start here (filled when the object and its flow have access numbers).
     TRQObjectList *GetAccessNumbers();
+    // The B-numbers are read again: the list lets go of them.
+    void ForgetAccessNumbers();
 
     // --- Reading ---
     virtual bool HasTimers() const;

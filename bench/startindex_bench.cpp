@@ -1,0 +1,120 @@
+// Start-object index: 10,000 start objects in 1,000 flows with 20,000 category links, read by the flow
+// list's index in one batch of two reads from the test server's IVR database. Anchor: the same batch,
+// its two replies read as result rows alone (every cell once) in the same run; the figures are the
+// model's time, the anchor's and their ratio.
+#include "batchcalls.h"
+#include "vqconnection.h"
+
+#include "dialogflow.h"
+#include "gatewaytestbed.h"
+#include "startobject.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString StartIndexCatalogue(const char *Name)
+{
+    return QFileInfo(QStringLiteral(__FILE__))
+        .dir()
+        .filePath(QStringLiteral("../testserver/catalogue/") + QString::fromLatin1(Name));
+}
+
+qint64 StartIndexReadRows(const TRowSet &Rows, int Columns)
+{
+    qint64 sum = 0;
+    for (int r = 0; r < Rows.RowCount(); ++r) {
+        for (int c = 0; c < Columns; ++c)
+            sum += Rows.Str(r, c).size();
+    }
+    return sum;
+}
+
+double StartIndexBest(int Rounds, const std::function<void()> &Run)
+{
+    double best = 1e300;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        Run();
+        best = std::min(best, clock.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
+    QTextStream out(stdout);
+    TGatewayTestBed bed;
+    QString error;
+    if (!bed.IsListening() || !bed.Host().LoadCatalogue(StartIndexCatalogue("ivr.json"), &error) ||
+        !bed.Host().LoadCatalogue(StartIndexCatalogue("flows_start.json"), &error)) {
+        out << "test server not ready: " << error << "\n";
+        return 1;
+    }
+    auto conn = bed.Connect();
+    SetVQConnection(conn.get());
+    TSpHost &host = bed.Host();
+    host.Exec(QStringLiteral("DELETE FROM start_object_category"));
+    host.Exec(QStringLiteral("DELETE FROM dialog_object WHERE dialog_object_type_id = 1"));
+    host.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1099) "
+                       "INSERT INTO dialog_flow (dialog_flow_id, dialog_flow_name, description, "
+                       "dialog_flow_type_id, dialog_template_id) SELECT i, 'Flow ' || i, 'Bench flow', 2, 3 "
+                       "FROM n"));
+    host.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                       "INSERT INTO dialog_object (dialog_flow_id, dialog_object_id, dialog_object_name, "
+                       "description, dialog_object_type_id, ivr_statistics) SELECT f.dialog_flow_id, n.i, "
+                       "'Start ' || n.i, 'Bench start', 1, 1 FROM dialog_flow f, n WHERE f.dialog_flow_id >= 100"));
+    host.Exec(QStringLiteral("INSERT INTO start_object_category (dialog_flow_id, dialog_object_id, category_id) "
+                             "SELECT dialog_flow_id, dialog_object_id, k.id FROM dialog_object, (SELECT 11 AS id "
+                             "UNION ALL SELECT 20) k WHERE dialog_object_type_id = 1"));
+    const QVariantList key = {QStringLiteral("DialogFlowId"), 0, QStringLiteral("DialogObjectId"), 0};
+
+    std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
+    list->GetStartCategories();
+    int objectsRead = 0;
+    int linksRead = 0;
+    const double index = StartIndexBest(rounds, [&] {
+        TStartObjectList built(list.get());
+        objectsRead = built.Count();
+        linksRead = 0;
+        for (TStartObject *so : built.Items())
+            linksRead += so->Categories()->Count();
+    });
+    qint64 sink = 0;
+    const double anchor = StartIndexBest(rounds, [&] {
+        TBatchCallList batch;
+        batch.AddCall(QStringLiteral("RQGetStartObjects_3"), key, QString(), 0,
+                      [&](IBatchCall &Call) { sink += StartIndexReadRows(TRowSet::FromCall(Call), 5); }, nullptr,
+                      {}, {DBParam::FaultMessage});
+        batch.AddCall(QStringLiteral("RQGetStartCategories_2"), key + QVariantList{QStringLiteral("CategoryId"), 0},
+                      QString(), 0, [&](IBatchCall &Call) { sink += StartIndexReadRows(TRowSet::FromCall(Call), 3); },
+                      nullptr, {}, {DBParam::FaultMessage});
+        batch.ExecuteOn(*conn, bmBatch, false);
+    });
+    list.reset();
+    SetVQConnection(nullptr);
+
+    if (objectsRead != 10000 || linksRead != 20000) {
+        out << "read " << objectsRead << " start objects, " << linksRead << " links\n";
+        return 1;
+    }
+    out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
+    out << "10,000 start objects, 20,000 links: " << QString::number(index, 'f', 1) << " / "
+        << QString::number(anchor, 'f', 1) << " = " << QString::number(index / anchor, 'f', 2) << "\n";
+    out << "(checksum " << (sink % 1000) << ")\n";
+    return 0;
+}

@@ -86,7 +86,8 @@ TScheduleDetailsFrm::TScheduleDetailsFrm(QWidget *Owner) : TStandardForm(Owner)
     imgError->setObjectName(QStringLiteral("imgError"));
     imgError->setPixmap(WarningPicture());
     imgError->hide();
-    slfSubs->lbAvailable->viewport()->installEventFilter(this);
+    FAvailableView = slfSubs->lbAvailable->viewport();
+    FAvailableView->installEventFilter(this);
     resize(460, 380);
 
     connect(edtName, &QLineEdit::textEdited, this, [this] { edtNameChange(); });
@@ -96,7 +97,9 @@ TScheduleDetailsFrm::TScheduleDetailsFrm(QWidget *Owner) : TStandardForm(Owner)
 
 TScheduleDetailsFrm::~TScheduleDetailsFrm()
 {
-    slfSubs->lbAvailable->viewport()->removeEventFilter(this);
+    if (FAvailableView)
+        FAvailableView->removeEventFilter(this);
+    FAvailableView = nullptr;
 }
 
 bool TScheduleDetailsFrm::IsSchedule() const
@@ -471,7 +474,7 @@ void TScheduleDetailsFrm::done(int Result)
 
 bool TScheduleDetailsFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == slfSubs->lbAvailable->viewport() && Event->type() == QEvent::ToolTip) {
+    if (FAvailableView && Watched == FAvailableView && Event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(Event);
         QListWidgetItem *item = slfSubs->lbAvailable->itemAt(help->pos());
         if (!item || FRequiredSubAreas.Count() == 0 || !FObject || FObject->IsGlobal()) {

@@ -7,6 +7,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class QComboBox;
@@ -78,6 +79,7 @@ private:
     QString FSavedName;
     TRQObject *FSavedArea = nullptr;
     QList<TRQObject *> FSavedSubAreas;
+    QPointer<QWidget> FAvailableView;
     QString FMissingNameError;
     QString FRequiredError;
 };

@@ -366,7 +366,7 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
 
     // The week: day labels over the grid, the hour ruler beside it, the description below.
     auto *week = new QVBoxLayout;
-    auto *dayRow = new QWidget(pnlMain);
+    auto *dayRow = pnlDays = new QWidget(pnlMain);
     dayRow->setObjectName(QStringLiteral("pnlDays"));
     dayRow->setFixedHeight(fontMetrics().height() + 4);
     dayRow->installEventFilter(this);
@@ -825,7 +825,7 @@ void TScheduleFrm::UpdateXDayButtons()
 void TScheduleFrm::LayoutWeekGrid()
 {
     dgStdScheme->LayoutCells();
-    QWidget *row = lblDays.first()->parentWidget();
+    QWidget *row = pnlDays;
     const int left = dgStdScheme->mapTo(this, QPoint(0, 0)).x() - row->mapTo(this, QPoint(0, 0)).x();
     for (int i = 0; i < 7; ++i) {
         const QRect cell = dgStdScheme->CellRect(i, 0);
@@ -1483,8 +1483,7 @@ bool TScheduleFrm::eventFilter(QObject *Watched, QEvent *Event)
         return true;
     } else if (Watched == dgStdScheme && Event->type() == QEvent::Move) {
         LayoutWeekGrid();
-    } else if (!lblDays.isEmpty() && Watched == lblDays.first()->parentWidget() &&
-               (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)) {
+    } else if (Watched == pnlDays && (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)) {
         LayoutWeekGrid();
     }
     return TStandardForm::eventFilter(Watched, Event);

@@ -130,6 +130,7 @@ public:
     QPushButton *btnTemplateDays;
     QPushButton *btnUsage;
     QPushButton *btnApply;
+    QWidget *pnlDays;
     QList<QLabel *> lblDays;
     QLabel *imgHrs1;
     TDayGrid *dgStdScheme;

@@ -9,6 +9,7 @@
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "schedules/schedule.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/sellistframe.h"
 
 #include <QComboBox>
@@ -125,9 +126,11 @@ void TScheduleDetailsFrm::FillAreas(TRQObject *Area)
     TRQObject *none = FManager ? FManager->NoneArea() : ModelSession().NoneArea();
     if (FGlobalModify && none)
         cbOrgArea->addItem(none->GuiName(), QVariant::fromValue(quintptr(none)));
-    TRQObjectList &areas = ModelSession().GetAccessibleAreas();
-    for (TRQObject *a : areas)
-        if (a && !IsScheduleNoneArea(a))
+    // The user's areas, as the area filter lists them.
+    TAreaFilterSession *session = AreaFilterSession();
+    if (session)
+        for (TRQObject *a : session->FilterAreas())
+            if (a && !IsScheduleNoneArea(a) && a != session->FilterAllArea())
             cbOrgArea->addItem(a->GuiName(), QVariant::fromValue(quintptr(a)));
     int index = 0;
     for (int i = 0; i < cbOrgArea->count(); ++i)

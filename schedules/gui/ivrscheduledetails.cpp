@@ -448,8 +448,16 @@ void TScheduleDetailsFrm::done(int Result)
             FObject->SetOrgArea(area);
         FObject->SetChanged();
     }
+    // Sub areas of the object that the user's copy of its area does not hold are never offered, so
+    // they are kept as they are.
+    QList<TRQObject *> kept = subs;
+    if (area == FObject->OrgArea() && FObject->HasSubAreas())
+        if (auto *own = dynamic_cast<TOrgArea *>(area))
+            for (TRQObject *o : FObject->GetSubAreas())
+                if (!own->FindSubArea(o->DBName()))
+                    kept << o;
     QStringList now, before;
-    for (TRQObject *o : subs)
+    for (TRQObject *o : kept)
         now << o->DBName();
     before = IvrDetailsKeys(FObject);
     now.sort();
@@ -457,7 +465,7 @@ void TScheduleDetailsFrm::done(int Result)
     if (now != before) {
         FObject->GetSubAreas().Clear();
         if (!IsScheduleNoneArea(area))
-            for (TRQObject *o : subs)
+            for (TRQObject *o : kept)
                 FObject->GetSubAreas().Add(o);
         FObject->SetChanged();
     }

@@ -35,18 +35,21 @@ class TScheduleDetailsAdminTest : public QObject
                                                  "'%2')")
                                       .arg(Level, Function));
     }
-    // Whole: all of North with its teams, else only its two teams; South whole in both cases.
-    bool StartWith(bool Whole, const QString &GlobalLevel = QString())
+    // Whole: all of North with its teams, else only its two teams; South whole in both cases. Teams
+    // false: the whole of North without the team rows (the user's copy of North holds no sub area).
+    bool StartWith(bool Whole, const QString &GlobalLevel = QString(), bool Teams = true)
     {
         TSpHost &host = FBed.Servers->Host();
         Grant(QStringLiteral("scheduleIvr"), QStringLiteral("own"));
         if (!GlobalLevel.isEmpty())
             Grant(QStringLiteral("scheduleIvrGlob"), GlobalLevel);
+        const QString teams = Teams ? QStringLiteral("('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
+                                                     "('admin', 'nor', 'North', 'north_team2', 'North team 2'), ")
+                                    : QString();
         host.Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
-                                 "subarea_name, subarea_gui_description) VALUES %1('admin', 'nor', 'North', "
-                                 "'north_team1', 'North team 1'), ('admin', 'nor', 'North', 'north_team2', 'North "
-                                 "team 2'), ('admin', 'sou', 'South', '', '')")
-                      .arg(Whole ? QStringLiteral("('admin', 'nor', 'North', '', ''), ") : QString()));
+                                 "subarea_name, subarea_gui_description) VALUES %1%2('admin', 'sou', 'South', '', "
+                                 "'')")
+                      .arg(Whole ? QStringLiteral("('admin', 'nor', 'North', '', ''), ") : QString(), teams));
         host.Exec("INSERT INTO schedule (schedule_id, schedule_name, organisation_area) VALUES (2, 'North day', "
                   "'nor'), (3, 'North team', 'nor')");
         host.Exec("INSERT INTO schedule_object_sub_area (object_type, object_id, sub_area) VALUES (1, 3, "
@@ -153,6 +156,22 @@ private slots:
         QCOMPARE(Stored("SELECT sub_area FROM schedule_object_sub_area WHERE object_type = 1 AND object_id = 3 "
                         "ORDER BY sub_area"),
                  (QStringList{"north_team1", "north_team2"}));
+    }
+
+    // Sub areas of the schedule that the user's copy of North does not hold are not offered, and a
+    // rename keeps them.
+    void renameKeepsSubAreasNotOffered()
+    {
+        QVERIFY(StartWith(true, QString(), false));
+        QVERIFY(InDetails(QStringLiteral("North team"), [&](TScheduleDetailsFrm &d) {
+            QCOMPARE(d.slfSubs->SelectedObjects().Count(), 0);
+            d.edtName->setText(QStringLiteral("North team A"));
+            d.btnOK->click();
+            QVERIFY(!d.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT schedule_name FROM schedule WHERE schedule_id = 3"), QStringList{"North team A"});
+        QCOMPARE(Stored("SELECT sub_area FROM schedule_object_sub_area WHERE object_type = 1 AND object_id = 3"),
+                 QStringList{"north_team1"});
     }
 
     // Cancel on the name question: nothing stored, no schedule given back. A refused insert keeps

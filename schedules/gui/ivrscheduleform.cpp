@@ -133,6 +133,54 @@ bool ScheduleVisibleUnderSubArea(TScheduleBase *Object, const TAreaFilterFrame *
     return Object->HasSubAreas() && Object->GetSubAreas().GetByDBName(sub) != nullptr;
 }
 
+QString ScheduleSpanHint(const TScheduleDay *Day, double T)
+{
+    if (!Day || !Day->IsOpenAt(T))
+        return QString();
+    TScheduleTime *from = Day->EventAtOrBefore(T);
+    TScheduleTime *to = Day->NextEvent(T);
+    return FormatDateTime(QStringLiteral("hh:nn"), (from ? from->Time() : 0.0) + 1.0 / 86400) +
+           QStringLiteral("-\n") + ScheduleTimeText(to ? to->Time() : 1.0);
+}
+
+void ShowScheduleGridHint(TDayGrid *Grid, const QPoint &Pos, const QString &Hint)
+{
+    if (Hint == Grid->toolTip())
+        return;
+    QToolTip::hideText();
+    Grid->setToolTip(Hint);
+    if (!Hint.isEmpty())
+        QToolTip::showText(Grid->mapToGlobal(Pos), Hint, Grid);
+}
+
+void DrawScheduleHourRuler(QLabel *Ruler, TDayGrid *Grid, const char *Format)
+{
+    const QSize size(Ruler->width(), std::max(1, Grid->height()));
+    QPixmap pm(size);
+    pm.fill(Ruler->palette().color(QPalette::Window));
+    QPainter p(&pm);
+    p.setFont(Ruler->font());
+    p.setPen(QPen(Ruler->palette().color(QPalette::WindowText), 1));
+    const QFontMetrics fm(Ruler->font());
+    int y = 0;
+    for (int h = 0; h < 24; ++h) {
+        const QString text = QString::asprintf(Format, h);
+        const int ty = std::clamp(y + fm.ascent() / 2, fm.ascent(), size.height() - 1);
+        p.drawText(0, ty - 1, text);
+        p.drawLine(fm.horizontalAdvance(text) + 2, y, size.width(), y);
+        y += Grid->RowHeights().value(2 * h) + Grid->RowHeights().value(2 * h + 1) + 2 * Grid->GridLineWidth();
+    }
+    p.end();
+    Ruler->setPixmap(pm);
+}
+
+QPushButton *ScheduleButton(const QString &Caption, const char *Name, QWidget *Parent)
+{
+    auto *b = new QPushButton(Caption, Parent);
+    b->setObjectName(QString::fromLatin1(Name));
+    return b;
+}
+
 QPixmap TemplateDayImage(int Index)
 {
     QPixmap pm(16, 16);
@@ -344,16 +392,11 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     cbSchedule = new TScheduleObjectCombo(false, pnlMain);
     cbSchedule->setObjectName(QStringLiteral("cbSchedule"));
     lblSchedule->setBuddy(cbSchedule);
-    btnAddSched = new QPushButton(QStringLiteral("New..."), pnlMain);
-    btnAddSched->setObjectName(QStringLiteral("btnAddSched"));
-    btnDelSched = new QPushButton(QStringLiteral("Delete"), pnlMain);
-    btnDelSched->setObjectName(QStringLiteral("btnDelSched"));
-    btnDetailsSched = new QPushButton(QStringLiteral("Details"), pnlMain);
-    btnDetailsSched->setObjectName(QStringLiteral("btnDetailsSched"));
-    btnTemplateDays = new QPushButton(QStringLiteral("Tmpl. days"), pnlMain);
-    btnTemplateDays->setObjectName(QStringLiteral("btnTemplateDays"));
-    btnUsage = new QPushButton(QStringLiteral("Show usage"), pnlMain);
-    btnUsage->setObjectName(QStringLiteral("btnUsage"));
+    btnAddSched = ScheduleButton(QStringLiteral("New..."), "btnAddSched", pnlMain);
+    btnDelSched = ScheduleButton(QStringLiteral("Delete"), "btnDelSched", pnlMain);
+    btnDetailsSched = ScheduleButton(QStringLiteral("Details"), "btnDetailsSched", pnlMain);
+    btnTemplateDays = ScheduleButton(QStringLiteral("Tmpl. days"), "btnTemplateDays", pnlMain);
+    btnUsage = ScheduleButton(QStringLiteral("Show usage"), "btnUsage", pnlMain);
     btnUsage->setToolTip(QStringLiteral("Show which dialog flow objects use the current schedule."));
     top->addWidget(lblSchedule);
     top->addWidget(cbSchedule, 1);
@@ -417,10 +460,8 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     edtXDateDescr->hide();
     xl->addWidget(rqgXDays, 1);
     auto *xb = new QHBoxLayout;
-    btnAddXDay = new QPushButton(QStringLiteral("Add..."), gbExceptions);
-    btnAddXDay->setObjectName(QStringLiteral("btnAddXDay"));
-    btnDelXday = new QPushButton(QStringLiteral("Delete"), gbExceptions);
-    btnDelXday->setObjectName(QStringLiteral("btnDelXday"));
+    btnAddXDay = ScheduleButton(QStringLiteral("Add..."), "btnAddXDay", gbExceptions);
+    btnDelXday = ScheduleButton(QStringLiteral("Delete"), "btnDelXday", gbExceptions);
     bbnHolidays = new QToolButton(gbExceptions);
     bbnHolidays->setObjectName(QStringLiteral("bbnHolidays"));
     bbnHolidays->setText(QStringLiteral("Add holidays"));
@@ -442,8 +483,7 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    btnApply = new QPushButton(QStringLiteral("Apply"), pnlMain);
-    btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnApply = ScheduleButton(QStringLiteral("Apply"), "btnApply", pnlMain);
     btnApply->setEnabled(false);
     bottom->addWidget(btnApply);
     main->addLayout(bottom);
@@ -461,15 +501,7 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     dgStdScheme->OnDrawCell = [this](QPainter &p, int c, int r, const QRect &rect, bool sel, bool) {
         DrawWeekCell(p, c, r, rect, sel);
     };
-    dgStdScheme->OnHover = [this](const QPoint &Pos) {
-        const QString hint = WeekGridHint(Pos);
-        if (hint != dgStdScheme->toolTip()) {
-            QToolTip::hideText();
-            dgStdScheme->setToolTip(hint);
-            if (!hint.isEmpty())
-                QToolTip::showText(dgStdScheme->mapToGlobal(Pos), hint, dgStdScheme);
-        }
-    };
+    dgStdScheme->OnHover = [this](const QPoint &Pos) { ShowScheduleGridHint(dgStdScheme, Pos, WeekGridHint(Pos)); };
     connect(dgStdScheme, &TDayGrid::EditRequested, this, [this] { EditWeekSelection(); });
     connect(dgStdScheme, &TDayGrid::Resized, this, [this] {
         LayoutWeekGrid();
@@ -499,6 +531,12 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
             if (auto *x = dynamic_cast<TExceptionDay *>(FEditedXDay); x && x->TemplateDay() &&
                                                                      cbTDays->IndexOfObject(x->TemplateDay()) < 0)
                 cbTDays->AddObject(x->TemplateDay());
+            // At least 80 pixels; the list as wide as the widest name with its images.
+            cbTDays->setMinimumWidth(80);
+            int widest = 0;
+            for (int i = 0; i < cbTDays->count(); ++i)
+                widest = std::max(widest, cbTDays->fontMetrics().horizontalAdvance(cbTDays->itemText(i)));
+            cbTDays->FDropWidth = widest + 60;
             Editor = cbTDays;
         } else if (ACol == ixcDate) {
             dtpExceptionDate->setMinimumDate(DateTimeToQDate(DateOf(Now())));
@@ -835,25 +873,7 @@ void TScheduleFrm::LayoutWeekGrid()
 
 void TScheduleFrm::DrawHourRuler()
 {
-    const QSize size(imgHrs1->width(), std::max(1, dgStdScheme->height()));
-    QPixmap pm(size);
-    pm.fill(palette().color(QPalette::Window));
-    QPainter p(&pm);
-    p.setFont(font());
-    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-    const QFontMetrics fm(font());
-    int y = 0;
-    for (int h = 0; h < 24; ++h) {
-        const QString text = QString::asprintf("%.2d", h);
-        const int w = fm.horizontalAdvance(text);
-        const int ty = std::clamp(y + fm.ascent() / 2, fm.ascent(), size.height() - 1);
-        p.drawText(0, ty - 1, text);
-        p.drawLine(w + 2, y, size.width(), y);
-        y += dgStdScheme->RowHeights().value(2 * h) + dgStdScheme->RowHeights().value(2 * h + 1) +
-             2 * dgStdScheme->GridLineWidth();
-    }
-    p.end();
-    imgHrs1->setPixmap(pm);
+    DrawScheduleHourRuler(imgHrs1, dgStdScheme, "%.2d");
 }
 
 void TScheduleFrm::DrawWeekCell(QPainter &P, int Col, int Row, const QRect &Rect, bool Selected)
@@ -915,14 +935,7 @@ QString TScheduleFrm::WeekGridHint(const QPoint &Pos) const
     int col = 0, row = 0;
     if (!s || !dgStdScheme->isEnabled() || !dgStdScheme->CellAt(Pos, col, row))
         return QString();
-    ScheduleU::TWeekDay *day = s->GetWeekDay(col + 1);
-    const double t = double(Pos.y()) / std::max(1, dgStdScheme->height());
-    if (!day || !day->IsOpenAt(t))
-        return QString();
-    TScheduleTime *from = day->EventAtOrBefore(t);
-    TScheduleTime *to = day->NextEvent(t);
-    return FormatDateTime(QStringLiteral("hh:nn"), (from ? from->Time() : 0.0) + 1.0 / 86400) +
-           QStringLiteral("-\n") + ScheduleTimeText(to ? to->Time() : 1.0);
+    return ScheduleSpanHint(s->GetWeekDay(col + 1), double(Pos.y()) / std::max(1, dgStdScheme->height()));
 }
 
 void TScheduleFrm::EditWeekSelection()

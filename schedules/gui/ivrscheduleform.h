@@ -57,6 +57,16 @@ QPixmap TemplateDayImage(int Index);
 // The image of a template day by its area kind.
 int TemplateDayImageIndex(const TScheduleBase *Day);
 
+// "hh:nn-" and "hh:nn" of the open span of the day at the day fraction T; empty when closed there.
+QString ScheduleSpanHint(const TScheduleDay *Day, double T);
+// Shows a changed hint of a day grid at once.
+void ShowScheduleGridHint(TDayGrid *Grid, const QPoint &Pos, const QString &Hint);
+// The hour ruler beside a day grid: each hour's text (Format takes the hour) on a line at the top of
+// the hour's two rows, drawn from the text to the right border.
+void DrawScheduleHourRuler(QLabel *Ruler, TDayGrid *Grid, const char *Format);
+// A button with its caption and object name.
+QPushButton *ScheduleButton(const QString &Caption, const char *Name, QWidget *Parent);
+
 // The combo of schedules or template days, drawn with the object state colours; template days get
 // their image and, when not editable, the lock.
 class TScheduleObjectCombo : public QComboBox

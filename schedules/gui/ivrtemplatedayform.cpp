@@ -294,12 +294,9 @@ TScheduleAddTDayFrm::TScheduleAddTDayFrm(QWidget *Owner) : TStandardForm(Owner)
     cbTDay = new TScheduleObjectCombo(true, pnlMain);
     cbTDay->setObjectName(QStringLiteral("cbTDay"));
     lblTemplateDay->setBuddy(cbTDay);
-    btnAdd = new QPushButton(QStringLiteral("Add..."), pnlMain);
-    btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnDetails = new QPushButton(QStringLiteral("Details"), pnlMain);
-    btnDetails->setObjectName(QStringLiteral("btnDetails"));
-    btnDel = new QPushButton(QStringLiteral("Delete"), pnlMain);
-    btnDel->setObjectName(QStringLiteral("btnDel"));
+    btnAdd = ScheduleButton(QStringLiteral("Add..."), "btnAdd", pnlMain);
+    btnDetails = ScheduleButton(QStringLiteral("Details"), "btnDetails", pnlMain);
+    btnDel = ScheduleButton(QStringLiteral("Delete"), "btnDel", pnlMain);
     top->addWidget(lblTemplateDay);
     top->addWidget(cbTDay, 1);
     top->addWidget(btnAdd);
@@ -328,15 +325,7 @@ TScheduleAddTDayFrm::TScheduleAddTDayFrm(QWidget *Owner) : TStandardForm(Owner)
     dgTemplDay->OnDrawCell = [this](QPainter &p, int, int r, const QRect &rect, bool sel, bool foc) {
         DrawCell(p, r, rect, sel, foc);
     };
-    dgTemplDay->OnHover = [this](const QPoint &Pos) {
-        const QString hint = GridHint(Pos);
-        if (hint != dgTemplDay->toolTip()) {
-            QToolTip::hideText();
-            dgTemplDay->setToolTip(hint);
-            if (!hint.isEmpty())
-                QToolTip::showText(dgTemplDay->mapToGlobal(Pos), hint, dgTemplDay);
-        }
-    };
+    dgTemplDay->OnHover = [this](const QPoint &Pos) { ShowScheduleGridHint(dgTemplDay, Pos, GridHint(Pos)); };
     connect(dgTemplDay, &TDayGrid::EditRequested, this, [this] { EditSelection(); });
     connect(dgTemplDay, &TDayGrid::Resized, this, [this] {
         dgTemplDay->LayoutCells();
@@ -487,23 +476,7 @@ void TScheduleAddTDayFrm::UpdateWarning()
 
 void TScheduleAddTDayFrm::DrawHourRuler()
 {
-    const QSize size(imgHrs->width(), std::max(1, dgTemplDay->height()));
-    QPixmap pm(size);
-    pm.fill(palette().color(QPalette::Window));
-    QPainter p(&pm);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics fm(font());
-    int y = 0;
-    for (int h = 0; h < 24; ++h) {
-        const QString text = QString::asprintf("%.2d:00", h);
-        const int ty = std::clamp(y + fm.ascent() / 2, fm.ascent(), size.height() - 1);
-        p.drawText(0, ty - 1, text);
-        p.drawLine(fm.horizontalAdvance(text) + 2, y, size.width(), y);
-        y += dgTemplDay->RowHeights().value(2 * h) + dgTemplDay->RowHeights().value(2 * h + 1) +
-             2 * dgTemplDay->GridLineWidth();
-    }
-    p.end();
-    imgHrs->setPixmap(pm);
+    DrawScheduleHourRuler(imgHrs, dgTemplDay, "%.2d:00");
 }
 
 void TScheduleAddTDayFrm::DrawCell(QPainter &P, int Row, const QRect &Rect, bool Selected, bool Focused)
@@ -533,14 +506,7 @@ QString TScheduleAddTDayFrm::GridHint(const QPoint &Pos) const
     TTemplateDay *t = Selected();
     if (!t || !dgTemplDay->isEnabled())
         return QString();
-    TScheduleDay *day = t->GetDay(0);
-    const double at = double(Pos.y()) / std::max(1, dgTemplDay->height());
-    if (!day->IsOpenAt(at))
-        return QString();
-    TScheduleTime *from = day->EventAtOrBefore(at);
-    TScheduleTime *to = day->NextEvent(at);
-    return FormatDateTime(QStringLiteral("hh:nn"), (from ? from->Time() : 0.0) + 1.0 / 86400) + QStringLiteral("-\n") +
-           ScheduleTimeText(to ? to->Time() : 1.0);
+    return ScheduleSpanHint(t->GetDay(0), double(Pos.y()) / std::max(1, dgTemplDay->height()));
 }
 
 void TScheduleAddTDayFrm::EditSelection()

@@ -8,6 +8,7 @@
 #include "model/orgarea.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "schedules/schedule.h"
+#include "ivrschedule_test_helper.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/sellistframe.h"
 
@@ -27,14 +28,7 @@ class TScheduleDetailsAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    void Grant(const QString &Function, const QString &Level)
-    {
-        FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                 "right_gui_description, object_class_name, "
-                                                 "object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', "
-                                                 "'%2')")
-                                      .arg(Level, Function));
-    }
+    void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // Whole: all of North with its teams, else only its two teams; South whole in both cases. Teams
     // false: the whole of North without the team rows (the user's copy of North holds no sub area).
     bool StartWith(bool Whole, const QString &GlobalLevel = QString(), bool Teams = true)

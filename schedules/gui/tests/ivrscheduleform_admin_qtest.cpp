@@ -10,6 +10,7 @@
 #include "schedules/gui/ivrscheduledetails.h"
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
+#include "ivrschedule_test_helper.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/sellistframe.h"
@@ -58,14 +59,7 @@ class TScheduleFrmAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    void Grant(const QString &Function, const QString &Level)
-    {
-        FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                 "right_gui_description, object_class_name, "
-                                                 "object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', "
-                                                 "'%2')")
-                                      .arg(Level, Function));
-    }
+    void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // North (whole) and South; schedules of both and a global one, template days and dates.
     bool StartWith(const QString &IvrLevel, const QString &GlobalLevel)
     {
@@ -342,6 +336,21 @@ private slots:
             QCOMPARE(Rows(form).size(), 3);
         }));
         QCOMPARE(Stored("SELECT count(*) FROM exception_date WHERE schedule_id = 2"), QStringList{"2"});
+    }
+
+    // Schedules that cannot be read: the message, and the window is not shown.
+    void unreadableSchedulesKeepTheWindowHidden()
+    {
+        TSpFault fault;
+        fault.ResultCode = 2000;
+        fault.FaultMessage = QStringLiteral("Maintenance");
+        FBed.Servers->Host().InjectFault(QStringLiteral("RQGetSchedules_4"), fault);
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(FBed.Main->Action(QStringLiteral("actIVRSchedule"))->isEnabled());
+        QVERIFY(!InWindow([](TScheduleFrm &) {}));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).contains(QStringLiteral("maintenance")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
     }
 
     // Opened on one schedule: its area and a sub area that shows it are chosen and it is selected.

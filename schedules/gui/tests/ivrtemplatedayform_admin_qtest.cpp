@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/ivrscheduleform.h"
+#include "ivrschedule_test_helper.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/hmedit.h"
 
@@ -25,14 +26,7 @@ class TScheduleAddTDayAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    void Grant(const QString &Function, const QString &Level)
-    {
-        FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                 "right_gui_description, object_class_name, "
-                                                 "object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', "
-                                                 "'%2')")
-                                      .arg(Level, Function));
-    }
+    void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // Areas: the whole of North, or only its team 2. Extra: "North long" (a second template day of
     // North), "Team one only" (one of North's team 1).
     bool StartWith(bool Whole, const QStringList &Extra = {})

@@ -7,6 +7,7 @@
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
 #include "schedules/gui/openhourform.h"
+#include "schedules/gui/ivrscheduleform.h"
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
 #include "routing/gui/searchorderfrm.h"
@@ -101,6 +102,10 @@ void RegisterScheduleEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TOpenHourForm"), [](TMainFrm &main, const QString &) {
         TOpenHourForm form(&main);
         return form.exec();
+    });
+    // Shown only when its creation completed (its "Tag" back at 0).
+    registry.Register(QStringLiteral("TScheduleFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TScheduleFrm(&main); }, true);
     });
 }
 

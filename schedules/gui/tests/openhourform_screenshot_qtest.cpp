@@ -8,6 +8,7 @@
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
+#include "schedulescreenshot_helper.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
@@ -28,24 +29,11 @@ class TOpenHourFormScreenshot : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    // Runs Inside on the next modal window of class T, then closes it.
     template <class T> static void OnNextModal(QObject *Context, const std::function<void(T &)> &Inside)
     {
-        QTimer::singleShot(0, Context, [Inside] {
-            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            QCoreApplication::processEvents();
-            Inside(*w);
-            if (w->isVisible())
-                w->reject();
-        });
+        ScheduleShotOnNextModal<T>(Context, Inside);
     }
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
-    }
+    static bool Save(QWidget &W, const QString &Name) { return ScheduleShotSave(W, Name); }
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }

@@ -1014,8 +1014,8 @@ TCBApptScheduleList::~TCBApptScheduleList()
 {
     FreeSchedules();
     FCallRecords.reset();
-    if (FUdataList)
-        TRQObjectList::FreeAll(FUdataList.get());
+    // Frees the keys and the list.
+    TRQObjectList::FreeAll(FUdataList.release());
 }
 
 void TCBApptScheduleList::FreeSchedules()

@@ -370,9 +370,9 @@ void TCBApptXDay::SetDate(TDateTime Date)
     TCBApptSchedule *schedule = Schedule();
     if (IsNew() && !IsChildChanged() && schedule) {
         Spans().CopyFrom(schedule->GetDay(CBApptWeekDay(FDate))->Spans());
-        TStatus s = Status();
-        s.setFlag(ssChildChanged, false);
-        SetState(s);
+        // The copy does not count as the administrator's change of the spans: back to plain new.
+        TRQObject::SetSaved();
+        SetNew();
     }
     SetChanged();
 }

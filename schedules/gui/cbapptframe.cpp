@@ -86,6 +86,7 @@ int CBApptDayCapacity(const TCBApptDay *Day)
 
 TApptGrid::TApptGrid(QWidget *Parent) : QWidget(Parent)
 {
+    InstallPaletteColorResolver();
     setObjectName(QStringLiteral("FGrid"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -334,9 +335,10 @@ void TApptGrid::paintEvent(QPaintEvent *Event)
             p.setBrush(Qt::NoBrush);
             p.drawPath(CBApptRoundRect(box, radius, true, true));
             if (s->SlotsInParallel() > 1) {
-                p.setPen(QPen(CBApptQColor(BlendColors(clWhite, fill, 64), alpha), 1.0));
+                // A lighter tone of the fill, on whole pixels so that the lines stay crisp.
+                p.setPen(QPen(CBApptQColor(BlendColors(clWhite, fill, 96), alpha), 1.0));
                 for (int k = 1; k < s->SlotsInParallel(); ++k) {
-                    const double x = box.left() + box.width() * k / s->SlotsInParallel();
+                    const double x = std::floor(box.left() + box.width() * k / s->SlotsInParallel()) + 0.5;
                     p.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
                 }
             }

@@ -90,13 +90,18 @@ TCBApptSetTimeForm::TCBApptSetTimeForm(QWidget *Owner) : TOpenHourSetTimeForm(Ow
         auto *inner = new QHBoxLayout;
         while (row->count() > 0) {
             QLayoutItem *item = row->takeAt(0);
-            if (item->layout())
-                inner->addLayout(item->layout());
-            else if (item->widget())
+            if (QLayout *l = item->layout()) {
+                // The layout is the item: it moves, parent and all.
+                l->setParent(nullptr);
+                inner->addLayout(l);
+                continue;
+            }
+            if (item->widget())
                 inner->addWidget(item->widget());
             delete item;
         }
         delete old;
+        inner->addStretch(1);
         column->addLayout(inner);
     }
     column->addLayout(numbers);

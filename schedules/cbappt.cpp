@@ -10,6 +10,7 @@
 #include "base/textutils.h"
 #include "connection/adminlog.h"
 #include "connection/vqconnection.h"
+#include "model/appsrvwrite.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
@@ -850,22 +851,14 @@ void TCBApptSchedule::Save()
 
 void TCBApptSchedule::DelInDB()
 {
-    const QString method = QStringLiteral("AApptScheduleDel");
-    const QString text = ArgsToText({QStringLiteral("active_user"), ModelSession().ActiveUser(),
-                                     QStringLiteral("appt_schedule_name"), GuiName()});
-    QVariantList args{GuiName()};
-    int code = 0;
     try {
-        code = ModelSession().AppServerCall(method, args);
-    } catch (const ERQDatabaseException &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("DelInDB"), method, text,
-                                                        this);
+        AppServerWrite(this, QStringLiteral("AApptScheduleDel"), QStringLiteral("DelInDB"),
+                       {QStringLiteral("appt_schedule_name"), GuiName()});
+    } catch (const ERQDatabaseException &e) {
+        // Already gone counts as deleted.
+        if (e.ErrorCode() != 3)
+            throw;
     }
-    if (code != 0 && code != 3)
-        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("DelInDB"), method, text,
-                                                 this);
     ModelSession().LogObjectChange(this, GetCategory());
 }
 
@@ -1085,69 +1078,58 @@ void TCBApptScheduleList::LoadAll()
     const QVariantList params{QStringLiteral("active_user"), ModelSession().ActiveUser(),
                               QStringLiteral("orgarea_name"), area, QStringLiteral("subarea_name"), QVariant(),
                               QStringLiteral("area_filter"), CBApptAreaFilter};
-    {
-        IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsApptScheduleGet"));
-        OpenCds(ds, TCdsCaller(CBApptListModule), QStringLiteral("LoadAll"), QString(), params);
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto *s = new TCBApptSchedule(this);
-            s->ReadFromDataSet(ds, FTasks.get());
-            Add(s);
-        }
-    }
+    ReadProviderRows(QStringLiteral("cdsApptScheduleGet"), TCdsCaller(CBApptListModule), QStringLiteral("LoadAll"),
+                     QString(), params, [this](IProviderDataSet &Row) {
+                         auto *s = new TCBApptSchedule(this);
+                         s->ReadFromDataSet(Row, FTasks.get());
+                         Add(s);
+                     });
     if (FArea) {
         FArea->LoadSubAreaObjects(this, otCbAppt, [](TRQObject *Object, TSubArea *SubArea) {
             static_cast<TCBApptSchedule *>(Object)->AddSubArea(SubArea, true);
         });
     }
-    {
-        IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsApptScheduleGetWeek"));
-        OpenCds(ds, TCdsCaller(CBApptListModule), QStringLiteral("LoadWeeks"), QStringLiteral("appt_schedule_name"),
-                params);
+    // Rows ordered by schedule name: the schedule is looked up anew only when the name changes.
+    auto bySchedule = [this, &params](const QString &DataSet, const QString &Function,
+                                      const std::function<void(TCBApptSchedule &, IProviderDataSet &)> &Row) {
         TCBApptSchedule *s = nullptr;
         QString previous;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            const QString name = CBApptFieldText(ds, QStringLiteral("appt_schedule_name"));
-            if (!s || name != previous) {
-                s = FindSchedule(name);
-                previous = name;
-            }
-            const int weekday = CBApptFieldInt(ds, QStringLiteral("weekday_no"));
-            if (s && weekday >= 1 && weekday <= 7)
-                s->GetDay(weekday - 1)->ReadFromDataSet(ds);
-        }
-    }
-    {
-        IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsApptScheduleGetExceptionDate"));
-        OpenCds(ds, TCdsCaller(CBApptListModule), QStringLiteral("LoadXDays"),
-                QStringLiteral("appt_schedule_name"), params);
-        TCBApptSchedule *s = nullptr;
-        QString previous;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            const QString name = CBApptFieldText(ds, QStringLiteral("appt_schedule_name"));
-            if (!s || name != previous) {
-                s = FindSchedule(name);
-                previous = name;
-            }
-            if (!s)
-                continue;
-            const QString date = CBApptFieldText(ds, QStringLiteral("exception_date"));
-            TDateTime d = DateTimeNotSet;
-            try {
-                d = DBStrToDate(date);
-            } catch (const std::exception &) {
-            }
-            if (d <= 0) {
-                LogDebug(ClassName(), QStringLiteral("LoadAll"),
-                         QStringLiteral("%1: exception date \"%2\" skipped").arg(name, date));
-                continue;
-            }
-            auto *x = new TCBApptXDay(s);
-            x->SetLoadedDate(d);
-            x->SetDescription(CBApptFieldText(ds, QStringLiteral("description")));
-            x->SetSaved();
-            s->ExceptionDays().Add(x);
-        }
-    }
+        ReadProviderRows(DataSet, TCdsCaller(CBApptListModule), Function, QStringLiteral("appt_schedule_name"), params,
+                         [&](IProviderDataSet &Ds) {
+                             const QString name = CBApptFieldText(Ds, QStringLiteral("appt_schedule_name"));
+                             if (!s || name != previous) {
+                                 s = FindSchedule(name);
+                                 previous = name;
+                             }
+                             if (s)
+                                 Row(*s, Ds);
+                         });
+    };
+    bySchedule(QStringLiteral("cdsApptScheduleGetWeek"), QStringLiteral("LoadWeeks"),
+               [](TCBApptSchedule &S, IProviderDataSet &Ds) {
+                   const int weekday = CBApptFieldInt(Ds, QStringLiteral("weekday_no"));
+                   if (weekday >= 1 && weekday <= 7)
+                       S.GetDay(weekday - 1)->ReadFromDataSet(Ds);
+               });
+    bySchedule(QStringLiteral("cdsApptScheduleGetExceptionDate"), QStringLiteral("LoadXDays"),
+               [this](TCBApptSchedule &S, IProviderDataSet &Ds) {
+                   const QString date = CBApptFieldText(Ds, QStringLiteral("exception_date"));
+                   TDateTime d = DateTimeNotSet;
+                   try {
+                       d = DBStrToDate(date);
+                   } catch (const std::exception &) {
+                   }
+                   if (d <= 0) {
+                       LogDebug(ClassName(), QStringLiteral("LoadAll"),
+                                QStringLiteral("%1: exception date \"%2\" skipped").arg(S.GuiName(), date));
+                       return;
+                   }
+                   auto *x = new TCBApptXDay(&S);
+                   x->SetLoadedDate(d);
+                   x->SetDescription(CBApptFieldText(Ds, QStringLiteral("description")));
+                   x->SetSaved();
+                   S.ExceptionDays().Add(x);
+               });
     ReadIntervals();
     if (FTasks)
         FTasks->LinkSubAreas();

@@ -9,6 +9,7 @@
 #include "exceptions.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
@@ -64,6 +65,8 @@ public:
     virtual void Next() = 0;
     virtual bool Eof() const = 0;
     virtual bool HasField(const QString &fieldName) const = 0;
+    // The names of the fields of the rows, in their order (empty before a request).
+    virtual QStringList FieldNames() const { return {}; }
     // The value of a field in the current row; a null QVariant for a null field.
     virtual QVariant FieldValue(const QString &fieldName) const = 0;
 };

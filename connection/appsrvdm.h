@@ -44,6 +44,7 @@ public:
     void Next() override;
     bool Eof() const override { return FRow >= FRows.Rows.size(); }
     bool HasField(const QString &fieldName) const override;
+    QStringList FieldNames() const override { return FRows.Columns; }
     QVariant FieldValue(const QString &fieldName) const override;
 
 private:

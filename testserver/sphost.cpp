@@ -1,11 +1,13 @@
 #include "sphost.h"
 
 #include "catalogueformat.h"
+#include "constraintmatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -200,6 +202,9 @@ QSqlDatabase TSpHost::Db()
                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open())
         qWarning("sphost: database not opened: %s", qPrintable(db.lastError().text()));
+    else if (const QVariant handle = db.driver()->handle();
+             qstrcmp(handle.typeName(), "sqlite3*") != 0 || !RegisterConstraintMatch(*static_cast<void *const *>(handle.data())))
+        qWarning("sphost: constraint_match not registered");
     FConnections.insert(thread, db);
     return db;
 }

@@ -1,0 +1,169 @@
+#include "constraintmatch.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <sqlite3.h>
+
+namespace {
+
+class TConstraintParser
+{
+public:
+    TConstraintParser(const QString &Text, const QJsonObject &Fields) : FText(Text), FFields(Fields) {}
+
+    std::optional<bool> Run(QString *Error)
+    {
+        SkipBlanks();
+        if (FPos >= FText.size())
+            return true;
+        const bool value = Or();
+        SkipBlanks();
+        if (FError.isEmpty() && FPos < FText.size())
+            Fail(QStringLiteral("unexpected text"));
+        if (!FError.isEmpty()) {
+            if (Error)
+                *Error = FError;
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    void Fail(const QString &What)
+    {
+        if (FError.isEmpty())
+            FError = QStringLiteral("%1 at position %2").arg(What).arg(FPos);
+    }
+    void SkipBlanks()
+    {
+        while (FPos < FText.size() && FText.at(FPos).isSpace())
+            ++FPos;
+    }
+    bool Keyword(const char *Word)
+    {
+        SkipBlanks();
+        const QString w = QString::fromLatin1(Word);
+        if (FText.mid(FPos, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+            return false;
+        const qsizetype after = FPos + w.size();
+        if (after < FText.size() && (FText.at(after).isLetterOrNumber() || FText.at(after) == u'_'))
+            return false;
+        FPos = after;
+        return true;
+    }
+    bool Or()
+    {
+        bool value = And();
+        while (FError.isEmpty() && Keyword("OR")) {
+            const bool right = And();
+            value = value || right;
+        }
+        return value;
+    }
+    bool And()
+    {
+        bool value = Factor();
+        while (FError.isEmpty() && Keyword("AND")) {
+            const bool right = Factor();
+            value = value && right;
+        }
+        return value;
+    }
+    bool Factor()
+    {
+        SkipBlanks();
+        if (FPos < FText.size() && FText.at(FPos) == u'(') {
+            ++FPos;
+            const bool value = Or();
+            SkipBlanks();
+            if (FPos >= FText.size() || FText.at(FPos) != u')') {
+                Fail(QStringLiteral("')' expected"));
+                return false;
+            }
+            ++FPos;
+            return value;
+        }
+        const qsizetype start = FPos;
+        while (FPos < FText.size() && (FText.at(FPos).isLetterOrNumber() || FText.at(FPos) == u'_'))
+            ++FPos;
+        const QString field = FText.mid(start, FPos - start);
+        if (field.isEmpty()) {
+            Fail(QStringLiteral("field name expected"));
+            return false;
+        }
+        SkipBlanks();
+        if (FPos >= FText.size() || (FText.at(FPos) != u'=' && FText.at(FPos) != u'>')) {
+            Fail(QStringLiteral("'=' or '>' expected"));
+            return false;
+        }
+        const QChar op = FText.at(FPos++);
+        SkipBlanks();
+        if (FPos >= FText.size() || FText.at(FPos) != u'\'') {
+            Fail(QStringLiteral("text literal expected"));
+            return false;
+        }
+        ++FPos;
+        QString literal;
+        for (;;) {
+            if (FPos >= FText.size()) {
+                Fail(QStringLiteral("unterminated text literal"));
+                return false;
+            }
+            const QChar c = FText.at(FPos++);
+            if (c == u'\'') {
+                if (FPos < FText.size() && FText.at(FPos) == u'\'') {
+                    literal += u'\'';
+                    ++FPos;
+                    continue;
+                }
+                break;
+            }
+            literal += c;
+        }
+        const QJsonValue v = FFields.value(field);
+        const QString actual = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
+                                                                            : QString();
+        return op == u'=' ? actual == literal : actual > literal;
+    }
+
+    QString FText;
+    const QJsonObject &FFields;
+    qsizetype FPos = 0;
+    QString FError;
+};
+
+void ConstraintMatchFunction(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
+{
+    if (Argc != 2) {
+        sqlite3_result_error(Context, "constraint_match takes two arguments", -1);
+        return;
+    }
+    const auto *c = reinterpret_cast<const char *>(sqlite3_value_text(Argv[0]));
+    const auto *f = reinterpret_cast<const char *>(sqlite3_value_text(Argv[1]));
+    const QJsonObject fields = QJsonDocument::fromJson(QByteArray(f ? f : "{}")).object();
+    QString error;
+    const std::optional<bool> result = ConstraintMatches(QString::fromUtf8(c ? c : ""), fields, &error);
+    if (!result) {
+        const QByteArray text = QStringLiteral("Bad search constraint: %1").arg(error).toUtf8();
+        sqlite3_result_error(Context, text.constData(), int(text.size()));
+        return;
+    }
+    sqlite3_result_int(Context, *result ? 1 : 0);
+}
+
+} // namespace
+
+std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields, QString *Error)
+{
+    return TConstraintParser(Constraint, Fields).Run(Error);
+}
+
+bool RegisterConstraintMatch(void *SqliteHandle)
+{
+    if (!SqliteHandle)
+        return false;
+    return sqlite3_create_function_v2(static_cast<sqlite3 *>(SqliteHandle), "constraint_match", 2,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ConstraintMatchFunction,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+}

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
+#include <QStyleOption>
 #include <QApplication>
 
 namespace {
@@ -100,8 +101,11 @@ void DrawFlowCellIcon(QPainter &Painter, QRect &Rect, bool Selected, bool Enable
         area.adjust(0, 1, 0, -1);
     Painter.fillRect(area, Painter.background());
     QPixmap image = Images.Image(Index);
-    if (!Enabled)
-        image = QApplication::style()->generatedIconPixmap(QIcon::Disabled, image, nullptr);
+    if (!Enabled) {
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        image = QApplication::style()->generatedIconPixmap(QIcon::Disabled, image, &option);
+    }
     Painter.drawPixmap(left, Rect.top() + (Rect.height() - size.height()) / 2, image);
     Rect.setRight(Rect.right() - size.width() - 1);
 }

@@ -3,6 +3,7 @@
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "flows/callparam.h"
+#include "model/callrows.h"
 #include "shell/kit/gridframe.h"
 
 #include <QPushButton>
@@ -123,7 +124,12 @@ bool TIvrStatParamsForm::StoreSelection()
                 FSelection->Remove(FSelection->GetById(q->Id()));
         }
         try {
-            FSelection->SetDistOrder(IvrStatEventId, nullptr);
+            // A batch of its own, whose refusal comes back as the exception.
+            std::unique_ptr<IBatchCallList> batch = NewOwnBatch(FSelection->ClassName(), QStringLiteral("SetDistOrder"));
+            FSelection->SetDistOrder(IvrStatEventId, batch.get());
+            batch->SetFailureRaisedByCaller(true);
+            const int result = batch->Execute(bmBatch, true);
+            RaiseFailedCall(*batch, result, FSelection->ClassName(), QStringLiteral("SetDistOrder"), nullptr);
             // After a failed attempt the marks stay, so that the next OK stores again.
             if (!failed)
                 FPending.clear();

@@ -76,6 +76,7 @@ TToolsForm::TToolsForm(QWidget *Owner) : TStandardForm(Owner)
     rqgInput->SetEmptyEnding(false);
     rqgInput->SetDimSelection(208);
     rqgInput->SetEnableFind(false);
+    rqgInput->SetColCount(1);
     rqgInput->setMaximumHeight(70);
     rqgInput->OnCellHint = [this](TRQGridFrame *, int col, int, TGridHintInfo &Info) {
         if (rqgInput->Control(col))

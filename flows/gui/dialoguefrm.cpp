@@ -14,6 +14,7 @@
 #include "model/modelsession.h"
 #include "model/sysparams.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/transparentpanel.h"
 
@@ -260,6 +261,9 @@ void TDialogueFrm::BuildControls()
     rqgAccess->setObjectName(QStringLiteral("rqgAccess"));
     rqgAccess->SetButtonsMode(gbmNone);
     rqgAccess->SetReadOnly(true);
+    rqgAccess->SetEmptyEnding(false);
+    rqgAccess->SetColCount(1);
+    rqgAccess->SetElastic(0, 1);
     access->addWidget(rqgAccess, 1);
     splMain->addWidget(pnlAccess);
     splMain->setStretchFactor(0, 3);
@@ -348,8 +352,9 @@ void TDialogueFrm::BuildControls()
             return;
         if (flow->HasAccessNumbers())
             DrawFlowCellIcon(p, r, selected, rqgFlowsGrid->isEnabled(), 0, FlowAccessImages());
-        if (IsLockedFlow(flow))
-            DrawFlowCellIcon(p, r, selected, rqgFlowsGrid->isEnabled(), FlowHiddenImage - 1, FlowTypeImages());
+        // The agent tool's flow: the dedicated-flow icon, the first of the program's small icons.
+        if (IsLockedFlow(flow) && IconList())
+            DrawFlowCellIcon(p, r, selected, rqgFlowsGrid->isEnabled(), 0, IconList()->ilMisc16x16);
     };
     rqgFlowsGrid->IconsWidth = [this](int col, int row) {
         auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));

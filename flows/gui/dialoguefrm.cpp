@@ -344,6 +344,9 @@ void TDialogueFrm::BuildControls()
         return flow.FlowType() != dftTemplate && (!flow.IsHidden() || ShowHiddenFlows());
     };
     FFlows->OnChanged = [this] { FlowsChanged(); };
+    FFlows->CanDelete = [this](const TRQObject &o) {
+        return FRight >= alOwn && !o.IsDeleted() && !IsLockedFlow(static_cast<const TDialogFlow *>(&o));
+    };
     rqgFlowsGrid->SetRowSelect(false);
     rqgFlowsGrid->OnSelChanged = [this](TRQGridFrame *) { FlowSelected(); };
     rqgFlowsGrid->DrawIcons = [this](QPainter &p, QRect &r, int col, int row, bool selected) {
@@ -366,6 +369,12 @@ void TDialogueFrm::BuildControls()
             Info.HintStr = QStringLiteral("The flow has assigned access numbers");
     };
     SetFlowColumns();
+    // The grid's own add command makes a flow the way New does.
+    rqgFlowsGrid->SetOnAdd([this](TRQGridFrame *, int, bool, TAddAction &Action) {
+        Action = aaNone;
+        if (FRight >= alOwn)
+            btnNewFlowClick();
+    });
 
     connect(btnNewFlow, &QPushButton::clicked, this, &TDialogueFrm::btnNewFlowClick);
     connect(btnDupFlow, &QPushButton::clicked, this, &TDialogueFrm::btnDupFlowClick);

@@ -100,6 +100,16 @@ private slots:
             QVERIFY(Form.rqgFlowsGrid->IsChecked(2, night));
             Form.rqgFlowsGrid->GoToCell(1, night);
             QVERIFY(!Form.imgHidden->isHidden());
+            // An object of a hidden flow reads as a dead link while hidden flows are not shown.
+            Form.tmrSelDelayTimer();
+            TFlowObject *start = Form.FlowList()->FindFlow(5)->GetObjects()->GetItem(0);
+            QVERIFY(start);
+            const QString shown = Form.ObjectAddressText(start, true);
+            QVERIFY(!shown.startsWith(QChar(0x200D)));
+            QVERIFY(shown.endsWith(QStringLiteral(" (%1)").arg(start->GetShortTypeName())));
+            Form.pmiShowHidden->trigger();
+            QCOMPARE(Form.ObjectAddressText(start, false), QChar(0x200D) + start->GetDisplayText());
+            QCOMPARE(Form.ObjectAddressText(nullptr, true), QString());
         }));
     }
 
@@ -223,15 +233,24 @@ private slots:
             Form.rqgFlowsGrid->GoToCell(2, sales);
             Form.rqgFlowsGrid->ToggleCheckState(2, sales);
             QVERIFY(Form.FlowList()->FindFlow(4)->IsHidden());
+            // A deleted flow stays listed until the save.
+            SelectFlow(Form, QStringLiteral("Night service"));
+            Form.btnDelFlow->click();
+            QVERIFY(Form.FlowList()->FindFlow(5)->IsDeleted());
+            QVERIFY(!Form.btnDelFlow->isEnabled());
             Form.btnApply->click();
             QCOMPARE(FlowBundles(), 1);
             QCOMPARE(Calls("RQUpdDialogFlows_3"), 2);
+            QCOMPARE(Calls("RQDelDialogFlows_2"), 1);
+            QVERIFY(!Form.FlowList()->FindFlow(5));
+            QCOMPARE(GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Night service")), -1);
             QVERIFY(!Form.btnApply->isEnabled());
             QVERIFY(!Form.HasUnsavedFlows());
         }));
         QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name || '|' || description || '|' || is_hidden FROM "
                                            "dialog_flow WHERE dialog_flow_id IN (1, 4) ORDER BY dialog_flow_id")),
                  QStringList({"Main line east|Calls to the east|0", "Sales line|Calls to sales|1"}));
+        QVERIFY(Bed.Column(QStringLiteral("SELECT 1 FROM dialog_flow WHERE dialog_flow_id = 5")).isEmpty());
 
         const int requests = Bed.Servers->Gateway().RequestCount();
         bool closed = false;
@@ -296,7 +315,9 @@ private slots:
         QVERIFY(StartAs(QStringLiteral("own")));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(Form.btnTools->isVisible());
-            Form.btnTools->click();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_F,
+                            Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(MessageBoxHook::ShownTexts(),
                      QStringList({"No functions are available!\r\nTry logging in with elevated access (using a "
                                   "one-time ticket)."}));

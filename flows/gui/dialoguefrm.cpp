@@ -16,6 +16,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/pulltab.h"
 #include "shell/kit/transparentpanel.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ public:
     QList<int> SplitFlows;
     bool ShowHidden = false;
     bool DeferLoading = true;
+    bool AreaTabOpen = true;
     QList<int> AccessWidths;
     QList<int> AssignmentWidths;
     QList<int> FlowWidths;
@@ -154,6 +156,11 @@ void TDialogueFrm::BuildControls()
                 FFlowList->ReloadCallParams();
         };
         layout->addWidget(AreaFilter);
+        // The filter hangs from a pull tab, open until the administrator closes it.
+        ptArea = new TPullTab(pnlMain);
+        ptArea->setObjectName(QStringLiteral("ptArea"));
+        ptArea->SetDirection(tdDown);
+        ptArea->SetBuddy(AreaFilter, baTop);
     }
 
     splMain = new QSplitter(Qt::Horizontal, pnlMain);
@@ -498,7 +505,7 @@ void TDialogueFrm::LoadAll(bool WithObjects)
     FLoaded = true;
     pnlLoading->hide();
     pnlMain->setEnabled(true);
-    if (AreaFilter)
+    if (AreaFilter && ptArea && ptArea->Open())
         AreaFilter->setFocus();
     else
         rqgAccess->SetFocus();
@@ -844,6 +851,8 @@ TFormData *TDialogueFrm::GetFormData()
         my->SplitMain = splMain->sizes();
         my->SplitFlows = splFlows->sizes();
         my->ShowHidden = pmiShowHidden->isChecked();
+        if (ptArea)
+            my->AreaTabOpen = ptArea->Open();
         my->DeferLoading = chkDeferLoading->isChecked();
         my->FlowWidths = DialogueColumnWidths(rqgFlowsGrid);
         my->ObjectWidths = DialogueColumnWidths(rqgObjects);
@@ -865,6 +874,8 @@ void TDialogueFrm::SetFormData(TFormData *Data)
     if (!my->SplitFlows.isEmpty())
         splFlows->setSizes(my->SplitFlows);
     chkDeferLoading->setChecked(my->DeferLoading);
+    if (ptArea)
+        ptArea->SetOpen(my->AreaTabOpen);
     if (pmiShowHidden->isVisible() && my->ShowHidden != pmiShowHidden->isChecked()) {
         pmiShowHidden->setChecked(my->ShowHidden);
         SetFlowColumns();

@@ -26,6 +26,7 @@ class TDialogFlowList;
 class TFlowIconGrid;
 class TFlowObject;
 class TListEditor;
+class TPullTab;
 class TRQGridFrame;
 class TTransparentPanel;
 
@@ -43,6 +44,7 @@ public:
     TTransparentPanel *pnlLoading;
     QProgressBar *pbLoading;
     TAreaFilterFrame *AreaFilter = nullptr;
+    TPullTab *ptArea = nullptr;
     QSplitter *splMain;
     QSplitter *splFlows;
     TFlowIconGrid *rqgFlowsGrid;

@@ -4,6 +4,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
+#include "shell/kit/pulltab.h"
 #include "shell/kit/transparentpanel.h"
 
 #include <QAction>
@@ -169,6 +170,35 @@ private slots:
             QVERIFY(!Form.btnDelFlow->isEnabled());
             Form.rqgFlowsGrid->GoToCell(1, main);
             QCOMPARE(Form.btnDelFlow->isEnabled(), true);
+        }));
+    }
+
+    // The area filter (on its pull tab) only for an owner with more than one area.
+    void areaFilterForOwnersOfSeveralAreas_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<bool>("filter");
+        QTest::newRow("own, two areas") << "own" << 2 << true;
+        QTest::newRow("own, one area") << "own" << 1 << false;
+        QTest::newRow("modify, two areas") << "modify" << 2 << false;
+    }
+    void areaFilterForOwnersOfSeveralAreas()
+    {
+        QFETCH(QString, right);
+        QFETCH(int, areas);
+        QFETCH(bool, filter);
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')%1")
+                                     .arg(areas > 1 ? QStringLiteral(", ('admin', 'sou', 'South', '', '')")
+                                                    : QString()));
+        QVERIFY(StartAs(right));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QCOMPARE(Form.AreaFilter != nullptr, filter);
+            QCOMPARE(Form.ptArea != nullptr, filter);
+            if (filter)
+                QVERIFY(Form.ptArea->Open());
         }));
     }
 

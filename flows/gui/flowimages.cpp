@@ -1,6 +1,8 @@
 #include "flowimages.h"
 
 #include <QPainter>
+#include <QFontMetrics>
+#include "accessiblegrid.h"
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
@@ -128,4 +130,12 @@ void TFlowIconGrid::DoMeasureCell(int ACol, int ARow, QSize &Size)
     TRQGridFrame::DoMeasureCell(ACol, ARow, Size);
     if (IconsWidth && ARow >= FixedRows())
         Size.setWidth(Size.width() + IconsWidth(ACol, ARow));
+}
+
+void TFlowIconGrid::DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text)
+{
+    TRQGridFrame::DoGetDisplayText(ACol, ARow, Rect, State, Text);
+    const int icons = DrawnIconsWidth && ARow >= FixedRows() ? DrawnIconsWidth(ACol, ARow) : 0;
+    if (icons > 0)
+        Text = Grid()->fontMetrics().elidedText(Text, Qt::ElideRight, std::max(0, Rect.width() - icons - 6));
 }

@@ -39,8 +39,11 @@ public:
     std::function<void(QPainter &Painter, QRect &Rect, int ACol, int ARow, bool Selected)> DrawIcons;
     // The width the icons of one data cell add to its text.
     std::function<int(int ACol, int ARow)> IconsWidth;
+    // The width the drawn icons take from a data cell: its text is shortened to the rest.
+    std::function<int(int ACol, int ARow)> DrawnIconsWidth;
 
 protected:
+    void DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text) override;
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
     void DoMeasureCell(int ACol, int ARow, QSize &Size) override;
 };

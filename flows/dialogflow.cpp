@@ -360,7 +360,10 @@ void TDialogFlowList::LoadFlows(bool WithObjects)
                        {QStringLiteral("DialogFlowId"), 0, QStringLiteral("DialogObjectId"), 0}, QString(), 0,
                        [this](IBatchCall &Call) { ReadAllObjects(Call); }, nullptr, {},
                        {DBParam::FaultMessage});
-    batch->Execute(bmBatch, true);
+    // A refused read is the caller's failure, not an empty list.
+    batch->SetFailureRaisedByCaller(true);
+    const int result = batch->Execute(bmBatch, true);
+    RaiseFailedCall(*batch, result, ClassName(), QStringLiteral("LoadFlows"), nullptr);
 }
 
 void TDialogFlowList::ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols)

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
 #include "schedules/gui/openhourform.h"
@@ -111,7 +112,10 @@ void RegisterScheduleEditors(TEditorRegistry &registry)
 
 void RegisterFlowEditors(TEditorRegistry &registry)
 {
-    (void)registry;
+    // Shown only when its creation went through.
+    registry.Register(QStringLiteral("TDialogueFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TDialogueFrm(&main); }, true);
+    });
 }
 
 void RegisterAdminEditors(TEditorRegistry &registry)

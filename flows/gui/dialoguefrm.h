@@ -1,0 +1,160 @@
+// The window "Dialogue flows": the flows of the IVR database in a grid with the selected flow's
+// details and objects, the access numbers beside them, and the tool windows of the flow model. It reads
+// everything after it is first shown (behind a loading panel), stores flows on Apply and OK, and is
+// reachable by the other flow windows through DialogueFrm() while it exists.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class TAreaFilterFrame;
+class TDialogFlow;
+class TDialogFlowList;
+class TFlowIconGrid;
+class TFlowObject;
+class TListEditor;
+class TPullTab;
+class TRQGridFrame;
+class TTransparentPanel;
+
+// The modal result of a window whose loading failed.
+inline constexpr int DialogueFrmResultAbort = 4;
+
+class TDialogueFrm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TDialogueFrm(QWidget *Owner = nullptr);
+    ~TDialogueFrm() override;
+
+    // --- Controls ---
+    TTransparentPanel *pnlLoading;
+    QProgressBar *pbLoading;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    TPullTab *ptArea = nullptr;
+    QSplitter *splMain;
+    QSplitter *splFlows;
+    TFlowIconGrid *rqgFlowsGrid;
+    QPushButton *btnNewFlow;
+    QPushButton *btnDupFlow;
+    QPushButton *btnDelFlow;
+    QWidget *pnlDetail;
+    QLabel *lblDescription;
+    QPlainTextEdit *memDescription;
+    QLabel *lblTemplate;
+    QLineEdit *edtTemplate;
+    QLabel *imgHidden;
+    QLabel *lblObjects;
+    // The selected flow's objects; its own editing comes with the object editors.
+    TFlowIconGrid *rqgObjects;
+    // The access numbers and their details; filled by the access-number panel.
+    QWidget *pnlAccess;
+    TRQGridFrame *rqgAccess;
+    QPushButton *btnApply;
+    QPushButton *btnAssignments;
+    QPushButton *btnIvrStat;
+    QPushButton *btnPhrases;
+    QPushButton *btnQueryData;
+    QPushButton *btnRoutines;
+    QPushButton *btnTools;
+    QPushButton *btnTree;
+    // Never shown; its state is kept with the window's settings.
+    QCheckBox *chkDeferLoading;
+    QAction *pmiShowHidden;
+    QTimer *tmrLoad;
+    QTimer *tmrSelDelay;
+    QTimer *tmrAccessNr;
+
+    // --- Modes (fixed at creation) ---
+    int Right() const { return FRight; }
+    bool XkqReady() const { return FXkqReady; }
+    bool CanEditNumbers() const { return FCanEditNumbers; }
+    bool CallFlowConfig() const { return FCallFlowConfig; }
+
+    TDialogFlowList *FlowList() const { return FFlowList; }
+    TDialogFlow *SelectedFlow() const;
+    // After LoadAll has read everything.
+    std::function<void()> OnLoaded;
+
+    // --- Operations ---
+    void LoadAll(bool WithObjects);
+    // Stores the changed flows in one bundle; false when something was refused.
+    bool SaveAll();
+    bool SelectFlow(TDialogFlow *Flow);
+    void ShowFlow(TDialogFlow *Flow);
+    void FillFlowsGrid();
+    void UpdateFlowButtons();
+    void UpdateHiddenColumn(bool Fill);
+    bool ShowHiddenFlows() const;
+    // A flow of the agent tool that may not be changed here.
+    bool IsLockedFlow(const TDialogFlow *Flow) const;
+    // Whether some flow (not a template) waits to be stored.
+    bool HasUnsavedFlows() const;
+
+    static int TypeIconIndex(int TypeId);
+    QString ObjectAddressText(const TFlowObject *Object, bool WithType) const;
+    static void FillQueryReceivers(QComboBox *Box);
+
+    // --- Handlers ---
+    void WMInit();
+    void tmrSelDelayTimer();
+    void btnApplyClick();
+    void btnNewFlowClick();
+    void btnDupFlowClick();
+    void btnDelFlowClick();
+    void btnIvrStatClick();
+    void btnToolsClick();
+    void memDescriptionExit();
+
+    // The form data of this window.
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void done(int Result) override;
+
+private:
+    void BuildControls();
+    void SetFlowColumns();
+    void FlowSelected();
+    void ShowSelected();
+    void FillObjectsGrid(TDialogFlow *Flow);
+    void AddShownFlow(TDialogFlow *Flow);
+    void FlowsChanged();
+    void UpdateApply();
+    void RunToolWindow(QPushButton *Button, const std::function<void()> &Run);
+
+    TDialogFlowList *FFlowList = nullptr;
+    TListEditor *FFlows = nullptr;
+    int FRight = -1;
+    bool FElevated = false;
+    bool FXkqReady = false;
+    bool FCanEditNumbers = false;
+    bool FCallFlowConfig = false;
+    bool FLoaded = false;
+    bool FInitPosted = false;
+    bool FShowHiddenSaved = false;
+    int FSavedFlowId = 0;
+    QList<int> FSavedFlowWidths;
+    QList<int> FSavedObjectWidths;
+};
+
+// The flow editor window while it exists, else null.
+TDialogueFrm *DialogueFrm();

@@ -1,0 +1,360 @@
+// The flow editor window in Admin against the test servers, opened from the main window: its loading, the
+// rights of the session user, the flows grid with its selection delay, and the stores of Apply and OK.
+#include "flowwindow_helper.h"
+
+#include "base/gui/messagedialogs.h"
+#include "flows/dialogflow.h"
+#include "shell/kit/pulltab.h"
+#include "shell/kit/transparentpanel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TDialogueFrmAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+
+    bool StartAs(const QString &Right, bool Elevated = false)
+    {
+        GrantDialogueFlows(Bed, Right);
+        Bed.ExtraArguments = Elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
+        return Bed.Start();
+    }
+    int Calls(const char *Proc) { return Bed.Servers->Host().CallCount(QString::fromLatin1(Proc)); }
+    // Bundles that carried a flow update.
+    int FlowBundles()
+    {
+        int n = 0;
+        for (const TGatewayRequest &r : Bed.Servers->Gateway().Requests())
+            if (r.Mode == QLatin1String("v2/bundle") && r.Procedures.contains(QStringLiteral("RQUpdDialogFlows_3")))
+                ++n;
+        return n;
+    }
+    static void SelectFlow(TDialogueFrm &Form, const QString &Name)
+    {
+        const int row = GridRowOf(*Form.rqgFlowsGrid, 1, Name);
+        QVERIFY2(row > 0, qPrintable(Name));
+        Form.rqgFlowsGrid->GoToCell(1, row);
+    }
+    // Types Text into the name cell of the flow's row and leaves the cell.
+    static void TypeName(TDialogueFrm &Form, const QString &Flow, const QString &Text)
+    {
+        const int row = GridRowOf(*Form.rqgFlowsGrid, 1, Flow);
+        QVERIFY(row > 0);
+        Form.rqgFlowsGrid->GoToCell(1, row);
+        Form.rqgFlowsGrid->Edit(1, row);
+        auto *edit = qobject_cast<QLineEdit *>(Form.rqgFlowsGrid->CurrentEditor());
+        QVERIFY(edit);
+        edit->setText(Text);
+        Form.rqgFlowsGrid->CommitEditor();
+    }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init() { QVERIFY(Bed.Begin()); }
+    void cleanup()
+    {
+        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
+        Bed.End();
+    }
+
+    // Disabled under the loading panel until the flows are read; templates never listed, hidden flows
+    // only with the menu item on; the flow selected when the window closed is selected again.
+    void loadsThenSelectsTheSavedFlow()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+            QCOMPARE(Form.windowTitle(), QStringLiteral("Dialogue flows"));
+            QVERIFY(!Form.pnlMain->isEnabled());
+            QVERIFY(Form.pnlLoading->isVisible());
+            QCOMPARE(Calls("RQGetDialogFlows_4"), 0);
+            FinishDialogueLoad(Form);
+            QVERIFY(Form.pnlMain->isEnabled());
+            QVERIFY(!Form.pnlLoading->isVisible());
+            QCOMPARE(Calls("RQGetDialogFlows_4"), 1);
+            // Objects wait until a flow is shown.
+            QCOMPARE(Calls("RQGetDialogObjects_4"), 0);
+            QStringList names = GridColumnTexts(*Form.rqgFlowsGrid, 1);
+            names.sort();
+            QCOMPARE(names, QStringList({"Harnel desk", "Main line", "Sales line"}));
+            QCOMPARE(Form.rqgFlowsGrid->ColCount(), 2);
+            SelectFlow(Form, QStringLiteral("Sales line"));
+        }));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(Form.SelectedFlow());
+            QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Sales line"));
+            QVERIFY(Form.pmiShowHidden->isVisible());
+            Form.pmiShowHidden->trigger();
+            QVERIFY(Form.ShowHiddenFlows());
+            QCOMPARE(Form.rqgFlowsGrid->ColCount(), 3);
+            QCOMPARE(Form.rqgFlowsGrid->Captions(2), QStringLiteral("Hidden"));
+            QStringList names = GridColumnTexts(*Form.rqgFlowsGrid, 1);
+            names.sort();
+            QCOMPARE(names, QStringList({"Harnel desk", "Main line", "Night service", "Sales line"}));
+            const int night = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Night service"));
+            QVERIFY(Form.rqgFlowsGrid->IsChecked(2, night));
+            Form.rqgFlowsGrid->GoToCell(1, night);
+            QVERIFY(!Form.imgHidden->isHidden());
+            // An object of a hidden flow reads as a dead link while hidden flows are not shown.
+            Form.tmrSelDelayTimer();
+            TFlowObject *start = Form.FlowList()->FindFlow(5)->GetObjects()->GetItem(0);
+            QVERIFY(start);
+            const QString shown = Form.ObjectAddressText(start, true);
+            QVERIFY(!shown.startsWith(QChar(0x200D)));
+            QVERIFY(shown.endsWith(QStringLiteral(" (%1)").arg(start->GetShortTypeName())));
+            Form.pmiShowHidden->trigger();
+            QCOMPARE(Form.ObjectAddressText(start, false), QChar(0x200D) + start->GetDisplayText());
+            QCOMPARE(Form.ObjectAddressText(nullptr, true), QString());
+        }));
+    }
+
+    // A failed read: the message, and the window ends with the abort result.
+    void aFailedReadEndsTheWindow()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        TSpFault fault;
+        fault.ResultCode = 140001;
+        fault.FaultMessage = QStringLiteral("The flows cannot be read");
+        Bed.Servers->Host().InjectFault(QStringLiteral("RQGetDialogFlows_4"), fault);
+        int result = -1;
+        bool visible = true;
+        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+            FinishDialogueLoad(Form);
+            visible = Form.isVisible();
+            result = Form.result();
+        }));
+        QVERIFY(!visible);
+        QCOMPARE(result, DialogueFrmResultAbort);
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("The flows cannot be read")), qPrintable(shown.first()));
+    }
+
+    // What each right gives: view sees no OK or Apply; own the flow buttons and the hidden-flows item;
+    // the agent tool's flow is locked without the call-flow configuration.
+    void rightsOfTheSessionUser_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("edits");
+        QTest::addColumn<bool>("owns");
+        QTest::newRow("view") << "view" << false << false;
+        QTest::newRow("modify") << "modify" << true << false;
+        QTest::newRow("own") << "own" << true << true;
+    }
+    void rightsOfTheSessionUser()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, edits);
+        QFETCH(bool, owns);
+        QVERIFY(StartAs(right));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QCOMPARE(!Form.btnOK->isHidden(), edits);
+            QCOMPARE(!Form.btnApply->isHidden(), edits);
+            QVERIFY(!Form.btnCancel->isHidden());
+            QCOMPARE(!Form.btnNewFlow->isHidden(), owns);
+            QCOMPARE(!Form.btnDelFlow->isHidden(), owns);
+            QCOMPARE(Form.pmiShowHidden->isVisible(), owns);
+            QCOMPARE(Form.memDescription->isReadOnly(), !edits);
+            const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
+            QCOMPARE(Form.rqgFlowsGrid->IsCellEditable(1, main), edits);
+            // The agent tool's flow: never renamable, never deletable here.
+            const int desk = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Harnel desk"));
+            QVERIFY(!Form.rqgFlowsGrid->IsCellEditable(1, desk));
+            Form.rqgFlowsGrid->GoToCell(1, desk);
+            QVERIFY(!Form.btnDelFlow->isEnabled());
+            Form.rqgFlowsGrid->GoToCell(1, main);
+            QCOMPARE(Form.btnDelFlow->isEnabled(), true);
+        }));
+    }
+
+    // The area filter (on its pull tab) only for an owner with more than one area.
+    void areaFilterForOwnersOfSeveralAreas_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<bool>("filter");
+        QTest::newRow("own, two areas") << "own" << 2 << true;
+        QTest::newRow("own, one area") << "own" << 1 << false;
+        QTest::newRow("modify, two areas") << "modify" << 2 << false;
+    }
+    void areaFilterForOwnersOfSeveralAreas()
+    {
+        QFETCH(QString, right);
+        QFETCH(int, areas);
+        QFETCH(bool, filter);
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')%1")
+                                     .arg(areas > 1 ? QStringLiteral(", ('admin', 'sou', 'South', '', '')")
+                                                    : QString()));
+        QVERIFY(StartAs(right));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QCOMPARE(Form.AreaFilter != nullptr, filter);
+            QCOMPARE(Form.ptArea != nullptr, filter);
+            if (filter)
+                QVERIFY(Form.ptArea->Open());
+        }));
+    }
+
+    // Moving on within the delay reads no objects; the flow shown last is the one read.
+    void selectionDelayReadsOnlyTheFlowShown()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.tmrSelDelayTimer();
+            const int before = Calls("RQGetDialogObjects_4");
+            SelectFlow(Form, QStringLiteral("Main line"));
+            SelectFlow(Form, QStringLiteral("Sales line"));
+            QVERIFY(Form.tmrSelDelay->isActive());
+            QVERIFY(!Form.pnlDetail->isEnabled());
+            QCOMPARE(Calls("RQGetDialogObjects_4"), before);
+            Form.tmrSelDelayTimer();
+            QVERIFY(!Form.tmrSelDelay->isActive());
+            QVERIFY(Form.pnlDetail->isEnabled());
+            QCOMPARE(Calls("RQGetDialogObjects_4"), before + 1);
+            QVERIFY(!Form.FlowList()->FindFlow(1)->ObjectsLoaded());
+            QVERIFY(Form.FlowList()->FindFlow(4)->ObjectsLoaded());
+            QCOMPARE(Form.rqgObjects->RowCount() - 1, Form.FlowList()->FindFlow(4)->GetObjects()->Count());
+            QCOMPARE(Form.memDescription->toPlainText(), QStringLiteral("Calls to sales"));
+            QCOMPARE(Form.edtTemplate->text(), QStringLiteral("Standard template"));
+            // A loaded flow shows at once.
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            SelectFlow(Form, QStringLiteral("Sales line"));
+            QVERIFY(!Form.tmrSelDelay->isActive());
+            QVERIFY(Form.pnlDetail->isEnabled());
+        }));
+    }
+
+    // An invalid name answered with Cancel leaves the old name and the flow unchanged.
+    void invalidNameCancelledKeepsTheOldName()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeName(Form, QStringLiteral("Main line"), QString());
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            QVERIFY(GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line")) > 0);
+            QVERIFY(Form.FlowList()->FindFlow(1)->IsSaved());
+            QCOMPARE(Form.FlowList()->FindFlow(1)->GuiName(), QStringLiteral("Main line"));
+            QVERIFY(!Form.btnApply->isEnabled());
+        }));
+    }
+
+    // Rename, describe and hide: one bundle; OK without a change sends nothing.
+    void applyStoresTheChangedFlowsInOneBundle()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.pmiShowHidden->trigger();
+            TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Main line east"));
+            QVERIFY(Form.btnApply->isEnabled());
+            SelectFlow(Form, QStringLiteral("Main line east"));
+            Form.tmrSelDelayTimer();
+            Form.memDescription->setPlainText(QStringLiteral("Calls to the east"));
+            Form.memDescriptionExit();
+            const int sales = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Sales line"));
+            Form.rqgFlowsGrid->GoToCell(2, sales);
+            Form.rqgFlowsGrid->ToggleCheckState(2, sales);
+            QVERIFY(Form.FlowList()->FindFlow(4)->IsHidden());
+            // A deleted flow stays listed until the save.
+            SelectFlow(Form, QStringLiteral("Night service"));
+            Form.btnDelFlow->click();
+            QVERIFY(Form.FlowList()->FindFlow(5)->IsDeleted());
+            QVERIFY(!Form.btnDelFlow->isEnabled());
+            Form.btnApply->click();
+            QCOMPARE(FlowBundles(), 1);
+            QCOMPARE(Calls("RQUpdDialogFlows_3"), 2);
+            QCOMPARE(Calls("RQDelDialogFlows_2"), 1);
+            QVERIFY(!Form.FlowList()->FindFlow(5));
+            QCOMPARE(GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Night service")), -1);
+            QVERIFY(!Form.btnApply->isEnabled());
+            QVERIFY(!Form.HasUnsavedFlows());
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name || '|' || description || '|' || is_hidden FROM "
+                                           "dialog_flow WHERE dialog_flow_id IN (1, 4) ORDER BY dialog_flow_id")),
+                 QStringList({"Main line east|Calls to the east|0", "Sales line|Calls to sales|1"}));
+        QVERIFY(Bed.Column(QStringLiteral("SELECT 1 FROM dialog_flow WHERE dialog_flow_id = 5")).isEmpty());
+
+        const int requests = Bed.Servers->Gateway().RequestCount();
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY(closed);
+        // Only the window's own reads went out.
+        int writes = 0;
+        const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
+        for (int i = requests; i < all.size(); ++i)
+            for (const QString &p : all.at(i).Procedures)
+                if (p.startsWith(QLatin1String("RQUpd")) || p.startsWith(QLatin1String("RQDel")))
+                    ++writes;
+        QCOMPARE(writes, 0);
+    }
+
+    // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.
+    void aRefusedUpdateKeepsTheWindowOpen()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        TSpFault fault;
+        fault.ResultCode = 140002;
+        fault.FaultMessage = QStringLiteral("A dialogue flow needs a name");
+        Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdDialogFlows_3"), fault);
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            TypeName(Form, QStringLiteral("Sales line"), QStringLiteral("Sales line west"));
+            Form.btnOK->click();
+            QVERIFY(Form.isVisible());
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            QVERIFY(!Form.FlowList()->FindFlow(4)->IsSaved());
+            QCOMPARE(Form.FlowList()->FindFlow(4)->GuiName(), QStringLiteral("Sales line west"));
+            QVERIFY(Form.btnApply->isEnabled());
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 4")),
+                 QStringList({"Sales line"}));
+    }
+
+    // With the call-flow configuration on (elevated access, modify) the agent tool's flow is renamed and saved.
+    void theAgentToolFlowWithCallFlowConfiguration()
+    {
+        Bed.Servers->Host().Exec("INSERT INTO xkq_setting (parameter_id, parameter_name, parameter_value) VALUES "
+                                 "(901, 'CallFlowConfigEnabled', '1')");
+        QVERIFY(StartAs(QStringLiteral("modify"), true));
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(Form.CallFlowConfig());
+            TypeName(Form, QStringLiteral("Harnel desk"), QStringLiteral("Harnel desk 2"));
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY(closed);
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 2")),
+                 QStringList({"Harnel desk 2"}));
+    }
+
+    // No procedures: the message with the elevated-access line, and the Tools button stays disabled.
+    void toolsWithoutFunctions()
+    {
+        Bed.Servers->Host().Exec("DELETE FROM admin_procedure");
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(Form.btnTools->isVisible());
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_F,
+                            Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList({"No functions are available!\r\nTry logging in with elevated access (using a "
+                                  "one-time ticket)."}));
+            QVERIFY(!Form.btnTools->isEnabled());
+        }));
+    }
+};
+
+QTEST_MAIN(TDialogueFrmAdminTest)
+#include "dialoguefrm_admin_qtest.moc"

@@ -1,0 +1,82 @@
+// The flow editor window opened the way the administrator opens it, and the small readers of its grids
+// that the window tests share.
+#pragma once
+
+#include "flows/gui/dialoguefrm.h"
+#include "flows/gui/flowimages.h"
+
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridframe.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <functional>
+
+// The administrator's right on the dialogue flows ("view", "modify", "own"), before Start.
+inline void GrantDialogueFlows(TAdminStartBed &Bed, const QString &Right)
+{
+    Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
+                                            "right_gui_description, object_class_name, "
+                                            "object_class_gui_description) VALUES ('admin', '%1', '%1', "
+                                            "'dialogueFlow', 'Dialogue flows')")
+                                 .arg(Right));
+}
+
+// The window's first load (posted to itself when it was shown) runs now.
+inline void FinishDialogueLoad(TDialogueFrm &Form)
+{
+    QCoreApplication::sendPostedEvents(&Form, QEvent::MetaCall);
+}
+
+// Opens the flow editor from the main window, lets it load and runs Inside on it.
+inline bool RunInDialogueFrm(TAdminStartBed &Bed, const std::function<void(TDialogueFrm &)> &Inside,
+                             const std::function<void()> &BeforeClose = {})
+{
+    return RunInActionWindow<TDialogueFrm>(
+        *Bed.Main, QStringLiteral("actDialogFlows"),
+        [&](TDialogueFrm &Form) {
+            FinishDialogueLoad(Form);
+            Inside(Form);
+        },
+        false, BeforeClose);
+}
+
+// Runs Open, which opens a modal dialog of type T, and Inside on that dialog; a dialog still open after
+// Inside is cancelled. False when no such dialog opened.
+template <class T>
+bool RunInModal(const std::function<void()> &Open, const std::function<void(T &)> &Inside)
+{
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = true;
+        Inside(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    Open();
+    return opened;
+}
+
+// The texts of one column of a grid's data rows.
+inline QStringList GridColumnTexts(const TRQGridFrame &Grid, int Col)
+{
+    QStringList texts;
+    for (int r = TRQGridFrame::FixedRows(); r < Grid.RowCount(); ++r)
+        if (!Grid.RowIsBlank(r))
+            texts << Grid.Cells(Col, r);
+    return texts;
+}
+
+// The row whose cell in Col reads Text; -1.
+inline int GridRowOf(const TRQGridFrame &Grid, int Col, const QString &Text)
+{
+    for (int r = TRQGridFrame::FixedRows(); r < Grid.RowCount(); ++r)
+        if (Grid.Cells(Col, r) == Text)
+            return r;
+    return -1;
+}

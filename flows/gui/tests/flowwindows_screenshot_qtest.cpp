@@ -1,0 +1,84 @@
+// The screenshots of the flow editor and its dialogs for the documentation, taken in Admin on the demo's
+// rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "flowwindow_helper.h"
+
+#include "flows/gui/copyflowform.h"
+#include "flows/gui/ivrstatparamsform.h"
+#include "flows/gui/toolsform.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TFlowWindowsScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+    QString FDir;
+
+    void Save(QWidget &Window, const char *File)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+        QCoreApplication::processEvents();
+        const QImage image = Window.grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(FDir).filePath(QString::fromLatin1(File)), "PNG"));
+    }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init()
+    {
+        FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (FDir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
+        // The program's start does the same: system colours, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QVERIFY(Bed.Begin());
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(Bed.Start());
+    }
+    void cleanup()
+    {
+        if (Bed.Servers)
+            Bed.End();
+    }
+
+    void flowWindows()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1000, 620);
+            const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
+            QVERIFY(main > 0);
+            Form.rqgFlowsGrid->GoToCell(1, main);
+            Form.tmrSelDelayTimer();
+            Save(Form, "flow-editor.png");
+
+            QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnDupFlow->click(); }, [&](TCopyFlowForm &Dlg) {
+                Dlg.resize(560, 480);
+                Save(Dlg, "copy-flow.png");
+            }));
+            QVERIFY(RunInModal<TToolsForm>([&] { Form.btnTools->click(); }, [&](TToolsForm &Dlg) {
+                Dlg.cbFunc->setCurrentIndex(Dlg.cbFunc->findText(QStringLiteral("Objects of a flow")));
+                Dlg.rqgInput->SetCells(0, 1, QStringLiteral("1"));
+                Dlg.btnGo->click();
+                Dlg.resize(640, 520);
+                Save(Dlg, "flow-tools.png");
+            }));
+            QVERIFY(RunInModal<TIvrStatParamsForm>([&] { Form.btnIvrStat->click(); }, [&](TIvrStatParamsForm &Dlg) {
+                Dlg.resize(420, 360);
+                Save(Dlg, "ivr-stat-params.png");
+            }));
+        }));
+    }
+};
+
+QTEST_MAIN(TFlowWindowsScreenshot)
+#include "flowwindows_screenshot_qtest.moc"

@@ -46,7 +46,7 @@ QPushButton *DafBackButton(TStandardForm *Form)
 {
     auto *b = new QPushButton(QStringLiteral("Back..."), Form);
     b->setObjectName(QStringLiteral("btnBack"));
-    Form->SetClickHandler(b, [Form] { Form->SetModalResult(DomainBackResult); });
+    QObject::connect(b, &QPushButton::clicked, Form, [Form] { Form->done(DomainBackResult); });
     return b;
 }
 

@@ -333,7 +333,7 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     connect(btnExport, &QPushButton::clicked, this, [this] { RQGrid->StdExport(); });
     connect(btnImport, &QPushButton::clicked, this, [this] { RQGrid->StdImport(); });
     connect(chShowLinks, &QCheckBox::toggled, this, [this] { DrawLinks(); });
-    SetClickHandler(btnApply, [this] {
+    connect(btnApply, &QPushButton::clicked, this, [this] {
         btnApply->setEnabled(false);
         SaveChanges(false);
         UpdateApply();
@@ -730,6 +730,12 @@ void TDomainFrm::LoadLists()
                 FList->Remove(d);
                 delete d;
             }
+        }
+        // A pair is read from one side: the other side learns its partner too.
+        for (int i = 0; i < FList->Count(); ++i) {
+            TDomain *d = FList->GetItem(i);
+            if (TDomain *p = d->CollaboratingDomain(); p && !p->CollaboratingDomain())
+                p->LinkPartner(d);
         }
         bool callerIds = false;
         try {

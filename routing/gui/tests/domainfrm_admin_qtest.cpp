@@ -1,0 +1,259 @@
+// The window "Queues and waiting lists" inside Admin against the three test servers: opened by its
+// action, it shows the queues of the chosen area with the cells each kind of queue allows, keeps the
+// collaborating pairs consistent, adds queues through its wizard, exports and imports rows, and saves
+// every change in one bundle.
+#include "routing/gui/domainaddfrm.h"
+#include "routing/gui/domainfrm.h"
+
+#include "model/domain.h"
+#include "model/groupskill.h"
+#include "model/orgarea.h"
+#include "routing/gui/domainicongrid.h"
+#include "shell/kit/importmapper.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
+#include "slevtreat_helper.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace DomainForm;
+
+namespace {
+
+QStringList DftRow(TDomainFrm &Form, int Row, const QList<int> &Items)
+{
+    QStringList cells;
+    for (int item : Items) {
+        const int col = Form.ColumnOf(TDataItemType(item));
+        cells << Form.RQGrid->Cells(col, Row) + (Form.RQGrid->IsCellEditable(col, Row) ? "*" : "");
+    }
+    return cells;
+}
+
+// Runs Inside on the next modal window of type T (when it opens), while the caller's code blocks in it.
+template <class T> void DftOnNextModal(const std::function<void(T &)> &Inside)
+{
+    QTimer::singleShot(0, [Inside] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()))
+            Inside(*w);
+    });
+}
+
+} // namespace
+
+class TDomainFrmAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TDomainFrm &)> &Inside)
+    {
+        return RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), Inside);
+    }
+    QString Server(const QString &Column, const QString &Key)
+    {
+        return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))
+            .value(0);
+    }
+    QStringList Keys(TDomainFrm &Form)
+    {
+        QStringList keys;
+        for (int r = 1; r < Form.RQGrid->RowCount(); ++r)
+            if (TRQObject *o = Form.RQGrid->RQObjects(r))
+                keys << o->DBName();
+        return keys;
+    }
+    TDomain *Queue(TDomainFrm &Form, const QString &Key) { return Form.List()->FindDomain(Key); }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        GrantSlevTreatRights(FBed.Servers->Host());
+        GrantWholeAreas(FBed.Servers->Host());
+    }
+    void cleanup()
+    {
+        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
+        FBed.End();
+    }
+
+    // The queues of North without the campaign and deleted ones; each kind of queue with its editable
+    // cells; the caller-id column only in an area that enables caller ids.
+    void showsTheQueuesOfTheArea()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_service (media, direction, distribution, gui_description) VALUES "
+                                  "('call', 'campaign', 'dialer', 'Campaign calls')");
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('ncamp', 'nor', 'North "
+                                  "campaign', 'call', 'campaign', 'dialer', 'campaign')");
+        QVERIFY(FBed.Start());
+        QString title;
+        QStringList keys, pull, sales, outgoing;
+        int northColumns = -1, southColumns = -1;
+        QString southCallerId;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            title = form.windowTitle();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            keys = Keys(form);
+            northColumns = form.RQGrid->ColCount();
+            const QList<int> items{diGuiName, diSortAlg, diAgentAlg, diAnnounce, diPrio, diWeight, diSubs, diDBName,
+                                   diMaxCB, diCoDomain, diANumber};
+            pull = DftRow(form, RowOfKey(form.RQGrid, "nin_pull"), items);
+            sales = DftRow(form, RowOfKey(form.RQGrid, "nin_sales"), items);
+            outgoing = DftRow(form, RowOfKey(form.RQGrid, "nout_sales"), items);
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            southColumns = form.RQGrid->ColCount();
+            southCallerId = form.RQGrid->Cells(diANumber, 0);
+        }));
+        QCOMPARE(title, QStringLiteral("Queues and waiting lists"));
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"nchat", "ndial", "nin_pull", "nin_sales", "nmail", "nout_sales"}));
+        QCOMPARE(northColumns, 17);
+        QCOMPARE(southColumns, 16);
+        QVERIFY(southCallerId.isEmpty());
+        // A waiting list: no agent order and no weight.
+        QCOMPARE(pull, (QStringList{"North pull line*", "*", "", "None*", "5*", "", "0*", "nin_pull", "",
+                                    "*", "Default*"}));
+        // The master of a pair, with a caller id of the area's list.
+        QCOMPARE(sales, (QStringList{"North sales line*", "*", "none*", "None*", "2*", "20*", "2*", "nin_sales",
+                                     "", "North sales callbacks*", "+358 9 123 4567 (North switchboard)*"}));
+        // Its collaborating queue: prio, weight and caller id locked to the master's.
+        QCOMPARE(outgoing, (QStringList{"North sales callbacks*", "*", "none*", "None", "2", "20", "0*",
+                                        "nout_sales", "Unlimited*", "North sales line", "+358 9 123 4567 (North switchboard)"}));
+    }
+
+    // Announcing the master shows prio 1 on both queues and locks both prio cells, each with its hint.
+    void announcingTheMasterLocksBothPrios()
+    {
+        QVERIFY(FBed.Start());
+        QStringList prios, hints;
+        bool masterLocked = false, partnerLocked = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int master = RowOfKey(form.RQGrid, "nin_sales");
+            const int partner = RowOfKey(form.RQGrid, "nout_sales");
+            TypeInCell(form.RQGrid, form.ColumnOf(diAnnounce), master, "Flash");
+            prios << form.RQGrid->Cells(form.ColumnOf(diPrio), master)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), partner);
+            masterLocked = !form.RQGrid->IsCellEditable(form.ColumnOf(diPrio), master);
+            partnerLocked = !form.RQGrid->IsCellEditable(form.ColumnOf(diPrio), partner);
+            hints << form.CellHint(form.ColumnOf(diPrio), master) << form.CellHint(form.ColumnOf(diPrio), partner);
+            // Announce again none: the prio as it was.
+            TypeInCell(form.RQGrid, form.ColumnOf(diAnnounce), master, "None");
+            prios << form.RQGrid->Cells(form.ColumnOf(diPrio), master)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), partner);
+        }));
+        QCOMPARE(prios, (QStringList{"1", "1", "2", "2"}));
+        QVERIFY(masterLocked);
+        QVERIFY(partnerLocked);
+        QCOMPARE(hints.at(0), QStringLiteral("An announced queue must have Prio set to 1.\r\nTo change Prio, set "
+                                             "Announce type to None first."));
+        QCOMPARE(hints.at(1), QStringLiteral("This queue is a collaborating queue, so Prio is locked to the master "
+                                             "queue North sales line."));
+    }
+
+    // Typed values: refused ones keep the old text with the message; -1 callbacks are unlimited.
+    void typedValuesAreChecked()
+    {
+        QVERIFY(FBed.Start());
+        QStringList cells;
+        QStringList shown;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int chat = RowOfKey(form.RQGrid, "nchat");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel});
+            TypeInCell(form.RQGrid, form.ColumnOf(diPrio), chat, "12");
+            TypeInCell(form.RQGrid, form.ColumnOf(diWeight), chat, "0");
+            cells << form.RQGrid->Cells(form.ColumnOf(diPrio), chat) << form.RQGrid->Cells(form.ColumnOf(diWeight), chat);
+            const int out = RowOfKey(form.RQGrid, "nout_sales");
+            TypeInCell(form.RQGrid, form.ColumnOf(diMaxCB), out, "7");
+            cells << form.RQGrid->Cells(form.ColumnOf(diMaxCB), out);
+            form.RQGrid->GoToCell(form.ColumnOf(diMaxCB), out);
+            form.RQGrid->Edit(form.ColumnOf(diMaxCB), out);
+            form.sedMaxCB->setText("-1");
+            cells << form.sedMaxCB->text();
+            form.RQGrid->CommitEditor();
+            cells << form.RQGrid->Cells(form.ColumnOf(diMaxCB), out);
+            cells << QString::number(Queue(form, "nout_sales")->MaxQueued());
+            shown = MessageBoxHook::ShownTexts();
+        }));
+        QCOMPARE(cells, (QStringList{"3", "10", "7", "Unlimited", "Unlimited", "-1"}));
+        QCOMPARE(shown, (QStringList{"The value must be a number between one and nine.",
+                                     "The value must be a number larger than zero."}));
+    }
+
+    // A queue with a partner cannot be deleted; a saved one is marked deleted and removed by Apply.
+    void deletingQueues()
+    {
+        QVERIFY(FBed.Start());
+        bool delOnPartnered = true, delOnMail = false;
+        QString mailState;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nin_sales"));
+            form.UpdateButtons();
+            delOnPartnered = form.btnDel->isEnabled();
+            form.RQGrid->StdDel();
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            form.UpdateButtons();
+            delOnMail = form.btnDel->isEnabled();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.RQGrid->StdDel();
+            mailState = Queue(form, "nmail")->IsDeleted() ? "deleted" : "kept";
+            form.btnApply->click();
+        }));
+        QVERIFY(!delOnPartnered);
+        QVERIFY(delOnMail);
+        QCOMPARE(mailState, QStringLiteral("deleted"));
+        QCOMPARE(Server("deleted", "nin_sales"), QStringLiteral("0"));
+        QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
+    }
+
+    // Choosing an announced outgoing queue for an incoming queue of prio 5 asks; Cancel pairs nothing,
+    // No forces the prio to 1 and pairs them, and Apply stores the pair.
+    void theAnnouncedPartnerQuestion()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, announce_type, contact_source_type) VALUES ('nout_flash', "
+                                  "'nor', 'North flash callbacks', 'call', 'outgoing', 'pull', 'flash', 'outbound')");
+        QVERIFY(FBed.Start());
+        QStringList after;
+        QString question;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int pull = RowOfKey(form.RQGrid, "nin_pull");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North flash callbacks");
+            question = MessageBoxHook::ShownTexts().value(0);
+            after << form.RQGrid->Cells(form.ColumnOf(diCoDomain), pull)
+                  << (Queue(form, "nout_flash")->CollaboratingDomain() ? "paired" : "free");
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North flash callbacks");
+            after << form.RQGrid->Cells(form.ColumnOf(diCoDomain), pull)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), pull);
+            form.btnOK->click();
+        }));
+        QCOMPARE(question, QStringLiteral("North flash callbacks is announced, which requires Prio to be 1, but "
+                                          "North pull line has Prio 5.\r\nWould you like to make North flash callbacks "
+                                          "not announced?\r\n[No] will instead force Prio of North pull line to 1."));
+        QCOMPARE(after, (QStringList{"", "free", "North flash callbacks", "1"}));
+        QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
+        QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TDomainFrmAdminTest)
+#include "domainfrm_admin_qtest.moc"

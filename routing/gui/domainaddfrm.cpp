@@ -423,8 +423,8 @@ TDomainAddFrm::TDomainAddFrm(QWidget *Owner) : TStandardForm(Owner)
         if (Next()) {
             FAccepted = true;
             SetModalResult(1);
-        } else if (FAccepted) {
-            SetModalResult(2);
+        } else {
+            SetModalResult(FAccepted ? 2 : 0);
         }
     });
     FSkillFrm = std::make_unique<TDomainSkillCombFrm>(this, true);
@@ -693,13 +693,11 @@ bool TDomainAddFrm::Next()
     QList<TSubArea *> subs;
     for (TRQObject *s : slfSubArea->SelectedObjects())
         subs << static_cast<TSubArea *>(s);
-    // 9. The skills constraint.
-    hide();
+    // 9. The skills constraint (the wizard stays open beneath it).
     FSkillFrm->Prepare(FDomain.get(), &subs);
     const int result = FSkillFrm->exec();
     if (result == DomainBackResult)
         FSkillFrm->ApplyToDomain();
-    show();
     if (result == DomainBackResult)
         return false;
     if (result != 1) {

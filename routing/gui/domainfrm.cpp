@@ -21,6 +21,7 @@
 #include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
+#include "users/gui/areasubareas.h"
 #include "users/gui/gridlayout.h"
 
 #include <QAction>
@@ -152,6 +153,9 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     FFieldOf.fill(-1);
     TAdminUser *user = CurrentUser();
     FCanAdd = user && user->HasAccess(3, QStringLiteral("domain"));
+    // Before the area filter lists them.
+    if (user)
+        LoadAreaSubAreas(user->GetAccessibleAreas());
 
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);

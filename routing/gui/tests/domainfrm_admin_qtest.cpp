@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +253,123 @@ private slots:
         QCOMPARE(after, (QStringList{"", "free", "North flash callbacks", "1"}));
         QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
         QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
+    }
+
+    // The wizard: a name in use keeps it open; announcing shows prio 1 and "None" the prio chosen before;
+    // another service and back gives the task type again; Next, the skills step and OK give a new row
+    // that Apply adds with its sub area.
+    void addingAQueueThroughTheWizard()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        bool wizardOpenAfterNameInUse = false;
+        QStringList keysAfter;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                seen << w.windowTitle() << w.edtOrgArea->text() << w.sedPrio->text() << w.sedWeight->text()
+                     << w.cbSortAlg->currentText() << w.sedMaxCB->text();
+                for (TRQObject *sub : w.slfSubArea->SelectedObjects())
+                    seen << sub->GuiName();
+                w.cbAnnounce->setCurrentIndex(1);
+                seen << w.sedPrio->text() << (w.sedPrio->isEnabled() ? "prio open" : "prio locked");
+                w.sedPrio->SetValue(1);
+                w.cbAnnounce->setCurrentIndex(0);
+                seen << w.sedPrio->text();
+                w.sedPrio->SetValue(7);
+                w.cbTask->setCurrentIndex(w.cbTask->findText("Order"));
+                w.SelectService("Outgoing calls");
+                seen << w.cbTask->currentText() << (w.cbTask->isEnabled() ? "task open" : "task locked");
+                w.SelectService("Incoming calls");
+                seen << w.cbTask->currentText();
+                // A display name the server knows keeps the wizard open.
+                w.edtDBName->setText("_new1");
+                w.edtGuiName->setText("North sales line");
+                w.btnOK->click();
+                wizardOpenAfterNameInUse = w.isVisible();
+                w.edtGuiName->setText("North new line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                    seen << skills.windowTitle();
+                    skills.rbOr->setChecked(true);
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            keysAfter = Keys(form);
+            const int row = RowOfKey(form.RQGrid, "nor_new1");
+            seen << (row > 0 ? form.RQGrid->Cells(form.ColumnOf(diPrio), row) : "no row")
+                 << (row > 0 ? form.RQGrid->Cells(form.ColumnOf(diTask), row) : "no row");
+            form.btnOK->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Add queue or waiting list", "nor", "5", "10", "prio", "Unlimited",
+                                    "North team 1", "1", "prio locked", "5", "", "task locked", "Order",
+                                    "Skills constraint", "7", "Order"}));
+        QVERIFY(wizardOpenAfterNameInUse);
+        QVERIFY(keysAfter.contains("nor_new1"));
+        QCOMPARE(Server("gui_description || '/' || prio || '/' || errand_id", "nor_new1"),
+                 QStringLiteral("North new line/7/5"));
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_name = 'nor_new1'"),
+                 QStringList{"north_team1"});
+    }
+
+    // A cancelled wizard leaves no sub area pointing at the queue it made, and a queue of the same short
+    // name replaces the unsaved one without a partner or sub area still pointing at it.
+    void cancelledAndReplacedQueuesLeaveNoLinks()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('nin_free', 'nor', 'North "
+                                  "free line', 'call', 'incoming', 'push', 'inbound')");
+        QVERIFY(FBed.Start());
+        int teamQueuesBefore = -1, teamQueuesAfterCancel = -1, teamQueuesAfterReplace = -1;
+        QString partnerAfterReplace = "unset";
+        int rowsWithKey = -1;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            auto *team = static_cast<TSubArea *>(form.OrgArea()->FindSubArea("north_team1"));
+            teamQueuesBefore = team->Objects(otDomain).Count();
+            auto fill = [&](TDomainAddFrm &w, const QString &Name) {
+                w.edtDBName->setText("_out1");
+                w.edtGuiName->setText(Name);
+                w.SelectService("Outgoing calls");
+                w.slfSubArea->lbAvailable->setCurrentRow(0);
+                w.slfSubArea->SelectClick();
+            };
+            // Cancelled in the skills step.
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                fill(w, "North out one");
+                DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) { skills.btnCancel->click(); });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            teamQueuesAfterCancel = team->Objects(otDomain).Count();
+            auto add = [&](const QString &Name) {
+                DftOnNextModal<TDomainAddFrm>([&, Name](TDomainAddFrm &w) {
+                    fill(w, Name);
+                    DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                        skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                        skills.btnOK->click();
+                    });
+                    w.btnOK->click();
+                });
+                form.btnAdd->click();
+            };
+            add("North out one");
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), RowOfKey(form.RQGrid, "nin_free"), "North out one");
+            add("North out two");
+            TDomain *freeLine = Queue(form, "nin_free");
+            partnerAfterReplace = freeLine->CollaboratingDomain() ? freeLine->CollaboratingDomain()->GuiName() : "";
+            teamQueuesAfterReplace = team->Objects(otDomain).Count();
+            rowsWithKey = int(Keys(form).count("nor_out1"));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(teamQueuesAfterCancel, teamQueuesBefore);
+        QCOMPARE(partnerAfterReplace, QString());
+        QCOMPARE(teamQueuesAfterReplace, teamQueuesBefore + 1);
+        QCOMPARE(rowsWithKey, 1);
     }
 };
 

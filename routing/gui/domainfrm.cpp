@@ -9,6 +9,7 @@
 #include "domainicongrid.h"
 #include "model/displaynumber.h"
 #include "model/domain.h"
+#include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "model/sysparams.h"
@@ -134,6 +135,17 @@ public:
 
 private:
     const TDomainFrm *FForm;
+};
+
+// An imported line naming a queue the list holds already.
+class EDmfExists : public ERQException
+{
+public:
+    EDmfExists(const QString &Value, const QString &Field)
+        : ERQException(NoLog{}, QStringLiteral("TDomainFrm"), QStringLiteral("ImportRow"),
+                       QStringLiteral("\"%1\" already exists for %2").arg(Value, Field), nullptr)
+    {
+    }
 };
 
 class TDomainFormData : public TFormData
@@ -1397,8 +1409,7 @@ void TDomainFrm::ImportRow(const QStringList &Values, QString &ErrorText, bool &
         if (!TDomain::ValidDBName(key))
             throw EInvalidValue(field(diDBName), read);
         if (FList->FindDomain(key))
-            throw ERQException(QStringLiteral("TDomainFrm"), QStringLiteral("ImportRow"),
-                               QStringLiteral("\"%1\" already exists for %2").arg(read, field(diDBName)));
+            throw EDmfExists(read, field(diDBName));
         // 2. Display name.
         const QString guiName = value(diGuiName);
         if (strict) {
@@ -1408,8 +1419,7 @@ void TDomainFrm::ImportRow(const QStringList &Values, QString &ErrorText, bool &
                 throw EInvalidValue(field(diGuiName), guiName);
             for (int i = 0; i < FList->Count(); ++i)
                 if (FList->GetItem(i)->GuiName() == guiName)
-                    throw ERQException(QStringLiteral("TDomainFrm"), QStringLiteral("ImportRow"),
-                                       QStringLiteral("\"%1\" already exists for %2").arg(guiName, field(diGuiName)));
+                    throw EDmfExists(guiName, field(diGuiName));
         }
         // 3. The queue.
         d = std::make_unique<TDomain>(key, area, guiName, true);
@@ -1473,14 +1483,22 @@ void TDomainFrm::ImportRow(const QStringList &Values, QString &ErrorText, bool &
         }
         // 11. Skills constraint.
         if (given(diSkill)) {
+            std::unique_ptr<TGroupSkillList> comb;
             bool known = false;
             try {
-                known = d->SkillComb().SetFromText(value(diSkill));
+                comb.reset(TGroupSkillList::CreateFromText(area, value(diSkill)));
+                known = comb != nullptr;
             } catch (const std::exception &) {
                 known = false;
             }
+            const TGroupSkillList *all = FList->SkillComb();
+            for (TRQObject *g : known ? comb->CurrentGroups() : QList<TRQObject *>())
+                known = known && all && all->Groups().GetByDBName(g->DBName());
+            for (TRQObject *k : known ? comb->CurrentSkills() : QList<TRQObject *>())
+                known = known && all && all->Skills().GetByDBName(k->DBName());
             if (!known)
                 throw EInvalidValue(field(diSkill), value(diSkill));
+            d->SetSkillComb(comb.release());
         }
         // 12. Max callbacks.
         if (given(diMaxCB) && d->IsOutgoingCall()) {
@@ -1541,26 +1559,25 @@ void TDomainFrm::ImportRow(const QStringList &Values, QString &ErrorText, bool &
         if (given(diANumber) && FANums) {
             const QString v = value(diANumber);
             const QStringList &names = DisplayNumberTypeNames();
-            int setting = 1;
+            int setting = 0;
             if (names.contains(v)) {
                 const int type = int(names.indexOf(v));
-                setting = DisplayNumberSetting(type, 0);
-                if (type == 4)
-                    setting = 0;
+                setting = type == 4 ? 0 : DisplayNumberSetting(type, 0);
             } else {
                 bool digits = !v.isEmpty();
                 for (QChar c : v)
                     digits = digits && c.isDigit();
-                const QString sought = digits ? NormalizePhoneNumber(v)
-                                       : v.contains(u'(')
-                                           ? v.mid(v.indexOf(u'(') + 1).section(u')', 0, 0)
-                                           : v;
-                for (int i = FANums->Count() - 1; i >= 0 && setting == 1; --i) {
+                const QString sought = digits               ? NormalizePhoneNumber(v)
+                                       : v.contains(u'(') ? v.mid(v.indexOf(u'(') + 1).section(u')', 0, 0)
+                                                          : v;
+                bool found = false;
+                for (int i = FANums->Count() - 1; i >= 0 && !found; --i) {
                     TANum *n = FANums->GetItem(i);
-                    if (digits ? NormalizePhoneNumber(n->GuiName()) == sought : n->Comment() == sought)
+                    found = digits ? NormalizePhoneNumber(n->GuiName()) == sought : n->Comment() == sought;
+                    if (found)
                         setting = DisplayNumberSetting(4, n->GetId());
                 }
-                if (setting == 1)
+                if (!found)
                     throw EInvalidValue(field(diANumber), v);
             }
             d->SetDisplayNumber(setting);

@@ -9,6 +9,7 @@
 #include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "routing/gui/domainicongrid.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/sellistframe.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -370,6 +372,176 @@ private slots:
         QCOMPARE(partnerAfterReplace, QString());
         QCOMPARE(teamQueuesAfterReplace, teamQueuesBefore + 1);
         QCOMPARE(rowsWithKey, 1);
+    }
+
+    // The export read back by Python: the Subareas value is the sub areas' names as comma text.
+    void exportRows_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void exportRows()
+    {
+        QFETCH(QString, suffix);
+        QVERIFY(FBed.Start());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
+        SetExportDialogHook([&](TExportDialogRequest &r) {
+            r.ChosenFile = file;
+            r.ChosenFilter = int(r.TypeMap.indexOf(suffix == QLatin1String("csv") ? ftCSV : ftXLSX));
+            return true;
+        });
+        bool written = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.btnExport->click();
+            written = QFile::exists(file);
+        }));
+        SetExportDialogHook(nullptr);
+        QVERIFY(written);
+        const QString script = suffix == QLatin1String("csv")
+            ? QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig')))\n")
+            : QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "rows=[[('' if c is None else str(c)) for c in r] for r in ws.iter_rows(values_only=True)]\n");
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  script + QStringLiteral("h=[r for r in rows if 'Short name' in r][0]\n"
+                                          "for r in rows:\n"
+                                          "  if len(r)>len(h)-1 and r[h.index('Short name')]=='nin_sales':\n"
+                                          "    print(r[h.index('Subareas')]+'|'+r[h.index('Prio')]+'|'+r[h.index('Caller ID')])\n"),
+                  file});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("North team 1,North team 2|2|+358 9 123 4567 (North switchboard)"));
+    }
+
+    // Import: every line becomes a new queue, each rejected line with its reason; pairing takes effect
+    // only for a line that passed every step; then Apply with a refused add saves the others.
+    void importRows_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void importRows()
+    {
+        QFETCH(QString, suffix);
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, prio, announce_type, contact_source_type) VALUES "
+                                  "('nin_free', 'nor', 'North free line', 'call', 'incoming', 'push', 4, 'none', "
+                                  "'inbound'), ('nin_ann', 'nor', 'North announced line', 'call', 'incoming', "
+                                  "'push', 5, 'flash', 'inbound')");
+        QVERIFY(FBed.Start());
+        // Service, name, sort, agent, announce, prio, weight, subareas, key, skills, max, partner, shown,
+        // description, task, caller id: one line per case.
+        const QList<QStringList> lines{
+            {"Incoming calls", "Imported one", "prio", "none", "", "3", "12", "North team 1,Nowhere", "_imp1",
+             "{AND,{neng,2}}", "", "", "x", "Info", "Order", "Extension"},
+            {"Incoming calls", "Imported dup", "", "", "", "", "", "", "nor_imp1", "", "", "", "", "", "", ""},
+            {"", "No service", "", "", "", "", "", "", "_imp3", "", "", "", "", "", "", ""},
+            {"Incoming calls", "Bad prio", "", "", "", "12", "", "", "_imp4", "", "", "", "", "", "", ""},
+            {"Incoming calls", "In for in", "", "", "", "", "", "", "_imp5", "", "", "North free line", "", "", "",
+             ""},
+            {"Outgoing calls", "Out for announced", "", "", "", "", "", "", "_imp6", "", "5", "North announced line",
+             "", "", "", ""},
+            {"Outgoing calls", "Out then bad task", "", "", "", "", "", "", "_imp7", "", "", "North free line", "x",
+             "", "No such task", ""},
+            {"Incoming calls", "Bad skills", "", "", "", "", "", "", "_imp8", "{AND,{nobody,1}}", "", "", "", "", "",
+             ""},
+            {"Incoming calls", "Caller by comment", "", "", "", "", "", "", "_imp9", "", "", "", "", "", "",
+             "Main (North switchboard)"},
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
+        QStringList pyRows;
+        for (const QStringList &l : lines)
+            pyRows << QStringLiteral("[") + QStringList(l).replaceInStrings(QRegularExpression("^(.*)$"), "'\\1'").join(',') + "]";
+        const QString rows = QStringLiteral("rows=[") + pyRows.join(',') + "]\n";
+        const QString script = suffix == QLatin1String("csv")
+            ? rows + QStringLiteral("import csv,sys\nw=csv.writer(open(sys.argv[1],'w',newline=''))\n"
+                                    "w.writerow(['head'])\nfor r in rows: w.writerow(r)\n")
+            : rows + QStringLiteral("import openpyxl,sys\nb=openpyxl.Workbook();s=b.active\ns.append(['head'])\n"
+                                    "for r in rows: s.append([v if v!='' else None for v in r])\nb.save(sys.argv[1])\n");
+        QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}), 0);
+        QStringList errors, fields, state;
+        int result = -1;
+        FBed.Servers->Host().InjectFault(QStringLiteral("DomainAdd"), TSpFault{1, false, QStringLiteral("refused"), 1, 1});
+        QStringList afterApply;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            fields = mapper.Fields();
+            mapper.SetSourceFile(file);
+            mapper.sedSkip->SetValue(1);
+            if (suffix == QLatin1String("csv"))
+                mapper.tbnComma->click();
+            mapper.UpdatePreview();
+            result = mapper.RunImportNow(form.RQGrid->OnImportRow);
+            errors = mapper.LastOutcome().Errors;
+            TDomain *one = Queue(form, "nor_imp1");
+            state << (one ? one->GuiName() + "/" + QString::number(one->GetPrio()) + "/" +
+                                QString::number(one->GetWeightFactor()) + "/" + one->ErrandId() + "/" +
+                                QString::number(one->GetDisplayNumber()) + "/" + one->GetSkillCombText() + "/" +
+                                QString::number(one->SubAreas().ObjectCount())
+                          : "none");
+            TDomain *six = Queue(form, "nor_imp6");
+            state << (six ? six->AnnounceTypeText() + "/" + six->CollaboratingDomain()->DBName() : "none");
+            TDomain *freeLine = Queue(form, "nin_free");
+            state << (freeLine->CollaboratingDomain() ? "paired" : "free") + QString(freeLine->IsSaved() ? "/saved" : "/changed");
+            TDomain *nine = Queue(form, "nor_imp9");
+            state << (nine ? QString::number(nine->GetDisplayNumber()) : "none");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnApply->click();
+            afterApply = MessageBoxHook::ShownTexts();
+            TDomain *firstNew = Queue(form, "nor_imp1");
+            state << (firstNew && firstNew->IsNew() ? "kept new" : "saved");
+            form.btnCancel->click();
+        }));
+        QCOMPARE(fields.size(), 16);
+        QVERIFY(!fields.contains("Agent count"));
+        QCOMPARE(result, 1);
+        QCOMPARE(errors, (QStringList{"#1: \"nor_imp1\" already exists for Short name",
+                                      "#2: Missing value for Service",
+                                      "#3: Invalid value for Prio: \"12\"",
+                                      "#4: Invalid value for Collaborating queue or waiting list: \"North free line\"",
+                                      "#5: Invalid value for Task type for place in queue: \"No such task\"",
+                                      "#6: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
+        QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{neng,2}}/1", "flash/nin_ann", "free/saved", "1",
+                                     "kept new"}));
+        // The mapper's report of the rejected lines, then the refused add.
+        QVERIFY2(afterApply.value(0).startsWith("6 lines failed to import."), qPrintable(afterApply.join('|')));
+        QVERIFY2(afterApply.value(1).startsWith("The change could not be saved because: Failed to create"),
+                 qPrintable(afterApply.join('|')));
+        QCOMPARE(Server("announce_type", "nor_imp6"), QStringLiteral("flash"));
+        QCOMPARE(Server("collaborating_domain_name", "nor_imp6"), QStringLiteral("nin_ann"));
+        QVERIFY(Server("domain_name", "nor_imp1").isEmpty());
+    }
+
+    // With the reject option off an out-of-range prio is stored as given.
+    void importWithoutRejectKeepsTheValue()
+    {
+        QVERIFY(FBed.Start());
+        QString prio;
+        QString err;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.ImportInit(&mapper);
+            QStringList values(16);
+            values[0] = "Incoming calls";
+            values[1] = "Loose prio";
+            values[5] = "12";
+            values[8] = "_loose";
+            bool reject = false;
+            form.ImportRow(values, err, reject);
+            TDomain *d = Queue(form, "nor_loose");
+            prio = d ? QString::number(d->Prio()) : "none";
+        }));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(prio, QStringLiteral("12"));
     }
 };
 

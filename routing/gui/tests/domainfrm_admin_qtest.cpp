@@ -8,6 +8,7 @@
 #include "model/domain.h"
 #include "model/groupskill.h"
 #include "model/orgarea.h"
+#include "model/services.h"
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/importmapper.h"
@@ -542,6 +543,152 @@ private slots:
         }));
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QCOMPARE(prio, QStringLiteral("12"));
+    }
+
+    // A bundle with one refused change: the grid's message, that row selected, the others saved.
+    void aRefusedChangeSelectsItsRow()
+    {
+        QVERIFY(FBed.Start());
+        FBed.Servers->Host().InjectFault(QStringLiteral("DomainChange"), TSpFault{1, false, QStringLiteral("refused"), 1, 1});
+        QStringList shown;
+        QString selected, selectedName;
+        bool applyAfter = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "North chat two");
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nmail"), "North mail two");
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nin_pull"), "North pull two");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnApply->click();
+            shown = MessageBoxHook::ShownTexts();
+            selected = form.CurrentDomain() ? form.CurrentDomain()->DBName() : QString();
+            selectedName = form.CurrentDomain() ? form.CurrentDomain()->GuiName() : QString();
+            applyAfter = form.btnApply->isEnabled();
+            form.btnCancel->click();
+        }));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("The change could not be saved because: Failed to update"), qPrintable(shown.at(0)));
+        const QStringList names = FBed.Column("SELECT gui_description FROM dom_domain WHERE domain_name IN "
+                                              "('nchat', 'nmail', 'nin_pull') ORDER BY domain_name");
+        // Rows in grid order: the second change was refused.
+        QCOMPARE(names.filter(QRegularExpression(" two$")).size(), 2);
+        // The row selected is the refused one: unchanged on the server, named in the message.
+        QVERIFY(!Server("gui_description", selected).endsWith(" two"));
+        QVERIFY(shown.at(0).contains("\"" + selectedName + "\""));
+        QVERIFY(applyAfter);
+    }
+
+    // Nine sub areas: six names and the number not listed.
+    void aHintOfManySubAreas()
+    {
+        for (int i = 1; i <= 9; ++i)
+        {
+            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) "
+                                                     "VALUES ('nsub%1', 'nor', 'Sub %1')")
+                                          .arg(i));
+            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO subarea_object (subarea_name, object_class_name, "
+                                                     "object_name) VALUES ('nsub%1', 'domain', 'nchat')")
+                                          .arg(i));
+        }
+        QVERIFY(FBed.Start());
+        QString hint, count;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nchat");
+            hint = form.CellHint(form.ColumnOf(diSubs), row);
+            count = form.RQGrid->Cells(form.ColumnOf(diSubs), row);
+        }));
+        QCOMPARE(count, QStringLiteral("9"));
+        QCOMPARE(hint.split('\n').size(), 7);
+        QCOMPARE(hint.split('\n').last(), QStringLiteral("...plus 3 more."));
+    }
+
+    // Another area with unsaved changes asks: No drops them, Cancel keeps the area; Cancel closes the
+    // window without asking.
+    void changingTheAreaAsks()
+    {
+        QVERIFY(FBed.Start());
+        QStringList areas, questions;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "Changed chat");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            areas << form.OrgArea()->DBName();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            areas << form.OrgArea()->DBName();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "Changed again");
+            questions = MessageBoxHook::ShownTexts();
+            form.btnCancel->click();
+            areas << (form.isVisible() ? "open" : "closed");
+        }));
+        QCOMPARE(areas, (QStringList{"nor", "sou", "closed"}));
+        QCOMPARE(questions, (QStringList{"Do you want to save changes?", "Do you want to save changes?"}));
+        QCOMPARE(Server("gui_description", "nchat"), QStringLiteral("North chat"));
+    }
+
+    // A new queue's short name gets the area's prefix in its editor; without it it is refused.
+    void theShortNamePrefix()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.ImportInit(&mapper);
+            QStringList values(16);
+            values[0] = "Incoming calls";
+            values[1] = "Fresh line";
+            values[8] = "_fresh";
+            QString err;
+            bool reject = true;
+            form.ImportRow(values, err, reject);
+            const int row = RowOfKey(form.RQGrid, "nor_fresh");
+            const int col = form.ColumnOf(diDBName);
+            form.RQGrid->GoToCell(col, row);
+            form.RQGrid->Edit(col, row);
+            seen << form.edtDBName->text();
+            form.edtDBName->setText("abc_fresh");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.RQGrid->CommitEditor();
+            seen << MessageBoxHook::ShownTexts().value(0) << form.RQGrid->Cells(col, row);
+            form.btnCancel->click();
+        }));
+        QCOMPARE(seen, (QStringList{"nor_fresh", "The short name must start with \"nor\".", "nor_fresh"}));
+    }
+
+    // "[Create new]" makes the partner in the wizard: the incoming queue's sub areas and skills constraint,
+    // the outgoing service fixed; the new pair is saved together.
+    void aPartnerMadeByTheWizard()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_pull");
+            Queue(form, "nin_pull")->AddSubArea(static_cast<TSubArea *>(form.OrgArea()->FindSubArea("north_team2")));
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                seen << w.edtGuiName->text() << (w.rgService->isEnabled() ? "service open" : "service fixed")
+                     << (w.ChosenService() ? w.ChosenService()->GuiName() : "none");
+                for (TRQObject *sub : w.slfSubArea->SelectedObjects())
+                    seen << sub->GuiName();
+                w.edtDBName->setText("_pullout");
+                w.edtGuiName->setText("North pull callbacks");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), row, "[Create new]");
+            seen << form.RQGrid->Cells(form.ColumnOf(diCoDomain), row);
+            form.btnOK->click();
+        }));
+        QCOMPARE(seen, (QStringList{"[Create new]", "service fixed", "Callback waiting list", "North team 2",
+                                    "North pull callbacks"}));
+        QCOMPARE(Server("collaborating_domain_name || '/' || distribution", "nor_pullout"), QStringLiteral("nin_pull/pull"));
     }
 };
 

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -689,6 +690,94 @@ private slots:
         QCOMPARE(seen, (QStringList{"[Create new]", "service fixed", "Callback waiting list", "North team 2",
                                     "North pull callbacks"}));
         QCOMPARE(Server("collaborating_domain_name || '/' || distribution", "nor_pullout"), QStringLiteral("nin_pull/pull"));
+    }
+
+    // Limited to two sub areas, the administrator cannot take the last one from a queue, in the wizard
+    // or in the sub-area dialog; the dialog saves its change at once.
+    void theLastSubAreaStaysWithoutTheWholeArea()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM appsrv_user_area WHERE orgarea_name = 'nor'");
+        FBed.GrantNorthTeams();
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            // The sub-area dialog on the mail queue (in team 1 only): team 1 cannot go; team 2 joins.
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            DftOnNextModal<TDomainSubAreaFrm>([&](TDomainSubAreaFrm &d) {
+                seen << d.windowTitle();
+                d.slfSubs->lbSelected->setCurrentRow(0);
+                seen << (d.slfSubs->CanUnselect() ? "may leave" : "stays");
+                d.slfSubs->lbAvailable->setCurrentRow(0);
+                d.slfSubs->SelectClick();
+                d.slfSubs->lbSelected->setCurrentRow(0);
+                seen << (d.slfSubs->CanUnselect() ? "may leave" : "stays");
+                d.btnOK->click();
+            });
+            form.btnSubArea->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diSubs), RowOfKey(form.RQGrid, "nmail"));
+            // The wizard: the editor's sub area selected and kept.
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.slfSubArea->lbSelected->setCurrentRow(0);
+                seen << QString::number(w.slfSubArea->SelectedObjects().Count())
+                     << (w.slfSubArea->CanUnselect() ? "may leave" : "stays");
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+                w.btnCancel->click();
+            });
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            form.btnAdd->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Belongs to subarea", "stays", "may leave", "2", "1", "stays"}));
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'domain' AND "
+                             "object_name = 'nmail' ORDER BY 1"),
+                 (QStringList{"north_team1", "north_team2"}));
+    }
+
+    // The skills dialog: Back in the confirmation returns to it, OK there lists the agents the combination
+    // reaches and changes the queue's constraint; the agents list counts the agents into the row.
+    void skillsConfirmationAndAgents()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_sales");
+            form.RQGrid->GoToCell(1, row);
+            DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                seen << skills.windowTitle() << QString::number(skills.slfSkills->SelectedObjects().Count())
+                     << (skills.btnBack->isVisibleTo(&skills) ? "back shown" : "no back");
+                // Back in the confirmation: the dialog stays.
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    seen << c.windowTitle() << QString::number(c.lbAgents->count());
+                    c.btnBack->click();
+                });
+                skills.btnOK->click();
+                seen << (skills.isVisible() ? "skills open" : "skills closed");
+                skills.rbOr->setChecked(true);
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    seen << c.memAdvice->toPlainText();
+                    c.btnOK->click();
+                });
+                skills.btnOK->click();
+            });
+            form.btnSkillComb->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diSkill), row);
+            // Back to the stored combination for the agents.
+            Queue(form, "nin_sales")->SkillComb().SetLogic(TGroupSkillList::LogicAnd);
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                seen << a.windowTitle() << QString::number(a.rqgAgents->RowCount() - 1) << a.rqgAgents->Cells(0, 1);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diAgentCount), row);
+            form.btnCancel->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Skills constraint", "1", "no back", "Confirm skills constraint", "2",
+                                    "skills open",
+                                    "With the entered skills constraint: {OR,{neng,3}}, the queue/waiting list will "
+                                    "be served by the following agents:",
+                                    "{OR,{neng,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
     }
 };
 

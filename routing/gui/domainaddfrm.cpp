@@ -227,7 +227,7 @@ void TDomainSkillCombFrm::Prepare(TDomain *Domain, const QList<TSubArea *> *SubA
     for (TRQObject *g : Domain->SkillComb().CurrentGroups()) {
         TRQObject *p = nullptr;
         for (TRQObject *a : FGroupsAvailable)
-            if (a->GuiName() == g->GuiName())
+            if (a->GuiName() == g->GuiName() || a->DBName() == g->DBName())
                 p = a;
         if (p)
             FGroupsAvailable.Remove(p);
@@ -238,7 +238,7 @@ void TDomainSkillCombFrm::Prepare(TDomain *Domain, const QList<TSubArea *> *SubA
     for (TRQObject *k : Domain->SkillComb().CurrentSkills()) {
         TRQObject *p = nullptr;
         for (TRQObject *a : FSkillsAvailable)
-            if (a->GuiName() == k->GuiName())
+            if (a->GuiName() == k->GuiName() || a->DBName() == k->DBName())
                 p = a;
         if (p)
             FSkillsAvailable.Remove(p);
@@ -327,6 +327,8 @@ TDomainAddFrm::TDomainAddFrm(QWidget *Owner) : TStandardForm(Owner)
 {
     setObjectName(QStringLiteral("DomainAddFrm"));
     setWindowTitle(QStringLiteral("Add queue or waiting list"));
+    // The stored layout first: it would put the standard captions back.
+    FormCreate();
     btnOK->setText(QStringLiteral("Next..."));
     auto *layout = new QHBoxLayout(pnlMain);
     auto *left = new QFormLayout;
@@ -403,7 +405,7 @@ TDomainAddFrm::TDomainAddFrm(QWidget *Owner) : TStandardForm(Owner)
     slfSubArea->SetNoTracking(true);
     slfSubArea->OnCanUnselect = [this](QObject *, TRQObject *, bool &Allow, int) { Allow = CanUnselectSubArea(); };
     subsLayout->addWidget(slfSubArea);
-    right->addWidget(subs, 1);
+    right->addWidget(subs, 2);
     layout->addLayout(right, 1);
 
     const QStringList sortAlgs = TDomainSortAlgList::CreateFromDB();
@@ -428,7 +430,7 @@ TDomainAddFrm::TDomainAddFrm(QWidget *Owner) : TStandardForm(Owner)
         }
     });
     FSkillFrm = std::make_unique<TDomainSkillCombFrm>(this, true);
-    resize(ScaleByDPI(640), ScaleByDPI(420));
+    resize(ScaleByDPI(720), ScaleByDPI(560));
 }
 
 TDomainAddFrm::~TDomainAddFrm()
@@ -857,7 +859,8 @@ int TDomainAgentsForm::Fill(TDomain *Domain)
         rqgAgents->SetColWidth(0, FWidths.at(0));
         rqgAgents->SetColWidth(1, FWidths.at(1));
     } else {
-        rqgAgents->FitColumnsToWidth();
+        rqgAgents->FitColumns(true, true);
+        rqgAgents->ResizeElasticColumns(-1);
     }
     return count;
 }

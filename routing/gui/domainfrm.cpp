@@ -129,8 +129,11 @@ public:
         const QImage &links = FForm->LinksImage();
         if (links.isNull() || ACol != FForm->ColumnOf(diCoDomain) || ARow < FixedRows())
             return;
+        // The image is laid out in the cell rectangles' coordinates, from the top of the client area.
         const QRect r = Option.rect;
-        Painter->drawImage(r, links, QRect(0, r.top(), qMin(links.width(), r.width()), r.height()));
+        const int top = Grid()->CellRect(ACol, ARow).top() - FForm->LinksTop();
+        Painter->drawImage(QRect(r.left(), r.top(), qMin(links.width(), r.width()), r.height()), links,
+                           QRect(0, top, qMin(links.width(), r.width()), r.height()));
     }
 
 private:
@@ -403,7 +406,8 @@ void TDomainFrm::SetUpColumns(bool WithCallerId)
 
     TEditorColumn name = GuiNameColumn(DmfCaption(diGuiName));
     name.Editor = edtGuiDesc;
-    name.Elastic = 1;
+    // Fitted to its texts: with this many columns there is rarely spare width, and the frame would give
+    // an elastic column only what is left.
     cols.push_back(name);
 
     TEditorColumn sortAlg = plain(diSortAlg);
@@ -717,8 +721,6 @@ void TDomainFrm::showEvent(QShowEvent *Event)
     if (!FSavedWidths.isEmpty() && FSavedWidths.size() == RQGrid->ColCount())
         for (int c = 0; c < FSavedWidths.size(); ++c)
             RQGrid->SetColWidth(c, FSavedWidths.at(c));
-    else
-        FitGridColumns(RQGrid);
     DrawLinks();
 }
 
@@ -815,6 +817,8 @@ void TDomainFrm::FillGrid()
     Binding->SetList(FList.get());
     Binding->Fill(true);
     RQGrid->EndUpdate(true);
+    if (FSavedWidths.isEmpty())
+        RQGrid->FitColumns(true, true);
     DrawLinks();
     btnApply->setEnabled(false);
     RequestUpdateButtons();
@@ -1210,12 +1214,13 @@ void TDomainFrm::DrawLinks()
         return;
     }
     const int width = RQGrid->ColWidth(col);
-    const int height = view->viewport()->height();
+    FLinksTop = view->ClientRect().top();
+    const int height = view->ClientRect().height();
     FLinks = QImage(qMax(1, width), qMax(1, height), QImage::Format_ARGB32);
     FLinks.fill(0);
     const int rowStep = RQGrid->DefaultRowHeight() + (RQGrid->Gridlines() ? 1 : 0);
     const int top = qMax(view->TopRow(), TRQGridFrame::FixedRows());
-    const int viewportTop = view->viewport()->y();
+    const int viewportTop = FLinksTop;
     auto centre = [&](int ARow) {
         const QRect r = view->CellRect(col, ARow);
         if (!r.isEmpty() && ARow >= top && ARow < top + view->VisibleRowCount())

@@ -111,6 +111,8 @@ public:
     TDomainSkillCombFrm *SkillCombForm();
     // The collaboration curves while "Show collaborations" is checked (null image otherwise).
     const QImage &LinksImage() const { return FLinks; }
+    // Where the image's first pixel row lies in the grid's cell coordinates.
+    int LinksTop() const { return FLinksTop; }
 
     void done(int Result) override;
     TFormData *GetFormData() override;
@@ -174,6 +176,7 @@ private:
     std::array<int, DomainForm::diCount> FColumnOf{};
     std::array<int, DomainForm::diCount> FFieldOf{};
     QImage FLinks;
+    int FLinksTop = 0;
     bool FCanAdd = false;
     bool FShown = false;
     bool FButtonsPending = false;

@@ -779,6 +779,60 @@ private slots:
                                     "be served by the following agents:",
                                     "{OR,{neng,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
     }
+
+    void screenshots()
+    {
+        const QString dir = ScreenshotFolder();
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        auto shoot = [&](QWidget &W, const char *Name) {
+            QVERIFY(QTest::qWaitForWindowExposed(&W));
+            QCoreApplication::processEvents();
+            QVERIFY(W.grab().toImage().save(QDir(dir).filePath(QString::fromLatin1(Name)), "PNG"));
+        };
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            form.resize(1240, 420);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, "North");
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_sales"));
+            form.DrawLinks();
+            shoot(form, "queues.png");
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.edtDBName->setText("_vip");
+                w.edtGuiName->setText("North VIP line");
+                shoot(w, "queue-add.png");
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+                w.btnCancel->click();
+            });
+            form.btnAdd->click();
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_support"));
+            DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                shoot(skills, "queue-skills.png");
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    shoot(c, "queue-skills-confirm.png");
+                    c.btnCancel->click();
+                });
+                skills.btnOK->click();
+                skills.btnCancel->click();
+            });
+            form.btnSkillComb->click();
+            DftOnNextModal<TDomainSubAreaFrm>([&](TDomainSubAreaFrm &d) {
+                shoot(d, "queue-subareas.png");
+                d.btnCancel->click();
+            });
+            form.btnSubArea->click();
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_sales"));
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                shoot(a, "queue-agents.png");
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            form.btnCancel->click();
+        }));
+    }
 };
 
 QTEST_MAIN(TDomainFrmAdminTest)

@@ -255,15 +255,16 @@ QString TDomainSkillCombFrm::ChosenText() const
 {
     if (!FDomain)
         return QStringLiteral("{}");
+    // The text names its terms as the server keeps them: by key.
     TGroupSkillList temp(dynamic_cast<TOrgArea *>(FDomain->OrgArea()));
     temp.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);
     for (TRQObject *g : const_cast<TDomainSkillCombFrm *>(this)->slfGroups->SelectedObjects())
-        temp.AddGroup(g->DBName(), g->GuiName());
+        temp.AddGroup(g->DBName(), g->DBName());
     for (TRQObject *k : const_cast<TDomainSkillCombFrm *>(this)->slfSkills->SelectedObjects()) {
         bool ok = false;
         const int level = k->Value().toInt(&ok);
-        temp.AddSkill(k->DBName(), k->GuiName(), ok ? level : 1);
+        temp.AddSkill(k->DBName(), k->DBName(), ok ? level : 1);
     }
     return temp.GetSkillCombText();
 }
@@ -292,7 +293,7 @@ void TDomainSkillCombFrm::ApplyToDomain()
             comb.RemoveGroup(g);
     for (TRQObject *g : slfGroups->SelectedObjects())
         if (!comb.HasGroup(g->DBName()))
-            comb.AddGroup(g->DBName(), g->GuiName());
+            comb.AddGroup(g->DBName(), g->DBName());
     for (TRQObject *k : slfSkills->SelectedObjects())
         skills.insert(k->DBName());
     for (TRQObject *k : comb.CurrentSkills())
@@ -305,7 +306,7 @@ void TDomainSkillCombFrm::ApplyToDomain()
         if (TRQObject *present = comb.FindSkill(k->DBName()); present && comb.CurrentSkills().contains(present))
             comb.SetLevel(present, level);
         else
-            comb.AddSkill(k->DBName(), k->GuiName(), level);
+            comb.AddSkill(k->DBName(), k->DBName(), level);
     }
     comb.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);

@@ -61,6 +61,15 @@ void DafAreaSubAreas(TOrgArea *Area, TRQObjectList &List)
 
 } // namespace
 
+TSpinEdit *NewDomainSpinEdit(QWidget *Parent, const char *Name, int Min, int Max)
+{
+    auto *spin = new TSpinEdit(Parent);
+    spin->setObjectName(QString::fromLatin1(Name));
+    spin->SetMinValue(Min);
+    spin->SetMaxValue(Max);
+    return spin;
+}
+
 // ---- Confirmation -------------------------------------------------------------------------------------
 
 TDomainConfirmFrm::TDomainConfirmFrm(QWidget *Owner) : TStandardForm(Owner)
@@ -357,22 +366,13 @@ TDomainAddFrm::TDomainAddFrm(QWidget *Owner) : TStandardForm(Owner)
     cbAgentAlg->setObjectName(QStringLiteral("cbAgentAlg"));
     lblAgentAlg = new QLabel(QStringLiteral("Agent order"), pnlMain);
     left->addRow(lblAgentAlg, cbAgentAlg);
-    sedPrio = new TSpinEdit(pnlMain);
-    sedPrio->setObjectName(QStringLiteral("sedPrio"));
-    sedPrio->SetMinValue(1);
-    sedPrio->SetMaxValue(9);
+    sedPrio = NewDomainSpinEdit(pnlMain, "sedPrio", 1, 9);
     lblPrio = new QLabel(QStringLiteral("Prio"), pnlMain);
     left->addRow(lblPrio, sedPrio);
-    sedWeight = new TSpinEdit(pnlMain);
-    sedWeight->setObjectName(QStringLiteral("sedWeight"));
-    sedWeight->SetMinValue(1);
-    sedWeight->SetMaxValue(10000);
+    sedWeight = NewDomainSpinEdit(pnlMain, "sedWeight", 1, 10000);
     lblWeight = new QLabel(QStringLiteral("Weight"), pnlMain);
     left->addRow(lblWeight, sedWeight);
-    sedMaxCB = new TSpinEdit(pnlMain);
-    sedMaxCB->setObjectName(QStringLiteral("sedMaxCB"));
-    sedMaxCB->SetMinValue(-1);
-    sedMaxCB->SetMaxValue(10000);
+    sedMaxCB = NewDomainSpinEdit(pnlMain, "sedMaxCB", -1, 10000);
     connect(sedMaxCB, &QLineEdit::textChanged, this, [this](const QString &Text) {
         if (Text.trimmed() == QLatin1String("-1"))
             sedMaxCB->setText(DafUnlimited);

@@ -32,6 +32,9 @@ class TSubArea;
 // The modal result of a Back button.
 constexpr int DomainBackResult = 4;
 
+// A spin edit of the queue windows (prio, weight, max callbacks) with its limits.
+TSpinEdit *NewDomainSpinEdit(QWidget *Parent, const char *Name, int Min, int Max);
+
 class TDomainConfirmFrm : public TStandardForm
 {
     Q_OBJECT

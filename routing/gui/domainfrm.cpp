@@ -25,6 +25,7 @@
 #include "users/gui/areasubareas.h"
 #include "users/gui/gridlayout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -118,6 +119,13 @@ void DmfFilterTyping(QLineEdit *Edit, const std::function<bool(QChar)> &Keep)
     });
 }
 
+// The list of a drop-down opens as wide as its widest item.
+void DmfWidenDropDown(QComboBox *Combo)
+{
+    QAbstractItemView *view = Combo->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + view->verticalScrollBar()->sizeHint().width());
+}
+
 // The queue grid with the collaboration curves blended into one column.
 class TDomainLinksGrid : public TDomainIconGrid
 {
@@ -151,10 +159,9 @@ public:
     }
 };
 
-class TDomainFormData : public TFormData
+class TDomainFormData : public TGridsFormData
 {
 public:
-    QList<int> Widths;
     bool ShowLinks = true;
 };
 
@@ -236,14 +243,8 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     cbAnnounce->setObjectName(QStringLiteral("cbAnnounce"));
     for (int i = 0; i < DmfAnnounceTexts().size(); ++i)
         cbAnnounce->addItem(DmfAnnounceTexts().at(i), i);
-    sedPrio = new TSpinEdit(RQGrid);
-    sedPrio->setObjectName(QStringLiteral("sedPrio"));
-    sedPrio->SetMinValue(1);
-    sedPrio->SetMaxValue(9);
-    sedWeight = new TSpinEdit(RQGrid);
-    sedWeight->setObjectName(QStringLiteral("sedWeight"));
-    sedWeight->SetMinValue(1);
-    sedWeight->SetMaxValue(10000);
+    sedPrio = NewDomainSpinEdit(RQGrid, "sedPrio", 1, 9);
+    sedWeight = NewDomainSpinEdit(RQGrid, "sedWeight", 1, 10000);
     edtDBName = new QLineEdit(RQGrid);
     edtDBName->setObjectName(QStringLiteral("edtDBName"));
     edtDBName->setMaxLength(16);
@@ -251,10 +252,7 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
         return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
     });
     edtDBName->installEventFilter(this);
-    sedMaxCB = new TSpinEdit(RQGrid);
-    sedMaxCB->setObjectName(QStringLiteral("sedMaxCB"));
-    sedMaxCB->SetMinValue(-1);
-    sedMaxCB->SetMaxValue(10000);
+    sedMaxCB = NewDomainSpinEdit(RQGrid, "sedMaxCB", -1, 10000);
     connect(sedMaxCB, &QLineEdit::textChanged, this, [this](const QString &Text) {
         if (Text.trimmed() == QLatin1String("-1"))
             sedMaxCB->setText(DmfUnlimited);
@@ -281,6 +279,8 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
     FAgentAlgs = TDomainAgentAlgList::CreateFromDB();
     cbSortAlg->addItems(FSortAlgs);
     cbAgentAlg->addItems(FAgentAlgs);
+    DmfWidenDropDown(cbSortAlg);
+    DmfWidenDropDown(cbAgentAlg);
     FTasks = std::make_unique<TTaskList>();
 
     Binding = new TListEditor(RQGrid);
@@ -724,6 +724,13 @@ void TDomainFrm::showEvent(QShowEvent *Event)
     DrawLinks();
 }
 
+void TDomainFrm::resizeEvent(QResizeEvent *Event)
+{
+    TStandardForm::resizeEvent(Event);
+    if (FShown)
+        DrawLinks();
+}
+
 void TDomainFrm::LoadLists()
 {
     RQGrid->HideEditor();
@@ -782,6 +789,7 @@ void TDomainFrm::LoadLists()
             TANum *n = FANums->GetItem(i);
             cbANum->addItem(n->GetDisplayText(), DisplayNumberSetting(4, n->GetId()));
         }
+        DmfWidenDropDown(cbANum);
     }
 }
 
@@ -1022,6 +1030,7 @@ void TDomainFrm::FillCoDomainItems(TDomain *D)
             (!o->CollaboratingDomain() || o->CollaboratingDomain() == D))
             cbCoDomain->addItem(o->GuiName(), QVariant::fromValue<void *>(o));
     }
+    DmfWidenDropDown(cbCoDomain);
 }
 
 void TDomainFrm::ChooseCollaborating(TDomain *Domain, const QString &Choice)
@@ -1340,9 +1349,7 @@ TFormData *TDomainFrm::GetFormData()
         NewFormData(new TDomainFormData);
     TFormData *d = TStandardForm::GetFormData();
     if (auto *my = dynamic_cast<TDomainFormData *>(d)) {
-        my->Widths.clear();
-        for (int c = 0; c < RQGrid->ColCount(); ++c)
-            my->Widths << RQGrid->ColWidth(c);
+        ReadGridsLayout(*my, {RQGrid});
         my->ShowLinks = chShowLinks->isChecked();
     }
     return d;
@@ -1352,7 +1359,7 @@ void TDomainFrm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
     if (auto *my = dynamic_cast<TDomainFormData *>(Data)) {
-        FSavedWidths = my->Widths;
+        FSavedWidths = my->Grids.isEmpty() ? QList<int>() : my->Grids.first().Widths;
         chShowLinks->setChecked(my->ShowLinks);
     }
 }

@@ -421,12 +421,7 @@ private slots:
 
     // Import: every line becomes a new queue, each rejected line with its reason; pairing takes effect
     // only for a line that passed every step; then Apply with a refused add saves the others.
-    void importRows_data()
-    {
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("csv") << QStringLiteral("csv");
-        QTest::newRow("xlsx") << QStringLiteral("xlsx");
-    }
+    void importRows_data() { exportRows_data(); }
     void importRows()
     {
         QFETCH(QString, suffix);

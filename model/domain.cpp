@@ -592,6 +592,12 @@ void TDomain::AppendSave(TDomain *Other, IBatchCallList *Batch)
     Other->TRQObject::BatchSaveToDB(Batch);
 }
 
+void TDomain::BatchSaveToDB(IBatchCallList *Batch)
+{
+    if (!Appended(this))
+        TRQObject::BatchSaveToDB(Batch);
+}
+
 void TDomain::BatchAdd(IBatchCallList *Batch)
 {
     MarkAppended(this);

@@ -196,6 +196,8 @@ public:
 
     // The queues this save appended to the batch (a list save keeps it, so no queue is appended twice).
     void SetAppendedSet(QSet<TRQObject *> *Set) { FAppended = Set; }
+    // Nothing when this save appended the queue already (with its partner).
+    void BatchSaveToDB(IBatchCallList *Batch) override;
     void BatchAdd(IBatchCallList *Batch) override;
     void BatchAddDone(IBatchCall &Call) override;
     void BatchMod(IBatchCallList *Batch) override;

@@ -13,6 +13,7 @@
 #include "routing/gui/escpointfrm.h"
 #include "routing/gui/searchorderfrm.h"
 #include "routing/gui/callbacktreatmentfrm.h"
+#include "routing/gui/domainfrm.h"
 #include "routing/gui/templatequeuefrm.h"
 #include "routing/gui/thresholdfrm.h"
 #include "shell/kit/about.h"
@@ -94,6 +95,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TTreatmentForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TTreatmentForm(&main); });
+    });
+    registry.Register(QStringLiteral("TDomainFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TDomainFrm(&main); });
     });
 }
 

@@ -1,0 +1,834 @@
+// The window "Queues and waiting lists" inside Admin against the three test servers: opened by its
+// action, it shows the queues of the chosen area with the cells each kind of queue allows, keeps the
+// collaborating pairs consistent, adds queues through its wizard, exports and imports rows, and saves
+// every change in one bundle.
+#include "routing/gui/domainaddfrm.h"
+#include "routing/gui/domainfrm.h"
+
+#include "model/domain.h"
+#include "model/groupskill.h"
+#include "model/orgarea.h"
+#include "model/services.h"
+#include "routing/gui/domainicongrid.h"
+#include "shell/kit/exportdialog.h"
+#include "shell/kit/importmapper.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
+#include "slevtreat_helper.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace DomainForm;
+
+namespace {
+
+QStringList DftRow(TDomainFrm &Form, int Row, const QList<int> &Items)
+{
+    QStringList cells;
+    for (int item : Items) {
+        const int col = Form.ColumnOf(TDataItemType(item));
+        cells << Form.RQGrid->Cells(col, Row) + (Form.RQGrid->IsCellEditable(col, Row) ? "*" : "");
+    }
+    return cells;
+}
+
+// Runs Inside on the next modal window of type T (when it opens), while the caller's code blocks in it.
+template <class T> void DftOnNextModal(const std::function<void(T &)> &Inside)
+{
+    QTimer::singleShot(0, [Inside] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()))
+            Inside(*w);
+    });
+}
+
+} // namespace
+
+class TDomainFrmAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TDomainFrm &)> &Inside)
+    {
+        return RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), Inside);
+    }
+    QString Server(const QString &Column, const QString &Key)
+    {
+        return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))
+            .value(0);
+    }
+    QStringList Keys(TDomainFrm &Form)
+    {
+        QStringList keys;
+        for (int r = 1; r < Form.RQGrid->RowCount(); ++r)
+            if (TRQObject *o = Form.RQGrid->RQObjects(r))
+                keys << o->DBName();
+        return keys;
+    }
+    TDomain *Queue(TDomainFrm &Form, const QString &Key) { return Form.List()->FindDomain(Key); }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        GrantSlevTreatRights(FBed.Servers->Host());
+        GrantWholeAreas(FBed.Servers->Host());
+    }
+    void cleanup()
+    {
+        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
+        FBed.End();
+    }
+
+    // The queues of North without the campaign and deleted ones; each kind of queue with its editable
+    // cells; the caller-id column only in an area that enables caller ids.
+    void showsTheQueuesOfTheArea()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_service (media, direction, distribution, gui_description) VALUES "
+                                  "('call', 'campaign', 'dialer', 'Campaign calls')");
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('ncamp', 'nor', 'North "
+                                  "campaign', 'call', 'campaign', 'dialer', 'campaign')");
+        QVERIFY(FBed.Start());
+        QString title;
+        QStringList keys, pull, sales, outgoing;
+        int northColumns = -1, southColumns = -1;
+        QString southCallerId;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            title = form.windowTitle();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            keys = Keys(form);
+            northColumns = form.RQGrid->ColCount();
+            const QList<int> items{diGuiName, diSortAlg, diAgentAlg, diAnnounce, diPrio, diWeight, diSubs, diDBName,
+                                   diMaxCB, diCoDomain, diANumber};
+            pull = DftRow(form, RowOfKey(form.RQGrid, "nin_pull"), items);
+            sales = DftRow(form, RowOfKey(form.RQGrid, "nin_sales"), items);
+            outgoing = DftRow(form, RowOfKey(form.RQGrid, "nout_sales"), items);
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            southColumns = form.RQGrid->ColCount();
+            southCallerId = form.RQGrid->Cells(diANumber, 0);
+        }));
+        QCOMPARE(title, QStringLiteral("Queues and waiting lists"));
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"nchat", "ndial", "nin_pull", "nin_sales", "nmail", "nout_sales"}));
+        QCOMPARE(northColumns, 17);
+        QCOMPARE(southColumns, 16);
+        QVERIFY(southCallerId.isEmpty());
+        // A waiting list: no agent order and no weight.
+        QCOMPARE(pull, (QStringList{"North pull line*", "*", "", "None*", "5*", "", "0*", "nin_pull", "",
+                                    "*", "Default*"}));
+        // The master of a pair, with a caller id of the area's list.
+        QCOMPARE(sales, (QStringList{"North sales line*", "*", "none*", "None*", "2*", "20*", "2*", "nin_sales",
+                                     "", "North sales callbacks*", "+358 9 123 4567 (North switchboard)*"}));
+        // Its collaborating queue: prio, weight and caller id locked to the master's.
+        QCOMPARE(outgoing, (QStringList{"North sales callbacks*", "*", "none*", "None", "2", "20", "0*",
+                                        "nout_sales", "Unlimited*", "North sales line", "+358 9 123 4567 (North switchboard)"}));
+    }
+
+    // Announcing the master shows prio 1 on both queues and locks both prio cells, each with its hint.
+    void announcingTheMasterLocksBothPrios()
+    {
+        QVERIFY(FBed.Start());
+        QStringList prios, hints;
+        bool masterLocked = false, partnerLocked = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int master = RowOfKey(form.RQGrid, "nin_sales");
+            const int partner = RowOfKey(form.RQGrid, "nout_sales");
+            TypeInCell(form.RQGrid, form.ColumnOf(diAnnounce), master, "Flash");
+            prios << form.RQGrid->Cells(form.ColumnOf(diPrio), master)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), partner);
+            masterLocked = !form.RQGrid->IsCellEditable(form.ColumnOf(diPrio), master);
+            partnerLocked = !form.RQGrid->IsCellEditable(form.ColumnOf(diPrio), partner);
+            hints << form.CellHint(form.ColumnOf(diPrio), master) << form.CellHint(form.ColumnOf(diPrio), partner);
+            // Announce again none: the prio as it was.
+            TypeInCell(form.RQGrid, form.ColumnOf(diAnnounce), master, "None");
+            prios << form.RQGrid->Cells(form.ColumnOf(diPrio), master)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), partner);
+        }));
+        QCOMPARE(prios, (QStringList{"1", "1", "2", "2"}));
+        QVERIFY(masterLocked);
+        QVERIFY(partnerLocked);
+        QCOMPARE(hints.at(0), QStringLiteral("An announced queue must have Prio set to 1.\r\nTo change Prio, set "
+                                             "Announce type to None first."));
+        QCOMPARE(hints.at(1), QStringLiteral("This queue is a collaborating queue, so Prio is locked to the master "
+                                             "queue North sales line."));
+    }
+
+    // Typed values: refused ones keep the old text with the message; -1 callbacks are unlimited.
+    void typedValuesAreChecked()
+    {
+        QVERIFY(FBed.Start());
+        QStringList cells;
+        QStringList shown;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int chat = RowOfKey(form.RQGrid, "nchat");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel});
+            TypeInCell(form.RQGrid, form.ColumnOf(diPrio), chat, "12");
+            TypeInCell(form.RQGrid, form.ColumnOf(diWeight), chat, "0");
+            cells << form.RQGrid->Cells(form.ColumnOf(diPrio), chat) << form.RQGrid->Cells(form.ColumnOf(diWeight), chat);
+            const int out = RowOfKey(form.RQGrid, "nout_sales");
+            TypeInCell(form.RQGrid, form.ColumnOf(diMaxCB), out, "7");
+            cells << form.RQGrid->Cells(form.ColumnOf(diMaxCB), out);
+            form.RQGrid->GoToCell(form.ColumnOf(diMaxCB), out);
+            form.RQGrid->Edit(form.ColumnOf(diMaxCB), out);
+            form.sedMaxCB->setText("-1");
+            cells << form.sedMaxCB->text();
+            form.RQGrid->CommitEditor();
+            cells << form.RQGrid->Cells(form.ColumnOf(diMaxCB), out);
+            cells << QString::number(Queue(form, "nout_sales")->MaxQueued());
+            shown = MessageBoxHook::ShownTexts();
+        }));
+        QCOMPARE(cells, (QStringList{"3", "10", "7", "Unlimited", "Unlimited", "-1"}));
+        QCOMPARE(shown, (QStringList{"The value must be a number between one and nine.",
+                                     "The value must be a number larger than zero."}));
+    }
+
+    // A queue with a partner cannot be deleted; a saved one is marked deleted and removed by Apply.
+    void deletingQueues()
+    {
+        QVERIFY(FBed.Start());
+        bool delOnPartnered = true, delOnMail = false;
+        QString mailState;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nin_sales"));
+            form.UpdateButtons();
+            delOnPartnered = form.btnDel->isEnabled();
+            form.RQGrid->StdDel();
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            form.UpdateButtons();
+            delOnMail = form.btnDel->isEnabled();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.RQGrid->StdDel();
+            mailState = Queue(form, "nmail")->IsDeleted() ? "deleted" : "kept";
+            form.btnApply->click();
+        }));
+        QVERIFY(!delOnPartnered);
+        QVERIFY(delOnMail);
+        QCOMPARE(mailState, QStringLiteral("deleted"));
+        QCOMPARE(Server("deleted", "nin_sales"), QStringLiteral("0"));
+        QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
+    }
+
+    // Choosing an announced outgoing queue for an incoming queue of prio 5 asks; Cancel pairs nothing,
+    // No forces the prio to 1 and pairs them, and Apply stores the pair.
+    void theAnnouncedPartnerQuestion()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, announce_type, contact_source_type) VALUES ('nout_flash', "
+                                  "'nor', 'North flash callbacks', 'call', 'outgoing', 'pull', 'flash', 'outbound')");
+        QVERIFY(FBed.Start());
+        QStringList after;
+        QString question;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int pull = RowOfKey(form.RQGrid, "nin_pull");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North flash callbacks");
+            question = MessageBoxHook::ShownTexts().value(0);
+            after << form.RQGrid->Cells(form.ColumnOf(diCoDomain), pull)
+                  << (Queue(form, "nout_flash")->CollaboratingDomain() ? "paired" : "free");
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North flash callbacks");
+            after << form.RQGrid->Cells(form.ColumnOf(diCoDomain), pull)
+                  << form.RQGrid->Cells(form.ColumnOf(diPrio), pull);
+            form.btnOK->click();
+        }));
+        QCOMPARE(question, QStringLiteral("North flash callbacks is announced, which requires Prio to be 1, but "
+                                          "North pull line has Prio 5.\r\nWould you like to make North flash callbacks "
+                                          "not announced?\r\n[No] will instead force Prio of North pull line to 1."));
+        QCOMPARE(after, (QStringList{"", "free", "North flash callbacks", "1"}));
+        QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
+        QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
+    }
+
+    // The wizard: a name in use keeps it open; announcing shows prio 1 and "None" the prio chosen before;
+    // another service and back gives the task type again; Next, the skills step and OK give a new row
+    // that Apply adds with its sub area.
+    void addingAQueueThroughTheWizard()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        bool wizardOpenAfterNameInUse = false;
+        QStringList keysAfter;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                seen << w.windowTitle() << w.edtOrgArea->text() << w.sedPrio->text() << w.sedWeight->text()
+                     << w.cbSortAlg->currentText() << w.sedMaxCB->text();
+                for (TRQObject *sub : w.slfSubArea->SelectedObjects())
+                    seen << sub->GuiName();
+                w.cbAnnounce->setCurrentIndex(1);
+                seen << w.sedPrio->text() << (w.sedPrio->isEnabled() ? "prio open" : "prio locked");
+                w.sedPrio->SetValue(1);
+                w.cbAnnounce->setCurrentIndex(0);
+                seen << w.sedPrio->text();
+                w.sedPrio->SetValue(7);
+                w.cbTask->setCurrentIndex(w.cbTask->findText("Order"));
+                w.SelectService("Outgoing calls");
+                seen << w.cbTask->currentText() << (w.cbTask->isEnabled() ? "task open" : "task locked");
+                w.SelectService("Incoming calls");
+                seen << w.cbTask->currentText();
+                // A display name the server knows keeps the wizard open.
+                w.edtDBName->setText("_new1");
+                w.edtGuiName->setText("North sales line");
+                w.btnOK->click();
+                wizardOpenAfterNameInUse = w.isVisible();
+                w.edtGuiName->setText("North new line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                    seen << skills.windowTitle();
+                    skills.rbOr->setChecked(true);
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            keysAfter = Keys(form);
+            const int row = RowOfKey(form.RQGrid, "nor_new1");
+            seen << (row > 0 ? form.RQGrid->Cells(form.ColumnOf(diPrio), row) : "no row")
+                 << (row > 0 ? form.RQGrid->Cells(form.ColumnOf(diTask), row) : "no row");
+            form.btnOK->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Add queue or waiting list", "nor", "5", "10", "prio", "Unlimited",
+                                    "North team 1", "1", "prio locked", "5", "", "task locked", "Order",
+                                    "Skills constraint", "7", "Order"}));
+        QVERIFY(wizardOpenAfterNameInUse);
+        QVERIFY(keysAfter.contains("nor_new1"));
+        QCOMPARE(Server("gui_description || '/' || prio || '/' || errand_id", "nor_new1"),
+                 QStringLiteral("North new line/7/5"));
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_name = 'nor_new1'"),
+                 QStringList{"north_team1"});
+    }
+
+    // A cancelled wizard leaves no sub area pointing at the queue it made, and a queue of the same short
+    // name replaces the unsaved one without a partner or sub area still pointing at it.
+    void cancelledAndReplacedQueuesLeaveNoLinks()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('nin_free', 'nor', 'North "
+                                  "free line', 'call', 'incoming', 'push', 'inbound')");
+        QVERIFY(FBed.Start());
+        int teamQueuesBefore = -1, teamQueuesAfterCancel = -1, teamQueuesAfterReplace = -1;
+        QString partnerAfterReplace = "unset";
+        int rowsWithKey = -1;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            auto *team = static_cast<TSubArea *>(form.OrgArea()->FindSubArea("north_team1"));
+            teamQueuesBefore = team->Objects(otDomain).Count();
+            auto fill = [&](TDomainAddFrm &w, const QString &Name) {
+                w.edtDBName->setText("_out1");
+                w.edtGuiName->setText(Name);
+                w.SelectService("Outgoing calls");
+                w.slfSubArea->lbAvailable->setCurrentRow(0);
+                w.slfSubArea->SelectClick();
+            };
+            // Cancelled in the skills step.
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                fill(w, "North out one");
+                DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) { skills.btnCancel->click(); });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            teamQueuesAfterCancel = team->Objects(otDomain).Count();
+            auto add = [&](const QString &Name) {
+                DftOnNextModal<TDomainAddFrm>([&, Name](TDomainAddFrm &w) {
+                    fill(w, Name);
+                    DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                        skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                        skills.btnOK->click();
+                    });
+                    w.btnOK->click();
+                });
+                form.btnAdd->click();
+            };
+            add("North out one");
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), RowOfKey(form.RQGrid, "nin_free"), "North out one");
+            add("North out two");
+            TDomain *freeLine = Queue(form, "nin_free");
+            partnerAfterReplace = freeLine->CollaboratingDomain() ? freeLine->CollaboratingDomain()->GuiName() : "";
+            teamQueuesAfterReplace = team->Objects(otDomain).Count();
+            rowsWithKey = int(Keys(form).count("nor_out1"));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(teamQueuesAfterCancel, teamQueuesBefore);
+        QCOMPARE(partnerAfterReplace, QString());
+        QCOMPARE(teamQueuesAfterReplace, teamQueuesBefore + 1);
+        QCOMPARE(rowsWithKey, 1);
+    }
+
+    // The export read back by Python: the Subareas value is the sub areas' names as comma text.
+    void exportRows_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void exportRows()
+    {
+        QFETCH(QString, suffix);
+        QVERIFY(FBed.Start());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
+        SetExportDialogHook([&](TExportDialogRequest &r) {
+            r.ChosenFile = file;
+            r.ChosenFilter = int(r.TypeMap.indexOf(suffix == QLatin1String("csv") ? ftCSV : ftXLSX));
+            return true;
+        });
+        bool written = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.btnExport->click();
+            written = QFile::exists(file);
+        }));
+        SetExportDialogHook(nullptr);
+        QVERIFY(written);
+        const QString script = suffix == QLatin1String("csv")
+            ? QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig')))\n")
+            : QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "rows=[[('' if c is None else str(c)) for c in r] for r in ws.iter_rows(values_only=True)]\n");
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  script + QStringLiteral("h=[r for r in rows if 'Short name' in r][0]\n"
+                                          "for r in rows:\n"
+                                          "  if len(r)>len(h)-1 and r[h.index('Short name')]=='nin_sales':\n"
+                                          "    print(r[h.index('Subareas')]+'|'+r[h.index('Prio')]+'|'+r[h.index('Caller ID')])\n"),
+                  file});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("North team 1,North team 2|2|+358 9 123 4567 (North switchboard)"));
+    }
+
+    // Import: every line becomes a new queue, each rejected line with its reason; pairing takes effect
+    // only for a line that passed every step; then Apply with a refused add saves the others.
+    void importRows_data() { exportRows_data(); }
+    void importRows()
+    {
+        QFETCH(QString, suffix);
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, prio, announce_type, contact_source_type) VALUES "
+                                  "('nin_free', 'nor', 'North free line', 'call', 'incoming', 'push', 4, 'none', "
+                                  "'inbound'), ('nin_ann', 'nor', 'North announced line', 'call', 'incoming', "
+                                  "'push', 5, 'flash', 'inbound')");
+        QVERIFY(FBed.Start());
+        // Service, name, sort, agent, announce, prio, weight, subareas, key, skills, max, partner, shown,
+        // description, task, caller id: one line per case.
+        const QList<QStringList> lines{
+            {"Incoming calls", "Imported one", "prio", "none", "", "3", "12", "North team 1,Nowhere", "_imp1",
+             "{AND,{neng,2}}", "", "", "x", "Info", "Order", "Extension"},
+            {"Incoming calls", "Imported dup", "", "", "", "", "", "", "nor_imp1", "", "", "", "", "", "", ""},
+            {"", "No service", "", "", "", "", "", "", "_imp3", "", "", "", "", "", "", ""},
+            {"Incoming calls", "Bad prio", "", "", "", "12", "", "", "_imp4", "", "", "", "", "", "", ""},
+            {"Incoming calls", "In for in", "", "", "", "", "", "", "_imp5", "", "", "North free line", "", "", "",
+             ""},
+            {"Outgoing calls", "Out for announced", "", "", "", "", "", "", "_imp6", "", "5", "North announced line",
+             "", "", "", ""},
+            {"Outgoing calls", "Out then bad task", "", "", "", "", "", "", "_imp7", "", "", "North free line", "x",
+             "", "No such task", ""},
+            {"Incoming calls", "Bad skills", "", "", "", "", "", "", "_imp8", "{AND,{nobody,1}}", "", "", "", "", "",
+             ""},
+            {"Incoming calls", "Caller by comment", "", "", "", "", "", "", "_imp9", "", "", "", "", "", "",
+             "Main (North switchboard)"},
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
+        QStringList pyRows;
+        for (const QStringList &l : lines)
+            pyRows << QStringLiteral("[") + QStringList(l).replaceInStrings(QRegularExpression("^(.*)$"), "'\\1'").join(',') + "]";
+        const QString rows = QStringLiteral("rows=[") + pyRows.join(',') + "]\n";
+        const QString script = suffix == QLatin1String("csv")
+            ? rows + QStringLiteral("import csv,sys\nw=csv.writer(open(sys.argv[1],'w',newline=''))\n"
+                                    "w.writerow(['head'])\nfor r in rows: w.writerow(r)\n")
+            : rows + QStringLiteral("import openpyxl,sys\nb=openpyxl.Workbook();s=b.active\ns.append(['head'])\n"
+                                    "for r in rows: s.append([v if v!='' else None for v in r])\nb.save(sys.argv[1])\n");
+        QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}), 0);
+        QStringList errors, fields, state;
+        int result = -1;
+        FBed.Servers->Host().InjectFault(QStringLiteral("DomainAdd"), TSpFault{1, false, QStringLiteral("refused"), 1, 1});
+        QStringList afterApply;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            fields = mapper.Fields();
+            mapper.SetSourceFile(file);
+            mapper.sedSkip->SetValue(1);
+            if (suffix == QLatin1String("csv"))
+                mapper.tbnComma->click();
+            mapper.UpdatePreview();
+            result = mapper.RunImportNow(form.RQGrid->OnImportRow);
+            errors = mapper.LastOutcome().Errors;
+            TDomain *one = Queue(form, "nor_imp1");
+            state << (one ? one->GuiName() + "/" + QString::number(one->GetPrio()) + "/" +
+                                QString::number(one->GetWeightFactor()) + "/" + one->ErrandId() + "/" +
+                                QString::number(one->GetDisplayNumber()) + "/" + one->GetSkillCombText() + "/" +
+                                QString::number(one->SubAreas().ObjectCount())
+                          : "none");
+            TDomain *six = Queue(form, "nor_imp6");
+            state << (six ? six->AnnounceTypeText() + "/" + six->CollaboratingDomain()->DBName() : "none");
+            TDomain *freeLine = Queue(form, "nin_free");
+            state << (freeLine->CollaboratingDomain() ? "paired" : "free") + QString(freeLine->IsSaved() ? "/saved" : "/changed");
+            TDomain *nine = Queue(form, "nor_imp9");
+            state << (nine ? QString::number(nine->GetDisplayNumber()) : "none");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnApply->click();
+            afterApply = MessageBoxHook::ShownTexts();
+            TDomain *firstNew = Queue(form, "nor_imp1");
+            state << (firstNew && firstNew->IsNew() ? "kept new" : "saved");
+            form.btnCancel->click();
+        }));
+        QCOMPARE(fields.size(), 16);
+        QVERIFY(!fields.contains("Agent count"));
+        QCOMPARE(result, 1);
+        QCOMPARE(errors, (QStringList{"#1: \"nor_imp1\" already exists for Short name",
+                                      "#2: Missing value for Service",
+                                      "#3: Invalid value for Prio: \"12\"",
+                                      "#4: Invalid value for Collaborating queue or waiting list: \"North free line\"",
+                                      "#5: Invalid value for Task type for place in queue: \"No such task\"",
+                                      "#6: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
+        QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{neng,2}}/1", "flash/nin_ann", "free/saved", "1",
+                                     "kept new"}));
+        // The mapper's report of the rejected lines, then the refused add.
+        QVERIFY2(afterApply.value(0).startsWith("6 lines failed to import."), qPrintable(afterApply.join('|')));
+        QVERIFY2(afterApply.value(1).startsWith("The change could not be saved because: Failed to create"),
+                 qPrintable(afterApply.join('|')));
+        QCOMPARE(Server("announce_type", "nor_imp6"), QStringLiteral("flash"));
+        QCOMPARE(Server("collaborating_domain_name", "nor_imp6"), QStringLiteral("nin_ann"));
+        QVERIFY(Server("domain_name", "nor_imp1").isEmpty());
+    }
+
+    // With the reject option off an out-of-range prio is stored as given.
+    void importWithoutRejectKeepsTheValue()
+    {
+        QVERIFY(FBed.Start());
+        QString prio;
+        QString err;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.ImportInit(&mapper);
+            QStringList values(16);
+            values[0] = "Incoming calls";
+            values[1] = "Loose prio";
+            values[5] = "12";
+            values[8] = "_loose";
+            bool reject = false;
+            form.ImportRow(values, err, reject);
+            TDomain *d = Queue(form, "nor_loose");
+            prio = d ? QString::number(d->Prio()) : "none";
+        }));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(prio, QStringLiteral("12"));
+    }
+
+    // A bundle with one refused change: the grid's message, that row selected, the others saved.
+    void aRefusedChangeSelectsItsRow()
+    {
+        QVERIFY(FBed.Start());
+        FBed.Servers->Host().InjectFault(QStringLiteral("DomainChange"), TSpFault{1, false, QStringLiteral("refused"), 1, 1});
+        QStringList shown;
+        QString selected, selectedName;
+        bool applyAfter = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "North chat two");
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nmail"), "North mail two");
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nin_pull"), "North pull two");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnApply->click();
+            shown = MessageBoxHook::ShownTexts();
+            selected = form.CurrentDomain() ? form.CurrentDomain()->DBName() : QString();
+            selectedName = form.CurrentDomain() ? form.CurrentDomain()->GuiName() : QString();
+            applyAfter = form.btnApply->isEnabled();
+            form.btnCancel->click();
+        }));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("The change could not be saved because: Failed to update"), qPrintable(shown.at(0)));
+        const QStringList names = FBed.Column("SELECT gui_description FROM dom_domain WHERE domain_name IN "
+                                              "('nchat', 'nmail', 'nin_pull') ORDER BY domain_name");
+        // Rows in grid order: the second change was refused.
+        QCOMPARE(names.filter(QRegularExpression(" two$")).size(), 2);
+        // The row selected is the refused one: unchanged on the server, named in the message.
+        QVERIFY(!Server("gui_description", selected).endsWith(" two"));
+        QVERIFY(shown.at(0).contains("\"" + selectedName + "\""));
+        QVERIFY(applyAfter);
+    }
+
+    // Nine sub areas: six names and the number not listed.
+    void aHintOfManySubAreas()
+    {
+        for (int i = 1; i <= 9; ++i)
+        {
+            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) "
+                                                     "VALUES ('nsub%1', 'nor', 'Sub %1')")
+                                          .arg(i));
+            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO subarea_object (subarea_name, object_class_name, "
+                                                     "object_name) VALUES ('nsub%1', 'domain', 'nchat')")
+                                          .arg(i));
+        }
+        QVERIFY(FBed.Start());
+        QString hint, count;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nchat");
+            hint = form.CellHint(form.ColumnOf(diSubs), row);
+            count = form.RQGrid->Cells(form.ColumnOf(diSubs), row);
+        }));
+        QCOMPARE(count, QStringLiteral("9"));
+        QCOMPARE(hint.split('\n').size(), 7);
+        QCOMPARE(hint.split('\n').last(), QStringLiteral("...plus 3 more."));
+    }
+
+    // Another area with unsaved changes asks: No drops them, Cancel keeps the area; Cancel closes the
+    // window without asking.
+    void changingTheAreaAsks()
+    {
+        QVERIFY(FBed.Start());
+        QStringList areas, questions;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "Changed chat");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            areas << form.OrgArea()->DBName();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            areas << form.OrgArea()->DBName();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TypeInCell(form.RQGrid, form.ColumnOf(diGuiName), RowOfKey(form.RQGrid, "nchat"), "Changed again");
+            questions = MessageBoxHook::ShownTexts();
+            form.btnCancel->click();
+            areas << (form.isVisible() ? "open" : "closed");
+        }));
+        QCOMPARE(areas, (QStringList{"nor", "sou", "closed"}));
+        QCOMPARE(questions, (QStringList{"Do you want to save changes?", "Do you want to save changes?"}));
+        QCOMPARE(Server("gui_description", "nchat"), QStringLiteral("North chat"));
+    }
+
+    // A new queue's short name gets the area's prefix in its editor; without it it is refused.
+    void theShortNamePrefix()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.ImportInit(&mapper);
+            QStringList values(16);
+            values[0] = "Incoming calls";
+            values[1] = "Fresh line";
+            values[8] = "_fresh";
+            QString err;
+            bool reject = true;
+            form.ImportRow(values, err, reject);
+            const int row = RowOfKey(form.RQGrid, "nor_fresh");
+            const int col = form.ColumnOf(diDBName);
+            form.RQGrid->GoToCell(col, row);
+            form.RQGrid->Edit(col, row);
+            seen << form.edtDBName->text();
+            form.edtDBName->setText("abc_fresh");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.RQGrid->CommitEditor();
+            seen << MessageBoxHook::ShownTexts().value(0) << form.RQGrid->Cells(col, row);
+            form.btnCancel->click();
+        }));
+        QCOMPARE(seen, (QStringList{"nor_fresh", "The short name must start with \"nor\".", "nor_fresh"}));
+    }
+
+    // "[Create new]" makes the partner in the wizard: the incoming queue's sub areas and skills constraint,
+    // the outgoing service fixed; the new pair is saved together.
+    void aPartnerMadeByTheWizard()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_pull");
+            Queue(form, "nin_pull")->AddSubArea(static_cast<TSubArea *>(form.OrgArea()->FindSubArea("north_team2")));
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                seen << w.edtGuiName->text() << (w.rgService->isEnabled() ? "service open" : "service fixed")
+                     << (w.ChosenService() ? w.ChosenService()->GuiName() : "none");
+                for (TRQObject *sub : w.slfSubArea->SelectedObjects())
+                    seen << sub->GuiName();
+                w.edtDBName->setText("_pullout");
+                w.edtGuiName->setText("North pull callbacks");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), row, "[Create new]");
+            seen << form.RQGrid->Cells(form.ColumnOf(diCoDomain), row);
+            form.btnOK->click();
+        }));
+        QCOMPARE(seen, (QStringList{"[Create new]", "service fixed", "Callback waiting list", "North team 2",
+                                    "North pull callbacks"}));
+        QCOMPARE(Server("collaborating_domain_name || '/' || distribution", "nor_pullout"), QStringLiteral("nin_pull/pull"));
+    }
+
+    // Limited to two sub areas, the administrator cannot take the last one from a queue, in the wizard
+    // or in the sub-area dialog; the dialog saves its change at once.
+    void theLastSubAreaStaysWithoutTheWholeArea()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM appsrv_user_area WHERE orgarea_name = 'nor'");
+        FBed.GrantNorthTeams();
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            // The sub-area dialog on the mail queue (in team 1 only): team 1 cannot go; team 2 joins.
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            DftOnNextModal<TDomainSubAreaFrm>([&](TDomainSubAreaFrm &d) {
+                seen << d.windowTitle();
+                d.slfSubs->lbSelected->setCurrentRow(0);
+                seen << (d.slfSubs->CanUnselect() ? "may leave" : "stays");
+                d.slfSubs->lbAvailable->setCurrentRow(0);
+                d.slfSubs->SelectClick();
+                d.slfSubs->lbSelected->setCurrentRow(0);
+                seen << (d.slfSubs->CanUnselect() ? "may leave" : "stays");
+                d.btnOK->click();
+            });
+            form.btnSubArea->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diSubs), RowOfKey(form.RQGrid, "nmail"));
+            // The wizard: the editor's sub area selected and kept.
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.slfSubArea->lbSelected->setCurrentRow(0);
+                seen << QString::number(w.slfSubArea->SelectedObjects().Count())
+                     << (w.slfSubArea->CanUnselect() ? "may leave" : "stays");
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+                w.btnCancel->click();
+            });
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            form.btnAdd->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Belongs to subarea", "stays", "may leave", "2", "1", "stays"}));
+        QCOMPARE(FBed.Column("SELECT subarea_name FROM subarea_object WHERE object_class_name = 'domain' AND "
+                             "object_name = 'nmail' ORDER BY 1"),
+                 (QStringList{"north_team1", "north_team2"}));
+    }
+
+    // The skills dialog: Back in the confirmation returns to it, OK there lists the agents the combination
+    // reaches and changes the queue's constraint; the agents list counts the agents into the row.
+    void skillsConfirmationAndAgents()
+    {
+        QVERIFY(FBed.Start());
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_sales");
+            form.RQGrid->GoToCell(1, row);
+            DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                seen << skills.windowTitle() << QString::number(skills.slfSkills->SelectedObjects().Count())
+                     << (skills.btnBack->isVisibleTo(&skills) ? "back shown" : "no back");
+                // Back in the confirmation: the dialog stays.
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    seen << c.windowTitle() << QString::number(c.lbAgents->count());
+                    c.btnBack->click();
+                });
+                skills.btnOK->click();
+                seen << (skills.isVisible() ? "skills open" : "skills closed");
+                skills.rbOr->setChecked(true);
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    seen << c.memAdvice->toPlainText();
+                    c.btnOK->click();
+                });
+                skills.btnOK->click();
+            });
+            form.btnSkillComb->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diSkill), row);
+            // Back to the stored combination for the agents.
+            Queue(form, "nin_sales")->SkillComb().SetLogic(TGroupSkillList::LogicAnd);
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                seen << a.windowTitle() << QString::number(a.rqgAgents->RowCount() - 1) << a.rqgAgents->Cells(0, 1);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            seen << form.RQGrid->Cells(form.ColumnOf(diAgentCount), row);
+            form.btnCancel->click();
+        }));
+        QCOMPARE(seen, (QStringList{"Skills constraint", "1", "no back", "Confirm skills constraint", "2",
+                                    "skills open",
+                                    "With the entered skills constraint: {OR,{neng,3}}, the queue/waiting list will "
+                                    "be served by the following agents:",
+                                    "{OR,{neng,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
+    }
+
+    void screenshots()
+    {
+        const QString dir = ScreenshotFolder();
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        auto shoot = [&](QWidget &W, const char *Name) {
+            QVERIFY(QTest::qWaitForWindowExposed(&W));
+            QCoreApplication::processEvents();
+            QVERIFY(W.grab().toImage().save(QDir(dir).filePath(QString::fromLatin1(Name)), "PNG"));
+        };
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            form.resize(1240, 420);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, "North");
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_sales"));
+            form.DrawLinks();
+            shoot(form, "queues.png");
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.edtDBName->setText("_vip");
+                w.edtGuiName->setText("North VIP line");
+                shoot(w, "queue-add.png");
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+                w.btnCancel->click();
+            });
+            form.btnAdd->click();
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_support"));
+            DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                shoot(skills, "queue-skills.png");
+                DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                    shoot(c, "queue-skills-confirm.png");
+                    c.btnCancel->click();
+                });
+                skills.btnOK->click();
+                skills.btnCancel->click();
+            });
+            form.btnSkillComb->click();
+            DftOnNextModal<TDomainSubAreaFrm>([&](TDomainSubAreaFrm &d) {
+                shoot(d, "queue-subareas.png");
+                d.btnCancel->click();
+            });
+            form.btnSubArea->click();
+            form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_sales"));
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                shoot(a, "queue-agents.png");
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            form.btnCancel->click();
+        }));
+    }
+};
+
+QTEST_MAIN(TDomainFrmAdminTest)
+#include "domainfrm_admin_qtest.moc"

@@ -8,6 +8,7 @@
 #include "model/domain.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "model/services.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
@@ -44,8 +45,8 @@ class TRoutingListStartTest : public QObject
     {
         return FBed.Column(
             "SELECT r.route_id || ' ' || r.place_in_q_enabled || ' ' || "
-            "COALESCE((SELECT group_concat(udata_key || '=' || udata_value, '+') FROM routing_route_key k "
-            "WHERE k.route_id = r.route_id), '') || ' -> ' || "
+            "COALESCE((SELECT group_concat(udata_key || '=' || udata_value, '+') FROM (SELECT * FROM routing_route_key k "
+            "WHERE k.route_id = r.route_id ORDER BY k.rowid)), '') || ' -> ' || "
             "COALESCE((SELECT group_concat(dest_type || ':' || dest_name || ':' || esc_con_name, ' ') FROM "
             "(SELECT * FROM routing_route_dest d WHERE d.route_id = r.route_id ORDER BY position)), '') "
             "FROM routing_route r WHERE orgarea_name = 'nor' AND media = 'call' AND direction = 'incoming' "
@@ -89,6 +90,9 @@ private slots:
         QVERIFY(FBed.Begin());
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
                     "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                    "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', 'Modify', "
+                    "'routing', 'Routing')");
         Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, "
                     "distribution, inquiry_show) VALUES ('nin_hidden', 'nor', 'North hidden line', 'call', "
                     "'incoming', 'push', 0)");
@@ -158,7 +162,7 @@ private slots:
         // A queue the area's list lacks keeps its name and is no queue link.
         QCOMPARE(RowOf("105")->GetDest(1)->DestType(), int(rdtPush));
         QVERIFY(!RowOf("105")->GetDest(1)->Domain());
-        QCOMPARE(RowOf("101")->GuiName(), QStringLiteral("1--->\"North sales line\""));
+        QCOMPARE(RowOf("101")->GuiName(), QStringLiteral("Priority--->\"North sales line\""));
         QVERIFY(FList->IsSaved());
         QVERIFY(RowOf("101")->PlaceInQueue());
     }
@@ -221,7 +225,11 @@ private slots:
         r102->DeleteDest(r102->GetDest(0));
         // 105's second queue is unknown to the server: give it a known one.
         RowOf("105")->GetDest(1)->SetDomain(Queue("nin_pull"));
-        FList->SaveAll2DB(true);
+        try {
+            FList->SaveAll2DB(true);
+        } catch (const ERQException &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
         QCOMPARE(RoutingWrites(), (QStringList{"Del", "Change", "AddKey", "AddKey", "AddDest", "Change", "AddKey",
                                                "AddDest", "Change", "AddKey", "AddDest", "AddDest"}));
         QCOMPARE(ServerRoutes(), (QStringList{"101 0 prio=1 -> queue:nin_sales:noEscalation",

@@ -13,6 +13,7 @@
 #include "routing/gui/callbacktreatmentfrm.h"
 #include "routing/gui/templatequeuefrm.h"
 #include "routing/gui/thresholdfrm.h"
+#include "routing/gui/routingfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -82,6 +83,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TTreatmentForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TTreatmentForm(&main); });
+    });
+    registry.Register(QStringLiteral("TRoutingFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TRoutingFrm(&main); });
     });
 }
 

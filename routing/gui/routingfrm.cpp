@@ -53,6 +53,9 @@ TRoutingFrm::TRoutingFrm(QWidget *Owner) : TStandardForm(Owner)
     setWindowTitle(QStringLiteral("Routing of contacts"));
     setMinimumSize(430, 250);
     auto *layout = new QVBoxLayout(pnlMain);
+    // The grid reads the escalation points, which reads the session's areas again: before the area
+    // filter takes its areas.
+    GridFrame = new TRoutingGridFrame(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     AreaFilter->SetOnlyOrg(true);
@@ -74,7 +77,6 @@ TRoutingFrm::TRoutingFrm(QWidget *Owner) : TStandardForm(Owner)
     limit->addWidget(sedMaxQueuedCb);
     limit->addStretch(1);
     layout->addWidget(pnlMaxAQueuedCallbacks);
-    GridFrame = new TRoutingGridFrame(pnlMain);
     layout->addWidget(GridFrame, 1);
     auto *buttons = new QHBoxLayout;
     btnCopy = new QPushButton(QStringLiteral("Copy row"), pnlMain);

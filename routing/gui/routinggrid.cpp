@@ -223,6 +223,12 @@ void TRoutingGridFrame::Load(TOrgArea *OrgArea, TContactSourceType *SourceType)
     EndUpdate(1, true);
 }
 
+QColor TRoutingGridFrame::WarningColour(const QColor &Background)
+{
+    return QColor((128 * Background.red() + 127 * 255) / 255, (128 * Background.green() + 127 * 213) / 255,
+                  (128 * Background.blue() + 127 * 215) / 255);
+}
+
 TRouting *TRoutingGridFrame::RoutingAt(int Row) const
 {
     if (Row < 1 || Row >= RowCount())
@@ -289,7 +295,10 @@ void TRoutingGridFrame::UpdateRow(int Row)
             return;
         r = FList->NewRouting();
         FList->Add(r);
-        SetRQObjects(Row, r);
+        if (HasBlankRow() && Row == RowCount() - 1)
+            Row = AddRow(r, true);
+        else
+            SetRQObjects(Row, r);
     }
     if (!r->IsSaved())
         Changed();
@@ -605,9 +614,10 @@ void TRoutingGridFrame::EditDone(int ACol, int ARow, const QString &OldVal, cons
                 revert();
                 return;
             }
+            revert();
             r = FList->NewRouting();
             FList->Add(r);
-            SetRQObjects(ARow, r);
+            ARow = AddRow(r, true);
         }
         r->SetUdata((ACol - 1) / 2, static_cast<TUdata *>(RoutGridChosen(cbUdataKey)));
         break;
@@ -794,6 +804,8 @@ bool TRoutingGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGri
             for (TRQObject *p : d->Constraint()->Params())
                 values << p->DisplayText();
             HintInfo.HintStr = values.join(u',');
+            if (extra.isEmpty())
+                return true;
         }
     }
     if (kind == rckDest) {
@@ -832,9 +844,7 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
     if (warn) {
         const QColor back = Option.backgroundBrush.style() != Qt::NoBrush ? Option.backgroundBrush.color()
                                                                            : Option.palette.base().color();
-        const QColor blend((128 * back.red() + 127 * 255) / 255, (128 * back.green() + 127 * 213) / 255,
-                           (128 * back.blue() + 127 * 215) / 255);
-        Painter->fillRect(rect.adjusted(0, 0, -1, -1), blend);
+        Painter->fillRect(rect.adjusted(0, 0, -1, -1), WarningColour(back));
         Painter->setPen(Option.palette.text().color());
         const QRect text = rect.adjusted(3, 0, -3, 0);
         Painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,

@@ -7,6 +7,7 @@
 
 #include "shell/kit/gridframe.h"
 
+#include <QColor>
 #include <QList>
 
 #include <functional>
@@ -61,6 +62,9 @@ public:
     void SelectionChanged() override;
     bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo) override;
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
+
+    // The background of a warning cell: (128 x background + 127 x light red) div 255 per channel.
+    static QColor WarningColour(const QColor &Background);
 
     TRouting *RoutingAt(int Row) const;
     TRoutingList *RoutingList() const { return FList.get(); }

@@ -15,7 +15,9 @@
 #include "routing/searchorder.h"
 #include "shell/kit/imagelists.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
@@ -60,7 +62,55 @@ TRQObject *RoutGridChosen(const QComboBox *Box)
     return Box->currentIndex() < 0 ? nullptr : static_cast<TRQObject *>(Box->currentData().value<void *>());
 }
 
+// A round badge with a letter, for the destination types without a service picture.
+QPixmap RoutGridBadge(const QColor &Colour, const QString &Letter)
+{
+    QPixmap pix(16, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Colour);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Letter);
+    return pix;
+}
+
 } // namespace
+
+QPixmap TRoutingGridFrame::DestPicture(const TRoutDest *Dest)
+{
+    if (!Dest)
+        return {};
+    switch (Dest->DestType()) {
+    case rdtPull:
+    case rdtPush:
+        return Dest->Icon() >= 0 && IconList() ? IconList()->ilIcons.Image(Dest->Icon()) : QPixmap();
+    case rdtAgent: {
+        static const QPixmap agent = RoutGridBadge(QColor(40, 110, 190), QStringLiteral("A"));
+        return agent;
+    }
+    case rdtExternal: {
+        static const QPixmap external = RoutGridBadge(QColor(120, 80, 160), QStringLiteral("E"));
+        return external;
+    }
+    case rdtEscPoint: {
+        static const QPixmap point = RoutGridBadge(QColor(200, 120, 0), QStringLiteral("P"));
+        return point;
+    }
+    case rdtEndRoute: {
+        static const QPixmap end = RoutGridBadge(QColor(170, 40, 40), QStringLiteral("\u25A0"));
+        return end;
+    }
+    default:
+        return {};
+    }
+}
 
 TRoutingGridFrame::TRoutingGridFrame(QWidget *Owner) : TRQGridFrame(Owner)
 {
@@ -851,12 +901,27 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
                           Painter->fontMetrics().elidedText(Cells(ACol, ARow), Qt::ElideRight, text.width()));
     }
     if (kind == rckType) {
-        if (const TRoutDest *d = DestAt(ACol, ARow); d && d->Icon() >= 0 && IconList()) {
-            const QPixmap pix = d->DestType() <= rdtPush ? IconList()->ilIcons.Image(d->Icon())
-                                                         : IconList()->ilMisc16x16.Image(d->Icon());
-            if (!pix.isNull())
-                Painter->drawPixmap(rect.left() + 2, rect.center().y() - pix.height() / 2, pix);
+        const QPixmap pix = DestPicture(DestAt(ACol, ARow));
+        if (!pix.isNull()) {
+            QRect box(QPoint(0, 0), pix.size());
+            box.moveCenter(rect.center());
+            Painter->drawPixmap(box.topLeft(), pix);
         }
+    }
+    // Hint icon 2 beside the warning cells and in column 0 of a row outside the search order.
+    const bool hintIcon = (warn && kind != rckConstraint) || (ACol == 0 && r->IsOutsideSearchOrder());
+    SetCellHintIcon(ACol, ARow, hintIcon ? 2 : -1);
+    if (hintIcon && IconList() && IconList()->ilHintIcons.Count() > 2) {
+        QPixmap icon = IconList()->ilHintIcons.Image(2);
+        if (r->IsDeleted()) {
+            QPixmap grey(icon.size());
+            grey.fill(Qt::transparent);
+            QPainter gp(&grey);
+            gp.setOpacity(0.4);
+            gp.drawPixmap(0, 0, icon);
+            icon = grey;
+        }
+        Painter->drawPixmap(rect.right() - 1 - icon.width(), rect.center().y() - icon.height() / 2, icon);
     }
     if (r->IsOutsideSearchOrder()) {
         Painter->setPen(Option.palette.text().color());
@@ -867,4 +932,86 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
         Painter->setPen(Option.palette.windowText().color());
         Painter->drawLine(rect.right() - 1, rect.top(), rect.right() - 1, rect.bottom());
     }
+}
+
+void TRoutingGridFrame::DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text)
+{
+    TRQGridFrame::DoGetDisplayText(ACol, ARow, Rect, State, Text);
+    if (GetCellKind(ACol, ARow) == rckType && !DestPicture(DestAt(ACol, ARow)).isNull())
+        Text.clear();
+}
+
+void TRoutingGridFrame::DoMeasureCell(int ACol, int ARow, QSize &Size)
+{
+    TRQGridFrame::DoMeasureCell(ACol, ARow, Size);
+    if (GetCellKind(ACol, ARow) == rckType) {
+        const QPixmap pix = DestPicture(DestAt(ACol, ARow));
+        if (!pix.isNull())
+            Size = pix.size();
+    }
+}
+
+int TRoutingGridFrame::GetCellHintIcon(int ACol, int ARow) const
+{
+    const QList<int> icons = FHintIcons.value(RQObjects(ARow));
+    return ACol >= 0 && ACol < icons.size() ? icons.at(ACol) - 1 : -1;
+}
+
+void TRoutingGridFrame::SetCellHintIcon(int ACol, int ARow, int Icon)
+{
+    const TRQObject *obj = RQObjects(ARow);
+    if (!obj || ACol < 0)
+        return;
+    auto it = FHintIcons.find(obj);
+    if (Icon < 0 && (it == FHintIcons.end() || ACol >= it->size()))
+        return;
+    QList<int> &icons = FHintIcons[obj];
+    while (icons.size() <= ACol)
+        icons << 0;
+    icons[ACol] = Icon + 1;
+}
+
+void TRoutingGridFrame::DoPopup(QMenu *Menu)
+{
+    TRQGridFrame::DoPopup(Menu);
+    auto *ins = Menu->findChild<QAction *>(QStringLiteral("pmiInsDest"));
+    auto *del = Menu->findChild<QAction *>(QStringLiteral("pmiDelDest"));
+    if (!ins) {
+        Menu->addSeparator();
+        ins = Menu->addAction(QStringLiteral("Insert new destination"), this, &TRoutingGridFrame::pmiInsDestClick);
+        ins->setObjectName(QStringLiteral("pmiInsDest"));
+        ins->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        del = Menu->addAction(QStringLiteral("Delete destination"), this, &TRoutingGridFrame::pmiDelDestClick);
+        del->setObjectName(QStringLiteral("pmiDelDest"));
+        del->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    }
+    const bool onDest = !ReadOnly() && DestAt(Col(), Row()) && !RoutingAt(Row())->IsDeleted();
+    ins->setEnabled(onDest);
+    del->setEnabled(onDest);
+}
+
+void TRoutingGridFrame::pmiInsDestClick()
+{
+    TRouting *r = RoutingAt(Row());
+    TRoutDest *d = DestAt(Col(), Row());
+    if (!r || !d)
+        return;
+    const int index = DestIndexOf(Col());
+    if (r->DestCount() >= FD)
+        EnsureDestColumns(FD + 1);
+    r->InsertDest(index, rdtNone);
+    UpdateRow(Row());
+    GoToCell(FirstDestCol() + 3 * index, Row());
+    Edit(FirstDestCol() + 3 * index, Row());
+}
+
+void TRoutingGridFrame::pmiDelDestClick()
+{
+    TRouting *r = RoutingAt(Row());
+    TRoutDest *d = DestAt(Col(), Row());
+    if (!r || !d)
+        return;
+    const int row = Row();
+    r->DeleteDest(d);
+    UpdateRow(row);
 }

@@ -8,7 +8,9 @@
 #include "shell/kit/gridframe.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,19 @@ public:
     void SelectionChanged() override;
     bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo) override;
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
+
+    void DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text) override;
+    void DoMeasureCell(int ACol, int ARow, QSize &Size) override;
+    void DoPopup(QMenu *Menu) override;
+    // The hint icon of a cell, -1 for none.
+    int GetCellHintIcon(int ACol, int ARow) const;
+    void SetCellHintIcon(int ACol, int ARow, int Icon);
+    // The picture of a destination's type; null for none.
+    static QPixmap DestPicture(const TRoutDest *Dest);
+    // Inserts a destination without type before the current one (the destination columns grow when full).
+    void pmiInsDestClick();
+    // Deletes the current destination.
+    void pmiDelDestClick();
 
     // The background of a warning cell: (128 x background + 127 x light red) div 255 per channel.
     static QColor WarningColour(const QColor &Background);
@@ -118,4 +133,6 @@ private:
     int FD = 1;
     int FQ = 0;
     int FLastRow = -1;
+    // Per row object the hint icons of its cells (icon + 1, 0 for none).
+    QHash<const TRQObject *, QList<int>> FHintIcons;
 };

@@ -12,9 +12,12 @@
 #include "routing/routing.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/core/colour.h"
 #include "shell/kit/findbar.h"
+#include "shell/kit/gridcolors.h"
 #include "testserver/fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -459,11 +462,62 @@ private slots:
         }));
     }
 
+    void destinationsInsertedAndDeletedFromTheMenu()
+    {
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
+            TRoutingGridFrame *grid = Form.GridFrame;
+            const int row = RowOfRoute(grid, "1001");
+            TRouting *r = grid->RoutingAt(row);
+            grid->GoToCell(0, row);
+            grid->PrepareGridMenu();
+            QVERIFY(!grid->GridMenuItem(QStringLiteral("pmiInsDest"))->isEnabled());
+            grid->GoToCell(grid->FirstDestCol() + 4, row);
+            grid->PrepareGridMenu();
+            QAction *ins = grid->GridMenuItem(QStringLiteral("pmiInsDest"));
+            QVERIFY(ins->isEnabled());
+            QVERIFY(grid->GridMenuItem(QStringLiteral("pmiDelDest"))->isEnabled());
+            ins->trigger();
+            grid->HideEditor();
+            QCOMPARE(grid->DestTriples(), 3);
+            QCOMPARE(r->DestCount(), 3);
+            QCOMPARE(r->GetDest(1)->DestType(), int(rdtNone));
+            QCOMPARE(grid->Col(), grid->FirstDestCol() + 3);
+            QCOMPARE(grid->Cells(grid->FirstDestCol() + 7, row), QStringLiteral("North pull line"));
+            // The untyped destination fails the check; deleting it puts the row back.
+            QCOMPARE(TRoutingGridFrame::GetRoutingError(r), QStringLiteral("You have not entered a destination"));
+            grid->GoToCell(grid->FirstDestCol() + 3, row);
+            grid->pmiDelDestClick();
+            QCOMPARE(r->DestCount(), 2);
+            QCOMPARE(grid->Cells(grid->FirstDestCol() + 4, row), QStringLiteral("North pull line"));
+            QCOMPARE(grid->Cells(grid->FirstDestCol() + 7, row), QString());
+        }));
+    }
+
+    void warningCellsCarryTheHintIcon()
+    {
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
+            Form.resize(1180, 460);
+            Form.grab();
+            TRoutingGridFrame *grid = Form.GridFrame;
+            QCOMPARE(grid->GetCellHintIcon(2, RowOfRoute(grid, "1002")), 2);
+            QCOMPARE(grid->GetCellHintIcon(0, RowOfRoute(grid, "1004")), 2);
+            QCOMPARE(grid->GetCellHintIcon(grid->FirstDestCol() + 1, RowOfRoute(grid, "1003")), 2);
+            QCOMPARE(grid->GetCellHintIcon(grid->FirstDestCol() + 2, RowOfRoute(grid, "1003")), -1);
+            QCOMPARE(grid->GetCellHintIcon(0, RowOfRoute(grid, "1001")), -1);
+            // Clearing a cell that never had an icon changes nothing.
+            grid->SetCellHintIcon(12, RowOfRoute(grid, "1001"), -1);
+            QCOMPARE(grid->GetCellHintIcon(12, RowOfRoute(grid, "1001")), -1);
+        }));
+    }
+
     void screenshots()
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        // The program's start-up does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QVERIFY(InWindow([&dir](TRoutingFrm &Form) {
             Form.resize(1180, 460);
             QVERIFY(QTest::qWaitForWindowExposed(&Form));

@@ -583,10 +583,20 @@ void TRoutingList::OpenProvider(IProviderDataSet &DataSet, const QString &Operat
              QStringLiteral("direction"), FSourceType->GetDirectionName()});
 }
 
-TRouting *TRoutingList::RowForId(const QString &RouteId, const QString &Operation) const
+QHash<QString, TRouting *> TRoutingList::RowsById() const
 {
-    if (TRQObject *o = GetByDBName(RouteId))
-        return static_cast<TRouting *>(o);
+    QHash<QString, TRouting *> rows;
+    rows.reserve(Count());
+    for (TRQObject *o : *this)
+        rows.insert(o->DBName(), static_cast<TRouting *>(o));
+    return rows;
+}
+
+TRouting *TRoutingList::RowForId(const QHash<QString, TRouting *> &Rows, const QString &RouteId,
+                                 const QString &Operation)
+{
+    if (TRouting *r = Rows.value(RouteId))
+        return r;
     LogError(QStringLiteral("TRoutingList"), Operation, QStringLiteral("RoutID not found: ") + RouteId);
     return nullptr;
 }
@@ -610,6 +620,7 @@ void TRoutingList::GetKeysFromDB(TUdataList *UdataList)
         return;
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsRoutingGetAllKeys"));
     OpenProvider(ds, QStringLiteral("GetKeysFromDB"));
+    const QHash<QString, TRouting *> rows = RowsById();
     QString lastId;
     TRouting *row = nullptr;
     bool first = true;
@@ -618,7 +629,7 @@ void TRoutingList::GetKeysFromDB(TUdataList *UdataList)
         if (first || id != lastId) {
             first = false;
             lastId = id;
-            row = RowForId(id, QStringLiteral("GetKeysFromDB"));
+            row = RowForId(rows, id, QStringLiteral("GetKeysFromDB"));
         }
         if (!row)
             continue;
@@ -644,6 +655,7 @@ void TRoutingList::GetDestsFromDB()
         return;
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsRoutingGetAllDest"));
     OpenProvider(ds, QStringLiteral("GetDestsFromDB"));
+    const QHash<QString, TRouting *> rows = RowsById();
     QString lastId;
     TRouting *row = nullptr;
     bool first = true;
@@ -652,7 +664,7 @@ void TRoutingList::GetDestsFromDB()
         if (first || id != lastId) {
             first = false;
             lastId = id;
-            row = RowForId(id, QStringLiteral("GetDestsFromDB"));
+            row = RowForId(rows, id, QStringLiteral("GetDestsFromDB"));
         }
         if (row)
             row->AppendLoadedDest(TRoutDest::CreateFromRow(row, ds));

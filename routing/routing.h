@@ -8,6 +8,7 @@
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -202,7 +203,9 @@ public:
 
 private:
     void OpenProvider(IProviderDataSet &DataSet, const QString &Operation);
-    TRouting *RowForId(const QString &RouteId, const QString &Operation) const;
+    // The rows by route id, for the readers of keys and destinations.
+    QHash<QString, TRouting *> RowsById() const;
+    static TRouting *RowForId(const QHash<QString, TRouting *> &Rows, const QString &RouteId, const QString &Operation);
 
     TOrgArea *FOrgArea = nullptr;
     TContactSourceType *FSourceType = nullptr;

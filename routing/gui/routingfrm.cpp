@@ -30,6 +30,13 @@ const QString RoutingFrmLimitName = QStringLiteral("maxQueuedCallbacks");
 
 } // namespace
 
+// Per tab the column widths of the grid.
+class TRoutingFrm::TMyFormData : public TFormData
+{
+public:
+    QList<QList<int>> TabWidths;
+};
+
 TRoutingColsFrm::TRoutingColsFrm(QWidget *Owner, int Keys, int Dests) : TStandardForm(Owner)
 {
     setObjectName(QStringLiteral("RoutingColsFrm"));
@@ -45,6 +52,7 @@ TRoutingColsFrm::TRoutingColsFrm(QWidget *Owner, int Keys, int Dests) : TStandar
     sedtEsc->setValue(Dests);
     layout->addRow(new QLabel(QStringLiteral("Number of contact data"), pnlMain), sedtUdata);
     layout->addRow(new QLabel(QStringLiteral("Number of destinations"), pnlMain), sedtEsc);
+    resize(minimumSizeHint().expandedTo(QSize(280, 0)));
 }
 
 TRoutingFrm::TRoutingFrm(QWidget *Owner) : TStandardForm(Owner)
@@ -149,13 +157,19 @@ TRoutingFrm::TRoutingFrm(QWidget *Owner) : TStandardForm(Owner)
     connect(btnCols, &QPushButton::clicked, this, &TRoutingFrm::btnColsClick);
     connect(btnExport, &QPushButton::clicked, this, [this] {
         const QString area = AreaFilter->OrgArea() ? AreaFilter->OrgArea()->GuiName() : QString();
-        GridFrame->SendToExcel(windowTitle() + QStringLiteral(".xls"),
-                               {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"), area),
-                                tcService->tabText(tcService->currentIndex())});
+        try {
+            GridFrame->FileExport(windowTitle() + QStringLiteral(".xls"),
+                                  {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"), area),
+                                   tcService->tabText(tcService->currentIndex())});
+        } catch (const ERQException &e) {
+            ShowError(e.Message());
+        }
     });
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         GridFrame->HideEditor();
         Allow = AskSave();
+        if (Allow)
+            StoreWidths(tcService->currentIndex());
     };
     AreaFilter->OnAreaChange = [this](QObject *, bool) {
         LoadGrid();
@@ -187,7 +201,61 @@ void TRoutingFrm::LoadGrid()
     } catch (const ERQException &e) {
         ShowError(e.Message());
     }
-    GridFrame->FitColumns(true, true);
+    RestoreWidths(tcService->currentIndex());
+}
+
+TRoutingFrm::TMyFormData *TRoutingFrm::MyData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    return dynamic_cast<TMyFormData *>(FormData());
+}
+
+QList<int> TRoutingFrm::StoredWidths(int Tab) const
+{
+    const auto *my = dynamic_cast<const TMyFormData *>(FormData());
+    return my ? my->TabWidths.value(Tab) : QList<int>();
+}
+
+void TRoutingFrm::StoreWidths(int Tab)
+{
+    TMyFormData *my = MyData();
+    if (!my || Tab < 0)
+        return;
+    while (my->TabWidths.size() <= Tab)
+        my->TabWidths << QList<int>();
+    QList<int> &widths = my->TabWidths[Tab];
+    widths.clear();
+    for (int c = 0; c < GridFrame->ColCount(); ++c)
+        widths << GridFrame->ColWidth(c);
+}
+
+void TRoutingFrm::RestoreWidths(int Tab)
+{
+    const QList<int> widths = StoredWidths(Tab);
+    if (widths.isEmpty() || !AreaFilter->OrgArea()) {
+        GridFrame->FitColumns(true, true);
+        return;
+    }
+    for (int c = 0; c < GridFrame->ColCount(); ++c) {
+        if (c < widths.size())
+            GridFrame->SetColWidth(c, widths.at(c));
+        else
+            GridFrame->FitColumn(c, true, true);
+    }
+}
+
+TFormData *TRoutingFrm::GetFormData()
+{
+    StoreWidths(tcService->currentIndex());
+    return TStandardForm::GetFormData();
+}
+
+void TRoutingFrm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (dynamic_cast<TMyFormData *>(Data))
+        RestoreWidths(tcService->currentIndex());
 }
 
 TSystemParam *TRoutingFrm::CurrentLimit() const
@@ -290,6 +358,7 @@ void TRoutingFrm::tcServiceChange(int Index)
         tcService->setCurrentIndex(FTab);
         return;
     }
+    StoreWidths(FTab);
     FTab = Index;
     LoadGrid();
     UpdateButtons();

@@ -5,6 +5,7 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QList>
 #include <QMessageBox>
 
 #include <functional>
@@ -67,11 +68,20 @@ public:
     std::function<QMessageBox::StandardButton()> AskSaveQuestion;
     TSystemParam *CurrentLimit() const;
     bool LimitChanged() const { return FLimitChanged; }
+    void SetFormData(TFormData *Data) override;
+    TFormData *GetFormData() override;
+    // The stored column widths of a tab (empty when none are stored).
+    QList<int> StoredWidths(int Tab) const;
 
 protected:
     bool FormKeyDown(QKeyEvent *Event) override;
 
 private:
+    class TMyFormData;
+    TMyFormData *MyData();
+    void StoreWidths(int Tab);
+    // The stored widths of the tab, every further column fitted; without any all columns fitted.
+    void RestoreWidths(int Tab);
     void LoadGrid();
     void ShowLimit();
     void tcServiceChange(int Index);

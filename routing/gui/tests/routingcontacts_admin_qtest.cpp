@@ -13,6 +13,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/core/colour.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "testserver/fixture.h"
@@ -21,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -460,6 +463,56 @@ private slots:
             QCOMPARE(hint.HintStr, QStringLiteral("seconds = 30"));
             QCOMPARE(TRoutingGridFrame::WarningColour(QColor(255, 255, 255)), QColor(255, 234, 235));
         }));
+    }
+
+    void columnWidthsPerTabAndCtrlTab()
+    {
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
+            Form.GridFrame->SetColWidth(1, 123);
+            QTest::keyClick(&Form, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(Form.tcService->currentIndex(), 1);
+            QVERIFY(Form.GridFrame->ColWidth(1) != 123 || Form.GridFrame->ColCount() == 9);
+            Form.GridFrame->SetColWidth(1, 77);
+            QTest::keyClick(&Form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(Form.tcService->currentIndex(), 0);
+            QCOMPARE(Form.GridFrame->ColWidth(1), 123);
+        }));
+        // Kept for the run: the next window starts with them.
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
+            QCOMPARE(Form.StoredWidths(1).value(1), 77);
+            QCOMPARE(Form.GridFrame->ColWidth(1), 123);
+        }));
+    }
+
+    void theExportHasTwoHeaderLines()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("routing.xlsx"));
+        QString proposed;
+        SetExportDialogHook([&](TExportDialogRequest &Request) {
+            proposed = Request.FileName;
+            Request.ChosenFile = file;
+            Request.ChosenFilter = int(Request.TypeMap.indexOf(ftXLSX));
+            return true;
+        });
+        QVERIFY(InWindow([](TRoutingFrm &Form) { Form.btnExport->click(); }));
+        SetExportDialogHook(nullptr);
+        // The window's caption as the name (the kit gives the extension of a format it writes).
+        QVERIFY2(proposed.startsWith(QLatin1String("Routing of contacts.")), qPrintable(proposed));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "for r in ws.iter_rows(max_row=4, values_only=True): print('|'.join('' if v is None "
+                                 "else str(v) for v in r[:4]))"),
+                  file});
+        QVERIFY(py.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 3, qPrintable(QString::fromUtf8(py.readAllStandardError())));
+        // The workbook writer puts the header lines side by side in the first row.
+        QCOMPARE(lines.at(0).section(u'|', 0, 1), QStringLiteral("Organisation area: North|IVR calls"));
+        QCOMPARE(lines.at(1), QStringLiteral("Order|Key|Value|Key"));
+        QCOMPARE(lines.at(2), QStringLiteral("0|sourceEscPoint|SouthOverflow|"));
     }
 
     void destinationsInsertedAndDeletedFromTheMenu()

@@ -144,6 +144,11 @@ int TModelSession::AppServerCall(const QString &Method, QVariantList &)
                        QStringLiteral("%1: No application server connection.").arg(Method));
 }
 
+int TModelSession::AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args)
+{
+    return AppServerInvoke(Method, Args);
+}
+
 int TModelSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
 {
     QVariantList values;

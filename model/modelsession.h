@@ -82,6 +82,9 @@ public:
     // Arguments marked TAppSrvArg::Ref receive the server's values. The default hands the values to
     // AppServerCall and takes the marked ones back from there.
     virtual int AppServerInvoke(const QString &Method, TAppSrvArgs &Args);
+    // A method of the application server that takes no active user: exactly the given arguments. The
+    // default passes them to AppServerInvoke.
+    virtual int AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args);
     // A method of the service-node module, with exactly the given arguments (no active user); marked
     // ones receive the server's values. The default raises ERQException (no service-node connection).
     virtual int ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args);

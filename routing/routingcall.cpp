@@ -6,13 +6,16 @@
 
 namespace RoutingCall {
 
-void InvokeWithText(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
-                    const QString &ParamText)
+namespace {
+
+void RoutingCallRun(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                    const QString &ParamText, bool WithUser)
 {
     const QString module = Obj ? Obj->ClassName() : QStringLiteral("RoutingCall");
     int code = 0;
     try {
-        code = ModelSession().AppServerInvoke(Method, Args);
+        code = WithUser ? ModelSession().AppServerInvoke(Method, Args)
+                        : ModelSession().AppServerInvokeWithoutUser(Method, Args);
     } catch (const ERQDatabaseException &) {
         throw;
     } catch (const std::exception &e) {
@@ -20,6 +23,20 @@ void InvokeWithText(TRQObject *Obj, const QString &Method, const QString &Operat
     }
     if (code != 0)
         throw ERQDatabaseException::CreateByCode(code, module, Operation, Method, ParamText, Obj);
+}
+
+} // namespace
+
+void InvokeWithText(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                    const QString &ParamText)
+{
+    RoutingCallRun(Obj, Method, Operation, Args, ParamText, true);
+}
+
+void InvokeWithoutUser(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                       const QString &ParamText)
+{
+    RoutingCallRun(Obj, Method, Operation, Args, ParamText, false);
 }
 
 void Invoke(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,

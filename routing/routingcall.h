@@ -21,5 +21,8 @@ void Invoke(TRQObject *Obj, const QString &Method, const QString &Operation, TAp
 // The same with the parameters' text given as it stands.
 void InvokeWithText(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
                     const QString &ParamText);
+// A method that takes no active user: exactly Args.
+void InvokeWithoutUser(TRQObject *Obj, const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                       const QString &ParamText);
 
 } // namespace RoutingCall

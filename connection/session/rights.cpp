@@ -371,6 +371,12 @@ int TSessionRights::AppServerInvoke(const QString &method, TAppSrvArgs &args)
     return code;
 }
 
+int TSessionRights::AppServerInvokeWithoutUser(const QString &method, TAppSrvArgs &args)
+{
+    TAppSrvConn &conn = ConnectedAppSrv(QStringLiteral("AppServerInvokeWithoutUser"), method);
+    return conn.GetAppServer().Invoke(method, args);
+}
+
 int TSessionRights::ServiceNodeInvoke(const QString &method, TAppSrvArgs &args)
 {
     TAppSrvConn &conn = ConnectedAppSrv(QStringLiteral("ServiceNodeInvoke"), method);

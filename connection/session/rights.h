@@ -100,6 +100,7 @@ public:
     // datasets of the administration module; ERQException without a connection. ---
     int AppServerCall(const QString &method, QVariantList &args) override;
     int AppServerInvoke(const QString &method, TAppSrvArgs &args) override;
+    int AppServerInvokeWithoutUser(const QString &method, TAppSrvArgs &args) override;
     int ServiceNodeInvoke(const QString &method, TAppSrvArgs &args) override;
     void BeginTransaction() override;
     void CommitTransaction() override;

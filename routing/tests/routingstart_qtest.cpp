@@ -271,7 +271,7 @@ private slots:
         QVERIFY(queue->IsSaved());
 
         // The system's own end constraint is used in a routing: its deletion is refused and rolled back.
-        Host().Exec("INSERT INTO routing_route VALUES (1, 'nor', 'call', 'incoming', '')");
+        Host().Exec("INSERT INTO routing_route (route_id, orgarea_name, media, direction, comment) VALUES (1, 'nor', 'call', 'incoming', '')");
         Host().Exec("INSERT INTO routing_route_dest VALUES (1, 1, 'queue', 'q1', 'wait30')");
         wait->SetDeleted();
         int code = 0;

@@ -16,6 +16,7 @@
 #include "routing/gui/domainfrm.h"
 #include "routing/gui/templatequeuefrm.h"
 #include "routing/gui/thresholdfrm.h"
+#include "routing/gui/routingfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -98,6 +99,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TDomainFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TDomainFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TRoutingFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TRoutingFrm(&main); });
     });
 }
 

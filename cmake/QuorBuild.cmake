@@ -18,6 +18,12 @@ add_compile_options($<$<CONFIG:Debug>:-g1>)
 if(QUOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Every memory access is checked through the runtime's check functions
+    # instead of inline code: the same checks, a fraction of the code for the
+    # compiler to generate.
+    add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+  endif()
 endif()
 
 set(QUOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)

@@ -4,6 +4,7 @@
 #include "agentdomainsfrm.h"
 #include "agentskillcombfrm.h"
 #include "agentsubareafrm.h"
+#include "areasubareas.h"
 #include "securityfrm.h"
 #include "gridlayout.h"
 
@@ -151,6 +152,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     FCanModify = user->HasAccess(2, QStringLiteral("agent"));
     FInvalidUsers.OnChange = [this] { InvalidUsersChanged(); };
     FItemCol.fill(-1);
+    // Before the area filter lists them.
+    LoadAreaSubAreas(user->GetAccessibleAreas());
 
     auto *layout = new QVBoxLayout(pnlMain);
     auto *top = new QHBoxLayout;

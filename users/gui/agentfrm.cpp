@@ -299,10 +299,24 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             LoadQueues();
         }
         FillGrid();
+        if (IsOrg && !FWidthsStored)
+            FitGridColumns(RQGrid);
         if (!key.isEmpty() && FAgents)
             if (TRQObject *obj = FAgents->GetByDBName(key); obj && RQGrid->RowOf(obj) > 0)
                 RQGrid->SelectCell(col, RQGrid->RowOf(obj));
     };
+    // The button bar starts open; the copy-profile button stands right after its Delete.
+    RQGrid->SetButtonsMode(gbmOpen);
+    if (auto *bar = RQGrid->findChild<QWidget *>(QStringLiteral("pnlBtns")); bar && FCanOwn) {
+        if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout())) {
+            const int del = RQGrid->Button(gbDel) ? row->indexOf(RQGrid->Button(gbDel)) : -1;
+            btnProfile->setParent(bar);
+            row->insertWidget(del >= 0 ? del + 1 : row->count(), btnProfile);
+            btnProfile->show();
+        }
+    } else {
+        btnProfile->hide();
+    }
     LoadAgents(FCanModify);
     LoadQueues();
     FillGrid();
@@ -996,7 +1010,7 @@ void TAgentFrm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
     if (auto *my = dynamic_cast<TAgentFormData *>(Data)) {
-        ApplyGridsLayout(*my, {RQGrid});
+        FWidthsStored = ApplyGridsLayout(*my, {RQGrid});
         FAskFlags = my->AskFlags;
     }
 }

@@ -179,5 +179,6 @@ private:
     unsigned FAskFlags = 7;
     int FRememberedRole = 0;
     bool FClosingChecked = false;
+    bool FWidthsStored = false;
     std::function<void(const QString &)> FShowRoleForm;
 };

@@ -147,9 +147,12 @@ private slots:
         }));
         QCOMPARE(title, QStringLiteral("User accounts"));
         QVERIFY2(north.contains(QStringLiteral("chen")), qPrintable(north.join(',')));
-        QCOMPARE(north.size(), 6);
-        QCOMPARE(team1, QStringList{QStringLiteral("chen")});
-        QCOMPARE(without.size(), 5);
+        // The demo's five users of North and the five above.
+        QCOMPARE(north.size(), 10);
+        team1.sort();
+        QCOMPARE(team1, (QStringList{QStringLiteral("chen"), QStringLiteral("freja")}));
+        QCOMPARE(without.size(), 6);
+        QVERIFY(without.contains(QStringLiteral("ivar")));
         QVERIFY(!without.contains(QStringLiteral("chen")));
         QCOMPARE(group, QStringLiteral("Direct inward dialling (DID)"));
         QCOMPARE(team, QStringLiteral("North team 1"));

@@ -385,7 +385,7 @@ void TAgentFrm::LoadRoleFilter()
     cbFilterRole->clear();
     cbRole->clear();
     if (!FAllRoles)
-        FAllRoles = new TRQObject(QString(), QStringLiteral("[All]"));
+        FAllRoles = new TRQObject(QString(), QString(), nullptr, QStringLiteral("[All]"));
     for (int i = 0; i < roles.Count(); ++i) {
         cbFilterRole->addItem(roles.GetRQObject(i)->GuiName());
         cbRole->addItem(roles.GetRQObject(i)->GuiName());

@@ -125,7 +125,8 @@ private slots:
         AddNorthUsers();
         QVERIFY(Bed.Start());
         QString title, group, team, lock;
-        QStringList north, team1, without, details;
+        QStringList north, team1, without, details, agents;
+        QString firstRole;
         bool subFormButtons = false;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             title = form.windowTitle();
@@ -136,6 +137,14 @@ private slots:
             ChooseArea(form.AreaFilter, QStringLiteral("North"), QStringLiteral("[Without subarea]"));
             without = Keys(form);
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            // The role filter: "[All]" first, then a role shows only its users.
+            firstRole = form.cbFilterRole->itemText(0);
+            const int agentRole = form.cbFilterRole->findText(QStringLiteral("Agent"));
+            form.cbFilterRole->setCurrentIndex(agentRole);
+            emit form.cbFilterRole->activated(agentRole);
+            agents = Keys(form);
+            form.cbFilterRole->setCurrentIndex(0);
+            emit form.cbFilterRole->activated(0);
             form.RQGrid->SelectCell(0, RowOf(form, QStringLiteral("chen")));
             int first = 0, last = 0;
             form.RQGrid->HasSuperCaption(form.ColumnOf(AgentForm::diDIDNr), group, first, last);
@@ -155,6 +164,9 @@ private slots:
         QVERIFY(without.contains(QStringLiteral("ivar")));
         QVERIFY(!without.contains(QStringLiteral("chen")));
         QCOMPARE(group, QStringLiteral("Direct inward dialling (DID)"));
+        QCOMPARE(firstRole, QStringLiteral("[All]"));
+        QVERIFY2(!agents.isEmpty() && !agents.contains(QStringLiteral("chen")) && agents.size() < north.size(),
+                 qPrintable(agents.join(',')));
         QCOMPARE(team, QStringLiteral("North team 1"));
         QVERIFY2(details.contains(QStringLiteral("North team 1  \u2605|This is the user's team")), qPrintable(details.join(';')));
         QVERIFY(subFormButtons);

@@ -313,6 +313,43 @@ private slots:
         QVERIFY(MessageDlgExHook::Asked().isEmpty());
         QCOMPARE(Sql(QStringLiteral("SELECT did_tag FROM agent_setting WHERE agent_name = 'nuser1'")), QStringLiteral("t1"));
     }
+
+    // A new user's "Belongs to subarea" asks to save first; Cancel opens nothing and sends nothing.
+    // Coming back to an area shows the same users as choosing it the first time.
+    void newUserSubAreasAskFirstAndAreasReloadAlike()
+    {
+        QVERIFY(Bed.Start());
+        QStringList first, again;
+        bool dialogOpened = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            first = Keys(form);
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            again = Keys(form);
+            auto *fresh = static_cast<TAgent *>(form.Binding->CreateObject());
+            fresh->SetDBName(QStringLiteral("newbie"));
+            form.Agents()->Add(fresh);
+            form.Binding->AddObject(fresh);
+            form.RQGrid->SelectCell(0, form.RQGrid->RowOf(fresh));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            QTimer::singleShot(0, &form, [&] {
+                if (auto *dlg = qobject_cast<TAgentSubAreaFrm *>(QApplication::activeModalWidget())) {
+                    dialogOpened = true;
+                    dlg->reject();
+                }
+            });
+            form.btnModAreaClick();
+            QCoreApplication::processEvents();
+            form.Binding->Grid()->StdDel();
+        }));
+        QCOMPARE(again, first);
+        QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        QCOMPARE(MessageDlgExHook::Asked().first().Message,
+                 QStringLiteral("Before editing user details, the user needs to be saved."));
+        QVERIFY(!dialogOpened);
+        QCOMPARE(Calls("AgentAdd2"), 0);
+    }
 };
 
 QTEST_MAIN(TAgentFrmAdminTest)

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class TAgentFrmAdminTest : public QObject
 {
@@ -312,6 +314,28 @@ private slots:
         QVERIFY(securityOpened);
         QVERIFY(MessageDlgExHook::Asked().isEmpty());
         QCOMPARE(Sql(QStringLiteral("SELECT did_tag FROM agent_setting WHERE agent_name = 'nuser1'")), QStringLiteral("t1"));
+    }
+
+    // An administrator who may hand out one role only: no role filter, no role editor, and new users
+    // get that role.
+    void aSingleAssignableRole()
+    {
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "DELETE FROM role_tree WHERE managing_role_id IN (SELECT role_id FROM agent_role WHERE agent_name = 'admin') "
+            "AND managed_role_id NOT IN (SELECT role_id FROM role WHERE gui_description = 'Agent')"));
+        QVERIFY(Bed.Start());
+        bool filterHidden = false, roleWritable = true;
+        QString newRole;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            filterHidden = form.cbFilterRole->isHidden() && form.lblFilterRole->isHidden();
+            roleWritable = bool(form.Binding->Column(form.ColumnOf(AgentForm::diRole)).Write);
+            std::unique_ptr<TRQObject> fresh(form.Binding->CreateObject());
+            newRole = static_cast<TAgent *>(fresh.get())->RoleName();
+        }));
+        QVERIFY(filterHidden);
+        QVERIFY(!roleWritable);
+        QCOMPARE(newRole, QStringLiteral("Agent"));
     }
 
     // A new user's "Belongs to subarea" asks to save first; Cancel opens nothing and sends nothing.

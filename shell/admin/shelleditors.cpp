@@ -24,6 +24,7 @@
 #include "users/gui/groupskillagentfrm.h"
 #include "users/gui/subareafrm.h"
 #include "users/gui/rolefrm.h"
+#include "users/gui/agentfrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -73,6 +74,11 @@ void RegisterUsersEditors(TEditorRegistry &registry)
             if (!roleKey.isEmpty())
                 form->ShowRole(roleKey);
             return form;
+        });
+    });
+    registry.Register(QStringLiteral("TAgentFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { 
+            return new TAgentFrm(&main, [&main](const QString &roleKey) { main.ShowRoleForm(roleKey); });
         });
     });
 }

@@ -7,7 +7,11 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
 #include "users/gui/agentaccessfrm.h"
+#include "users/gui/agentfrm.h"
 #include "users/gui/agentdomainsfrm.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/agentsubareafrm.h"
@@ -73,6 +77,28 @@ private slots:
             QVERIFY(leader);
             form.ShowRole(leader->DBName());
             saved = Shoot(form, QStringLiteral("access-roles.png"));
+        }));
+        QVERIFY(saved);
+    }
+    // North's users with the column groups, chen's details with the team mark, and one new user
+    // whose names are still missing.
+    void userAccounts()
+    {
+        bool saved = false;
+        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+            form.resize(1240, 640);
+            const int org = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
+            form.AreaFilter->cbOrgArea->setCurrentIndex(org);
+            form.AreaFilter->ChooseOrgIndex(org);
+            auto *fresh = static_cast<TAgent *>(form.Binding->CreateObject());
+            fresh->SetDBName(QStringLiteral("newuser"));
+            form.Agents()->Add(fresh);
+            form.Binding->AddObject(fresh);
+            form.Binding->OnChanged();
+            for (int r = 1; r < form.RQGrid->RowCount(); ++r)
+                if (TRQObject *o = form.RQGrid->RQObjects(r); o && o->DBName() == QStringLiteral("chen"))
+                    form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), r);
+            saved = Shoot(form, QStringLiteral("user-accounts.png"));
         }));
         QVERIFY(saved);
     }

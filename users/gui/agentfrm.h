@@ -1,0 +1,184 @@
+// The window "User accounts": the users of one organisation area in a grid, filtered by sub area and
+// access role, with a details panel of the current user's access areas, sub areas (team marked),
+// groups, skills and e-mail account, and the buttons that open the user dialogs. Grid changes stay in
+// the users until Apply or OK; the dialogs save their own changes at once.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class TAgent;
+class TAgentList;
+class TAreaFilterFrame;
+class TDomainList;
+class TListEditor;
+class TOrgArea;
+class TRQGridFrame;
+class TRQObject;
+
+namespace AgentForm {
+
+// Every piece of user data the window shows or exchanges; the grid shows the items up to diWrapup
+// (and diCAS) that are present, in this order.
+enum TDataItemType {
+    diUsrID,
+    diLock,
+    diNoSSO,
+    diSSOAuthId,
+    diUsrName,
+    diFirstName,
+    diLastName,
+    diRole,
+    diPrimSub,
+    diMobID,
+    diMobPIN,
+    diDIDCode,
+    diDIDNr,
+    diDIDTag,
+    diVoiceMail,
+    diVMailNr,
+    diVMailDTMF,
+    diVMailDelay,
+    diVMailNotify,
+    diChats,
+    diPrimQ,
+    diWrapup,
+    diCAS,
+    diMailAddr,
+    diExtMail,
+    diAreas,
+    diSubs,
+    diSkills,
+    diCount
+};
+
+// Objects without ownership with update nesting: OnChange fires after a single add or remove, or
+// when the outermost update ends with another count than it began with.
+class TObjectList
+{
+public:
+    std::function<void()> OnChange;
+    int Count() const { return int(FItems.size()); }
+    bool Contains(const void *Item) const { return FItems.contains(Item); }
+    void AddUnique(const void *Item);
+    void Remove(const void *Item);
+    // Adds the item when Has and absent; removes it when not Has and present.
+    void SetHas(const void *Item, bool Has);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    void Changed();
+    QList<const void *> FItems;
+    int FUpdates = 0;
+    int FCountAtBegin = 0;
+};
+
+} // namespace AgentForm
+
+class TAgentFrm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    // ShowRoleForm opens the roles editor on a role key (the main window's).
+    explicit TAgentFrm(QWidget *Owner = nullptr, std::function<void(const QString &)> ShowRoleForm = {});
+    ~TAgentFrm() override;
+
+    TOrgArea *OrgArea() const;
+    TAgentList *Agents() const { return FAgents; }
+    TAgent *CurrentAgent() const;
+    // Grid column of an item, -1 when absent.
+    int ColumnOf(AgentForm::TDataItemType Item) const { return FItemCol[std::size_t(Item)]; }
+    int InvalidCount() const { return FInvalidUsers.Count(); }
+    unsigned AskFlags() const { return FAskFlags; }
+
+    void FillGrid();
+    void UpdateDetails();
+    void LayoutDetails();
+    // Question 0 (switching area or filter), 1 (editing user details) or 2 (access roles); true when
+    // the caller may go on.
+    bool AskSave(int Question, TAgent *Agent);
+    // Saves the shown rows in order (with ShowHidden, the find bar is closed first so hidden rows are
+    // saved too); with Agent only that user. The first failure stops, selects its row and is shown.
+    bool ApplyChanges(bool ShowHidden, TAgent *Agent = nullptr);
+    bool ApplyObject(TAgent *Agent);
+    void UpdateApplyButton();
+    bool HasUnsavedChanges() const;
+    // The case-blind check of a user name against the other loaded users.
+    bool NameTaken(const QString &Name, const TRQObject *Own) const;
+
+    TAreaFilterFrame *AreaFilter;
+    QLabel *lblFilterRole;
+    QComboBox *cbFilterRole;
+    QComboBox *cbRole;
+    TRQGridFrame *RQGrid;
+    TListEditor *Binding;
+    QSplitter *sptDetails;
+    QWidget *pnlDetails;
+    QLabel *lblAreaAccess, *lblArea, *lblGroups, *lblSkill, *lblEmail;
+    QListWidget *lbAreaAccess, *lbArea, *lbGroups, *lbSkill;
+    QPushButton *btnModAreaAccess, *btnModArea, *btnModGroups, *btnModSkills;
+    QPushButton *btnSecurity, *btnRole, *btnDomains, *btnApply, *btnProfile;
+    QLineEdit *edtEmail;
+    QCheckBox *chExtMailReader;
+    QLabel *imgWarning;
+
+    void btnModAreaAccessClick();
+    void btnModAreaClick();
+    void btnModGroupsClick() { OpenSkillComb(0); }
+    void btnModSkillsClick() { OpenSkillComb(1); }
+    void btnDomainsClick();
+    void btnSecurityClick();
+    void btnRoleClick();
+    void btnApplyClick();
+    void GridFilterChange();
+
+    void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void BuildColumns();
+    void LoadAgents(bool Modify);
+    void LoadQueues();
+    void LoadRoleFilter();
+    bool PassesFilter(const TRQObject &Obj) const;
+    void InvalidUsersChanged();
+    void RefreshInvalid();
+    void StoreExtMail();
+    void OpenSkillComb(int Tab);
+    void edtEmailChange();
+    void edtEmailExit();
+    void ShowSaveError(const QString &Message, int Row);
+    bool FormCloseQuery();
+
+    TAgentList *FAgents = nullptr;
+    TDomainList *FQueues = nullptr;
+    AgentForm::TObjectList FInvalidUsers;
+    std::array<int, AgentForm::diCount> FItemCol{};
+    QList<AgentForm::TDataItemType> FColItem;
+    TRQObject *FAllRoles = nullptr;
+    bool FCanOwn = false;
+    bool FCanModify = false;
+    unsigned FAskFlags = 7;
+    int FRememberedRole = 0;
+    bool FClosingChecked = false;
+    bool FWidthsStored = false;
+    std::function<void(const QString &)> FShowRoleForm;
+};

@@ -2,6 +2,7 @@
 
 #include "accessnumber.h"
 #include "assignment.h"
+#include "branchobjects.h"
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
@@ -239,6 +240,7 @@ TDialogFlowList::TDialogFlowList()
 {
     RegisterAssignmentObjectClass();
     RegisterStartObjectClass();
+    RegisterBranchObjectClasses();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);

@@ -7,6 +7,7 @@
 #include "flowcatalogues.h"
 #include "ivrpool.h"
 #include "phrase.h"
+#include "phraseobject.h"
 #include "startobject.h"
 
 #include "base/errortexts.h"
@@ -241,6 +242,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterAssignmentObjectClass();
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
+    RegisterPhraseObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);

@@ -1,9 +1,11 @@
-// Percentage, counter, parameter and delay objects inside Admin, logged in against the three test servers:
+// Percentage, counter, parameter, delay and phrase objects inside Admin, logged in against the three test servers:
 // the flows read through the session's own REST road, a typed outlet added and values changed, the
 // administration-log entries on the server.
 #include "branchobjects.h"
 #include "callparam.h"
 #include "dialogflow.h"
+#include "phrase.h"
+#include "phraseobject.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
 
@@ -77,6 +79,29 @@ private slots:
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log "
                                             "WHERE object_class_name = 'dialogueFlow' ORDER BY id")),
                  QStringList({"new 1.16.4", "modify 1.6", "modify 1.12"}));
+    }
+
+    // The phrase object: its slot read with the details, a format chosen by position sent as its code.
+    void phraseObjectThroughTheSession()
+    {
+        QVERIFY(FBed.Start());
+        std::unique_ptr<TDialogFlowList> flows(TDialogFlowList::CreateFromDB(false));
+        auto *greeting = dynamic_cast<TPhraseObject *>(flows->FindObject(1, 8));
+        QVERIFY(greeting);
+        greeting->LoadDetails(nullptr);
+        QCOMPARE(greeting->OutputFormatText(), QStringLiteral("D1"));
+        QVERIFY(greeting->Phrase()->IvrItem());
+        QCOMPARE(greeting->Phrase()->IvrItem()->Id(), 1);
+        greeting->SetOutputFormat(3);
+        greeting->Phrase()->SetEnabled(false);
+        greeting->SaveToDB();
+        QVERIFY(greeting->IsSaved());
+        QCOMPARE(Value(QStringLiteral("SELECT output_format || ' ' || phrase_enabled FROM phrase_object WHERE "
+                                      "dialog_flow_id = 1 AND dialog_object_id = 8")),
+                 QStringLiteral("d1 0"));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log "
+                                            "WHERE object_class_name = 'dialogueFlow' ORDER BY id")),
+                 QStringList({"modify 1.8"}));
     }
 };
 

@@ -2,10 +2,12 @@
 
 #include "accessnumber.h"
 #include "assignment.h"
+#include "branchobjects.h"
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
 #include "phrase.h"
+#include "phraseobject.h"
 #include "startobject.h"
 
 #include "base/errortexts.h"
@@ -239,6 +241,8 @@ TDialogFlowList::TDialogFlowList()
 {
     RegisterAssignmentObjectClass();
     RegisterStartObjectClass();
+    RegisterBranchObjectClasses();
+    RegisterPhraseObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);

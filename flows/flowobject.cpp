@@ -744,26 +744,27 @@ void TFlowObject::LoadOutletsOK(IBatchCall &Call)
                 FTypeId == fotParameter && outletId == 0 ? ParameterDefaultOutletKey : rows.Str(r, id);
             auto *outlet = new TOutlet(key, rows.Str(r, name));
             outlet->SetDescription(rows.Str(r, description));
-            const int flowId = int(rows.Int(r, nextFlow));
-            const int objectId = int(rows.Int(r, nextObject));
-            TFlowObject *target = FindTarget(flowId, objectId);
-            if (!target) {
-                target = FlowList() ? FlowList()->Placeholder() : nullptr;
-                LogDebug(ClassName(), QStringLiteral("LoadOutletsOK"),
-                         QStringLiteral("Missing target (%1.%2). Outlet=%3, Object=%4, Flow=%5")
-                             .arg(flowId)
-                             .arg(objectId)
-                             .arg(outletId)
-                             .arg(Id())
-                             .arg(FlowId()));
-            }
-            outlet->FTarget = target;
+            outlet->FTarget = ReadOutletTarget(int(rows.Int(r, nextFlow)), int(rows.Int(r, nextObject)), outletId);
             outlet->SetOwner(this);
             outlet->SetSaved();
             FOutlets->Add(outlet);
         }
     }
     SetSaved();
+}
+
+TFlowObject *TFlowObject::ReadOutletTarget(int NextFlowId, int NextObjectId, int OutletId) const
+{
+    if (TFlowObject *target = FindTarget(NextFlowId, NextObjectId))
+        return target;
+    LogDebug(ClassName(), QStringLiteral("LoadOutletsOK"),
+             QStringLiteral("Missing target (%1.%2). Outlet=%3, Object=%4, Flow=%5")
+                 .arg(NextFlowId)
+                 .arg(NextObjectId)
+                 .arg(OutletId)
+                 .arg(Id())
+                 .arg(FlowId()));
+    return FlowList() ? FlowList()->Placeholder() : nullptr;
 }
 
 void TFlowObject::BatchModOutlets(IBatchCallList *Batch)

@@ -83,6 +83,12 @@ public:
     TFlowObject *Target() const { return FTarget; }
     // Assigns when different, marks the outlet changed and remembers the target change.
     void SetTarget(TFlowObject *Target);
+    // The target as the server holds it: no change mark.
+    void SetStoredTarget(TFlowObject *Target)
+    {
+        FTarget = Target;
+        FTargetChanged = false;
+    }
     bool TargetChanged() const { return FTargetChanged; }
     // The owning flow object (null until the owner is one).
     TFlowObject *Object() const { return FObject; }
@@ -232,6 +238,8 @@ public:
 protected:
     // The flags of a row of RQGetDialogObjects_4 (and its like) when all their columns are present.
     void ReadFlags(const TRowSet &Reply, int Row);
+    // The target of an outlet row: FindTarget, else the placeholder (the miss logged).
+    TFlowObject *ReadOutletTarget(int NextFlowId, int NextObjectId, int OutletId) const;
     // An entry at the end of the batch that settles the object once the calls before it completed.
     void AddSettleMarker(IBatchCallList *Batch);
     void SetFlagsFromRow(bool HasAccessNumbers, bool HasAssignments, bool HasCron, bool IvrStatistics);

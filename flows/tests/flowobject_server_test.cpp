@@ -230,7 +230,8 @@ TEST_F(FlowObjectTest, ANewObjectIsStoredWithItsOutletsAndTimerInOneBatch)
 TEST_F(FlowObjectTest, AFailedOutletCallKeepsTheObjectUnsavedAndTheNextSaveSendsTheRest)
 {
     TDialogFlow &flow = Bed.Flow(1);
-    TFlowObject *counter = flow.CreateFlowObject(30, fotCounter, QString());
+    // A type that stores its timers (the counter does not).
+    TFlowObject *counter = flow.CreateFlowObject(30, fotPercent, QString());
     counter->SetGuiName(QStringLiteral("Tries"));
     TOutlet *extra = TOutlet::CreateById(2, QStringLiteral("Too many"));
     extra->SetOwner(counter);

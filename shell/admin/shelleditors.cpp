@@ -6,6 +6,7 @@
 
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
+#include "schedules/gui/cbapptform.h"
 #include "schedules/gui/openhourform.h"
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
@@ -90,6 +91,10 @@ void RegisterScheduleEditors(TEditorRegistry &registry)
     // The opener creates the opening-hours form, shows it modally and frees it.
     registry.Register(QStringLiteral("TOpenHourForm"), [](TMainFrm &main, const QString &) {
         TOpenHourForm form(&main);
+        return form.exec();
+    });
+    registry.Register(QStringLiteral("TCBApptForm"), [](TMainFrm &main, const QString &) {
+        TCBApptForm form(&main);
         return form.exec();
     });
 }

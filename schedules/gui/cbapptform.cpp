@@ -673,6 +673,8 @@ void TCBApptForm::AddExceptionDate()
         return;
     const TDateTime date = s->ExceptionDays().FirstFreeDate(nullptr, CBApptToday());
     TCBApptXDay *x = TCBApptXDay::Create(s, QString(), date);
+    s->ExceptionDays().Add(x);
+    s->SetChildChanged();
     FLoading = true;
     AddXDayRow(x, true);
     FLoading = false;

@@ -142,8 +142,7 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     pcTime = new QTabWidget(split);
     pcTime->setObjectName(QStringLiteral("pcTime"));
     split->addWidget(pcTime);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
+    split->setSizes({330, 850});
 
     // Current view: today's bookable time beside the booked appointments.
     tsCurrent = new QWidget(pcTime);
@@ -534,6 +533,7 @@ void TCBApptForm::FillSchedules()
         rqgItems->SetCells(colTask, row, s->Task() ? s->Task()->GuiName() : QString());
     }
     rqgItems->EndUpdate(true);
+    rqgItems->FitColumns(true, true);
     if (current)
         rqgItems->GoToObject(current);
     FLoading = false;
@@ -653,6 +653,7 @@ void TCBApptForm::FillExceptionDates()
             AddXDayRow(s->ExceptionDays().GetItem(i));
     }
     rqgXDays->EndUpdate(true);
+    rqgXDays->FitColumn(0, true, true);
     FLoading = false;
 }
 
@@ -737,29 +738,26 @@ void TCBApptForm::UpdateToday()
     if (pcTime->currentWidget() == tsCurrent)
         s->LoadAppointments();
     TCBApptList &appts = s->Appointments();
-    // From the first appointment of today to the last one starting before tomorrow.
+    // The appointments starting today; "~" when one began before today or runs past midnight. Without
+    // any appointment before the moment the index is -1 and nothing is read there.
     const int first = appts.IndexOfTime(today);
     const int last = appts.IndexOfTime(today + 1);
     int count = 0;
-    bool before = false;
+    bool approx = false;
     if (last >= 0) {
-        const int from = std::max(0, first);
-        for (int i = from; i <= last && i < appts.Count(); ++i) {
+        for (int i = std::max(0, first); i <= last && i < appts.Count(); ++i) {
             const TCBAppt *a = appts.GetItem(i);
-            if (a->Start() < today) {
-                if (a->Start() + a->Duration() / 1440.0 > today)
-                    before = true;
-                else
-                    continue;
-            }
-            if (a->Start() >= today + 1)
+            const TDateTime end = a->Start() + a->Duration() / 1440.0;
+            if (a->Start() >= today + 1 || end <= today)
                 continue;
+            if (a->Start() < today || end > today + 1)
+                approx = true;
             ++count;
         }
     }
     const TCBApptDay *day = s->DayForDate(today);
     txtToday->setText(QStringLiteral("Today - %1%2/%3")
-                          .arg(before ? QStringLiteral("~") : QString())
+                          .arg(approx ? QStringLiteral("~") : QString())
                           .arg(count)
                           .arg(day ? day->Capacity() : 0));
     FillAppointments();
@@ -793,6 +791,7 @@ void TCBApptForm::FillAppointments()
         }
     }
     rqgAppts->EndUpdate(true);
+    rqgAppts->FitColumns(true, true);
 }
 
 // ---- Editing and saving ------------------------------------------------------------------------------

@@ -254,6 +254,42 @@ private slots:
                  QStringList{"nor"});
     }
 
+    // Today's count and capacity: "~" for an appointment running past midnight; none today is 0.
+    void currentViewCountsToday()
+    {
+        TSpHost &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
+                  "date_time_stop, record_status, outgoing_address) VALUES "
+                  "('nor', 'Mornings', '20261217 09:00:00', '20261217 09:20:00', 'open', '111'), "
+                  "('nor', 'Mornings', '20261217 10:00:00', '20261217 10:20:00', 'active', '222'), "
+                  "('nor', 'Mornings', '20261218 09:00:00', '20261218 09:20:00', 'open', '333'), "
+                  "('nor', 'Evenings', '20261217 23:50:00', '20261218 00:10:00', 'open', '444')");
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            struct TCase
+            {
+                const char *Schedule;
+                const char *Today;
+                int Rows;
+            } cases[] = {
+                {"Mornings", "Today - 2/18", 2},
+                {"Evenings", "Today - ~1/6", 1},
+                {"Untasked", "Today - 0/0", 0},
+            };
+            for (const TCase &c : cases) {
+                QVERIFY(Select(form, QString::fromLatin1(c.Schedule)));
+                QCOMPARE(form.txtToday->text(), QString::fromLatin1(c.Today));
+                int rows = 0;
+                for (int r = 1; r < form.rqgAppts->RowCount(); ++r)
+                    rows += form.rqgAppts->RQObjects(r) ? 1 : 0;
+                QCOMPARE(rows, c.Rows);
+                QVERIFY(form.tmrCurrent->isActive());
+            }
+            form.pcTime->setCurrentWidget(form.tsSettings);
+            QVERIFY(!form.tmrCurrent->isActive());
+        }));
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -533,7 +533,9 @@ void TCBApptForm::FillSchedules()
         rqgItems->SetCells(colTask, row, s->Task() ? s->Task()->GuiName() : QString());
     }
     rqgItems->EndUpdate(true);
-    rqgItems->FitColumns(true, true);
+    rqgItems->FitColumn(colName, true, true);
+    rqgItems->FitColumn(colTask, true, true);
+    rqgItems->SetColWidth(colState, fontMetrics().horizontalAdvance(QStringLiteral("Stopped until 30/12")) + 8);
     if (current)
         rqgItems->GoToObject(current);
     FLoading = false;

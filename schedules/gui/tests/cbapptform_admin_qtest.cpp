@@ -290,6 +290,25 @@ private slots:
         }));
     }
 
+    // "[Without subarea]" lists the schedules without sub areas; a new one made there gets none.
+    void withoutSubareaListsAndCreatesWithoutSubAreas()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            const int none = form.AreaFilter->cbSubArea->findText(NoSubAreaText);
+            QVERIFY(none >= 0);
+            form.AreaFilter->ChooseSubIndex(none);
+            QCOMPARE(Names(form), (QStringList{"Evenings", "Untasked"}));
+            const int blank = form.rqgItems->RowCount() - 1;
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Late"));
+            QCoreApplication::processEvents();
+            TCBApptSchedule *late = form.CurrentSchedule();
+            QVERIFY(late);
+            QCOMPARE(late->DBName(), QStringLiteral("Late"));
+            QCOMPARE(late->SubAreas().Count(), 0);
+            QCOMPARE(Names(form), (QStringList{"Evenings", "Late", "Untasked"}));
+        }));
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -7,6 +7,7 @@
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
+#include "schedules/gui/cbapptform.h"
 #include "schedules/gui/openhourform.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "routing/gui/escconstrfrm.h"
@@ -121,6 +122,10 @@ void RegisterScheduleEditors(TEditorRegistry &registry)
     // Shown only when its creation completed (its "Tag" back at 0).
     registry.Register(QStringLiteral("TScheduleFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TScheduleFrm(&main); }, true);
+    });
+    registry.Register(QStringLiteral("TCBApptForm"), [](TMainFrm &main, const QString &) {
+        TCBApptForm form(&main);
+        return form.exec();
     });
 }
 

@@ -1,0 +1,334 @@
+// The window "Callback appointment schedule" inside Admin, logged in against the three test servers and
+// opened by its action: the schedules of the area, the missing task type, the sub-area filter, the state
+// list, exception dates and the saves the server records.
+#include "schedules/gui/cbapptform.h"
+
+#include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
+#include "schedules/cbappt.h"
+#include "schedules/gui/cbapptframe.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Thursday 17 December 2026, 10:00.
+const QDateTime CBApptFormTestNow(QDate(2026, 12, 17), QTime(10, 0));
+
+} // namespace
+
+class TCBApptFormAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TCBApptForm &)> &Inside)
+    {
+        return RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), Inside, false,
+                                              [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+    }
+    static int RowOf(TCBApptForm &Form, const QString &Name)
+    {
+        for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
+            if (Form.rqgItems->RQObjects(r) && Form.rqgItems->RQObjects(r)->DBName() == Name)
+                return r;
+        return -1;
+    }
+    static TCBApptSchedule *Select(TCBApptForm &Form, const QString &Name)
+    {
+        const int row = RowOf(Form, Name);
+        if (row < 0)
+            return nullptr;
+        Form.rqgItems->SelectRow(row);
+        return Form.CurrentSchedule();
+    }
+    static QStringList Names(TCBApptForm &Form)
+    {
+        QStringList names;
+        for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
+            if (Form.rqgItems->RQObjects(r))
+                names << Form.rqgItems->RQObjects(r)->DBName();
+        names.sort();
+        return names;
+    }
+    QStringList Stored(const QString &Sql) { return FBed.Column(Sql); }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        SetDateTimeClock([] { return CBApptFormTestNow; });
+        TSpHost &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                  "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'apptSchedule', "
+                  "'Callback appointment schedule')");
+        host.Exec("INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
+                  "schedule_weekday4, booking_enabled, booking_disabled_last_date) VALUES "
+                  "('Mornings', 'nor', '5', '15~08:00~12:00~2~14', '20~09:00~11:00~3~14', 1, ''), "
+                  "('Evenings', 'nor', '7', '', '30~17:00~20:00~1~7', 0, ''), "
+                  "('Untasked', 'nor', '', '', '', 1, '')");
+        host.Exec("INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
+                  "('Mornings', '20261224', '30~10:00~11:00~1~0', 'Christmas Eve'), "
+                  "('Mornings', '20261231', '', 'New Year''s Eve'), "
+                  "('Mornings', '20261201', '', 'Past day')");
+        host.Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
+                  "('north_team1', 'apptSchedule', 'Mornings')");
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        if (FBed.Servers)
+            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
+        FBed.End();
+        MessageBoxHook::Reset();
+        SetDateTimeClock(nullptr);
+    }
+
+    // The area's schedules with their states; an edited schedule without a task type blocks OK and
+    // Apply and its task cell is missing; a comment and the Christmas Eve span are saved with OK.
+    void schedulesOfTheAreaAndTheMissingTaskType()
+    {
+        bool ran = false;
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            ran = true;
+            QCOMPARE(form.windowTitle(), QStringLiteral("Callback appointment schedule"));
+            QCOMPARE(Names(form), (QStringList{"Evenings", "Mornings", "Untasked"}));
+            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, RowOf(form, "Evenings")),
+                     QStringLiteral("Stopped until further notice; activate manually"));
+            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, RowOf(form, "Mornings")), QString());
+
+            TCBApptSchedule *untasked = Select(form, QStringLiteral("Untasked"));
+            QVERIFY(untasked);
+            form.memComment->setPlainText(QStringLiteral("edited"));
+            QVERIFY(!form.btnOK->isEnabled());
+            QVERIFY(!form.btnApply->isEnabled());
+            TValueState state = vsNormal;
+            form.rqgItems->OnValueCheck(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), state);
+            QCOMPARE(state, vsMissing);
+            form.memComment->setPlainText(QString());
+            untasked->SetSaved();
+            form.UpdateButtons();
+            QVERIFY(form.btnOK->isEnabled());
+
+            TCBApptSchedule *mornings = Select(form, QStringLiteral("Mornings"));
+            QVERIFY(mornings);
+            QCOMPARE(form.fmeWeek->FGrid->Schedule(), mornings);
+            form.memComment->setPlainText(QStringLiteral("Mornings only"));
+            QVERIFY(form.btnApply->isEnabled());
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            // The past date is read-only, its frame too; Christmas Eve is editable.
+            QStringList dates;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                dates << form.rqgXDays->Cells(0, r);
+            QCOMPARE(dates, (QStringList{"2026-12-01", "2026-12-24", "2026-12-31"}));
+            form.rqgXDays->SelectRow(1);
+            QVERIFY(!form.fmeXDay->FGrid->IsActive());
+            bool canEdit = true;
+            form.rqgXDays->OnEditQuery()(form.rqgXDays, 1, 1, canEdit);
+            QVERIFY(!canEdit);
+            form.rqgXDays->SelectRow(2);
+            QVERIFY(form.fmeXDay->FGrid->IsActive());
+            auto *eve = form.CurrentXDay();
+            QVERIFY(eve);
+            eve->Spans().AddSpan(600, 720, 2, 0, 30);
+            eve->SetChanged();
+            form.fmeXDay->FOnChange(form.fmeXDay);
+            form.btnOK->click();
+        }));
+        QVERIFY(ran);
+        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Mornings'"),
+                 QStringList{"Mornings only"});
+        QCOMPARE(Stored("SELECT schedule FROM appt_exception WHERE appt_schedule_name = 'Mornings' AND "
+                        "exception_date = '20261224'"),
+                 QStringList{"30~10:00~12:00~2~0"});
+        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Untasked'"), QStringList{""});
+    }
+
+    // The state list: its items, stop until tomorrow, and activate again; both saved with Apply.
+    void stateListStopsAndActivates()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            TCBApptSchedule *mornings = Select(form, QStringLiteral("Mornings"));
+            QVERIFY(mornings);
+            int current = -1;
+            const QStringList items = TCBApptForm::StateItems(mornings, current);
+            QCOMPARE(current, 0);
+            QCOMPARE(items.value(0), QStringLiteral("Active"));
+            QCOMPARE(items.value(2), QStringLiteral("Stop until tomorrow"));
+            QCOMPARE(items.value(3), QStringLiteral("Stop until 19 dec"));
+            QCOMPARE(items.value(7), QStringLiteral("Other..."));
+            const int row = form.rqgItems->Row();
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            QVERIFY(form.cbState->isVisible());
+            form.cbState->setCurrentIndex(2);
+            form.rqgItems->CommitEditor();
+            const TDateTime tomorrow = QDateToDateTime(QDate(2026, 12, 18));
+            QCOMPARE(std::lround(mornings->StopValue()), std::lround(tomorrow));
+            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
+                     QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
+            form.btnApply->click();
+            QCOMPARE(Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
+                            "appt_schedule_name = 'Mornings'"),
+                     QStringList{"0 20261217"});
+            QCOMPARE(TCBApptForm::StateItems(mornings, current).value(0), QStringLiteral("Activate"));
+            QCOMPARE(current, 2);
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            form.cbState->setCurrentIndex(0);
+            form.rqgItems->CommitEditor();
+            QVERIFY(mornings->StopValue() < 0);
+            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row), QString());
+            QCOMPARE(TCBApptForm::StateIndex(mornings), 0);
+            form.btnApply->click();
+        }));
+        QCOMPARE(Stored("SELECT booking_enabled FROM appt_schedule WHERE appt_schedule_name = 'Mornings'"),
+                 QStringList{"1"});
+    }
+
+    // A date moved onto a used one is refused and keeps its date; a new date is free and saved.
+    void exceptionDatesAddedAndMoved()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            TCBApptSchedule *mornings = Select(form, QStringLiteral("Mornings"));
+            QVERIFY(mornings);
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            form.AddExceptionDate();
+            TCBApptXDay *added = form.CurrentXDay();
+            QVERIFY(added);
+            QCOMPARE(DateToIsoStr(added->Date()), QStringLiteral("2026-12-17"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            QVERIFY(!form.MoveExceptionDate(form.rqgXDays->Row(), QDateToDateTime(QDate(2026, 12, 24))));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The exception day already exists"});
+            QCOMPARE(DateToIsoStr(added->Date()), QStringLiteral("2026-12-17"));
+            QVERIFY(form.MoveExceptionDate(form.rqgXDays->Row(), QDateToDateTime(QDate(2026, 12, 28))));
+            added->SetDescription(QStringLiteral("Inventory"));
+            QVERIFY(form.btnApply->isEnabled());
+            form.btnApply->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The exception day already exists"});
+        }));
+        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
+                        "= 'Mornings' ORDER BY exception_date"),
+                 (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
+                              "20261231 New Year's Eve"}));
+    }
+
+    // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.
+    void newScheduleNeedsATaskType()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            const int blank = form.rqgItems->RowCount() - 1;
+            QVERIFY(!form.rqgItems->RQObjects(blank));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("mornings"));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The name already exists."});
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Nights"));
+            QCoreApplication::processEvents();
+            TCBApptSchedule *nights = form.CurrentSchedule();
+            QVERIFY(nights);
+            QCOMPARE(nights->DBName(), QStringLiteral("Nights"));
+            QCOMPARE(nights->SubAreas().Count(), 0);
+            QCOMPARE(form.pcTime->currentWidget(), form.tsSchedule);
+            QVERIFY(!form.btnOK->isEnabled());
+            form.rqgItems->HideEditor();
+            QVERIFY(form.cbTask->count() > 0);
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), QString(),
+                                      form.cbTask->itemText(0));
+            QVERIFY(nights->Task());
+            QVERIFY(form.btnOK->isEnabled());
+            form.btnOK->click();
+        }));
+        QCOMPARE(Stored("SELECT orgarea_name FROM appt_schedule WHERE appt_schedule_name = 'Nights'"),
+                 QStringList{"nor"});
+    }
+
+    // Today's count and capacity: "~" for an appointment running past midnight; none today is 0.
+    void currentViewCountsToday()
+    {
+        TSpHost &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
+                  "date_time_stop, record_status, outgoing_address) VALUES "
+                  "('nor', 'Mornings', '20261217 09:00:00', '20261217 09:20:00', 'open', '111'), "
+                  "('nor', 'Mornings', '20261217 10:00:00', '20261217 10:20:00', 'active', '222'), "
+                  "('nor', 'Mornings', '20261218 09:00:00', '20261218 09:20:00', 'open', '333'), "
+                  "('nor', 'Evenings', '20261217 23:50:00', '20261218 00:10:00', 'open', '444')");
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            struct TCase
+            {
+                const char *Schedule;
+                const char *Today;
+                int Rows;
+            } cases[] = {
+                {"Mornings", "Today - 2/18", 2},
+                {"Evenings", "Today - ~1/6", 1},
+                {"Untasked", "Today - 0/0", 0},
+            };
+            for (const TCase &c : cases) {
+                QVERIFY(Select(form, QString::fromLatin1(c.Schedule)));
+                QCOMPARE(form.txtToday->text(), QString::fromLatin1(c.Today));
+                int rows = 0;
+                for (int r = 1; r < form.rqgAppts->RowCount(); ++r)
+                    rows += form.rqgAppts->RQObjects(r) ? 1 : 0;
+                QCOMPARE(rows, c.Rows);
+                QVERIFY(form.tmrCurrent->isActive());
+            }
+            form.pcTime->setCurrentWidget(form.tsSettings);
+            QVERIFY(!form.tmrCurrent->isActive());
+        }));
+    }
+
+    // "[Without subarea]" lists the schedules without sub areas; a new one made there gets none.
+    void withoutSubareaListsAndCreatesWithoutSubAreas()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            const int none = form.AreaFilter->cbSubArea->findText(NoSubAreaText);
+            QVERIFY(none >= 0);
+            form.AreaFilter->ChooseSubIndex(none);
+            QCOMPARE(Names(form), (QStringList{"Evenings", "Untasked"}));
+            const int blank = form.rqgItems->RowCount() - 1;
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Late"));
+            QCoreApplication::processEvents();
+            TCBApptSchedule *late = form.CurrentSchedule();
+            QVERIFY(late);
+            QCOMPARE(late->DBName(), QStringLiteral("Late"));
+            QCOMPARE(late->SubAreas().Count(), 0);
+            QCOMPARE(Names(form), (QStringList{"Evenings", "Late", "Untasked"}));
+        }));
+    }
+
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.resize(1180, 720);
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            const auto shoot = [&](QWidget *Page, const QString &Name) {
+                form.pcTime->setCurrentWidget(Page);
+                QTest::qWait(50);
+                QVERIFY(form.grab().save(QDir(dir).filePath(Name)));
+            };
+            form.rqgXDays->SelectRow(2);
+            shoot(form.tsCurrent, QStringLiteral("appt-current-view.png"));
+            shoot(form.tsSchedule, QStringLiteral("appt-schedule-page.png"));
+            shoot(form.tsSettings, QStringLiteral("appt-settings.png"));
+        }));
+    }
+};
+
+QTEST_MAIN(TCBApptFormAdminTest)
+#include "cbapptform_admin_qtest.moc"

@@ -375,6 +375,7 @@ TTaskEvalList *TTaskEvalCST::Rows()
 
 void TTaskEvalCST::LoadRows()
 {
+    const bool wasSaved = IsSaved();
     FRowsLoaded = true;
     FRows->Clear();
     IProviderDataSet &rows = ModelSession().DataSet(QStringLiteral("cdsErrandEvalGetRows"));
@@ -412,6 +413,8 @@ void TTaskEvalCST::LoadRows()
     }
     for (int i = 0; i < FRows->Count(); ++i)
         FRows->GetItem(i)->SetSaved();
+    if (wasSaved)
+        TRQObject::SetSaved();
 }
 
 void TTaskEvalCST::DeleteRow(TTaskEvalRow *Row)

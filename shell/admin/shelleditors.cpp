@@ -11,6 +11,7 @@
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
 #include "routing/gui/searchorderfrm.h"
+#include "routing/gui/taskevalfrm.h"
 #include "routing/gui/callbacktreatmentfrm.h"
 #include "routing/gui/templatequeuefrm.h"
 #include "routing/gui/thresholdfrm.h"
@@ -93,6 +94,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TTreatmentForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TTreatmentForm(&main); });
+    });
+    registry.Register(QStringLiteral("TTaskEvalForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TTaskEvalForm(&main); });
     });
 }
 

@@ -172,8 +172,13 @@ private slots:
             grid->ShowFind(true, false);
             grid->FindBar()->SetCriterion(1, QStringLiteral("order"));
             QVERIFY(grid->HiddenCount() > 0);
-            const int row = grid->GoToObject(rule);
+            int row = -1;
+            for (int r = 1; r < grid->RowCount(); ++r) {
+                if (form.RuleAt(r) == rule)
+                    row = r;
+            }
             QVERIFY(row > 0);
+            grid->GoToCell(1, row);
             QCOMPARE(grid->ProposeDelete(false, false), daNone);
             // A stored rule can still be marked deleted.
             grid->GoToCell(1, 1);

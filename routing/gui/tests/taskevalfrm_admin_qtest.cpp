@@ -164,10 +164,10 @@ private slots:
         QVERIFY(InWindow([&](TTaskEvalForm &form) {
             TRQGridFrame *grid = form.rqgEval;
             auto *rule = new TTaskEvalRow(form.Table());
-            rule->SetPattern(0, QStringLiteral("new order"));
+            rule->SetPattern(0, QStringLiteral("order new"));
             rule->SetTaskType(QStringLiteral("ORD"));
             form.Table()->Rows()->Add(rule);
-            grid->AddRow(rule);
+            grid->SetCells(1, grid->AddRow(rule), QStringLiteral("order new"));
             grid->SetEnableFind(true);
             grid->ShowFind(true, false);
             grid->FindBar()->SetCriterion(1, QStringLiteral("order"));

@@ -145,6 +145,9 @@ TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
         FLeftRow = rqgEval->Row();
     };
     rqgEval->OnMenuPopup = [this](QMenu *Menu) { PopupMenu(Menu); };
+    rqgEval->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        Info.HintStr = CellHint(ACol, ARow, Info.HintStr);
+    };
 
     rmfUpDown = new TGridRowMoveFrame;
     rmfUpDown->setObjectName(QStringLiteral("rmfUpDown"));
@@ -255,6 +258,27 @@ void TTaskEvalForm::LoadTable()
     UpdateNote();
     rmfUpDown->UpdateMoveButtons();
     rmfUpDown->UpdateAddDelButtons();
+}
+
+QString TTaskEvalForm::CellHint(int ACol, int ARow, const QString &Base) const
+{
+    auto add = [&Base](const QString &Line) { return Base.isEmpty() ? Line : Base + u'\n' + Line; };
+    const int n = KeyColumnCount();
+    if (ARow == 0)
+        return add(ACol == 0 ? QStringLiteral("Row") : QStringLiteral("Right-click to add or delete columns."));
+    TTaskEvalRow *rule = RuleAt(ARow);
+    if (!rule)
+        return Base;
+    if (ACol == n + 1 && rule->TaskType().isEmpty())
+        return QStringLiteral("Task type is missing here, so this row will not be saved.");
+    TUdata *key = KeyOfColumn(ACol);
+    const QString pattern = rqgEval->Cells(ACol, ARow);
+    if (!key || pattern.isEmpty() || key->GetDataType() != udString)
+        return Base;
+    if (pattern.startsWith(u'='))
+        return add(QStringLiteral("The value of %1 must be exactly \"%2\"").arg(UdataGuiText(key), pattern.mid(1)));
+    const QString text = pattern.startsWith(QLatin1String("\\=")) ? pattern.mid(1) : pattern;
+    return add(QStringLiteral("The value of %1 must contain the string \"%2\"").arg(UdataGuiText(key), text));
 }
 
 void TTaskEvalForm::UpdateNote()

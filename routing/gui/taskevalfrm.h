@@ -67,6 +67,8 @@ public:
     void TypeChange(int Index);
     // The rule left by the cursor: removed when it is new without any pattern.
     void CleanupRow();
+    // The hint of a cell added to Base (the grid's own hint text).
+    QString CellHint(int ACol, int ARow, const QString &Base) const;
     // The integer editor's length for a key's limits.
     static int IntegerLength(int Minimum, int Maximum);
 

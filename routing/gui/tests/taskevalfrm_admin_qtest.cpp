@@ -93,6 +93,23 @@ private slots:
         QVERIFY(!note);
     }
 
+    void hintsExplainTheCells()
+    {
+        AddRules({"=exact~|ORD", "*=lit~=fi|", "*part~|CMP"});
+        QStringList hints;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            hints << form.CellHint(0, 0, QString()) << form.CellHint(2, 0, QStringLiteral("Language"))
+                  << form.CellHint(1, 1, QString()) << form.CellHint(1, 2, QString())
+                  << form.CellHint(1, 3, QString()) << form.CellHint(3, 2, QString())
+                  << form.CellHint(2, 2, QStringLiteral("Finnish"));
+        }));
+        QCOMPARE(hints, (QStringList{"Row", "Language\nRight-click to add or delete columns.",
+                                     "The value of Subject must be exactly \"exact\"",
+                                     "The value of Subject must contain the string \"=lit\"",
+                                     "The value of Subject must contain the string \"part\"",
+                                     "Task type is missing here, so this row will not be saved.", "Finnish"}));
+    }
+
     void validationFindsRulesThatCatchLaterOnes_data()
     {
         QTest::addColumn<QStringList>("rules");

@@ -356,7 +356,10 @@ const QStringList &TAdminDM::ProviderNames()
                                    QStringLiteral("AWebSDKGetAllowedOriginProvider"),
                                    QStringLiteral("ACustomWorklevelDomainGetAllProvider"),
                                    QStringLiteral("AUcDirectoryFieldsGetVisibleProvider"),
-                                   QStringLiteral("AUcDirectoryFieldsGetSearchableProvider")};
+                                   QStringLiteral("AUcDirectoryFieldsGetSearchableProvider"),
+                                   QStringLiteral("AErrandEvalGetColumnsProvider"),
+                                   QStringLiteral("AErrandEvalGetRowsProvider"),
+                                   QStringLiteral("AErrandEvalGetCellsProvider")};
     return names;
 }
 

@@ -13,6 +13,7 @@
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
 #include "routing/gui/searchorderfrm.h"
+#include "routing/gui/taskevalfrm.h"
 #include "routing/gui/callbacktreatmentfrm.h"
 #include "routing/gui/domainfrm.h"
 #include "routing/gui/templatequeuefrm.h"
@@ -109,6 +110,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TRoutingFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TRoutingFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TTaskEvalForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TTaskEvalForm(&main); });
     });
 }
 

@@ -1,0 +1,724 @@
+#include "taskevalfrm.h"
+
+#include "base/exceptions.h"
+#include "base/gui/messagedialogs.h"
+#include "model/contactsourcetype.h"
+#include "model/modelsession.h"
+#include "model/udata.h"
+#include "routing/taskeval.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
+
+#include <QComboBox>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString &TaskEvalNoColumnNote()
+{
+    static const QString text = QStringLiteral(
+        "No contact data key column is configured yet.\r\nYou need to add at least one contact data column before "
+        "you can start adding rows here.");
+    return text;
+}
+
+} // namespace
+
+bool TaskEvalPatternCatches(const QString &P, const QString &Q)
+{
+    if (P.isEmpty())
+        return true;
+    if (P.startsWith(u'='))
+        return P == Q;
+    return Q.contains(P);
+}
+
+bool TaskEvalRuleCatches(const QStringList &A, const QStringList &B, int Count)
+{
+    for (int i = 0; i < Count; ++i) {
+        if (!TaskEvalPatternCatches(A.value(i), B.value(i)))
+            return false;
+    }
+    return true;
+}
+
+int TTaskEvalForm::IntegerLength(int Minimum, int Maximum)
+{
+    return int(std::max(QString::number(Maximum).size(), QString::number(Minimum).size()));
+}
+
+TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("TaskEvalForm"));
+    setWindowTitle(QStringLiteral("Task type assignment for e-mail and work item"));
+    setMinimumSize(400, 300);
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
+    AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
+    AreaFilter->SetOnlyOrg(true);
+    layout->addWidget(AreaFilter);
+    tcTypes = new QTabBar(pnlMain);
+    tcTypes->setObjectName(QStringLiteral("tcTypes"));
+    tcTypes->hide();
+    lblInfo = new QLabel(
+        QStringLiteral("Right-click on a column to insert or delete a column/contact data key."), pnlMain);
+    layout->addWidget(lblInfo);
+    lblNote = new QLabel(TaskEvalNoColumnNote(), pnlMain);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setWordWrap(true);
+    lblNote->hide();
+    layout->addWidget(lblNote);
+    rqgEval = new TRQGridFrame(pnlMain);
+    rqgEval->setObjectName(QStringLiteral("rqgEval"));
+    layout->addWidget(rqgEval, 1);
+
+    edPattern = new QLineEdit(rqgEval);
+    edPattern->setObjectName(QStringLiteral("edPattern"));
+    edPattern->hide();
+    edComment = new QLineEdit(rqgEval);
+    edComment->setObjectName(QStringLiteral("edComment"));
+    edComment->hide();
+    cbValues = new QComboBox(rqgEval);
+    cbValues->setObjectName(QStringLiteral("cbValues"));
+    cbValues->hide();
+    tmrCleanup = new QTimer(this);
+    tmrCleanup->setSingleShot(true);
+    tmrCleanup->setInterval(20);
+    connect(tmrCleanup, &QTimer::timeout, this, &TTaskEvalForm::CleanupRow);
+
+    FEditable = ModelSession().HasAccess(alOwn, QStringLiteral("errand"));
+    rqgEval->SetColumnClick(false);
+    rqgEval->SetButtons(FEditable ? (gbAdd | gbDel) : 0);
+    rqgEval->SetEmptyEnding(FEditable);
+    rqgEval->SetRowSelect(false);
+    rqgEval->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
+        TTaskEvalRow *rule = RuleAt(ARow);
+        CanEdit = FEditable && ACol >= 1 && FTable && KeyColumnCount() > 0 && !(rule && rule->IsDeleted());
+    });
+    rqgEval->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) { EditCell(ACol, ARow, Editor); });
+    rqgEval->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal) {
+        EditDone(ACol, ARow, NewVal);
+    };
+    rqgEval->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+        if (!FEditable || !FTable || KeyColumnCount() == 0 || rqgEval->HiddenCount() > 0) {
+            Action = aaNone;
+            return;
+        }
+        if (Query) {
+            Action = aaAdd;
+            return;
+        }
+        Action = aaNone;
+        const int blank = rqgEval->RowCount() - 1;
+        const int col = std::max(1, std::min(rqgEval->Col(), KeyColumnCount() + 2));
+        rqgEval->GoToCell(col, blank);
+        rqgEval->Edit(col, blank);
+    });
+    rqgEval->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        TTaskEvalRow *rule = RuleAt(ARow);
+        const bool allowed = FEditable && rule && !rule->IsDeleted() && !(rule->IsNew() && rqgEval->HiddenCount() > 0);
+        if (Query) {
+            Action = allowed ? daDelete : daNone;
+            return;
+        }
+        Action = daNone;
+        if (!allowed)
+            return;
+        RemoveRule(ARow);
+    });
+    rqgEval->OnSelChanged = [this](TRQGridFrame *) {
+        if (FLeftRow >= 0 && FLeftRow != rqgEval->Row())
+            tmrCleanup->start();
+        FLeftRow = rqgEval->Row();
+    };
+    rqgEval->OnMenuPopup = [this](QMenu *Menu) { PopupMenu(Menu); };
+    rqgEval->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        Info.HintStr = CellHint(ACol, ARow, Info.HintStr);
+    };
+
+    rmfUpDown = new TGridRowMoveFrame;
+    rmfUpDown->setObjectName(QStringLiteral("rmfUpDown"));
+    if (FEditable)
+        rmfUpDown->SetGrid(rqgEval);
+    rmfUpDown->OnMove = [this](QObject *, int, int) {
+        SyncOrder();
+        Renumber();
+    };
+
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        rqgEval->HideEditor();
+        Allow = SaveTable();
+    };
+    AreaFilter->OnAreaChange = [this](QObject *, bool) {
+        FEval->SetArea(AreaFilter->OrgArea());
+        LoadTable();
+    };
+
+    FEval = new TTaskEval(AreaFilter->OrgArea());
+    {
+        const QSignalBlocker block(tcTypes);
+        int start = 0;
+        for (TRQObject *t : *FEval->SourceTypes()) {
+            if (t->DBName() == QLatin1String("emailserver"))
+                start = tcTypes->count();
+            tcTypes->addTab(t->GuiName());
+            FTypeKeys << t->DBName();
+        }
+        tcTypes->setCurrentIndex(start);
+        FType = start;
+    }
+    connect(tcTypes, &QTabBar::currentChanged, this, &TTaskEvalForm::TypeChange);
+    LoadTable();
+}
+
+TTaskEvalForm::~TTaskEvalForm()
+{
+    tmrCleanup->stop();
+    rmfUpDown->SetGrid(nullptr);
+    delete rmfUpDown;
+    rqgEval->HideEditor();
+    rqgEval->Clear();
+    FTable = nullptr;
+    delete FEval;
+}
+
+TTaskEvalRow *TTaskEvalForm::RuleAt(int GridRow) const
+{
+    if (GridRow < 1 || GridRow >= rqgEval->RowCount())
+        return nullptr;
+    return dynamic_cast<TTaskEvalRow *>(rqgEval->RQObjects(GridRow));
+}
+
+int TTaskEvalForm::KeyColumnCount() const
+{
+    return std::max(0, rqgEval->ColCount() - 3);
+}
+
+TUdata *TTaskEvalForm::KeyOfColumn(int Col) const
+{
+    if (!FTable || Col < 1 || Col > KeyColumnCount())
+        return nullptr;
+    return FTable->Columns().value(Col - 1);
+}
+
+QString TTaskEvalForm::TaskTypeName(const QString &ErrandId) const
+{
+    TUdata *key = FEval->ErrandKey();
+    if (!key || !key->ValueList() || ErrandId.isEmpty())
+        return QString();
+    for (TRQObject *v : *key->ValueList()) {
+        if (v->DBName() == ErrandId)
+            return v->GetDisplayText();
+    }
+    return QString();
+}
+
+void TTaskEvalForm::LoadTable()
+{
+    tmrCleanup->stop();
+    FLeftRow = -1;
+    rqgEval->HideEditor();
+    rqgEval->BeginUpdate();
+    rqgEval->Clear();
+    FTable = FTypeKeys.isEmpty() ? nullptr : FEval->GetData(FTypeKeys.value(tcTypes->currentIndex()));
+    QStringList captions{QStringLiteral("#")};
+    try {
+        if (FTable) {
+            for (TUdata *k : FTable->Columns())
+                captions << UdataGuiText(k);
+            FTable->Rows();
+        }
+    } catch (const ERQException &e) {
+        RunMessageBox(QMessageBox::Critical, e.Message(), QMessageBox::Ok, QMessageBox::Ok);
+    }
+    captions << QStringLiteral("Task type") << QStringLiteral("Comment");
+    rqgEval->SetColCount(int(captions.size()));
+    rqgEval->SetCaptions(captions);
+    rqgEval->SetNoEdit(0, true);
+    if (FTable && FTable->RowsLoaded()) {
+        TTaskEvalList *rows = FTable->Rows();
+        for (int i = 0; i < rows->Count(); ++i)
+            FillRow(rqgEval->AddRow(rows->GetItem(i)));
+    }
+    rqgEval->EndUpdate(true);
+    rqgEval->FitColumns(true, true);
+    UpdateNote();
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+}
+
+QString TTaskEvalForm::CellHint(int ACol, int ARow, const QString &Base) const
+{
+    auto add = [&Base](const QString &Line) { return Base.isEmpty() ? Line : Base + u'\n' + Line; };
+    const int n = KeyColumnCount();
+    if (ARow == 0)
+        return add(ACol == 0 ? QStringLiteral("Row") : QStringLiteral("Right-click to add or delete columns."));
+    TTaskEvalRow *rule = RuleAt(ARow);
+    if (!rule)
+        return Base;
+    if (ACol == n + 1 && rule->TaskType().isEmpty())
+        return QStringLiteral("Task type is missing here, so this row will not be saved.");
+    TUdata *key = KeyOfColumn(ACol);
+    const QString pattern = rqgEval->Cells(ACol, ARow);
+    if (!key || pattern.isEmpty() || key->GetDataType() != udString)
+        return Base;
+    if (pattern.startsWith(u'='))
+        return add(QStringLiteral("The value of %1 must be exactly \"%2\"").arg(UdataGuiText(key), pattern.mid(1)));
+    const QString text = pattern.startsWith(QLatin1String("\\=")) ? pattern.mid(1) : pattern;
+    return add(QStringLiteral("The value of %1 must contain the string \"%2\"").arg(UdataGuiText(key), text));
+}
+
+void TTaskEvalForm::UpdateNote()
+{
+    lblNote->setVisible(FEditable && KeyColumnCount() == 0);
+}
+
+void TTaskEvalForm::FillRow(int GridRow)
+{
+    TTaskEvalRow *rule = RuleAt(GridRow);
+    if (!rule)
+        return;
+    rqgEval->SetCells(0, GridRow, QString::number(GridRow));
+    const int n = KeyColumnCount();
+    for (int c = 0; c < n; ++c)
+        rqgEval->SetCells(c + 1, GridRow, rule->Patterns().value(c));
+    rqgEval->SetCells(n + 1, GridRow, TaskTypeName(rule->TaskType()));
+    rqgEval->SetCells(n + 2, GridRow, rule->Comment());
+    rqgEval->InvalidateRow(GridRow);
+}
+
+void TTaskEvalForm::Renumber()
+{
+    for (int r = 1; r < rqgEval->RowCount(); ++r) {
+        if (RuleAt(r))
+            rqgEval->SetCells(0, r, QString::number(r));
+    }
+    rqgEval->Invalidate();
+}
+
+void TTaskEvalForm::SyncOrder()
+{
+    if (!FTable)
+        return;
+    TTaskEvalList *rows = FTable->Rows();
+    int index = 0;
+    for (int r = 1; r < rqgEval->RowCount(); ++r) {
+        TTaskEvalRow *rule = RuleAt(r);
+        if (!rule)
+            continue;
+        const int at = [&] {
+            for (int i = 0; i < rows->Count(); ++i) {
+                if (rows->GetItem(i) == rule)
+                    return i;
+            }
+            return -1;
+        }();
+        if (at >= 0 && at != index) {
+            rows->Move(at, index);
+            rule->SetChanged();
+        }
+        ++index;
+    }
+    FTable->SetChanged();
+}
+
+void TTaskEvalForm::EditCell(int ACol, int ARow, QWidget *&Editor)
+{
+    Editor = nullptr;
+    if (!FTable)
+        return;
+    const int n = KeyColumnCount();
+    const QString current = rqgEval->Cells(ACol, ARow);
+    if (ACol == n + 2) {
+        edComment->setMaxLength(32767);
+        edComment->setText(current);
+        Editor = edComment;
+        return;
+    }
+    TUdata *key = ACol == n + 1 ? FEval->ErrandKey() : KeyOfColumn(ACol);
+    if (!key)
+        return;
+    if (ACol == n + 1 || (key->ValueList() && key->ValueList()->Count() > 0)) {
+        cbValues->clear();
+        if (ACol != n + 1)
+            cbValues->addItem(QString());
+        if (key->ValueList()) {
+            for (TRQObject *v : *key->ValueList())
+                cbValues->addItem(v->GetDisplayText(), v->DBName());
+        }
+        cbValues->setCurrentIndex(std::max(0, cbValues->findText(current)));
+        Editor = cbValues;
+        return;
+    }
+    edPattern->setValidator(nullptr);
+    edPattern->setMaxLength(32767);
+    edPattern->setPlaceholderText(QString());
+    edPattern->setToolTip(QString());
+    switch (key->GetDataType()) {
+    case udString: {
+        edPattern->setMaxLength(key->Maximum());
+        const QString cue = QStringLiteral("Enter text (max %1 characters). A leading \"=\" means exact match, "
+                                           "otherwise the text need only match a part of the key value.")
+                                .arg(key->Maximum());
+        edPattern->setPlaceholderText(cue);
+        edPattern->setToolTip(cue);
+        edPattern->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[\\t\\n\\r\\x20-\\x7e\\xa0-\\xff]*")), edPattern));
+        break;
+    }
+    case udInteger: {
+        const bool negative = key->Minimum() < 0;
+        edPattern->setMaxLength(IntegerLength(key->Minimum(), key->Maximum()));
+        edPattern->setPlaceholderText(
+            QStringLiteral("Enter number [%1:%2]").arg(key->Minimum()).arg(key->Maximum()));
+        edPattern->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(negative ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), edPattern));
+        break;
+    }
+    case udPhoneNumber:
+        edPattern->setMaxLength(key->Maximum());
+        edPattern->setPlaceholderText(
+            QStringLiteral("Enter telephone number (max %1 characters)").arg(key->Maximum()));
+        edPattern->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+0-9]*")), edPattern));
+        break;
+    default:
+        break;
+    }
+    edPattern->setText(current);
+    Editor = edPattern;
+}
+
+void TTaskEvalForm::EditDone(int ACol, int ARow, const QString &NewVal)
+{
+    if (!FTable)
+        return;
+    TTaskEvalRow *rule = RuleAt(ARow);
+    const int n = KeyColumnCount();
+    if (!rule) {
+        if (NewVal.isEmpty())
+            return;
+        rule = new TTaskEvalRow(FTable);
+        FTable->Rows()->Add(rule);
+        FTable->SetChanged();
+        ARow = rqgEval->AddRow(rule);
+    }
+    if (ACol == n + 1) {
+        QString id;
+        TUdata *key = FEval->ErrandKey();
+        if (key && key->ValueList()) {
+            for (TRQObject *v : *key->ValueList()) {
+                if (v->GetDisplayText() == NewVal)
+                    id = v->DBName();
+            }
+        }
+        rule->SetTaskType(id);
+    } else if (ACol == n + 2) {
+        rule->SetComment(NewVal);
+    } else if (ACol >= 1) {
+        rule->SetPattern(ACol - 1, NewVal);
+    }
+    if (!rule->IsSaved())
+        FTable->SetChanged();
+    FillRow(ARow);
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+}
+
+void TTaskEvalForm::RemoveRule(int GridRow)
+{
+    TTaskEvalRow *rule = RuleAt(GridRow);
+    if (!rule)
+        return;
+    rqgEval->HideEditor();
+    if (rule->IsNew()) {
+        rqgEval->DelRow(GridRow);
+        FTable->DeleteRow(rule);
+        Renumber();
+    } else {
+        FTable->DeleteRow(rule);
+        rqgEval->InvalidateRow(GridRow);
+    }
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+}
+
+void TTaskEvalForm::CleanupRow()
+{
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+        tmrCleanup->start();
+        return;
+    }
+    if (edPattern->hasFocus() || edComment->hasFocus() || cbValues->hasFocus())
+        return;
+    for (int r = rqgEval->RowCount() - 1; r >= 1; --r) {
+        TTaskEvalRow *rule = RuleAt(r);
+        if (rule && r != rqgEval->Row() && rule->IsNew() && rule->HasNoTerms())
+            RemoveRule(r);
+    }
+}
+
+void TTaskEvalForm::InsertColumn(TUdata *Key)
+{
+    if (!FTable || !Key || FTable->Columns().contains(Key))
+        return;
+    rqgEval->HideEditor();
+    const int n = KeyColumnCount();
+    const int at = std::clamp(rqgEval->Col(), 1, n + 1);
+    FTable->InsertColumn(at - 1, Key);
+    rqgEval->InsertCol(at);
+    rqgEval->SetCaptions(at, UdataGuiText(Key));
+    for (int r = 1; r < rqgEval->RowCount(); ++r)
+        rqgEval->SetCells(at, r, QString());
+    rqgEval->SetNoEdit(at, false);
+    rqgEval->FitColumns(true, false);
+    UpdateNote();
+}
+
+bool TTaskEvalForm::DeleteColumn(int Col)
+{
+    const int n = KeyColumnCount();
+    if (!FTable || Col < 1 || Col > n || n <= 1)
+        return false;
+    bool filled = false;
+    for (int r = 1; r < rqgEval->RowCount() && !filled; ++r)
+        filled = RuleAt(r) && !rqgEval->Cells(Col, r).isEmpty();
+    if (filled &&
+        RunMessageBox(QMessageBox::Question,
+                      QStringLiteral("The column \"%1\" is not empty, are you sure you want to delete it?")
+                          .arg(rqgEval->Captions(Col)),
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    rqgEval->HideEditor();
+    FTable->RemoveColumn(Col - 1);
+    rqgEval->DelCol(Col);
+    UpdateNote();
+    return true;
+}
+
+void TTaskEvalForm::DeleteUnusedRows()
+{
+    for (int r = rqgEval->RowCount() - 1; r >= 1; --r) {
+        TTaskEvalRow *rule = RuleAt(r);
+        if (rule && !rule->IsDeleted() && (rule->HasNoTerms() || rule->TaskType().isEmpty()))
+            RemoveRule(r);
+    }
+}
+
+bool TTaskEvalForm::ValidateData()
+{
+    rqgEval->CommitEditor();
+    const int n = KeyColumnCount();
+    bool noTermsToAll = false, noTermsDelete = false;
+    bool noTypeToAll = false, noTypeDelete = false;
+    bool catchToAll = false, catchDelete = false;
+    bool valid = true;
+    for (int i = 1; i < rqgEval->RowCount(); ++i) {
+        TTaskEvalRow *rule = RuleAt(i);
+        if (!rule || rule->IsDeleted())
+            continue;
+        const bool noTerms = rule->HasNoTerms();
+        if (noTerms || rule->TaskType().isEmpty()) {
+            bool &toAll = noTerms ? noTermsToAll : noTypeToAll;
+            bool &del = noTerms ? noTermsDelete : noTypeDelete;
+            if (!toAll) {
+                const QString text = noTerms ? QStringLiteral("No terms on row %1 makes it useless. Delete it?")
+                                             : QStringLiteral("No assigned task type on row %1 makes it useless. Delete it?");
+                switch (RunMessageBox(QMessageBox::Question, text.arg(i),
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
+                                          QMessageBox::YesToAll,
+                                      QMessageBox::YesToAll)) {
+                case QMessageBox::Cancel:
+                    return false;
+                case QMessageBox::Yes: del = true; break;
+                case QMessageBox::YesToAll: del = true; toAll = true; break;
+                case QMessageBox::NoToAll: del = false; toAll = true; break;
+                default: del = false; break;
+                }
+            }
+            if (del) {
+                const bool isNew = rule->IsNew();
+                RemoveRule(i);
+                if (isNew)
+                    --i;
+            }
+            continue;
+        }
+        for (int j = rqgEval->RowCount() - 1; j > i; --j) {
+            TTaskEvalRow *later = RuleAt(j);
+            if (!later || later->IsDeleted() || !TaskEvalRuleCatches(rule->Patterns(), later->Patterns(), n))
+                continue;
+            rqgEval->SelectRow(i);
+            const bool identical = TaskEvalRuleCatches(later->Patterns(), rule->Patterns(), n);
+            bool del = catchDelete;
+            if (identical || !catchToAll) {
+                const QString text =
+                    identical ? QStringLiteral("The terms of row %1 are identical to those of row %2,\r\nand thus renders "
+                                               "row %2 useless.\r\nRemove row %2?")
+                              : QStringLiteral("The terms of row %1 catches everything row %2 would catch,\r\nand thus "
+                                               "renders row %2 useless.\r\nRemove row %2?");
+                const auto buttons = identical ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                                               : (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel |
+                                                  QMessageBox::NoToAll | QMessageBox::YesToAll);
+                switch (RunMessageBox(QMessageBox::Question, text.arg(i).arg(j), buttons,
+                                      identical ? QMessageBox::Yes : QMessageBox::No)) {
+                case QMessageBox::Cancel:
+                    return false;
+                case QMessageBox::Yes: del = true; break;
+                case QMessageBox::YesToAll: del = catchDelete = catchToAll = true; break;
+                case QMessageBox::NoToAll: del = catchDelete = false; catchToAll = true; break;
+                default: del = false; break;
+                }
+            }
+            if (del)
+                RemoveRule(j);
+            else
+                valid = false;
+        }
+    }
+    if (valid)
+        RunMessageBox(QMessageBox::Information, QStringLiteral("Validation successful!"), QMessageBox::Ok,
+                      QMessageBox::Ok);
+    else
+        RunMessageBox(QMessageBox::Warning,
+                      QStringLiteral("Validation complete. There were inconsistencies - review your data."),
+                      QMessageBox::Ok, QMessageBox::Ok);
+    return valid;
+}
+
+bool TTaskEvalForm::SaveTable()
+{
+    if (!FTable || !FEditable)
+        return true;
+    rqgEval->CommitEditor();
+    // The grid's key cells into the rules.
+    const int n = KeyColumnCount();
+    for (int r = 1; r < rqgEval->RowCount(); ++r) {
+        if (TTaskEvalRow *rule = RuleAt(r); rule && !rule->IsDeleted()) {
+            for (int c = 0; c < n; ++c)
+                rule->SetPattern(c, rqgEval->Cells(c + 1, r));
+            if (!rule->IsSaved())
+                FTable->SetChanged();
+        }
+    }
+    for (int r = 1; r < rqgEval->RowCount(); ++r) {
+        TTaskEvalRow *rule = RuleAt(r);
+        if (rule && !rule->IsDeleted() && rule->TaskType().isEmpty()) {
+            rqgEval->GoToCell(n + 1, r);
+            RunMessageBox(QMessageBox::Critical, QStringLiteral("Some rows have undefined task type."),
+                          QMessageBox::Ok, QMessageBox::Ok);
+            rqgEval->Edit(n + 1, r);
+            return false;
+        }
+    }
+    if (FTable->IsSaved())
+        return true;
+    bool anyNoTerms = false;
+    for (int r = 1; r < rqgEval->RowCount(); ++r) {
+        TTaskEvalRow *rule = RuleAt(r);
+        anyNoTerms = anyNoTerms || (rule && !rule->IsDeleted() && rule->HasNoTerms());
+    }
+    if (anyNoTerms) {
+        const QString text =
+            QStringLiteral("The grid contains rows with no values to match, and thus will have no effect at all.\r\n\r\n"
+                           "Would you like to delete the useless rows?\r\nClick [%1] to delete the rows,\r\n[%2] to keep "
+                           "the rows,\r\n[%3] to keep the rows and review the data, or\r\n[%4] to delete the rows and "
+                           "review the data.")
+                .arg(QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"), QStringLiteral("Retry"));
+        const auto answer =
+            RunMessageBox(QMessageBox::Question, text,
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Retry,
+                          QMessageBox::Retry);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes || answer == QMessageBox::Retry) {
+            for (int r = rqgEval->RowCount() - 1; r >= 1; --r) {
+                TTaskEvalRow *rule = RuleAt(r);
+                if (rule && !rule->IsDeleted() && rule->HasNoTerms())
+                    RemoveRule(r);
+            }
+            if (answer == QMessageBox::Retry)
+                return false;
+        }
+    }
+    try {
+        FTable->SaveToDB(true);
+    } catch (const ERQException &e) {
+        RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    LoadTable();
+    return true;
+}
+
+void TTaskEvalForm::TypeChange(int Index)
+{
+    if (Index == FType)
+        return;
+    rqgEval->HideEditor();
+    if (SaveTable()) {
+        FType = Index;
+        LoadTable();
+        return;
+    }
+    const QSignalBlocker block(tcTypes);
+    tcTypes->setCurrentIndex(FType);
+}
+
+void TTaskEvalForm::PopupMenu(QMenu *Menu)
+{
+    const int n = KeyColumnCount();
+    const int col = rqgEval->Col();
+    Menu->addSeparator();
+    if (FEditable) {
+        QMenu *insert = Menu->addMenu(QStringLiteral("Insert column"));
+        if (FTable) {
+            if (TUdataSubset *subset = FEval->Keys()->GetSubset(FTable->DBName())) {
+                for (int i = 0; i < subset->Count(); ++i) {
+                    TUdata *key = subset->GetItem(i);
+                    if (FTable->Columns().contains(key))
+                        continue;
+                    insert->addAction(UdataGuiText(key), this, [this, key] { InsertColumn(key); });
+                }
+            }
+        }
+        insert->setEnabled(!insert->isEmpty() && col != 0 && col != n + 2);
+        QAction *del = Menu->addAction(QStringLiteral("Delete column"), this, [this, col] { DeleteColumn(col); });
+        del->setEnabled(col >= 1 && col <= n && n > 1);
+        Menu->addAction(QStringLiteral("Delete unused rows"), this, [this] { DeleteUnusedRows(); });
+    }
+    Menu->addAction(QStringLiteral("Validate data"), this, [this] { ValidateData(); });
+}
+
+void TTaskEvalForm::done(int Result)
+{
+    if (IsOkResult(Result) && !SaveTable())
+        return;
+    TStandardForm::done(Result);
+}
+
+bool TTaskEvalForm::FormKeyDown(QKeyEvent *Event)
+{
+    if ((Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab) && (Event->modifiers() & Qt::ControlModifier)) {
+        const int n = tcTypes->count();
+        const bool back = Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+        if (n > 0)
+            tcTypes->setCurrentIndex((tcTypes->currentIndex() + (back ? n - 1 : 1)) % n);
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
+}

@@ -1,0 +1,97 @@
+// The window "Task type assignment for e-mail and work item": the assignment rules of one contact source type
+// of the selected organisation area as a grid (a column per contact-data key, the task type, a comment),
+// rows moved with the row-move buttons, key columns inserted and deleted from the grid's menu, and a check
+// for rules that can never take effect.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTimer;
+class TAreaFilterFrame;
+class TGridRowMoveFrame;
+class TRQGridFrame;
+class TTaskEval;
+class TTaskEvalCST;
+class TTaskEvalRow;
+class TUdata;
+
+// Whether the pattern P of an earlier rule catches the pattern Q of a later rule in the same column.
+bool TaskEvalPatternCatches(const QString &P, const QString &Q);
+// Whether rule A catches rule B over Count key columns (a missing pattern counts as empty).
+bool TaskEvalRuleCatches(const QStringList &A, const QStringList &B, int Count);
+
+class TTaskEvalForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TTaskEvalForm(QWidget *Owner = nullptr);
+    ~TTaskEvalForm() override;
+
+    TAreaFilterFrame *AreaFilter;
+    QTabBar *tcTypes;
+    QLabel *lblInfo;
+    QLabel *lblNote;
+    TRQGridFrame *rqgEval;
+    TGridRowMoveFrame *rmfUpDown;
+    QLineEdit *edPattern;
+    QLineEdit *edComment;
+    QComboBox *cbValues;
+    QTimer *tmrCleanup;
+
+    TTaskEval *Eval() const { return FEval; }
+    TTaskEvalCST *Table() const { return FTable; }
+    bool Editable() const { return FEditable; }
+    // The rule of a grid row (null for the blank row).
+    TTaskEvalRow *RuleAt(int GridRow) const;
+    int KeyColumnCount() const;
+    TUdata *KeyOfColumn(int Col) const;
+
+    // The key goes in before the current column (at most before the task type).
+    void InsertColumn(TUdata *Key);
+    // Asks first when the column holds a pattern; false when refused or not allowed.
+    bool DeleteColumn(int Col);
+    void DeleteUnusedRows();
+    // Returns false when cancelled or inconsistent.
+    bool ValidateData();
+    // The grid into the table, the checks and questions, the save; false: stay.
+    bool SaveTable();
+    // The table of the current contact source type into the grid.
+    void LoadTable();
+    void TypeChange(int Index);
+    // The rule left by the cursor: removed when it is new without any pattern.
+    void CleanupRow();
+    // The hint of a cell added to Base (the grid's own hint text).
+    QString CellHint(int ACol, int ARow, const QString &Base) const;
+    // The integer editor's length for a key's limits.
+    static int IntegerLength(int Minimum, int Maximum);
+
+    void done(int Result) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
+
+private:
+    void FillRow(int GridRow);
+    void Renumber();
+    void EditCell(int ACol, int ARow, QWidget *&Editor);
+    void EditDone(int ACol, int ARow, const QString &NewVal);
+    void RemoveRule(int GridRow);
+    void SyncOrder();
+    void UpdateNote();
+    void PopupMenu(QMenu *Menu);
+    QString TaskTypeName(const QString &ErrandId) const;
+
+    TTaskEval *FEval = nullptr;
+    TTaskEvalCST *FTable = nullptr;
+    bool FEditable = false;
+    int FType = 0;
+    int FLeftRow = -1;
+    QStringList FTypeKeys;
+};

@@ -1,0 +1,34 @@
+#include "editorsave.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+
+#include <QMessageBox>
+
+bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
+{
+    Binding.Grid()->CommitEditor();
+    if (!Binding.Modified())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, Binding.CloseQuestion,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    const bool shown = Binding.ShowSaveError;
+    Binding.ShowSaveError = false;
+    const bool saved = Binding.Apply();
+    Binding.ShowSaveError = shown;
+    if (saved)
+        return true;
+    if (Binding.LastSaveError.isEmpty())
+        return false;
+    return AskDiscardChanges(Binding.LastSaveError);
+}

@@ -107,22 +107,7 @@ TANumForm::TANumForm(QWidget *Owner) : TStandardForm(Owner)
     edtComment = new QLineEdit(rqgNumbers);
     edtComment->setObjectName(QStringLiteral("edtComment"));
     edtComment->hide();
-    connect(edtComment, &QLineEdit::textEdited, edtComment, [this](const QString &Text) {
-        QString kept;
-        int caret = edtComment->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            const ushort c = Text.at(i).unicode();
-            if ((c >= 32 && c <= 126) || (c >= 161 && c <= 255))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            edtComment->setText(kept);
-            edtComment->setCursorPosition(caret);
-        }
-    });
+    KeepDescriptionChars(edtComment);
 
     Binding = new TListEditor(rqgNumbers);
     if (FElevated)

@@ -4,6 +4,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 
 bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
@@ -31,4 +32,24 @@ bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
     if (Binding.LastSaveError.isEmpty())
         return false;
     return AskDiscardChanges(Binding.LastSaveError);
+}
+
+void KeepDescriptionChars(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+        QString kept;
+        const int oldCaret = Edit->cursorPosition();
+        int caret = oldCaret;
+        for (int i = 0; i < Text.size(); ++i) {
+            const ushort c = Text.at(i).unicode();
+            if ((c >= 32 && c <= 126) || (c >= 161 && c <= 255))
+                kept += Text.at(i);
+            else if (i < oldCaret)
+                --caret;
+        }
+        if (kept != Text) {
+            Edit->setText(kept);
+            Edit->setCursorPosition(caret);
+        }
+    });
 }

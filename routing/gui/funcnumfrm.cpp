@@ -108,21 +108,7 @@ TFuncNumForm::TFuncNumForm(QWidget *Owner) : TStandardForm(Owner)
     edtComment = new QLineEdit(Grid);
     edtComment->setObjectName(QStringLiteral("edtComment"));
     edtComment->hide();
-    connect(edtComment, &QLineEdit::textEdited, edtComment, [this](const QString &Text) {
-        QString kept;
-        int caret = edtComment->cursorPosition();
-        for (int i = 0; i < Text.size(); ++i) {
-            const ushort c = Text.at(i).unicode();
-            if ((c >= 32 && c <= 126) || (c >= 161 && c <= 255))
-                kept += Text.at(i);
-            else if (i < edtComment->cursorPosition())
-                --caret;
-        }
-        if (kept != Text) {
-            edtComment->setText(kept);
-            edtComment->setCursorPosition(caret);
-        }
-    });
+    KeepDescriptionChars(edtComment);
 
     Binding = new TListEditor(Grid);
     Binding->UseBatch = false; // one call per number: a refused one stops the save at its row

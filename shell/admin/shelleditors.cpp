@@ -19,6 +19,8 @@
 #include "routing/gui/templatequeuefrm.h"
 #include "routing/gui/thresholdfrm.h"
 #include "routing/gui/routingfrm.h"
+#include "routing/gui/funcnumfrm.h"
+#include "routing/gui/anumfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -113,6 +115,12 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TTaskEvalForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TTaskEvalForm(&main); });
+    });
+    registry.Register(QStringLiteral("TFuncNumForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TFuncNumForm(&main); });
+    });
+    registry.Register(QStringLiteral("TANumForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TANumForm(&main); });
     });
 }
 

@@ -439,6 +439,7 @@ bool TListEditor::Apply()
             FGrid->Edit(col, row);
         return false;
     }
+    LastSaveError.clear();
     const TSaveResult result = FGrid->SaveAllRows(1, UseBatch);
     if (result.Kind == TSaveResult::srCancelled)
         return false;
@@ -447,7 +448,9 @@ bool TListEditor::Apply()
     FGrid->RefreshButtons();
     Changed();
     if (result.Kind == TSaveResult::srFailed) {
-        RunMessageBox(QMessageBox::Critical, result.Error, QMessageBox::Ok, QMessageBox::Ok);
+        LastSaveError = result.Error;
+        if (ShowSaveError)
+            RunMessageBox(QMessageBox::Critical, result.Error, QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     return result.Ok();

@@ -105,6 +105,9 @@ public:
     // The close question; Apply saves in one batch when UseBatch.
     QString CloseQuestion = QStringLiteral("Do you want to save changes?");
     bool UseBatch = true;
+    // Off: a refused save is not shown by Apply; the form reads LastSaveError.
+    bool ShowSaveError = true;
+    QString LastSaveError;
 
     // --- Rows ---
     // Every row from the list, in the list's order; the current object stays current (by key name), or

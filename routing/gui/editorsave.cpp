@@ -1,0 +1,55 @@
+#include "editorsave.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
+{
+    Binding.Grid()->CommitEditor();
+    if (!Binding.Modified())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, Binding.CloseQuestion,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    const bool shown = Binding.ShowSaveError;
+    Binding.ShowSaveError = false;
+    const bool saved = Binding.Apply();
+    Binding.ShowSaveError = shown;
+    if (saved)
+        return true;
+    if (Binding.LastSaveError.isEmpty())
+        return false;
+    return AskDiscardChanges(Binding.LastSaveError);
+}
+
+void KeepDescriptionChars(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+        QString kept;
+        const int oldCaret = Edit->cursorPosition();
+        int caret = oldCaret;
+        for (int i = 0; i < Text.size(); ++i) {
+            const ushort c = Text.at(i).unicode();
+            if ((c >= 32 && c <= 126) || (c >= 161 && c <= 255))
+                kept += Text.at(i);
+            else if (i < oldCaret)
+                --caret;
+        }
+        if (kept != Text) {
+            Edit->setText(kept);
+            Edit->setCursorPosition(caret);
+        }
+    });
+}

@@ -1,0 +1,15 @@
+// Saving a list editor's rows from a window that may close or change its area afterwards, and the
+// description edit of the number windows.
+#pragma once
+
+class QLineEdit;
+class TListEditor;
+
+// True when the window may go on: nothing unsaved, "Do you want to save changes?" answered No (with
+// Ask), or every row saved. A refused save shows the server's text with the choice to discard the
+// changes (true) or stay and correct them (false); an invalid cell is shown and opened (false).
+bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask);
+
+// While typing, the edit keeps only the codes 32 to 126 and 161 to 255, the caret behind the same
+// characters.
+void KeepDescriptionChars(QLineEdit *Edit);

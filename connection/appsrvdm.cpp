@@ -356,10 +356,7 @@ const QStringList &TAdminDM::ProviderNames()
                                    QStringLiteral("AWebSDKGetAllowedOriginProvider"),
                                    QStringLiteral("ACustomWorklevelDomainGetAllProvider"),
                                    QStringLiteral("AUcDirectoryFieldsGetVisibleProvider"),
-                                   QStringLiteral("AUcDirectoryFieldsGetSearchableProvider"),
-                                   QStringLiteral("AErrandEvalGetColumnsProvider"),
-                                   QStringLiteral("AErrandEvalGetRowsProvider"),
-                                   QStringLiteral("AErrandEvalGetCellsProvider")};
+                                   QStringLiteral("AUcDirectoryFieldsGetSearchableProvider")};
     return names;
 }
 

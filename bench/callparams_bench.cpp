@@ -6,6 +6,7 @@
 
 #include "callparam.h"
 #include "gatewaytestbed.h"
+#include "benchtools.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -13,32 +14,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-
-namespace {
-
-qint64 ReadCells(const TRowSet &Rows, int Columns)
-{
-    qint64 sum = 0;
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        for (int c = 0; c < Columns; ++c)
-            sum += Rows.Str(r, c).size();
-    }
-    return sum;
-}
-
-double BestOf(int Rounds, const std::function<void()> &Run)
-{
-    double best = 1e300;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        Run();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -73,36 +48,36 @@ int main(int argc, char *argv[])
 
     int read = 0;
     int values = 0;
-    const double params = BestOf(rounds, [&] {
+    const double params = BenchBestMs(rounds, [&] {
         TCallParamStore store;
         read = store.GetAll()->Count();
     });
-    const double paramsAnchor = BestOf(rounds, [&] {
+    const double paramsAnchor = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         qint64 sink = 0;
         batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); },
+                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
                       nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });
-    const double sets = BestOf(rounds, [&] {
+    const double sets = BenchBestMs(rounds, [&] {
         TCallParamStore store;
         store.GetAll();
         store.LoadValueSets();
         values = store.FindById(100)->ValueList()->Count();
     });
-    const double setsAnchor = BestOf(rounds, [&] {
+    const double setsAnchor = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         qint64 sink = 0;
         batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 12); },
+                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
                       nullptr, {}, {DBParam::FaultMessage});
         batch.AddCall(QStringLiteral("RQGetPredefinedValues_2"),
                       {QStringLiteral("ObjectTypeId"), 126, QStringLiteral("ObjectId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 3); }, nullptr, {},
+                      [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); }, nullptr, {},
                       {DBParam::FaultMessage});
         batch.AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += ReadCells(TRowSet::FromCall(Call), 3); },
+                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
                       nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });

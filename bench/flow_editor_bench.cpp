@@ -10,6 +10,7 @@
 #include "flows/gui/flowimages.h"
 #include "gatewaytestbed.h"
 #include "shell/kit/gridframe.h"
+#include "benchtools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,18 +27,6 @@ namespace {
 QString FlowEditorCatalogue()
 {
     return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testserver/catalogue/ivr.json"));
-}
-
-double FlowEditorBest(int Rounds, const std::function<void()> &Run)
-{
-    double best = 1e300;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        Run();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 } // namespace
@@ -66,13 +55,13 @@ int main(int argc, char *argv[])
                                 QStringLiteral("HiddenFlows"), 0};
 
     int shown = 0;
-    const double window = FlowEditorBest(rounds, [&] {
+    const double window = BenchBestMs(rounds, [&] {
         TDialogueFrm form;
         form.LoadAll(false);
         shown = form.rqgFlowsGrid->RowCount() - 1;
     });
 
-    const double roundTrip = FlowEditorBest(rounds, [&] {
+    const double roundTrip = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         batch.AddCall(QStringLiteral("RQGetDialogFlows_4"), query, QString(), 0, nullptr, nullptr, {},
                       {DBParam::FaultMessage});
@@ -84,7 +73,7 @@ int main(int argc, char *argv[])
     conn->CallSPRows(QStringLiteral("RQGetDialogFlows_4"), query, QString(), 0, reply, {}, {DBParam::FaultMessage});
     const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
     int bareRows = 0;
-    const double bare = FlowEditorBest(rounds, [&] {
+    const double bare = BenchBestMs(rounds, [&] {
         TRQGridFrame grid;
         grid.SetColCount(2);
         grid.SetCaptions({QStringLiteral("ID"), QStringLiteral("Name")});

@@ -6,6 +6,7 @@
 
 #include "dialogflow.h"
 #include "gatewaytestbed.h"
+#include "benchtools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,29 +24,6 @@ QString IvrCatalogue()
     return QFileInfo(QStringLiteral(__FILE__))
         .dir()
         .filePath(QStringLiteral("../testserver/catalogue/ivr.json"));
-}
-
-// Reads every cell of a reply's rows; the sum keeps the reads from being dropped.
-qint64 ReadRows(const TRowSet &Rows, int Columns)
-{
-    qint64 sum = 0;
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        for (int c = 0; c < Columns; ++c)
-            sum += Rows.Str(r, c).size();
-    }
-    return sum;
-}
-
-double Best(int Rounds, const std::function<void()> &Run)
-{
-    double best = 1e300;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        Run();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 } // namespace
@@ -89,17 +67,17 @@ int main(int argc, char *argv[])
 
     // Flows: the fixture's five, 994 more and the large one.
     int flowsRead = 0;
-    const double flows = Best(rounds, [&] {
+    const double flows = BenchBestMs(rounds, [&] {
         std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
         flowsRead = list->Count();
     });
     qint64 sink = 0;
-    const double flowsAnchor = Best(rounds, [&] {
+    const double flowsAnchor = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         batch.AddCall(QStringLiteral("RQGetDialogFlows_4"),
                       {QStringLiteral("DialogFlowTypeId"), 0, QStringLiteral("DialogFlowId"), 0,
                        QStringLiteral("HiddenFlows"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += ReadRows(TRowSet::FromCall(Call), 8); },
+                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 8); },
                       nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });
@@ -108,21 +86,21 @@ int main(int argc, char *argv[])
     std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
     TDialogFlow *large = list->FindFlow(2000);
     int objectsRead = 0;
-    const double objects = Best(rounds, [&] {
+    const double objects = BenchBestMs(rounds, [&] {
         TDialogFlow flow(2000, list.get(), QString(), QStringLiteral("Large flow"));
         objectsRead = flow.GetObjects()->Count();
     });
-    const double objectsAnchor = Best(rounds, [&] {
+    const double objectsAnchor = BenchBestMs(rounds, [&] {
         TJSONHandle reply;
         conn->CallSPRows(QStringLiteral("RQGetDialogObjects_4"), key, QString(), 0, reply, {},
                          {DBParam::FaultMessage});
-        sink += ReadRows(TRowSet(reply.HasData, reply.Columns, reply.Rows), 10);
+        sink += BenchReadCells(TRowSet(reply.HasData, reply.Columns, reply.Rows), 10);
     });
 
     // Their outlets: one batch of 5,000 outlet reads.
     TFlowObjectList *all = large->GetObjects();
     int outletsRead = 0;
-    const double outlets = Best(rounds, [&] {
+    const double outlets = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         for (int i = 0; i < all->Count(); ++i)
             all->GetItem(i)->LoadOutlets(&batch);
@@ -131,13 +109,13 @@ int main(int argc, char *argv[])
         for (int i = 0; i < all->Count(); ++i)
             outletsRead += all->GetItem(i)->Outlets()->Count();
     });
-    const double outletsAnchor = Best(rounds, [&] {
+    const double outletsAnchor = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         for (int i = 0; i < all->Count(); ++i)
             batch.AddCall(QStringLiteral("RQGetObjectOutlets_2"),
                           {QStringLiteral("DialogFlowId"), 2000, QStringLiteral("DialogObjectId"), i + 1},
                           QString(), 0,
-                          [&](IBatchCall &Call) { sink += ReadRows(TRowSet::FromCall(Call), 5); }, nullptr,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); }, nullptr,
                           {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });

@@ -8,6 +8,7 @@
 #include "dialogflow.h"
 #include "gatewaytestbed.h"
 #include "startobject.h"
+#include "benchtools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,28 +26,6 @@ QString StartIndexCatalogue(const char *Name)
     return QFileInfo(QStringLiteral(__FILE__))
         .dir()
         .filePath(QStringLiteral("../testserver/catalogue/") + QString::fromLatin1(Name));
-}
-
-qint64 StartIndexReadRows(const TRowSet &Rows, int Columns)
-{
-    qint64 sum = 0;
-    for (int r = 0; r < Rows.RowCount(); ++r) {
-        for (int c = 0; c < Columns; ++c)
-            sum += Rows.Str(r, c).size();
-    }
-    return sum;
-}
-
-double StartIndexBest(int Rounds, const std::function<void()> &Run)
-{
-    double best = 1e300;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        Run();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 } // namespace
@@ -87,7 +66,7 @@ int main(int argc, char *argv[])
     list->GetStartCategories();
     int objectsRead = 0;
     int linksRead = 0;
-    const double index = StartIndexBest(rounds, [&] {
+    const double index = BenchBestMs(rounds, [&] {
         TStartObjectList built(list.get());
         objectsRead = built.Count();
         linksRead = 0;
@@ -95,13 +74,13 @@ int main(int argc, char *argv[])
             linksRead += so->Categories()->Count();
     });
     qint64 sink = 0;
-    const double anchor = StartIndexBest(rounds, [&] {
+    const double anchor = BenchBestMs(rounds, [&] {
         TBatchCallList batch;
         batch.AddCall(QStringLiteral("RQGetStartObjects_3"), key, QString(), 0,
-                      [&](IBatchCall &Call) { sink += StartIndexReadRows(TRowSet::FromCall(Call), 5); }, nullptr,
+                      [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); }, nullptr,
                       {}, {DBParam::FaultMessage});
         batch.AddCall(QStringLiteral("RQGetStartCategories_2"), key + QVariantList{QStringLiteral("CategoryId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += StartIndexReadRows(TRowSet::FromCall(Call), 3); },
+                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
                       nullptr, {}, {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
     });

@@ -179,17 +179,7 @@ bool TANumForm::IsDuplicate(const QString &Text, const void *Except) const
 
 void TANumForm::LoadArea()
 {
-    rqgNumbers->HideEditor();
-    rqgNumbers->BeginUpdate();
-    rqgNumbers->Clear();
-    try {
-        FNumbers->LoadFromDB(AreaFilter->OrgArea());
-    } catch (const std::exception &e) {
-        RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
-    }
-    Binding->Fill(true);
-    rqgNumbers->EndUpdate(true);
-    rqgNumbers->FitColumns(true, true);
+    ReloadEditor(*rqgNumbers, *Binding, [this] { FNumbers->LoadFromDB(AreaFilter->OrgArea()); });
 }
 
 bool TANumForm::SaveChanges(bool Ask)

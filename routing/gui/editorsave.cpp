@@ -1,5 +1,7 @@
 #include "editorsave.h"
 
+#include "base/exceptions.h"
+
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -52,4 +54,19 @@ void KeepDescriptionChars(QLineEdit *Edit)
             Edit->setCursorPosition(caret);
         }
     });
+}
+
+void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<void()> &Load)
+{
+    Grid.HideEditor();
+    Grid.BeginUpdate();
+    Grid.Clear();
+    try {
+        Load();
+    } catch (const std::exception &e) {
+        RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
+    }
+    Binding.Fill(true);
+    Grid.EndUpdate(true);
+    Grid.FitColumns(true, true);
 }

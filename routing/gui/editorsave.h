@@ -2,8 +2,11 @@
 // description edit of the number windows.
 #pragma once
 
+#include <functional>
+
 class QLineEdit;
 class TListEditor;
+class TRQGridFrame;
 
 // True when the window may go on: nothing unsaved, "Do you want to save changes?" answered No (with
 // Ask), or every row saved. A refused save shows the server's text with the choice to discard the
@@ -13,3 +16,7 @@ bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask);
 // While typing, the edit keeps only the codes 32 to 126 and 161 to 255, the caret behind the same
 // characters.
 void KeepDescriptionChars(QLineEdit *Edit);
+
+// Empties the grid, runs Load (a failure is shown in a box and leaves the list as Load left it), fills
+// the grid from the binding and fits its columns.
+void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<void()> &Load);

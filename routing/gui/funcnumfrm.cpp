@@ -155,17 +155,7 @@ TFuncNumForm::~TFuncNumForm()
 
 void TFuncNumForm::LoadArea()
 {
-    Grid->HideEditor();
-    Grid->BeginUpdate();
-    Grid->Clear();
-    try {
-        FList->LoadFromDB(AreaFilter->OrgArea());
-    } catch (const std::exception &e) {
-        RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
-    }
-    Binding->Fill(true);
-    Grid->EndUpdate(true);
-    Grid->FitColumns(true, true);
+    ReloadEditor(*Grid, *Binding, [this] { FList->LoadFromDB(AreaFilter->OrgArea()); });
 }
 
 bool TFuncNumForm::SaveChanges(bool Ask)

@@ -579,7 +579,8 @@ private slots:
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("routing.png"))));
             Form.RunColsDialog = [&dir](TRoutingColsFrm &Dlg) {
                 Dlg.show();
-                QTest::qWaitForWindowExposed(&Dlg);
+                if (!QTest::qWaitForWindowExposed(&Dlg))
+                    qWarning("the columns dialog was not shown before its screenshot");
                 QCoreApplication::processEvents();
                 Dlg.grab().save(QDir(dir).filePath(QStringLiteral("routing-columns.png")));
                 return false;

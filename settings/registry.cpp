@@ -361,11 +361,34 @@ void ReportBadHiveOnce(const QString &identity, const QString &message)
 
 enum class THiveState { Missing, Ok, Damaged, Unreadable };
 
+// A hive as read. Root may be shared with the cache of read hives and with other readers: change
+// only a Clone of it.
 struct THiveImage
 {
     THiveState State = THiveState::Missing;
-    std::unique_ptr<THiveKey> Root = std::make_unique<THiveKey>();
+    std::shared_ptr<THiveKey> Root = std::make_shared<THiveKey>();
 };
+
+// The hives read last, by path: a file whose identity (device, inode, size, modification time) has
+// not changed since is not read and parsed again. Files are replaced by renaming, so every write
+// gives a new identity.
+struct THiveCacheEntry
+{
+    QString Identity;
+    std::shared_ptr<THiveKey> Root;
+};
+
+QMutex &HiveCacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, THiveCacheEntry> &HiveCache()
+{
+    static QHash<QString, THiveCacheEntry> cache;
+    return cache;
+}
 
 bool IsMachineHive(TRootKey root)
 {
@@ -403,7 +426,22 @@ THiveImage LoadHive(const QString &path)
     };
     QByteArray data;
     QString readError;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    const QString identity =
+        QStringLiteral("%1|%2|%3|%4|%5.%6")
+            .arg(path, QString::number(st.st_dev), QString::number(st.st_ino), QString::number(st.st_size),
+                 QString::number(st.st_mtim.tv_sec), QString::number(st.st_mtim.tv_nsec));
+    if (statted && S_ISREG(st.st_mode)) {
+        QMutexLocker lock(&HiveCacheMutex());
+        const auto cached = HiveCache().constFind(path);
+        if (cached != HiveCache().constEnd() && cached->Identity == identity) {
+            ::close(fd);
+            image.State = THiveState::Ok;
+            image.Root = cached->Root;
+            return image;
+        }
+    }
+    if (!statted || !S_ISREG(st.st_mode)) {
         readError = QStringLiteral("not a regular file");
     } else if (st.st_size > MaxHiveFileSize) {
         readError = QStringLiteral("too large");
@@ -428,10 +466,6 @@ THiveImage LoadHive(const QString &path)
         data.resize(done);
     }
     ::close(fd);
-    const QString identity =
-        QStringLiteral("%1|%2|%3|%4|%5.%6")
-            .arg(path, QString::number(st.st_dev), QString::number(st.st_ino), QString::number(st.st_size),
-                 QString::number(st.st_mtim.tv_sec), QString::number(st.st_mtim.tv_nsec));
     if (!readError.isEmpty()) {
         image.State = THiveState::Unreadable;
         ReportBadHiveOnce(
@@ -440,7 +474,7 @@ THiveImage LoadHive(const QString &path)
         return image;
     }
     QString err;
-    auto root = std::make_unique<THiveKey>();
+    auto root = std::make_shared<THiveKey>();
     if (!HiveFromJson(data, *root, err)) {
         image.State = THiveState::Damaged;
         ReportBadHiveOnce(
@@ -451,7 +485,12 @@ THiveImage LoadHive(const QString &path)
         return image;
     }
     image.State = THiveState::Ok;
-    image.Root = std::move(root);
+    image.Root = root;
+    // The file as it was when it was opened: one that grew while it was read is read again next time.
+    if (data.size() == qsizetype(st.st_size)) {
+        QMutexLocker lock(&HiveCacheMutex());
+        HiveCache().insert(path, THiveCacheEntry{identity, std::move(root)});
+    }
     return image;
 }
 
@@ -686,12 +725,13 @@ bool UpdateHive(TRootKey rootKey, const TMutator &mutate, QString &err)
         err = QStringLiteral("the settings file %1 is damaged or unreadable").arg(path);
         return false;
     }
-    const TMutation result = mutate(*image.Root, err);
+    const std::unique_ptr<THiveKey> root = image.Root->Clone(image.Root->Name);
+    const TMutation result = mutate(*root, err);
     if (result == TMutation::Failed)
         return false;
     if (result == TMutation::Unchanged)
         return true;
-    return ReplaceFile(path, HiveToJson(*image.Root), machine, err);
+    return ReplaceFile(path, HiveToJson(*root), machine, err);
 }
 
 // Whether a write could replace the hive file now: its lock file opens for writing, its folder is

@@ -13,7 +13,10 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -107,8 +110,100 @@ TSpHost::TSpHost(const QString &DatabaseFile, bool BuiltInCatalogues) : FId(Next
                 .arg(QLatin1String(AppliedTable)),
             {}, nullptr, nullptr, &error))
         qWarning("sphost: database %s not usable: %s", qPrintable(FUri), qPrintable(error));
-    if (BuiltInCatalogues)
-        LoadNewCatalogues();
+    if (BuiltInCatalogues) {
+        // Every in-memory database starts alike: the first one in the process is built from the
+        // catalogues, the later ones are copies of it.
+        if (!FFile.isEmpty() || !CopyBuiltIns()) {
+            LoadNewCatalogues();
+            if (FFile.isEmpty())
+                KeepBuiltIns();
+        }
+    }
+}
+
+struct TSpHost::TBuiltIns
+{
+    std::mutex Lock;
+    sqlite3 *Db = nullptr; // a private in-memory database, kept for the life of the process
+    QMap<QString, TProcedure> Procedures;
+    QStringList Catalogues;
+    QStringList LoadedPaths;
+    QStringList LoadErrors;
+    QMap<QString, QJsonObject> CatalogueContent;
+    QMap<QString, QStringList> Signatures;
+    QMap<QString, QStringList> RightOf;
+};
+
+TSpHost::TBuiltIns &TSpHost::BuiltIns()
+{
+    static TBuiltIns kept;
+    return kept;
+}
+
+namespace {
+
+sqlite3 *SqliteHandleOf(const QSqlDatabase &Db)
+{
+    const QVariant handle = Db.driver() ? Db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// Copies every page of From's main database into To's.
+bool CopySqliteDatabase(sqlite3 *From, sqlite3 *To)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(To, "main", From, "main");
+    if (!backup)
+        return false;
+    const int step = sqlite3_backup_step(backup, -1);
+    return sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
+}
+
+} // namespace
+
+bool TSpHost::CopyBuiltIns()
+{
+    TBuiltIns &kept = BuiltIns();
+    std::lock_guard<std::mutex> keptGuard(kept.Lock);
+    if (!kept.Db)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    sqlite3 *own = SqliteHandleOf(Db());
+    if (!own || !CopySqliteDatabase(kept.Db, own))
+        return false;
+    FProcedures = kept.Procedures;
+    FCatalogues = kept.Catalogues;
+    FLoadedPaths = kept.LoadedPaths;
+    FLoadErrors = kept.LoadErrors;
+    FCatalogueContent = kept.CatalogueContent;
+    FSignatures = kept.Signatures;
+    FRightOf = kept.RightOf;
+    return true;
+}
+
+void TSpHost::KeepBuiltIns()
+{
+    TBuiltIns &kept = BuiltIns();
+    std::lock_guard<std::mutex> keptGuard(kept.Lock);
+    if (kept.Db)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    sqlite3 *own = SqliteHandleOf(Db());
+    sqlite3 *copy = nullptr;
+    if (!own || sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        !CopySqliteDatabase(own, copy)) {
+        sqlite3_close(copy);
+        return;
+    }
+    kept.Db = copy;
+    kept.Procedures = FProcedures;
+    kept.Catalogues = FCatalogues;
+    kept.LoadedPaths = FLoadedPaths;
+    kept.LoadErrors = FLoadErrors;
+    kept.CatalogueContent = FCatalogueContent;
+    kept.Signatures = FSignatures;
+    kept.RightOf = FRightOf;
 }
 
 int TSpHost::LoadNewCatalogues()
@@ -262,6 +357,127 @@ bool TSpHost::LoadCatalogue(const QString &path, QString *error)
     return outcome != loFailed;
 }
 
+// A catalogue file as read: the same content is read once per process, whichever host loads it.
+struct TSpHost::TParsedCatalogue
+{
+    QJsonObject Root;
+    QString Catalogue;
+    bool Autoload = true;
+    // The procedures that could be read, in the file's order, by lower-case name; the reason the
+    // next one could not (empty when all could).
+    QList<QPair<QString, QString>> Order; // lower-case name, name as written
+    QMap<QString, TProcedure> Procedures;
+    QString ProcedureError;
+    // The statements of "tables" and then "seed", each with its section.
+    QList<QPair<QString, QString>> Statements;
+    QMap<QString, QStringList> Signatures;
+    QMap<QString, QStringList> RightOf;
+};
+
+std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const QString &path,
+                                                                        const QByteArray &content,
+                                                                        QString *error)
+{
+    struct TKeptParse
+    {
+        QByteArray Content;
+        std::shared_ptr<const TParsedCatalogue> Parsed;
+    };
+    static std::mutex lock;
+    static QHash<QString, TKeptParse> kept;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = kept.constFind(path);
+        if (it != kept.constEnd() && it->Content == content)
+            return it->Parsed;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("not a JSON object: ") + parseError.errorString();
+        return nullptr;
+    }
+    auto parsed = std::make_shared<TParsedCatalogue>();
+    parsed->Root = doc.object();
+    const QJsonObject &root = parsed->Root;
+    parsed->Catalogue = root.value(QStringLiteral("subsystem")).toString(QFileInfo(path).baseName());
+    parsed->Autoload = root.value(QStringLiteral("autoload")).toBool(true);
+    const QString &catalogue = parsed->Catalogue;
+
+    auto readProcedures = [&]() -> QString {
+        QJsonArray plain;
+        QString formError;
+        if (!ExpandCatalogueProcedures(root.value(QStringLiteral("procedures")).toArray(), &plain, &formError))
+            return formError;
+        for (const QJsonValue &pv : std::as_const(plain)) {
+            const QJsonObject po = pv.toObject();
+            TProcedure proc;
+            proc.Name = po.value(QStringLiteral("name")).toString();
+            proc.Catalogue = catalogue;
+            proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
+            proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
+            if (proc.Name.isEmpty())
+                return QStringLiteral("a procedure without a name");
+            const QString lower = proc.Name.toLower();
+            parsed->Order.append({lower, proc.Name});
+            if (parsed->Procedures.contains(lower))
+                return QStringLiteral("procedure %1 defined twice").arg(proc.Name);
+            const QJsonObject params = po.value(QStringLiteral("params")).toObject();
+            for (auto it = params.begin(); it != params.end(); ++it) {
+                QString problem;
+                const TParam param = ParamOf(it.value(), &problem);
+                if (!problem.isEmpty())
+                    return QStringLiteral("procedure %1, parameter %2: %3").arg(proc.Name, it.key(), problem);
+                proc.Params.insert(it.key(), param);
+            }
+            for (const QJsonValue &sv : po.value(QStringLiteral("steps")).toArray()) {
+                const QJsonObject so = sv.toObject();
+                TStep step;
+                if (so.contains(QStringLiteral("exec"))) {
+                    step.Kind = TStep::skExec;
+                    step.Sql = so.value(QStringLiteral("exec")).toString();
+                } else if (so.contains(QStringLiteral("check"))) {
+                    step.Kind = TStep::skCheck;
+                    step.Sql = so.value(QStringLiteral("check")).toString();
+                } else if (so.contains(QStringLiteral("rows"))) {
+                    step.Kind = TStep::skRows;
+                    step.Sql = so.value(QStringLiteral("rows")).toString();
+                } else if (so.contains(QStringLiteral("out"))) {
+                    step.Kind = TStep::skOut;
+                    step.Sql = so.value(QStringLiteral("out")).toString();
+                } else {
+                    return QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name);
+                }
+                step.When = so.value(QStringLiteral("when")).toString();
+                proc.Steps << step;
+            }
+            parsed->Procedures.insert(lower, proc);
+        }
+        return QString();
+    };
+    parsed->ProcedureError = readProcedures();
+
+    for (const char *section : {"tables", "seed"})
+        for (const QJsonValue &v : root.value(QLatin1String(section)).toArray())
+            parsed->Statements.append({QLatin1String(section), CatalogueSql(v).toString()});
+    const QJsonObject appserver = root.value(QStringLiteral("appserver")).toObject();
+    const QJsonObject sigs = appserver.value(QStringLiteral("signatures")).toObject();
+    for (auto it = sigs.begin(); it != sigs.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue &v : it.value().toArray())
+            names << v.toString();
+        parsed->Signatures.insert(it.key().toLower(), names);
+    }
+    const QJsonObject rights = appserver.value(QStringLiteral("rights")).toObject();
+    for (auto it = rights.begin(); it != rights.end(); ++it) {
+        const QJsonArray a = it.value().toArray();
+        parsed->RightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    kept.insert(path, TKeptParse{content, parsed});
+    return parsed;
+}
+
 TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString *error, bool automatic)
 {
     auto fail = [error](const QString &text) {
@@ -272,74 +488,30 @@ TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open ") + path);
-    const QByteArray content = file.readAll();
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return fail(QStringLiteral("not a JSON object: ") + parseError.errorString());
-    const QJsonObject root = doc.object();
-    const QString catalogue = root.value(QStringLiteral("subsystem")).toString(QFileInfo(path).baseName());
+    QString parseError;
+    const std::shared_ptr<const TParsedCatalogue> parsed = ParseCatalogue(path, file.readAll(), &parseError);
+    if (!parsed)
+        return fail(parseError);
+    const QString &catalogue = parsed->Catalogue;
     // Catalogues loaded on request only (the demo's rows) are left to their caller.
-    if (automatic && !root.value(QStringLiteral("autoload")).toBool(true))
+    if (automatic && !parsed->Autoload)
         return loSkipped;
     // The same catalogue again (from its resource or its source file) is already there.
     const auto loadedIt = FCatalogueContent.constFind(catalogue);
     if (loadedIt != FCatalogueContent.constEnd()) {
-        if (*loadedIt == doc.object())
+        if (*loadedIt == parsed->Root)
             return loSkipped;
         return fail(QStringLiteral("another catalogue %1 is already loaded").arg(catalogue));
     }
+    for (const auto &[lower, name] : parsed->Order)
+        if (FProcedures.contains(lower))
+            return fail(QStringLiteral("procedure %1 defined twice").arg(name));
+    if (!parsed->ProcedureError.isEmpty())
+        return fail(parsed->ProcedureError);
 
-    QMap<QString, TProcedure> procedures;
-    QJsonArray plain;
-    QString formError;
-    if (!ExpandCatalogueProcedures(root.value(QStringLiteral("procedures")).toArray(), &plain, &formError))
-        return fail(formError);
-    for (const QJsonValue &pv : std::as_const(plain)) {
-        const QJsonObject po = pv.toObject();
-        TProcedure proc;
-        proc.Name = po.value(QStringLiteral("name")).toString();
-        proc.Catalogue = catalogue;
-        proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
-        proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
-        if (proc.Name.isEmpty())
-            return fail(QStringLiteral("a procedure without a name"));
-        if (FProcedures.contains(proc.Name.toLower()) || procedures.contains(proc.Name.toLower()))
-            return fail(QStringLiteral("procedure %1 defined twice").arg(proc.Name));
-        const QJsonObject params = po.value(QStringLiteral("params")).toObject();
-        for (auto it = params.begin(); it != params.end(); ++it) {
-            QString problem;
-            const TParam param = ParamOf(it.value(), &problem);
-            if (!problem.isEmpty())
-                return fail(
-                    QStringLiteral("procedure %1, parameter %2: %3").arg(proc.Name, it.key(), problem));
-            proc.Params.insert(it.key(), param);
-        }
-        for (const QJsonValue &sv : po.value(QStringLiteral("steps")).toArray()) {
-            const QJsonObject so = sv.toObject();
-            TStep step;
-            if (so.contains(QStringLiteral("exec"))) {
-                step.Kind = TStep::skExec;
-                step.Sql = so.value(QStringLiteral("exec")).toString();
-            } else if (so.contains(QStringLiteral("check"))) {
-                step.Kind = TStep::skCheck;
-                step.Sql = so.value(QStringLiteral("check")).toString();
-            } else if (so.contains(QStringLiteral("rows"))) {
-                step.Kind = TStep::skRows;
-                step.Sql = so.value(QStringLiteral("rows")).toString();
-            } else if (so.contains(QStringLiteral("out"))) {
-                step.Kind = TStep::skOut;
-                step.Sql = so.value(QStringLiteral("out")).toString();
-            } else {
-                return fail(
-                    QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name));
-            }
-            step.When = so.value(QStringLiteral("when")).toString();
-            proc.Steps << step;
-        }
-        procedures.insert(proc.Name.toLower(), proc);
-    }
-
+    // A kept database file runs each statement once in its life; an in-memory database lives as long
+    // as this host, which loads each catalogue once.
+    const bool keptFile = !FFile.isEmpty();
     const QVariantMap none;
     const QString seen =
         QStringLiteral("SELECT 1 FROM %1 WHERE catalogue = :catalogue AND statement = :statement")
@@ -349,46 +521,35 @@ TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString 
             .arg(QLatin1String(AppliedTable));
     QSqlDatabase db = Db();
     db.transaction();
-    for (const char *section : {"tables", "seed"}) {
-        for (const QJsonValue &v : root.value(QLatin1String(section)).toArray()) {
-            const QString statement = CatalogueSql(v).toString();
-            const QVariantMap key{{QStringLiteral("catalogue"), catalogue},
-                                  {QStringLiteral("statement"), statement}};
+    for (const auto &[section, statement] : parsed->Statements) {
+        const QVariantMap key{{QStringLiteral("catalogue"), catalogue}, {QStringLiteral("statement"), statement}};
+        QString sqlError;
+        bool ok = true;
+        if (keptFile) {
             QList<QVariantList> rows;
-            QString sqlError;
-            bool ok = ExecSql(seen, key, &rows, nullptr, &sqlError);
+            ok = ExecSql(seen, key, &rows, nullptr, &sqlError);
             if (ok && !rows.isEmpty())
                 continue;
-            ok = ok && ExecSql(statement, none, nullptr, nullptr, &sqlError) &&
-                 ExecSql(note, key, nullptr, nullptr, &sqlError);
-            if (!ok) {
-                db.rollback();
-                // A kept database made from another version of the catalogue cannot take it.
-                const QString where = FFile.isEmpty() ? QString() : QStringLiteral(" in ") + FFile;
-                return fail(
-                    QStringLiteral("%1%2: %3 (%4)").arg(QLatin1String(section), where, sqlError, statement));
-            }
+        }
+        ok = ok && ExecSql(statement, none, nullptr, nullptr, &sqlError) &&
+             (!keptFile || ExecSql(note, key, nullptr, nullptr, &sqlError));
+        if (!ok) {
+            db.rollback();
+            // A kept database made from another version of the catalogue cannot take it.
+            const QString where = keptFile ? QStringLiteral(" in ") + FFile : QString();
+            return fail(QStringLiteral("%1%2: %3 (%4)").arg(section, where, sqlError, statement));
         }
     }
     if (!db.commit())
         return fail(QStringLiteral("not stored: ") + db.lastError().text());
-    for (auto it = procedures.begin(); it != procedures.end(); ++it)
+    for (auto it = parsed->Procedures.begin(); it != parsed->Procedures.end(); ++it)
         FProcedures.insert(it.key(), it.value());
-    const QJsonObject appserver = root.value(QStringLiteral("appserver")).toObject();
-    const QJsonObject sigs = appserver.value(QStringLiteral("signatures")).toObject();
-    for (auto it = sigs.begin(); it != sigs.end(); ++it) {
-        QStringList names;
-        for (const QJsonValue &v : it.value().toArray())
-            names << v.toString();
-        FSignatures.insert(it.key().toLower(), names);
-    }
-    const QJsonObject rights = appserver.value(QStringLiteral("rights")).toObject();
-    for (auto it = rights.begin(); it != rights.end(); ++it) {
-        const QJsonArray a = it.value().toArray();
-        FRightOf.insert(it.key().toLower(), {a.at(0).toString(), a.at(1).toString()});
-    }
+    for (auto it = parsed->Signatures.begin(); it != parsed->Signatures.end(); ++it)
+        FSignatures.insert(it.key(), it.value());
+    for (auto it = parsed->RightOf.begin(); it != parsed->RightOf.end(); ++it)
+        FRightOf.insert(it.key(), it.value());
     FCatalogues << catalogue;
-    FCatalogueContent.insert(catalogue, root);
+    FCatalogueContent.insert(catalogue, parsed->Root);
     FLoadedPaths << path;
     return loLoaded;
 }

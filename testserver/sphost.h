@@ -34,6 +34,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QThread;
@@ -219,6 +220,15 @@ private:
     enum TLoadOutcome { loLoaded, loSkipped, loFailed };
 
     static TParam ParamOf(const QJsonValue &declaration, QString *problem);
+    // What loading the built-in catalogues leaves behind, kept once per process for the in-memory
+    // databases that follow: their tables and rows are copied instead of built anew.
+    struct TBuiltIns;
+    static TBuiltIns &BuiltIns();
+    struct TParsedCatalogue;
+    static std::shared_ptr<const TParsedCatalogue> ParseCatalogue(const QString &path, const QByteArray &content,
+                                                                  QString *error);
+    bool CopyBuiltIns();
+    void KeepBuiltIns();
     QSqlDatabase Db();
     TLoadOutcome LoadCatalogueLocked(const QString &path, QString *error, bool automatic);
     TSpResult Run(const TSpCall &call, const TSpSession &session);

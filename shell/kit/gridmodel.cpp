@@ -238,13 +238,17 @@ bool TRQGridModel::SetCell(int ACol, int ARow, const QString &Text)
         SizeCells(cells, FColCount);
     }
     cells[ACol] = Text;
-    if (FBulk > 0) {
+    if (FBulk > 0)
         FDirty = true;
-    } else {
-        const QModelIndex i = index(ARow, ACol);
-        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
-    }
+    else
+        CellChanged(ACol, ARow);
     return true;
+}
+
+void TRQGridModel::CellChanged(int ACol, int ARow)
+{
+    const QModelIndex i = index(ARow, ACol);
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void TRQGridModel::InsertRows(int ARow, int Count)
@@ -253,7 +257,10 @@ void TRQGridModel::InsertRows(int ARow, int Count)
         return;
     ARow = std::clamp(ARow, 0, this->Count());
     if (FBulk > 0) {
-        FRows.insert(FRows.begin() + ARow, static_cast<std::size_t>(Count), TGridRow());
+        if (Count == 1 && ARow == this->Count())
+            FRows.emplace_back();
+        else
+            FRows.insert(FRows.begin() + ARow, static_cast<std::size_t>(Count), TGridRow());
         FDirty = true;
         return;
     }

@@ -85,6 +85,8 @@ public:
     void TouchHeader(int FirstCol, int LastCol);
 
 private:
+    // Reports one changed cell to the views (outside bulk blocks).
+    void CellChanged(int ACol, int ARow);
     void Changed();
 
     std::vector<TGridRow> FRows;

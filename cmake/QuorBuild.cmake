@@ -160,3 +160,31 @@ endfunction()
 macro(_quor_qtest_properties test)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=0" TIMEOUT 600)
 endmacro()
+
+# quor_fast_moc(): every target with AUTOMOC under the current folder runs moc
+# through cmake/moc-wrapper.sh.in, which leaves out the include folders under
+# /usr (see there). Called once at the end of the top CMakeLists.txt.
+function(quor_fast_moc)
+  get_target_property(real_moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT real_moc)
+    return()
+  endif()
+  set(QUOR_REAL_MOC ${real_moc})
+  set(wrapper ${CMAKE_BINARY_DIR}/moc-wrapper)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-wrapper.sh.in ${wrapper} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

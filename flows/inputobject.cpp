@@ -265,7 +265,7 @@ void TInputObjectBase::SavePhrases(IBatchCallList *Batch)
                     }
                 }
             },
-            this);
+            nullptr); // not the object's: its update's completion must stay its first own call's
     }
     if (batch.Owned()) {
         batch->SetFailureRaisedByCaller(true);

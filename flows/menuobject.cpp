@@ -174,6 +174,9 @@ void TMenuObject::LoadOutletsOK(IBatchCall &Call)
 void TMenuObject::LoadAssignments(IBatchCallList *Batch)
 {
     TCallerOrOwnBatch batch(Batch, ClassName(), QStringLiteral("LoadAssignments"));
+    // The assignments go to the outlets: without them every row would be dropped.
+    if (!Outlets() && !IsNew())
+        LoadOutlets(batch.Get());
     batch->AddCall(QStringLiteral("RQGetOutletAssignments_2"),
                    {QStringLiteral("DialogFlowId"), FlowId(), QStringLiteral("DialogObjectId"), Id(),
                     QStringLiteral("MenuOutletId"), 0, QStringLiteral("CallParameterId"), 0},

@@ -65,8 +65,8 @@ public:
     // The outlet of an id that is a menu outlet; null.
     TMenuOutlet *FindMenuOutlet(int Id) const;
 
-    // Adds the read of every outlet's assignments; without a batch one of its own runs at once (and raises
-    // the read's error).
+    // Adds the read of every outlet's assignments (after that of the outlets when they were not read);
+    // without a batch one of its own runs at once (and raises the read's error).
     void LoadAssignments(IBatchCallList *Batch);
     void LoadAssignmentsOK(IBatchCall &Call);
     // The message of an unknown parameter met by the last read (kept so the batch runs to its end).

@@ -288,6 +288,19 @@ TEST_F(MenuInputTest, SavesSendTheTypesCallsAndLeaveTheServersRows)
          "SELECT repetition_char || ' ' || generate_crypto_string || use_secret_crypto || ' ' || call_parameter_id "
          "FROM input_object WHERE dialog_flow_id = 1 AND dialog_object_id = 10",
          "* 10 5"},
+        {"two slots deleted, the later first",
+         [&] {
+             auto *o = Read<TInputObject>(1, 10);
+             o->FreePhrases();
+             o->GetPhrases()->GetItem(0)->SetDeleted();
+             o->GetPhrases()->GetItem(2)->SetDeleted();
+             return o;
+         },
+         {"RQDelInputPhrases", "RQDelInputPhrases"},
+         "SELECT group_concat(input_phrase_id || ' ' || input_phrase_name, ',') FROM input_phrase WHERE "
+         "dialog_flow_id = 1 AND dialog_object_id = 10",
+         "1 Retry",
+         [](TFlowObject *o) { EXPECT_EQ(MiSlotTexts(static_cast<TInputObject *>(o)), QStringList({"1 Retry 2"})); }},
         {"a menu's parameter outside the type's list kept",
          [&] {
              auto *m = Read<TMenuObject>(1, 9);
@@ -449,7 +462,8 @@ TEST_F(MenuInputTest, AssignmentsOfAnUnknownOutletAreLoggedAndDropped)
 {
     auto *sales = Read<TMenuObject>(4, 2);
     ASSERT_NE(sales, nullptr);
-    sales->GetOutlets();
+    // The outlets are read with the assignments.
+    ASSERT_EQ(sales->Outlets(), nullptr);
     TLogCapture log;
     ASSERT_NO_THROW(sales->LoadAssignments(nullptr));
     EXPECT_EQ(MiAssignmentTexts(sales), QStringList({"1:1=fi"}));

@@ -139,14 +139,13 @@ void TParameterOutlet::AddValueCall(IBatchCallList *Batch)
                    QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
 }
 
-namespace {
+// --- typed outlets ---
 
-// Reads typed outlet rows into Object's outlet list: Columns are the id, the value columns, then
-// next_flow_id and next_object_id; Make builds an outlet from one row.
-void BoReadOutlets(TFlowObject *Object, TOutletList *Outlets, const TRowSet &Rows, const QStringList &Columns,
-                   const std::function<TOutlet *(int Row, const QList<int> &C)> &Make,
-                   const std::function<TFlowObject *(int, int, int)> &Target)
+void ReadTypedOutlets(TFlowObject *Object, const TRowSet &Rows, const QStringList &Columns,
+                      const std::function<TOutlet *(int Row, const QList<int> &C)> &Make,
+                      const std::function<TFlowObject *(int NextFlowId, int NextObjectId, int OutletId)> &Target)
 {
+    TOutletList *outlets = Object->Outlets();
     QList<int> c;
     if (!Rows.HasRows() || !BoHasColumns(Rows, Columns, c))
         return;
@@ -156,12 +155,11 @@ void BoReadOutlets(TFlowObject *Object, TOutletList *Outlets, const TRowSet &Row
         outlet->SetStoredTarget(Target(int(Rows.Int(r, c[n - 2])), int(Rows.Int(r, c[n - 1])), outlet->Id()));
         outlet->SetOwner(Object);
         outlet->SetSaved();
-        Outlets->Add(outlet);
+        outlets->Add(outlet);
     }
 }
 
-// A new object's default outlets as outlets of its type (the parameter object's fixed exit stays plain).
-void BoCreateTypedDefaults(TFlowObject *Object, const std::function<TOutlet *(int Id, const QString &Name)> &Make)
+void MakeTypedDefaultOutlets(TFlowObject *Object, const std::function<TOutlet *(int Id, const QString &Name)> &Make)
 {
     TOutletList *outlets = Object->Outlets();
     for (int i = 0; i < outlets->Count(); ++i) {
@@ -178,8 +176,6 @@ void BoCreateTypedDefaults(TFlowObject *Object, const std::function<TOutlet *(in
     }
 }
 
-} // namespace
-
 // --- TPercentObject ---
 
 TPercentObject::TPercentObject(int Id, TDialogFlow *Flow, const QString &TypeName)
@@ -190,7 +186,7 @@ TPercentObject::TPercentObject(int Id, TDialogFlow *Flow, const QString &TypeNam
 void TPercentObject::CreateDefaultOutlets(bool WithDefaults)
 {
     TFlowObject::CreateDefaultOutlets(WithDefaults);
-    BoCreateTypedDefaults(this, [](int Id, const QString &Name) { return new TPercentOutlet(Id, Name); });
+    MakeTypedDefaultOutlets(this, [](int Id, const QString &Name) { return new TPercentOutlet(Id, Name); });
 }
 
 int TPercentObject::GetPercentSum()
@@ -209,8 +205,8 @@ void TPercentObject::LoadOutletsOK(IBatchCall &Call)
     if (!Outlets())
         CreateDefaultOutlets(false);
     const TRowSet rows = TRowSet::FromCall(Call);
-    BoReadOutlets(
-        this, Outlets(), rows,
+    ReadTypedOutlets(
+        this, rows,
         {QStringLiteral("object_outlet_id"), QStringLiteral("object_outlet_name"), QStringLiteral("description"),
          QStringLiteral("percentage"), QStringLiteral("next_flow_id"), QStringLiteral("next_object_id")},
         [&rows](int r, const QList<int> &c) {
@@ -261,7 +257,7 @@ void TCounterObject::SetResetFlag(bool Value)
 void TCounterObject::CreateDefaultOutlets(bool WithDefaults)
 {
     TFlowObject::CreateDefaultOutlets(WithDefaults);
-    BoCreateTypedDefaults(this, [](int Id, const QString &Name) { return new TCounterOutlet(Id, Name); });
+    MakeTypedDefaultOutlets(this, [](int Id, const QString &Name) { return new TCounterOutlet(Id, Name); });
 }
 
 bool TCounterObject::ReadDetails(const TRowSet &Reply, int Row)
@@ -280,8 +276,8 @@ void TCounterObject::LoadOutletsOK(IBatchCall &Call)
     if (!Outlets())
         CreateDefaultOutlets(false);
     const TRowSet rows = TRowSet::FromCall(Call);
-    BoReadOutlets(
-        this, Outlets(), rows,
+    ReadTypedOutlets(
+        this, rows,
         {QStringLiteral("counter_outlet_id"), QStringLiteral("max_no_of_passes"), QStringLiteral("next_flow_id"),
          QStringLiteral("next_object_id")},
         [&rows](int r, const QList<int> &c) {
@@ -337,7 +333,7 @@ void TParameterObject::DropPendingDefault()
 void TParameterObject::CreateDefaultOutlets(bool WithDefaults)
 {
     TFlowObject::CreateDefaultOutlets(WithDefaults);
-    BoCreateTypedDefaults(this, [](int Id, const QString &Name) { return new TParameterOutlet(Id, Name); });
+    MakeTypedDefaultOutlets(this, [](int Id, const QString &Name) { return new TParameterOutlet(Id, Name); });
 }
 
 void TParameterObject::SetCallParameter(TCallParameter *Param)
@@ -394,8 +390,8 @@ void TParameterObject::LoadOutletsOK(IBatchCall &Call)
     if (!Outlets())
         CreateDefaultOutlets(false);
     const TRowSet rows = TRowSet::FromCall(Call);
-    BoReadOutlets(
-        this, Outlets(), rows,
+    ReadTypedOutlets(
+        this, rows,
         {QStringLiteral("parameter_outlet_id"), QStringLiteral("parameter_outlet_name"),
          QStringLiteral("condition_description"), QStringLiteral("next_flow_id"), QStringLiteral("next_object_id")},
         [&rows](int r, const QList<int> &c) {

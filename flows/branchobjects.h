@@ -11,7 +11,19 @@
 
 #include <QString>
 
+#include <functional>
+
 class TCallParameter;
+
+// Reads typed outlet rows into the object's outlet list: Columns name the id, the type's value columns,
+// then next_flow_id and next_object_id (all must be present); Make builds an outlet from one row (C holds
+// the column indexes). Each outlet gets its stored target (placeholder when missing), the object as owner,
+// and is saved.
+void ReadTypedOutlets(TFlowObject *Object, const TRowSet &Rows, const QStringList &Columns,
+                      const std::function<TOutlet *(int Row, const QList<int> &C)> &Make,
+                      const std::function<TFlowObject *(int NextFlowId, int NextObjectId, int OutletId)> &Target);
+// A new object's default outlets replaced by outlets of its type (the parameter object's fixed exit stays).
+void MakeTypedDefaultOutlets(TFlowObject *Object, const std::function<TOutlet *(int Id, const QString &Name)> &Make);
 
 // An outlet with a value of its type: a new one is inserted and, in the same batch, written by its
 // type's change call; it stays new until the insert succeeded.

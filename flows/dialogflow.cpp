@@ -6,6 +6,7 @@
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
+#include "menuobject.h"
 #include "phrase.h"
 #include "phraseobject.h"
 #include "startobject.h"
@@ -243,6 +244,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
+    RegisterMenuInputObjectClasses();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);

@@ -119,9 +119,10 @@ public:
     void BatchModDone(IBatchCall &Call) override;
 
 protected:
-    void BatchModTimers(IBatchCallList *Batch);
+    // The timers' pending saves (and those of any other children a kind of outlet has).
+    virtual void BatchModTimers(IBatchCallList *Batch);
     // Saved when the own call and the timers are; otherwise only the child mark stays.
-    void Settle();
+    virtual void Settle();
 
 private:
     friend class TFlowObject;

@@ -190,7 +190,8 @@ TEST_F(FlowObjectTest, ANewObjectIsStoredWithItsOutletsAndTimerInOneBatch)
     menu->BatchSaveToDB(&batch);
     EXPECT_EQ(CallNames(batch),
               QStringList({QStringLiteral("RQInsDialogObjects"), QStringLiteral("RQInsDialogOutlets"),
-                           QStringLiteral("RQInsCronJobs_2"), QStringLiteral("RQUpdDialogOutlets")}));
+                           QStringLiteral("RQInsCronJobs_2"), QStringLiteral("RQUpdDialogOutlets"),
+                           QStringLiteral("RQUpdMenuObjects_5")}));
     batch.Execute(bmBatch, false);
     EXPECT_TRUE(menu->IsSaved());
     EXPECT_TRUE(choice->IsSaved());

@@ -117,7 +117,7 @@ TEST(IvrCatalogue, EveryCallWorksAloneAndInEachBatchMode)
     // The same calls leave the same state, whichever way they were sent: the copy of the template with its
     // objects and outlets, the hidden flow gone with its rows, the new object gone, one timer more and one
     // less.
-    EXPECT_EQ(states, QStringList(4, QStringLiteral("5/29/57/6/Sales")))
+    EXPECT_EQ(states, QStringList(4, QStringLiteral("5/29/59/6/Sales")))
         << states.join(QLatin1Char(' ')).toStdString();
 }
 

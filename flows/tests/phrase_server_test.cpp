@@ -262,14 +262,15 @@ TEST_F(PhraseServerTest, ReferencesOfItems)
 {
     TIvrItem *welcome = Item(1);
     EXPECT_FALSE(welcome->ReferencesKnown());
-    EXPECT_EQ(welcome->GetRefCount(), 2);
+    // The phrase object 1.8 plays it too.
+    EXPECT_EQ(welcome->GetRefCount(), 3);
     TRQObjectList *refs = welcome->GetReferences();
     ASSERT_TRUE(refs);
     QStringList addresses;
     for (int i = 0; i < refs->Count(); ++i)
         addresses << static_cast<TDFlowObject *>(refs->GetRQObject(i))->GetAddress();
-    EXPECT_EQ(addresses, (QStringList{"1.9:1", "1.10:1"}));
-    EXPECT_EQ(static_cast<TDFlowObject *>(refs->GetRQObject(0))->GetTypeName(),
+    EXPECT_EQ(addresses, (QStringList{"1.8", "1.9:1", "1.10:1"}));
+    EXPECT_EQ(static_cast<TDFlowObject *>(refs->GetRQObject(1))->GetTypeName(),
               QString::fromLatin1(FlowObjectTypeInfo(fotMenu)->LongName));
 
     // A slot that takes another item moves the owner's reference.

@@ -6,6 +6,7 @@
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
+#include "jumpobjects.h"
 #include "phrase.h"
 #include "phraseobject.h"
 #include "startobject.h"
@@ -243,6 +244,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
+    RegisterJumpObjectClasses();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -677,4 +679,11 @@ TDropMethodList &TDialogFlowList::GetDropMethods()
     if (!FDropMethods)
         FDropMethods = std::make_unique<TDropMethodList>(nullptr);
     return *FDropMethods;
+}
+
+TCustomerList &TDialogFlowList::GetCustomers()
+{
+    if (!FCustomers)
+        FCustomers = std::make_unique<TCustomerList>(nullptr);
+    return *FCustomers;
 }

@@ -10,6 +10,7 @@
 #include "phrase.h"
 #include "phraseobject.h"
 #include "startobject.h"
+#include "switchobject.h"
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
@@ -245,6 +246,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
     RegisterJumpObjectClasses();
+    RegisterSwitchObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);

@@ -339,20 +339,20 @@ TEST_F(SwitchJumpTest, CustomerObjectsAndTheirTargets)
     EXPECT_EQ(c->CustomerId(), 2);
     ASSERT_NE(c->Category(), nullptr);
     EXPECT_EQ(c->Category()->Id(), 20);
-    EXPECT_TRUE(SameObjectAddress(c->NextTarget(), MakeObjectAddress(4, 1)));
+    EXPECT_TRUE(SameObjectAddress(c->NextTarget(), MakeObjectAddress(3, 3)));
 
-    // The customer's next target refers back to the customer object.
-    auto *target = dynamic_cast<TStartObject *>(Bed.Flows().FindObject(4, 1));
+    // The customer's next target (no outlet leads there) refers back to the customer object.
+    TFlowObject *target = Bed.Flows().FindObject(3, 3);
     ASSERT_NE(target, nullptr);
-    TObjectRefList *refs = target->GetReferences();
-    bool listed = false;
-    for (int i = 0; i < refs->Count(); ++i)
-        listed = listed || refs->GetRQObject(i)->DisplayText() == QLatin1String("1.17");
-    EXPECT_TRUE(listed);
+    EXPECT_TRUE(target->IsReferenced());
+    TObjectRefList refs(target);
+    refs.Load();
+    ASSERT_EQ(refs.Count(), 1);
+    EXPECT_EQ(refs.GetRQObject(0)->DisplayText(), "1.17");
 
     c->SetCustomerId(3);
     c->SetNextTarget(MakeObjectAddress(4, 2));
-    EXPECT_TRUE(DifferentObjectAddress(c->NextTarget(), MakeObjectAddress(4, 1)));
+    EXPECT_TRUE(DifferentObjectAddress(c->NextTarget(), MakeObjectAddress(3, 3)));
     c->SaveToDB();
     EXPECT_TRUE(c->IsSaved());
     EXPECT_EQ(Row("SELECT customer_id || '|' || category_id || '|' || next_flow_id || '.' || next_object_id FROM "
@@ -375,7 +375,7 @@ TEST_F(SwitchJumpTest, AFlowCopyKeepsOrCutsJumpsIntoOtherFlows)
                                            "object_outlet_id)")
                                 .arg(copy->Id());
         const QString own = QString::number(copy->Id());
-        EXPECT_EQ(Row(sql), keep ? QStringLiteral("1>3.1 2>%1.2 3>2.1").arg(own)
+        EXPECT_EQ(Row(sql), keep ? QStringLiteral("1>3.1 2>%1.2 3>4.3").arg(own)
                                  : QStringLiteral("1>0.0 2>%1.2 3>0.0").arg(own));
         EXPECT_EQ(Row(QStringLiteral("SELECT category_id || '|' || jump_control FROM jump_object WHERE "
                                      "dialog_flow_id = %1 AND dialog_object_id = 26")

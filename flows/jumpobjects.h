@@ -24,7 +24,8 @@ public:
     TDropMethod *DisconnectMethod();
     void SetDisconnectMethod(TDropMethod *Method);
 
-    bool IsFullyLoaded() const override { return FDetailsRead; }
+    // The details were read, and what every flow object reads.
+    bool IsFullyLoaded() const override { return FDetailsRead && TFlowObject::IsFullyLoaded(); }
     QString GetDetailsProcName() const override { return QStringLiteral("RQGetDropObjects_2"); }
     bool ReadDetails(const TRowSet &Reply, int Row) override;
     void BatchMod(IBatchCallList *Batch) override;
@@ -120,7 +121,8 @@ public:
     // "FlowID.ObjectID", both integers above 0, the point not first: true with the two ids.
     static bool ParseTarget(const QString &Text, int &FlowId, int &ObjectId);
 
-    bool IsFullyLoaded() const override { return FDetailsRead; }
+    // The details were read, and what every flow object reads.
+    bool IsFullyLoaded() const override { return FDetailsRead && TFlowObject::IsFullyLoaded(); }
     QString GetDetailsProcName() const override { return QStringLiteral("RQGetCustomerObjects_2"); }
     bool ReadDetails(const TRowSet &Reply, int Row) override;
     void BatchMod(IBatchCallList *Batch) override;

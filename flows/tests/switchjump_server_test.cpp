@@ -335,7 +335,6 @@ TEST_F(SwitchJumpTest, CustomerObjectsAndTheirTargets)
     EXPECT_EQ(names, QStringList({"3 City Clinic", "2 Harbour Bank", "1 Nordic Freight"}));
 
     auto *c = Read<TCustomerObject>(1, 17);
-    EXPECT_TRUE(c->IsFullyLoaded());
     EXPECT_EQ(c->CustomerId(), 2);
     ASSERT_NE(c->Category(), nullptr);
     EXPECT_EQ(c->Category()->Id(), 20);

@@ -167,9 +167,25 @@ void TSwitchObject::LoadOutletsOK(IBatchCall &Call)
     KeepOutletTexts();
 }
 
+void TSwitchObject::EnsureDetails()
+{
+    if (FDetailsRead || IsNew())
+        return;
+    const TStatus before = Status();
+    const QString name = GuiName();
+    const QString description = Description();
+    const bool statistics = GetIvrStatistics();
+    LoadDetails(nullptr);
+    SetGuiName(name);
+    SetDescription(description);
+    SetIvrStatistics(statistics);
+    KeepStatus(before);
+}
+
 void TSwitchObject::BatchMod(IBatchCallList *Batch)
 {
-    // The update carries the outlet names: they are read first when they are not yet.
+    // The update carries all settings and the outlet names: they are read first when they are not yet.
+    EnsureDetails();
     GetOutlets();
     BatchModOutlets(Batch);
     BatchModTimers(Batch);

@@ -65,6 +65,9 @@ private:
     // The outlet names differ from those the server holds: they travel with the switch's update only.
     bool OutletTextsChanged() const;
     void KeepOutletTexts();
+    // A stored switch saved before its details were read reads them first, keeping its own pending
+    // name, description and statistics flag: the update carries every setting.
+    void EnsureDetails();
     QString FStoredOutletText[2];
     TRQObject *FControlName = nullptr;
     std::unique_ptr<TRQObject> FEntranceName;

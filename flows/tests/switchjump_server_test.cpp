@@ -165,6 +165,19 @@ TEST_F(SwitchJumpTest, ARenamedSwitchExitReachesTheServer)
     EXPECT_FALSE(Sent().contains(QStringLiteral("RQUpdSwitchObjects_3")));
 }
 
+TEST_F(SwitchJumpTest, ASwitchSavedBeforeItsDetailsWereReadKeepsItsControl)
+{
+    auto *s = dynamic_cast<TSwitchObject *>(&Bed.Object(5, 21));
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->IsFullyLoaded());
+    s->SetDescription(QStringLiteral("Renamed in the grid"));
+    s->SaveToDB();
+    EXPECT_TRUE(s->IsSaved());
+    EXPECT_EQ(Row(QString::fromLatin1(SwitchRowSql).arg(5).arg(21)), "2|1|1|1||");
+    EXPECT_EQ(Row("SELECT description FROM dialog_object WHERE dialog_flow_id = 5 AND dialog_object_id = 21"),
+              "Renamed in the grid");
+}
+
 TEST_F(SwitchJumpTest, ControlObjectsChangeOnlyByKeyAndNotByHand)
 {
     auto *entranceSwitch = Read<TSwitchObject>(5, 23);

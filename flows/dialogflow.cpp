@@ -6,10 +6,12 @@
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
+#include "jumpobjects.h"
 #include "menuobject.h"
 #include "phrase.h"
 #include "phraseobject.h"
 #include "startobject.h"
+#include "switchobject.h"
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
@@ -245,6 +247,9 @@ TDialogFlowList::TDialogFlowList()
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
     RegisterMenuInputObjectClasses();
+
+    RegisterJumpObjectClasses();
+    RegisterSwitchObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -679,4 +684,11 @@ TDropMethodList &TDialogFlowList::GetDropMethods()
     if (!FDropMethods)
         FDropMethods = std::make_unique<TDropMethodList>(nullptr);
     return *FDropMethods;
+}
+
+TCustomerList &TDialogFlowList::GetCustomers()
+{
+    if (!FCustomers)
+        FCustomers = std::make_unique<TCustomerList>(nullptr);
+    return *FCustomers;
 }

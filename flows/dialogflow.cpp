@@ -247,7 +247,6 @@ TDialogFlowList::TDialogFlowList()
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
     RegisterMenuInputObjectClasses();
-
     RegisterJumpObjectClasses();
     RegisterSwitchObjectClass();
     SetSorted(true);

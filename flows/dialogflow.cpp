@@ -8,6 +8,9 @@
 #include "ivrpool.h"
 #include "phrase.h"
 #include "phraseobject.h"
+#include "querydata.h"
+#include "queryexturl.h"
+#include "queryobject.h"
 #include "startobject.h"
 
 #include "base/errortexts.h"
@@ -243,6 +246,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
+    RegisterQueryObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -264,6 +268,10 @@ TDialogFlowList::~TDialogFlowList()
     FPhraseDirectory.reset();
     FStartCategories.reset();
     FDropMethods.reset();
+    FQueryData.reset(); // the rows before their tables
+    FQueryDataTables.reset();
+    FQueryCallExtUrls.reset();
+    FQueryCalls.reset();
     FIvrSchedules.reset();
     FScheduleManager.reset();
     FCallParams.reset();

@@ -287,3 +287,28 @@ TEST_F(QueryObjectTest, QueryCallsAreReadChangedAndDeleted)
     EXPECT_EQ(Bed.Server.Count(QStringLiteral("SELECT COUNT(*) FROM query_call")), 3);
     EXPECT_EQ(Bed.LoggedChanges().filter(QStringLiteral("delete")).size(), 2);
 }
+
+TEST(QueryObjectCopy, TheFlowCopyKeepsTheBindingOnlyWhenAsked)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "parameter references kept" : "parameter references dropped");
+        TFlowTestBed bed;
+        ASSERT_TRUE(bed.Ready());
+        TDialogFlow *copy = bed.Flows().DuplFlowInDB(&bed.Flow(1), QStringLiteral("Main line copy"), QString(),
+                                                     false, keep, false, false, false, false);
+        ASSERT_TRUE(copy);
+        const QVariantMap key = {{QStringLiteral("f"), copy->Id()}};
+        EXPECT_EQ(bed.Server.Value(QStringLiteral("SELECT db_server_name || '|' || query_call_id FROM query_object "
+                                                  "WHERE dialog_flow_id = :f AND dialog_object_id = 13"),
+                                   key),
+                  QStringLiteral("crmdb01|1"));
+        EXPECT_EQ(bed.Server.Count(QStringLiteral("SELECT COUNT(*) FROM query_parameter WHERE dialog_flow_id = :f"),
+                                   key),
+                  keep ? 6 : 0);
+        auto *copied = dynamic_cast<TQueryObject *>(bed.Flows().FindObject(copy->Id(), 13));
+        ASSERT_TRUE(copied);
+        copied->LoadDetails(nullptr);
+        ASSERT_TRUE(copied->QueryCall());
+        EXPECT_EQ(copied->GetParams()->GetParam(1, qdOut)->CallParameter() != nullptr, keep);
+    }
+}

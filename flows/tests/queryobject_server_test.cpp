@@ -220,10 +220,29 @@ TEST_F(QueryObjectTest, TheProgramsLogOfASaveHoldsNoDatabasePassword)
     {
         TLogCapture log;
         ASSERT_NO_THROW(o->SaveToDB());
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("RQUpdQueryObjects_3"))); // the request was logged
         EXPECT_FALSE(log.Text().contains(QStringLiteral("N3w-pass")));
         EXPECT_FALSE(log.Text().contains(QStringLiteral("crm-secret")));
     }
     EXPECT_EQ(QoStoredRow(Bed), QStringLiteral("1|crm|crmdb01|ivr|N3w-pass|1|0")); // as entered
+    // Nor the log and the error of a refused save.
+    o->SetDbPassword(QStringLiteral("Th1rd-pass"));
+    TSpFault fault;
+    fault.ResultCode = 140610;
+    fault.FaultMessage = QStringLiteral("gone");
+    fault.Times = 1;
+    Bed.Server.Host().InjectFault(QStringLiteral("RQUpdQueryObjects_3"), fault);
+    {
+        TLogCapture log;
+        try {
+            o->SaveToDB();
+            ADD_FAILURE() << "the save was refused";
+        } catch (const std::exception &e) {
+            EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Th1rd-pass")));
+        }
+        EXPECT_FALSE(log.Text().contains(QStringLiteral("Th1rd-pass")));
+    }
+    EXPECT_FALSE(o->IsSaved());
     for (const TLoggedChange &c : Bed.Session.Logged)
         EXPECT_FALSE(c.Name.contains(QStringLiteral("N3w-pass")));
 }

@@ -139,6 +139,26 @@ private slots:
         QCOMPARE(FBed.Column(QStringLiteral("SELECT url_id FROM query_call_ext_url ORDER BY url_id")),
                  QStringList({"1", "3"}));
     }
+    // The demo's rows load beside the fixture's: the sales line's lookups of receivers 7 and 8.
+    void demoQueryObjects()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        std::unique_ptr<TDialogFlowList> flows(TDialogFlowList::CreateFromDB(false));
+        auto *tariffs = dynamic_cast<TQueryObject *>(flows->FindObject(4, 41));
+        auto *credit = dynamic_cast<TQueryObject *>(flows->FindObject(4, 42));
+        QVERIFY(tariffs && credit);
+        tariffs->LoadDetails(nullptr);
+        credit->LoadDetails(nullptr);
+        QCOMPARE(tariffs->QueryCall()->QueryReceiver(), int(qrLocalQueryData));
+        QVERIFY(tariffs->QueryDataKey());
+        QCOMPARE(tariffs->QueryDataKey()->GuiName(), QStringLiteral("Tariffs"));
+        QCOMPARE(credit->QueryCall()->QueryReceiver(), int(qrExternalUrl));
+        QVERIFY(flows->GetQueryCallExtUrls().FindUrl(credit->DbServerName().toInt()));
+        QCOMPARE(credit->GetParams()->GetParam(1, qdOut)->Value(), QStringLiteral("Low"));
+        QCOMPARE(flows->GetQueryData().Count(), 5);
+    }
 };
 
 QTEST_MAIN(TQueryAdminTest)

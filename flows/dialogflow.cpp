@@ -10,6 +10,9 @@
 #include "menuobject.h"
 #include "phrase.h"
 #include "phraseobject.h"
+#include "querydata.h"
+#include "queryexturl.h"
+#include "queryobject.h"
 #include "startobject.h"
 #include "switchobject.h"
 
@@ -249,6 +252,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterMenuInputObjectClasses();
     RegisterJumpObjectClasses();
     RegisterSwitchObjectClass();
+    RegisterQueryObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -270,6 +274,10 @@ TDialogFlowList::~TDialogFlowList()
     FPhraseDirectory.reset();
     FStartCategories.reset();
     FDropMethods.reset();
+    FQueryData.reset(); // the rows before their tables
+    FQueryDataTables.reset();
+    FQueryCallExtUrls.reset();
+    FQueryCalls.reset();
     FIvrSchedules.reset();
     FScheduleManager.reset();
     FCallParams.reset();

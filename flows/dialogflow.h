@@ -18,6 +18,10 @@ class TDialogFlowList;
 class TDropMethodList;
 class TIvrItemList;
 class TIvrPoolList;
+class TQueryCallExtUrlList;
+class TQueryCallList;
+class TQueryDataList;
+class TQueryDataTableList;
 class TStartCategoryList;
 class TStartObjectList;
 class TScheduleBase;
@@ -139,6 +143,21 @@ public:
     // --- Drop methods (read on first use) ---
     TDropMethodList &GetDropMethods();
 
+    // --- Query calls, their external URLs, query data tables and rows (each read on first use) ---
+    // A new call catalogue points the loaded query objects at its calls of their calls' ids.
+    TQueryCallList &GetQueryCalls();
+    bool HasQueryCalls() const { return bool(FQueryCalls); }
+    TQueryCallExtUrlList &GetQueryCallExtUrls();
+    TQueryDataTableList &GetQueryDataTables();
+    bool HasQueryDataTables() const { return bool(FQueryDataTables); }
+    // The tables first; the rows in a "v1/batch" of their own.
+    TQueryDataList &GetQueryData();
+    bool HasQueryData() const { return bool(FQueryData); }
+    // Each frees its catalogue so that the next getter reads it again; the tables take their rows.
+    void DropQueryCalls();
+    void DropQueryData();
+    void DropQueryDataTables();
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -160,4 +179,8 @@ private:
     std::unique_ptr<TIvrItemList> FPhraseDirectory;
     std::unique_ptr<TDropMethodList> FDropMethods;
     std::unique_ptr<TCustomerList> FCustomers;
+    std::unique_ptr<TQueryCallList> FQueryCalls;
+    std::unique_ptr<TQueryCallExtUrlList> FQueryCallExtUrls;
+    std::unique_ptr<TQueryDataList> FQueryData;
+    std::unique_ptr<TQueryDataTableList> FQueryDataTables;
 };

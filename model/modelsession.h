@@ -63,6 +63,8 @@ public:
     // --- The second (IVR) database ---
     virtual bool XKQConfigured() const;
     virtual bool IsXKQConnected();
+    // Configured, connected and of the SQL-server kind.
+    virtual bool XKQIsSQLServer() { return false; }
 
     // --- Administration log ---
     // One entry for the object: "new" when new, "delete" when deleted, else "modify".

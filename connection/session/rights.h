@@ -119,7 +119,7 @@ public:
     // Connects the service-node module when it is not connected (token from the administration module).
     void ConnectXKQ();
     bool IsXKQConnected() override;
-    bool XKQIsSQLServer();
+    bool XKQIsSQLServer() override;
     bool XKQIsNotSQLServer();
 
 protected:

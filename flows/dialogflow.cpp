@@ -8,6 +8,8 @@
 #include "ivrpool.h"
 #include "phrase.h"
 #include "phraseobject.h"
+#include "routingcatalogues.h"
+#include "routingstrategy.h"
 #include "startobject.h"
 
 #include "base/errortexts.h"
@@ -243,6 +245,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
+    RegisterRoutingObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -254,6 +257,7 @@ TDialogFlowList::~TDialogFlowList()
     // The index first: the start objects it created belong to no flow's list.
     FStartObjects.reset();
     FreeObjects();
+    FRouting.reset();
     if (FBNumbers)
         FBNumbers->FreeItems();
     FBNumbers.reset();

@@ -11,17 +11,25 @@
 #include <functional>
 #include <memory>
 
+class TASPoolList;
+class TAutoServiceList;
 class TBNumberList;
 class TCallParamStore;
 class TDialogFlowList;
+class TDomainList;
 class TDropMethodList;
 class TIvrItemList;
 class TIvrPoolList;
+class TQuorQueueList;
+class TQuorRoutingList;
+class TRoutingStrategyList;
+class TSideExitList;
 class TStartCategoryList;
 class TStartObjectList;
 class TScheduleBase;
 class TScheduleList;
 class TScheduleManager;
+struct TRoutingCatalogues;
 
 // The schedule has an area that the user holds as a whole, and no sub areas of its own.
 bool IsOwnAreaWide(const TScheduleBase &Schedule);
@@ -138,6 +146,19 @@ public:
     // --- Drop methods (read on first use) ---
     TDropMethodList &GetDropMethods();
 
+    // --- Routing targets of the service node (each made and read on first use) ---
+    // Read only with elevated access; empty otherwise.
+    TASPoolList &GetASPools();
+    TAutoServiceList &GetAutoServices();
+    TSideExitList &GetSideExits();
+    TQuorRoutingList &GetQuorRoutings();
+    // Linked to the call parameters, side exits, route requests and automatic services.
+    TRoutingStrategyList &GetRoutingStrategies();
+    // Domains: where the queues' domains are looked up (the first call's list stays).
+    TQuorQueueList &GetQuorQueues(TDomainList *Domains);
+    // The next GetQuorQueues reads them again.
+    void DropQuorQueues();
+
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
@@ -155,4 +176,6 @@ private:
     std::unique_ptr<TBNumberList> FBNumbers;
     std::unique_ptr<TIvrItemList> FPhraseDirectory;
     std::unique_ptr<TDropMethodList> FDropMethods;
+    TRoutingCatalogues &Routing();
+    std::unique_ptr<TRoutingCatalogues> FRouting;
 };

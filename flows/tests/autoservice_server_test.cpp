@@ -2,61 +2,17 @@
 // of change sends (and in which request), what it leaves on the server, and how refusals keep the marks.
 #include "autoservice.h"
 #include "callparam.h"
-#include "flowtestbed_helper.h"
+#include "routingtests_helper.h"
 
 #include "base/exceptions.h"
-#include "testserver/gateway.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
-class AutoServiceTest : public ::testing::Test
+class AutoServiceTest : public TRoutingTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Bed.Ready()) << Bed.Server.Error().toStdString();
-        Bed.Session.Elevated = true;
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(Bed.Server.Host().MalformedCalls().isEmpty());
-        Bed.Server.Host().ClearMalformedCalls();
-    }
     TAutoServiceList &Services() { return Bed.Flows().GetAutoServices(); }
-    // The requests and logged changes from here on.
-    void Mark()
-    {
-        Bed.Server.Gateway().ClearRequests();
-        Bed.Session.Logged.clear();
-    }
-    // "mode: procedure, procedure" of each request since the mark, without the administration log's.
-    QStringList Requests()
-    {
-        QStringList texts;
-        for (const TGatewayRequest &r : Bed.Server.Gateway().Requests()) {
-            if (r.Procedures != QStringList({QStringLiteral("AdminLogAdd2")}))
-                texts << r.Mode + QStringLiteral(": ") + r.Procedures.join(QStringLiteral(", "));
-        }
-        return texts;
-    }
-    QStringList EventParams(int EventId)
-    {
-        return Bed.Server.Column(
-            QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = :e ORDER BY position"),
-            {{QStringLiteral("e"), EventId}});
-    }
     TCallParameter *Param(int Id) { return Bed.Flows().CallParams().FindById(Id); }
-    // "operation name ticket" of the logged changes.
-    QStringList Logged()
-    {
-        QStringList texts;
-        for (const TLoggedChange &c : Bed.Session.Logged)
-            texts << QStringLiteral("%1 %2 %3").arg(c.Operation, c.Name).arg(c.RequiredTicket ? 1 : 0);
-        return texts;
-    }
-    TFlowTestBed Bed;
 };
 
 QStringList AutoServiceIds(const TCallParamList *List)

@@ -4,7 +4,6 @@
 
 #include "base/exceptions.h"
 #include "connection/vqconnection.h"
-#include "model/modelsession.h"
 #include "shell/core/phonesyntax.h"
 
 namespace {
@@ -19,19 +18,9 @@ const QStringList AutoServiceColumns = {
 enum { ascId, ascName, ascDescription, ascEstCallTime, ascMaxQueueTime, ascStartString, ascEventIn,
        ascEventNameIn, ascEventOut, ascEventNameOut, ascPool };
 
-const TDBParamDef AutoServiceIntOut(const char *Name)
+TDBParamDef AutoServiceIntOut(const char *Name)
 {
     return {QString::fromLatin1(Name), QStringLiteral("INT")};
-}
-
-// The rows of a direct call; empty unless it succeeded.
-TRowSet AutoServiceDirectRows(const QString &Proc, const QVariantList &Params)
-{
-    TJSONHandle reply;
-    const int code = ModelSession().CallSPOut(Proc, Params, {DBParam::FaultMessage}, reply);
-    if (code != 0)
-        return TRowSet();
-    return TRowSet(reply.HasData, reply.Columns, reply.Rows);
 }
 
 } // namespace
@@ -460,7 +449,7 @@ TSideExitList::TSideExitList()
 {
     SetSorted(true);
     SetShowMode(smGui);
-    const TRowSet rows = AutoServiceDirectRows(QStringLiteral("RQGetSideExits_2"), {QStringLiteral("SideExitId"), 0});
+    const TRowSet rows = DirectCallRows(QStringLiteral("RQGetSideExits_2"), {QStringLiteral("SideExitId"), 0});
     QList<int> c;
     if (!rows.MapColumns({QStringLiteral("side_exit_id"), QStringLiteral("side_exit_name"),
                           QStringLiteral("description")},
@@ -485,7 +474,7 @@ TSideExitExtList::TSideExitExtList(TSideExit *SideExit, bool Read)
     SetSorted(false);
     if (Read && SideExit) {
         const TRowSet rows =
-            AutoServiceDirectRows(QStringLiteral("RQGetSideExitExtensions_2"),
+            DirectCallRows(QStringLiteral("RQGetSideExitExtensions_2"),
                                   {QStringLiteral("SideExitId"), SideExit->Id(), QStringLiteral("ExtensionId"), 0});
         QList<int> c;
         if (rows.MapColumns({QStringLiteral("side_exit_id"), QStringLiteral("extension_id"), QStringLiteral("c_no"),

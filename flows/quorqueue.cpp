@@ -7,7 +7,6 @@
 #include "base/exceptions.h"
 #include "connection/vqconnection.h"
 #include "model/domain.h"
-#include "model/modelsession.h"
 
 namespace {
 
@@ -244,12 +243,9 @@ TQuorQueueList::TQuorQueueList(TDialogFlowList *FlowList, TDomainList *Domains)
 {
     SetSorted(true);
     SetShowMode(smGui);
-    TJSONHandle reply;
-    const int code = ModelSession().CallSPOut(QStringLiteral("RQGetQueues_2"), {QStringLiteral("QueueId"), 0},
-                                              {DBParam::FaultMessage}, reply);
-    const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
+    const TRowSet rows = DirectCallRows(QStringLiteral("RQGetQueues_2"), {QStringLiteral("QueueId"), 0});
     QList<int> c;
-    if (code != 0 || !rows.MapColumns({QStringLiteral("queue_name"), QStringLiteral("start_flow_id"),
+    if (!rows.MapColumns({QStringLiteral("queue_name"), QStringLiteral("start_flow_id"),
                                        QStringLiteral("start_object_id"), QStringLiteral("queue_id"),
                                        QStringLiteral("description")},
                                       c))

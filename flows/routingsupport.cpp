@@ -3,6 +3,8 @@
 #include "callparam.h"
 
 #include "base/exceptions.h"
+#include "connection/vqconnection.h"
+#include "model/modelsession.h"
 
 std::unique_ptr<TCallParamList> MakeEventParamList(bool HasId, int EventId, TCallParamStore *Store,
                                                    TParamListWatch &Watch)
@@ -43,4 +45,13 @@ bool ExecuteOwnBundle(IBatchCallList &Batch, const QString &Module, const QStrin
         return false;
     }
     return true;
+}
+
+TRowSet DirectCallRows(const QString &Proc, const QVariantList &Params)
+{
+    TJSONHandle reply;
+    const int code = ModelSession().CallSPOut(Proc, Params, {DBParam::FaultMessage}, reply);
+    if (code != 0)
+        return TRowSet();
+    return TRowSet(reply.HasData, reply.Columns, reply.Rows);
 }

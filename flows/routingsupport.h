@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/rqobject.h"
+#include "model/callrows.h"
 
 #include <QString>
 
@@ -65,3 +66,6 @@ private:
 // True when every call succeeded.
 bool ExecuteOwnBundle(IBatchCallList &Batch, const QString &Module, const QString &ProcName, TRQObject *Obj,
                       TPendingFailure &Failure);
+
+// The rows of one direct call of the session's REST road; empty unless it succeeded.
+TRowSet DirectCallRows(const QString &Proc, const QVariantList &Params);

@@ -13,6 +13,8 @@
 #include "querydata.h"
 #include "queryexturl.h"
 #include "queryobject.h"
+#include "routingcatalogues.h"
+#include "routingstrategy.h"
 #include "startobject.h"
 #include "switchobject.h"
 
@@ -253,6 +255,7 @@ TDialogFlowList::TDialogFlowList()
     RegisterJumpObjectClasses();
     RegisterSwitchObjectClass();
     RegisterQueryObjectClass();
+    RegisterRoutingObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -264,6 +267,7 @@ TDialogFlowList::~TDialogFlowList()
     // The index first: the start objects it created belong to no flow's list.
     FStartObjects.reset();
     FreeObjects();
+    FRouting.reset();
     if (FBNumbers)
         FBNumbers->FreeItems();
     FBNumbers.reset();

@@ -11,10 +11,13 @@
 #include <functional>
 #include <memory>
 
+class TASPoolList;
+class TAutoServiceList;
 class TBNumberList;
 class TCustomerList;
 class TCallParamStore;
 class TDialogFlowList;
+class TDomainList;
 class TDropMethodList;
 class TIvrItemList;
 class TIvrPoolList;
@@ -22,11 +25,16 @@ class TQueryCallExtUrlList;
 class TQueryCallList;
 class TQueryDataList;
 class TQueryDataTableList;
+class TQuorQueueList;
+class TQuorRoutingList;
+class TRoutingStrategyList;
+class TSideExitList;
 class TStartCategoryList;
 class TStartObjectList;
 class TScheduleBase;
 class TScheduleList;
 class TScheduleManager;
+struct TRoutingCatalogues;
 
 // The schedule has an area that the user holds as a whole, and no sub areas of its own.
 bool IsOwnAreaWide(const TScheduleBase &Schedule);
@@ -157,6 +165,18 @@ public:
     void DropQueryCalls();
     void DropQueryData();
     void DropQueryDataTables();
+    // --- Routing targets of the service node (each made and read on first use) ---
+    // Read only with elevated access; empty otherwise.
+    TASPoolList &GetASPools();
+    TAutoServiceList &GetAutoServices();
+    TSideExitList &GetSideExits();
+    TQuorRoutingList &GetQuorRoutings();
+    // Linked to the call parameters, side exits, route requests and automatic services.
+    TRoutingStrategyList &GetRoutingStrategies();
+    // Domains: where the queues' domains are looked up (the first call's list stays).
+    TQuorQueueList &GetQuorQueues(TDomainList *Domains);
+    // The next GetQuorQueues reads them again.
+    void DropQuorQueues();
 
     TDialogFlow *DuplFlowInDB(TDialogFlow *Source, const QString &NewName, const QString &Description,
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
@@ -183,4 +203,6 @@ private:
     std::unique_ptr<TQueryCallExtUrlList> FQueryCallExtUrls;
     std::unique_ptr<TQueryDataList> FQueryData;
     std::unique_ptr<TQueryDataTableList> FQueryDataTables;
+    TRoutingCatalogues &Routing();
+    std::unique_ptr<TRoutingCatalogues> FRouting;
 };

@@ -151,7 +151,8 @@ TEST_F(FlowCatalogueTest, EventsGroupConsecutiveRowsAndSaveWithoutDeletedParamet
 {
     TCallParamStore &store = Bed.Flows().CallParams();
     TEventParamsList events(store, false, nullptr);
-    EXPECT_EQ(EventTexts(events), QStringLiteral("3123:4,1,8 3124:4"));
+    // The events of the automatic services and route requests follow the call events.
+    EXPECT_EQ(EventTexts(events), QStringLiteral("3123:4,1,8 3124:4 3801:4,1 3802:2 3803:4 3804:6,2 3805:1,5 3806:4"));
     EXPECT_EQ(events.GetItem(0)->GuiName(), QStringLiteral("Call offered"));
     TEventParamsList protectedOnly(store, true, nullptr);
     EXPECT_EQ(EventTexts(protectedOnly), QStringLiteral("3123:8"));
@@ -174,7 +175,7 @@ TEST_F(FlowCatalogueTest, EventsGroupConsecutiveRowsAndSaveWithoutDeletedParamet
     offered->Params().GetItem(1)->SetDeleted();
     offered->SetChanged();
     offered->SaveToDB();
-    EXPECT_EQ(EventTexts(events), QStringLiteral("3123:4,8 3124:4"));
+    EXPECT_EQ(EventTexts(events), QStringLiteral("3123:4,8 3124:4 3801:4,1 3802:2 3803:4 3804:6,2 3805:1,5 3806:4"));
     EXPECT_EQ(Bed.Server.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = "
                                                "3123 ORDER BY position")),
               QStringList({"4", "8"}));

@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(flows->GetPhraseDirectory().FindItem(3)->Manuscript(), QStringLiteral("We are closed."));
         QCOMPARE(flows->GetStartCategories().Count(), 7);
         TEventParamsList events(flows->CallParams(), false, nullptr);
-        QCOMPARE(events.Count(), 2);
+        QCOMPARE(events.Count(), 8); // two call events, four of automatic services, two of route requests
         TEventParams *ended = events.GetItem(1);
         ended->Params().Add(flows->CallParams().FindById(1));
         ended->SetChanged();

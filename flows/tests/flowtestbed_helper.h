@@ -26,6 +26,8 @@ public:
     QString Error() const { return FError; }
     TSpHost &Host() { return FBed.Host(); }
     TVQConnection &Connection() { return *FConnection; }
+    // The requests as they reached the gateway (mode and procedures of each).
+    TGateway &Gateway() { return FBed.Gateway(); }
     // The first column of every row of a query, as text.
     QStringList Column(const QString &Sql, const QVariantMap &Params = {});
     // One value of a query, as text (empty when there is no row).

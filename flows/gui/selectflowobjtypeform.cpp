@@ -4,6 +4,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 #include "flows/flowobject.h"
+#include "flows/flowobjtypes.h"
 #include "shell/kit/spinedit.h"
 
 #include <QComboBox>
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr int SelectTypeMaxId = 9999;
-
-QString SelectTypeText(int TypeId)
-{
-    const TFlowObjectTypeInfo *info = FlowObjectTypeInfo(TypeId);
-    return info ? QString::fromLatin1(info->ShortName) : QString();
-}
 
 } // namespace
 
@@ -78,7 +73,7 @@ void TSelectFlowObjTypeForm::FillTypes(quint32 TypeSet)
     cbObjType->clear();
     for (int type = 1; type <= FlowObjectTypeCount; ++type)
         if (TypeSet & (1u << type))
-            cbObjType->addItem(SelectTypeText(type), type);
+            cbObjType->addItem(FlowObjectTypeText(type), type);
     const int kept = cbObjType->findData(before);
     cbObjType->setCurrentIndex(kept >= 0 ? kept : (cbObjType->count() > 0 ? 0 : -1));
     const bool choice = cbObjType->count() > 1;

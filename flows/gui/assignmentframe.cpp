@@ -245,6 +245,11 @@ void TDlgAssignmentFrame::SetAssignments(TAssignmentList *List)
     }
     g->EndUpdate(true);
     UpdateState();
+    // The first rows shown: the columns fit their captions and texts.
+    if (!FFitted && g->RowCount() > TRQGridFrame::FixedRows() && !g->RowIsBlank(TRQGridFrame::FixedRows())) {
+        g->FitColumns(true, true);
+        FFitted = true;
+    }
 }
 
 void TDlgAssignmentFrame::SetParameters(TCallParamList *Params)

@@ -79,4 +79,5 @@ private:
     TRQObject *FOwner = nullptr;
     bool FReadOnly = false;
     bool FAgentToolNumber = false;
+    bool FFitted = false;
 };

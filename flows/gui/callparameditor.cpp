@@ -206,8 +206,10 @@ void TfmeCallParamEditor::AttachToGrid(TRQGridFrame *Grid, int Col)
     FGrid = Grid;
     FCol = Col;
     hide();
+    // The controls lie over the grid: they belong to its parent, not to this hidden frame.
     for (QWidget *c : Controls()) {
         layout()->removeWidget(c);
+        c->setParent(Grid->parentWidget());
         c->hide();
         Grid->SetControl(Col, c);
     }

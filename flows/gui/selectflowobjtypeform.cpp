@@ -48,7 +48,9 @@ TSelectFlowObjTypeForm::TSelectFlowObjTypeForm(QWidget *Owner) : TStandardForm(O
     btnOK->setDefault(true);
     sedID->installEventFilter(this);
     connect(sedID, &TSpinEdit::OnChange, this, [this] { sedIDChange(); });
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed-size dialog.
+    if (QLayout *form = this->layout())
+        form->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 int TSelectFlowObjTypeForm::Execute(quint32 TypeSet, TDialogFlow *Flow, TOutlet *Outlet)

@@ -78,8 +78,30 @@ TDateTimePickerEx::TDateTimePickerEx(QWidget *Parent) : TCheckedDateTimeEdit(Par
 {
     setCalendarPopup(true);
     setDisplayFormat(CallParamDateTimeFormat());
+    FKept = dateTime();
     connect(calendarWidget(), &QCalendarWidget::currentPageChanged, this,
             [this](int Year, int Month) { CalendarPageChanged(Year, Month); });
+    calendarWidget()->window()->installEventFilter(this);
+    // A date picked in the open calendar is the one kept.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (FCalendarOpen && !FPaging)
+            FKept = dateTime();
+    });
+}
+
+bool TDateTimePickerEx::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == calendarWidget()->window()) {
+        if (Event->type() == QEvent::Show) {
+            FCalendarOpen = true;
+            FKept = dateTime();
+        } else if (Event->type() == QEvent::Hide && FCalendarOpen) {
+            FCalendarOpen = false;
+            if (dateTime() != FKept)
+                setDateTime(FKept);
+        }
+    }
+    return TCheckedDateTimeEdit::eventFilter(Watched, Event);
 }
 
 void TDateTimePickerEx::keyPressEvent(QKeyEvent *Event)
@@ -94,11 +116,14 @@ void TDateTimePickerEx::keyPressEvent(QKeyEvent *Event)
 
 void TDateTimePickerEx::CalendarPageChanged(int Year, int Month)
 {
+    if (!FCalendarOpen)
+        return;
     const QDate date = ClampDayToMonth(this->date(), Year, Month);
     if (!date.isValid() || date == this->date())
         return;
+    FPaging = true;
     setDate(date);
-    calendarWidget()->setSelectedDate(date);
+    FPaging = false;
     SetChecked(true);
 }
 

@@ -17,8 +17,9 @@ class TRQGridFrame;
 class TRQObject;
 class TSpinEdit;
 
-// A date-time edit with a check box: unchecked is "no value". Delete unchecks it; switching the month in
-// its calendar keeps the day, clamped to the new month's length.
+// A date-time edit with a check box: unchecked is "no value". Delete unchecks it. While its calendar is
+// open, switching the month shows the same day of that month (clamped to its length); closing the
+// calendar without picking a date brings the value back it had when the calendar opened.
 class TDateTimePickerEx : public TCheckedDateTimeEdit
 {
     Q_OBJECT
@@ -27,9 +28,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void CalendarPageChanged(int Year, int Month);
+
+    QDateTime FKept;
+    bool FCalendarOpen = false;
+    bool FPaging = false;
 };
 
 // The day of Date in the given month, clamped to the month's length.

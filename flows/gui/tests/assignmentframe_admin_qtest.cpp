@@ -129,6 +129,11 @@ private slots:
     // parameter it holds is flagged as not allowed for the type.
     void aTypeWithoutParametersIsReadOnly()
     {
+        {
+            // Without the flow editor window the frame is read-only.
+            TDlgAssignmentFrame alone;
+            QVERIFY(alone.ReadOnly());
+        }
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             TAssignmentHost host(&Form);
             TDlgAssignmentFrame &frame = *host.Frame;
@@ -270,6 +275,18 @@ private slots:
             QCOMPARE(cpe.Bind(free), static_cast<QWidget *>(cpe.edtStr));
             QVERIFY(!cpe.edtStr->isHidden());
             QCOMPARE(TfmeCallParamEditor::ValidateText(free, QStringLiteral("anything at all"), message), 0);
+            // Left with a new text: the parameter takes it and the change is told once; left unchanged: nothing.
+            int changes = 0;
+            cpe.OnChange = [&](TfmeCallParamEditor *) { ++changes; };
+            cpe.edtStr->setFocus();
+            cpe.edtStr->setText(QStringLiteral("AB-12"));
+            host.Other->setFocus();
+            QCOMPARE(free->Value(), QStringLiteral("AB-12"));
+            QCOMPARE(changes, 1);
+            cpe.edtStr->setFocus();
+            host.Other->setFocus();
+            QCOMPARE(changes, 1);
+            cpe.OnChange = nullptr;
 
             // A value outside the list: shown first, selected, invalid.
             TCallParameter *priority = Param(Form, 2);

@@ -1,12 +1,19 @@
 // The parameter hint's line breaking and the date-time picker of the value editor, without a server.
 #include "flows/gui/callparameditor.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QTest>
 
 class TCallParamHintTest : public QObject
 {
     Q_OBJECT
+
+    // A press on the drop-down arrow at the picker's right end.
+    static void OpenCalendar(TDateTimePickerEx &Picker)
+    {
+        QTest::mouseClick(&Picker, Qt::LeftButton, {}, QPoint(Picker.width() - 6, Picker.height() / 2));
+    }
 
 private slots:
     void wrapping_data()
@@ -50,7 +57,8 @@ private slots:
         QCOMPARE(WrapHintText(text, 80).split(QStringLiteral("\r\n")), lines);
     }
 
-    // 31 January, then February in the calendar: the last day of February; Delete unchecks.
+    // 31 January, then February in the open calendar: the last day of February; closed without a pick
+    // the value comes back; a picked day stays. Delete unchecks.
     void thePickerKeepsTheDayWithinTheMonth()
     {
         QCOMPARE(ClampDayToMonth(QDate(2027, 1, 31), 2027, 2), QDate(2027, 2, 28));
@@ -58,12 +66,28 @@ private slots:
         QCOMPARE(ClampDayToMonth(QDate(2027, 1, 15), 2027, 4), QDate(2027, 4, 15));
 
         TDateTimePickerEx picker;
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
         picker.setDateTime(QDateTime(QDate(2027, 1, 31), QTime(9, 30)));
-        picker.SetChecked(false);
+        QWidget *calendar = picker.calendarWidget()->window();
+        OpenCalendar(picker);
+        QVERIFY(calendar->isVisible());
         picker.calendarWidget()->setCurrentPage(2027, 2);
         QCOMPARE(picker.date(), QDate(2027, 2, 28));
         QCOMPARE(picker.time(), QTime(9, 30));
-        QVERIFY(picker.Checked());
+        calendar->hide();
+        QCOMPARE(picker.date(), QDate(2027, 1, 31));
+
+        picker.setDate(QDate(2027, 1, 15));
+        OpenCalendar(picker);
+        QVERIFY(calendar->isVisible());
+        QTest::keyClick(picker.calendarWidget()->focusWidget(), Qt::Key_Right);
+        QTest::keyClick(picker.calendarWidget()->focusWidget(), Qt::Key_Return);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(picker.date(), QDate(2027, 1, 16));
+
+        picker.SetChecked(true);
         QTest::keyClick(&picker, Qt::Key_Delete);
         QVERIFY(!picker.Checked());
     }

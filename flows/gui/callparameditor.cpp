@@ -294,6 +294,7 @@ void TfmeCallParamEditor::SetValue(const QString &Text)
             index = 0;
         }
         cbValSet->setCurrentIndex(index);
+        SetComboDropWidth(cbValSet, 0);
     } else if (FParam) {
         switch (FParam->DataType()) {
         case cpdInteger:

@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -79,4 +82,14 @@ inline int GridRowOf(const TRQGridFrame &Grid, int Col, const QString &Text)
         if (Grid.Cells(Col, r) == Text)
             return r;
     return -1;
+}
+
+// Writes the window's picture to Dir/File (PNG) once the window is exposed (the screenshot tests).
+inline void SaveWindowShot(QWidget &Window, const QString &Dir, const char *File)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(&Window));
+    QCoreApplication::processEvents();
+    const QImage image = Window.grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(QDir(Dir).filePath(QString::fromLatin1(File)), "PNG"));
 }

@@ -20,14 +20,7 @@ class TFlowWindowsScreenshot : public QObject
     TAdminStartBed Bed;
     QString FDir;
 
-    void Save(QWidget &Window, const char *File)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(&Window));
-        QCoreApplication::processEvents();
-        const QImage image = Window.grab().toImage();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(FDir).filePath(QString::fromLatin1(File)), "PNG"));
-    }
+    void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
 
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }

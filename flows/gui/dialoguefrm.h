@@ -191,6 +191,7 @@ private:
     QList<int> FSavedObjectWidths;
     QList<TFlowObject *> FPendingLoads;
     bool FObjectDoubleClick = false;
+    QObject *FObjectsViewport = nullptr;
     bool FEditorPlaced = false;
     int FEditorLeft = 0;
     int FEditorTop = 0;

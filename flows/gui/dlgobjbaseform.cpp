@@ -166,6 +166,12 @@ void RegisterFlowObjectEditor(int TypeId, TFlowObjectEditorMaker Maker)
         DlgObjEditorMakers().erase(TypeId);
 }
 
+TFlowObjectEditorMaker FlowObjectEditor(int TypeId)
+{
+    auto it = DlgObjEditorMakers().find(TypeId);
+    return it == DlgObjEditorMakers().end() ? TFlowObjectEditorMaker() : it->second;
+}
+
 TDlgObjBaseForm *CreateFlowObjectEditor(int TypeId, QWidget *Owner)
 {
     auto &makers = DlgObjEditorMakers();
@@ -735,7 +741,7 @@ void TDlgObjBaseForm::showEvent(QShowEvent *Event)
 
 bool TDlgObjBaseForm::FocusInGrid() const
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focusWidget();
     for (QWidget *w = focus; w && w != this; w = w->parentWidget()) {
         if (qobject_cast<TRQGridFrame *>(w) || qobject_cast<QAbstractItemView *>(w))
             return true;
@@ -769,7 +775,7 @@ void TDlgObjBaseForm::keyPressEvent(QKeyEvent *Event)
         return;
     }
     if (Event->key() == Qt::Key_Alt && mods == Qt::AltModifier) {
-        if (QWidget *focus = QApplication::focusWidget(); focus && focus->parentWidget() &&
+        if (QWidget *focus = focusWidget(); focus && focus->parentWidget() &&
                                                           focus->parentWidget()->isVisible() &&
                                                           focus->parentWidget() != this)
             focus->parentWidget()->setFocus();

@@ -169,3 +169,5 @@ private:
 using TFlowObjectEditorMaker = std::function<TDlgObjBaseForm *(QWidget *Owner)>;
 void RegisterFlowObjectEditor(int TypeId, TFlowObjectEditorMaker Maker);
 TDlgObjBaseForm *CreateFlowObjectEditor(int TypeId, QWidget *Owner);
+// The maker registered for exactly this type id (empty when none).
+TFlowObjectEditorMaker FlowObjectEditor(int TypeId);

@@ -520,7 +520,8 @@ void TDialogueFrm::SetupObjectsGrid()
     });
 
     // Opening: a click with the single-click item on, else a double click or Enter.
-    rqgObjects->Grid()->viewport()->installEventFilter(this);
+    FObjectsViewport = rqgObjects->Grid()->viewport();
+    FObjectsViewport->installEventFilter(this);
     rqgObjects->OnCellClick = [this](TRQGridFrame *, int, int row) {
         const bool dbl = FObjectDoubleClick;
         FObjectDoubleClick = false;
@@ -838,7 +839,7 @@ void TDialogueFrm::ShowFlowInTree(TDialogFlow *Flow)
 
 bool TDialogueFrm::ObjectsGridEvent(QObject *Watched, QEvent *Event)
 {
-    if (Watched == rqgObjects->Grid()->viewport() && Event->type() == QEvent::MouseButtonDblClick)
+    if (Watched && Watched == FObjectsViewport && Event->type() == QEvent::MouseButtonDblClick)
         FObjectDoubleClick = true;
     return false;
 }

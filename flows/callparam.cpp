@@ -777,3 +777,8 @@ TCallParamList *TFlowObject::GetCallParameters() const
     TDialogFlowList *flows = FlowList();
     return flows ? flows->CallParams().GetList(TypeId()) : nullptr;
 }
+
+QString CallParamDateTimeFormat()
+{
+    return CpDisplayFormat();
+}

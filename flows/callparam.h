@@ -194,3 +194,5 @@ QString CallParamServerValue(TCallParameter *Param, const QString &DisplayText);
 QString ServerDateTimeText(const QString &Text);
 // A stored (or local) date-time in the local form "yyyy/MM/dd hh:mm:ss" with the local separators; empty.
 QString DisplayDateTimeText(const QString &Text);
+// The format of the local date-time form above (a date-time edit shows and reads values with it).
+QString CallParamDateTimeFormat();

@@ -6,9 +6,11 @@
 #include "callparam.h"
 #include "flowcatalogues.h"
 #include "ivrpool.h"
+#include "jumpobjects.h"
 #include "phrase.h"
 #include "phraseobject.h"
 #include "startobject.h"
+#include "switchobject.h"
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
@@ -243,6 +245,8 @@ TDialogFlowList::TDialogFlowList()
     RegisterStartObjectClass();
     RegisterBranchObjectClasses();
     RegisterPhraseObjectClass();
+    RegisterJumpObjectClasses();
+    RegisterSwitchObjectClass();
     SetSorted(true);
     SetDuplicates(dupAccept);
     SetCaseSensitive(false);
@@ -677,4 +681,11 @@ TDropMethodList &TDialogFlowList::GetDropMethods()
     if (!FDropMethods)
         FDropMethods = std::make_unique<TDropMethodList>(nullptr);
     return *FDropMethods;
+}
+
+TCustomerList &TDialogFlowList::GetCustomers()
+{
+    if (!FCustomers)
+        FCustomers = std::make_unique<TCustomerList>(nullptr);
+    return *FCustomers;
 }

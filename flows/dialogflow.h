@@ -12,6 +12,7 @@
 #include <memory>
 
 class TBNumberList;
+class TCustomerList;
 class TCallParamStore;
 class TDialogFlowList;
 class TDropMethodList;
@@ -142,6 +143,9 @@ public:
                               bool IsHidden, bool KeepParameterReferences, bool KeepPhrases,
                               bool KeepExternalGoToSub, bool KeepTimeControl, bool KeepStrategies);
 
+    // --- Customers (read on first use) ---
+    TCustomerList &GetCustomers();
+
 private:
     void ReadFlowRow(TDialogFlow *Flow, const TRowSet &Rows, int Row, const QList<int> &Cols);
 
@@ -155,4 +159,5 @@ private:
     std::unique_ptr<TBNumberList> FBNumbers;
     std::unique_ptr<TIvrItemList> FPhraseDirectory;
     std::unique_ptr<TDropMethodList> FDropMethods;
+    std::unique_ptr<TCustomerList> FCustomers;
 };

@@ -127,9 +127,6 @@ public:
     TFlowObject *AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigned AllowedTypes);
     // Asks, then deletes the object on the server; false when it stays.
     bool DeleteObject(TFlowObject *Object);
-    // The type chooser: Id comes in as the proposed id; false when cancelled.
-    using TObjectTypeChooser = std::function<bool(TDialogFlow *Flow, unsigned AllowedTypes, int &Id, int &TypeId)>;
-    void SetObjectTypeChooser(TObjectTypeChooser Chooser);
     // The flow tree window (null before the Tree button was first used).
     TDialogueFlowTreeFrm *TreeForm() const { return FTreeForm; }
     void btnTreeClick();
@@ -195,7 +192,6 @@ private:
     bool FEditorPlaced = false;
     int FEditorLeft = 0;
     int FEditorTop = 0;
-    TObjectTypeChooser FChooseType;
     TDialogueFlowTreeFrm *FTreeForm = nullptr;
 };
 

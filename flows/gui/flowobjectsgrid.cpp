@@ -7,6 +7,7 @@
 #include "dlgobjbaseform.h"
 #include "flowimages.h"
 #include "flowtreeform.h"
+#include "selectflowobjtypeform.h"
 
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
@@ -19,6 +20,7 @@
 #include "flows/phrase.h"
 #include "flows/phraseobject.h"
 #include "flows/startobject.h"
+#include "flows/switchobject.h"
 #include "model/modelsession.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
@@ -222,6 +224,19 @@ void ObjGridEnsureRules()
         rules.emplace(fotGosub, ObjGridBranchRule("Gosub"));
         rules.emplace(fotGoto, ObjGridBranchRule("Goto"));
         rules.emplace(fotPhrase, ObjGridPhraseRule());
+        TFlowObjectRowRule sw;
+        auto text = [](TFlowObject &o, bool WithPrefix) {
+            auto *so = dynamic_cast<TSwitchObject *>(&o);
+            if (!so)
+                return QString();
+            TRQObject *control = so->GetControlObject();
+            return SwitchInfoText(so->IsFullyLoaded(), so->SwitchControl(), so->ActiveExit(),
+                                  control ? control->GuiName() : QString(), WithPrefix);
+        };
+        sw.Info = [text](TFlowObject &o) { return text(o, false); };
+        sw.InfoHint = [text](TFlowObject &o) { return text(o, true); };
+        sw.NeedsLoad = [](TFlowObject &o, int Col) { return Col == 4 && !o.IsFullyLoaded(); };
+        rules.emplace(fotSwitch, sw);
         return true;
     }();
     (void)made;
@@ -712,11 +727,6 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
     }
 }
 
-void TDialogueFrm::SetObjectTypeChooser(TObjectTypeChooser Chooser)
-{
-    FChooseType = std::move(Chooser);
-}
-
 TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigned AllowedTypes)
 {
     if (!Flow && Outlet && Outlet->Object())
@@ -725,9 +735,16 @@ TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigne
         return nullptr;
     if (AllowedTypes == 0)
         AllowedTypes = 131070;
-    int id = Flow->NextFreeObjectId(nullptr);
+    int id = 0;
     int type = 0;
-    if (!FChooseType || !FChooseType(Flow, AllowedTypes, id, type) || type <= 0)
+    {
+        TSelectFlowObjTypeForm chooser(this);
+        if (chooser.Execute(AllowedTypes, Flow, Outlet) != QDialog::Accepted)
+            return nullptr;
+        id = chooser.GetObjectId();
+        type = chooser.GetObjectType();
+    }
+    if (type <= 0 || id <= 0)
         return nullptr;
     TFlowObject *selected = dynamic_cast<TFlowObject *>(rqgObjects->RQObject());
     TFlowObject *o = Flow->CreateFlowObject(id, type, QString());

@@ -10,6 +10,7 @@
 #include "flows/phrase.h"
 #include "flows/phraseobject.h"
 #include "flows/callparam.h"
+#include "flows/switchobject.h"
 #include "flows/assignment.h"
 #include "shell/kit/standardform.h"
 
@@ -499,6 +500,15 @@ QString TDialogueFlowTreeFrm::NodeHint(QTreeWidgetItem *Item) const
             header += QStringLiteral(" \"%1\"").arg(o->Description().trimmed());
         lines << header;
         switch (o->TypeId()) {
+        case fotSwitch:
+            if (auto *sw = dynamic_cast<TSwitchObject *>(o)) {
+                if (!sw->GetControlName().isEmpty())
+                    lines << QStringLiteral("Call parameter: %1").arg(sw->GetControlName());
+                static const char *const states[] = {"???", "Open", "Closed", "Scheduled"};
+                const int exit = sw->ActiveExit();
+                lines << QStringLiteral("Status: %1").arg(QString::fromLatin1(states[exit >= 0 && exit <= 3 ? exit : 0]));
+            }
+            break;
         case fotCounter:
             if (auto *c = dynamic_cast<TCounterObject *>(o)) {
                 lines << QStringLiteral("Start exit: %1").arg(c->InitialValue());

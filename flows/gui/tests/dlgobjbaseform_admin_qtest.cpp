@@ -8,9 +8,11 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 #include "flows/gui/dlgobjbaseform.h"
+#include "flows/gui/selectflowobjtypeform.h"
 #include "shell/kit/accessiblegrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -51,9 +53,10 @@ class TDlgObjBaseFormAdminTest : public QObject
     TFlowObjectEditorMaker FSaved;
     TFlowObjectEditorMaker FSavedStart;
 
-    bool StartAs(const QString &Right)
+    bool StartAs(const QString &Right, bool Elevated = false)
     {
         GrantDialogueFlows(Bed, Right);
+        Bed.ExtraArguments = Elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
         return Bed.Start();
     }
     int Calls(const char *Proc) { return Bed.Servers->Host().CallCount(QString::fromLatin1(Proc)); }
@@ -157,6 +160,58 @@ private slots:
             QVERIFY(MainObject(Form, 8)->IsSaved());
             QCOMPARE(Form.rqgObjects->Cells(1, GridRowOf(*Form.rqgObjects, 0, QStringLiteral("8"))),
                      QStringLiteral("Welcome tune"));
+        }));
+    }
+
+    // A new object offers Apply; a refused Apply keeps it disabled and the form open; OK then stores the
+    // object although nothing was typed.
+    void newObjectsAreStored()
+    {
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            const int flow = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
+            Form.rqgFlowsGrid->GoToCell(1, flow);
+            if (Form.tmrSelDelay->isActive())
+                Form.tmrSelDelayTimer();
+            TRQGridFrame &grid = *Form.rqgObjects;
+            bool stored = false;
+            QVERIFY(RunInEditor<TSelectFlowObjTypeForm>(
+                [&] {
+                    TAddAction action = aaInsert;
+                    grid.OnAdd()(&grid, grid.Row(), false, action);
+                },
+                [&](TSelectFlowObjTypeForm &Chooser) {
+                    Chooser.cbObjType->setCurrentIndex(Chooser.cbObjType->findData(int(fotPhrase)));
+                    WhenShown<TDlgObjTestEditor>([&](TDlgObjTestEditor &Dlg) {
+                        QVERIFY(Dlg.btnApply->isVisible());
+                        QVERIFY(Dlg.btnApply->isEnabled());
+                        TSpFault fault;
+                        fault.ResultCode = 50001;
+                        fault.FaultMessage = QStringLiteral("locked");
+                        Bed.Servers->Host().InjectFault(QStringLiteral("RQInsDialogObjects"), fault);
+                        MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                        Dlg.btnApply->click();
+                        QVERIFY(Dlg.isVisible());
+                        QVERIFY(!Dlg.btnApply->isEnabled());
+                        QVERIFY(MessageBoxHook::ShownTexts().value(0).startsWith(
+                            QStringLiteral("The change could not be saved because: ")));
+                        Bed.Servers->Host().ClearFaults();
+                        Dlg.btnOK->click();
+                        stored = !Dlg.isVisible();
+                    });
+                    Chooser.btnOK->click();
+                }));
+            QVERIFY(stored);
+            const int row = GridRowOf(grid, 1, QStringLiteral("[New Phrase]"));
+            QVERIFY(row > 0);
+            QVERIFY(grid.RQObjects(row)->IsSaved());
+            QCOMPARE(Bed.Servers->Host()
+                         .Query(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_flow_id = 1 AND "
+                                               "dialog_object_name = '[New Phrase]'"))
+                         .value(0)
+                         .value(0)
+                         .toInt(),
+                     1);
         }));
     }
 

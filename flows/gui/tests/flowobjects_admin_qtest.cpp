@@ -9,9 +9,11 @@
 #include "flows/dialogflow.h"
 #include "flows/gui/dlgobjbaseform.h"
 #include "flows/gui/flowobjectsgrid.h"
+#include "flows/gui/selectflowobjtypeform.h"
 #include "shell/kit/accessiblegrid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -213,6 +215,46 @@ private slots:
                          .value(0)
                          .toInt(),
                      0);
+        }));
+    }
+
+    // The grid's add item offers every type but Customer; a new object whose editor is cancelled leaves
+    // neither a row nor an object.
+    void addThenCancel()
+    {
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            ShowFlow(Form, QStringLiteral("Main line"));
+            TFlowIconGrid &grid = *Form.rqgObjects;
+            QVERIFY(grid.OnAdd());
+            const int rows = grid.RowCount();
+            const int objects = Form.SelectedFlow()->GetObjects()->Count();
+            QStringList offered;
+            bool edited = false;
+            QVERIFY(RunInEditor<TSelectFlowObjTypeForm>(
+                [&] {
+                    TAddAction action = aaInsert;
+                    grid.OnAdd()(&grid, grid.Row(), false, action);
+                },
+                [&](TSelectFlowObjTypeForm &Chooser) {
+                    for (int i = 0; i < Chooser.cbObjType->count(); ++i)
+                        offered << QString::number(Chooser.cbObjType->itemData(i).toInt());
+                    Chooser.cbObjType->setCurrentIndex(Chooser.cbObjType->findData(int(fotDelay)));
+                    WhenShown<TDlgObjBaseForm>([&](TDlgObjBaseForm &Dlg) {
+                        edited = true;
+                        QCOMPARE(Dlg.edtName->text(), QStringLiteral("[New Delay]"));
+                        QVERIFY(Dlg.btnApply->isVisible());
+                        QCOMPARE(grid.RowCount(), rows + 1);
+                        Dlg.btnCancel->click();
+                    });
+                    Chooser.btnOK->click();
+                }));
+            QCOMPARE(offered.size(), 16);
+            QVERIFY(!offered.contains(QStringLiteral("17")));
+            QVERIFY(edited);
+            QCOMPARE(grid.RowCount(), rows);
+            QCOMPARE(Form.SelectedFlow()->GetObjects()->Count(), objects);
+            QCOMPARE(Calls("RQInsDialogObjects"), 0);
         }));
     }
 

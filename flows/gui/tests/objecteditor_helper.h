@@ -30,3 +30,22 @@ bool RunInEditor(const std::function<void()> &Open, const std::function<void(T &
     watch.stop();
     return opened;
 }
+
+// Runs Inside once on the next modal window of type T other than Except that shows (a window still open
+// after Inside is rejected); for windows that open after the current one closes.
+template <class T> void WhenShown(const std::function<void(T &)> &Inside, QWidget *Except = nullptr)
+{
+    auto *watch = new QTimer(qApp);
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, Inside, Except] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog || dialog == Except || !dialog->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        Inside(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    watch->start();
+}

@@ -327,7 +327,6 @@ TDialogueFlowTreeFrm::TDialogueFlowTreeFrm(QWidget *Owner) : QDialog(Owner)
     connect(btnSelect, &QPushButton::clicked, this, &TDialogueFlowTreeFrm::btnSelectClick);
     connect(btnCancel, &QPushButton::clicked, this, &TDialogueFlowTreeFrm::btnCancelClick);
     connect(tvFlow, &QTreeWidget::currentItemChanged, this, [this] { tvFlowChange(); });
-    connect(tvFlow, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) { SelectFirstNodeOf(Item); });
     connect(tvFlow, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
         if (QTreeWidgetItem *item = tvFlow->itemAt(Pos))
             tvFlow->setCurrentItem(item);
@@ -753,6 +752,13 @@ bool TDialogueFlowTreeFrm::eventFilter(QObject *Watched, QEvent *Event)
             QToolTip::hideText();
         else
             QToolTip::showText(tvFlow->viewport()->mapToGlobal(at), hint, tvFlow->viewport());
+    }
+    if (Watched == tvFlow->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+        auto *me = static_cast<QMouseEvent *>(Event);
+        if (QTreeWidgetItem *item = tvFlow->itemAt(me->position().toPoint())) {
+            SelectFirstNodeOf(item);
+            return true;
+        }
     }
     if (Watched == tvFlow->viewport() && Event->type() == QEvent::ToolTip)
         return true;

@@ -290,8 +290,8 @@ QString SwitchInfoText(bool FullyLoaded, int ControlKind, int State, const QStri
     QString text;
     QString kind;
     if (ControlKind == 1) {
-        kind = QStringLiteral("Fixed state");
-        text = State == 1 ? QStringLiteral("Open") : State == 2 ? QStringLiteral("Closed") : QString();
+        // A fixed state has no kind name of its own: the state alone.
+        return State == 1 ? QStringLiteral("Open") : State == 2 ? QStringLiteral("Closed") : QString();
     } else {
         kind = SwitchControlKindName(ControlKind);
         text = ControlName;

@@ -571,6 +571,11 @@ void TDialogueFrm::ShowSelected()
 
 bool TDialogueFrm::SelectFlow(TDialogFlow *Flow)
 {
+    if (Flow && Flow == SelectedFlow() && tmrSelDelay->isActive()) {
+        // Selected but not shown yet: shown now.
+        tmrSelDelayTimer();
+        return true;
+    }
     if (Flow == SelectedFlow())
         return Flow != nullptr;
     ClearPendingLoads();

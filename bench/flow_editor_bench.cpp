@@ -1,5 +1,7 @@
 // Flow editor: reading and showing 2,000 flows in the window "Dialogue flows" (its own load: the read, the
-// flow list, the flows grid), against a bare grid frame filled with the same 2,000 rows in the same run.
+// flow list, the flows grid), against a bare grid frame filled with the same 2,000 rows in the same run;
+// showing the objects of a flow of 1,000 objects against a bare frame with the same rows; and the flow
+// tree of that flow against a plain tree with the same nodes, its first build's outlet reads apart.
 // The test server's round trip (the same read, its reply not looked at) is reported apart, so that the
 // client's time is the load less the round trip.
 #include "batchcalls.h"
@@ -8,6 +10,7 @@
 #include "dialogflow.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
+#include "flows/gui/flowtreeform.h"
 #include "gatewaytestbed.h"
 #include "shell/kit/gridframe.h"
 #include "benchtools.h"
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -27,6 +31,15 @@ namespace {
 QString FlowEditorCatalogue()
 {
     return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testserver/catalogue/ivr.json"));
+}
+
+// A plain tree with the same nodes and texts as Source, filled in one pass.
+void FlowBenchCopyTree(const QTreeWidgetItem *Source, QTreeWidgetItem *Target)
+{
+    for (int i = 0; i < Source->childCount(); ++i) {
+        auto *item = new QTreeWidgetItem(Target, QStringList{Source->child(i)->text(0)});
+        FlowBenchCopyTree(Source->child(i), item);
+    }
 }
 
 } // namespace
@@ -89,10 +102,88 @@ int main(int argc, char *argv[])
         grid.FitColumns(true, true);
         bareRows = grid.RowCount() - 1;
     });
+
+    // A flow of 1,000 objects: a start object, then Gosub, Goto and Return objects in a chain whose first
+    // outlets lead to the next object; every Gosub's second outlet leads back to the start.
+    bed.Host().Exec(QStringLiteral("INSERT INTO dialog_flow (dialog_flow_id, dialog_flow_name, description, "
+                                   "dialog_flow_type_id, dialog_template_id) VALUES (3000, 'Big flow', '', 2, 3)"));
+    bed.Host().Exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+        "INSERT INTO dialog_object (dialog_flow_id, dialog_object_id, dialog_object_name, description, "
+        "dialog_object_type_id) SELECT 3000, i, 'Object ' || i, 'Step ' || i, CASE WHEN i = 1 THEN 1 "
+        "WHEN i % 3 = 0 THEN 3 WHEN i % 3 = 1 THEN 4 ELSE 14 END FROM n"));
+    bed.Host().Exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+        "INSERT INTO object_outlet (dialog_flow_id, dialog_object_id, object_outlet_id, object_outlet_name, "
+        "next_flow_id, next_object_id) SELECT 3000, i, 1, 'Next outlet', CASE WHEN i < 1000 THEN 3000 ELSE 0 END, "
+        "CASE WHEN i < 1000 THEN i + 1 ELSE 0 END FROM n"));
+    bed.Host().Exec(QStringLiteral(
+        "INSERT INTO object_outlet (dialog_flow_id, dialog_object_id, object_outlet_id, object_outlet_name, "
+        "next_flow_id, next_object_id) SELECT 3000, dialog_object_id, 2, 'Back', 3000, 1 FROM dialog_object "
+        "WHERE dialog_flow_id = 3000 AND dialog_object_type_id = 3"));
+
+    TDialogueFrm form;
+    form.LoadAll(false);
+    TDialogFlow *big = form.FlowList()->FindFlow(3000);
+    if (!big) {
+        out << "the big flow was not read\n";
+        return 1;
+    }
+    QElapsedTimer firstShow;
+    firstShow.start();
+    form.ShowFlow(big);
+    const double firstMs = firstShow.nsecsElapsed() / 1e6;
+    int objectRows = 0;
+    const double showMs = BenchBestMs(rounds, [&] {
+        form.ShowFlow(big);
+        objectRows = form.rqgObjects->RowCount() - 1;
+    });
+    QStringList cells;
+    for (int r = 1; r < form.rqgObjects->RowCount(); ++r)
+        for (int c = 0; c < 5; ++c)
+            cells << form.rqgObjects->Cells(c, r);
+    const double bareObjects = BenchBestMs(rounds, [&] {
+        TRQGridFrame grid;
+        grid.SetColCount(5);
+        grid.SetCaptions({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Info"),
+                          QStringLiteral("Description")});
+        grid.BeginUpdate();
+        for (int r = 0; r < objectRows; ++r) {
+            const int row = grid.AddRow(nullptr);
+            for (int c = 0; c < 5; ++c)
+                grid.SetCells(c, row, cells.at(r * 5 + c));
+        }
+        grid.EndUpdate(true);
+        grid.FitColumns(true, true);
+    });
+
+    // The tree: the first build reads every object's outlets; later builds use them.
+    TDialogueFlowTreeFrm tree(&form);
+    const int readsBefore = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2"));
+    QElapsedTimer firstTree;
+    firstTree.start();
+    tree.ShowFlow(big, nullptr);
+    const double firstTreeMs = firstTree.nsecsElapsed() / 1e6;
+    const int outletReads = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2")) - readsBefore;
+    const double treeMs = BenchBestMs(rounds, [&] { tree.ShowFlow(big, nullptr); });
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(tree.tvFlow); *it; ++it)
+        ++nodes;
+    const double plainTree = BenchBestMs(rounds, [&] {
+        QTreeWidget plain;
+        plain.setUpdatesEnabled(false);
+        for (int i = 0; i < tree.tvFlow->topLevelItemCount(); ++i) {
+            auto *root = new QTreeWidgetItem(&plain, QStringList{tree.tvFlow->topLevelItem(i)->text(0)});
+            FlowBenchCopyTree(tree.tvFlow->topLevelItem(i), root);
+        }
+        plain.setUpdatesEnabled(true);
+    });
+    tree.hide();
     SetVQConnection(nullptr);
 
-    if (shown != 2000 || bareRows != 2000) {
-        out << "shown " << shown << " flows, the bare frame " << bareRows << " rows\n";
+    if (shown != 2000 || bareRows != 2000 || objectRows != 1000 || outletReads != 1000) {
+        out << "shown " << shown << " flows, the bare frame " << bareRows << " rows, " << objectRows
+            << " object rows, " << outletReads << " outlet reads\n";
         return 1;
     }
     const double client = window - roundTrip;
@@ -100,5 +191,12 @@ int main(int argc, char *argv[])
         << " ms, client " << client << " ms)\n";
     out << "bare grid frame, the same 2000 rows: " << bare << " ms\n";
     out << "client time against the bare frame: " << (bare > 0 ? client / bare : 0) << "x\n";
+    out << "objects grid: a flow of 1000 objects selected the first time (read included) " << firstMs
+        << " ms; shown again " << showMs << " ms; bare grid frame with the same 1000 rows " << bareObjects
+        << " ms (" << (bareObjects > 0 ? showMs / bareObjects : 0) << "x)\n";
+    out << "flow tree: " << nodes << " nodes; first build " << firstTreeMs << " ms with " << outletReads
+        << " outlet reads (reads about " << (firstTreeMs - treeMs) << " ms); built again " << treeMs
+        << " ms; plain tree with the same nodes and texts " << plainTree << " ms ("
+        << (plainTree > 0 ? treeMs / plainTree : 0) << "x)\n";
     return 0;
 }

@@ -231,21 +231,6 @@ void TDialogueFrm::BuildControls()
     lblObjects = new QLabel(QStringLiteral("Flow objects"), pnlDetail);
     rqgObjects = new TFlowIconGrid(pnlDetail);
     rqgObjects->setObjectName(QStringLiteral("rqgObjects"));
-    rqgObjects->SetButtonsMode(gbmNone);
-    rqgObjects->SetColCount(4);
-    rqgObjects->SetCaptions(
-        {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Description")});
-    rqgObjects->SetReadOnly(true);
-    rqgObjects->SetRowSelect(true);
-    rqgObjects->SetElastic(3, 1);
-    rqgObjects->DrawIcons = [this](QPainter &p, QRect &r, int col, int row, bool selected) {
-        if (col != 2)
-            return;
-        if (auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(row)))
-            DrawFlowCellIcon(p, r, selected, rqgObjects->isEnabled(), TypeIconIndex(o->TypeId()),
-                             FlowTypeImages());
-    };
-    rqgObjects->IconsWidth = [](int col, int) { return col == 2 ? 18 : 0; };
     detail->addWidget(lblDescription, 0, 0);
     detail->addWidget(imgHidden, 0, 2, Qt::AlignRight);
     detail->addWidget(memDescription, 1, 0, 1, 3);
@@ -302,7 +287,7 @@ void TDialogueFrm::BuildControls()
     btnTools->setVisible(FXkqReady);
     btnRoutines->setVisible(FXkqReady && FElevated);
     // The windows of these buttons open from here once they exist.
-    for (QPushButton *b : {btnAssignments, btnPhrases, btnQueryData, btnRoutines, btnTree})
+    for (QPushButton *b : {btnAssignments, btnPhrases, btnQueryData, btnRoutines})
         b->setEnabled(false);
     btnApply->setEnabled(false);
     if (FRight < alModify) {
@@ -412,6 +397,9 @@ void TDialogueFrm::BuildControls()
     pbLoading->setFixedWidth(240);
     pnlLoading->raise();
 
+    SetupObjectsGrid();
+    btnTree->setEnabled(false);
+    connect(btnTree, &QPushButton::clicked, this, &TDialogueFrm::btnTreeClick);
     AssignAccelerators(this);
     pnlDetail->setEnabled(false);
     UpdateFlowButtons();
@@ -541,7 +529,7 @@ void TDialogueFrm::FlowSelected()
         pnlDetail->setEnabled(true);
         ShowSelected();
     } else {
-        tmrLoad->stop();
+        ClearPendingLoads();
         pnlDetail->setEnabled(false);
         rqgObjects->Clear();
         tmrSelDelay->start();
@@ -563,6 +551,7 @@ void TDialogueFrm::tmrSelDelayTimer()
 
 void TDialogueFrm::ShowSelected()
 {
+    ClearPendingLoads();
     rqgObjects->Clear();
     TDialogFlow *flow = SelectedFlow();
     if (!flow) {
@@ -582,9 +571,14 @@ void TDialogueFrm::ShowSelected()
 
 bool TDialogueFrm::SelectFlow(TDialogFlow *Flow)
 {
+    if (Flow && Flow == SelectedFlow() && tmrSelDelay->isActive()) {
+        // Selected but not shown yet: shown now.
+        tmrSelDelayTimer();
+        return true;
+    }
     if (Flow == SelectedFlow())
         return Flow != nullptr;
-    tmrLoad->stop();
+    ClearPendingLoads();
     if (rqgFlowsGrid->RowOf(Flow) <= 0)
         return false;
     rqgFlowsGrid->GoToObject(Flow);
@@ -607,6 +601,7 @@ void TDialogueFrm::ShowFlow(TDialogFlow *Flow)
                        static_cast<QWidget *>(edtTemplate)})
         w->setEnabled(live && (w == edtTemplate || w == rqgObjects || !IsLockedFlow(Flow)));
     FillObjectsGrid(Flow);
+    ShowFlowInTree(Flow);
 }
 
 void TDialogueFrm::FillObjectsGrid(TDialogFlow *Flow)
@@ -616,13 +611,11 @@ void TDialogueFrm::FillObjectsGrid(TDialogFlow *Flow)
     TFlowObjectList *objects = Flow->GetObjects();
     for (int i = 0; objects && i < objects->Count(); ++i) {
         TFlowObject *o = objects->GetItem(i);
-        const int row = rqgObjects->AddRow(o);
-        rqgObjects->SetCells(0, row, QString::number(o->Id()));
-        rqgObjects->SetCells(1, row, o->GuiName());
-        rqgObjects->SetCells(2, row, o->GetShortTypeName());
-        rqgObjects->SetCells(3, row, o->Description());
+        FillObjectRow(rqgObjects->AddRow(o));
     }
     rqgObjects->EndUpdate(true);
+    if (rqgObjects->RowCount() > TRQGridFrame::FixedRows())
+        rqgObjects->GoToCell(0, TRQGridFrame::FixedRows());
     if (FSavedObjectWidths.isEmpty())
         rqgObjects->FitColumns(true, true);
     else
@@ -635,6 +628,7 @@ void TDialogueFrm::UpdateFlowButtons()
     btnDelFlow->setEnabled(flow && !flow->IsDeleted() && !IsLockedFlow(flow));
     btnDupFlow->setEnabled(flow && flow->IsSaved());
     btnNewFlow->setEnabled(true);
+    btnTree->setEnabled(flow != nullptr);
 }
 
 void TDialogueFrm::UpdateHiddenColumn(bool Fill)
@@ -762,6 +756,8 @@ bool TDialogueFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == memDescription && Event->type() == QEvent::FocusOut)
         memDescriptionExit();
+    if (ObjectsGridEvent(Watched, Event))
+        return true;
     return TStandardForm::eventFilter(Watched, Event);
 }
 

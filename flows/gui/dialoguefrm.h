@@ -23,6 +23,8 @@ class QTimer;
 class TAreaFilterFrame;
 class TDialogFlow;
 class TDialogFlowList;
+class TDialogueFlowTreeFrm;
+class TOutlet;
 class TFlowIconGrid;
 class TFlowObject;
 class TListEditor;
@@ -104,6 +106,31 @@ public:
     // Whether some flow (not a template) waits to be stored.
     bool HasUnsavedFlows() const;
 
+    // --- The objects grid ---
+    QAction *pmiUsage = nullptr;
+    QAction *pmiOldEdit = nullptr;
+    // Opens the usage window of an object ("Show usage..."); the item is disabled without it.
+    std::function<void(TFlowObject *)> OnShowUsage;
+    void FillObjectRow(int Row);
+    void QueueObjectLoad(TFlowObject *Object);
+    const QList<TFlowObject *> &PendingLoads() const { return FPendingLoads; }
+    void tmrLoadTimer();
+    // The hint of a cell of the objects grid with the mouse at Pos (grid viewport coordinates).
+    QString ObjectCellHint(int Col, int Row, const QPoint &Pos);
+    void pmiOldEditClick();
+    // Selects the object's flow and the object; false when not found.
+    bool ShowObject(TFlowObject *Object);
+    // Opens the editor of the object's type, and of the objects browsed to from it.
+    void EditObject(TFlowObject *Object);
+    // A new object of Flow (of Outlet's object without a flow) through the type chooser, or null. AllowedTypes
+    // is a bit set of type ids; 0 means every type but Customer.
+    TFlowObject *AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigned AllowedTypes);
+    // Asks, then deletes the object on the server; false when it stays.
+    bool DeleteObject(TFlowObject *Object);
+    // The flow tree window (null before the Tree button was first used).
+    TDialogueFlowTreeFrm *TreeForm() const { return FTreeForm; }
+    void btnTreeClick();
+
     static int TypeIconIndex(int TypeId);
     QString ObjectAddressText(const TFlowObject *Object, bool WithType) const;
     static void FillQueryReceivers(QComboBox *Box);
@@ -136,6 +163,11 @@ private:
     void FlowSelected();
     void ShowSelected();
     void FillObjectsGrid(TDialogFlow *Flow);
+    void SetupObjectsGrid();
+    bool ObjectShown(const TFlowObject *Object) const;
+    void ClearPendingLoads();
+    void ShowFlowInTree(TDialogFlow *Flow);
+    bool ObjectsGridEvent(QObject *Watched, QEvent *Event);
     void AddShownFlow(TDialogFlow *Flow);
     void FlowsChanged();
     void UpdateApply();
@@ -154,6 +186,13 @@ private:
     int FSavedFlowId = 0;
     QList<int> FSavedFlowWidths;
     QList<int> FSavedObjectWidths;
+    QList<TFlowObject *> FPendingLoads;
+    bool FObjectDoubleClick = false;
+    QObject *FObjectsViewport = nullptr;
+    bool FEditorPlaced = false;
+    int FEditorLeft = 0;
+    int FEditorTop = 0;
+    TDialogueFlowTreeFrm *FTreeForm = nullptr;
 };
 
 // The flow editor window while it exists, else null.

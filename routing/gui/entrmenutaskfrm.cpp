@@ -13,6 +13,7 @@
 #include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/sellistframe.h"
+#include "users/gui/areasubareas.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -190,6 +191,9 @@ TEntrMenuTaskFrm::TEntrMenuTaskFrm(QWidget *Owner) : TStandardForm(Owner)
     FCallFlowTasks = std::make_unique<TCallFlowTaskList>();
     if (auto *rights = dynamic_cast<TSessionRights *>(&ModelSession()))
         FSubAreaFunction = rights->FindAccessFunction(QStringLiteral("ivByErrand"));
+    // The sub areas of areas held whole, for the panel.
+    if (FSubAreaFunction)
+        LoadAreaSubAreas(ModelSession().GetAccessibleAreas());
 
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
@@ -291,6 +295,7 @@ TEntrMenuTaskFrm::TEntrMenuTaskFrm(QWidget *Owner) : TStandardForm(Owner)
 
 TEntrMenuTaskFrm::~TEntrMenuTaskFrm()
 {
+    disconnect(FFocusWatch);
     slfSubAreas->Clear();
     for (TEntrMenuTaskGrid *g : {rqgEntrance, rqgMenu, rqgTask}) {
         g->HideEditor();
@@ -655,7 +660,7 @@ void TEntrMenuTaskFrm::SetUpSubAreaPanel()
                                   QStringLiteral("Are sure you want to remove all sub areas from the task type?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
         if (Old && slfSubAreas->isAncestorOf(Old) && !(Now && slfSubAreas->isAncestorOf(Now)))
             ApplySubAreas();
     });
@@ -911,9 +916,10 @@ bool TEntrMenuTaskFrm::SaveOneByOne(int Tag)
 {
     TRQGridFrame *grid = GridOf(Tag);
     TRQObjectList *list = ListOf(Tag);
+    // From the first row on, as the administrator sees them.
     QList<TRQObject *> pending;
-    for (TRQObject *o : *list)
-        if (!o->IsSaved() && !o->IsRemoved())
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+        if (TRQObject *o = grid->RQObjects(row); o && !o->IsSaved() && !o->IsRemoved() && list->Contains(o))
             pending << o;
     for (TRQObject *o : pending) {
         try {

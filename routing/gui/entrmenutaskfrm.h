@@ -123,4 +123,5 @@ private:
     int FLoadedTag = -1;
     int FShownIndex = -1;
     bool FSwitching = false;
+    QMetaObject::Connection FFocusWatch;
 };

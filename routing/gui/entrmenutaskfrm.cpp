@@ -11,6 +11,7 @@
 #include "model/task.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/imagelists.h"
+#include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/sellistframe.h"
 #include "users/gui/areasubareas.h"
@@ -394,6 +395,7 @@ void TEntrMenuTaskFrm::SetUpEntranceGrid()
             Info.HintStr = hint;
     };
     rqgEntrance->SetOnExport([this](TRQGridFrame *) { ExportGrid(ttEntrance); });
+    SetUpImport(ttEntrance);
 }
 
 void TEntrMenuTaskFrm::SetUpMenuGrid()
@@ -429,6 +431,7 @@ void TEntrMenuTaskFrm::SetUpMenuGrid()
         State = CellState(ttMenu, ACol, ARow);
     };
     rqgMenu->SetOnExport([this](TRQGridFrame *) { ExportGrid(ttMenu); });
+    SetUpImport(ttMenu);
 }
 
 void TEntrMenuTaskFrm::SetUpTaskGrid()
@@ -506,6 +509,7 @@ void TEntrMenuTaskFrm::SetUpTaskGrid()
             Info.HintStr = hint;
     };
     rqgTask->SetOnExport([this](TRQGridFrame *) { ExportGrid(ttTask); });
+    SetUpImport(ttTask);
     // A saved task type with sub areas is deleted only after the question.
     const TDelEvent bindingDelete = rqgTask->OnDel();
     rqgTask->SetOnDel([this, bindingDelete](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
@@ -1010,6 +1014,56 @@ void TEntrMenuTaskFrm::done(int Result)
     for (TEntrMenuTaskGrid *g : {rqgEntrance, rqgMenu, rqgTask})
         g->HideEditor();
     TStandardForm::done(Result);
+}
+
+void TEntrMenuTaskFrm::SetUpImport(int Tag)
+{
+    TRQGridFrame *grid = GridOf(Tag);
+    grid->SetOnImportInit([](TRQGridFrame *, TImportMapperForm *Mapper) { Mapper->SetReject(true); });
+    grid->SetOnImportRow([this, Tag](QObject *, TImportMapperForm *, const QStringList &Values, QString &Err,
+                                     bool &Reject) { Err = ImportRow(Tag, Values, Reject); });
+}
+
+QString TEntrMenuTaskFrm::ImportRow(int Tag, const QStringList &Values, bool Reject)
+{
+    auto missing = [](const QString &Field) { return EmtFmt(QStringLiteral("Missing value for %1"), Field); };
+    auto invalid = [](const QString &Field, const QString &Value) {
+        return EmtFmt(QStringLiteral("Invalid value for %1"), Field) + QStringLiteral(": \"") + Value +
+               QStringLiteral("\"");
+    };
+    const QString first = Values.value(0);
+    TSyntaxErrorInfo info;
+    TRQObject *obj = nullptr;
+    if (Tag == ttTask) {
+        if (first.isEmpty())
+            return missing(QStringLiteral("Short name"));
+        const QString name = Values.value(1);
+        if (Reject) {
+            if (!TTask::ValidDBName(first, info))
+                return invalid(QStringLiteral("Short name"), first);
+            if (name.isEmpty())
+                return missing(QStringLiteral("Task type"));
+            if (!TTask::ValidGuiName(name, info))
+                return invalid(QStringLiteral("Task type"), name);
+            if (EmtKeyTaken(FTasks.get(), nullptr, first))
+                return QStringLiteral("The name already exists. (\"") + first + QStringLiteral("\")");
+        }
+        obj = new TTask(first, name, Area(), FTasks.get(), -1, -1, true);
+    } else {
+        const QString field = Tag == ttEntrance ? QStringLiteral("Entrance") : QStringLiteral("Menu choice");
+        if (first.isEmpty())
+            return missing(field);
+        if (Reject && !EntranceNames::Valid(first, info))
+            return invalid(field, first);
+        if (Tag == ttEntrance)
+            obj = new TEntrance(Area(), first, QStringLiteral("open"));
+        else
+            obj = new TMenu(Area(), first, QStringLiteral("open"));
+        obj->SetDBName(first);
+    }
+    ListOf(Tag)->Add(obj);
+    BindingOf(Tag)->AddObject(obj);
+    return {};
 }
 
 void TEntrMenuTaskFrm::ExportGrid(int Tag)

@@ -74,6 +74,9 @@ public:
     // The validate-cell rules of the three grids.
     TValueState CellState(int Tag, int ACol, int ARow) const;
     QString CellHint(int Tag, int ACol, int ARow, bool OverIcon) const;
+    // One row of an import into the tab's list (Reject: the mapper writes refused rows to its file, and
+    // the values are checked first); the error text of a refused row, empty when the row was added.
+    QString ImportRow(int Tag, const QStringList &Values, bool Reject);
 
     TAreaFilterFrame *AreaFilter;
     QTabWidget *pcMain;
@@ -107,6 +110,7 @@ private:
     bool SaveTasks();
     bool SaveOneByOne(int Tag);
     void ExportGrid(int Tag);
+    void SetUpImport(int Tag);
     QPixmap IconOf(int Tag, int ACol, int ARow) const;
     TOrgArea *Area() const;
 

@@ -22,6 +22,7 @@
 #include "routing/gui/funcnumfrm.h"
 #include "routing/gui/anumfrm.h"
 #include "routing/gui/entrmenutaskfrm.h"
+#include "routing/gui/errandwrapupfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -127,6 +128,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TEntrMenuTaskFrm"), [](TMainFrm &main, const QString &tab) {
         TEntrMenuTaskFrm form(&main);
         return form.ShowModalOnTab(tab);
+    });
+    registry.Register(QStringLiteral("TErrandWrapupFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TErrandWrapupFrm(&main); });
     });
 }
 

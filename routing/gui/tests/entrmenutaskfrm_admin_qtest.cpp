@@ -310,6 +310,39 @@ private slots:
                  (QStringList{"A entrance", "B entrance", "C entrance"}));
     }
 
+    // Imported task types: checked only with the reject option; a new one is added unsaved.
+    void importTaskRows_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<bool>("reject");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no id") << QStringList{"", "Billing"} << false << "Missing value for Short name";
+        QTest::newRow("bad id") << QStringList{"a-b", "Billing"} << true << "Invalid value for Short name: \"a-b\"";
+        QTest::newRow("no name") << QStringList{"B"} << true << "Missing value for Task type";
+        QTest::newRow("taken id") << QStringList{"5", "Billing"} << true << "The name already exists. (\"5\")";
+        QTest::newRow("unchecked") << QStringList{"B", ""} << false << "";
+        QTest::newRow("checked") << QStringList{"B", "Billing"} << true << "";
+    }
+    void importTaskRows()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(bool, reject);
+        QFETCH(QString, error);
+        Grant({"errand"});
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow("actErrand", [&](TEntrMenuTaskFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            QCOMPARE(form.ImportRow(TEntrMenuTaskFrm::ttTask, values, reject), error);
+            const int row = RowOfKey(form.rqgTask, "B");
+            QCOMPARE(row > 0, error.isEmpty());
+            if (row > 0) {
+                QVERIFY(form.rqgTask->RQObjects(row)->IsNew());
+                QCOMPARE(static_cast<TTask *>(form.rqgTask->RQObjects(row))->DataStorageDays(), -1);
+            }
+            QCOMPARE(form.ListOf(TEntrMenuTaskFrm::ttTask)->Count(), error.isEmpty() ? 3 : 2);
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = ScreenshotFolder();

@@ -23,6 +23,7 @@
 #include "routing/gui/anumfrm.h"
 #include "routing/gui/entrmenutaskfrm.h"
 #include "routing/gui/errandwrapupfrm.h"
+#include "routing/gui/errandescform.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -131,6 +132,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TErrandWrapupFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TErrandWrapupFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TErrandEscForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TErrandEscForm(&main); });
     });
 }
 

@@ -152,6 +152,17 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
             for (TRQObject *t : FList->Tasks())
                 if ((WithId ? EscTaskItem(t) : t->GuiName()) == Value || (WithId && t->DBName() == Value)) {
                     EscRule(o).SetTask(static_cast<TTask *>(t));
+                    if (!EscRule(o).Queue()) {
+                        // A new rule wants its queue next.
+                        TRQObject *rule = &o;
+                        QTimer::singleShot(0, rqgEsc, [this, rule] {
+                            const int row = rqgEsc->RowOf(rule);
+                            if (row > 0 && rqgEsc->isVisible()) {
+                                rqgEsc->GoToCell(2, row);
+                                rqgEsc->Edit(2, row);
+                            }
+                        });
+                    }
                     break;
                 }
         };

@@ -167,9 +167,10 @@ TErrandWrapupFrm::TErrandWrapupFrm(QWidget *Owner) : TStandardForm(Owner)
         if (useDefault != task.UsesDefault())
             task.Wrapup()->SetKind(useDefault ? wkNotSet : wkNone);
     };
-    FBinding->SetColumns({ReadOnlyColumn(QStringLiteral("ID"), [](const TRQObject &o) { return o.DBName(); }),
-                          ReadOnlyColumn(QStringLiteral("Task type"), [](const TRQObject &o) { return o.GuiName(); }),
-                          def});
+    TEditorColumn name = ReadOnlyColumn(QStringLiteral("Task type"), [](const TRQObject &o) { return o.GuiName(); });
+    name.Elastic = 1;
+    FBinding->SetColumns(
+        {ReadOnlyColumn(QStringLiteral("ID"), [](const TRQObject &o) { return o.DBName(); }), name, def});
     FBinding->OnChanged = [this] { ShowWrapup(); };
     rqgTasks->OnSelChanged = [this](TRQGridFrame *) { ShowWrapup(); };
     connect(pcWrapup, &QTabWidget::currentChanged, this, [this] { ShowWrapup(); });

@@ -283,7 +283,25 @@ void TTaskList::LinkSubAreas()
 
 void TTaskList::AddSubAreaFailure(TTask *Task, const QString &Text)
 {
+    if (FCollecting) {
+        FCollecting->append({Text, Task});
+        return;
+    }
     FSubAreaFailures << QStringLiteral("%1 - %2").arg(TaskText(Task), Text);
+}
+
+void TTaskList::SaveAllCollecting(TSaveFailures &Failures)
+{
+    TSaveFailures subAreas;
+    FCollecting = &subAreas;
+    try {
+        SaveAllInBatch(false, &Failures);
+    } catch (...) {
+        FCollecting = nullptr;
+        throw;
+    }
+    FCollecting = nullptr;
+    Failures += subAreas;
 }
 
 void TTaskList::SaveAll2DB(bool MarkAsSaved)

@@ -118,9 +118,13 @@ public:
     void SaveAll2DB() { SaveAll2DB(true); }
     // A task type's completion reports a failed sub-area save here.
     void AddSubAreaFailure(TTask *Task, const QString &Text);
+    // Every changed task type in one bundle as SaveAll2DB does, raising nothing: each failed call and
+    // each failed sub-area save is handed back with its task type.
+    void SaveAllCollecting(TSaveFailures &Failures);
 
 private:
     TOrgArea *FOrgArea = nullptr;
     TEntranceList *FEntranceList = nullptr;
     QStringList FSubAreaFailures;
+    TSaveFailures *FCollecting = nullptr;
 };

@@ -21,6 +21,9 @@
 #include "routing/gui/routingfrm.h"
 #include "routing/gui/funcnumfrm.h"
 #include "routing/gui/anumfrm.h"
+#include "routing/gui/entrmenutaskfrm.h"
+#include "routing/gui/errandwrapupfrm.h"
+#include "routing/gui/errandescform.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -121,6 +124,17 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TANumForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TANumForm(&main); });
+    });
+    // Opened on the tab the action names ("entrance", "menu" or "errand").
+    registry.Register(QStringLiteral("TEntrMenuTaskFrm"), [](TMainFrm &main, const QString &tab) {
+        TEntrMenuTaskFrm form(&main);
+        return form.ShowModalOnTab(tab);
+    });
+    registry.Register(QStringLiteral("TErrandWrapupFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TErrandWrapupFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TErrandEscForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TErrandEscForm(&main); });
     });
 }
 

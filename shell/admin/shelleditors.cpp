@@ -21,6 +21,7 @@
 #include "routing/gui/routingfrm.h"
 #include "routing/gui/funcnumfrm.h"
 #include "routing/gui/anumfrm.h"
+#include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -121,6 +122,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TANumForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TANumForm(&main); });
+    });
+    registry.Register(QStringLiteral("TIVStorageForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TIVStorageForm(&main); });
     });
 }
 

@@ -124,7 +124,9 @@ TIVStorageForm::TIVStorageForm(QWidget *Owner) : TStandardForm(Owner)
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflNormal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
-    AreaFilter->SetOnlyOrg(true);
+    // Every area of the user, those seen only through sub areas too (shown read-only), without sub areas.
+    AreaFilter->lblSubArea->hide();
+    AreaFilter->cbSubArea->hide();
     layout->addWidget(AreaFilter);
     BuildAreaPanel();
     layout->addWidget(pnlAreaData);
@@ -150,7 +152,9 @@ TIVStorageForm::TIVStorageForm(QWidget *Owner) : TStandardForm(Owner)
     BuildTaskGrid();
     BuildClassGrid();
 
-    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+    AreaFilter->OnAreaChanging = [this](QObject *, bool IsOrg, bool &Allow, TRQObject *) {
+        if (!IsOrg)
+            return;
         rqgTasks->CommitEditor();
         rqgClasses->CommitEditor();
         StoreControls();
@@ -168,7 +172,10 @@ TIVStorageForm::TIVStorageForm(QWidget *Owner) : TStandardForm(Owner)
             Allow = false;
         }
     };
-    AreaFilter->OnAreaChange = [this](QObject *, bool) { AreaChanged(); };
+    AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) {
+        if (IsOrg)
+            AreaChanged();
+    };
     SetClickHandler(btnOK, [this] {
         if (!SaveAll())
             SetModalResult(0);

@@ -244,13 +244,15 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
-            form.show();
             form.pcExceptions->setCurrentWidget(form.rqgClasses);
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
             // Typed keys: characters outside the short name's set are dropped; the name editor follows.
             const int blank = form.rqgClasses->RowCount() - 1;
             form.rqgClasses->GoToCell(0, blank);
             form.rqgClasses->Edit(0, blank);
             QCOMPARE(form.rqgClasses->CurrentEditor(), form.edtDBName);
+            form.edtDBName->setFocus();
             QTest::keyClicks(form.edtDBName, "gold-1 x");
             QCOMPARE(form.edtDBName->text(), QStringLiteral("gold1x"));
             QTest::keyClick(form.edtDBName, Qt::Key_Return);

@@ -619,6 +619,13 @@ void TIVStorageForm::FillGrids()
         binding->Fill(true);
         grid->EndUpdate(true);
         grid->FitColumns(true, true);
+        // The two day columns as wide as the caption above them.
+        const int first = grid == rqgTasks ? 1 : 2;
+        const int need = grid->fontMetrics().horizontalAdvance(IvfGroupCaption()) + 24;
+        const int have = grid->ColWidth(first) + grid->ColWidth(first + 1);
+        if (have < need)
+            for (int c = first; c <= first + 1; ++c)
+                grid->SetColWidth(c, grid->ColWidth(c) + (need - have + 1) / 2);
     }
     FLoading = false;
     CheckMediaDays();

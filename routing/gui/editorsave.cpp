@@ -89,3 +89,14 @@ void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<
     Grid.EndUpdate(true);
     Grid.FitColumns(true, true);
 }
+
+void OnlyColumnOnBlankRow(TRQGridFrame &Grid, int Col)
+{
+    TEditQueryEvent bindingQuery = Grid.OnEditQuery();
+    Grid.SetOnEditQuery([bindingQuery, Col](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+        if (bindingQuery)
+            bindingQuery(Sender, ACol, ARow, CanEdit);
+        if (!Sender->RQObjects(ARow) && ACol != Col)
+            CanEdit = false;
+    });
+}

@@ -26,3 +26,6 @@ void EditCellLater(TRQGridFrame &Grid, const TRQObject &Obj, int Col);
 // Empties the grid, runs Load (a failure is shown in a box and leaves the list as Load left it), fills
 // the grid from the binding and fits its columns.
 void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<void()> &Load);
+
+// After the binding is set up: the blank row edits only column Col.
+void OnlyColumnOnBlankRow(TRQGridFrame &Grid, int Col);

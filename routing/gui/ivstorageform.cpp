@@ -102,18 +102,6 @@ int IvfOpacity(int Stored, int Now)
     return Now < Stored && Stored > 0 ? int(255LL * (Stored - Now) / Stored) : 0;
 }
 
-// The blank row edits only its first column.
-void IvfFirstColumnOnBlankRow(TRQGridFrame *Grid)
-{
-    TEditQueryEvent bindingQuery = Grid->OnEditQuery();
-    Grid->SetOnEditQuery([bindingQuery](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
-        if (bindingQuery)
-            bindingQuery(Sender, ACol, ARow, CanEdit);
-        if (!Sender->RQObjects(ARow) && ACol != 0)
-            CanEdit = false;
-    });
-}
-
 } // namespace
 
 TIVStorageForm::TIVStorageForm(QWidget *Owner) : TStandardForm(Owner)
@@ -306,7 +294,7 @@ void TIVStorageForm::BuildTaskGrid()
     TaskBinding->SetList(FTaskRows.get());
     TaskBinding->OnChanged = [this] { UpdateWarning(); };
     rqgTasks->AddSuperCaption(IvfGroupCaption(), 1, 2);
-    IvfFirstColumnOnBlankRow(rqgTasks);
+    OnlyColumnOnBlankRow(*rqgTasks, 0);
 
     // Add opens the list of task types on the blank row; a pick there makes the row.
     TAddEvent bindingAdd = rqgTasks->OnAdd();
@@ -420,7 +408,7 @@ void TIVStorageForm::BuildClassGrid()
     ClassBinding->SetList(FClasses.get());
     ClassBinding->OnChanged = [this] { UpdateWarning(); };
     rqgClasses->AddSuperCaption(IvfGroupCaption(), 2, 2);
-    IvfFirstColumnOnBlankRow(rqgClasses);
+    OnlyColumnOnBlankRow(*rqgClasses, 0);
 
     TValueCheckEvent bindingCheck = rqgClasses->OnValueCheck;
     rqgClasses->OnValueCheck = [this, bindingCheck](TRQGridFrame *Sender, int ACol, int ARow, TValueState &State) {

@@ -22,6 +22,7 @@
 #include "routing/gui/funcnumfrm.h"
 #include "routing/gui/anumfrm.h"
 #include "routing/gui/ivstorageform.h"
+#include "routing/gui/borrowagentsfrm.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -125,6 +126,9 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TIVStorageForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TIVStorageForm(&main); });
+    });
+    registry.Register(QStringLiteral("TBorrowAgentsFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TBorrowAgentsFrm(&main); });
     });
 }
 

@@ -207,7 +207,8 @@ void TBorrowAgentData::SetOrgArea(TRQObject *Area)
         p->SetValue(BaDefault(p->DBName()));
         p->SetNew();
     });
-    LoadFromDB(nullptr);
+    if (Area)
+        LoadFromDB(nullptr);
 }
 
 void TBorrowAgentData::BatchSaveToDB(IBatchCallList *Batch)

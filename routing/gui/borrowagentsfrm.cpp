@@ -105,7 +105,8 @@ TBorrowAgentsFrm::TBorrowAgentsFrm(QWidget *Owner) : TStandardForm(Owner)
     FData = std::make_unique<TBorrowAgentData>(AreaFilter->OrgArea());
     BuildGrid();
     try {
-        FData->LoadFromDB(nullptr);
+        if (AreaFilter->OrgArea())
+            FData->LoadFromDB(nullptr);
     } catch (const std::exception &e) {
         RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
     }

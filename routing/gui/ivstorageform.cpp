@@ -634,17 +634,29 @@ void TIVStorageForm::AreaChanged()
     if (area)
         area->ClearSubAreaObjects(false);
     FRules->SetOrgArea(area);
-    try {
-        std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
-        if (!batch)
-            throw ERQException(QStringLiteral("TIVStorageForm"), QStringLiteral("AreaChanged"),
-                               QStringLiteral("No server connection for batch calls!"));
-        FRules->LoadInto(batch.get());
-        FClasses->LoadFromDB(area, batch.get());
-        const int code = batch->Execute(bmBundle, true);
-        RaiseFailedCall(*batch, code, QStringLiteral("TIVStorageForm"), QStringLiteral("AreaChanged"), area);
-    } catch (const std::exception &e) {
-        RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
+    if (area) {
+        try {
+            std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
+            if (!batch)
+                throw ERQException(QStringLiteral("TIVStorageForm"), QStringLiteral("AreaChanged"),
+                                   QStringLiteral("No server connection for batch calls!"));
+            FRules->LoadInto(batch.get());
+            FClasses->LoadFromDB(area, batch.get());
+            batch->Execute(bmBundle, true);
+            // A parameter the server does not have keeps its empty value; any other failed read is shown.
+            for (int i = 0; i < batch->Count(); ++i) {
+                const IBatchCall *call = batch->GetItem(i);
+                if (call->Succeeded() || call->Name() == QLatin1String("ParamGetByName"))
+                    continue;
+                RunMessageBox(QMessageBox::Critical,
+                              call->ErrorText().isEmpty() ? QStringLiteral("%1: %2").arg(call->Name()).arg(call->ResultCode())
+                                                          : call->ErrorText(),
+                              QMessageBox::Ok, QMessageBox::Ok);
+                break;
+            }
+        } catch (const std::exception &e) {
+            RunMessageBox(QMessageBox::Critical, GetExceptionMessage(e), QMessageBox::Ok, QMessageBox::Ok);
+        }
     }
     FRules->LoadDone();
     FillGrids();

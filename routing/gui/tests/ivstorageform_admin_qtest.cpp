@@ -281,6 +281,8 @@ private slots:
         TSpHost &host = FBed.Servers->Host();
         host.Exec("DELETE FROM appsrv_user_area");
         FBed.GrantNorthTeams();
+        // A parameter the server does not have reads as off, without a message.
+        host.Exec("DELETE FROM param WHERE orgarea_name = 'nor' AND param_name = 'ivStoreIvr'");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
@@ -289,6 +291,8 @@ private slots:
             QVERIFY(!form.rqgTasks->isEnabled());
             QVERIFY(form.rqgClasses->isEnabled());
             QVERIFY(RowOfName(form.rqgTasks, "Order") > 0);
+            QVERIFY(!form.chStore[0]->isChecked());
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         }));
     }
 

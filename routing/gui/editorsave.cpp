@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
 {
@@ -38,13 +40,30 @@ bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask)
 
 void KeepDescriptionChars(QLineEdit *Edit)
 {
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+    KeepTypedChars(Edit, [](char16_t c) { return (c >= 32 && c <= 126) || (c >= 161 && c <= 255); });
+}
+
+void EditCellLater(TRQGridFrame &Grid, const TRQObject &Obj, int Col)
+{
+    QPointer<TRQGridFrame> grid = &Grid;
+    const TRQObject *obj = &Obj;
+    QTimer::singleShot(0, &Grid, [grid, obj, Col] {
+        const int row = grid ? grid->RowOf(obj) : -1;
+        if (row < TRQGridFrame::FixedRows() || !grid->isVisible())
+            return;
+        grid->GoToCell(Col, row);
+        grid->Edit(Col, row);
+    });
+}
+
+void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
         QString kept;
         const int oldCaret = Edit->cursorPosition();
         int caret = oldCaret;
         for (int i = 0; i < Text.size(); ++i) {
-            const ushort c = Text.at(i).unicode();
-            if ((c >= 32 && c <= 126) || (c >= 161 && c <= 255))
+            if (Allowed(Text.at(i).unicode()))
                 kept += Text.at(i);
             else if (i < oldCaret)
                 --caret;
@@ -69,4 +88,15 @@ void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<
     Binding.Fill(true);
     Grid.EndUpdate(true);
     Grid.FitColumns(true, true);
+}
+
+void OnlyColumnOnBlankRow(TRQGridFrame &Grid, int Col)
+{
+    TEditQueryEvent bindingQuery = Grid.OnEditQuery();
+    Grid.SetOnEditQuery([bindingQuery, Col](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+        if (bindingQuery)
+            bindingQuery(Sender, ACol, ARow, CanEdit);
+        if (!Sender->RQObjects(ARow) && ACol != Col)
+            CanEdit = false;
+    });
 }

@@ -7,16 +7,25 @@
 class QLineEdit;
 class TListEditor;
 class TRQGridFrame;
+class TRQObject;
 
 // True when the window may go on: nothing unsaved, "Do you want to save changes?" answered No (with
 // Ask), or every row saved. A refused save shows the server's text with the choice to discard the
 // changes (true) or stay and correct them (false); an invalid cell is shown and opened (false).
 bool SaveEditorOrDiscard(TListEditor &Binding, bool Ask);
 
-// While typing, the edit keeps only the codes 32 to 126 and 161 to 255, the caret behind the same
-// characters.
+// While typing, the edit keeps only the characters Allowed accepts, the caret behind the same characters.
+void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed);
+// KeepTypedChars with the codes 32 to 126 and 161 to 255.
 void KeepDescriptionChars(QLineEdit *Edit);
+
+// Opens the editor of column Col on the object's row once the frame is done with the value just left
+// (the next cell of a new row, or the same cell again after a refused value).
+void EditCellLater(TRQGridFrame &Grid, const TRQObject &Obj, int Col);
 
 // Empties the grid, runs Load (a failure is shown in a box and leaves the list as Load left it), fills
 // the grid from the binding and fits its columns.
 void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<void()> &Load);
+
+// After the binding is set up: the blank row edits only column Col.
+void OnlyColumnOnBlankRow(TRQGridFrame &Grid, int Col);

@@ -125,7 +125,12 @@ TFuncNumForm::TFuncNumForm(QWidget *Owner) : TStandardForm(Owner)
         }
         return true;
     };
-    number.Write = [](TRQObject &o, const QString &v) { FnNum(o).SetGuiName(FuncNumCanonical(v)); };
+    number.Write = [this](TRQObject &o, const QString &v) {
+        const bool first = o.GuiName().isEmpty();
+        FnNum(o).SetGuiName(FuncNumCanonical(v));
+        if (first) // a new number: its description next
+            EditCellLater(*Grid, o, 1);
+    };
     TEditorColumn comment;
     comment.Caption = QStringLiteral("Description");
     comment.Editor = edtComment;

@@ -21,9 +21,11 @@
 #include "routing/gui/routingfrm.h"
 #include "routing/gui/funcnumfrm.h"
 #include "routing/gui/anumfrm.h"
+#include "routing/gui/borrowagentsfrm.h"
 #include "routing/gui/entrmenutaskfrm.h"
-#include "routing/gui/errandwrapupfrm.h"
 #include "routing/gui/errandescform.h"
+#include "routing/gui/errandwrapupfrm.h"
+#include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -135,6 +137,12 @@ void RegisterRoutingEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TErrandEscForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TErrandEscForm(&main); });
+    });
+    registry.Register(QStringLiteral("TIVStorageForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TIVStorageForm(&main); });
+    });
+    registry.Register(QStringLiteral("TBorrowAgentsFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TBorrowAgentsFrm(&main); });
     });
 }
 

@@ -98,6 +98,52 @@ private slots:
         }));
     }
 
+    void newNumberOpensItsDescription()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFuncNumForm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            const int row = BlankRow(form);
+            form.Grid->GoToCell(0, row);
+            form.Grid->Edit(0, row);
+            form.edtNumber->setFocus();
+            QTest::keyClicks(form.edtNumber, "4670123456");
+            QTest::keyClick(form.edtNumber, Qt::Key_Return);
+            QTRY_COMPARE(form.Grid->CurrentEditor(), form.edtComment);
+            QCOMPARE(form.Grid->Row(), RowOfNumber(form, "+4670123456"));
+            form.Grid->HideEditor();
+        }));
+    }
+
+    void descriptionTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain text") << "Voice mail 2" << "Voice mail 2";
+        QTest::newRow("Latin-1 letters") << QString::fromUtf8("Växel ÅÖ") << QString::fromUtf8("Växel ÅÖ");
+        QTest::newRow("outside Latin-1 dropped") << QString::fromUtf8("In€fo ł2") << "Info 2";
+    }
+    void descriptionTyping()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFuncNumForm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            const int row = RowOfNumber(form, "+4681000");
+            form.Grid->GoToCell(1, row);
+            form.Grid->Edit(1, row);
+            QCOMPARE(form.Grid->CurrentEditor(), form.edtComment);
+            form.edtComment->clear();
+            // Typed key by key, as a keyboard with these characters sends them.
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::Click, form.edtComment, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTEST(form.edtComment->text(), "kept");
+            form.Grid->HideEditor();
+        }));
+    }
+
     void numberRule_data()
     {
         QTest::addColumn<QString>("typed");

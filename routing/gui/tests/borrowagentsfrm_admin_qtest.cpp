@@ -1,0 +1,245 @@
+// The window "Temporary workforce from dialer campaigns" inside Admin against the three test servers:
+// the area settings and default thresholds, queues added, changed and taken out, the validation with
+// its Retry/Ignore question, a restricted area and the question before another area.
+#include "routing/gui/borrowagentsfrm.h"
+
+#include "base/gui/controlhelpers.h"
+#include "model/domain.h"
+#include "shell/kit/spinedit.h"
+#include "routing/gui/domainicongrid.h"
+#include "slevtreat_helper.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+class TBorrowAgentsFrmTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TBorrowAgentsFrm &)> &Inside)
+    {
+        return RunInActionWindow<TBorrowAgentsFrm>(*FBed.Main, QStringLiteral("actBorrowAgents"), Inside);
+    }
+    static int RowOfName(TRQGridFrame *Grid, const QString &Name)
+    {
+        for (int r = 1; r < Grid->RowCount(); ++r)
+            if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
+                return r;
+        return -1;
+    }
+    static QStringList Choices(TBorrowAgentsFrm &Form)
+    {
+        QStringList items;
+        for (int i = 0; i < Form.cbDomain->count(); ++i)
+            items << Form.cbDomain->itemText(i);
+        return items;
+    }
+    static QString Hint(TRQGridFrame *Grid, int Col, int Row)
+    {
+        QString tip;
+        Grid->OnInfoTip(Grid, Col, Row, tip);
+        return tip;
+    }
+    QString Thresholds(const QString &Queue)
+    {
+        return FBed.Column(QStringLiteral("SELECT dialer_borrow_threshold || '/' || dialer_return_threshold FROM "
+                                          "dom_domain WHERE domain_name = '%1'")
+                               .arg(Queue))
+            .value(0);
+    }
+    QString Param(const QString &Area, const QString &Name)
+    {
+        return FBed.Column(QStringLiteral("SELECT param_value FROM param WHERE orgarea_name = '%1' AND param_name = '%2'")
+                               .arg(Area, Name))
+            .value(0);
+    }
+    static QString Texts() { return MessageBoxHook::ShownTexts().join(" / "); }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        TSpHost &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+                  "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'campaign', 'Campaigns'), ('admin', "
+                  "'modify', 'Modify', 'domain', 'Queues')");
+        host.Exec("UPDATE dom_domain SET dialer_borrow_threshold = 150, dialer_return_threshold = 50 WHERE "
+                  "domain_name = 'nin_sales'");
+        host.Exec("UPDATE dom_domain SET dialer_borrow_threshold = 0 WHERE domain_name = 'nmail'");
+        // Campaign thresholds the window must leave alone.
+        host.Exec("INSERT INTO param (orgarea_name, param_name, param_value) VALUES ('nor', "
+                  "'dialerBorrowThresholdcampaign', '77'), ('nor', 'dialerReturnThresholdcampaign', '7')");
+    }
+    void cleanup()
+    {
+        FBed.Servers->Host().ClearMalformedCalls();
+        FBed.End();
+    }
+
+    void loadsChangesAndSavesAnArea()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            QCOMPARE(form.windowTitle(), QStringLiteral("Temporary workforce from dialer campaigns"));
+            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(!form.chEnable->isChecked());
+            QVERIFY(form.chInclPaused->isChecked());
+            QCOMPARE(form.sedCoolOff->Value(), 120);
+            QVERIFY(!form.DefaultEdit(2, false));
+            QCOMPARE(form.DefaultEdit(3, false)->MaxValue(), 525600);
+            QCOMPARE(form.DefaultEdit(0, false)->MaxValue(), 86400);
+            // Queues taking part have rows, the others (callbacks counted, e-mail out not) are offered.
+            QCOMPARE(Choices(form), (QStringList{"North chat", "North dialer", "North pull line", "North sales callbacks"}));
+            const int sales = RowOfName(form.rqgDomains, "North sales line");
+            QCOMPARE(form.rqgDomains->Cells(2, sales), QStringLiteral("150"));
+            QCOMPARE(form.rqgDomains->Cells(3, sales), QStringLiteral("50"));
+            const int mail = RowOfName(form.rqgDomains, "North mail");
+            QCOMPARE(form.rqgDomains->Cells(2, mail), QString());
+            QCOMPARE(Hint(form.rqgDomains, 3, mail), QStringLiteral("Using default threshold: 0 %"));
+
+            // A queue added from the list starts with the defaults of its service.
+            form.DefaultEdit(4, false)->SetValue(300);
+            TypeInCell(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, "North chat");
+            const int chat = RowOfName(form.rqgDomains, "North chat");
+            QVERIFY(chat > 0);
+            QCOMPARE(form.rqgDomains->Cells(2, chat), QString());
+            QCOMPARE(Hint(form.rqgDomains, 2, chat), QStringLiteral("Using default threshold: 300 %"));
+            // Borrow 0: the queue's own cells empty and Return locked.
+            TypeInCell(form.rqgDomains, 2, RowOfName(form.rqgDomains, "North sales line"), "0");
+            QCOMPARE(form.rqgDomains->Cells(3, RowOfName(form.rqgDomains, "North sales line")), QString());
+            QVERIFY(!form.rqgDomains->IsCellEditable(3, RowOfName(form.rqgDomains, "North sales line")));
+            // Taken out of the function: written with -1.
+            form.rqgDomains->GoToCell(1, RowOfName(form.rqgDomains, "North mail"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgDomains->StdDel();
+            QVERIFY(form.Queues()->FindDomain("nmail")->IsDeleted());
+            form.chEnable->setChecked(true);
+            form.sedCoolOff->SetValue(60);
+            form.DefaultEdit(3, false)->SetValue(500);
+            form.DefaultEdit(3, true)->SetValue(10);
+            QVERIFY2(form.SaveChanges(), qPrintable(Texts()));
+            QVERIFY(Choices(form).contains("North mail"));
+        }));
+        QCOMPARE(Param("nor", "dialerBorrowActivated"), QStringLiteral("1"));
+        QCOMPARE(Param("nor", "dialerReturnMinSec"), QStringLiteral("60"));
+        QCOMPARE(Param("nor", "dialerBorrowThresholdemail"), QStringLiteral("500"));
+        QCOMPARE(Param("nor", "dialerReturnThresholdemail"), QStringLiteral("10"));
+        QCOMPARE(Param("nor", "dialerBorrowThresholdchat"), QStringLiteral("300"));
+        QCOMPARE(Param("nor", "dialerBorrowThresholdcampaign"), QStringLiteral("77"));
+        QCOMPARE(Param("sou", "dialerBorrowActivated"), QStringLiteral("0"));
+        QCOMPARE(Thresholds("nmail"), QStringLiteral("-1/0"));
+        QCOMPARE(Thresholds("nchat"), QStringLiteral("0/0"));
+        QCOMPARE(Thresholds("nin_sales"), QStringLiteral("0/0")); // the defaults: no return threshold of its own
+        QCOMPARE(Thresholds("nin_pull"), QStringLiteral("-1/0"));
+    }
+
+    void invalidThresholdsAsk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("Retry stays") << int(QMessageBox::Retry) << false;
+        QTest::newRow("Ignore drops") << int(QMessageBox::Ignore) << true;
+    }
+    void invalidThresholdsAsk()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, goesOn);
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            // Equal default borrow and return for a service: both marked, OK off.
+            form.DefaultEdit(1, true)->SetValue(200);
+            QVERIFY(HasErrorColor(form.DefaultEdit(1, false)));
+            QVERIFY(HasErrorColor(form.DefaultEdit(1, true)));
+            QVERIFY(!form.btnOK->isEnabled());
+            form.DefaultEdit(1, true)->SetValue(20);
+            QVERIFY(!HasErrorColor(form.DefaultEdit(1, false)));
+            QVERIFY(form.btnOK->isEnabled());
+            // A queue's own pair out of order: the row is invalid and says why.
+            const int sales = RowOfName(form.rqgDomains, "North sales line");
+            TypeInCell(form.rqgDomains, 3, sales, "150");
+            QVERIFY(!form.btnOK->isEnabled());
+            QVERIFY(Hint(form.rqgDomains, 2, sales).contains("Return threshold must be lower than borrow threshold!"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            QCOMPARE(form.SaveChanges(), goesOn);
+            QCOMPARE(MessageBoxHook::ShownTexts().last(),
+                     QStringLiteral("Thresholds for North sales line are invalid.\nClick [Retry] to correct the errors "
+                                    "before trying again,\r\nclick [Ignore] to abort all changes."));
+        }));
+        QCOMPARE(Thresholds("nin_sales"), QStringLiteral("150/50"));
+        QCOMPARE(Param("nor", "dialerReturnThresholdcallback"), QStringLiteral("0"));
+    }
+
+    void restrictedAreaIsReadOnly()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) "
+                                  "VALUES ('admin', 'sou', 'South')");
+        FBed.GrantNorthTeams();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "South");
+            QVERIFY(form.pnlAreaThresholds->isEnabled());
+            QVERIFY(form.rqgDomains->isEnabled());
+            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(!form.pnlAreaThresholds->isEnabled());
+            QVERIFY(!form.rqgDomains->isEnabled());
+            QCOMPARE(form.sedCoolOff->Value(), 120);
+        }));
+    }
+
+    void questionBeforeAnotherArea_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Yes saves") << int(QMessageBox::Yes) << "South" << "1";
+        QTest::newRow("No drops") << int(QMessageBox::No) << "South" << "0";
+        QTest::newRow("Cancel stays") << int(QMessageBox::Cancel) << "North" << "0";
+    }
+    void questionBeforeAnotherArea()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, area);
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            form.chEnable->setChecked(true);
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            ChooseArea(form.AreaFilter, "South");
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0),
+                     QStringLiteral("There are unsaved changes,\r\nwould you like to save them now?"));
+            QCOMPARE(TRQObject::SafeGuiName(form.AreaFilter->OrgArea()), area);
+            QCOMPARE(form.chEnable->isChecked(), area == "North");
+        }));
+        QTEST(Param("nor", "dialerBorrowActivated"), "stored");
+    }
+
+    void screenshots()
+    {
+        const QString dir = ScreenshotFolder();
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        GrantWholeAreas(FBed.Servers->Host());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            form.resize(640, 520);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, "North");
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("borrowed-agents.png"), "PNG"));
+        }));
+    }
+};
+
+QTEST_MAIN(TBorrowAgentsFrmTest)
+#include "borrowagentsfrm_admin_qtest.moc"

@@ -53,10 +53,6 @@ const TEntrance &EmtEntrance(const TRQObject &Obj)
 {
     return static_cast<const TEntrance &>(Obj);
 }
-TTask &EmtTask(TRQObject &Obj)
-{
-    return static_cast<TTask &>(Obj);
-}
 const TTask &EmtTask(const TRQObject &Obj)
 {
     return static_cast<const TTask &>(Obj);

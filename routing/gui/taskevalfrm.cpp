@@ -10,6 +10,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QIntValidator>
 #include <QKeyEvent>

@@ -146,7 +146,7 @@ TEST_F(RoutingStrategyTest, AReloadKeepsLoadedRoutingObjectsOnLiveStrategies)
     TRoutingObject *toAgents = Routing(1, 11);
     ASSERT_TRUE(toAgents && toAgents->Strategy());
     EXPECT_EQ(toAgents->Strategy()->Id(), 4);
-    TRoutingObject *other = Routing(5, 21);
+    TRoutingObject *other = Routing(5, 31);
     ASSERT_TRUE(other);
     other->SetStrategy(Strategies().GetById(1));
     Bed.Server.Host().Exec(QStringLiteral("DELETE FROM routing_strategy WHERE strategy_id = 1"));
@@ -159,7 +159,7 @@ TEST_F(RoutingStrategyTest, AReloadKeepsLoadedRoutingObjectsOnLiveStrategies)
 
 TEST_F(RoutingStrategyTest, ARoutingObjectOnAnUnknownStrategyReadsNoneAndSendsZero)
 {
-    TRoutingObject *night = Routing(5, 21);
+    TRoutingObject *night = Routing(5, 31);
     ASSERT_TRUE(night);
     EXPECT_EQ(night->Strategy(), nullptr);
     EXPECT_EQ(night->GuiName(), QStringLiteral("Night routing"));
@@ -168,11 +168,11 @@ TEST_F(RoutingStrategyTest, ARoutingObjectOnAnUnknownStrategyReadsNoneAndSendsZe
     Mark();
     night->SaveToDB();
     EXPECT_EQ(Requests(), QStringList({"v1/batch: RQUpdRoutingObjects_2"}));
-    EXPECT_EQ(StoredStrategy(5, 21), 0);
+    EXPECT_EQ(StoredStrategy(5, 31), 0);
     EXPECT_TRUE(night->IsSaved());
     night->SetStrategy(Strategies().GetById(6));
     night->SaveToDB();
-    EXPECT_EQ(StoredStrategy(5, 21), 6);
+    EXPECT_EQ(StoredStrategy(5, 31), 6);
 }
 
 TEST_F(RoutingStrategyTest, AnOutletChangedAloneSendsNoObjectUpdate)

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -75,6 +76,36 @@ bool EmtKeyTaken(const TRQObjectList *List, const TRQObject *Self, const QString
         if (o != Self && !o->IsRemoved() && o->DBName().compare(Key, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The name column of the entrance and menu-choice grids: the key is the name, unique in its list.
+// List gives the grid's list of the moment (a new area reads a new one).
+TEditorColumn EmtNameColumn(const QString &Caption, QLineEdit *Editor, std::function<const TRQObjectList *()> List,
+                            std::function<bool(const TRQObject &)> CanEdit)
+{
+    TEditorColumn name;
+    name.Caption = Caption;
+    name.Editor = Editor;
+    name.Elastic = 1;
+    name.Text = [](const TRQObject &o) { return o.DBName(); };
+    name.CanEdit = std::move(CanEdit);
+    name.Rule = [List](const TRQObject &o, const QString &v, QString &Err) {
+        TSyntaxErrorInfo info;
+        if (!EntranceNames::Valid(v, info)) {
+            Err = info.Msg;
+            return false;
+        }
+        if (EmtKeyTaken(List(), &o, v)) {
+            Err = EmtFmt(QStringLiteral("The name \"%1\" is already in use."), v);
+            return false;
+        }
+        return true;
+    };
+    name.Write = [](TRQObject &o, const QString &v) {
+        o.SetDBName(v);
+        o.SetGuiName(v);
+    };
+    return name;
 }
 
 bool EmtNameTaken(const TRQObjectList *List, const TRQObject *Self, const QString &Name)
@@ -357,29 +388,9 @@ void TEntrMenuTaskFrm::SetUpEntranceGrid()
     b->FreeObject = [](TRQObject *) {}; // the list owns its objects and frees what leaves it
     b->CreateObject = [this] { return new TEntrance(Area(), QString(), QStringLiteral("open")); };
     b->CanDelete = [this](const TRQObject &o) { return CanDeleteObject(ttEntrance, o); };
-    TEditorColumn name;
-    name.Caption = QStringLiteral("Entrance");
-    name.Editor = edtEntranceName;
-    name.Elastic = 1;
-    name.Text = [](const TRQObject &o) { return o.DBName(); };
-    name.CanEdit = [](const TRQObject &o) { return o.IsNew() && !EmtEntrance(o).EmailEntrance(); };
-    name.Rule = [this](const TRQObject &o, const QString &v, QString &Err) {
-        TSyntaxErrorInfo info;
-        if (!EntranceNames::Valid(v, info)) {
-            Err = info.Msg;
-            return false;
-        }
-        if (EmtKeyTaken(FEntrances.get(), &o, v)) {
-            Err = EmtFmt(QStringLiteral("The name \"%1\" is already in use."), v);
-            return false;
-        }
-        return true;
-    };
-    name.Write = [](TRQObject &o, const QString &v) {
-        o.SetDBName(v);
-        o.SetGuiName(v);
-    };
-    b->SetColumns({name});
+    b->SetColumns({EmtNameColumn(QStringLiteral("Entrance"), edtEntranceName,
+                                 [this]() -> const TRQObjectList * { return FEntrances.get(); },
+                                 [](const TRQObject &o) { return o.IsNew() && !EmtEntrance(o).EmailEntrance(); })});
     rqgEntrance->SetButtonsMode(gbmOpen);
     rqgEntrance->IconOf = [this](int ACol, int ARow) { return IconOf(ttEntrance, ACol, ARow); };
     rqgEntrance->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
@@ -399,29 +410,9 @@ void TEntrMenuTaskFrm::SetUpMenuGrid()
     auto *b = FBindings[ttMenu] = new TListEditor(rqgMenu);
     b->FreeObject = [](TRQObject *) {}; // the list owns its objects and frees what leaves it
     b->CreateObject = [this] { return new TMenu(Area(), QString(), QStringLiteral("open")); };
-    TEditorColumn name;
-    name.Caption = QStringLiteral("Menu choice");
-    name.Editor = edtMenuName;
-    name.Elastic = 1;
-    name.Text = [](const TRQObject &o) { return o.DBName(); };
-    name.CanEdit = [](const TRQObject &o) { return o.IsNew(); };
-    name.Rule = [this](const TRQObject &o, const QString &v, QString &Err) {
-        TSyntaxErrorInfo info;
-        if (!EntranceNames::Valid(v, info)) {
-            Err = info.Msg;
-            return false;
-        }
-        if (EmtKeyTaken(FMenus.get(), &o, v)) {
-            Err = EmtFmt(QStringLiteral("The name \"%1\" is already in use."), v);
-            return false;
-        }
-        return true;
-    };
-    name.Write = [](TRQObject &o, const QString &v) {
-        o.SetDBName(v);
-        o.SetGuiName(v);
-    };
-    b->SetColumns({name});
+    b->SetColumns({EmtNameColumn(QStringLiteral("Menu choice"), edtMenuName,
+                                 [this]() -> const TRQObjectList * { return FMenus.get(); },
+                                 [](const TRQObject &o) { return o.IsNew(); })});
     rqgMenu->SetButtonsMode(gbmOpen);
     rqgMenu->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         State = CellState(ttMenu, ACol, ARow);

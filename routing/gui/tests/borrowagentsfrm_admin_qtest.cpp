@@ -24,20 +24,6 @@ class TBorrowAgentsFrmTest : public QObject
     {
         return RunInActionWindow<TBorrowAgentsFrm>(*FBed.Main, QStringLiteral("actBorrowAgents"), Inside);
     }
-    static int RowOfName(TRQGridFrame *Grid, const QString &Name)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
-                return r;
-        return -1;
-    }
-    static QStringList Choices(TBorrowAgentsFrm &Form)
-    {
-        QStringList items;
-        for (int i = 0; i < Form.cbDomain->count(); ++i)
-            items << Form.cbDomain->itemText(i);
-        return items;
-    }
     static QString Hint(TRQGridFrame *Grid, int Col, int Row)
     {
         QString tip;
@@ -95,27 +81,27 @@ private slots:
             QCOMPARE(form.DefaultEdit(3, false)->MaxValue(), 525600);
             QCOMPARE(form.DefaultEdit(0, false)->MaxValue(), 86400);
             // Queues taking part have rows, the others (callbacks counted, e-mail out not) are offered.
-            QCOMPARE(Choices(form), (QStringList{"North chat", "North dialer", "North pull line", "North sales callbacks"}));
-            const int sales = RowOfName(form.rqgDomains, "North sales line");
+            QCOMPARE(ComboItems(form.cbDomain), (QStringList{"North chat", "North dialer", "North pull line", "North sales callbacks"}));
+            const int sales = GridRowOfName(form.rqgDomains, "North sales line");
             QCOMPARE(form.rqgDomains->Cells(2, sales), QStringLiteral("150"));
             QCOMPARE(form.rqgDomains->Cells(3, sales), QStringLiteral("50"));
-            const int mail = RowOfName(form.rqgDomains, "North mail");
+            const int mail = GridRowOfName(form.rqgDomains, "North mail");
             QCOMPARE(form.rqgDomains->Cells(2, mail), QString());
             QCOMPARE(Hint(form.rqgDomains, 3, mail), QStringLiteral("Using default threshold: 0 %"));
 
             // A queue added from the list starts with the defaults of its service.
             form.DefaultEdit(4, false)->SetValue(300);
             TypeInCell(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, "North chat");
-            const int chat = RowOfName(form.rqgDomains, "North chat");
+            const int chat = GridRowOfName(form.rqgDomains, "North chat");
             QVERIFY(chat > 0);
             QCOMPARE(form.rqgDomains->Cells(2, chat), QString());
             QCOMPARE(Hint(form.rqgDomains, 2, chat), QStringLiteral("Using default threshold: 300 %"));
             // Borrow 0: the queue's own cells empty and Return locked.
-            TypeInCell(form.rqgDomains, 2, RowOfName(form.rqgDomains, "North sales line"), "0");
-            QCOMPARE(form.rqgDomains->Cells(3, RowOfName(form.rqgDomains, "North sales line")), QString());
-            QVERIFY(!form.rqgDomains->IsCellEditable(3, RowOfName(form.rqgDomains, "North sales line")));
+            TypeInCell(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, "North sales line"), "0");
+            QCOMPARE(form.rqgDomains->Cells(3, GridRowOfName(form.rqgDomains, "North sales line")), QString());
+            QVERIFY(!form.rqgDomains->IsCellEditable(3, GridRowOfName(form.rqgDomains, "North sales line")));
             // Taken out of the function: written with -1.
-            form.rqgDomains->GoToCell(1, RowOfName(form.rqgDomains, "North mail"));
+            form.rqgDomains->GoToCell(1, GridRowOfName(form.rqgDomains, "North mail"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             form.rqgDomains->StdDel();
             QVERIFY(form.Queues()->FindDomain("nmail")->IsDeleted());
@@ -124,7 +110,7 @@ private slots:
             form.DefaultEdit(3, false)->SetValue(500);
             form.DefaultEdit(3, true)->SetValue(10);
             QVERIFY2(form.SaveChanges(), qPrintable(Texts()));
-            QVERIFY(Choices(form).contains("North mail"));
+            QVERIFY(ComboItems(form.cbDomain).contains("North mail"));
         }));
         QCOMPARE(Param("nor", "dialerBorrowActivated"), QStringLiteral("1"));
         QCOMPARE(Param("nor", "dialerReturnMinSec"), QStringLiteral("60"));
@@ -163,7 +149,7 @@ private slots:
             QVERIFY(!HasErrorColor(form.DefaultEdit(1, false)));
             QVERIFY(form.btnOK->isEnabled());
             // A queue's own pair out of order: the row is invalid and says why.
-            const int sales = RowOfName(form.rqgDomains, "North sales line");
+            const int sales = GridRowOfName(form.rqgDomains, "North sales line");
             TypeInCell(form.rqgDomains, 3, sales, "150");
             QVERIFY(!form.btnOK->isEnabled());
             QVERIFY(Hint(form.rqgDomains, 2, sales).contains("Return threshold must be lower than borrow threshold!"));

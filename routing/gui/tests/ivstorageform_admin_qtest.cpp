@@ -27,20 +27,6 @@ class TIVStorageFormTest : public QObject
     {
         return RunInActionWindow<TIVStorageForm>(*FBed.Main, QStringLiteral("actIVStorageRules"), Inside);
     }
-    static int RowOfName(TRQGridFrame *Grid, const QString &Name)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
-                return r;
-        return -1;
-    }
-    static QStringList Choices(TIVStorageForm &Form)
-    {
-        QStringList items;
-        for (int i = 0; i < Form.cbTask->count(); ++i)
-            items << Form.cbTask->itemText(i);
-        return items;
-    }
     QString Errand(const QString &Id)
     {
         return FBed.Column(QStringLiteral("SELECT vdr_data_storage_days || '/' || vdr_media_storage_days FROM errand "
@@ -124,21 +110,21 @@ private slots:
             QCOMPARE(form.sedStdMediaDays->Value(), 30);
             QCOMPARE(form.txtAltTime->text().isEmpty(), false);
             // Task types without an exception are offered, the others have rows.
-            QCOMPARE(Choices(form), QStringList{"Returns"});
-            QCOMPARE(form.rqgTasks->Cells(1, RowOfName(form.rqgTasks, "Complaint")), QStringLiteral("90"));
-            QCOMPARE(form.rqgTasks->Cells(2, RowOfName(form.rqgTasks, "Order")), QStringLiteral("10"));
+            QCOMPARE(ComboItems(form.cbTask), QStringList{"Returns"});
+            QCOMPARE(form.rqgTasks->Cells(1, GridRowOfName(form.rqgTasks, "Complaint")), QStringLiteral("90"));
+            QCOMPARE(form.rqgTasks->Cells(2, GridRowOfName(form.rqgTasks, "Order")), QStringLiteral("10"));
             QCOMPARE(form.rqgClasses->Cells(0, 1), QStringLiteral("rec"));
 
             // A chosen task type without days takes the area's; the list has no more to offer.
             form.sedStdDays->SetValue(120);
             TypeInCell(form.rqgTasks, 0, form.rqgTasks->RowCount() - 1, "Returns");
-            const int returns = RowOfName(form.rqgTasks, "Returns");
+            const int returns = GridRowOfName(form.rqgTasks, "Returns");
             QVERIFY(returns > 0);
             QCOMPARE(form.rqgTasks->Cells(1, returns), QStringLiteral("120"));
             QCOMPARE(form.rqgTasks->Cells(2, returns), QStringLiteral("30"));
             QVERIFY(form.cbTask->count() == 0 && !form.rqgTasks->EmptyEnding());
             // A stored exception deleted is written with -1 for both.
-            DeleteRow(form.rqgTasks, RowOfName(form.rqgTasks, "Complaint"));
+            DeleteRow(form.rqgTasks, GridRowOfName(form.rqgTasks, "Complaint"));
             form.chStore[2]->setChecked(true);
             // A new storage class.
             TypeInCell(form.rqgClasses, 0, form.rqgClasses->RowCount() - 1, "vip");
@@ -150,7 +136,7 @@ private slots:
             QVERIFY2(form.SaveAll(), qPrintable(Texts()));
             QVERIFY(form.Rules()->IsSaved());
             // The deleted exception's task type is offered again.
-            QCOMPARE(Choices(form), QStringList{"Complaint"});
+            QCOMPARE(ComboItems(form.cbTask), QStringList{"Complaint"});
         }));
         QCOMPARE(Errand("RET"), QStringLiteral("120/30"));
         QCOMPARE(Errand("7"), QStringLiteral("-1/-1"));
@@ -179,7 +165,7 @@ private slots:
             QCOMPARE(form.WarningOpacity(), 0);
             QVERIFY(form.imgWarning->isHidden());
             // A stored task type's reduction counts as well: 90 to 30 days is two thirds.
-            TypeInCell(form.rqgTasks, 1, RowOfName(form.rqgTasks, "Complaint"), "30");
+            TypeInCell(form.rqgTasks, 1, GridRowOfName(form.rqgTasks, "Complaint"), "30");
             QCOMPARE(form.WarningOpacity(), 170);
             // Media longer than data: the area's media edit is marked.
             form.sedStdMediaDays->SetValue(200);
@@ -203,7 +189,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
-            const int order = RowOfName(form.rqgTasks, "Order");
+            const int order = GridRowOfName(form.rqgTasks, "Order");
             MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
             TypeInCell(form.rqgTasks, 2, order, "40");
             QCOMPARE(MessageBoxHook::ShownTexts().value(0),
@@ -228,9 +214,9 @@ private slots:
         QVERIFY(InWindow([&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
             TypeInCell(form.rqgTasks, 0, form.rqgTasks->RowCount() - 1, "Returns");
-            DeleteRow(form.rqgTasks, RowOfName(form.rqgTasks, "Returns"));
-            QCOMPARE(RowOfName(form.rqgTasks, "Returns"), -1);
-            QCOMPARE(Choices(form), QStringList{"Returns"});
+            DeleteRow(form.rqgTasks, GridRowOfName(form.rqgTasks, "Returns"));
+            QCOMPARE(GridRowOfName(form.rqgTasks, "Returns"), -1);
+            QCOMPARE(ComboItems(form.cbTask), QStringList{"Returns"});
             QVERIFY(form.rqgTasks->EmptyEnding());
             FBed.Servers->Host().ClearCallLog();
             QVERIFY(form.SaveAll());
@@ -290,7 +276,7 @@ private slots:
             QVERIFY(!form.pnlAreaData->isEnabled());
             QVERIFY(!form.rqgTasks->isEnabled());
             QVERIFY(form.rqgClasses->isEnabled());
-            QVERIFY(RowOfName(form.rqgTasks, "Order") > 0);
+            QVERIFY(GridRowOfName(form.rqgTasks, "Order") > 0);
             QVERIFY(!form.chStore[0]->isChecked());
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         }));
@@ -330,15 +316,15 @@ private slots:
         QVERIFY(InWindow([&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
             TypeInCell(form.rqgTasks, 0, form.rqgTasks->RowCount() - 1, "Returns");
-            TTask *complaint = static_cast<TTask *>(form.rqgTasks->RQObjects(RowOfName(form.rqgTasks, "Complaint")));
-            DeleteRow(form.rqgTasks, RowOfName(form.rqgTasks, "Complaint"));
+            TTask *complaint = static_cast<TTask *>(form.rqgTasks->RQObjects(GridRowOfName(form.rqgTasks, "Complaint")));
+            DeleteRow(form.rqgTasks, GridRowOfName(form.rqgTasks, "Complaint"));
             TypeInCell(form.rqgClasses, 2, RowOfKey(form.rqgClasses, "rec"), "400");
             FBed.Servers->Host().InjectFault("IVStorageClassChangeValue", TSpFault{2, false, QString(), 0, -1});
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             QVERIFY(!form.SaveAll());
             QVERIFY2(MessageBoxHook::ShownTexts().last().startsWith("The change could not be saved because: "),
                      qPrintable(Texts()));
-            TTask *returns = static_cast<TTask *>(form.rqgTasks->RQObjects(RowOfName(form.rqgTasks, "Returns")));
+            TTask *returns = static_cast<TTask *>(form.rqgTasks->RQObjects(GridRowOfName(form.rqgTasks, "Returns")));
             QVERIFY(returns->IsNew());
             QVERIFY(complaint->IsDeleted());
             QCOMPARE(complaint->DataStorageDays(), 90);

@@ -7,11 +7,13 @@
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QString>
@@ -62,6 +64,24 @@ inline std::unique_ptr<TMainFrm> StartTestMainFrm(TQuorTestServers &Servers, std
     if (!spy.wait(30000))
         qWarning("start did not finish");
     return frm;
+}
+
+// The grid row of the object with this display name; -1 when none.
+inline int GridRowOfName(TRQGridFrame *Grid, const QString &Name)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
+            return r;
+    return -1;
+}
+
+// The texts of a combo box's items, in order.
+inline QStringList ComboItems(const QComboBox *Box)
+{
+    QStringList items;
+    for (int i = 0; i < Box->count(); ++i)
+        items << Box->itemText(i);
+    return items;
 }
 
 // Triggers the main window's action and runs Inside on the modal window of type TForm it opens; a

@@ -460,20 +460,8 @@ void TDelayObject::BatchMod(IBatchCallList *Batch)
 
 void RegisterBranchObjectClasses()
 {
-    auto add = [](int TypeId, TFlowObjectMaker Maker) {
-        if (!FlowObjectClass(TypeId))
-            RegisterFlowObjectClass(TypeId, std::move(Maker));
-    };
-    add(fotPercent, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TPercentObject(Id, Flow, TypeName);
-    });
-    add(fotCounter, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TCounterObject(Id, Flow, TypeName);
-    });
-    add(fotParameter, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TParameterObject(Id, Flow, TypeName);
-    });
-    add(fotDelay, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TDelayObject(Id, Flow, TypeName);
-    });
+    RegisterFlowObjectClassOnce<TPercentObject>(fotPercent);
+    RegisterFlowObjectClassOnce<TCounterObject>(fotCounter);
+    RegisterFlowObjectClassOnce<TParameterObject>(fotParameter);
+    RegisterFlowObjectClassOnce<TDelayObject>(fotDelay);
 }

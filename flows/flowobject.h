@@ -276,3 +276,11 @@ public:
 using TFlowObjectMaker = std::function<TFlowObject *(int Id, TDialogFlow *Flow, const QString &TypeName)>;
 void RegisterFlowObjectClass(int TypeId, TFlowObjectMaker Maker);
 TFlowObjectMaker FlowObjectClass(int TypeId);
+// Registers T, made as T(Id, Flow, TypeName), for TypeId unless a class is registered for it already.
+template <class T> void RegisterFlowObjectClassOnce(int TypeId)
+{
+    if (!FlowObjectClass(TypeId))
+        RegisterFlowObjectClass(TypeId, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
+            return new T(Id, Flow, TypeName);
+        });
+}

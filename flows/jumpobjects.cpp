@@ -320,23 +320,9 @@ void TCustomerList::ReadRows(IBatchCall &Call)
 
 void RegisterJumpObjectClasses()
 {
-    auto add = [](int TypeId, TFlowObjectMaker Maker) {
-        if (!FlowObjectClass(TypeId))
-            RegisterFlowObjectClass(TypeId, std::move(Maker));
-    };
-    add(fotDrop, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TDropObject(Id, Flow, TypeName);
-    });
-    add(fotGosub, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TGosubObject(Id, Flow, TypeName);
-    });
-    add(fotGoto, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TGotoObject(Id, Flow, TypeName);
-    });
-    add(fotReturn, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TReturnObject(Id, Flow, TypeName);
-    });
-    add(fotCustomer, [](int Id, TDialogFlow *Flow, const QString &TypeName) -> TFlowObject * {
-        return new TCustomerObject(Id, Flow, TypeName);
-    });
+    RegisterFlowObjectClassOnce<TDropObject>(fotDrop);
+    RegisterFlowObjectClassOnce<TGosubObject>(fotGosub);
+    RegisterFlowObjectClassOnce<TGotoObject>(fotGoto);
+    RegisterFlowObjectClassOnce<TReturnObject>(fotReturn);
+    RegisterFlowObjectClassOnce<TCustomerObject>(fotCustomer);
 }

@@ -383,7 +383,8 @@ TEST(AccessNumberUnits, TheCanonicalNumberCheck)
     for (const Case &c : cases) {
         QString err;
         EXPECT_EQ(number.CheckValue(c.Number, err), c.Valid) << c.Number.toStdString();
-        if (!c.Valid)
+        if (!c.Valid) {
             EXPECT_EQ(err, c.Message);
+        }
     }
 }

@@ -656,8 +656,9 @@ TEST_F(AssignmentServer, ReloadingTakesTheKeyValuesOfTheNewAreaAndRemoveLeavesEv
     store.Remove(removed.get());
     EXPECT_EQ(store.FindById(2), nullptr);
     for (int type = -1; type <= 17; ++type) {
-        if (TCallParamList *list = store.GetList(type))
+        if (TCallParamList *list = store.GetList(type)) {
             EXPECT_FALSE(list->Contains(removed.get())) << type;
+        }
     }
     Session.Current = North.get();
 }

@@ -44,8 +44,9 @@ TEST(PhraseOutputFormat, CodesByPositionCaseIncluded)
     const QStringList codes = {"", "m1", "M1", "d1", "e1", "f1", "g1", "k1", "a1", "n1", "s1", "s2", "t1", ""};
     for (int i = 0; i < codes.size(); ++i) {
         EXPECT_EQ(PhraseOutputFormatCode(i), codes[i]) << i;
-        if (i >= 1 && i <= PhraseOutputFormatCount)
+        if (i >= 1 && i <= PhraseOutputFormatCount) {
             EXPECT_EQ(PhraseOutputFormatIndex(codes[i]), i);
+        }
     }
     EXPECT_EQ(PhraseOutputFormatIndex(QStringLiteral("D1")), 0);
     EXPECT_EQ(PhraseOutputFormatIndex(QStringLiteral("G1")), 0);

@@ -117,8 +117,9 @@ TEST(QueryDataRules, TableNamesAndRowValues)
         TSyntaxErrorInfo err;
         EXPECT_EQ(TQueryDataTable::ValidGuiName(c.Text, err), c.Name) << err.Msg.toStdString();
         EXPECT_EQ(TQueryData::ValidValue(c.Text, err), c.Value) << err.Msg.toStdString();
-        if (!c.Value)
+        if (!c.Value) {
             EXPECT_FALSE(err.Msg.isEmpty());
+        }
     }
 }
 
@@ -268,8 +269,9 @@ TEST(QueryCallUrls, TheAddressRule)
         TSyntaxErrorInfo err;
         EXPECT_EQ(TQueryCallExtUrl::ValidValue(c.Address, err), c.Message.isEmpty());
         EXPECT_EQ(err.Msg, c.Message);
-        if (!c.Message.isEmpty())
+        if (!c.Message.isEmpty()) {
             EXPECT_EQ(err.Index, c.Position);
+        }
     }
     // The common text check first: its message and position.
     struct TextCase
@@ -290,10 +292,11 @@ TEST(QueryCallUrls, TheAddressRule)
         EXPECT_FALSE(TQueryCallExtUrl::ValidValue(c.Address, err));
         EXPECT_FALSE(err.Msg.isEmpty());
         EXPECT_NE(err.Msg, QStringLiteral("Invalid protocol. Must be \"https\"."));
-        if (c.Position > 0)
+        if (c.Position > 0) {
             EXPECT_EQ(err.Index, c.Position);
-        else if (!common.Msg.isEmpty())
+        } else if (!common.Msg.isEmpty()) {
             EXPECT_EQ(err.Msg, common.Msg); // too short: the same message as any text that is
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST_F(QueryObjectTest, TheBindingSkipsPositionsAndDirectionsItDoesNotHave)
             ASSERT_EQ(p->CallParameter() ? p->CallParameter()->Id() : 0, b ? b->Parameter : 0);
             EXPECT_EQ(p->Id() > 0 ? p->Id() : 0, b ? b->Parameter : 0);
             EXPECT_EQ(p->Value(), b ? b->Default : QString());
-            if (b)
+            if (b) {
                 EXPECT_EQ(p->GuiName(), p->CallParameter()->GuiName());
+            }
         }
     }
     EXPECT_EQ(params->GetParam(21, qdIn), nullptr);

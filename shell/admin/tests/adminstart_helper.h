@@ -4,6 +4,7 @@
 // servers. Header only: the parameter window's tests in model/gui use it as well.
 
 #include "base/gui/messagedialogs.h"
+#include "base/rqobject.h"
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"

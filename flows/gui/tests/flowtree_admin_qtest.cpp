@@ -4,6 +4,7 @@
 #include "flowwindow_helper.h"
 
 #include "flows/dialogflow.h"
+#include "flows/queryobject.h"
 #include "flows/gui/flowtreeform.h"
 
 #include <QApplication>
@@ -200,6 +201,18 @@ private slots:
                          .arg(Form.FlowList()->FindObject(1, 9)->GetCallParameter()->GuiName()));
             QVERIFY2(menuHint.contains(QStringLiteral("\r\n1: Sales Assignments:1, Choice:1, Enabled, Dynamic")), qPrintable(menuHint));
             QVERIFY2(menuHint.contains(QStringLiteral("\r\n3: Invalid Assignments:0, Choice:, Enabled, Fixed")), qPrintable(menuHint));
+            // The query object against an outside database: its call and connection, never the password.
+            Form.FlowList()->FindObject(1, 13)->ReloadDetails(nullptr);
+            const QList<QTreeWidgetItem *> queries =
+                tv.findItems(QStringLiteral("13:\"Look up customer\""), Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY(!queries.isEmpty());
+            const QString queryHint = tree->NodeHint(queries.first());
+            QCOMPARE(queryHint.section(QStringLiteral("\r\n_______"), 0, 0),
+                     QStringLiteral("Query\r\nEnabled\r\nQuery target: %1\r\nProcedure: CustomerByPhone\r\n"
+                                    "Query name: Customer by phone number\r\nDatabase name: crm\r\n"
+                                    "Database server: crmdb01\r\nDatabase user name: ivr\r\nPassword: *******")
+                         .arg(QueryReceiverText(qrExternalDatabase)));
+            QVERIFY(!queryHint.contains(QStringLiteral("crm-secret")));
             QTest::keyClick(&tv, Qt::Key_Escape);
             QVERIFY(!tree->isVisible());
         }));

@@ -17,6 +17,7 @@
 #include "flows/accessnumber.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
+#include "flows/menuobject.h"
 #include "flows/phrase.h"
 #include "flows/phraseobject.h"
 #include "flows/startobject.h"
@@ -216,6 +217,64 @@ TFlowObjectRowRule ObjGridPhraseRule()
     return rule;
 }
 
+// What a menu's row shows, taken from the menu object as far as it is read.
+TMenuRowData ObjGridMenuData(TMenuObject &Menu)
+{
+    TMenuRowData data;
+    data.DetailsLoaded = Menu.MenuDetailsRead();
+    data.PhrasesLoaded = Menu.PhrasesLoaded();
+    data.Enabled = Menu.Enabled();
+    if (TOutletList *outlets = Menu.Outlets()) {
+        // Only the choice outlets carry a DTMF choice; the fixed ones (Invalid, Timeout...) have none.
+        for (int i = 0; i < outlets->Count(); ++i)
+            if (auto *mo = dynamic_cast<TMenuOutlet *>(outlets->GetItem(i)); mo && mo->IsChoice())
+                data.Choices << TMenuRowChoice{mo->Choice(), mo->ChoiceEnabled(), mo->Id(), mo->GuiName()};
+        if (outlets->Count() > 0)
+            if (TFlowObject *target = outlets->GetItem(outlets->Count() - 1)->Target())
+                data.LastTargetText = target->GetDisplayText();
+    }
+    if (TPhraseList *phrases = Menu.Phrases()) {
+        for (int i = 0; i < phrases->Count(); ++i) {
+            TPhrase *p = phrases->GetItem(i);
+            TIvrItem *item = p->IvrItem();
+            data.Phrases << TMenuRowPhrase{p->GuiName(), p->Enabled(), item != nullptr,
+                                           item ? item->SourcePhraseFile() : QString()};
+        }
+    }
+    return data;
+}
+
+TFlowObjectRowRule ObjGridMenuRule()
+{
+    auto data = [](TFlowObject &o) {
+        auto *m = dynamic_cast<TMenuObject *>(&o);
+        return m ? ObjGridMenuData(*m) : TMenuRowData{};
+    };
+    TFlowObjectRowRule rule;
+    rule.Info = [data](TFlowObject &o) { return MenuInfoText(data(o)); };
+    rule.InfoHint = [data](TFlowObject &o) {
+        const TMenuRowData d = data(o);
+        return d.PhrasesLoaded ? MenuHintText(d) : QString();
+    };
+    rule.State = [data](TFlowObject &o) { return MenuRowState(data(o)); };
+    rule.StateHint = [](TFlowObject &, int State) { return MenuStateHint(State); };
+    rule.NeedsLoad = [](TFlowObject &o, int Col) {
+        auto *m = dynamic_cast<TMenuObject *>(&o);
+        return Col == 4 && m && (!m->MenuDetailsRead() || !m->PhrasesLoaded());
+    };
+    // Details and outlets, then the phrase slots; a changed menu keeps its edits (its editor reads it).
+    rule.Load = [](TFlowObject &o) {
+        auto *m = dynamic_cast<TMenuObject *>(&o);
+        if (!m || m->IsNew())
+            return;
+        if (!m->MenuDetailsRead() && m->IsSaved())
+            m->ReloadDetails(nullptr);
+        if (!m->PhrasesLoaded())
+            m->GetPhrases();
+    };
+    return rule;
+}
+
 // The built-in rules, made once.
 void ObjGridEnsureRules()
 {
@@ -224,6 +283,7 @@ void ObjGridEnsureRules()
         rules.emplace(fotGosub, ObjGridBranchRule("Gosub"));
         rules.emplace(fotGoto, ObjGridBranchRule("Goto"));
         rules.emplace(fotPhrase, ObjGridPhraseRule());
+        rules.emplace(fotMenu, ObjGridMenuRule());
         TFlowObjectRowRule sw;
         auto text = [](TFlowObject &o, bool WithPrefix) {
             auto *so = dynamic_cast<TSwitchObject *>(&o);

@@ -7,6 +7,10 @@
 #include "flows/branchobjects.h"
 #include "flows/dialogflow.h"
 #include "flows/flowobject.h"
+#include "flows/inputobject.h"
+#include "flows/menuobject.h"
+#include "flows/querydata.h"
+#include "flows/queryobject.h"
 #include "flows/phrase.h"
 #include "flows/phraseobject.h"
 #include "flows/callparam.h"
@@ -106,9 +110,96 @@ TFlowObject *FlowObjectFromMimeData(const QMimeData *Data)
 }
 
 namespace {
+// The keys an input or menu object collects ("Input type: DTMF" only for an input).
+void FlowTreeDtmfBlock(const TInputObjectBase &Object, bool IsInput, QStringList &Lines)
+{
+    if (IsInput)
+        Lines << QStringLiteral("Input type: DTMF");
+    Lines << QStringLiteral("Flush DTMF: %1").arg(FlowTreeYesNo(Object.FlushDtmf()));
+    Lines << QStringLiteral("DTMF limits:");
+    Lines << QStringLiteral("  count: %1").arg(Object.MaxNoOfChars());
+    Lines << QStringLiteral("  interval: %1").arg(Object.MaxTimeBetweenChars());
+    Lines << QStringLiteral("  1:st delay: %1").arg(Object.MaxTimeFirstChar());
+}
+
+void FlowTreeVoiceBlock(const TInputObject &Input, QStringList &Lines)
+{
+    Lines << QStringLiteral("Input type: Voice/recording");
+    Lines << QStringLiteral("Max recording time: %1 s").arg(Input.MaxTimeFirstChar());
+    const int distribution = Input.PhraseDistribution();
+    Lines << QStringLiteral("Phrase distribution: %1")
+                 .arg(distribution == pdDirect    ? QStringLiteral("Direct")
+                      : distribution == pdOrdered ? QStringLiteral("Ordered")
+                                                  : QString());
+    if (!Input.ConditionDescription().isEmpty())
+        Lines << QStringLiteral("Condition: %1").arg(Input.ConditionDescription());
+    if (!Input.InvalidDefaultValue().isEmpty())
+        Lines << QStringLiteral("Default at \"Invalid\": %1").arg(Input.InvalidDefaultValue());
+    if (!Input.TimeoutDefaultValue().isEmpty())
+        Lines << QStringLiteral("Default at \"Timeout\": %1").arg(Input.TimeoutDefaultValue());
+}
+
+QStringList FlowTreeInputLines(TFlowObject &Object)
+{
+    QStringList lines;
+    auto *o = dynamic_cast<TInputObjectBase *>(&Object);
+    if (!o)
+        return lines;
+    auto *input = dynamic_cast<TInputObject *>(o);
+    auto *menu = dynamic_cast<TMenuObject *>(o);
+    if (TCallParameter *p = o->GetCallParameter(); p && !p->GuiName().isEmpty())
+        lines << QStringLiteral("Call parameter: %1").arg(p->GuiName());
+    lines << (o->Enabled() ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
+    if (input && input->InputType() == itVoice)
+        FlowTreeVoiceBlock(*input, lines);
+    else if (menu || (input && input->InputType() == itDtmf))
+        FlowTreeDtmfBlock(*o, input != nullptr, lines);
+    if (!o->StopChar().isEmpty())
+        lines << QStringLiteral("Stop char: %1").arg(o->StopChar());
+    if (menu) {
+        if (!menu->RepetitionChar().isEmpty())
+            lines << QStringLiteral("Repeat char: %1").arg(menu->RepetitionChar());
+        TPhraseList *phrases = menu->GetPhrases();
+        lines << QStringLiteral("Phrase count: %1").arg(phrases ? phrases->Count() : 0);
+    }
+    return lines;
+}
+
+QStringList FlowTreeQueryLines(TFlowObject &Object)
+{
+    QStringList lines;
+    auto *q = dynamic_cast<TQueryObject *>(&Object);
+    if (!q)
+        return lines;
+    lines << (q->ObjectEnabled() ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
+    TQueryCall *call = q->QueryCall();
+    if (!call)
+        return lines;
+    lines << QStringLiteral("Query target: %1").arg(QueryReceiverText(call->QueryReceiver()));
+    if (!call->GuiName().isEmpty())
+        lines << QStringLiteral("Procedure: %1").arg(call->GuiName());
+    if (!call->Description().isEmpty())
+        lines << QStringLiteral("Query name: %1").arg(call->Description());
+    if (call->QueryReceiver() == qrExternalDatabase) {
+        if (!q->DbName().isEmpty())
+            lines << QStringLiteral("Database name: %1").arg(q->DbName());
+        if (!q->DbServerName().isEmpty())
+            lines << QStringLiteral("Database server: %1").arg(q->DbServerName());
+        if (!q->DbUser().isEmpty())
+            lines << QStringLiteral("Database user name: %1").arg(q->DbUser());
+        // The stored password itself is never shown.
+        lines << (q->DbPassword().isEmpty() ? QStringLiteral("No password set") : QStringLiteral("Password: *******"));
+    } else if (call->QueryReceiver() == qrLocalQueryData) {
+        if (TQueryDataTable *table = q->QueryDataKey(); table && !table->GuiName().isEmpty())
+            lines << QStringLiteral("Query data key: %1").arg(table->GuiName());
+    }
+    return lines;
+}
+
 std::map<int, TFlowTreeHintLines> &FlowTreeHintRegistry()
 {
-    static std::map<int, TFlowTreeHintLines> lines;
+    static std::map<int, TFlowTreeHintLines> lines{
+        {fotMenu, FlowTreeInputLines}, {fotInput, FlowTreeInputLines}, {fotQuery, FlowTreeQueryLines}};
     return lines;
 }
 } // namespace
@@ -483,6 +574,11 @@ QString TDialogueFlowTreeFrm::OutletHintText(const TDialogFlow *Flow, TOutlet *O
         text += QStringLiteral(" %1%").arg(p->Percentage());
     else if (auto *p = dynamic_cast<TParameterOutlet *>(Outlet))
         text += QStringLiteral(" Condition: %1").arg(p->ConditionDescription());
+    else if (auto *m = dynamic_cast<TMenuOutlet *>(Outlet))
+        text += QStringLiteral(" Assignments:%1, Choice:%2, %3, %4")
+                    .arg(m->Assignments() ? m->Assignments()->Count() : 0)
+                    .arg(m->Choice(), m->ChoiceEnabled() ? QStringLiteral("Enabled") : QStringLiteral("Disabled"),
+                         m->IsChoice() ? QStringLiteral("Dynamic") : QStringLiteral("Fixed"));
     if (WithTarget)
         text += QStringLiteral(" \u2014> ") + ObjectNodeText(Flow, Outlet->Target(), true);
     return text;

@@ -7,6 +7,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
+#include "flows/menuobject.h"
 #include "flows/gui/dlgobjbaseform.h"
 #include "flows/gui/flowobjectsgrid.h"
 #include "flows/gui/selectflowobjtypeform.h"
@@ -151,6 +152,67 @@ private slots:
             // The Goto's disconnected exit names its outlet.
             QCOMPARE(Form.ObjectCellHint(4, 4, QPoint(right - 3, 5)),
                      QStringLiteral("The object has disconnected exits:\r\nNext outlet"));
+        }));
+    }
+
+    // A drawn menu row reads the menu's details, outlets and phrases in one tick; then its Info lists the
+    // enabled choices and the sounding phrases, its state icon and the hints follow; input and query rows
+    // have no Info. A disabled menu names where the flow goes instead.
+    void menuRowAfterItsRead()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(900, 600);
+            ShowFlow(Form, QStringLiteral("Main line"));
+            TFlowIconGrid &grid = *Form.rqgObjects;
+            const int menu = GridRowOf(grid, 1, QStringLiteral("Main choice"));
+            QVERIFY(menu > 0);
+            QCOMPARE(grid.Cells(3, menu), QString());
+            // Every row on view.
+            grid.Grid()->setFixedHeight(grid.Grid()->horizontalHeader()->height() + (grid.RowCount() + 1) * grid.DefaultRowHeight());
+            Paint(Form);
+            QVERIFY(PendingIds(Form).contains(9));
+            const int phraseReads = Calls("RQGetMenuPhrases_4"), detailReads = Calls("RQGetMenuObjects_4");
+            while (!Form.PendingLoads().isEmpty())
+                Form.tmrLoadTimer();
+            QCOMPARE(Calls("RQGetMenuPhrases_4"), phraseReads + 1);
+            QCOMPARE(Calls("RQGetMenuObjects_4"), detailReads + 1);
+            // Choices 1 and 2; Intro and Choices sound, Goodbye is inactive.
+            QCOMPARE(grid.Cells(3, menu), QStringLiteral("[1] [2] | 2 (3)"));
+            QCOMPARE(Form.ObjectCellHint(3, menu, QPoint()),
+                     QStringLiteral("Active DTMF choices:\r\n[1]->#1 \"Sales\"\r\n[2]->#2 \"Support\"\r\n") +
+                         QString(30, QLatin1Char('_')) +
+                         QStringLiteral("\r\nPhrases:\r\nIntro welcome.vox\r\nChoices menu.vox\r\nGoodbye closed.wav (Inactive)"));
+            // The state icon is the leftmost, next to the IVR statistics icon.
+            const QTableView *view = grid.Grid();
+            const int right = view->columnViewportPosition(4) + view->columnWidth(4) - 1;
+            QStringList icons;
+            for (int x = right - 4; x > right - 200; x -= 17) {
+                const QString hint = Form.ObjectCellHint(4, menu, QPoint(x, 5));
+                if (hint.isEmpty())
+                    break;
+                icons << hint;
+            }
+            QVERIFY(icons.size() >= 2);
+            QCOMPARE(icons.mid(icons.size() - 2),
+                     (QStringList{QStringLiteral("The object gathers IVR statistics"),
+                                  QStringLiteral("The menu object has active phrases")}));
+            // Read rows queue nothing again.
+            Paint(Form);
+            QVERIFY(!PendingIds(Form).contains(9));
+            for (const char *name : {"Customer number", "Look up customer"})
+                QCOMPARE(grid.Cells(3, GridRowOf(grid, 1, QString::fromLatin1(name))), QString());
+
+            // The sales menu: its one choice is off; switched off it is "Inactive".
+            auto *sales = dynamic_cast<TMenuObject *>(Form.FlowList()->FindObject(4, 2));
+            QVERIFY(sales);
+            sales->ReloadDetails(nullptr);
+            sales->GetPhrases();
+            // No enabled choice: the phrase count alone.
+            QCOMPARE(FlowObjectRowRule(fotMenu).Info(*sales), QStringLiteral("1 (1)"));
+            sales->SetEnabled(false);
+            QVERIFY(FlowObjectRowRule(fotMenu).Info(*sales).startsWith(QStringLiteral("Inactive")));
+            QVERIFY(FlowObjectRowRule(fotMenu).InfoHint(*sales).startsWith(QStringLiteral("The menu object is disabled.")));
         }));
     }
 

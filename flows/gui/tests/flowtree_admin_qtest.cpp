@@ -4,6 +4,7 @@
 #include "flowwindow_helper.h"
 
 #include "flows/dialogflow.h"
+#include "flows/queryobject.h"
 #include "flows/gui/flowtreeform.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ class TFlowTreeAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed Bed;
 
-    // Flow 12: 1 start (Open -> 2, Closed -> 3, Error -> nothing), 2 gosub (both -> 4), 3 input (Invalid -> 4,
+    // Flow 12: 1 start (Open -> 2, Closed -> 3, Error -> nothing), 2 gosub (both -> 4), 3 voice input (Invalid -> 4,
     // Timeout -> 1, an unnamed third -> 5.1 of the hidden flow), 4 drop, 7 return (-> 4) that nothing reaches.
     void AddTreeFlow()
     {
@@ -33,6 +34,15 @@ class TFlowTreeAdminTest : public QObject
                                  "(12, 1, 2, 'Closed', 12, 3), (12, 1, 3, 'Error', 0, 0), (12, 2, 1, 'Gosub outlet', "
                                  "12, 4), (12, 2, 2, 'Next outlet', 12, 4), (12, 3, 1, 'Invalid', 12, 4), (12, 3, 2, "
                                  "'Timeout', 12, 1), (12, 3, 3, '', 5, 1), (12, 7, 1, 'Next outlet', 12, 4)"));
+        // 3 records the caller's voice.
+        host.Exec(QStringLiteral("INSERT INTO input_object (dialog_flow_id, dialog_object_id, max_time_first_char, "
+                                 "max_time_between_chars, max_no_of_chars, stop_char, flush_dtmf, call_parameter_id, "
+                                 "repetition_char, invalid_max_error, invalid_retry_phrase_id, invalid_max_phrase_id, "
+                                 "timeout_max_error, timeout_retry_phrase_id, timeout_max_phrase_id, object_enabled, "
+                                 "input_type, condition_description, invalid_default_value, timeout_default_value, "
+                                 "phrase_distribution, encryption_standard, generate_crypto_string, use_secret_crypto) "
+                                 "VALUES (12, 3, 45, 5, 1, '', 0, 0, '', 0, 0, 0, 1, 0, 0, 0, 2, 'Any message', '', "
+                                 "'none', 2, 0, 0, 0)"));
     }
     static QStringList Texts(const QTreeWidgetItem *Item)
     {
@@ -113,8 +123,13 @@ private slots:
             QVERIFY(tree->HintAt(IconCell(*tree, ask->child(1))).endsWith(QStringLiteral("This is a loop back in the flow.")));
             QCOMPARE(tree->HintAt(ConnectorCell(*tree, ask->child(2))), QStringLiteral("Outlet #3"));
             QCOMPARE(tree->HintAt(ConnectorCell(*tree, ask->child(1))), QStringLiteral("\"Timeout\""));
-            const QString askHint = tree->NodeHint(ask);
-            QVERIFY2(askHint.startsWith(QStringLiteral("Input \"Asks for the number\"")), qPrintable(askHint));
+            // The voice input's hint, once its details are read: the voice block instead of the DTMF one.
+            Form.FlowList()->FindObject(12, 3)->ReloadDetails(nullptr);
+            const QString askHint = tree->HintAt(IconCell(*tree, ask));
+            QCOMPARE(askHint.section(QStringLiteral("\r\n_______"), 0, 0),
+                     QStringLiteral("Input \"Asks for the number\"\r\nDisabled\r\nInput type: Voice/recording\r\n"
+                                    "Max recording time: 45 s\r\nPhrase distribution: Ordered\r\nCondition: Any message\r\n"
+                                    "Default at \"Timeout\": none"));
             QVERIFY2(askHint.contains(QStringLiteral("_______\r\nOutlets\r\n1: Invalid\r\n")), qPrintable(askHint));
             QCOMPARE(tree->NodeHint(error), QStringLiteral("This is an unconnected (undefined) outlet. Beware!"));
             QVERIFY(tree->NodeHint(ask->child(2)).contains(QStringLiteral("This object is in another flow.")));
@@ -172,6 +187,32 @@ private slots:
             if (Form.tmrSelDelay->isActive())
                 Form.tmrSelDelayTimer();
             QCOMPARE(tree->windowTitle(), QStringLiteral("Flow #1: Main line"));
+            // The menu of the main line: the DTMF block, its characters and phrase slots; its outlets name
+            // their choices.
+            Form.FlowList()->FindObject(1, 9)->ReloadDetails(nullptr);
+            const QList<QTreeWidgetItem *> menus =
+                tv.findItems(QStringLiteral("9:\"Main choice\""), Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY(!menus.isEmpty());
+            const QString menuHint = tree->NodeHint(menus.first());
+            QCOMPARE(menuHint.section(QStringLiteral("\r\n_______"), 0, 0),
+                     QStringLiteral("Menu\r\nCall parameter: %1\r\nEnabled\r\nFlush DTMF: Yes\r\nDTMF limits:\r\n"
+                                    "  count: 1\r\n  interval: 4\r\n  1:st delay: 6\r\nStop char: #\r\nRepeat char: *\r\n"
+                                    "Phrase count: 3")
+                         .arg(Form.FlowList()->FindObject(1, 9)->GetCallParameter()->GuiName()));
+            QVERIFY2(menuHint.contains(QStringLiteral("\r\n1: Sales Assignments:1, Choice:1, Enabled, Dynamic")), qPrintable(menuHint));
+            QVERIFY2(menuHint.contains(QStringLiteral("\r\n3: Invalid Assignments:0, Choice:, Enabled, Fixed")), qPrintable(menuHint));
+            // The query object against an outside database: its call and connection, never the password.
+            Form.FlowList()->FindObject(1, 13)->ReloadDetails(nullptr);
+            const QList<QTreeWidgetItem *> queries =
+                tv.findItems(QStringLiteral("13:\"Look up customer\""), Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY(!queries.isEmpty());
+            const QString queryHint = tree->NodeHint(queries.first());
+            QCOMPARE(queryHint.section(QStringLiteral("\r\n_______"), 0, 0),
+                     QStringLiteral("Query\r\nEnabled\r\nQuery target: %1\r\nProcedure: CustomerByPhone\r\n"
+                                    "Query name: Customer by phone number\r\nDatabase name: crm\r\n"
+                                    "Database server: crmdb01\r\nDatabase user name: ivr\r\nPassword: *******")
+                         .arg(QueryReceiverText(qrExternalDatabase)));
+            QVERIFY(!queryHint.contains(QStringLiteral("crm-secret")));
             QTest::keyClick(&tv, Qt::Key_Escape);
             QVERIFY(!tree->isVisible());
         }));

@@ -4,6 +4,7 @@
 
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
+#include "base/rqobject.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/gridframe.h"

@@ -65,14 +65,6 @@ QString FlowTreeRunKey()
     return key;
 }
 
-int FlowTreeDepth(const QTreeWidgetItem *Item)
-{
-    int depth = 0;
-    for (const QTreeWidgetItem *p = Item->parent(); p; p = p->parent())
-        ++depth;
-    return depth;
-}
-
 bool FlowTreeHasLaterSibling(const QTreeWidgetItem *Item)
 {
     const QTreeWidgetItem *parent = Item->parent();

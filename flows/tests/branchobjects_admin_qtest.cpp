@@ -18,12 +18,6 @@ class TBranchObjectsAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
@@ -48,7 +42,7 @@ private slots:
         fourth->SetNew();
         percent->SaveToDB();
         QVERIFY(fourth->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT percentage FROM outlet_value WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT percentage FROM outlet_value WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 16 AND object_outlet_id = 4")),
                  QStringLiteral("20"));
 
@@ -59,7 +53,7 @@ private slots:
         QVERIFY(flows->FindObject(1, 4)->Outlets());
         counter->SetInitialValue(7);
         counter->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT initial_value FROM counter_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT initial_value FROM counter_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 6")),
                  QStringLiteral("7"));
 
@@ -73,7 +67,7 @@ private slots:
         delay->SetDelay(30);
         delay->SaveToDB();
         QVERIFY(delay->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 12")),
                  QStringLiteral("30"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log "
@@ -96,7 +90,7 @@ private slots:
         greeting->Phrase()->SetEnabled(false);
         greeting->SaveToDB();
         QVERIFY(greeting->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT output_format || ' ' || phrase_enabled FROM phrase_object WHERE "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT output_format || ' ' || phrase_enabled FROM phrase_object WHERE "
                                       "dialog_flow_id = 1 AND dialog_object_id = 8")),
                  QStringLiteral("d1 0"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log "

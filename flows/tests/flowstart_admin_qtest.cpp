@@ -23,12 +23,6 @@ class TFlowStartAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
@@ -54,7 +48,7 @@ private slots:
         QCOMPARE(FBed.Column(QStringLiteral("SELECT category_id FROM start_object_category WHERE dialog_flow_id = 4 "
                                             "AND dialog_object_id = 1 ORDER BY category_id")),
                  QStringList({"11", "20", "77"}));
-        QCOMPARE(Value(QStringLiteral("SELECT description FROM dialog_object WHERE dialog_flow_id = 4 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT description FROM dialog_object WHERE dialog_flow_id = 4 AND "
                                       "dialog_object_id = 1")),
                  QStringLiteral("Sales calls enter here"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT agent_name || ' ' || operation || ' ' || object_name FROM admin_log "
@@ -88,13 +82,13 @@ private slots:
         QVERIFY(b->IsSaved());
         QVERIFY(a->IsSaved());
         const QString id = QString::number(b->GetId());
-        QCOMPARE(Value(QStringLiteral("SELECT call_parameter_value FROM number_assignment WHERE number_type = 0 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT call_parameter_value FROM number_assignment WHERE number_type = 0 AND "
                                       "number_id = ") +
                        id),
                  QStringLiteral("k~1"));
-        QCOMPARE(Value(QStringLiteral("SELECT orgarea_name FROM number_area WHERE number_type = 0 AND number_id = ") + id),
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT orgarea_name FROM number_area WHERE number_type = 0 AND number_id = ") + id),
                  QStringLiteral("nor"));
-        QCOMPARE(Value(QStringLiteral("SELECT a_no FROM a_number WHERE b_no_id = ") + id), QStringLiteral("+4670777"));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT a_no FROM a_number WHERE b_no_id = ") + id), QStringLiteral("+4670777"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log WHERE "
                                             "object_class_name = 'dialogueFlow' ORDER BY id")),
                  QStringList({"new +4670777", "new +46855577"}));

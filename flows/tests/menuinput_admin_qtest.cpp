@@ -18,12 +18,6 @@ class TMenuInputAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
@@ -57,15 +51,15 @@ private slots:
         menu->SetStopChar(QStringLiteral("0"));
         menu->SaveToDB();
         QVERIFY(menu->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT c.choice || ' ' || a.call_parameter_value FROM menu_outlet c JOIN "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT c.choice || ' ' || a.call_parameter_value FROM menu_outlet c JOIN "
                                       "outlet_assignment a ON a.dialog_flow_id = 1 AND a.dialog_object_id = 9 AND "
                                       "a.menu_outlet_id = 3 WHERE c.dialog_flow_id = 1 AND c.dialog_object_id = 9 "
                                       "AND c.menu_outlet_id = 3")),
                  QStringLiteral("3 3"));
-        QCOMPARE(Value(QStringLiteral("SELECT stop_char FROM menu_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT stop_char FROM menu_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 9")),
                  QStringLiteral("0"));
-        QCOMPARE(Value(QStringLiteral("SELECT phrase_enabled FROM menu_phrase WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT phrase_enabled FROM menu_phrase WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 9 AND menu_phrase_id = 3")),
                  QStringLiteral("1"));
         // The outlet, its assignment, the slot and the menu.
@@ -94,7 +88,7 @@ private slots:
         QVERIFY(input->IsSaved());
         QVERIFY(!input->PhrasesLoaded());
         QCOMPARE(input->GetPhrases()->Count(), 4);
-        QCOMPARE(Value(QStringLiteral("SELECT max_no_of_chars || ' ' || condition_description || ' ' || "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT max_no_of_chars || ' ' || condition_description || ' ' || "
                                       "repetition_char FROM input_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 10")),
                  QStringLiteral("9 Eight or nine digits *"));
@@ -103,7 +97,7 @@ private slots:
         QCOMPARE(voice->InputType(), int(itVoice));
         voice->SetMaxTimeFirstChar(120);
         voice->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT input_type || ' ' || max_time_first_char FROM input_object WHERE "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT input_type || ' ' || max_time_first_char FROM input_object WHERE "
                                       "dialog_flow_id = 5 AND dialog_object_id = 4")),
                  QStringLiteral("2 120"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_name FROM admin_log "

@@ -17,12 +17,6 @@ class TQueryAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
@@ -50,10 +44,10 @@ private slots:
         lookup->SaveToDB();
         QVERIFY(lookup->IsSaved());
         QVERIFY(typed->Id() > 5);
-        QCOMPARE(Value(QStringLiteral("SELECT query_call_id FROM query_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT query_call_id FROM query_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 13")),
                  QString::number(typed->Id()));
-        QCOMPARE(Value(QStringLiteral("SELECT default_value FROM query_parameter WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT default_value FROM query_parameter WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 13 AND pos_id = 1 AND parameter_type = 2")),
                  QStringLiteral("1"));
 
@@ -68,7 +62,7 @@ private slots:
         orders->SaveToDB();
         calls.FindCall(3)->SetDeleted();
         calls.FindCall(3)->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM query_call WHERE query_call_id = 3")), QStringLiteral("0"));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM query_call WHERE query_call_id = 3")), QStringLiteral("0"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT operation || ' ' || object_category FROM admin_log WHERE "
                                             "object_class_name = 'dialogueFlow' ORDER BY id")),
                  QStringList({"new Query call", "modify Query key", "modify Query object", "modify Query call",
@@ -95,7 +89,7 @@ private slots:
         QVERIFY(tariffs->IsSaved());
         QVERIFY(added->Id() > 3);
         QCOMPARE(rows.Count(), 4);
-        QCOMPARE(Value(QStringLiteral("SELECT heading_out_2 FROM query_data_key WHERE query_data_key_id = 1")),
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT heading_out_2 FROM query_data_key WHERE query_data_key_id = 1")),
                  QStringLiteral("Tax"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT in_parameter_1 || ' ' || in_parameter_2 || ' ' || "
                                             "out_parameter_1 FROM query_data WHERE query_data_key_id = 1 "
@@ -109,14 +103,14 @@ private slots:
         (new TQueryData(codes))->Put(1, 1, QStringLiteral("0800100"));
         codes->SaveToDB();
         QVERIFY(codes->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE query_data_key_id = %1").arg(codes->Id())),
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE query_data_key_id = %1").arg(codes->Id())),
                  QStringLiteral("1"));
 
         tariffs->SetDeleted();
         tariffs->SaveToDB();
         QVERIFY(tariffs->IsRemoved());
         QCOMPARE(rows.Count(), 1);
-        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM query_data")), QStringLiteral("1"));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data")), QStringLiteral("1"));
     }
 
     // The URLs read, one added, changed and deleted.
@@ -132,7 +126,7 @@ private slots:
         QCOMPARE(url->Id(), 3);
         url->SetValue(QStringLiteral("https://stock.example.com/v2/q"));
         url->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT url_address FROM query_call_ext_url WHERE url_id = 3")),
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT url_address FROM query_call_ext_url WHERE url_id = 3")),
                  QStringLiteral("https://stock.example.com/v2/q"));
         urls.FindUrl(2)->SetDeleted();
         urls.FindUrl(2)->SaveToDB();

@@ -22,11 +22,6 @@ class TRoutingTargetsAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
     bool StartElevated()
     {
         FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
@@ -62,7 +57,7 @@ private slots:
         survey->GetInParams()->Add(flows->CallParams().FindById(9));
         survey->SaveToDB();
         QVERIFY(survey->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT est_call_time FROM automatic_service WHERE automatic_service_id = 1")),
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT est_call_time FROM automatic_service WHERE automatic_service_id = 1")),
                  QStringLiteral("75"));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3801 "
                                             "ORDER BY position")),
@@ -99,7 +94,7 @@ private slots:
         routing->SetStrategy(strategies.GetById(3));
         routing->SaveToDB();
         QVERIFY(routing->IsSaved());
-        QCOMPARE(Value(QStringLiteral("SELECT strategy_id FROM routing_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT strategy_id FROM routing_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 11")),
                  QStringLiteral("3"));
 
@@ -108,7 +103,7 @@ private slots:
         strategy->SetStrategyType(rstSideExit);
         strategy->SetTarget(flows->GetSideExits().GetById(1));
         strategy->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT strategy_type_id || ' ' || target_id FROM routing_strategy WHERE "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT strategy_type_id || ' ' || target_id FROM routing_strategy WHERE "
                                       "strategy_name = 'Overflow by segment'")),
                  QStringLiteral("3 1"));
         QCOMPARE(Log(QStringLiteral("Routing strategies")), QStringList({QStringLiteral("new %1 0").arg(strategy->Id())}));
@@ -143,7 +138,7 @@ private slots:
         QCOMPARE(q->StartObject(), dynamic_cast<TStartObject *>(flows->FindObject(1, 1)));
         q->SetStartObject(dynamic_cast<TStartObject *>(flows->FindObject(4, 1)));
         q->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT start_flow_id || '.' || start_object_id FROM quor_queue WHERE queue_name = "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT start_flow_id || '.' || start_object_id FROM quor_queue WHERE queue_name = "
                                       "'nin_sales'")),
                  QStringLiteral("4.1"));
         QCOMPARE(Log(QStringLiteral("Quor queue")).size(), 1);

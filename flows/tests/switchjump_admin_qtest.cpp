@@ -21,12 +21,6 @@ class TSwitchJumpAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    QString Value(const QString &Sql) const
-    {
-        const QStringList values = FBed.Column(Sql);
-        return values.isEmpty() ? QString() : values.first();
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
@@ -50,7 +44,7 @@ private slots:
         sw->SaveToDB();
         QVERIFY(sw->IsSaved());
         QVERIFY(sw->HasCron());
-        QCOMPARE(Value(QStringLiteral("SELECT switch_control || '|' || schedule_id || '|' || entrance_name FROM "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT switch_control || '|' || schedule_id || '|' || entrance_name FROM "
                                       "switch_object WHERE dialog_flow_id = 5 AND dialog_object_id = 23")),
                  QStringLiteral("2|7|"));
 
@@ -60,7 +54,7 @@ private slots:
         QCOMPARE(drop->DisconnectMethod()->Id(), 2);
         drop->SetDisconnectMethod(flows->GetDropMethods().GetById(1));
         drop->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT disconnect_method_id FROM drop_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT disconnect_method_id FROM drop_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 2")),
                  QStringLiteral("1"));
 
@@ -72,7 +66,7 @@ private slots:
         gosub->SetCategory(flows->GetStartCategories().GetById(9));
         QVERIFY(gosub->LocalOnly());
         gosub->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT category_id FROM jump_object WHERE dialog_flow_id = 5 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT category_id FROM jump_object WHERE dialog_flow_id = 5 AND "
                                       "dialog_object_id = 26")),
                  QStringLiteral("9"));
 
@@ -83,7 +77,7 @@ private slots:
         QCOMPARE(customer->CustomerId(), 2);
         customer->SetCustomerId(flows->GetCustomers().GetItem(0)->Id());
         customer->SaveToDB();
-        QCOMPARE(Value(QStringLiteral("SELECT customer_id FROM customer_object WHERE dialog_flow_id = 1 AND "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT customer_id FROM customer_object WHERE dialog_flow_id = 1 AND "
                                       "dialog_object_id = 17")),
                  QString::number(flows->GetCustomers().GetItem(0)->Id()));
 
@@ -125,10 +119,10 @@ private slots:
         routines.Save();
         QVERIFY(routines.IsSaved());
         QVERIFY(fresh->DBName() != QStringLiteral("0"));
-        QCOMPARE(Value(QStringLiteral("SELECT orgarea_name FROM subroutine_area WHERE subroutine_id = %1")
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT orgarea_name FROM subroutine_area WHERE subroutine_id = %1")
                            .arg(fresh->DBName())),
                  QStringLiteral("nor"));
-        QCOMPARE(Value(QStringLiteral("SELECT call_parameter_id || '|' || gui_description FROM subroutine_parameter "
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT call_parameter_id || '|' || gui_description FROM subroutine_parameter "
                                       "WHERE subroutine_id = %1")
                            .arg(fresh->DBName())),
                  QStringLiteral("1|Caller language"));

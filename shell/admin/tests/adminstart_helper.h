@@ -186,6 +186,12 @@ public:
             values << row.value(0).toString();
         return values;
     }
+    // The first value of that column; empty when Sql selects no row.
+    QString Value(const QString &Sql) const
+    {
+        const QStringList values = Column(Sql);
+        return values.isEmpty() ? QString() : values.first();
+    }
 
 private:
     QTemporaryDir FHives;

@@ -52,9 +52,8 @@ public:
         const QRect r = Option.rect;
         Painter->save();
         const int keys = FForm->KeyColumnCount();
-        if (keys > 0 && ACol == keys + 1) {
+        if (keys > 0 && ACol == keys + 1 && (ARow == 0 || FForm->RuleAt(ARow)))
             Painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), QColor(64, 64, 64));
-        }
         const int target = FForm->DragTarget();
         if (ARow == 0 && target >= 0 && ACol == target) {
             const bool after = target > FForm->DragSource();
@@ -759,27 +758,42 @@ void TTaskEvalForm::TypeChange(int Index)
 
 void TTaskEvalForm::PopupMenu(QMenu *Menu)
 {
+    // The grid's menu lives as long as the grid: the form's items go in once and are updated at every popup.
+    if (!pmiValidate) {
+        pmiInsertColumn = new QMenu(QStringLiteral("Insert column"), this);
+        pmiInsertColumn->setObjectName(QStringLiteral("pmiInsertColumn"));
+        pmiDeleteColumn = new QAction(QStringLiteral("Delete column"), this);
+        pmiDeleteColumn->setObjectName(QStringLiteral("pmiDeleteColumn"));
+        connect(pmiDeleteColumn, &QAction::triggered, this, [this] { DeleteColumn(FMenuCol); });
+        pmiDeleteUnused = new QAction(QStringLiteral("Delete unused rows"), this);
+        pmiDeleteUnused->setObjectName(QStringLiteral("pmiDeleteUnused"));
+        connect(pmiDeleteUnused, &QAction::triggered, this, [this] { DeleteUnusedRows(); });
+        pmiValidate = new QAction(QStringLiteral("Validate data"), this);
+        pmiValidate->setObjectName(QStringLiteral("pmiValidate"));
+        connect(pmiValidate, &QAction::triggered, this, [this] { ValidateData(); });
+        Menu->addSeparator();
+        Menu->addMenu(pmiInsertColumn);
+        Menu->addAction(pmiDeleteColumn);
+        Menu->addAction(pmiDeleteUnused);
+        Menu->addAction(pmiValidate);
+    }
     const int n = KeyColumnCount();
-    const int col = rqgEval->Col();
-    Menu->addSeparator();
-    if (FEditable) {
-        QMenu *insert = Menu->addMenu(QStringLiteral("Insert column"));
-        if (FTable) {
-            if (TUdataSubset *subset = FEval->Keys()->GetSubset(FTable->DBName())) {
-                for (int i = 0; i < subset->Count(); ++i) {
-                    TUdata *key = subset->GetItem(i);
-                    if (FTable->Columns().contains(key))
-                        continue;
-                    insert->addAction(UdataGuiText(key), this, [this, key] { InsertColumn(key); });
-                }
+    FMenuCol = rqgEval->Col();
+    pmiInsertColumn->clear();
+    if (FEditable && FTable) {
+        if (TUdataSubset *subset = FEval->Keys()->GetSubset(FTable->DBName())) {
+            for (int i = 0; i < subset->Count(); ++i) {
+                TUdata *key = subset->GetItem(i);
+                if (!FTable->Columns().contains(key))
+                    pmiInsertColumn->addAction(UdataGuiText(key), this, [this, key] { InsertColumn(key); });
             }
         }
-        insert->setEnabled(!insert->isEmpty() && col != 0 && col != n + 2);
-        QAction *del = Menu->addAction(QStringLiteral("Delete column"), this, [this, col] { DeleteColumn(col); });
-        del->setEnabled(col >= 1 && col <= n && n > 1);
-        Menu->addAction(QStringLiteral("Delete unused rows"), this, [this] { DeleteUnusedRows(); });
     }
-    Menu->addAction(QStringLiteral("Validate data"), this, [this] { ValidateData(); });
+    pmiInsertColumn->setEnabled(!pmiInsertColumn->isEmpty() && FMenuCol != 0 && FMenuCol != n + 2);
+    pmiInsertColumn->menuAction()->setVisible(FEditable);
+    pmiDeleteColumn->setEnabled(FMenuCol >= 1 && FMenuCol <= n && n > 1);
+    pmiDeleteColumn->setVisible(FEditable);
+    pmiDeleteUnused->setVisible(FEditable);
 }
 
 void TTaskEvalForm::done(int Result)

@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QMouseEvent;
 class QLineEdit;
 class QTabBar;
@@ -46,6 +48,11 @@ public:
     QLineEdit *edComment;
     QComboBox *cbValues;
     QTimer *tmrCleanup;
+    // The form's items of the grid's menu (made at its first popup).
+    QMenu *pmiInsertColumn = nullptr;
+    QAction *pmiDeleteColumn = nullptr;
+    QAction *pmiDeleteUnused = nullptr;
+    QAction *pmiValidate = nullptr;
 
     TTaskEval *Eval() const { return FEval; }
     TTaskEvalCST *Table() const { return FTable; }
@@ -124,4 +131,5 @@ private:
     QPoint FDragStart;
     QLabel *FDragImage = nullptr;
     QWidget *FHeaderPort = nullptr;
+    int FMenuCol = -1;
 };

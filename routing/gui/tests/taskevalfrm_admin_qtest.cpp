@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
@@ -97,9 +98,12 @@ private slots:
         ClearFormDataList();
         QVERIFY(FBed.Begin());
         GrantWholeAreas(Host());
-        Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                    "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'errand', "
-                    "'Task types')");
+        // The read-only test reads the task types without owning them.
+        const bool readOnly = qstrcmp(QTest::currentTestFunction(), "withoutOwnTheWindowOnlyShows") == 0;
+        Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                   "object_class_name, object_class_gui_description) VALUES ('admin', :r, :r, "
+                                   "'errand', 'Task types')"),
+                    {{QStringLiteral("r"), readOnly ? QStringLiteral("read") : QStringLiteral("own")}});
         Host().Exec("INSERT INTO udata (udata_key, gui_description) VALUES ('Errand', 'Task type'), "
                     "('subject', 'Subject')");
         Host().Exec("INSERT INTO udata_subset (contact_source_type, udata_key) VALUES ('emailserver', 'subject')");
@@ -529,6 +533,68 @@ private slots:
         }));
         QCOMPARE(subject, 157);
         QCOMPARE(comment, 91);
+    }
+
+    void theMenuInsertsAKeyOfTheSubsetBeforeTheCurrentColumn()
+    {
+        AddRules({"*order~=fi|ORD"});
+        int validateItems = 0;
+        QStringList offered, captions;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            grid->GoToCell(2, 1);
+            grid->PrepareGridMenu();
+            grid->PrepareGridMenu();
+            for (QAction *a : grid->GridMenu()->actions())
+                validateItems += a->text() == QLatin1String("Validate data") ? 1 : 0;
+            for (QAction *a : form.pmiInsertColumn->actions())
+                offered << a->text();
+            QVERIFY(form.pmiInsertColumn->isEnabled());
+            for (QAction *a : form.pmiInsertColumn->actions()) {
+                if (a->text() == QLatin1String("Customer name"))
+                    a->trigger();
+            }
+            captions = Captions(form);
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(validateItems, 1);
+        // The e-mail subset's keys that are not columns yet.
+        QVERIFY2(offered.contains(QStringLiteral("Customer name")) && !offered.contains(QStringLiteral("Subject")) &&
+                     !offered.contains(QStringLiteral("Language")),
+                 qPrintable(offered.join(u',')));
+        QCOMPARE(captions, (QStringList{"#", "Subject", "Customer name", "Language", "Task type", "Comment"}));
+        QCOMPARE(FBed.Column("SELECT udata_list FROM errand_eval_table WHERE media = 'email'"),
+                 QStringList{"subject~customerName~language"});
+        QCOMPARE(StoredRules(), QStringList{"*order~~=fi|ORD"});
+    }
+
+    void withoutOwnTheWindowOnlyShows()
+    {
+        AddRules({"*order~=fi|ORD"});
+        bool editable = true, blank = true, mover = true, typed = true;
+        QStringList items;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            editable = form.Editable();
+            blank = grid->EmptyEnding();
+            mover = form.rmfUpDown->Grid() != nullptr;
+            typed = grid->IsCellEditable(1, 1);
+            grid->GoToCell(1, 1);
+            grid->PrepareGridMenu();
+            for (QAction *a : grid->GridMenu()->actions()) {
+                if (a->isVisible() && !a->isSeparator())
+                    items << a->text();
+            }
+            form.done(QDialog::Accepted);
+        }));
+        QVERIFY(!editable);
+        QVERIFY(!blank);
+        QVERIFY(!mover);
+        QVERIFY(!typed);
+        QVERIFY2(items.contains(QStringLiteral("Validate data")), qPrintable(items.join(u',')));
+        for (const char *item : {"Insert column", "Delete column", "Delete unused rows"})
+            QVERIFY2(!items.contains(QLatin1String(item)), item);
+        QCOMPARE(StoredRules(), QStringList{"*order~=fi|ORD"});
     }
 
     void screenshot()

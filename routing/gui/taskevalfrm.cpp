@@ -565,9 +565,13 @@ bool TTaskEvalForm::DeleteColumn(int Col)
     const int n = KeyColumnCount();
     if (!FTable || Col < 1 || Col > n || n <= 1)
         return false;
+    // The rules the find filter hides count too.
     bool filled = false;
     for (int r = 1; r < rqgEval->RowCount() && !filled; ++r)
         filled = RuleAt(r) && !rqgEval->Cells(Col, r).isEmpty();
+    TTaskEvalList *rules = FTable->Rows();
+    for (int i = 0; i < rules->Count() && !filled; ++i)
+        filled = !rules->GetItem(i)->IsDeleted() && !rules->GetItem(i)->Patterns().value(Col - 1).isEmpty();
     if (filled &&
         RunMessageBox(QMessageBox::Question,
                       QStringLiteral("The column \"%1\" is not empty, are you sure you want to delete it?")

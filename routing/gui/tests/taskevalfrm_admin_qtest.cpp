@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QValidator>
@@ -306,6 +307,72 @@ private slots:
         for (const QString &call : Host().CallLog())
             QVERIFY2(!call.startsWith(QLatin1String("AErrandEval")) || call.endsWith(QLatin1String("Provider")),
                      qPrintable(call));
+    }
+
+    void rulesWithoutTermsAreAskedAboutBeforeTheSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList before{"*a~|ORD", "~|CMP"};
+        QTest::newRow("yes deletes and saves") << int(QMessageBox::Yes) << true << QStringList{"*changed~|ORD"}
+                                               << QStringList{"1|changed||Order|"};
+        QTest::newRow("no keeps and saves") << int(QMessageBox::No) << true
+                                            << QStringList{"*changed~|ORD", "~|CMP"}
+                                            << QStringList{"1|changed||Order|", "2|||Complaint|"};
+        QTest::newRow("cancel stays") << int(QMessageBox::Cancel) << false << before
+                                      << QStringList{"1|changed||Order|", "2|||Complaint|"};
+        QTest::newRow("retry deletes and stays") << int(QMessageBox::Retry) << false << before
+                                                 << QStringList{"1|changed||Order|", "2|||Complaint| (deleted)"};
+    }
+    void rulesWithoutTermsAreAskedAboutBeforeTheSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, rows);
+        AddRules({"*a~|ORD", "~|CMP"});
+        bool result = !saved;
+        QStringList shown;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TypeInCell(form.rqgEval, 1, 1, QStringLiteral("changed"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            result = form.SaveTable();
+            shown = GridRows(form);
+        }));
+        QCOMPARE(result, saved);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"The grid contains rows with no values to match, and thus will have no effect at all.\r\n"
+                             "\r\nWould you like to delete the useless rows?\r\nClick [Yes] to delete the rows,\r\n"
+                             "[No] to keep the rows,\r\n[Cancel] to keep the rows and review the data, or\r\n"
+                             "[Retry] to delete the rows and review the data."});
+        QCOMPARE(StoredRules(), stored);
+        QCOMPARE(shown, rows);
+    }
+
+    void ctrlTabSavesAndMovesToTheNextSourceType()
+    {
+        AddRules({"*a~|ORD"});
+        QString before, after;
+        int index = -1, count = 0;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            before = form.Table()->DBName();
+            TypeInCell(form.rqgEval, 1, 1, QStringLiteral("changed"));
+            const int start = form.tcTypes->currentIndex();
+            count = form.tcTypes->count();
+            QApplication::setActiveWindow(&form);
+            form.rqgEval->Grid()->setFocus();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &form, Qt::Key_Tab, Qt::ControlModifier);
+            index = (form.tcTypes->currentIndex() - start + count) % count;
+            after = form.Table() ? form.Table()->DBName() : QString();
+        }));
+        QCOMPARE(before, QStringLiteral("emailserver"));
+        QVERIFY(count > 1);
+        QCOMPARE(index, 1);
+        QVERIFY(after != before);
+        QCOMPARE(StoredRules(), QStringList{"*changed~|ORD"});
     }
 
     void okSavesTheTable()

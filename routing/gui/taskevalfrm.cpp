@@ -6,17 +6,21 @@
 #include "model/modelsession.h"
 #include "model/udata.h"
 #include "routing/taskeval.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QIntValidator>
+#include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -35,7 +39,41 @@ const QString &TaskEvalNoColumnNote()
     return text;
 }
 
+// The rules grid: a dark line between the key columns and the task type, and while a key column's header is
+// dragged the red line where it would land (after the target when it moves right, before it when left).
+class TTaskEvalGridFrame : public TRQGridFrame
+{
+public:
+    TTaskEvalGridFrame(TTaskEvalForm *Form, QWidget *Parent) : TRQGridFrame(Parent), FForm(Form) {}
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        const QRect r = Option.rect;
+        Painter->save();
+        const int keys = FForm->KeyColumnCount();
+        if (keys > 0 && ACol == keys + 1 && (ARow == 0 || FForm->RuleAt(ARow)))
+            Painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), QColor(64, 64, 64));
+        const int target = FForm->DragTarget();
+        if (ARow == 0 && target >= 0 && ACol == target) {
+            const bool after = target > FForm->DragSource();
+            Painter->fillRect(QRect(after ? r.right() - 1 : r.left(), r.top(), 2, r.height()), Qt::red);
+        }
+        Painter->restore();
+    }
+
+private:
+    TTaskEvalForm *FForm;
+};
+
 } // namespace
+
+// Column widths kept for the rest of the run: by key, or "*" and the caption for the columns without one.
+class TTaskEvalForm::TMyFormData : public TFormData
+{
+public:
+    QHash<QString, int> Widths;
+};
 
 bool TaskEvalPatternCatches(const QString &P, const QString &Q)
 {
@@ -82,7 +120,7 @@ TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
     lblNote->setWordWrap(true);
     lblNote->hide();
     layout->addWidget(lblNote);
-    rqgEval = new TRQGridFrame(pnlMain);
+    rqgEval = new TTaskEvalGridFrame(this, pnlMain);
     rqgEval->setObjectName(QStringLiteral("rqgEval"));
     layout->addWidget(rqgEval, 1);
 
@@ -102,9 +140,13 @@ TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
 
     FEditable = ModelSession().HasAccess(alOwn, QStringLiteral("errand"));
     rqgEval->SetColumnClick(false);
-    rqgEval->SetButtons(FEditable ? (gbAdd | gbDel) : 0);
+    rqgEval->SetButtons(FEditable ? (gbAdd | gbDup | gbDel) : 0);
     rqgEval->SetEmptyEnding(FEditable);
     rqgEval->SetRowSelect(false);
+    rqgEval->SetRangeSelect(true);
+    rqgEval->SetShowObjectState(true);
+    FHeaderPort = rqgEval->Grid()->horizontalHeader()->viewport();
+    FHeaderPort->installEventFilter(this);
     rqgEval->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
         TTaskEvalRow *rule = RuleAt(ARow);
         CanEdit = FEditable && ACol >= 1 && FTable && KeyColumnCount() > 0 && !(rule && rule->IsDeleted());
@@ -113,21 +155,48 @@ TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
     rqgEval->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal) {
         EditDone(ACol, ARow, NewVal);
     };
-    rqgEval->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+    rqgEval->SetOnAdd([this](TRQGridFrame *, int ARow, bool Query, TAddAction &Action) {
         if (!FEditable || !FTable || KeyColumnCount() == 0 || rqgEval->HiddenCount() > 0) {
             Action = aaNone;
             return;
         }
+        // The insert kind puts a new rule at a rule's row; with the find bar open only the blank row adds.
+        const bool insert = Action == aaInsert && RuleAt(ARow) && !rqgEval->Filter();
         if (Query) {
-            Action = aaAdd;
+            Action = insert ? aaInsert : aaAdd;
             return;
         }
         Action = aaNone;
+        if (insert) {
+            InsertRule(ARow);
+            return;
+        }
         const int blank = rqgEval->RowCount() - 1;
         const int col = std::max(1, std::min(rqgEval->Col(), KeyColumnCount() + 2));
         rqgEval->GoToCell(col, blank);
         rqgEval->Edit(col, blank);
     });
+    rqgEval->SetOnDup([this](TRQGridFrame *, int ARow, bool Query, TAddAction &Action) {
+        if (!CanDuplicate(ARow)) {
+            Action = aaNone;
+            return;
+        }
+        if (Query) {
+            if (Action != aaNone)
+                Action = aaAdd;
+            return;
+        }
+        Action = aaNone;
+        DuplicateRule(ARow);
+    });
+    // The task-type cell of a rule without one shows as missing (the cell holds a chosen value already).
+    rqgEval->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
+        const TTaskEvalRow *rule = RuleAt(ARow);
+        if (State == vsNormal && rule && !rule->IsDeleted() && ACol == KeyColumnCount() + 1 &&
+            rqgEval->Cells(ACol, ARow).isEmpty())
+            State = vsMissing;
+    };
+    rqgEval->OnFilter = [this](TRQGridFrame *) { FilterChanged(); };
     rqgEval->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TTaskEvalRow *rule = RuleAt(ARow);
         const bool allowed = FEditable && rule && !rule->IsDeleted() && !(rule->IsNew() && rqgEval->HiddenCount() > 0);
@@ -188,6 +257,8 @@ TTaskEvalForm::TTaskEvalForm(QWidget *Owner) : TStandardForm(Owner)
 TTaskEvalForm::~TTaskEvalForm()
 {
     tmrCleanup->stop();
+    FHeaderPort->removeEventFilter(this);
+    FHeaderPort = nullptr;
     rmfUpDown->SetGrid(nullptr);
     delete rmfUpDown;
     rqgEval->HideEditor();
@@ -255,7 +326,7 @@ void TTaskEvalForm::LoadTable()
             FillRow(rqgEval->AddRow(rows->GetItem(i)));
     }
     rqgEval->EndUpdate(true);
-    rqgEval->FitColumns(true, true);
+    ApplyWidths();
     UpdateNote();
     rmfUpDown->UpdateMoveButtons();
     rmfUpDown->UpdateAddDelButtons();
@@ -485,7 +556,7 @@ void TTaskEvalForm::InsertColumn(TUdata *Key)
     for (int r = 1; r < rqgEval->RowCount(); ++r)
         rqgEval->SetCells(at, r, QString());
     rqgEval->SetNoEdit(at, false);
-    rqgEval->FitColumns(true, false);
+    rqgEval->FitColumn(at, true, false);
     UpdateNote();
 }
 
@@ -494,9 +565,13 @@ bool TTaskEvalForm::DeleteColumn(int Col)
     const int n = KeyColumnCount();
     if (!FTable || Col < 1 || Col > n || n <= 1)
         return false;
+    // The rules the find filter hides count too.
     bool filled = false;
     for (int r = 1; r < rqgEval->RowCount() && !filled; ++r)
         filled = RuleAt(r) && !rqgEval->Cells(Col, r).isEmpty();
+    TTaskEvalList *rules = FTable->Rows();
+    for (int i = 0; i < rules->Count() && !filled; ++i)
+        filled = !rules->GetItem(i)->IsDeleted() && !rules->GetItem(i)->Patterns().value(Col - 1).isEmpty();
     if (filled &&
         RunMessageBox(QMessageBox::Question,
                       QStringLiteral("The column \"%1\" is not empty, are you sure you want to delete it?")
@@ -602,9 +677,14 @@ bool TTaskEvalForm::ValidateData()
 
 bool TTaskEvalForm::SaveTable()
 {
-    if (!FTable || !FEditable)
+    if (!FTable)
+        return true;
+    StoreWidths();
+    if (!FEditable)
         return true;
     rqgEval->CommitEditor();
+    if (rqgEval->Filter())
+        rqgEval->ShowFind(false, false);
     // The grid's key cells into the rules.
     const int n = KeyColumnCount();
     for (int r = 1; r < rqgEval->RowCount(); ++r) {
@@ -682,27 +762,42 @@ void TTaskEvalForm::TypeChange(int Index)
 
 void TTaskEvalForm::PopupMenu(QMenu *Menu)
 {
+    // The grid's menu lives as long as the grid: the form's items go in once and are updated at every popup.
+    if (!pmiValidate) {
+        pmiInsertColumn = new QMenu(QStringLiteral("Insert column"), this);
+        pmiInsertColumn->setObjectName(QStringLiteral("pmiInsertColumn"));
+        pmiDeleteColumn = new QAction(QStringLiteral("Delete column"), this);
+        pmiDeleteColumn->setObjectName(QStringLiteral("pmiDeleteColumn"));
+        connect(pmiDeleteColumn, &QAction::triggered, this, [this] { DeleteColumn(FMenuCol); });
+        pmiDeleteUnused = new QAction(QStringLiteral("Delete unused rows"), this);
+        pmiDeleteUnused->setObjectName(QStringLiteral("pmiDeleteUnused"));
+        connect(pmiDeleteUnused, &QAction::triggered, this, [this] { DeleteUnusedRows(); });
+        pmiValidate = new QAction(QStringLiteral("Validate data"), this);
+        pmiValidate->setObjectName(QStringLiteral("pmiValidate"));
+        connect(pmiValidate, &QAction::triggered, this, [this] { ValidateData(); });
+        Menu->addSeparator();
+        Menu->addMenu(pmiInsertColumn);
+        Menu->addAction(pmiDeleteColumn);
+        Menu->addAction(pmiDeleteUnused);
+        Menu->addAction(pmiValidate);
+    }
     const int n = KeyColumnCount();
-    const int col = rqgEval->Col();
-    Menu->addSeparator();
-    if (FEditable) {
-        QMenu *insert = Menu->addMenu(QStringLiteral("Insert column"));
-        if (FTable) {
-            if (TUdataSubset *subset = FEval->Keys()->GetSubset(FTable->DBName())) {
-                for (int i = 0; i < subset->Count(); ++i) {
-                    TUdata *key = subset->GetItem(i);
-                    if (FTable->Columns().contains(key))
-                        continue;
-                    insert->addAction(UdataGuiText(key), this, [this, key] { InsertColumn(key); });
-                }
+    FMenuCol = rqgEval->Col();
+    pmiInsertColumn->clear();
+    if (FEditable && FTable) {
+        if (TUdataSubset *subset = FEval->Keys()->GetSubset(FTable->DBName())) {
+            for (int i = 0; i < subset->Count(); ++i) {
+                TUdata *key = subset->GetItem(i);
+                if (!FTable->Columns().contains(key))
+                    pmiInsertColumn->addAction(UdataGuiText(key), this, [this, key] { InsertColumn(key); });
             }
         }
-        insert->setEnabled(!insert->isEmpty() && col != 0 && col != n + 2);
-        QAction *del = Menu->addAction(QStringLiteral("Delete column"), this, [this, col] { DeleteColumn(col); });
-        del->setEnabled(col >= 1 && col <= n && n > 1);
-        Menu->addAction(QStringLiteral("Delete unused rows"), this, [this] { DeleteUnusedRows(); });
     }
-    Menu->addAction(QStringLiteral("Validate data"), this, [this] { ValidateData(); });
+    pmiInsertColumn->setEnabled(!pmiInsertColumn->isEmpty() && FMenuCol != 0 && FMenuCol != n + 2);
+    pmiInsertColumn->menuAction()->setVisible(FEditable);
+    pmiDeleteColumn->setEnabled(FMenuCol >= 1 && FMenuCol <= n && n > 1);
+    pmiDeleteColumn->setVisible(FEditable);
+    pmiDeleteUnused->setVisible(FEditable);
 }
 
 void TTaskEvalForm::done(int Result)
@@ -722,4 +817,219 @@ bool TTaskEvalForm::FormKeyDown(QKeyEvent *Event)
         return true;
     }
     return TStandardForm::FormKeyDown(Event);
+}
+
+void TTaskEvalForm::InsertRule(int GridRow)
+{
+    if (!FTable || !RuleAt(GridRow))
+        return;
+    rqgEval->HideEditor();
+    auto *rule = new TTaskEvalRow(FTable);
+    FTable->Rows()->Add(rule);
+    FTable->SetChanged();
+    int row = GridRow;
+    rqgEval->InsertRow(rule, row);
+    SyncOrder();
+    FillRow(row);
+    Renumber();
+    rqgEval->GoToCell(1, row);
+    rqgEval->Edit(1, row);
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+}
+
+bool TTaskEvalForm::CanDuplicate(int GridRow) const
+{
+    const TTaskEvalRow *rule = RuleAt(GridRow);
+    return FEditable && FTable && rule && !rule->IsDeleted() && !rule->TaskType().isEmpty() &&
+           !rule->HasNoTerms() && rqgEval->HiddenCount() == 0;
+}
+
+bool TTaskEvalForm::DuplicateRule(int GridRow)
+{
+    rqgEval->CommitEditor();
+    if (!CanDuplicate(GridRow))
+        return false;
+    TTaskEvalRow *copy = TTaskEvalRow::CopyOf(*RuleAt(GridRow));
+    FTable->Rows()->Add(copy);
+    FTable->SetChanged();
+    const int row = rqgEval->AddRow(copy);
+    FillRow(row);
+    rqgEval->GoToCell(1, row);
+    rqgEval->Edit(1, row);
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+    return true;
+}
+
+void TTaskEvalForm::MoveKeyColumn(int From, int To)
+{
+    const int n = KeyColumnCount();
+    if (!FTable || !FEditable || From == To || From < 1 || From > n || To < 1 || To > n)
+        return;
+    rqgEval->HideEditor();
+    rqgEval->MoveCol(From, To);
+    FTable->MoveColumn(From - 1, To - 1);
+    rqgEval->Invalidate();
+}
+
+void TTaskEvalForm::FilterChanged()
+{
+    const bool whole = rqgEval->HiddenCount() == 0;
+    rmfUpDown->SetAllowMove(whole);
+    rqgEval->SetEmptyEnding(FEditable && whole);
+    // Back into rule order unless the administrator sorted the grid.
+    if (FTable && !rqgEval->Sorted()) {
+        TTaskEvalList *rows = FTable->Rows();
+        int at = TRQGridFrame::FixedRows();
+        for (int i = 0; i < rows->Count(); ++i) {
+            const int row = rqgEval->RowOf(rows->GetItem(i));
+            if (row < TRQGridFrame::FixedRows())
+                continue;
+            if (row != at)
+                rqgEval->MoveRow(row, at);
+            ++at;
+        }
+        Renumber();
+    }
+    rmfUpDown->UpdateMoveButtons();
+    rmfUpDown->UpdateAddDelButtons();
+}
+
+bool TTaskEvalForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (FHeaderPort && Watched == FHeaderPort) {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (HeaderMouse(static_cast<QMouseEvent *>(Event)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return TStandardForm::eventFilter(Watched, Event);
+}
+
+bool TTaskEvalForm::HeaderMouse(QMouseEvent *Event)
+{
+    QHeaderView *header = rqgEval->Grid()->horizontalHeader();
+    const QPoint pos = Event->position().toPoint();
+    const int n = KeyColumnCount();
+    const int col = header->logicalIndexAt(pos.x());
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+        EndColumnDrag();
+        if (Event->button() == Qt::LeftButton && FEditable && col >= 1 && col <= n && n > 1) {
+            FDragFrom = col;
+            FDragStart = pos;
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (FDragFrom < 0 || !(Event->buttons() & Qt::LeftButton))
+            return false;
+        if (!FDragging) {
+            if ((pos - FDragStart).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            FDragging = true;
+            rqgEval->HideEditor();
+            // The drag image: a picture of the header cell.
+            const QRect cell(header->sectionViewportPosition(FDragFrom), 0, header->sectionSize(FDragFrom),
+                             header->viewport()->height());
+            FDragImage = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+            FDragImage->setObjectName(QStringLiteral("lblDragImage"));
+            FDragImage->setPixmap(header->viewport()->grab(cell));
+            FDragImage->setWindowOpacity(0.7);
+            FDragImage->resize(cell.size());
+            FDragImage->show();
+        }
+        FDragImage->move(header->viewport()->mapToGlobal(pos) - QPoint(FDragImage->width() / 2, 0));
+        const int target = col >= 1 && col <= n && col != FDragFrom ? col : -1;
+        if (target != FDragTarget) {
+            FDragTarget = target;
+            header->viewport()->update();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (Event->button() != Qt::LeftButton || FDragFrom < 0)
+            return false;
+        const bool dragged = FDragging;
+        const int from = FDragFrom, to = FDragTarget;
+        EndColumnDrag();
+        if (!dragged)
+            return false;
+        if (to >= 1)
+            MoveKeyColumn(from, to);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TTaskEvalForm::EndColumnDrag()
+{
+    const bool repaint = FDragging;
+    FDragFrom = -1;
+    FDragging = false;
+    FDragTarget = -1;
+    delete FDragImage;
+    FDragImage = nullptr;
+    if (repaint)
+        rqgEval->Grid()->horizontalHeader()->viewport()->update();
+}
+
+TTaskEvalForm::TMyFormData *TTaskEvalForm::MyData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    return dynamic_cast<TMyFormData *>(FormData());
+}
+
+QString TTaskEvalForm::WidthKey(int Col) const
+{
+    if (const TUdata *key = KeyOfColumn(Col))
+        return key->DBName();
+    return u'*' + rqgEval->Captions(Col);
+}
+
+void TTaskEvalForm::StoreWidths()
+{
+    TMyFormData *my = MyData();
+    if (!my || !FTable)
+        return;
+    for (int c = 0; c < rqgEval->ColCount(); ++c)
+        my->Widths.insert(WidthKey(c), rqgEval->ColWidth(c));
+}
+
+void TTaskEvalForm::ApplyWidths()
+{
+    const auto *my = dynamic_cast<const TMyFormData *>(FormData());
+    if (!my) {
+        rqgEval->FitColumns(true, true);
+        return;
+    }
+    for (int c = 0; c < rqgEval->ColCount(); ++c) {
+        const auto kept = my->Widths.constFind(WidthKey(c));
+        if (kept != my->Widths.cend())
+            rqgEval->SetColWidth(c, *kept);
+        else
+            rqgEval->FitColumn(c, true, false);
+    }
+}
+
+TFormData *TTaskEvalForm::GetFormData()
+{
+    StoreWidths();
+    return TStandardForm::GetFormData();
+}
+
+void TTaskEvalForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (dynamic_cast<TMyFormData *>(Data))
+        ApplyWidths();
 }

@@ -6,11 +6,15 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QMouseEvent;
 class QLineEdit;
 class QTabBar;
 class QTimer;
@@ -44,6 +48,11 @@ public:
     QLineEdit *edComment;
     QComboBox *cbValues;
     QTimer *tmrCleanup;
+    // The form's items of the grid's menu (made at its first popup).
+    QMenu *pmiInsertColumn = nullptr;
+    QAction *pmiDeleteColumn = nullptr;
+    QAction *pmiDeleteUnused = nullptr;
+    QAction *pmiValidate = nullptr;
 
     TTaskEval *Eval() const { return FEval; }
     TTaskEvalCST *Table() const { return FTable; }
@@ -71,13 +80,34 @@ public:
     QString CellHint(int ACol, int ARow, const QString &Base) const;
     // The integer editor's length for a key's limits.
     static int IntegerLength(int Minimum, int Maximum);
+    // A new rule at the grid row (before the rule shown there) with its first key cell opened.
+    void InsertRule(int GridRow);
+    // A copy of the rule at the end with its first key cell opened; false when the rule may not be copied.
+    bool DuplicateRule(int GridRow);
+    bool CanDuplicate(int GridRow) const;
+    // The key column From moves to To (both key columns) in the grid and in the table with every pattern.
+    void MoveKeyColumn(int From, int To);
+    // While a key column's header is dragged: the column it would land on (-1: none).
+    int DragTarget() const { return FDragTarget; }
+    int DragSource() const { return FDragging ? FDragFrom : -1; }
 
     void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
 
 protected:
     bool FormKeyDown(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    class TMyFormData;
+    TMyFormData *MyData();
+    QString WidthKey(int Col) const;
+    void StoreWidths();
+    void ApplyWidths();
+    bool HeaderMouse(QMouseEvent *Event);
+    void EndColumnDrag();
+    void FilterChanged();
     void FillRow(int GridRow);
     void Renumber();
     void EditCell(int ACol, int ARow, QWidget *&Editor);
@@ -94,4 +124,12 @@ private:
     int FType = 0;
     int FLeftRow = -1;
     QStringList FTypeKeys;
+    // The key column pressed in the header, whether it is being dragged, where it would land, its image.
+    int FDragFrom = -1;
+    bool FDragging = false;
+    int FDragTarget = -1;
+    QPoint FDragStart;
+    QLabel *FDragImage = nullptr;
+    QWidget *FHeaderPort = nullptr;
+    int FMenuCol = -1;
 };

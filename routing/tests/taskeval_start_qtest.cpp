@@ -185,6 +185,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ERQDatabaseException, table->SaveToDB(true));
         QCOMPARE(FBed.Column("SELECT comment FROM errand_eval_row ORDER BY position"), (QStringList{"a", "b", "c"}));
         QVERIFY(table->Rows()->GetItem(0)->IsChanged());
+        QVERIFY(!row->IsSaved());
+        QCOMPARE(FBed.Column("SELECT COUNT(*) FROM errand_eval_row"), QStringList{"3"});
         QVERIFY(!table->IsSaved());
         QCOMPARE(table->Rows()->Count(), 4);
     }

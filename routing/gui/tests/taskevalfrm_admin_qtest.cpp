@@ -4,14 +4,23 @@
 #include "routing/gui/taskevalfrm.h"
 
 #include "routing/taskeval.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/findbar.h"
+#include "shell/kit/gridrowmoveframe.h"
 #include "shell/kit/gridframe.h"
 #include "slevtreat_helper.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
+#include <QValidator>
 
 class TTaskEvalFormTest : public QObject
 {
@@ -48,16 +57,54 @@ class TTaskEvalFormTest : public QObject
         }
         return rows;
     }
+    QStringList Captions(TTaskEvalForm &Form)
+    {
+        QStringList captions;
+        for (int c = 0; c < Form.rqgEval->ColCount(); ++c)
+            captions << Form.rqgEval->Captions(c);
+        return captions;
+    }
+    // North's stored e-mail rules as "pattern_list|errand_id", in order.
+    QStringList StoredRules()
+    {
+        return FBed.Column("SELECT pattern_list || '|' || errand_id FROM errand_eval_row WHERE orgarea_name = 'nor' "
+                           "AND media = 'email' ORDER BY position");
+    }
+    // A left-button press, moves and the release in the header, at the middle of the columns named.
+    static void DragHeader(TTaskEvalForm &Form, int From, const QList<int> &Over)
+    {
+        QHeaderView *header = Form.rqgEval->Grid()->horizontalHeader();
+        QWidget *port = header->viewport();
+        const auto centre = [header](int Col) {
+            return QPoint(header->sectionViewportPosition(Col) + header->sectionSize(Col) / 2, header->height() / 2);
+        };
+        const auto send = [port](QEvent::Type Type, const QPoint &At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+            QMouseEvent e(Type, QPointF(At), QPointF(port->mapToGlobal(At)), Button, Held, Qt::NoModifier);
+            QApplication::sendEvent(port, &e);
+        };
+        send(QEvent::MouseButtonPress, centre(From), Qt::LeftButton, Qt::LeftButton);
+        QPoint at = centre(From);
+        for (int col : Over) {
+            at = centre(col);
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
+        // Column widths kept by one test's window are no other test's.
+        ClearFormDataList();
         QVERIFY(FBed.Begin());
         GrantWholeAreas(Host());
-        Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                    "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'errand', "
-                    "'Task types')");
+        // The read-only test reads the task types without owning them.
+        const bool readOnly = qstrcmp(QTest::currentTestFunction(), "withoutOwnTheWindowOnlyShows") == 0;
+        Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                   "object_class_name, object_class_gui_description) VALUES ('admin', :r, :r, "
+                                   "'errand', 'Task types')"),
+                    {{QStringLiteral("r"), readOnly ? QStringLiteral("read") : QStringLiteral("own")}});
         Host().Exec("INSERT INTO udata (udata_key, gui_description) VALUES ('Errand', 'Task type'), "
                     "('subject', 'Subject')");
         Host().Exec("INSERT INTO udata_subset (contact_source_type, udata_key) VALUES ('emailserver', 'subject')");
@@ -262,6 +309,72 @@ private slots:
                      qPrintable(call));
     }
 
+    void rulesWithoutTermsAreAskedAboutBeforeTheSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList before{"*a~|ORD", "~|CMP"};
+        QTest::newRow("yes deletes and saves") << int(QMessageBox::Yes) << true << QStringList{"*changed~|ORD"}
+                                               << QStringList{"1|changed||Order|"};
+        QTest::newRow("no keeps and saves") << int(QMessageBox::No) << true
+                                            << QStringList{"*changed~|ORD", "~|CMP"}
+                                            << QStringList{"1|changed||Order|", "2|||Complaint|"};
+        QTest::newRow("cancel stays") << int(QMessageBox::Cancel) << false << before
+                                      << QStringList{"1|changed||Order|", "2|||Complaint|"};
+        QTest::newRow("retry deletes and stays") << int(QMessageBox::Retry) << false << before
+                                                 << QStringList{"1|changed||Order|", "2|||Complaint| (deleted)"};
+    }
+    void rulesWithoutTermsAreAskedAboutBeforeTheSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, rows);
+        AddRules({"*a~|ORD", "~|CMP"});
+        bool result = !saved;
+        QStringList shown;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TypeInCell(form.rqgEval, 1, 1, QStringLiteral("changed"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            result = form.SaveTable();
+            shown = GridRows(form);
+        }));
+        QCOMPARE(result, saved);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"The grid contains rows with no values to match, and thus will have no effect at all.\r\n"
+                             "\r\nWould you like to delete the useless rows?\r\nClick [Yes] to delete the rows,\r\n"
+                             "[No] to keep the rows,\r\n[Cancel] to keep the rows and review the data, or\r\n"
+                             "[Retry] to delete the rows and review the data."});
+        QCOMPARE(StoredRules(), stored);
+        QCOMPARE(shown, rows);
+    }
+
+    void ctrlTabSavesAndMovesToTheNextSourceType()
+    {
+        AddRules({"*a~|ORD"});
+        QString before, after;
+        int index = -1, count = 0;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            before = form.Table()->DBName();
+            TypeInCell(form.rqgEval, 1, 1, QStringLiteral("changed"));
+            const int start = form.tcTypes->currentIndex();
+            count = form.tcTypes->count();
+            QApplication::setActiveWindow(&form);
+            form.rqgEval->Grid()->setFocus();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &form, Qt::Key_Tab, Qt::ControlModifier);
+            index = (form.tcTypes->currentIndex() - start + count) % count;
+            after = form.Table() ? form.Table()->DBName() : QString();
+        }));
+        QCOMPARE(before, QStringLiteral("emailserver"));
+        QVERIFY(count > 1);
+        QCOMPARE(index, 1);
+        QVERIFY(after != before);
+        QCOMPARE(StoredRules(), QStringList{"*changed~|ORD"});
+    }
+
     void okSavesTheTable()
     {
         AddRules({"*order~|ORD"});
@@ -270,6 +383,285 @@ private slots:
             form.done(QDialog::Accepted);
         }));
         QCOMPARE(FBed.Column("SELECT pattern_list FROM errand_eval_row"), QStringList{"=fixed~"});
+    }
+
+    void duplicateCopiesOnlyCompleteRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("complete") << "*order~=fi|ORD" << false << true;
+        QTest::newRow("without task type") << "*order~=fi|" << false << false;
+        QTest::newRow("without terms") << "~|ORD" << false << false;
+        QTest::newRow("marked deleted") << "*order~=fi|ORD" << true << false;
+    }
+    void duplicateCopiesOnlyCompleteRules()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, deleted);
+        QFETCH(bool, copied);
+        AddRules({"*first~|CMP", rule});
+        QStringList rows;
+        bool editing = false;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            if (deleted) {
+                grid->GoToCell(1, 2);
+                grid->StdDel();
+            }
+            grid->GoToCell(2, 2);
+            QCOMPARE(grid->ProposeDuplicate(false, true) != aaNone, copied);
+            grid->StdDuplicate(aaAdd);
+            editing = grid->CurrentEditor() && grid->Col() == 1 && grid->Row() == 3;
+            grid->HideEditor();
+            rows = GridRows(form);
+            if (copied) {
+                QVERIFY(form.RuleAt(3)->IsNew());
+                form.done(QDialog::Accepted);
+            }
+        }));
+        QCOMPARE(rows.size(), copied ? 3 : 2);
+        QCOMPARE(editing, copied);
+        if (copied) {
+            QCOMPARE(rows.last(), QStringLiteral("3|order|Finnish|Order|"));
+            QCOMPARE(StoredRules(), (QStringList{"*first~|CMP", "*order~=fi|ORD", "*order~=fi|ORD"}));
+        }
+    }
+
+    void insertPutsANewRuleAtTheCurrentRow()
+    {
+        AddRules({"*first~|CMP", "*second~|ORD"});
+        QStringList rows;
+        TAddAction proposed = aaNone, onBlank = aaNone;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            grid->GoToCell(1, grid->RowCount() - 1);
+            onBlank = grid->ProposeAdd();
+            grid->GoToCell(3, 2);
+            proposed = grid->ProposeAdd();
+            grid->StdAddAction(proposed);
+            QVERIFY(grid->CurrentEditor() == form.edPattern);
+            QCOMPARE(grid->Row(), 2);
+            form.edPattern->setText(QStringLiteral("between"));
+            grid->CommitEditor();
+            TypeInCell(grid, 3, 2, QStringLiteral("Complaint"));
+            rows = GridRows(form);
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(onBlank, aaAdd);
+        QCOMPARE(proposed, aaInsert);
+        QCOMPARE(rows, (QStringList{"1|first||Complaint|", "2|between||Complaint|", "3|second||Order|"}));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{});
+        QCOMPARE(StoredRules(), (QStringList{"*first~|CMP", "*between~|CMP", "*second~|ORD"}));
+    }
+
+    void movingABlockOfRulesRenumbersThemAndSavesTheOrder()
+    {
+        AddRules({"*a~|ORD", "*b~|ORD", "*c~|CMP", "*d~|CMP"});
+        QStringList rows;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            grid->GoToCell(1, 2);
+            QAbstractItemModel *m = grid->Grid()->model();
+            grid->Grid()->selectionModel()->select(QItemSelection(m->index(1, 1), m->index(2, 1)),
+                                                   QItemSelectionModel::ClearAndSelect);
+            QCOMPARE(grid->Selection().Bottom, 3);
+            form.rmfUpDown->UpdateMoveButtons();
+            QVERIFY(form.rmfUpDown->btnUp->isEnabled());
+            form.rmfUpDown->btnUp->click();
+            rows = GridRows(form);
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(rows, (QStringList{"1|b||Order|", "2|c||Complaint|", "3|a||Order|", "4|d||Complaint|"}));
+        QCOMPARE(StoredRules(), (QStringList{"*b~|ORD", "*c~|CMP", "*a~|ORD", "*d~|CMP"}));
+    }
+
+    void theFindFilterStopsRowMovesAndTheBlankRow()
+    {
+        AddRules({"*order~|ORD", "*other~|CMP", "*order two~|ORD"});
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            const int withBlank = grid->RowCount();
+            grid->SetEnableFind(true);
+            grid->ShowFind(true, false);
+            grid->FindBar()->SetCriterion(1, QStringLiteral("order"));
+            QCOMPARE(grid->HiddenCount(), 1);
+            QVERIFY(!form.rmfUpDown->AllowMove());
+            QVERIFY(!grid->EmptyEnding());
+            QCOMPARE(grid->RowCount(), withBlank - 2);
+            grid->ShowFind(false, false);
+            QCOMPARE(grid->HiddenCount(), 0);
+            QVERIFY(form.rmfUpDown->AllowMove());
+            QVERIFY(grid->EmptyEnding());
+            QCOMPARE(GridRows(form), (QStringList{"1|order||Order|", "2|other||Complaint|", "3|order two||Order|"}));
+        }));
+    }
+
+    void draggingAKeyHeaderMovesTheColumnWithItsPatterns()
+    {
+        Host().Exec("UPDATE errand_eval_table SET udata_list = 'subject~language~customerName' WHERE media = 'email'");
+        AddRules({"*order~=fi~*ACME|ORD"});
+        QStringList captions, rows, ignored;
+        int target = -1, noTarget = 0, imageShown = 0;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            form.resize(700, 300);
+            // "#" and the task type cannot be dragged; a drop on the task type is not taken.
+            DragHeader(form, 0, {2});
+            DragHeader(form, 4, {1});
+            DragHeader(form, 1, {4});
+            ignored = Captions(form);
+            QHeaderView *header = form.rqgEval->Grid()->horizontalHeader();
+            QWidget *port = header->viewport();
+            const QPoint from(header->sectionViewportPosition(1) + 5, header->height() / 2);
+            const QPoint over(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(port->mapToGlobal(from)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &press);
+            QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(port->mapToGlobal(over)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            target = form.DragTarget();
+            imageShown = int(form.findChildren<QLabel *>(QStringLiteral("lblDragImage")).size());
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(over), QPointF(port->mapToGlobal(over)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &release);
+            noTarget = form.DragTarget();
+            imageShown += int(form.findChildren<QLabel *>(QStringLiteral("lblDragImage")).size());
+            captions = Captions(form);
+            rows = GridRows(form);
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(ignored, (QStringList{"#", "Subject", "Language", "Customer name", "Task type", "Comment"}));
+        QCOMPARE(target, 3);
+        QCOMPARE(noTarget, -1);
+        QCOMPARE(imageShown, 1);
+        QCOMPARE(captions, (QStringList{"#", "Language", "Customer name", "Subject", "Task type", "Comment"}));
+        QCOMPARE(rows, QStringList{"1|Finnish|ACME|order|Order|"});
+        QCOMPARE(FBed.Column("SELECT udata_list FROM errand_eval_table WHERE media = 'email'"),
+                 QStringList{"language~customerName~subject"});
+        QCOMPARE(StoredRules(), QStringList{"=fi~*ACME~*order|ORD"});
+    }
+
+    void editorsFollowTheKeysDataType_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("string") << 1 << 256
+                                << "Enter text (max 256 characters). A leading \"=\" means exact match, otherwise "
+                                   "the text need only match a part of the key value."
+                                << QStringLiteral("a\u0001b");
+        QTest::newRow("integer 1 to 9") << 2 << 1 << "Enter number [1:9]" << "x";
+        QTest::newRow("phone number") << 3 << 80 << "Enter telephone number (max 80 characters)" << "12a";
+    }
+    void editorsFollowTheKeysDataType()
+    {
+        QFETCH(int, column);
+        QFETCH(int, maxLength);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, refused);
+        Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('Ani', 'Caller')");
+        Host().Exec("UPDATE errand_eval_table SET udata_list = 'subject~prio~Ani' WHERE media = 'email'");
+        AddRules({"~~|ORD"});
+        int length = 0;
+        QString cue;
+        QValidator::State state = QValidator::Acceptable;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            form.rqgEval->GoToCell(column, 1);
+            form.rqgEval->Edit(column, 1);
+            QVERIFY(form.rqgEval->CurrentEditor() == form.edPattern);
+            length = form.edPattern->maxLength();
+            cue = form.edPattern->placeholderText();
+            QString text = refused;
+            int pos = 0;
+            state = form.edPattern->validator()->validate(text, pos);
+            form.rqgEval->HideEditor();
+        }));
+        QCOMPARE(length, maxLength);
+        QCOMPARE(cue, placeholder);
+        QCOMPARE(state, QValidator::Invalid);
+    }
+
+    void columnWidthsAreKeptPerKey()
+    {
+        AddRules({"*order~=fi|ORD"});
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            form.rqgEval->SetColWidth(1, 157);
+            form.rqgEval->SetColWidth(4, 91);
+            form.done(QDialog::Accepted);
+        }));
+        // Reopened with the columns in another order: the widths follow their keys.
+        Host().Exec("UPDATE errand_eval_table SET udata_list = 'language~subject' WHERE media = 'email'");
+        int subject = 0, comment = 0;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            subject = form.rqgEval->ColWidth(2);
+            comment = form.rqgEval->ColWidth(4);
+        }));
+        QCOMPARE(subject, 157);
+        QCOMPARE(comment, 91);
+    }
+
+    void theMenuInsertsAKeyOfTheSubsetBeforeTheCurrentColumn()
+    {
+        AddRules({"*order~=fi|ORD"});
+        int validateItems = 0;
+        QStringList offered, captions;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            grid->GoToCell(2, 1);
+            grid->PrepareGridMenu();
+            grid->PrepareGridMenu();
+            for (QAction *a : grid->GridMenu()->actions())
+                validateItems += a->text() == QLatin1String("Validate data") ? 1 : 0;
+            for (QAction *a : form.pmiInsertColumn->actions())
+                offered << a->text();
+            QVERIFY(form.pmiInsertColumn->isEnabled());
+            for (QAction *a : form.pmiInsertColumn->actions()) {
+                if (a->text() == QLatin1String("Customer name"))
+                    a->trigger();
+            }
+            captions = Captions(form);
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(validateItems, 1);
+        // The e-mail subset's keys that are not columns yet.
+        QVERIFY2(offered.contains(QStringLiteral("Customer name")) && !offered.contains(QStringLiteral("Subject")) &&
+                     !offered.contains(QStringLiteral("Language")),
+                 qPrintable(offered.join(u',')));
+        QCOMPARE(captions, (QStringList{"#", "Subject", "Customer name", "Language", "Task type", "Comment"}));
+        QCOMPARE(FBed.Column("SELECT udata_list FROM errand_eval_table WHERE media = 'email'"),
+                 QStringList{"subject~customerName~language"});
+        QCOMPARE(StoredRules(), QStringList{"*order~~=fi|ORD"});
+    }
+
+    void withoutOwnTheWindowOnlyShows()
+    {
+        AddRules({"*order~=fi|ORD"});
+        bool editable = true, blank = true, mover = true, typed = true;
+        QStringList items;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            editable = form.Editable();
+            blank = grid->EmptyEnding();
+            mover = form.rmfUpDown->Grid() != nullptr;
+            typed = grid->IsCellEditable(1, 1);
+            grid->GoToCell(1, 1);
+            grid->PrepareGridMenu();
+            for (QAction *a : grid->GridMenu()->actions()) {
+                if (a->isVisible() && !a->isSeparator())
+                    items << a->text();
+            }
+            form.done(QDialog::Accepted);
+        }));
+        QVERIFY(!editable);
+        QVERIFY(!blank);
+        QVERIFY(!mover);
+        QVERIFY(!typed);
+        QVERIFY2(items.contains(QStringLiteral("Validate data")), qPrintable(items.join(u',')));
+        for (const char *item : {"Insert column", "Delete column", "Delete unused rows"})
+            QVERIFY2(!items.contains(QLatin1String(item)), item);
+        QCOMPARE(StoredRules(), QStringList{"*order~=fi|ORD"});
     }
 
     void screenshot()

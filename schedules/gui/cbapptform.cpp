@@ -1,6 +1,9 @@
 #include "cbapptform.h"
 
+#include "appttimeline.h"
 #include "cbapptframe.h"
+#include "cbapptsettimeform.h"
+#include "holidayfetchsettingsform.h"
 
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -9,11 +12,22 @@
 #include "model/orgarea.h"
 #include "model/task.h"
 #include "schedules/cbappt.h"
+#include "schedules/holidays.h"
+#include "shell/kit/richedit.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/sellistframe.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/areafilterframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QFontMetrics>
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -127,7 +141,7 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     AreaFilter->SetShowNoSub(true);
     main->addWidget(AreaFilter);
 
-    auto *split = new QSplitter(Qt::Horizontal, pnlMain);
+    auto *split = FSplitItems = new QSplitter(Qt::Horizontal, pnlMain);
     main->addWidget(split, 1);
     rqgItems = new TRQGridFrame(split);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
@@ -144,30 +158,7 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     split->addWidget(pcTime);
     split->setSizes({330, 850});
 
-    // Current view: today's bookable time beside the booked appointments.
-    tsCurrent = new QWidget(pcTime);
-    tsCurrent->setObjectName(QStringLiteral("tsCurrent"));
-    auto *current = new QHBoxLayout(tsCurrent);
-    auto *todayCol = new QVBoxLayout;
-    txtToday = new QLabel(QStringLiteral("Today"), tsCurrent);
-    txtToday->setObjectName(QStringLiteral("txtToday"));
-    fmeToday = new TCBApptFrame(tsCurrent);
-    fmeToday->setObjectName(QStringLiteral("fmeToday"));
-    fmeToday->SetSingleDay(true);
-    fmeToday->setMinimumWidth(160);
-    todayCol->addWidget(txtToday);
-    todayCol->addWidget(fmeToday, 1);
-    current->addLayout(todayCol, 1);
-    auto *apptCol = new QVBoxLayout;
-    txtAppts = new QLabel(tsCurrent);
-    txtAppts->setObjectName(QStringLiteral("txtAppts"));
-    rqgAppts = new TRQGridFrame(tsCurrent);
-    rqgAppts->setObjectName(QStringLiteral("rqgAppts"));
-    rqgAppts->SetReadOnly(true);
-    apptCol->addWidget(txtAppts);
-    apptCol->addWidget(rqgAppts, 1);
-    current->addLayout(apptCol, 3);
-    pcTime->addTab(tsCurrent, QStringLiteral("Current view"));
+    SetupCurrent();
 
     // Schedule: the weekly pattern, the exception dates and the selected one.
     tsSchedule = new QWidget(pcTime);
@@ -182,9 +173,13 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     weekCol->addWidget(txtWeek);
     weekCol->addWidget(fmeWeek, 1);
     sched->addLayout(weekCol, 5);
+    auto *xDaysCol = new QVBoxLayout;
     rqgXDays = new TRQGridFrame(tsSchedule);
     rqgXDays->setObjectName(QStringLiteral("rqgXDays"));
-    sched->addWidget(rqgXDays, 2);
+    xDaysCol->addWidget(rqgXDays, 1);
+    SetupHolidays(tsSchedule);
+    xDaysCol->addWidget(txtHolidays);
+    sched->addLayout(xDaysCol, 2);
     auto *xCol = new QVBoxLayout;
     txtException = new QLabel(QStringLiteral("Exception date"), tsSchedule);
     txtException->setObjectName(QStringLiteral("txtException"));
@@ -205,6 +200,12 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     auto *buttons = new QHBoxLayout;
     btnApply = new QPushButton(QStringLiteral("&Apply"), pnlMain);
     btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnReport = new QPushButton(QStringLiteral("&Report"), pnlMain);
+    btnReport->setObjectName(QStringLiteral("btnReport"));
+    btnReport->setToolTip(
+        QStringLiteral("Create a report of configurations for the listed callback appointment schedules"));
+    connect(btnReport, &QPushButton::clicked, this, [this] { btnReportClick(); });
+    buttons->addWidget(btnReport);
     buttons->addStretch(1);
     buttons->addWidget(btnApply);
     main->addLayout(buttons);
@@ -218,20 +219,8 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     tmrCurrent = new QTimer(this);
     tmrCurrent->setObjectName(QStringLiteral("tmrCurrent"));
     tmrCurrent->setInterval(60000);
-    connect(tmrCurrent, &QTimer::timeout, this, [this] {
-        tmrCurrent->stop();
-        UpdateToday();
-        if (CurrentSchedule() && pcTime->currentWidget() == tsCurrent)
-            tmrCurrent->start();
-    });
-    connect(pcTime, &QTabWidget::currentChanged, this, [this] {
-        if (pcTime->currentWidget() == tsCurrent && CurrentSchedule()) {
-            UpdateToday();
-            tmrCurrent->start();
-        } else {
-            tmrCurrent->stop();
-        }
-    });
+    connect(tmrCurrent, &QTimer::timeout, this, [this] { RefreshCurrent(); });
+    connect(pcTime, &QTabWidget::currentChanged, this, [this] { RefreshCurrent(); });
 
     const TCBApptNotify changed = [this](QObject *Sender) {
         if (Sender == fmeXDay || Sender == fmeXDay->FGrid)
@@ -240,10 +229,9 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     };
     fmeWeek->FOnChange = changed;
     fmeXDay->FOnChange = changed;
-    fmeToday->FOnChange = [this](QObject *) {
-        ScheduleEdited();
-        UpdateToday();
-    };
+    fmeToday->FOnChange = [this](QObject *) { TodayChanged(); };
+    for (TCBApptFrame *f : {fmeToday, fmeWeek, fmeXDay})
+        f->SetOnHelp([this, f](QObject *) { ShowGridHelp(f); });
 
     SetupItems();
     SetupXDays();
@@ -266,6 +254,84 @@ TCBApptForm::~TCBApptForm()
     rqgItems->Clear();
     if (FSchedules->Area())
         FSchedules->Area()->ClearSubAreaObjects(false);
+}
+
+void TCBApptForm::SetupCurrent()
+{
+    // Current view: today's bookable time beside the booked appointments, the timeline below.
+    tsCurrent = new QWidget(pcTime);
+    tsCurrent->setObjectName(QStringLiteral("tsCurrent"));
+    auto *page = new QVBoxLayout(tsCurrent);
+    auto *split = FSplitCurrent = new QSplitter(Qt::Vertical, tsCurrent);
+    split->setObjectName(QStringLiteral("splCurrent"));
+    page->addWidget(split);
+    auto *top = new QWidget(split);
+    auto *current = new QHBoxLayout(top);
+    current->setContentsMargins(0, 0, 0, 0);
+    auto *pnlToday = FTodayPanel = new QWidget(top);
+    pnlToday->setObjectName(QStringLiteral("pnlToday"));
+    auto *todayCol = new QVBoxLayout(pnlToday);
+    todayCol->setContentsMargins(0, 0, 0, 0);
+    txtToday = new QLabel(QStringLiteral("Today"), pnlToday);
+    txtToday->setObjectName(QStringLiteral("txtToday"));
+    fmeToday = new TCBApptFrame(pnlToday);
+    fmeToday->setObjectName(QStringLiteral("fmeToday"));
+    fmeToday->SetSingleDay(true);
+    fmeToday->setMinimumWidth(160);
+    txtToday->setBuddy(fmeToday);
+    todayCol->addWidget(txtToday);
+    todayCol->addWidget(fmeToday, 1);
+    current->addWidget(pnlToday, 1);
+    auto *apptCol = new QVBoxLayout;
+    txtAppts = new QLabel(QStringLiteral("Appointments"), top);
+    txtAppts->setObjectName(QStringLiteral("txtAppts"));
+    rqgAppts = new TRQGridFrame(top);
+    rqgAppts->setObjectName(QStringLiteral("rqgAppts"));
+    rqgAppts->SetReadOnly(true);
+    rqgAppts->SetButtonsMode(gbmOpen);
+    apptCol->addWidget(txtAppts);
+    apptCol->addWidget(rqgAppts, 1);
+    current->addLayout(apptCol, 3);
+    split->addWidget(top);
+    fmeTimeLine = new TApptTimeLineFrame(split);
+    fmeTimeLine->SetCaption(QStringLiteral("Overview / timeline"));
+    fmeTimeLine->SetOnSelectDays([this](QObject *) { FillAppointments(); });
+    fmeTimeLine->SetOnHelp([this](QObject *) { ShowTimelineHelp(); });
+    fmeTimeLine->SetOnEditBlock([this](QObject *, TCBApptDay *Day, bool Create, TDateTime At, TCBApptSpan *Span) {
+        EditTimelineDay(Day, Create, At, Span);
+    });
+    split->addWidget(fmeTimeLine);
+    split->setSizes({380, 220});
+    pcTime->addTab(tsCurrent, QStringLiteral("Current view"));
+}
+
+void TCBApptForm::SetupHolidays(QWidget *Parent)
+{
+    txtHolidays = new QLabel(QStringLiteral("Add holidays"), Parent);
+    txtHolidays->setObjectName(QStringLiteral("txtHolidays"));
+    txtHolidays->setContextMenuPolicy(Qt::CustomContextMenu);
+    pumHolidays = new QMenu(this);
+    pumHolidays->setObjectName(QStringLiteral("pumHolidays"));
+    miHolidays = pumHolidays->addAction(QStringLiteral("Add holidays"));
+    miHolidaySettings = pumHolidays->addAction(QStringLiteral("Holidays") + QStringLiteral("..."));
+    connect(miHolidays, &QAction::triggered, this, [this] { miHolidaysClick(); });
+    connect(miHolidaySettings, &QAction::triggered, this, [this] { miHolidaySettingsClick(); });
+    connect(txtHolidays, &QLabel::linkActivated, this, [this] { miHolidaysClick(); });
+    connect(txtHolidays, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        if (CurrentSchedule())
+            pumHolidays->popup(txtHolidays->mapToGlobal(Pos));
+    });
+    UpdateHolidayLink();
+}
+
+void TCBApptForm::UpdateHolidayLink()
+{
+    TCBApptSchedule *s = CurrentSchedule();
+    const bool link = s && !s->IsDeleted();
+    txtHolidays->setText(link ? QStringLiteral("<a href=\"holidays\">Add holidays</a>") : QStringLiteral("Add holidays"));
+    txtHolidays->setTextFormat(link ? Qt::RichText : Qt::PlainText);
+    txtHolidays->setEnabled(s != nullptr);
+    txtHolidays->setToolTip(THolidayFetchSettingsForm::Summary());
 }
 
 void TCBApptForm::SetupSettings()
@@ -305,10 +371,34 @@ void TCBApptForm::SetupSettings()
     chReschedule->setToolTip(QStringLiteral("Allow caller to reschedule a booked appointment"));
     for (QCheckBox *c : {chRelease, chCancel, chReschedule})
         layout->addWidget(c);
+    gbSubArea = new QGroupBox(QStringLiteral("Subareas"), tsSettings);
+    gbSubArea->setObjectName(QStringLiteral("gbSubArea"));
+    auto *subs = new QVBoxLayout(gbSubArea);
+    slfSubs = new TSelListFrame(gbSubArea);
+    slfSubs->setObjectName(QStringLiteral("slfSubs"));
+    slfSubs->SetAutoHideButton(false);
+    slfSubs->SetShowValues(false);
+    slfSubs->SetOrdered(false);
+    subs->addWidget(slfSubs);
+    layout->addWidget(gbSubArea, 1);
+    slfSubs->OnChange = [this](QObject *) {
+        TCBApptSchedule *s = CurrentSchedule();
+        if (!s || FLoading)
+            return;
+        s->SubAreas().Assign(slfSubs->SelectedObjects());
+        s->SetChildChanged();
+        ScheduleEdited();
+    };
+    // A selected sub area may go while another stays, or when the user has the whole area.
+    slfSubs->OnCanUnselect = [this](QObject *, TRQObject *, bool &Allow, int) {
+        TOrgArea *area = AreaFilter->OrgArea();
+        Allow = slfSubs->SelectedObjects().Count() > 1 || (area && area->AllSubAreas());
+    };
     layout->addWidget(new QLabel(QStringLiteral("Comment"), tsSettings));
     memComment = new QPlainTextEdit(tsSettings);
     memComment->setObjectName(QStringLiteral("memComment"));
     layout->addWidget(memComment, 1);
+    memComment->setMaximumHeight(120);
 
     connect(cbChangeOpt, &QComboBox::currentIndexChanged, this, [this](int Index) {
         cbChangeOpt->setToolTip(Index >= 0 && Index < CBAppt::ChangeOptionCount
@@ -605,8 +695,10 @@ void TCBApptForm::UpdateDetails()
 {
     TCBApptSchedule *s = CurrentSchedule();
     FillExceptionDates();
+    UpdateHolidayLink();
     FLoading = true;
     tsSettings->setEnabled(s != nullptr);
+    TOrgArea *area = FSchedules->Area();
     if (s) {
         memComment->setPlainText(s->Comment());
         cbChangeOpt->setCurrentIndex(std::max(0, s->ChangeOption()));
@@ -614,11 +706,14 @@ void TCBApptForm::UpdateDetails()
         chRelease->setChecked(s->FreePrehandledSlots());
         chCancel->setChecked(s->CancellingEnabled());
         chReschedule->setChecked(s->RebookingEnabled());
+        slfSubs->Load(area ? &area->SubAreas() : nullptr, &s->SubAreas());
     } else {
         memComment->clear();
         cbChangeOpt->setCurrentIndex(0);
         cbIdOpt->setCurrentIndex(0);
+        slfSubs->Load(nullptr, nullptr);
     }
+    memComment->setBackgroundRole(s ? QPalette::Base : QPalette::Button);
     FLoading = false;
     XDaySelected();
     fmeWeek->SetSchedule(s);
@@ -626,10 +721,9 @@ void TCBApptForm::UpdateDetails()
     fmeWeek->SetEditable(editable);
     fmeToday->SetEditable(editable);
     rqgXDays->setEnabled(editable);
-    tmrCurrent->stop();
-    UpdateToday();
-    if (s && pcTime->currentWidget() == tsCurrent)
-        tmrCurrent->start();
+    btnReport->setEnabled(editable);
+    fmeTimeLine->SetSchedule(s);
+    RefreshCurrent();
 }
 
 // ---- Exception dates ---------------------------------------------------------------------------------
@@ -726,43 +820,52 @@ void TCBApptForm::XDaysDelete(int Row, bool Query, TDelAction &Action)
 
 // ---- Current view ------------------------------------------------------------------------------------
 
+void TCBApptForm::RefreshCurrent()
+{
+    tmrCurrent->stop();
+    TCBApptSchedule *s = CurrentSchedule();
+    if (s && pcTime->currentWidget() == tsCurrent) {
+        rqgAppts->setEnabled(true);
+        s->LoadAppointments();
+        fmeTimeLine->Refresh();
+        UpdateToday();
+        tmrCurrent->start();
+    } else {
+        rqgAppts->setEnabled(false);
+        UpdateToday();
+    }
+    FillAppointments();
+}
+
 void TCBApptForm::UpdateToday()
 {
     TCBApptSchedule *s = CurrentSchedule();
     const TDateTime today = CBApptToday();
+    TCBApptDay *day = s ? s->DayForDate(today) : nullptr;
     fmeToday->FDate = today;
-    fmeToday->SetDay(s ? s->DayForDate(today) : nullptr);
-    if (!s) {
+    fmeToday->SetDay(day);
+    fmeToday->setEnabled(day != nullptr);
+    if (!day) {
         txtToday->setText(QStringLiteral("Today"));
-        rqgAppts->Clear();
+        txtToday->setToolTip(QString());
         return;
     }
-    if (pcTime->currentWidget() == tsCurrent)
-        s->LoadAppointments();
     TCBApptList &appts = s->Appointments();
-    // The appointments starting today; "~" when one began before today or runs past midnight. Without
-    // any appointment before the moment the index is -1 and nothing is read there.
+    appts.SortByStart();
+    // first and last are the appointments at or before the day's first and last minute; -1 when none
+    // starts that early, and then nothing is read there.
     const int first = appts.IndexOfTime(today);
-    const int last = appts.IndexOfTime(today + 1);
-    int count = 0;
-    bool approx = false;
-    if (last >= 0) {
-        for (int i = std::max(0, first); i <= last && i < appts.Count(); ++i) {
-            const TCBAppt *a = appts.GetItem(i);
-            const TDateTime end = a->Start() + a->Duration() / 1440.0;
-            if (a->Start() >= today + 1 || end <= today)
-                continue;
-            if (a->Start() < today || end > today + 1)
-                approx = true;
-            ++count;
-        }
+    const int last = appts.IndexOfTime(today + 1 - 1.0 / 1440);
+    const int count = last - std::max(first, 0) + 1;
+    bool approx = first >= 0 && appts.GetItem(first)->Start() < today;
+    if (!approx && last >= 0 && day->Spans().Count() > 0) {
+        const TCBApptSpan *lastSpan = day->Spans().GetSpan(day->Spans().Count() - 1);
+        approx = appts.GetItem(last)->Start() + lastSpan->SlotLength() / 1440.0 > today + 1;
     }
-    const TCBApptDay *day = s->DayForDate(today);
-    txtToday->setText(QStringLiteral("Today - %1%2/%3")
-                          .arg(approx ? QStringLiteral("~") : QString())
-                          .arg(count)
-                          .arg(day ? day->Capacity() : 0));
-    FillAppointments();
+    const QString mark = approx ? QStringLiteral("~") : QString();
+    txtToday->setText(QStringLiteral("Today") + QStringLiteral(" - %1%2/%3").arg(mark).arg(count).arg(day->Capacity()));
+    txtToday->setToolTip(
+        QStringLiteral("%1%2 bookings of %3 available bookings today.").arg(mark).arg(count).arg(day->Capacity()));
 }
 
 void TCBApptForm::FillAppointments()
@@ -770,30 +873,165 @@ void TCBApptForm::FillAppointments()
     TCBApptSchedule *s = CurrentSchedule();
     rqgAppts->BeginUpdate();
     rqgAppts->Clear();
-    const TDateTime today = CBApptToday();
-    txtAppts->setText(DayText(today));
-    TRQObjectList *fields = s ? FSchedules->AppointmentFields() : nullptr;
-    QStringList captions{QStringLiteral("Time")};
-    if (fields)
-        for (TRQObject *f : *fields)
-            captions << f->GuiName();
-    rqgAppts->SetColCount(int(captions.size()));
-    rqgAppts->SetCaptions(captions);
-    if (s) {
+    const bool shown = s && pcTime->currentWidget() == tsCurrent;
+    TDateTime from = 0, to = 0;
+    fmeTimeLine->GetSelectedDays(from, to);
+    QString caption = QStringLiteral("Appointments") + QStringLiteral(": ") +
+                      (DateOf(from) == CBApptToday() ? QStringLiteral("Today")
+                                                     : FormatDateTime(QStringLiteral("ddddd"), from));
+    if (DateOf(to - 1.0 / 1440) > DateOf(from))
+        caption += QStringLiteral(" - ") + FormatDateTime(QStringLiteral("ddddd"), DateOf(to - 1.0 / 1440));
+    txtAppts->setText(caption);
+    TRQObjectList *fields = shown ? FSchedules->AppointmentFields() : nullptr;
+    if (fields) {
+        rqgAppts->SetColCount(std::max(1, fields->Count()));
+        for (int c = 0; c < fields->Count(); ++c)
+            rqgAppts->SetCaptions(c, fields->GetRQObject(c)->GuiName());
         TCBApptList &appts = s->Appointments();
         for (int i = 0; i < appts.Count(); ++i) {
             TCBAppt *a = appts.GetItem(i);
-            if (DateOf(a->Start()) != today)
+            if (a->Start() < from)
                 continue;
+            if (a->Start() >= to)
+                break;
             const int row = rqgAppts->AddRow(a);
-            rqgAppts->SetCells(0, row, FormatDateTime(QStringLiteral("hh:nn"), a->Start()));
-            if (fields && a->Record())
+            if (a->Record())
                 for (int c = 0; c < fields->Count(); ++c)
-                    rqgAppts->SetCells(c + 1, row, a->Record()->FieldValue(fields->GetRQObject(c)->DBName()));
+                    rqgAppts->SetCells(c, row, a->Record()->FieldValue(fields->GetRQObject(c)->DBName()));
         }
     }
     rqgAppts->EndUpdate(true);
-    rqgAppts->FitColumns(true, true);
+    // Fitted until the user set widths; saved widths come back on the first fill.
+    auto *data = dynamic_cast<TMyFormData *>(FormData());
+    if (!FApptWidthsApplied && data && data->ApptWidths.size() == rqgAppts->ColCount() && fields) {
+        for (int c = 0; c < rqgAppts->ColCount(); ++c)
+            rqgAppts->SetColWidth(c, data->ApptWidths.at(c));
+        FApptWidthsApplied = true;
+    } else if (!FApptWidthsApplied) {
+        rqgAppts->FitColumns(true, true);
+    }
+}
+
+void TCBApptForm::EditTimelineDay(TCBApptDay *Day, bool NewSlot, TDateTime DateTime, TCBApptSpan *Span)
+{
+    if (!Day)
+        return;
+    const int minute = int(std::floor((DateTime - std::floor(DateTime)) * 1440 + 1e-6));
+    int start = -1, stop = -1;
+    TCBApptSpanList &spans = Day->Spans();
+    if (Span && NewSlot) {
+        start = minute;
+        stop = start + Span->SlotLength();
+    } else if (Span) {
+        start = Span->Start();
+        stop = Span->End();
+    } else if (spans.Count() > 0) {
+        // The gap around the minute.
+        const TCBApptSpan *lastSpan = spans.GetSpan(spans.Count() - 1);
+        if (minute >= lastSpan->End()) {
+            start = lastSpan->End();
+            stop = 1440;
+        } else {
+            int next = 0;
+            while (next < spans.Count() && spans.GetSpan(next)->End() <= minute)
+                ++next;
+            start = next > 0 ? spans.GetSpan(next - 1)->End() : 0;
+            stop = spans.GetSpan(next)->Start();
+        }
+    }
+    TCBApptSetTimeForm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Edit bookable time"));
+    const QSize size = dialog.sizeHint();
+    dialog.move(mapToGlobal(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2)));
+    dialog.EditDayAt(Day, start, stop, NewSlot ? nullptr : Span, DateOf(DateTime));
+    TCBApptSpan *edited = dialog.FSpan;
+    if (edited && edited->SpanList() && edited->SpanList()->IndexOfSpan(edited) >= 0)
+        edited->JoinNeighbours();
+    TCBApptXDay *x = CurrentXDay();
+    FillExceptionDates();
+    if (x)
+        rqgXDays->GoToObject(x);
+    XDaySelected();
+    UpdateToday();
+    ScheduleEdited();
+}
+
+void TCBApptForm::TodayChanged()
+{
+    TCBApptXDay *x = CurrentXDay();
+    FillExceptionDates();
+    if (x)
+        rqgXDays->GoToObject(x);
+    XDaySelected();
+    UpdateToday();
+    ScheduleEdited();
+}
+
+// ---- Holidays ----------------------------------------------------------------------------------------
+
+void TCBApptForm::miHolidaysClick()
+{
+    THolidayFetchSettings &settings = GetHolidayFetchSettings();
+    if (settings.FCountry == -1)
+        miHolidaySettingsClick();
+    else
+        FetchHolidays(settings);
+}
+
+void TCBApptForm::miHolidaySettingsClick()
+{
+    THolidayFetchSettings *settings = nullptr;
+    if (THolidayFetchSettingsForm::Execute(settings, nullptr, this) == ModalResultOk) {
+        UpdateHolidayLink();
+        FetchHolidays(*settings);
+    }
+}
+
+void TCBApptForm::FetchHolidays(const THolidayFetchSettings &Settings)
+{
+    TCBApptSchedule *s = CurrentSchedule();
+    if (!s || s->IsDeleted())
+        return;
+    const TDateTime start = Settings.FirstDate();
+    const TDateTime end = Settings.LastDate();
+    TNamedDayList *holidays = nullptr;
+    try {
+        holidays = &GetHolidays(Settings.CountryCode(), start, end);
+    } catch (const std::exception &e) {
+        ShowInfo(GetExceptionMessage(e));
+        return;
+    }
+    int done = 0;
+    for (int i = 0; i < holidays->Count(); ++i) {
+        const TNamedDay &h = holidays->Get(i);
+        if (h.FDate < 0 || int(h.FDate) < int(DateOf(start)) || int(h.FDate) > int(DateOf(end)))
+            continue;
+        const int at = s->ExceptionDays().IndexOfDate(DateOf(h.FDate));
+        if (at < 0) {
+            // A holiday is a day without bookable time.
+            TCBApptXDay *x = TCBApptXDay::Create(s, h.FName, DateOf(h.FDate));
+            x->Spans().Clear();
+            s->ExceptionDays().Add(x);
+            s->SetChildChanged();
+            ++done;
+        } else if (Settings.FOverwrite) {
+            TCBApptXDay *x = s->ExceptionDays().GetItem(at);
+            x->Spans().Clear();
+            x->SetDescription(h.FName);
+            x->SetChanged();
+            s->SetChildChanged();
+            ++done;
+        }
+    }
+    if (done > 0) {
+        FillExceptionDates();
+        XDaySelected();
+        ScheduleEdited();
+        return;
+    }
+    if (AskYesNo(QStringLiteral("No holidays were added or changed with the current setings.\r\nWould you like to "
+                                "change the settings and try again?")))
+        miHolidaySettingsClick();
 }
 
 // ---- Editing and saving ------------------------------------------------------------------------------
@@ -802,6 +1040,7 @@ void TCBApptForm::ScheduleEdited()
 {
     rqgItems->InvalidateRow(rqgItems->Row());
     UpdateButtons();
+    fmeTimeLine->Refresh();
 }
 
 void TCBApptForm::UpdateButtons()
@@ -897,4 +1136,318 @@ void TCBApptForm::done(int Result)
     if (IsOkResult(Result) && !SaveAll(true))
         return;
     TStandardForm::done(Result);
+}
+
+TFormData *TCBApptForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    if (auto *my = dynamic_cast<TMyFormData *>(FormData())) {
+        const auto widths = [](TRQGridFrame *Grid) {
+            QList<int> list;
+            for (int c = 0; c < Grid->ColCount(); ++c)
+                list << Grid->ColWidth(c);
+            return list;
+        };
+        my->ItemsWidth = rqgItems->width();
+        my->TodayWidth = FTodayPanel->width();
+        my->TimeLineHeight = fmeTimeLine->height();
+        my->ViewLength = fmeTimeLine->GetViewLength();
+        my->ViewStart = fmeTimeLine->GetViewStart();
+        my->YMax = fmeTimeLine->GetAutoscale() ? -fmeTimeLine->GetYMax() : fmeTimeLine->GetYMax();
+        my->ItemsWidths = widths(rqgItems);
+        my->XDaysWidths = widths(rqgXDays);
+        if (rqgAppts->ColCount() > 1)
+            my->ApptWidths = widths(rqgAppts);
+        my->ItemsBar = rqgItems->ButtonsMode();
+        my->ApptBar = rqgAppts->ButtonsMode();
+        my->XDaysBar = rqgXDays->ButtonsMode();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TCBApptForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TMyFormData *>(Data);
+    if (!my)
+        return;
+    if (my->ItemsWidth > 0) {
+        const int total = std::max(FSplitItems->width(), my->ItemsWidth + 200);
+        FSplitItems->setSizes({my->ItemsWidth, total - my->ItemsWidth});
+    }
+    if (my->TimeLineHeight > 0) {
+        const int total = std::max(FSplitCurrent->height(), my->TimeLineHeight + 120);
+        FSplitCurrent->setSizes({total - my->TimeLineHeight, my->TimeLineHeight});
+    }
+    if (my->TodayWidth > 0)
+        FTodayPanel->setMinimumWidth(my->TodayWidth);
+    const auto apply = [](TRQGridFrame *Grid, const QList<int> &Widths) {
+        for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
+            Grid->SetColWidth(c, Widths.at(c));
+    };
+    apply(rqgItems, my->ItemsWidths);
+    apply(rqgXDays, my->XDaysWidths);
+    rqgItems->SetButtonsMode(TGridButtonsMode(my->ItemsBar));
+    rqgAppts->SetButtonsMode(TGridButtonsMode(my->ApptBar));
+    rqgXDays->SetButtonsMode(TGridButtonsMode(my->XDaysBar));
+    // The view never starts before today.
+    fmeTimeLine->SetAutoscale(my->YMax < 0);
+    fmeTimeLine->SetYMax(std::abs(my->YMax));
+    fmeTimeLine->SetViewStart(my->ViewStart);
+    fmeTimeLine->SetViewLength(my->ViewLength);
+}
+
+bool TCBApptForm::FormKeyDown(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F5 && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        CurrentSchedule()) {
+        RefreshCurrent();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
+}
+
+// ---- Report ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the report's runs: labels in the default colour followed by ":" and a tab, values bold.
+class TCBApptReportWriter
+{
+public:
+    explicit TCBApptReportWriter(QTextDocument *Document) : FCursor(Document)
+    {
+        FBase.setFontPointSize(8);
+        FLabelFont = Document->defaultFont();
+        FLabelFont.setPointSize(8);
+    }
+    void Text(const QString &Value, bool Bold = false, bool Underline = false, const QColor &Colour = QColor())
+    {
+        QTextCharFormat f = FBase;
+        f.setFontWeight(Bold ? QFont::Bold : QFont::Normal);
+        f.setFontUnderline(Underline);
+        if (Colour.isValid())
+            f.setForeground(Colour);
+        FCursor.insertText(Value, f);
+    }
+    void Label(const QString &Name)
+    {
+        FWidest = std::max(FWidest, QFontMetrics(FLabelFont).horizontalAdvance(Name + QStringLiteral(":")));
+        Text(Name + QStringLiteral(":\t"));
+    }
+    void Labelled(const QString &Name, const QString &Value, const QColor &Colour = QColor())
+    {
+        Label(Name);
+        Text(Value, true, false, Colour);
+    }
+    void Line() { FCursor.insertBlock(FBlock); }
+    void Heading(const QString &Name)
+    {
+        Line();
+        Text(Name, false, true);
+        Line();
+    }
+    void SetBlockFormat(const QTextBlockFormat &Format)
+    {
+        FBlock = Format;
+        FCursor.setBlockFormat(Format);
+    }
+    void SetBase(const QTextCharFormat &Format) { FBase = Format; }
+    QTextCharFormat Base() const { return FBase; }
+    int Widest() const { return FWidest; }
+
+private:
+    QTextCursor FCursor;
+    QTextCharFormat FBase;
+    QTextBlockFormat FBlock;
+    QFont FLabelFont;
+    int FWidest = 0;
+};
+
+QString CBApptReportMinute(int Minute)
+{
+    return QString::asprintf("%.2d:%.2d", Minute / 60, Minute % 60);
+}
+
+void CBApptReportDay(TCBApptReportWriter &W, const QString &Name, const TCBApptDay &Day)
+{
+    W.Text(Name, true);
+    W.Text(QStringLiteral(", "));
+    W.Labelled(QStringLiteral("Possible bookings"), QString::number(Day.Capacity()));
+    W.Line();
+    for (int i = 0; i < Day.Spans().Count(); ++i) {
+        const TCBApptSpan *span = Day.Spans().GetSpan(i);
+        W.Text(QStringLiteral("  "), false, false, QColor(Qt::gray));
+        W.Text(CBApptReportMinute(span->Start()) + QString(QChar(0x2013)) + CBApptReportMinute(span->End()), true);
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Concurrent appointments"), QString::number(span->SlotsInParallel()));
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Slot length"), QString::number(span->SlotLength()) + QStringLiteral(" minutes"));
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Booking horizon"), QString::number(span->BookingHorizon()) + QStringLiteral(" days"));
+        if (span->SlotCount() > 0) {
+            W.Text(QStringLiteral("  "));
+            W.Labelled(QStringLiteral("Slots"), QString::number(span->SlotCount()));
+        }
+        if (span->TrailingMinutes() > 0)
+            W.Text(QStringLiteral(" (") + QStringLiteral("%1 trailing minutes").arg(span->TrailingMinutes()) +
+                   QStringLiteral(")"));
+        W.Line();
+    }
+}
+
+} // namespace
+
+void TCBApptForm::FillReport(TExRichEdit *Edit)
+{
+    Edit->BeginUpdate();
+    Edit->clear();
+    QTextDocument *doc = Edit->document();
+    QFont font = doc->defaultFont();
+    font.setPointSize(8);
+    doc->setDefaultFont(font);
+    TCBApptReportWriter w(doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    w.SetBlockFormat(centred);
+    QTextCharFormat big = w.Base();
+    big.setFontPointSize(12);
+    const QTextCharFormat normal = w.Base();
+    w.SetBase(big);
+    w.Text(QStringLiteral("Organisation area") + QStringLiteral(": "), false, true);
+    w.Text(FSchedules->Area() ? FSchedules->Area()->GuiName() : QString(), true, true);
+    w.SetBase(normal);
+    QTextBlockFormat left;
+    left.setAlignment(Qt::AlignLeft);
+    w.SetBlockFormat(left);
+    w.Line();
+    w.Line();
+    const QColor yes(0, 100, 0), no(128, 0, 0);
+    const auto yesNo = [&](const QString &Name, bool Value) {
+        w.Labelled(Name, Value ? QStringLiteral("Yes") : QStringLiteral("No"), Value ? yes : no);
+        w.Line();
+    };
+    static const char *const dayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int r = 1; r < rqgItems->RowCount(); ++r) {
+        auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(r));
+        if (!s)
+            continue;
+        w.Text(QStringLiteral("Schedule") + QStringLiteral(": "));
+        w.Text(s->GuiName(), true, true);
+        w.Line();
+        if (s->StopValue() >= 0) {
+            w.Text(StopText(s));
+            w.Line();
+        }
+        if (s->Task()) {
+            w.Labelled(QStringLiteral("Task type"), s->Task()->GuiName());
+            w.Line();
+        }
+        if (!s->Comment().isEmpty()) {
+            w.Labelled(QStringLiteral("Comment"), s->Comment());
+            w.Line();
+        }
+        w.Heading(QStringLiteral("IVR settings"));
+        const int change = s->ChangeOption();
+        w.Labelled(QStringLiteral("Time change"), change >= 0 ? QString::fromUtf8(CBAppt::ChangeOption(change).Caption)
+                                                              : s->ChangeOptionText());
+        w.Line();
+        const int cid = s->CidOption();
+        w.Labelled(QStringLiteral("Identification"),
+                   cid >= 0 ? QString::fromUtf8(CBAppt::CidOption(cid).Caption) : s->CidOptionText());
+        w.Line();
+        yesNo(QStringLiteral("Release bookings handled in advance"), s->FreePrehandledSlots());
+        yesNo(QStringLiteral("Allow cancel appointment"), s->CancellingEnabled());
+        yesNo(QStringLiteral("Allow reschedule appointment"), s->RebookingEnabled());
+        if (s->SubAreas().Count() > 0) {
+            QStringList names;
+            for (int i = 0; i < s->SubAreas().Count(); ++i)
+                names << s->SubAreas().GetRQObject(i)->GuiName();
+            w.Labelled(QStringLiteral("Subareas"), names.join(QStringLiteral(", ")));
+            w.Line();
+        }
+        w.Heading(QStringLiteral("General weekly schedule"));
+        for (int d = 0; d < 7; ++d)
+            CBApptReportDay(w, QString::fromLatin1(dayNames[d]), *s->GetDay(d));
+        if (s->ExceptionDays().Count() > 0) {
+            s->ExceptionDays().SortByDate();
+            w.Heading(QStringLiteral("Exceptions"));
+            for (int i = 0; i < s->ExceptionDays().Count(); ++i) {
+                const TCBApptXDay *x = s->ExceptionDays().GetItem(i);
+                CBApptReportDay(w, FormatDateTime(QStringLiteral("ddddd"), x->Date()), *x);
+            }
+        }
+        w.Line();
+        w.Line();
+    }
+    // The label column: the widest label, converted as the report's tab unit wants it.
+    const int first = w.Widest() > 0 ? int(std::lround(w.Widest() / 1.35)) : 193;
+    QTextOption option = doc->defaultTextOption();
+    const double pointToPixel = Edit->logicalDpiX() / 72.0;
+    option.setTabs({QTextOption::Tab(first * pointToPixel, QTextOption::LeftTab),
+                    QTextOption::Tab((first + 40) * pointToPixel, QTextOption::LeftTab)});
+    doc->setDefaultTextOption(option);
+    Edit->EndUpdate();
+    QTextCursor start(doc);
+    Edit->setTextCursor(start);
+}
+
+void TCBApptForm::btnReportClick()
+{
+    TRichTextForm report(this);
+    report.setWindowTitle(StripHotKey(QStringLiteral("Callback &appointment schedule")));
+    report.resize(820, 640);
+    FillReport(report.RichEdit());
+    report.exec();
+}
+
+// ---- Help windows ------------------------------------------------------------------------------------
+
+namespace {
+
+const char *const CBApptGridHelp =
+    "Using the mouse:|* Click a half hour to select it, drag to select several.|* Double-click a span or the "
+    "selection to edit its bookable time.|* Right-click for the menu: edit the span or create a slot.||Using the "
+    "keyboard:|* Arrow keys move the selection, with Shift they extend it.|* Enter edits the selected span or "
+    "time.|* ? shows this help.";
+const char *const CBApptTimelineHelp =
+    "Using the mouse:|* Drag to move the view in time.|* Hold Ctrl and drag to zoom.|* Turn the wheel to zoom.|* "
+    "Double-click a date in the header to show its appointments, with Shift to add days.|* Double-click a block "
+    "to edit the bookable time of that day.|* Right-click for the menu: edit a block, create a slot, "
+    "autoscale.||Using the keyboard:|* Left and Right move the view, Page Up and Page Down further.|* Ctrl+Left "
+    "and Ctrl+Right, Ctrl+- and Ctrl++ zoom out and in.|* Ctrl+Up and Ctrl+Down lower and raise the capacity "
+    "scale.|* Home or 0 shows today, End up to the last appointment.|* ? shows this help.";
+
+void CBApptShowHelp(QWidget *Owner, QWidget *Control, const QString &Name, const QString &Caption, const char *Text)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == Name && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    auto *help = new TToolHelpForm(Owner);
+    help->setWindowFlags(Qt::Tool);
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->setObjectName(Name);
+    help->setWindowTitle(Caption);
+    help->SetHelpText(QString::fromUtf8(Text));
+    help->adjustSize();
+    help->move(Control->mapToGlobal(QPoint(Control->width(), 0)));
+    help->show();
+}
+
+} // namespace
+
+void TCBApptForm::ShowGridHelp(QWidget *Control)
+{
+    CBApptShowHelp(this, Control, QStringLiteral("apptframehelp"), QStringLiteral("Help for the schedule control"),
+                   CBApptGridHelp);
+}
+
+void TCBApptForm::ShowTimelineHelp()
+{
+    CBApptShowHelp(this, fmeTimeLine, QStringLiteral("timelinehelp"), QStringLiteral("Help for the timeline"),
+                   CBApptTimelineHelp);
 }

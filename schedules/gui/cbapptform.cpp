@@ -1216,11 +1216,10 @@ namespace {
 class TCBApptReportWriter
 {
 public:
-    explicit TCBApptReportWriter(QTextDocument *Document) : FCursor(Document)
+    TCBApptReportWriter(QTextDocument *Document, QPaintDevice *Device)
+        : FCursor(Document), FMetrics(Document->defaultFont(), Device)
     {
         FBase.setFontPointSize(8);
-        FLabelFont = Document->defaultFont();
-        FLabelFont.setPointSize(8);
     }
     void Text(const QString &Value, bool Bold = false, bool Underline = false, const QColor &Colour = QColor())
     {
@@ -1231,9 +1230,11 @@ public:
             f.setForeground(Colour);
         FCursor.insertText(Value, f);
     }
+    // A label that starts its line sets the width of the label column.
     void Label(const QString &Name)
     {
-        FWidest = std::max(FWidest, QFontMetrics(FLabelFont).horizontalAdvance(Name + QStringLiteral(":")));
+        if (FCursor.atBlockStart())
+            FWidest = std::max(FWidest, FMetrics.horizontalAdvance(Name + QStringLiteral(":")));
         Text(Name + QStringLiteral(":\t"));
     }
     void Labelled(const QString &Name, const QString &Value, const QColor &Colour = QColor())
@@ -1261,7 +1262,7 @@ private:
     QTextCursor FCursor;
     QTextCharFormat FBase;
     QTextBlockFormat FBlock;
-    QFont FLabelFont;
+    QFontMetrics FMetrics;
     int FWidest = 0;
 };
 
@@ -1307,7 +1308,7 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
     QFont font = doc->defaultFont();
     font.setPointSize(8);
     doc->setDefaultFont(font);
-    TCBApptReportWriter w(doc);
+    TCBApptReportWriter w(doc, Edit->viewport());
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     w.SetBlockFormat(centred);
@@ -1320,8 +1321,8 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
     w.SetBase(normal);
     QTextBlockFormat left;
     left.setAlignment(Qt::AlignLeft);
-    w.SetBlockFormat(left);
     w.Line();
+    w.SetBlockFormat(left);
     w.Line();
     const QColor yes(0, 100, 0), no(128, 0, 0);
     const auto yesNo = [&](const QString &Name, bool Value) {
@@ -1381,13 +1382,17 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
         w.Line();
         w.Line();
     }
-    // The label column: the widest label, converted as the report's tab unit wants it.
-    const int first = w.Widest() > 0 ? int(std::lround(w.Widest() / 1.35)) : 193;
+    // The label column just past the widest label that starts a line; the labels inside a line move
+    // on by small steps.
+    const int first = w.Widest() > 0 ? w.Widest() + 8 : 193;
     QTextOption option = doc->defaultTextOption();
-    const double pointToPixel = Edit->logicalDpiX() / 72.0;
-    option.setTabs({QTextOption::Tab(first * pointToPixel, QTextOption::LeftTab),
-                    QTextOption::Tab((first + 40) * pointToPixel, QTextOption::LeftTab)});
+    option.setTabStopDistance(8);
     doc->setDefaultTextOption(option);
+    QTextBlockFormat tabs;
+    tabs.setTabPositions({QTextOption::Tab(first, QTextOption::LeftTab), QTextOption::Tab(first + 53, QTextOption::LeftTab)});
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(tabs);
     Edit->EndUpdate();
     QTextCursor start(doc);
     Edit->setTextCursor(start);

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTextCursor>
@@ -151,6 +152,12 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     cbTask = new QComboBox(rqgItems);
     cbTask->setObjectName(QStringLiteral("cbTask"));
     cbTask->hide();
+    dtpStopEnd = new QDateEdit(rqgItems);
+    dtpStopEnd->setObjectName(QStringLiteral("dtpStopEnd"));
+    dtpStopEnd->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpStopEnd->setCalendarPopup(true);
+    dtpStopEnd->setFixedWidth(92 * logicalDpiX() / 96);
+    dtpStopEnd->hide();
     split->addWidget(rqgItems);
 
     pcTime = new QTabWidget(split);
@@ -454,11 +461,14 @@ void TCBApptForm::SetupItems()
         else
             CanEdit = s && !s->IsDeleted();
     });
-    rqgItems->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&) {
+    rqgItems->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
         auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
         if (!s)
             return;
-        if (ACol == colState) {
+        // The date picker serves the one edit after "Other..."; the state list every other.
+        if (ACol == colState && FStopEndOpening) {
+            Editor = dtpStopEnd;
+        } else if (ACol == colState) {
             int current = 0;
             const QSignalBlocker block(cbState);
             cbState->clear();
@@ -474,10 +484,27 @@ void TCBApptForm::SetupItems()
         if (ACol == colName) {
             NameEdited(ARow, Old, NewVal);
         } else if (s && ACol == colState) {
+            const QDate picked = QDate::fromString(NewVal, QStringLiteral("yyyy-MM-dd"));
             const int item = cbState->findText(NewVal);
-            if (item >= 0 && item < 7)
+            if (picked.isValid()) {
+                // The stop date picked with "Other...": the column gets its list back.
+                s->SetStopDate(QDateToDateTime(picked));
+            } else if (item >= 0) {
                 ApplyStateItem(s, item);
+            }
             FillStateRow(ARow);
+            if (item == 7) {
+                const TDateTime tomorrow = CBApptToday() + 1;
+                rqgItems->SetCells(colState, ARow, DateToIsoStr(s->StopValue()));
+                dtpStopEnd->setMinimumDate(DateTimeToQDate(tomorrow));
+                QTimer::singleShot(0, this, [this, s] {
+                    const int row = rqgItems->RowOf(s);
+                    FStopEndOpening = true;
+                    if (row >= 0)
+                        rqgItems->Edit(colState, row, nullptr);
+                    FStopEndOpening = false;
+                });
+            }
         } else if (s && ACol == colTask) {
             const int index = cbTask->findText(NewVal);
             auto *task = index >= 0 ? static_cast<TTask *>(cbTask->itemData(index).value<void *>()) : nullptr;

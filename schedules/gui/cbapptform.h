@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,8 @@ public:
     TRQGridFrame *rqgItems;
     QComboBox *cbState;
     QComboBox *cbTask;
+    // The state column's editor for a stop date of one's own choice ("Other...").
+    QDateEdit *dtpStopEnd;
     QTabWidget *pcTime;
     QWidget *tsCurrent;
     QWidget *tsSchedule;
@@ -163,4 +166,5 @@ private:
     QSplitter *FSplitCurrent = nullptr;
     QWidget *FTodayPanel = nullptr;
     bool FApptWidthsApplied = false;
+    bool FStopEndOpening = false;
 };

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,6 +246,25 @@ private slots:
             QCOMPARE(std::lround(mornings->StopValue()), std::lround(tomorrow));
             QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
                      QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
+            // "Other...": the date picker opens on the cell, from tomorrow on; its date is the stop date.
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            form.cbState->setCurrentIndex(7);
+            form.rqgItems->CommitEditor();
+            QCoreApplication::processEvents();
+            QVERIFY(form.dtpStopEnd->isVisible());
+            QCOMPARE(form.dtpStopEnd->minimumDate(), QDate(2026, 12, 18));
+            form.dtpStopEnd->setDate(QDate(2027, 1, 15));
+            form.rqgItems->CommitEditor();
+            QVERIFY(!form.dtpStopEnd->isVisible());
+            QCOMPARE(std::lround(mornings->StopValue()), std::lround(QDateToDateTime(QDate(2027, 1, 15))));
+            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
+                     QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), QDateToDateTime(QDate(2027, 1, 15)))));
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            QVERIFY(form.cbState->isVisible());
+            form.rqgItems->HideEditor();
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            form.cbState->setCurrentIndex(2);
+            form.rqgItems->CommitEditor();
             form.btnApply->click();
             QCOMPARE(Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
                             "appt_schedule_name = 'Mornings'"),

@@ -5,27 +5,28 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPixmap>
-#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace ApptTimeLine {
 
-const double Levels[LevelCount] = {1.0 / 1440, 5.0 / 1440, 15.0 / 1440, 1.0 / 24, 6.0 / 24, 1, 7, 30, 90, 365};
+const double Levels[LevelCount] = {1.0 / 1440, 5.0 / 1440, 15.0 / 1440, 1.0 / 24, 6.0 / 24,
+                                   1,          7,          30,          90,       365};
 
 void StepsFor(double Length, double &Minor, double &Major)
 {
@@ -179,7 +180,8 @@ QCursor TApptTimeLine::ZoomCursor()
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const auto &[colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
+    for (const auto &[colour, width] :
+         {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
         p.setPen(QPen(colour, width));
         p.drawEllipse(QRectF(3, 3, 16, 16));
         p.drawLine(QPointF(17, 17), QPointF(27, 27));
@@ -414,7 +416,8 @@ void TApptTimeLine::PaintLabels(QPainter &P)
         P.setFont(bold);
         P.setPen(ColorToQColor(BlendColors(ColorToRGB(clWindowText), ColorToRGB(clBtnFace), 64)));
         const int textWidth = P.fontMetrics().horizontalAdvance(QStringLiteral("8888"));
-        for (QDate y(DateTimeToQDate(FViewStart).year(), 1, 1); QDateToDateTime(y) < FViewEnd; y = y.addYears(1)) {
+        for (QDate y(DateTimeToQDate(FViewStart).year(), 1, 1); QDateToDateTime(y) < FViewEnd;
+             y = y.addYears(1)) {
             const double x0 = XOf(QDateToDateTime(y)), x1 = XOf(QDateToDateTime(y.addYears(1)));
             const double w = x1 - x0;
             const double scale = std::min(1.0, w / textWidth);
@@ -464,7 +467,8 @@ void TApptTimeLine::PaintLabels(QPainter &P)
         m = QDate(m.year(), m.month(), 1);
         for (; QDateToDateTime(m) < FViewEnd; m = m.addMonths(1)) {
             const double x0 = XOf(QDateToDateTime(m)), x1 = XOf(QDateToDateTime(m.addMonths(1)));
-            P.drawText(QRectF(x0, 10, x1 - x0, 10), Qt::AlignCenter, FormatDateTime(QStringLiteral("mmm"), QDateToDateTime(m)));
+            P.drawText(QRectF(x0, 10, x1 - x0, 10), Qt::AlignCenter,
+                       FormatDateTime(QStringLiteral("mmm"), QDateToDateTime(m)));
         }
     }
 }
@@ -479,7 +483,8 @@ void TApptTimeLine::PaintGridLines(QPainter &P)
         P.setPen(QPen(TimeLineColor(g.Kind == gkYear ? clWindowText : clGray, g.Alpha), 1));
         switch (g.Kind) {
         case gkYear:
-            for (QDate y(DateTimeToQDate(FViewStart).year(), 1, 1); QDateToDateTime(y) < FViewEnd; y = y.addYears(1))
+            for (QDate y(DateTimeToQDate(FViewStart).year(), 1, 1); QDateToDateTime(y) < FViewEnd;
+                 y = y.addYears(1))
                 line(QDateToDateTime(y), g.FromY);
             break;
         case gkMonth: {
@@ -546,16 +551,19 @@ int TApptTimeLine::PaintSchedule(QPainter &P)
             const int slotCount = span->SlotCount();
             const double x0 = XOf(d + span->Start() * OneMinute);
             const double x1 = XOf(d + (span->Start() + slotCount * span->SlotLength()) * OneMinute);
-            const QRectF box(x0, YOf(span->SlotsInParallel()), x1 - x0, span->SlotsInParallel() * FPixelsPerUnit);
+            const QRectF box(x0, YOf(span->SlotsInParallel()), x1 - x0,
+                             span->SlotsInParallel() * FPixelsPerUnit);
             if (slotCount > 0) {
                 P.setPen(QPen(ColorToQColor(clGray), 1));
                 P.setBrush(TimeLineColor(clGray, 196));
                 P.drawRect(box);
                 const double slotWidth = span->SlotLength() * OneMinute * FPixelsPerDay;
                 if (slotWidth > 4) {
-                    P.setPen(QPen(TimeLineColor(clWindow, int(std::min(255L, std::lround((slotWidth - 4) * 16)))), 1));
+                    P.setPen(QPen(
+                        TimeLineColor(clWindow, int(std::min(255L, std::lround((slotWidth - 4) * 16)))), 1));
                     for (int k = 1; k < slotCount; ++k)
-                        P.drawLine(QPointF(x0 + k * slotWidth, box.top() + 1), QPointF(x0 + k * slotWidth, bottom));
+                        P.drawLine(QPointF(x0 + k * slotWidth, box.top() + 1),
+                                   QPointF(x0 + k * slotWidth, bottom));
                 }
             }
             greatest = std::max(greatest, span->SlotsInParallel());
@@ -627,31 +635,41 @@ QString TApptTimeLine::HintAt(QPoint Pos, QRect &Rect) const
     const TDateTime date = DateOf(t);
     TCBApptDay *day = DayFor(date);
     auto *x = dynamic_cast<TCBApptXDay *>(day);
-    const QString exception = x ? QStringLiteral("This is an exception from the weekly schedule (%1).").arg(x->GuiName())
-                                : QString();
+    const QString exception =
+        x ? QStringLiteral("This is an exception from the weekly schedule (%1).").arg(x->GuiName())
+          : QString();
     TCBApptSpan *block = BlockAt(day, TimeLineMinuteOf(t));
     const int h = height();
-    if (block && Pos.y() >= h - int(std::lround(double(h - HeaderHeight) * block->SlotsInParallel() / std::max(1, FYMax)))) {
+    if (block && Pos.y() >= h - int(std::lround(double(h - HeaderHeight) * block->SlotsInParallel() /
+                                                std::max(1, FYMax)))) {
         const int slotCount = block->SlotCount();
         QString hint = TimeLineMinute(block->Start()) + QStringLiteral(" - ") + TimeLineMinute(block->End());
-        hint += QStringLiteral("\n") + QStringLiteral("Capacity: %1 agents making calls.").arg(block->SlotsInParallel());
-        hint += QStringLiteral("\n") + QStringLiteral("Approximate call length: %1 minutes").arg(block->SlotLength());
+        hint += QStringLiteral("\n") +
+                QStringLiteral("Capacity: %1 agents making calls.").arg(block->SlotsInParallel());
+        hint += QStringLiteral("\n") +
+                QStringLiteral("Approximate call length: %1 minutes").arg(block->SlotLength());
         hint += QStringLiteral("\n") + QStringLiteral(" -> ~") +
-                QStringLiteral("%1 time slots and %2 potential calls.").arg(slotCount).arg(slotCount * block->SlotsInParallel());
+                QStringLiteral("%1 time slots and %2 potential calls.")
+                    .arg(slotCount)
+                    .arg(slotCount * block->SlotsInParallel());
         if (block->BookingHorizon() > 0) {
             const TDateTime from = date - block->BookingHorizon();
             if (from >= Today())
-                hint += QStringLiteral("\n") + QStringLiteral("Bookings are allowed %1 days in advance").arg(block->BookingHorizon());
+                hint +=
+                    QStringLiteral("\n") +
+                    QStringLiteral("Bookings are allowed %1 days in advance").arg(block->BookingHorizon());
             else
-                hint += QStringLiteral("\n") + QStringLiteral("Bookings were allowed %1 days in advance, from %2")
-                                                   .arg(block->BookingHorizon())
-                                                   .arg(FormatDateTime(QStringLiteral("ddddd"), from));
+                hint +=
+                    QStringLiteral("\n") + QStringLiteral("Bookings were allowed %1 days in advance, from %2")
+                                               .arg(block->BookingHorizon())
+                                               .arg(FormatDateTime(QStringLiteral("ddddd"), from));
         }
         if (x)
             hint += QStringLiteral("\n") + exception;
         const double x0 = XOf(date + block->Start() * OneMinute);
         const double x1 = XOf(date + block->End() * OneMinute);
-        Rect = QRectF(x0, YOf(block->SlotsInParallel()), x1 - x0, block->SlotsInParallel() * FPixelsPerUnit).toAlignedRect();
+        Rect = QRectF(x0, YOf(block->SlotsInParallel()), x1 - x0, block->SlotsInParallel() * FPixelsPerUnit)
+                   .toAlignedRect();
         return hint;
     }
     if (x) {
@@ -679,7 +697,8 @@ void TApptTimeLine::PrepareMenu(QPoint Pos)
     if (!block || CapacityAt(Pos.y()) > block->SlotsInParallel())
         return;
     FMenuSpan = block;
-    FBlockItem->setText(QStringLiteral("Edit block %1 - %2").arg(TimeLineMinute(block->Start()), TimeLineMinute(block->End())));
+    FBlockItem->setText(QStringLiteral("Edit block %1 - %2")
+                            .arg(TimeLineMinute(block->Start()), TimeLineMinute(block->End())));
     FBlockItem->setVisible(true);
     FBlockItem->setEnabled(true);
     FMenu->setDefaultAction(FBlockItem);
@@ -746,7 +765,8 @@ void TApptTimeLine::keyPressEvent(QKeyEvent *Event)
     case Qt::Key_End:
         if (FSchedule && FSchedule->Appointments().Count() > 0) {
             TCBApptList &appts = FSchedule->Appointments();
-            SetView(DateOf(appts.GetItem(appts.Count() - 1)->Start()) + 1, DateOf(appts.RefreshTime() >= 0 ? appts.RefreshTime() : appts.GetItem(0)->Start()));
+            SetView(DateOf(appts.GetItem(appts.Count() - 1)->Start()) + 1,
+                    DateOf(appts.RefreshTime() >= 0 ? appts.RefreshTime() : appts.GetItem(0)->Start()));
         }
         return;
     default:

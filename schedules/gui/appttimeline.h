@@ -63,8 +63,8 @@ struct TBookingGroup
 } // namespace ApptTimeLine
 
 // The block editor's event: the day, whether a slot is to be created, the moment and the block (or none).
-using TEditBlockEvent = std::function<void(QObject *Sender, TCBApptDay *Day, bool Create, TDateTime DateTime,
-                                           TCBApptSpan *Span)>;
+using TEditBlockEvent =
+    std::function<void(QObject *Sender, TCBApptDay *Day, bool Create, TDateTime DateTime, TCBApptSpan *Span)>;
 using TTimeLineNotify = std::function<void(QObject *Sender)>;
 
 class TApptTimeLine : public QWidget

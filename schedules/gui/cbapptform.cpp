@@ -13,30 +13,30 @@
 #include "model/task.h"
 #include "schedules/cbappt.h"
 #include "schedules/holidays.h"
-#include "shell/kit/richedit.h"
-#include "shell/kit/hintwindow.h"
-#include "shell/kit/sellistframe.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/richedit.h"
+#include "shell/kit/sellistframe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QTextCursor>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +51,8 @@ const char *const CBApptChangeExplanations[CBAppt::ChangeOptionCount] = {
     "Callers are allowed to request a later appoinment.",
     "Callers are allowed to request an earlier or a later appoinment.",
     "Callers are allowed to enter an arbitrary appoinment time.",
-    "Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller verbally by "
+    "Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller "
+    "verbally by "
     "the IVR.",
 };
 
@@ -242,7 +243,9 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
 
     SetupItems();
     SetupXDays();
-    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = ApplyChanges(true); };
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        Allow = ApplyChanges(true);
+    };
     AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) { AreaChanged(IsOrg); };
     AssignAccelerators(this);
     AreaChanged(true);
@@ -272,9 +275,7 @@ void TCBApptForm::SetupCurrent()
     auto *split = FSplitCurrent = new QSplitter(Qt::Vertical, tsCurrent);
     split->setObjectName(QStringLiteral("splCurrent"));
     page->addWidget(split);
-    auto *top = new QWidget(split);
-    auto *current = new QHBoxLayout(top);
-    current->setContentsMargins(0, 0, 0, 0);
+    auto *top = FSplitToday = new QSplitter(Qt::Horizontal, split);
     auto *pnlToday = FTodayPanel = new QWidget(top);
     pnlToday->setObjectName(QStringLiteral("pnlToday"));
     auto *todayCol = new QVBoxLayout(pnlToday);
@@ -288,25 +289,27 @@ void TCBApptForm::SetupCurrent()
     txtToday->setBuddy(fmeToday);
     todayCol->addWidget(txtToday);
     todayCol->addWidget(fmeToday, 1);
-    current->addWidget(pnlToday, 1);
-    auto *apptCol = new QVBoxLayout;
-    txtAppts = new QLabel(QStringLiteral("Appointments"), top);
+    top->addWidget(pnlToday);
+    auto *pnlAppts = new QWidget(top);
+    auto *apptCol = new QVBoxLayout(pnlAppts);
+    apptCol->setContentsMargins(0, 0, 0, 0);
+    txtAppts = new QLabel(QStringLiteral("Appointments"), pnlAppts);
     txtAppts->setObjectName(QStringLiteral("txtAppts"));
-    rqgAppts = new TRQGridFrame(top);
+    rqgAppts = new TRQGridFrame(pnlAppts);
     rqgAppts->setObjectName(QStringLiteral("rqgAppts"));
     rqgAppts->SetReadOnly(true);
     rqgAppts->SetButtonsMode(gbmOpen);
     apptCol->addWidget(txtAppts);
     apptCol->addWidget(rqgAppts, 1);
-    current->addLayout(apptCol, 3);
+    top->addWidget(pnlAppts);
+    top->setSizes({200, 600});
     split->addWidget(top);
     fmeTimeLine = new TApptTimeLineFrame(split);
     fmeTimeLine->SetCaption(QStringLiteral("Overview / timeline"));
     fmeTimeLine->SetOnSelectDays([this](QObject *) { FillAppointments(); });
     fmeTimeLine->SetOnHelp([this](QObject *) { ShowTimelineHelp(); });
-    fmeTimeLine->SetOnEditBlock([this](QObject *, TCBApptDay *Day, bool Create, TDateTime At, TCBApptSpan *Span) {
-        EditTimelineDay(Day, Create, At, Span);
-    });
+    fmeTimeLine->SetOnEditBlock([this](QObject *, TCBApptDay *Day, bool Create, TDateTime At,
+                                       TCBApptSpan *Span) { EditTimelineDay(Day, Create, At, Span); });
     split->addWidget(fmeTimeLine);
     split->setSizes({380, 220});
     pcTime->addTab(tsCurrent, QStringLiteral("Current view"));
@@ -335,7 +338,8 @@ void TCBApptForm::UpdateHolidayLink()
 {
     TCBApptSchedule *s = CurrentSchedule();
     const bool link = s && !s->IsDeleted();
-    txtHolidays->setText(link ? QStringLiteral("<a href=\"holidays\">Add holidays</a>") : QStringLiteral("Add holidays"));
+    txtHolidays->setText(link ? QStringLiteral("<a href=\"holidays\">Add holidays</a>")
+                              : QStringLiteral("Add holidays"));
     txtHolidays->setTextFormat(link ? Qt::RichText : Qt::PlainText);
     txtHolidays->setEnabled(s != nullptr);
     txtHolidays->setToolTip(THolidayFetchSettingsForm::Summary());
@@ -359,7 +363,8 @@ void TCBApptForm::SetupSettings()
     auto *lblIdOpt = new QLabel(QStringLiteral("Identification"), gbIvrSettings);
     lblChangeOpt->setBuddy(cbChangeOpt);
     lblIdOpt->setBuddy(cbIdOpt);
-    const QString changeHint = QStringLiteral("Options for letting the caller change the suggested appointment time");
+    const QString changeHint =
+        QStringLiteral("Options for letting the caller change the suggested appointment time");
     const QString idHint = QStringLiteral("If and how the caller should be identified.");
     lblChangeOpt->setToolTip(changeHint);
     lblIdOpt->setToolTip(idHint);
@@ -369,7 +374,8 @@ void TCBApptForm::SetupSettings()
     layout->addWidget(gbIvrSettings);
     chRelease = new QCheckBox(QStringLiteral("Release bookings handled in advance"), tsSettings);
     chRelease->setObjectName(QStringLiteral("chRelease"));
-    chRelease->setToolTip(QStringLiteral("Appointments handled before the actual booked time are made bookable again."));
+    chRelease->setToolTip(
+        QStringLiteral("Appointments handled before the actual booked time are made bookable again."));
     chCancel = new QCheckBox(QStringLiteral("Allow cancel appointment"), tsSettings);
     chCancel->setObjectName(QStringLiteral("chCancel"));
     chCancel->setToolTip(QStringLiteral("Allow caller to cancel a booked appointment"));
@@ -479,7 +485,8 @@ void TCBApptForm::SetupItems()
             cbTask->setCurrentIndex(s->Task() ? cbTask->findText(s->Task()->GuiName()) : -1);
         }
     });
-    rqgItems->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old, const QString &NewVal) {
+    rqgItems->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old,
+                                  const QString &NewVal) {
         auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
         if (ACol == colName) {
             NameEdited(ARow, Old, NewVal);
@@ -526,18 +533,37 @@ void TCBApptForm::SetupItems()
                 State = vsInvalid;
             else
                 for (int i = 0; i < FSchedules->Count(); ++i)
-                    if (FSchedules->GetItem(i) != s && FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
+                    if (FSchedules->GetItem(i) != s &&
+                        FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
                         State = vsDuplicate;
         } else if (ACol == colTask && !s->Task()) {
             State = vsMissing;
         }
+    };
+    // ItemsGetHint: the stop text of a stopped schedule, the missing task type, and the headers' texts.
+    rqgItems->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
+        const QString caption = rqgItems->Cells(ACol, 0);
+        if (ACol == colState && ARow == 0)
+            Info.HintStr = caption + QStringLiteral("\n") +
+                           QStringLiteral("Current state of the appointment schedule (active or stopped)");
+        else if (ACol == colState && s && s->StopValue() >= 0)
+            Info.HintStr = rqgItems->Cells(ACol, ARow);
+        else if (ACol == colTask && s && !s->Task())
+            Info.HintStr = QStringLiteral("You must assign a default task type to this schedule.");
+        else if (ACol == colName && ARow == 0)
+            Info.HintStr = caption + QStringLiteral("\n") +
+                           QStringLiteral("Default value, used when not set either by the dialogue flow,\r\nor by "
+                                          "manual bookings via Quor Mistrow.");
     };
     rqgItems->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
         Action = aaNone;
         if (!Query)
             rqgItems->Edit(colName, rqgItems->RowCount() - 1, nullptr);
     });
-    rqgItems->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) { ItemsDelete(ARow, Query, Action); });
+    rqgItems->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        ItemsDelete(ARow, Query, Action);
+    });
 }
 
 void TCBApptForm::SetupXDays()
@@ -558,7 +584,8 @@ void TCBApptForm::SetupXDays()
         }
         CanEdit = !x->IsDeleted() && x->Date() >= CBApptToday() && (ACol == 1 || x->IsNew());
     });
-    rqgXDays->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old, const QString &NewVal) {
+    rqgXDays->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old,
+                                  const QString &NewVal) {
         auto *x = dynamic_cast<TCBApptXDay *>(rqgXDays->RQObjects(ARow));
         if (!x || Old == NewVal)
             return;
@@ -579,7 +606,9 @@ void TCBApptForm::SetupXDays()
         if (!Query && CurrentSchedule())
             AddExceptionDate();
     });
-    rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) { XDaysDelete(ARow, Query, Action); });
+    rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        XDaysDelete(ARow, Query, Action);
+    });
 }
 
 // ---- Area and schedules ------------------------------------------------------------------------------
@@ -615,7 +644,8 @@ void TCBApptForm::AreaChanged(bool Reload)
         cbTask->clear();
         if (TTaskList *tasks = FSchedules->Tasks())
             for (int i = 0; i < tasks->Count(); ++i)
-                cbTask->addItem(tasks->GetItem(i)->GuiName(), QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
+                cbTask->addItem(tasks->GetItem(i)->GuiName(),
+                                QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
     }
     FillSchedules();
 }
@@ -652,7 +682,8 @@ void TCBApptForm::FillSchedules()
     rqgItems->EndUpdate(true);
     rqgItems->FitColumn(colName, true, true);
     rqgItems->FitColumn(colTask, true, true);
-    rqgItems->SetColWidth(colState, fontMetrics().horizontalAdvance(QStringLiteral("Stopped until 30/12")) + 8);
+    rqgItems->SetColWidth(colState,
+                          fontMetrics().horizontalAdvance(QStringLiteral("Stopped until 30/12")) + 8);
     if (current)
         rqgItems->GoToObject(current);
     FLoading = false;
@@ -667,7 +698,8 @@ void TCBApptForm::NameEdited(int Row, const QString &Old, const QString &Text)
     auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(Row));
     bool taken = false;
     for (int i = 0; i < FSchedules->Count(); ++i)
-        taken = taken || (FSchedules->GetItem(i) != s && FSchedules->GetItem(i)->GuiName().compare(Text, Qt::CaseInsensitive) == 0);
+        taken = taken || (FSchedules->GetItem(i) != s &&
+                          FSchedules->GetItem(i)->GuiName().compare(Text, Qt::CaseInsensitive) == 0);
     QString err;
     if (!TRQObject::ValidGuiName(Text, err) || taken) {
         rqgItems->SetCells(colName, Row, Old);
@@ -890,9 +922,12 @@ void TCBApptForm::UpdateToday()
         approx = appts.GetItem(last)->Start() + lastSpan->SlotLength() / 1440.0 > today + 1;
     }
     const QString mark = approx ? QStringLiteral("~") : QString();
-    txtToday->setText(QStringLiteral("Today") + QStringLiteral(" - %1%2/%3").arg(mark).arg(count).arg(day->Capacity()));
-    txtToday->setToolTip(
-        QStringLiteral("%1%2 bookings of %3 available bookings today.").arg(mark).arg(count).arg(day->Capacity()));
+    txtToday->setText(QStringLiteral("Today") +
+                      QStringLiteral(" - %1%2/%3").arg(mark).arg(count).arg(day->Capacity()));
+    txtToday->setToolTip(QStringLiteral("%1%2 bookings of %3 available bookings today.")
+                             .arg(mark)
+                             .arg(count)
+                             .arg(day->Capacity()));
 }
 
 void TCBApptForm::FillAppointments()
@@ -1019,20 +1054,11 @@ void TCBApptForm::FetchHolidays(const THolidayFetchSettings &Settings)
     TCBApptSchedule *s = CurrentSchedule();
     if (!s || s->IsDeleted())
         return;
-    const TDateTime start = Settings.FirstDate();
-    const TDateTime end = Settings.LastDate();
-    TNamedDayList *holidays = nullptr;
-    try {
-        holidays = &GetHolidays(Settings.CountryCode(), start, end);
-    } catch (const std::exception &e) {
-        ShowInfo(GetExceptionMessage(e));
+    QList<TNamedDay> holidays;
+    if (!THolidayFetchSettingsForm::HolidaysInRange(Settings, holidays))
         return;
-    }
     int done = 0;
-    for (int i = 0; i < holidays->Count(); ++i) {
-        const TNamedDay &h = holidays->Get(i);
-        if (h.FDate < 0 || int(h.FDate) < int(DateOf(start)) || int(h.FDate) > int(DateOf(end)))
-            continue;
+    for (const TNamedDay &h : holidays) {
         const int at = s->ExceptionDays().IndexOfDate(DateOf(h.FDate));
         if (at < 0) {
             // A holiday is a day without bookable time.
@@ -1056,8 +1082,7 @@ void TCBApptForm::FetchHolidays(const THolidayFetchSettings &Settings)
         ScheduleEdited();
         return;
     }
-    if (AskYesNo(QStringLiteral("No holidays were added or changed with the current setings.\r\nWould you like to "
-                                "change the settings and try again?")))
+    if (THolidayFetchSettingsForm::AskToChangeSettings())
         miHolidaySettingsClick();
 }
 
@@ -1100,19 +1125,21 @@ bool TCBApptForm::ApplyChanges(bool Ask)
     if (allSaved)
         return true;
     if (Ask) {
-        const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer =
+            RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::No)
             return true;
     }
     if (invalid &&
-        RunMessageBox(QMessageBox::Warning,
-                      QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
-                                     "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
-                                     "save again."),
-                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        RunMessageBox(
+            QMessageBox::Warning,
+            QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
+                           "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
+                           "save again."),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     btnApply->setEnabled(false);
     return SaveAll(false);
@@ -1207,8 +1234,10 @@ void TCBApptForm::SetFormData(TFormData *Data)
         const int total = std::max(FSplitCurrent->height(), my->TimeLineHeight + 120);
         FSplitCurrent->setSizes({total - my->TimeLineHeight, my->TimeLineHeight});
     }
-    if (my->TodayWidth > 0)
-        FTodayPanel->setMinimumWidth(my->TodayWidth);
+    if (my->TodayWidth > 0) {
+        const int total = std::max(FSplitToday->width(), my->TodayWidth + 200);
+        FSplitToday->setSizes({my->TodayWidth, total - my->TodayWidth});
+    }
     const auto apply = [](TRQGridFrame *Grid, const QList<int> &Widths) {
         for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
             Grid->SetColWidth(c, Widths.at(c));
@@ -1248,7 +1277,8 @@ public:
     {
         FBase.setFontPointSize(8);
     }
-    void Text(const QString &Value, bool Bold = false, bool Underline = false, const QColor &Colour = QColor())
+    void Text(const QString &Value, bool Bold = false, bool Underline = false,
+              const QColor &Colour = QColor())
     {
         QTextCharFormat f = FBase;
         f.setFontWeight(Bold ? QFont::Bold : QFont::Normal);
@@ -1307,13 +1337,16 @@ void CBApptReportDay(TCBApptReportWriter &W, const QString &Name, const TCBApptD
     for (int i = 0; i < Day.Spans().Count(); ++i) {
         const TCBApptSpan *span = Day.Spans().GetSpan(i);
         W.Text(QStringLiteral("  "), false, false, QColor(Qt::gray));
-        W.Text(CBApptReportMinute(span->Start()) + QString(QChar(0x2013)) + CBApptReportMinute(span->End()), true);
+        W.Text(CBApptReportMinute(span->Start()) + QString(QChar(0x2013)) + CBApptReportMinute(span->End()),
+               true);
         W.Text(QStringLiteral("  "));
         W.Labelled(QStringLiteral("Concurrent appointments"), QString::number(span->SlotsInParallel()));
         W.Text(QStringLiteral("  "));
-        W.Labelled(QStringLiteral("Slot length"), QString::number(span->SlotLength()) + QStringLiteral(" minutes"));
+        W.Labelled(QStringLiteral("Slot length"),
+                   QString::number(span->SlotLength()) + QStringLiteral(" minutes"));
         W.Text(QStringLiteral("  "));
-        W.Labelled(QStringLiteral("Booking horizon"), QString::number(span->BookingHorizon()) + QStringLiteral(" days"));
+        W.Labelled(QStringLiteral("Booking horizon"),
+                   QString::number(span->BookingHorizon()) + QStringLiteral(" days"));
         if (span->SlotCount() > 0) {
             W.Text(QStringLiteral("  "));
             W.Labelled(QStringLiteral("Slots"), QString::number(span->SlotCount()));
@@ -1356,7 +1389,8 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
         w.Labelled(Name, Value ? QStringLiteral("Yes") : QStringLiteral("No"), Value ? yes : no);
         w.Line();
     };
-    static const char *const dayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    static const char *const dayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                            "Friday", "Saturday", "Sunday"};
     for (int r = 1; r < rqgItems->RowCount(); ++r) {
         auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(r));
         if (!s)
@@ -1378,8 +1412,9 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
         }
         w.Heading(QStringLiteral("IVR settings"));
         const int change = s->ChangeOption();
-        w.Labelled(QStringLiteral("Time change"), change >= 0 ? QString::fromUtf8(CBAppt::ChangeOption(change).Caption)
-                                                              : s->ChangeOptionText());
+        w.Labelled(QStringLiteral("Time change"),
+                   change >= 0 ? QString::fromUtf8(CBAppt::ChangeOption(change).Caption)
+                               : s->ChangeOptionText());
         w.Line();
         const int cid = s->CidOption();
         w.Labelled(QStringLiteral("Identification"),
@@ -1416,7 +1451,8 @@ void TCBApptForm::FillReport(TExRichEdit *Edit)
     option.setTabStopDistance(8);
     doc->setDefaultTextOption(option);
     QTextBlockFormat tabs;
-    tabs.setTabPositions({QTextOption::Tab(first, QTextOption::LeftTab), QTextOption::Tab(first + 53, QTextOption::LeftTab)});
+    tabs.setTabPositions(
+        {QTextOption::Tab(first, QTextOption::LeftTab), QTextOption::Tab(first + 53, QTextOption::LeftTab)});
     QTextCursor all(doc);
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(tabs);
@@ -1440,18 +1476,24 @@ namespace {
 
 const char *const CBApptGridHelp =
     "Using the mouse:|* Click a half hour to select it, drag to select several.|* Double-click a span or the "
-    "selection to edit its bookable time.|* Right-click for the menu: edit the span or create a slot.||Using the "
-    "keyboard:|* Arrow keys move the selection, with Shift they extend it.|* Enter edits the selected span or "
+    "selection to edit its bookable time.|* Right-click for the menu: edit the span or create a slot.||Using "
+    "the "
+    "keyboard:|* Arrow keys move the selection, with Shift they extend it.|* Enter edits the selected span "
+    "or "
     "time.|* ? shows this help.";
 const char *const CBApptTimelineHelp =
-    "Using the mouse:|* Drag to move the view in time.|* Hold Ctrl and drag to zoom.|* Turn the wheel to zoom.|* "
-    "Double-click a date in the header to show its appointments, with Shift to add days.|* Double-click a block "
+    "Using the mouse:|* Drag to move the view in time.|* Hold Ctrl and drag to zoom.|* Turn the wheel to "
+    "zoom.|* "
+    "Double-click a date in the header to show its appointments, with Shift to add days.|* Double-click a "
+    "block "
     "to edit the bookable time of that day.|* Right-click for the menu: edit a block, create a slot, "
-    "autoscale.||Using the keyboard:|* Left and Right move the view, Page Up and Page Down further.|* Ctrl+Left "
+    "autoscale.||Using the keyboard:|* Left and Right move the view, Page Up and Page Down further.|* "
+    "Ctrl+Left "
     "and Ctrl+Right, Ctrl+- and Ctrl++ zoom out and in.|* Ctrl+Up and Ctrl+Down lower and raise the capacity "
     "scale.|* Home or 0 shows today, End up to the last appointment.|* ? shows this help.";
 
-void CBApptShowHelp(QWidget *Owner, QWidget *Control, const QString &Name, const QString &Caption, const char *Text)
+void CBApptShowHelp(QWidget *Owner, QWidget *Control, const QString &Name, const QString &Caption,
+                    const char *Text)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == Name && w->isVisible()) {
@@ -1474,8 +1516,8 @@ void CBApptShowHelp(QWidget *Owner, QWidget *Control, const QString &Name, const
 
 void TCBApptForm::ShowGridHelp(QWidget *Control)
 {
-    CBApptShowHelp(this, Control, QStringLiteral("apptframehelp"), QStringLiteral("Help for the schedule control"),
-                   CBApptGridHelp);
+    CBApptShowHelp(this, Control, QStringLiteral("apptframehelp"),
+                   QStringLiteral("Help for the schedule control"), CBApptGridHelp);
 }
 
 void TCBApptForm::ShowTimelineHelp()

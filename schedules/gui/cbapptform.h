@@ -164,6 +164,7 @@ private:
     bool FLoading = false;
     QSplitter *FSplitItems = nullptr;
     QSplitter *FSplitCurrent = nullptr;
+    QSplitter *FSplitToday = nullptr;
     QWidget *FTodayPanel = nullptr;
     bool FApptWidthsApplied = false;
     bool FStopEndOpening = false;

@@ -62,13 +62,16 @@ private slots:
         QVERIFY(FBed.Begin());
         SetDateTimeClock([] { return TimeLineTestNow; });
         TSpHost &host = FBed.Servers->Host();
-        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
-        host.Exec("INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
-                  "schedule_weekday2, schedule_weekday4) VALUES ('Week', 'nor', '5', '20~09:00~11:50~3~10', "
-                  "'20~13:00~13:30~1~0', '20~09:00~10:00~1~0')");
-        host.Exec("INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
-                  "('Week', '20261224', '', 'Christmas Eve')");
+        host.Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        host.Exec(
+            "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
+            "schedule_weekday2, schedule_weekday4) VALUES ('Week', 'nor', '5', '20~09:00~11:50~3~10', "
+            "'20~13:00~13:30~1~0', '20~09:00~10:00~1~0')");
+        host.Exec(
+            "INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
+            "('Week', '20261224', '', 'Christmas Eve')");
         // Four callbacks in Monday's 09:00 slot and one at 13:00, outside every block.
         host.Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
                   "date_time_stop, record_status, outgoing_address) VALUES "
@@ -106,15 +109,18 @@ private slots:
         } cases[] = {
             {"zoom in below an hour", 0, 1.0 / 24, [](TApptTimeLine &l) { l.Zoom(0.5); }, 0, 1.0 / 24},
             {"zoom out past 90 days", 0, 60, [](TApptTimeLine &l) { l.Zoom(2); }, 0, 90},
-            {"Ctrl+Left at 90 days", 0, 90, [](TApptTimeLine &l) { Key(l, Qt::Key_Left, Qt::ControlModifier); }, 0, 90},
-            {"Ctrl++ at one hour", 0, 1.0 / 24, [](TApptTimeLine &l) { Key(l, Qt::Key_Plus, Qt::ControlModifier); }, 0,
-             1.0 / 24},
+            {"Ctrl+Left at 90 days", 0, 90,
+             [](TApptTimeLine &l) { Key(l, Qt::Key_Left, Qt::ControlModifier); }, 0, 90},
+            {"Ctrl++ at one hour", 0, 1.0 / 24,
+             [](TApptTimeLine &l) { Key(l, Qt::Key_Plus, Qt::ControlModifier); }, 0, 1.0 / 24},
             {"zoom in halves", 0, 2, [](TApptTimeLine &l) { l.Zoom(0.5); }, 0, 1},
             {"scroll back before today", 2, 1, [](TApptTimeLine &l) { l.Scroll(-5); }, 0, 1},
             {"Page Up at today", 0, 7, [](TApptTimeLine &l) { Key(l, Qt::Key_PageUp); }, 0, 7},
-            {"scroll past a year", 0, 7, [](TApptTimeLine &l) { l.Scroll(500); }, latest - 7 - TimeLineToday, 7},
+            {"scroll past a year", 0, 7, [](TApptTimeLine &l) { l.Scroll(500); }, latest - 7 - TimeLineToday,
+             7},
             {"Home resets", 30, 7, [](TApptTimeLine &l) { Key(l, Qt::Key_Home); }, 0, 1},
-            {"a start before today is raised", 0, 1, [](TApptTimeLine &l) { l.SetViewStart(TimeLineToday - 3); }, 0, 1},
+            {"a start before today is raised", 0, 1,
+             [](TApptTimeLine &l) { l.SetViewStart(TimeLineToday - 3); }, 0, 1},
         };
         for (const TCase &c : cases) {
             line->SetView(TimeLineToday + c.Start + c.Length, TimeLineToday + c.Start);
@@ -161,7 +167,9 @@ private slots:
                     week = g.Alpha;
             }
             QVERIFY2(day == c.DayAlpha && hour == c.HourAlpha && week == c.WeekAlpha, name);
-            QVERIFY2(std::abs(line->MinorStep() - c.Minor) < 1e-9 && std::abs(line->MajorStep() - c.Major) < 1e-9, name);
+            QVERIFY2(std::abs(line->MinorStep() - c.Minor) < 1e-9 &&
+                         std::abs(line->MajorStep() - c.Major) < 1e-9,
+                     name);
         }
         // Seven days: Right moves 6 hours, Page Down 7 days.
         line->SetView(TimeLineToday + 7, TimeLineToday);
@@ -199,8 +207,10 @@ private slots:
         for (const auto &c : cases) {
             const QPoint at = PointAt(*line, TimeLineAt(TimeLineMonday, c.Hour, c.Minute), c.Level);
             const QColor px = image.pixelColor(at);
-            QVERIFY2(c.Red ? (px.red() > 200 && px.green() < 80) : (px.red() < 80 && px.green() < 80),
-                     qPrintable(QStringLiteral("%1:%2 at %3: %4").arg(c.Hour).arg(c.Minute).arg(c.Level).arg(px.name())));
+            QVERIFY2(
+                c.Red ? (px.red() > 200 && px.green() < 80) : (px.red() < 80 && px.green() < 80),
+                qPrintable(
+                    QStringLiteral("%1:%2 at %3: %4").arg(c.Hour).arg(c.Minute).arg(c.Level).arg(px.name())));
         }
     }
 
@@ -247,7 +257,8 @@ private slots:
         TDateTime at = 0;
         TCBApptSpan *span = nullptr;
         bool create = true;
-        line->OnEditBlock = [&](QObject *, TCBApptDay *Day, bool Create, TDateTime DateTime, TCBApptSpan *Span) {
+        line->OnEditBlock = [&](QObject *, TCBApptDay *Day, bool Create, TDateTime DateTime,
+                                TCBApptSpan *Span) {
             day = Day;
             create = Create;
             at = DateTime;
@@ -260,7 +271,8 @@ private slots:
             double Level;
             const char *Block, *Slot;
         } cases[] = {
-            {"Tuesday's half hour", TimeLineAt(TimeLineToday + 5, 13, 10), 0.5, "Edit block 13:00 - 13:30", ""},
+            {"Tuesday's half hour", TimeLineAt(TimeLineToday + 5, 13, 10), 0.5, "Edit block 13:00 - 13:30",
+             ""},
             {"near Monday's end", TimeLineAt(TimeLineMonday, 11, 45), 0.5, "Edit block 09:00 - 11:50",
              "Create slot at 11:20 - 11:40"},
             {"Monday's second slot", TimeLineAt(TimeLineMonday, 9, 25), 2.5, "Edit block 09:00 - 11:50",
@@ -271,7 +283,8 @@ private slots:
         for (const TCase &c : cases) {
             line->SetView(DateOf(c.At) + 1, DateOf(c.At));
             line->PrepareMenu(PointAt(*line, c.At, c.Level));
-            QCOMPARE(line->BlockItem()->isVisible() ? line->BlockItem()->text() : QString(), QString::fromLatin1(c.Block));
+            QCOMPARE(line->BlockItem()->isVisible() ? line->BlockItem()->text() : QString(),
+                     QString::fromLatin1(c.Block));
             QCOMPARE(line->CreateSlotItem()->isVisible() ? line->CreateSlotItem()->text() : QString(),
                      QString::fromLatin1(c.Slot));
         }
@@ -299,9 +312,10 @@ private slots:
         line->SetView(TimeLineToday + 8, TimeLineToday);
         QRect rect;
         QCOMPARE(line->HintAt(PointAt(*line, TimeLineAt(TimeLineMonday, 10, 0), 1), rect),
-                 QStringLiteral("09:00 - 11:50\nCapacity: 3 agents making calls.\nApproximate call length: 20 "
-                                "minutes\n -> ~8 time slots and 24 potential calls.\nBookings were allowed 10 days in "
-                                "advance, from ") +
+                 QStringLiteral(
+                     "09:00 - 11:50\nCapacity: 3 agents making calls.\nApproximate call length: 20 "
+                     "minutes\n -> ~8 time slots and 24 potential calls.\nBookings were allowed 10 days in "
+                     "advance, from ") +
                      FormatDateTime(QStringLiteral("ddddd"), TimeLineMonday - 10));
         QCOMPARE(line->HintAt(PointAt(*line, TimeLineAt(TimeLineToday + 7, 10, 0), 1), rect),
                  QStringLiteral("This is an exception from the weekly schedule (2026-12-24)."));

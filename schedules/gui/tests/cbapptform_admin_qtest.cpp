@@ -12,22 +12,24 @@
 #include "schedules/gui/cbapptsettimeform.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/holidays.h"
-#include "shell/kit/richedit.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/richedit.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -109,12 +111,14 @@ class TCBApptFormAdminTest : public QObject
     void AddCallbacks()
     {
         // The contact data keys of callbacks that the appointment list shows.
-        FBed.Servers->Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type) VALUES "
-                                  "('dateTimeStart', 'Start time', 'read'), ('outgoingAddress', 'Phone number', "
-                                  "'write'), ('comment', 'Comment', 'write')");
-        FBed.Servers->Host().Exec("INSERT OR IGNORE INTO udata_subset (contact_source_type, udata_key) VALUES "
-                                  "('callback', 'dateTimeStart'), ('callback', 'outgoingAddress'), ('callback', "
-                                  "'comment')");
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO udata (udata_key, gui_description, type) VALUES "
+            "('dateTimeStart', 'Start time', 'read'), ('outgoingAddress', 'Phone number', "
+            "'write'), ('comment', 'Comment', 'write')");
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO udata_subset (contact_source_type, udata_key) VALUES "
+            "('callback', 'dateTimeStart'), ('callback', 'outgoingAddress'), ('callback', "
+            "'comment')");
         FBed.Servers->Host().Exec(
             "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
             "date_time_stop, record_status, outgoing_address) VALUES "
@@ -135,20 +139,24 @@ private slots:
         QVERIFY(FBed.Begin());
         SetDateTimeClock([] { return CBApptFormTestNow; });
         TSpHost &host = FBed.Servers->Host();
-        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
-        host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                  "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'apptSchedule', "
-                  "'Callback appointment schedule')");
-        host.Exec("INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
-                  "schedule_weekday4, booking_enabled, booking_disabled_last_date) VALUES "
-                  "('Mornings', 'nor', '5', '15~08:00~12:00~2~14', '20~09:00~11:00~3~14', 1, ''), "
-                  "('Evenings', 'nor', '7', '', '30~17:00~20:00~1~7', 0, ''), "
-                  "('Untasked', 'nor', '', '', '', 1, '')");
-        host.Exec("INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
-                  "('Mornings', '20261224', '30~10:00~11:00~1~0', 'Christmas Eve'), "
-                  "('Mornings', '20261231', '', 'New Year''s Eve'), "
-                  "('Mornings', '20261201', '', 'Past day')");
+        host.Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        host.Exec(
+            "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+            "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'apptSchedule', "
+            "'Callback appointment schedule')");
+        host.Exec(
+            "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
+            "schedule_weekday4, booking_enabled, booking_disabled_last_date) VALUES "
+            "('Mornings', 'nor', '5', '15~08:00~12:00~2~14', '20~09:00~11:00~3~14', 1, ''), "
+            "('Evenings', 'nor', '7', '', '30~17:00~20:00~1~7', 0, ''), "
+            "('Untasked', 'nor', '', '', '', 1, '')");
+        host.Exec(
+            "INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
+            "('Mornings', '20261224', '30~10:00~11:00~1~0', 'Christmas Eve'), "
+            "('Mornings', '20261231', '', 'New Year''s Eve'), "
+            "('Mornings', '20261201', '', 'Past day')");
         host.Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
                   "('north_team1', 'apptSchedule', 'Mornings')");
         QVERIFY(FBed.Start());
@@ -162,6 +170,7 @@ private slots:
         SetDateTimeClock(nullptr);
         FreeHolidayCache();
         FreeHolidayFetchSettings();
+        ClearFormDataList();
     }
 
     // The area's schedules with their states; an edited schedule without a task type blocks OK and
@@ -185,6 +194,9 @@ private slots:
             TValueState state = vsNormal;
             form.rqgItems->OnValueCheck(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), state);
             QCOMPARE(state, vsMissing);
+            TGridHintInfo hint;
+            form.rqgItems->OnCellHint(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), hint);
+            QCOMPARE(hint.HintStr, QStringLiteral("You must assign a default task type to this schedule."));
             form.memComment->setPlainText(QString());
             untasked->SetSaved();
             form.UpdateButtons();
@@ -221,7 +233,8 @@ private slots:
         QCOMPARE(Stored("SELECT schedule FROM appt_exception WHERE appt_schedule_name = 'Mornings' AND "
                         "exception_date = '20261224'"),
                  QStringList{"30~10:00~12:00~2~0"});
-        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Untasked'"), QStringList{""});
+        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Untasked'"),
+                 QStringList{""});
     }
 
     // The state list: its items, stop until tomorrow, and activate again; both saved with Apply.
@@ -244,8 +257,9 @@ private slots:
             form.rqgItems->CommitEditor();
             const TDateTime tomorrow = QDateToDateTime(QDate(2026, 12, 18));
             QCOMPARE(std::lround(mornings->StopValue()), std::lround(tomorrow));
-            QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
-                     QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
+            QCOMPARE(
+                form.rqgItems->Cells(TCBApptForm::colState, row),
+                QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
             // "Other...": the date picker opens on the cell, from tomorrow on; its date is the stop date.
             form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
             form.cbState->setCurrentIndex(7);
@@ -258,7 +272,8 @@ private slots:
             QVERIFY(!form.dtpStopEnd->isVisible());
             QCOMPARE(std::lround(mornings->StopValue()), std::lround(QDateToDateTime(QDate(2027, 1, 15))));
             QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
-                     QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), QDateToDateTime(QDate(2027, 1, 15)))));
+                     QStringLiteral("Stopped until %1")
+                         .arg(FormatDateTime(QStringLiteral("ddddd"), QDateToDateTime(QDate(2027, 1, 15)))));
             form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
             QVERIFY(form.cbState->isVisible());
             form.rqgItems->HideEditor();
@@ -266,9 +281,10 @@ private slots:
             form.cbState->setCurrentIndex(2);
             form.rqgItems->CommitEditor();
             form.btnApply->click();
-            QCOMPARE(Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
-                            "appt_schedule_name = 'Mornings'"),
-                     QStringList{"0 20261217"});
+            QCOMPARE(
+                Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
+                       "appt_schedule_name = 'Mornings'"),
+                QStringList{"0 20261217"});
             QCOMPARE(TCBApptForm::StateItems(mornings, current).value(0), QStringLiteral("Activate"));
             QCOMPARE(current, 2);
             form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
@@ -304,10 +320,11 @@ private slots:
             form.btnApply->click();
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The exception day already exists"});
         }));
-        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
-                        "= 'Mornings' ORDER BY exception_date"),
-                 (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
-                              "20261231 New Year's Eve"}));
+        QCOMPARE(
+            Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
+                   "= 'Mornings' ORDER BY exception_date"),
+            (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
+                         "20261231 New Year's Eve"}));
     }
 
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.
@@ -317,9 +334,11 @@ private slots:
             const int blank = form.rqgItems->RowCount() - 1;
             QVERIFY(!form.rqgItems->RQObjects(blank));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("mornings"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("mornings"));
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The name already exists."});
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Nights"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("Nights"));
             QCoreApplication::processEvents();
             TCBApptSchedule *nights = form.CurrentSchedule();
             QVERIFY(nights);
@@ -395,8 +414,9 @@ private slots:
             } cases[] = {
                 {0, 1, QStringLiteral("Appointments: Today"), 2},
                 {1, 2, QStringLiteral("Appointments: ") + FormatDateTime(shortDate, today + 1), 1},
-                {1, 5, QStringLiteral("Appointments: ") + FormatDateTime(shortDate, today + 1) + QStringLiteral(" - ") +
-                           FormatDateTime(shortDate, today + 4),
+                {1, 5,
+                 QStringLiteral("Appointments: ") + FormatDateTime(shortDate, today + 1) +
+                     QStringLiteral(" - ") + FormatDateTime(shortDate, today + 4),
                  5},
                 {0, 7, QStringLiteral("Appointments: Today - ") + FormatDateTime(shortDate, today + 6), 7},
             };
@@ -410,9 +430,10 @@ private slots:
                 heads << form.rqgAppts->Cells(c, 0), cells << form.rqgAppts->Cells(c, 1);
             QCOMPARE(heads, (QStringList{"Phone number", "Start time", "Comment"}));
             QCOMPARE(cells, (QStringList{"111", "20261217 09:00:00", ""}));
-            FBed.Servers->Host().Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, "
-                                      "date_time_start, date_time_stop, record_status, outgoing_address) VALUES "
-                                      "('nor', 'Mornings', '20261220 11:00:00', '20261220 11:20:00', 'open', '9')");
+            FBed.Servers->Host().Exec(
+                "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, "
+                "date_time_start, date_time_stop, record_status, outgoing_address) VALUES "
+                "('nor', 'Mornings', '20261220 11:00:00', '20261220 11:20:00', 'open', '9')");
             QTest::keyClick(&form, Qt::Key_F5);
             QCOMPARE(ApptRows(form), 8);
         }));
@@ -428,7 +449,8 @@ private slots:
             QVERIFY(mornings);
             TApptTimeLine *line = form.fmeTimeLine->FTimeLine;
             const TDateTime monday = QDateToDateTime(QDate(2026, 12, 21));
-            line->SetView(QDateToDateTime(CBApptFormTestNow.date()) + 7, QDateToDateTime(CBApptFormTestNow.date()));
+            line->SetView(QDateToDateTime(CBApptFormTestNow.date()) + 7,
+                          QDateToDateTime(CBApptFormTestNow.date()));
             line->SetAutoscale(false);
             line->SetYMax(4);
             const TDateTime at = monday + 10.0 / 24;
@@ -437,7 +459,8 @@ private slots:
             const QString week = mornings->GetDay(0)->DBString();
             QVERIFY(WhileModal<TCBApptSetTimeForm>([&] { line->BlockItem()->trigger(); },
                                                    [](TCBApptSetTimeForm &d) {
-                                                       QCOMPARE(d.windowTitle(), QStringLiteral("Edit bookable time"));
+                                                       QCOMPARE(d.windowTitle(),
+                                                                QStringLiteral("Edit bookable time"));
                                                        d.sedCapacity->setValue(4);
                                                        d.btnOK->click();
                                                    }));
@@ -464,14 +487,16 @@ private slots:
             QVERIFY(Select(form, QStringLiteral("Mornings")));
             form.pcTime->setCurrentWidget(form.tsSchedule);
             QVERIFY(form.txtHolidays->text().contains(QStringLiteral("<a ")));
-            QVERIFY(WhileModal<THolidayFetchSettingsForm>([&] { emit form.txtHolidays->linkActivated(QStringLiteral("holidays")); },
-                                                          [](THolidayFetchSettingsForm &d) {
-                                                              d.cbCountry->setCurrentIndex(3);
-                                                              d.rbCurrent->setChecked(true);
-                                                              d.btnOK->click();
-                                                          }));
-            QCOMPARE(XDates(form), (QStringList{"2026-12-01 Past day", "2026-12-24 Christmas Eve", "2026-12-25 Juldagen",
-                                                "2026-12-26 Annandag jul", "2026-12-31 New Year's Eve"}));
+            QVERIFY(WhileModal<THolidayFetchSettingsForm>(
+                [&] { emit form.txtHolidays->linkActivated(QStringLiteral("holidays")); },
+                [](THolidayFetchSettingsForm &d) {
+                    d.cbCountry->setCurrentIndex(3);
+                    d.rbCurrent->setChecked(true);
+                    d.btnOK->click();
+                }));
+            QCOMPARE(XDates(form),
+                     (QStringList{"2026-12-01 Past day", "2026-12-24 Christmas Eve", "2026-12-25 Juldagen",
+                                  "2026-12-26 Annandag jul", "2026-12-31 New Year's Eve"}));
             TCBApptSchedule *mornings = form.CurrentSchedule();
             QCOMPARE(mornings->DayForDate(QDateToDateTime(QDate(2026, 12, 25)))->Spans().Count(), 0);
             QCOMPARE(mornings->DayForDate(QDateToDateTime(QDate(2026, 12, 24)))->DBString(),
@@ -479,14 +504,16 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             form.miHolidaysClick();
             QCOMPARE(MessageBoxHook::ShownTexts(),
-                     QStringList{"No holidays were added or changed with the current setings.\r\nWould you like to "
-                                 "change the settings and try again?"});
+                     QStringList{
+                         "No holidays were added or changed with the current setings.\r\nWould you like to "
+                         "change the settings and try again?"});
             QCOMPARE(XDates(form).size(), 5);
             form.done(ModalResultOk);
         }));
-        QCOMPARE(Stored("SELECT exception_date || ' ' || schedule || ' ' || description FROM appt_exception WHERE "
-                        "appt_schedule_name = 'Mornings' AND exception_date > '20261224' ORDER BY exception_date"),
-                 (QStringList{"20261225  Juldagen", "20261226  Annandag jul", "20261231  New Year's Eve"}));
+        QCOMPARE(
+            Stored("SELECT exception_date || ' ' || schedule || ' ' || description FROM appt_exception WHERE "
+                   "appt_schedule_name = 'Mornings' AND exception_date > '20261224' ORDER BY exception_date"),
+            (QStringList{"20261225  Juldagen", "20261226  Annandag jul", "20261231  New Year's Eve"}));
     }
 
     // One of three edited schedules refused by the server: its line is shown, the other two are saved
@@ -527,7 +554,9 @@ private slots:
                 saved += form.FSchedules->GetItem(i)->IsSaved() ? 1 : 0;
             QCOMPARE(saved, 2);
             QCOMPARE(Stored("SELECT appt_schedule_name FROM appt_schedule WHERE comment = 'Checked' AND "
-                            "appt_schedule_name <> '" + refused + "'").size(),
+                            "appt_schedule_name <> '" +
+                            refused + "'")
+                         .size(),
                      2);
             QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = '" + refused + "'"),
                      QStringList{""});
@@ -539,22 +568,24 @@ private slots:
     // without exception dates; a span with trailing minutes ends with them in brackets.
     void theReport()
     {
-        FBed.Servers->Host().Exec("INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, "
-                                  "schedule_weekday1, booking_enabled, booking_disabled_last_date, "
-                                  "cancelling_enabled) VALUES ('Trailing', 'nor', '5', '25~09:00~10:00~2~3', 1, '', 1)");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, "
+            "schedule_weekday1, booking_enabled, booking_disabled_last_date, "
+            "cancelling_enabled) VALUES ('Trailing', 'nor', '5', '25~09:00~10:00~2~3', 1, '', 1)");
         QVERIFY(InWindow([&](TCBApptForm &form) {
             QVERIFY(Select(form, QStringLiteral("Trailing")));
             QString text;
-            QVERIFY(WhileModal<TRichTextForm>([&] { form.btnReport->click(); },
-                                              [&](TRichTextForm &r) {
-                                                  QCOMPARE(r.windowTitle(), QStringLiteral("Callback appointment schedule"));
-                                                  text = r.RichEdit()->toPlainText();
-                                                  const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
-                                                  if (!dir.isEmpty()) {
-                                                      r.resize(820, 640);
-                                                      QVERIFY(r.grab().save(QDir(dir).filePath(QStringLiteral("appt-report.png"))));
-                                                  }
-                                              }));
+            QVERIFY(WhileModal<TRichTextForm>(
+                [&] { form.btnReport->click(); },
+                [&](TRichTextForm &r) {
+                    QCOMPARE(r.windowTitle(), QStringLiteral("Callback appointment schedule"));
+                    text = r.RichEdit()->toPlainText();
+                    const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+                    if (!dir.isEmpty()) {
+                        r.resize(820, 640);
+                        QVERIFY(r.grab().save(QDir(dir).filePath(QStringLiteral("appt-report.png"))));
+                    }
+                }));
             QVERIFY(text.startsWith(QStringLiteral("Organisation area: North\n")));
             QStringList sections = text.split(QStringLiteral("Schedule: "));
             sections.removeFirst();
@@ -567,17 +598,77 @@ private slots:
             };
             const QString trailing = section(QStringLiteral("Trailing"));
             QVERIFY(!trailing.contains(QStringLiteral("Exceptions")));
-            QVERIFY(trailing.contains(QStringLiteral("Allow cancel appointment:\tYes\nAllow reschedule appointment:\tNo")));
+            QVERIFY(trailing.contains(
+                QStringLiteral("Allow cancel appointment:\tYes\nAllow reschedule appointment:\tNo")));
             QVERIFY(trailing.contains(QStringLiteral("Monday, Possible bookings:\t4\n")));
-            QVERIFY2(trailing.contains(QString::fromUtf8("  09:00\u201310:00  Concurrent appointments:\t2  Slot length:\t25 "
-                                                        "minutes  Booking horizon:\t3 days  Slots:\t2 (10 trailing "
-                                                        "minutes)\n")),
+            QVERIFY2(trailing.contains(QString::fromUtf8(
+                         "  09:00\u201310:00  Concurrent appointments:\t2  Slot length:\t25 "
+                         "minutes  Booking horizon:\t3 days  Slots:\t2 (10 trailing "
+                         "minutes)\n")),
                      qPrintable(trailing));
             const QString mornings = section(QStringLiteral("Mornings"));
             QVERIFY(mornings.contains(QStringLiteral("\nExceptions\n")));
             QVERIFY(mornings.contains(QStringLiteral("Subareas:\t")));
-            QVERIFY(section(QStringLiteral("Evenings")).contains(QStringLiteral("Stopped until further notice")));
+            QVERIFY(
+                section(QStringLiteral("Evenings")).contains(QStringLiteral("Stopped until further notice")));
         }));
+    }
+
+    // The help windows: "?" on the timeline and the schedule control's help each open one window, found
+    // again by its name.
+    void helpWindows()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            QVERIFY(form.fmeTimeLine->btnHelp->isVisibleTo(form.fmeTimeLine));
+            const auto named = [](const QString &Name) {
+                QList<QWidget *> found;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == Name && w->isVisible())
+                        found << w;
+                return found;
+            };
+            QTest::keyClick(form.fmeTimeLine->FTimeLine, Qt::Key_Question, Qt::NoModifier);
+            form.fmeTimeLine->btnHelp->click();
+            QCOMPARE(named(QStringLiteral("timelinehelp")).size(), 1);
+            QCOMPARE(named(QStringLiteral("timelinehelp")).value(0)->windowTitle(), QStringLiteral("Help for the timeline"));
+            auto *help = qobject_cast<TToolHelpForm *>(named(QStringLiteral("timelinehelp")).value(0));
+            QVERIFY(help && help->HelpText().startsWith(QStringLiteral("Using the mouse:")));
+            form.fmeWeek->FGrid->OnHelp(form.fmeWeek->FGrid);
+            form.fmeToday->FGrid->OnHelp(form.fmeToday->FGrid);
+            QCOMPARE(named(QStringLiteral("apptframehelp")).size(), 1);
+            QCOMPARE(named(QStringLiteral("apptframehelp")).value(0)->windowTitle(),
+                     QStringLiteral("Help for the schedule control"));
+            for (QWidget *w : named(QStringLiteral("apptframehelp")) + named(QStringLiteral("timelinehelp")))
+                w->close();
+        }));
+    }
+
+    // The timeline's view and scale come back at the next opening, the start never before today.
+    void theTimelineRemembered()
+    {
+        const TDateTime today = QDateToDateTime(CBApptFormTestNow.date());
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.fmeTimeLine->SetViewStart(today + 3);
+            form.fmeTimeLine->SetViewLength(7);
+            form.fmeTimeLine->SetAutoscale(false);
+            form.fmeTimeLine->SetYMax(6);
+        }));
+        const struct
+        {
+            QDate Today;
+            TDateTime Start;
+        } cases[] = {{CBApptFormTestNow.date(), today + 3}, {CBApptFormTestNow.date().addDays(5), today + 5}};
+        for (const auto &c : cases) {
+            SetDateTimeClock([&] { return QDateTime(c.Today, QTime(9, 0)); });
+            QVERIFY(InWindow([&](TCBApptForm &form) {
+                QCOMPARE(form.fmeTimeLine->GetViewStart(), c.Start);
+                QVERIFY(std::abs(form.fmeTimeLine->GetViewLength() - 7) < 1e-9);
+                QVERIFY(!form.fmeTimeLine->GetAutoscale());
+                QCOMPARE(form.fmeTimeLine->GetYMax(), 6);
+            }));
+        }
     }
 
     // "[Without subarea]" lists the schedules without sub areas; a new one made there gets none.
@@ -589,7 +680,8 @@ private slots:
             form.AreaFilter->ChooseSubIndex(none);
             QCOMPARE(Names(form), (QStringList{"Evenings", "Untasked"}));
             const int blank = form.rqgItems->RowCount() - 1;
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Late"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("Late"));
             QCoreApplication::processEvents();
             TCBApptSchedule *late = form.CurrentSchedule();
             QVERIFY(late);

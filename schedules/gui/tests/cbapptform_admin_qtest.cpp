@@ -4,6 +4,7 @@
 #include "schedules/gui/cbapptform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "model/orgarea.h"
 #include "model/task.h"
 #include "schedules/cbappt.h"
@@ -76,23 +77,6 @@ class TCBApptFormAdminTest : public QObject
         return names;
     }
     QStringList Stored(const QString &Sql) { return FBed.Column(Sql); }
-    // Runs Inside on the modal window of type T that Show opens, then closes it unless Inside did.
-    template <typename T>
-    static bool WhileModal(const std::function<void()> &Show, const std::function<void(T &)> &Inside)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-            ran = d != nullptr;
-            if (!d)
-                return;
-            Inside(*d);
-            if (d->isVisible())
-                d->reject();
-        });
-        Show();
-        return ran;
-    }
     static QStringList XDates(TCBApptForm &Form)
     {
         QStringList dates;
@@ -457,13 +441,13 @@ private slots:
             line->PrepareMenu(QPoint(int(line->XOf(at)), int(line->YOf(1))));
             QCOMPARE(line->BlockItem()->text(), QStringLiteral("Edit block 08:00 - 12:00"));
             const QString week = mornings->GetDay(0)->DBString();
-            QVERIFY(WhileModal<TCBApptSetTimeForm>([&] { line->BlockItem()->trigger(); },
-                                                   [](TCBApptSetTimeForm &d) {
-                                                       QCOMPARE(d.windowTitle(),
-                                                                QStringLiteral("Edit bookable time"));
-                                                       d.sedCapacity->setValue(4);
-                                                       d.btnOK->click();
-                                                   }));
+            QVERIFY(RunInEditor<TCBApptSetTimeForm>([&] { line->BlockItem()->trigger(); },
+                                                    [](TCBApptSetTimeForm &d) {
+                                                        QCOMPARE(d.windowTitle(),
+                                                                 QStringLiteral("Edit bookable time"));
+                                                        d.sedCapacity->setValue(4);
+                                                        d.btnOK->click();
+                                                    }));
             QCOMPARE(mornings->GetDay(0)->DBString(), week);
             const int x = mornings->ExceptionDays().IndexOfDate(monday);
             QVERIFY(x >= 0);
@@ -487,7 +471,7 @@ private slots:
             QVERIFY(Select(form, QStringLiteral("Mornings")));
             form.pcTime->setCurrentWidget(form.tsSchedule);
             QVERIFY(form.txtHolidays->text().contains(QStringLiteral("<a ")));
-            QVERIFY(WhileModal<THolidayFetchSettingsForm>(
+            QVERIFY(RunInEditor<THolidayFetchSettingsForm>(
                 [&] { emit form.txtHolidays->linkActivated(QStringLiteral("holidays")); },
                 [](THolidayFetchSettingsForm &d) {
                     d.cbCountry->setCurrentIndex(3);
@@ -575,7 +559,7 @@ private slots:
         QVERIFY(InWindow([&](TCBApptForm &form) {
             QVERIFY(Select(form, QStringLiteral("Trailing")));
             QString text;
-            QVERIFY(WhileModal<TRichTextForm>(
+            QVERIFY(RunInEditor<TRichTextForm>(
                 [&] { form.btnReport->click(); },
                 [&](TRichTextForm &r) {
                     QCOMPARE(r.windowTitle(), QStringLiteral("Callback appointment schedule"));
@@ -632,7 +616,8 @@ private slots:
             QTest::keyClick(form.fmeTimeLine->FTimeLine, Qt::Key_Question, Qt::NoModifier);
             form.fmeTimeLine->btnHelp->click();
             QCOMPARE(named(QStringLiteral("timelinehelp")).size(), 1);
-            QCOMPARE(named(QStringLiteral("timelinehelp")).value(0)->windowTitle(), QStringLiteral("Help for the timeline"));
+            QCOMPARE(named(QStringLiteral("timelinehelp")).value(0)->windowTitle(),
+                     QStringLiteral("Help for the timeline"));
             auto *help = qobject_cast<TToolHelpForm *>(named(QStringLiteral("timelinehelp")).value(0));
             QVERIFY(help && help->HelpText().startsWith(QStringLiteral("Using the mouse:")));
             form.fmeWeek->FGrid->OnHelp(form.fmeWeek->FGrid);

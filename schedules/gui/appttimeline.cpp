@@ -764,9 +764,11 @@ void TApptTimeLine::keyPressEvent(QKeyEvent *Event)
         return;
     case Qt::Key_End:
         if (FSchedule && FSchedule->Appointments().Count() > 0) {
+            // From the list's day to the day after the last appointment, inside the limits.
             TCBApptList &appts = FSchedule->Appointments();
-            SetView(DateOf(appts.GetItem(appts.Count() - 1)->Start()) + 1,
-                    DateOf(appts.RefreshTime() >= 0 ? appts.RefreshTime() : appts.GetItem(0)->Start()));
+            const TDateTime start = Today();
+            const TDateTime end = DateOf(appts.GetItem(appts.Count() - 1)->Start()) + 1;
+            SetView(std::clamp(end, start + FMinLength, std::min(Latest(), start + FMaxLength)), start);
         }
         return;
     default:

@@ -118,6 +118,7 @@ private slots:
             {"Page Up at today", 0, 7, [](TApptTimeLine &l) { Key(l, Qt::Key_PageUp); }, 0, 7},
             {"scroll past a year", 0, 7, [](TApptTimeLine &l) { l.Scroll(500); }, latest - 7 - TimeLineToday,
              7},
+            {"End shows up to the last appointment", 30, 7, [](TApptTimeLine &l) { Key(l, Qt::Key_End); }, 0, 5},
             {"Home resets", 30, 7, [](TApptTimeLine &l) { Key(l, Qt::Key_Home); }, 0, 1},
             {"a start before today is raised", 0, 1,
              [](TApptTimeLine &l) { l.SetViewStart(TimeLineToday - 3); }, 0, 1},

@@ -1,6 +1,9 @@
 #include "cbapptform.h"
 
+#include "appttimeline.h"
 #include "cbapptframe.h"
+#include "cbapptsettimeform.h"
+#include "holidayfetchsettingsform.h"
 
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -9,19 +12,31 @@
 #include "model/orgarea.h"
 #include "model/task.h"
 #include "schedules/cbappt.h"
+#include "schedules/holidays.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/richedit.h"
+#include "shell/kit/sellistframe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,7 +51,8 @@ const char *const CBApptChangeExplanations[CBAppt::ChangeOptionCount] = {
     "Callers are allowed to request a later appoinment.",
     "Callers are allowed to request an earlier or a later appoinment.",
     "Callers are allowed to enter an arbitrary appoinment time.",
-    "Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller verbally by "
+    "Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller "
+    "verbally by "
     "the IVR.",
 };
 
@@ -127,7 +143,7 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     AreaFilter->SetShowNoSub(true);
     main->addWidget(AreaFilter);
 
-    auto *split = new QSplitter(Qt::Horizontal, pnlMain);
+    auto *split = FSplitItems = new QSplitter(Qt::Horizontal, pnlMain);
     main->addWidget(split, 1);
     rqgItems = new TRQGridFrame(split);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
@@ -137,6 +153,12 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     cbTask = new QComboBox(rqgItems);
     cbTask->setObjectName(QStringLiteral("cbTask"));
     cbTask->hide();
+    dtpStopEnd = new QDateEdit(rqgItems);
+    dtpStopEnd->setObjectName(QStringLiteral("dtpStopEnd"));
+    dtpStopEnd->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpStopEnd->setCalendarPopup(true);
+    dtpStopEnd->setFixedWidth(92 * logicalDpiX() / 96);
+    dtpStopEnd->hide();
     split->addWidget(rqgItems);
 
     pcTime = new QTabWidget(split);
@@ -144,30 +166,7 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     split->addWidget(pcTime);
     split->setSizes({330, 850});
 
-    // Current view: today's bookable time beside the booked appointments.
-    tsCurrent = new QWidget(pcTime);
-    tsCurrent->setObjectName(QStringLiteral("tsCurrent"));
-    auto *current = new QHBoxLayout(tsCurrent);
-    auto *todayCol = new QVBoxLayout;
-    txtToday = new QLabel(QStringLiteral("Today"), tsCurrent);
-    txtToday->setObjectName(QStringLiteral("txtToday"));
-    fmeToday = new TCBApptFrame(tsCurrent);
-    fmeToday->setObjectName(QStringLiteral("fmeToday"));
-    fmeToday->SetSingleDay(true);
-    fmeToday->setMinimumWidth(160);
-    todayCol->addWidget(txtToday);
-    todayCol->addWidget(fmeToday, 1);
-    current->addLayout(todayCol, 1);
-    auto *apptCol = new QVBoxLayout;
-    txtAppts = new QLabel(tsCurrent);
-    txtAppts->setObjectName(QStringLiteral("txtAppts"));
-    rqgAppts = new TRQGridFrame(tsCurrent);
-    rqgAppts->setObjectName(QStringLiteral("rqgAppts"));
-    rqgAppts->SetReadOnly(true);
-    apptCol->addWidget(txtAppts);
-    apptCol->addWidget(rqgAppts, 1);
-    current->addLayout(apptCol, 3);
-    pcTime->addTab(tsCurrent, QStringLiteral("Current view"));
+    SetupCurrent();
 
     // Schedule: the weekly pattern, the exception dates and the selected one.
     tsSchedule = new QWidget(pcTime);
@@ -182,9 +181,13 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     weekCol->addWidget(txtWeek);
     weekCol->addWidget(fmeWeek, 1);
     sched->addLayout(weekCol, 5);
+    auto *xDaysCol = new QVBoxLayout;
     rqgXDays = new TRQGridFrame(tsSchedule);
     rqgXDays->setObjectName(QStringLiteral("rqgXDays"));
-    sched->addWidget(rqgXDays, 2);
+    xDaysCol->addWidget(rqgXDays, 1);
+    SetupHolidays(tsSchedule);
+    xDaysCol->addWidget(txtHolidays);
+    sched->addLayout(xDaysCol, 2);
     auto *xCol = new QVBoxLayout;
     txtException = new QLabel(QStringLiteral("Exception date"), tsSchedule);
     txtException->setObjectName(QStringLiteral("txtException"));
@@ -205,6 +208,12 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     auto *buttons = new QHBoxLayout;
     btnApply = new QPushButton(QStringLiteral("&Apply"), pnlMain);
     btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnReport = new QPushButton(QStringLiteral("&Report"), pnlMain);
+    btnReport->setObjectName(QStringLiteral("btnReport"));
+    btnReport->setToolTip(
+        QStringLiteral("Create a report of configurations for the listed callback appointment schedules"));
+    connect(btnReport, &QPushButton::clicked, this, [this] { btnReportClick(); });
+    buttons->addWidget(btnReport);
     buttons->addStretch(1);
     buttons->addWidget(btnApply);
     main->addLayout(buttons);
@@ -218,20 +227,8 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     tmrCurrent = new QTimer(this);
     tmrCurrent->setObjectName(QStringLiteral("tmrCurrent"));
     tmrCurrent->setInterval(60000);
-    connect(tmrCurrent, &QTimer::timeout, this, [this] {
-        tmrCurrent->stop();
-        UpdateToday();
-        if (CurrentSchedule() && pcTime->currentWidget() == tsCurrent)
-            tmrCurrent->start();
-    });
-    connect(pcTime, &QTabWidget::currentChanged, this, [this] {
-        if (pcTime->currentWidget() == tsCurrent && CurrentSchedule()) {
-            UpdateToday();
-            tmrCurrent->start();
-        } else {
-            tmrCurrent->stop();
-        }
-    });
+    connect(tmrCurrent, &QTimer::timeout, this, [this] { RefreshCurrent(); });
+    connect(pcTime, &QTabWidget::currentChanged, this, [this] { RefreshCurrent(); });
 
     const TCBApptNotify changed = [this](QObject *Sender) {
         if (Sender == fmeXDay || Sender == fmeXDay->FGrid)
@@ -240,14 +237,15 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     };
     fmeWeek->FOnChange = changed;
     fmeXDay->FOnChange = changed;
-    fmeToday->FOnChange = [this](QObject *) {
-        ScheduleEdited();
-        UpdateToday();
-    };
+    fmeToday->FOnChange = [this](QObject *) { TodayChanged(); };
+    for (TCBApptFrame *f : {fmeToday, fmeWeek, fmeXDay})
+        f->SetOnHelp([this, f](QObject *) { ShowGridHelp(f); });
 
     SetupItems();
     SetupXDays();
-    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = ApplyChanges(true); };
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        Allow = ApplyChanges(true);
+    };
     AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) { AreaChanged(IsOrg); };
     AssignAccelerators(this);
     AreaChanged(true);
@@ -268,6 +266,85 @@ TCBApptForm::~TCBApptForm()
         FSchedules->Area()->ClearSubAreaObjects(false);
 }
 
+void TCBApptForm::SetupCurrent()
+{
+    // Current view: today's bookable time beside the booked appointments, the timeline below.
+    tsCurrent = new QWidget(pcTime);
+    tsCurrent->setObjectName(QStringLiteral("tsCurrent"));
+    auto *page = new QVBoxLayout(tsCurrent);
+    auto *split = FSplitCurrent = new QSplitter(Qt::Vertical, tsCurrent);
+    split->setObjectName(QStringLiteral("splCurrent"));
+    page->addWidget(split);
+    auto *top = FSplitToday = new QSplitter(Qt::Horizontal, split);
+    auto *pnlToday = FTodayPanel = new QWidget(top);
+    pnlToday->setObjectName(QStringLiteral("pnlToday"));
+    auto *todayCol = new QVBoxLayout(pnlToday);
+    todayCol->setContentsMargins(0, 0, 0, 0);
+    txtToday = new QLabel(QStringLiteral("Today"), pnlToday);
+    txtToday->setObjectName(QStringLiteral("txtToday"));
+    fmeToday = new TCBApptFrame(pnlToday);
+    fmeToday->setObjectName(QStringLiteral("fmeToday"));
+    fmeToday->SetSingleDay(true);
+    fmeToday->setMinimumWidth(160);
+    txtToday->setBuddy(fmeToday);
+    todayCol->addWidget(txtToday);
+    todayCol->addWidget(fmeToday, 1);
+    top->addWidget(pnlToday);
+    auto *pnlAppts = new QWidget(top);
+    auto *apptCol = new QVBoxLayout(pnlAppts);
+    apptCol->setContentsMargins(0, 0, 0, 0);
+    txtAppts = new QLabel(QStringLiteral("Appointments"), pnlAppts);
+    txtAppts->setObjectName(QStringLiteral("txtAppts"));
+    rqgAppts = new TRQGridFrame(pnlAppts);
+    rqgAppts->setObjectName(QStringLiteral("rqgAppts"));
+    rqgAppts->SetReadOnly(true);
+    rqgAppts->SetButtonsMode(gbmOpen);
+    apptCol->addWidget(txtAppts);
+    apptCol->addWidget(rqgAppts, 1);
+    top->addWidget(pnlAppts);
+    top->setSizes({200, 600});
+    split->addWidget(top);
+    fmeTimeLine = new TApptTimeLineFrame(split);
+    fmeTimeLine->SetCaption(QStringLiteral("Overview / timeline"));
+    fmeTimeLine->SetOnSelectDays([this](QObject *) { FillAppointments(); });
+    fmeTimeLine->SetOnHelp([this](QObject *) { ShowTimelineHelp(); });
+    fmeTimeLine->SetOnEditBlock([this](QObject *, TCBApptDay *Day, bool Create, TDateTime At,
+                                       TCBApptSpan *Span) { EditTimelineDay(Day, Create, At, Span); });
+    split->addWidget(fmeTimeLine);
+    split->setSizes({380, 220});
+    pcTime->addTab(tsCurrent, QStringLiteral("Current view"));
+}
+
+void TCBApptForm::SetupHolidays(QWidget *Parent)
+{
+    txtHolidays = new QLabel(QStringLiteral("Add holidays"), Parent);
+    txtHolidays->setObjectName(QStringLiteral("txtHolidays"));
+    txtHolidays->setContextMenuPolicy(Qt::CustomContextMenu);
+    pumHolidays = new QMenu(this);
+    pumHolidays->setObjectName(QStringLiteral("pumHolidays"));
+    miHolidays = pumHolidays->addAction(QStringLiteral("Add holidays"));
+    miHolidaySettings = pumHolidays->addAction(QStringLiteral("Holidays") + QStringLiteral("..."));
+    connect(miHolidays, &QAction::triggered, this, [this] { miHolidaysClick(); });
+    connect(miHolidaySettings, &QAction::triggered, this, [this] { miHolidaySettingsClick(); });
+    connect(txtHolidays, &QLabel::linkActivated, this, [this] { miHolidaysClick(); });
+    connect(txtHolidays, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        if (CurrentSchedule())
+            pumHolidays->popup(txtHolidays->mapToGlobal(Pos));
+    });
+    UpdateHolidayLink();
+}
+
+void TCBApptForm::UpdateHolidayLink()
+{
+    TCBApptSchedule *s = CurrentSchedule();
+    const bool link = s && !s->IsDeleted();
+    txtHolidays->setText(link ? QStringLiteral("<a href=\"holidays\">Add holidays</a>")
+                              : QStringLiteral("Add holidays"));
+    txtHolidays->setTextFormat(link ? Qt::RichText : Qt::PlainText);
+    txtHolidays->setEnabled(s != nullptr);
+    txtHolidays->setToolTip(THolidayFetchSettingsForm::Summary());
+}
+
 void TCBApptForm::SetupSettings()
 {
     auto *layout = new QVBoxLayout(tsSettings);
@@ -286,7 +363,8 @@ void TCBApptForm::SetupSettings()
     auto *lblIdOpt = new QLabel(QStringLiteral("Identification"), gbIvrSettings);
     lblChangeOpt->setBuddy(cbChangeOpt);
     lblIdOpt->setBuddy(cbIdOpt);
-    const QString changeHint = QStringLiteral("Options for letting the caller change the suggested appointment time");
+    const QString changeHint =
+        QStringLiteral("Options for letting the caller change the suggested appointment time");
     const QString idHint = QStringLiteral("If and how the caller should be identified.");
     lblChangeOpt->setToolTip(changeHint);
     lblIdOpt->setToolTip(idHint);
@@ -296,7 +374,8 @@ void TCBApptForm::SetupSettings()
     layout->addWidget(gbIvrSettings);
     chRelease = new QCheckBox(QStringLiteral("Release bookings handled in advance"), tsSettings);
     chRelease->setObjectName(QStringLiteral("chRelease"));
-    chRelease->setToolTip(QStringLiteral("Appointments handled before the actual booked time are made bookable again."));
+    chRelease->setToolTip(
+        QStringLiteral("Appointments handled before the actual booked time are made bookable again."));
     chCancel = new QCheckBox(QStringLiteral("Allow cancel appointment"), tsSettings);
     chCancel->setObjectName(QStringLiteral("chCancel"));
     chCancel->setToolTip(QStringLiteral("Allow caller to cancel a booked appointment"));
@@ -305,10 +384,34 @@ void TCBApptForm::SetupSettings()
     chReschedule->setToolTip(QStringLiteral("Allow caller to reschedule a booked appointment"));
     for (QCheckBox *c : {chRelease, chCancel, chReschedule})
         layout->addWidget(c);
+    gbSubArea = new QGroupBox(QStringLiteral("Subareas"), tsSettings);
+    gbSubArea->setObjectName(QStringLiteral("gbSubArea"));
+    auto *subs = new QVBoxLayout(gbSubArea);
+    slfSubs = new TSelListFrame(gbSubArea);
+    slfSubs->setObjectName(QStringLiteral("slfSubs"));
+    slfSubs->SetAutoHideButton(false);
+    slfSubs->SetShowValues(false);
+    slfSubs->SetOrdered(false);
+    subs->addWidget(slfSubs);
+    layout->addWidget(gbSubArea, 1);
+    slfSubs->OnChange = [this](QObject *) {
+        TCBApptSchedule *s = CurrentSchedule();
+        if (!s || FLoading)
+            return;
+        s->SubAreas().Assign(slfSubs->SelectedObjects());
+        s->SetChildChanged();
+        ScheduleEdited();
+    };
+    // A selected sub area may go while another stays, or when the user has the whole area.
+    slfSubs->OnCanUnselect = [this](QObject *, TRQObject *, bool &Allow, int) {
+        TOrgArea *area = AreaFilter->OrgArea();
+        Allow = slfSubs->SelectedObjects().Count() > 1 || (area && area->AllSubAreas());
+    };
     layout->addWidget(new QLabel(QStringLiteral("Comment"), tsSettings));
     memComment = new QPlainTextEdit(tsSettings);
     memComment->setObjectName(QStringLiteral("memComment"));
     layout->addWidget(memComment, 1);
+    memComment->setMaximumHeight(120);
 
     connect(cbChangeOpt, &QComboBox::currentIndexChanged, this, [this](int Index) {
         cbChangeOpt->setToolTip(Index >= 0 && Index < CBAppt::ChangeOptionCount
@@ -364,11 +467,14 @@ void TCBApptForm::SetupItems()
         else
             CanEdit = s && !s->IsDeleted();
     });
-    rqgItems->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&) {
+    rqgItems->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
         auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
         if (!s)
             return;
-        if (ACol == colState) {
+        // The date picker serves the one edit after "Other..."; the state list every other.
+        if (ACol == colState && FStopEndOpening) {
+            Editor = dtpStopEnd;
+        } else if (ACol == colState) {
             int current = 0;
             const QSignalBlocker block(cbState);
             cbState->clear();
@@ -379,15 +485,33 @@ void TCBApptForm::SetupItems()
             cbTask->setCurrentIndex(s->Task() ? cbTask->findText(s->Task()->GuiName()) : -1);
         }
     });
-    rqgItems->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old, const QString &NewVal) {
+    rqgItems->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old,
+                                  const QString &NewVal) {
         auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
         if (ACol == colName) {
             NameEdited(ARow, Old, NewVal);
         } else if (s && ACol == colState) {
+            const QDate picked = QDate::fromString(NewVal, QStringLiteral("yyyy-MM-dd"));
             const int item = cbState->findText(NewVal);
-            if (item >= 0 && item < 7)
+            if (picked.isValid()) {
+                // The stop date picked with "Other...": the column gets its list back.
+                s->SetStopDate(QDateToDateTime(picked));
+            } else if (item >= 0) {
                 ApplyStateItem(s, item);
+            }
             FillStateRow(ARow);
+            if (item == 7) {
+                const TDateTime tomorrow = CBApptToday() + 1;
+                rqgItems->SetCells(colState, ARow, DateToIsoStr(s->StopValue()));
+                dtpStopEnd->setMinimumDate(DateTimeToQDate(tomorrow));
+                QTimer::singleShot(0, this, [this, s] {
+                    const int row = rqgItems->RowOf(s);
+                    FStopEndOpening = true;
+                    if (row >= 0)
+                        rqgItems->Edit(colState, row, nullptr);
+                    FStopEndOpening = false;
+                });
+            }
         } else if (s && ACol == colTask) {
             const int index = cbTask->findText(NewVal);
             auto *task = index >= 0 ? static_cast<TTask *>(cbTask->itemData(index).value<void *>()) : nullptr;
@@ -409,18 +533,37 @@ void TCBApptForm::SetupItems()
                 State = vsInvalid;
             else
                 for (int i = 0; i < FSchedules->Count(); ++i)
-                    if (FSchedules->GetItem(i) != s && FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
+                    if (FSchedules->GetItem(i) != s &&
+                        FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
                         State = vsDuplicate;
         } else if (ACol == colTask && !s->Task()) {
             State = vsMissing;
         }
+    };
+    // ItemsGetHint: the stop text of a stopped schedule, the missing task type, and the headers' texts.
+    rqgItems->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(ARow));
+        const QString caption = rqgItems->Cells(ACol, 0);
+        if (ACol == colState && ARow == 0)
+            Info.HintStr = caption + QStringLiteral("\n") +
+                           QStringLiteral("Current state of the appointment schedule (active or stopped)");
+        else if (ACol == colState && s && s->StopValue() >= 0)
+            Info.HintStr = rqgItems->Cells(ACol, ARow);
+        else if (ACol == colTask && s && !s->Task())
+            Info.HintStr = QStringLiteral("You must assign a default task type to this schedule.");
+        else if (ACol == colName && ARow == 0)
+            Info.HintStr = caption + QStringLiteral("\n") +
+                           QStringLiteral("Default value, used when not set either by the dialogue flow,\r\nor by "
+                                          "manual bookings via Quor Mistrow.");
     };
     rqgItems->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
         Action = aaNone;
         if (!Query)
             rqgItems->Edit(colName, rqgItems->RowCount() - 1, nullptr);
     });
-    rqgItems->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) { ItemsDelete(ARow, Query, Action); });
+    rqgItems->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        ItemsDelete(ARow, Query, Action);
+    });
 }
 
 void TCBApptForm::SetupXDays()
@@ -441,7 +584,8 @@ void TCBApptForm::SetupXDays()
         }
         CanEdit = !x->IsDeleted() && x->Date() >= CBApptToday() && (ACol == 1 || x->IsNew());
     });
-    rqgXDays->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old, const QString &NewVal) {
+    rqgXDays->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old,
+                                  const QString &NewVal) {
         auto *x = dynamic_cast<TCBApptXDay *>(rqgXDays->RQObjects(ARow));
         if (!x || Old == NewVal)
             return;
@@ -462,7 +606,9 @@ void TCBApptForm::SetupXDays()
         if (!Query && CurrentSchedule())
             AddExceptionDate();
     });
-    rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) { XDaysDelete(ARow, Query, Action); });
+    rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        XDaysDelete(ARow, Query, Action);
+    });
 }
 
 // ---- Area and schedules ------------------------------------------------------------------------------
@@ -498,7 +644,8 @@ void TCBApptForm::AreaChanged(bool Reload)
         cbTask->clear();
         if (TTaskList *tasks = FSchedules->Tasks())
             for (int i = 0; i < tasks->Count(); ++i)
-                cbTask->addItem(tasks->GetItem(i)->GuiName(), QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
+                cbTask->addItem(tasks->GetItem(i)->GuiName(),
+                                QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
     }
     FillSchedules();
 }
@@ -535,7 +682,8 @@ void TCBApptForm::FillSchedules()
     rqgItems->EndUpdate(true);
     rqgItems->FitColumn(colName, true, true);
     rqgItems->FitColumn(colTask, true, true);
-    rqgItems->SetColWidth(colState, fontMetrics().horizontalAdvance(QStringLiteral("Stopped until 30/12")) + 8);
+    rqgItems->SetColWidth(colState,
+                          fontMetrics().horizontalAdvance(QStringLiteral("Stopped until 30/12")) + 8);
     if (current)
         rqgItems->GoToObject(current);
     FLoading = false;
@@ -550,7 +698,8 @@ void TCBApptForm::NameEdited(int Row, const QString &Old, const QString &Text)
     auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(Row));
     bool taken = false;
     for (int i = 0; i < FSchedules->Count(); ++i)
-        taken = taken || (FSchedules->GetItem(i) != s && FSchedules->GetItem(i)->GuiName().compare(Text, Qt::CaseInsensitive) == 0);
+        taken = taken || (FSchedules->GetItem(i) != s &&
+                          FSchedules->GetItem(i)->GuiName().compare(Text, Qt::CaseInsensitive) == 0);
     QString err;
     if (!TRQObject::ValidGuiName(Text, err) || taken) {
         rqgItems->SetCells(colName, Row, Old);
@@ -605,8 +754,10 @@ void TCBApptForm::UpdateDetails()
 {
     TCBApptSchedule *s = CurrentSchedule();
     FillExceptionDates();
+    UpdateHolidayLink();
     FLoading = true;
     tsSettings->setEnabled(s != nullptr);
+    TOrgArea *area = FSchedules->Area();
     if (s) {
         memComment->setPlainText(s->Comment());
         cbChangeOpt->setCurrentIndex(std::max(0, s->ChangeOption()));
@@ -614,11 +765,14 @@ void TCBApptForm::UpdateDetails()
         chRelease->setChecked(s->FreePrehandledSlots());
         chCancel->setChecked(s->CancellingEnabled());
         chReschedule->setChecked(s->RebookingEnabled());
+        slfSubs->Load(area ? &area->SubAreas() : nullptr, &s->SubAreas());
     } else {
         memComment->clear();
         cbChangeOpt->setCurrentIndex(0);
         cbIdOpt->setCurrentIndex(0);
+        slfSubs->Load(nullptr, nullptr);
     }
+    memComment->setBackgroundRole(s ? QPalette::Base : QPalette::Button);
     FLoading = false;
     XDaySelected();
     fmeWeek->SetSchedule(s);
@@ -626,10 +780,9 @@ void TCBApptForm::UpdateDetails()
     fmeWeek->SetEditable(editable);
     fmeToday->SetEditable(editable);
     rqgXDays->setEnabled(editable);
-    tmrCurrent->stop();
-    UpdateToday();
-    if (s && pcTime->currentWidget() == tsCurrent)
-        tmrCurrent->start();
+    btnReport->setEnabled(editable);
+    fmeTimeLine->SetSchedule(s);
+    RefreshCurrent();
 }
 
 // ---- Exception dates ---------------------------------------------------------------------------------
@@ -726,43 +879,55 @@ void TCBApptForm::XDaysDelete(int Row, bool Query, TDelAction &Action)
 
 // ---- Current view ------------------------------------------------------------------------------------
 
+void TCBApptForm::RefreshCurrent()
+{
+    tmrCurrent->stop();
+    TCBApptSchedule *s = CurrentSchedule();
+    if (s && pcTime->currentWidget() == tsCurrent) {
+        rqgAppts->setEnabled(true);
+        s->LoadAppointments();
+        fmeTimeLine->Refresh();
+        UpdateToday();
+        tmrCurrent->start();
+    } else {
+        rqgAppts->setEnabled(false);
+        UpdateToday();
+    }
+    FillAppointments();
+}
+
 void TCBApptForm::UpdateToday()
 {
     TCBApptSchedule *s = CurrentSchedule();
     const TDateTime today = CBApptToday();
+    TCBApptDay *day = s ? s->DayForDate(today) : nullptr;
     fmeToday->FDate = today;
-    fmeToday->SetDay(s ? s->DayForDate(today) : nullptr);
-    if (!s) {
+    fmeToday->SetDay(day);
+    fmeToday->setEnabled(day != nullptr);
+    if (!day) {
         txtToday->setText(QStringLiteral("Today"));
-        rqgAppts->Clear();
+        txtToday->setToolTip(QString());
         return;
     }
-    if (pcTime->currentWidget() == tsCurrent)
-        s->LoadAppointments();
     TCBApptList &appts = s->Appointments();
-    // The appointments starting today; "~" when one began before today or runs past midnight. Without
-    // any appointment before the moment the index is -1 and nothing is read there.
+    appts.SortByStart();
+    // first and last are the appointments at or before the day's first and last minute; -1 when none
+    // starts that early, and then nothing is read there.
     const int first = appts.IndexOfTime(today);
-    const int last = appts.IndexOfTime(today + 1);
-    int count = 0;
-    bool approx = false;
-    if (last >= 0) {
-        for (int i = std::max(0, first); i <= last && i < appts.Count(); ++i) {
-            const TCBAppt *a = appts.GetItem(i);
-            const TDateTime end = a->Start() + a->Duration() / 1440.0;
-            if (a->Start() >= today + 1 || end <= today)
-                continue;
-            if (a->Start() < today || end > today + 1)
-                approx = true;
-            ++count;
-        }
+    const int last = appts.IndexOfTime(today + 1 - 1.0 / 1440);
+    const int count = last - std::max(first, 0) + 1;
+    bool approx = first >= 0 && appts.GetItem(first)->Start() < today;
+    if (!approx && last >= 0 && day->Spans().Count() > 0) {
+        const TCBApptSpan *lastSpan = day->Spans().GetSpan(day->Spans().Count() - 1);
+        approx = appts.GetItem(last)->Start() + lastSpan->SlotLength() / 1440.0 > today + 1;
     }
-    const TCBApptDay *day = s->DayForDate(today);
-    txtToday->setText(QStringLiteral("Today - %1%2/%3")
-                          .arg(approx ? QStringLiteral("~") : QString())
-                          .arg(count)
-                          .arg(day ? day->Capacity() : 0));
-    FillAppointments();
+    const QString mark = approx ? QStringLiteral("~") : QString();
+    txtToday->setText(QStringLiteral("Today") +
+                      QStringLiteral(" - %1%2/%3").arg(mark).arg(count).arg(day->Capacity()));
+    txtToday->setToolTip(QStringLiteral("%1%2 bookings of %3 available bookings today.")
+                             .arg(mark)
+                             .arg(count)
+                             .arg(day->Capacity()));
 }
 
 void TCBApptForm::FillAppointments()
@@ -770,30 +935,155 @@ void TCBApptForm::FillAppointments()
     TCBApptSchedule *s = CurrentSchedule();
     rqgAppts->BeginUpdate();
     rqgAppts->Clear();
-    const TDateTime today = CBApptToday();
-    txtAppts->setText(DayText(today));
-    TRQObjectList *fields = s ? FSchedules->AppointmentFields() : nullptr;
-    QStringList captions{QStringLiteral("Time")};
-    if (fields)
-        for (TRQObject *f : *fields)
-            captions << f->GuiName();
-    rqgAppts->SetColCount(int(captions.size()));
-    rqgAppts->SetCaptions(captions);
-    if (s) {
+    const bool shown = s && pcTime->currentWidget() == tsCurrent;
+    TDateTime from = 0, to = 0;
+    fmeTimeLine->GetSelectedDays(from, to);
+    QString caption = QStringLiteral("Appointments") + QStringLiteral(": ") +
+                      (DateOf(from) == CBApptToday() ? QStringLiteral("Today")
+                                                     : FormatDateTime(QStringLiteral("ddddd"), from));
+    if (DateOf(to - 1.0 / 1440) > DateOf(from))
+        caption += QStringLiteral(" - ") + FormatDateTime(QStringLiteral("ddddd"), DateOf(to - 1.0 / 1440));
+    txtAppts->setText(caption);
+    TRQObjectList *fields = shown ? FSchedules->AppointmentFields() : nullptr;
+    if (fields) {
+        rqgAppts->SetColCount(std::max(1, fields->Count()));
+        for (int c = 0; c < fields->Count(); ++c)
+            rqgAppts->SetCaptions(c, fields->GetRQObject(c)->GuiName());
         TCBApptList &appts = s->Appointments();
         for (int i = 0; i < appts.Count(); ++i) {
             TCBAppt *a = appts.GetItem(i);
-            if (DateOf(a->Start()) != today)
+            if (a->Start() < from)
                 continue;
+            if (a->Start() >= to)
+                break;
             const int row = rqgAppts->AddRow(a);
-            rqgAppts->SetCells(0, row, FormatDateTime(QStringLiteral("hh:nn"), a->Start()));
-            if (fields && a->Record())
+            if (a->Record())
                 for (int c = 0; c < fields->Count(); ++c)
-                    rqgAppts->SetCells(c + 1, row, a->Record()->FieldValue(fields->GetRQObject(c)->DBName()));
+                    rqgAppts->SetCells(c, row, a->Record()->FieldValue(fields->GetRQObject(c)->DBName()));
         }
     }
     rqgAppts->EndUpdate(true);
-    rqgAppts->FitColumns(true, true);
+    // Fitted until the user set widths; saved widths come back on the first fill.
+    auto *data = dynamic_cast<TMyFormData *>(FormData());
+    if (!FApptWidthsApplied && data && data->ApptWidths.size() == rqgAppts->ColCount() && fields) {
+        for (int c = 0; c < rqgAppts->ColCount(); ++c)
+            rqgAppts->SetColWidth(c, data->ApptWidths.at(c));
+        FApptWidthsApplied = true;
+    } else if (!FApptWidthsApplied) {
+        rqgAppts->FitColumns(true, true);
+    }
+}
+
+void TCBApptForm::EditTimelineDay(TCBApptDay *Day, bool NewSlot, TDateTime DateTime, TCBApptSpan *Span)
+{
+    if (!Day)
+        return;
+    const int minute = int(std::floor((DateTime - std::floor(DateTime)) * 1440 + 1e-6));
+    int start = -1, stop = -1;
+    TCBApptSpanList &spans = Day->Spans();
+    if (Span && NewSlot) {
+        start = minute;
+        stop = start + Span->SlotLength();
+    } else if (Span) {
+        start = Span->Start();
+        stop = Span->End();
+    } else if (spans.Count() > 0) {
+        // The gap around the minute.
+        const TCBApptSpan *lastSpan = spans.GetSpan(spans.Count() - 1);
+        if (minute >= lastSpan->End()) {
+            start = lastSpan->End();
+            stop = 1440;
+        } else {
+            int next = 0;
+            while (next < spans.Count() && spans.GetSpan(next)->End() <= minute)
+                ++next;
+            start = next > 0 ? spans.GetSpan(next - 1)->End() : 0;
+            stop = spans.GetSpan(next)->Start();
+        }
+    }
+    TCBApptSetTimeForm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Edit bookable time"));
+    const QSize size = dialog.sizeHint();
+    dialog.move(mapToGlobal(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2)));
+    dialog.EditDayAt(Day, start, stop, NewSlot ? nullptr : Span, DateOf(DateTime));
+    TCBApptSpan *edited = dialog.FSpan;
+    if (edited && edited->SpanList() && edited->SpanList()->IndexOfSpan(edited) >= 0)
+        edited->JoinNeighbours();
+    TCBApptXDay *x = CurrentXDay();
+    FillExceptionDates();
+    if (x)
+        rqgXDays->GoToObject(x);
+    XDaySelected();
+    UpdateToday();
+    ScheduleEdited();
+}
+
+void TCBApptForm::TodayChanged()
+{
+    TCBApptXDay *x = CurrentXDay();
+    FillExceptionDates();
+    if (x)
+        rqgXDays->GoToObject(x);
+    XDaySelected();
+    UpdateToday();
+    ScheduleEdited();
+}
+
+// ---- Holidays ----------------------------------------------------------------------------------------
+
+void TCBApptForm::miHolidaysClick()
+{
+    THolidayFetchSettings &settings = GetHolidayFetchSettings();
+    if (settings.FCountry == -1)
+        miHolidaySettingsClick();
+    else
+        FetchHolidays(settings);
+}
+
+void TCBApptForm::miHolidaySettingsClick()
+{
+    THolidayFetchSettings *settings = nullptr;
+    if (THolidayFetchSettingsForm::Execute(settings, nullptr, this) == ModalResultOk) {
+        UpdateHolidayLink();
+        FetchHolidays(*settings);
+    }
+}
+
+void TCBApptForm::FetchHolidays(const THolidayFetchSettings &Settings)
+{
+    TCBApptSchedule *s = CurrentSchedule();
+    if (!s || s->IsDeleted())
+        return;
+    QList<TNamedDay> holidays;
+    if (!THolidayFetchSettingsForm::HolidaysInRange(Settings, holidays))
+        return;
+    int done = 0;
+    for (const TNamedDay &h : holidays) {
+        const int at = s->ExceptionDays().IndexOfDate(DateOf(h.FDate));
+        if (at < 0) {
+            // A holiday is a day without bookable time.
+            TCBApptXDay *x = TCBApptXDay::Create(s, h.FName, DateOf(h.FDate));
+            x->Spans().Clear();
+            s->ExceptionDays().Add(x);
+            s->SetChildChanged();
+            ++done;
+        } else if (Settings.FOverwrite) {
+            TCBApptXDay *x = s->ExceptionDays().GetItem(at);
+            x->Spans().Clear();
+            x->SetDescription(h.FName);
+            x->SetChanged();
+            s->SetChildChanged();
+            ++done;
+        }
+    }
+    if (done > 0) {
+        FillExceptionDates();
+        XDaySelected();
+        ScheduleEdited();
+        return;
+    }
+    if (THolidayFetchSettingsForm::AskToChangeSettings())
+        miHolidaySettingsClick();
 }
 
 // ---- Editing and saving ------------------------------------------------------------------------------
@@ -802,6 +1092,7 @@ void TCBApptForm::ScheduleEdited()
 {
     rqgItems->InvalidateRow(rqgItems->Row());
     UpdateButtons();
+    fmeTimeLine->Refresh();
 }
 
 void TCBApptForm::UpdateButtons()
@@ -834,19 +1125,21 @@ bool TCBApptForm::ApplyChanges(bool Ask)
     if (allSaved)
         return true;
     if (Ask) {
-        const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer =
+            RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::No)
             return true;
     }
     if (invalid &&
-        RunMessageBox(QMessageBox::Warning,
-                      QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
-                                     "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
-                                     "save again."),
-                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        RunMessageBox(
+            QMessageBox::Warning,
+            QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
+                           "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
+                           "save again."),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     btnApply->setEnabled(false);
     return SaveAll(false);
@@ -897,4 +1190,338 @@ void TCBApptForm::done(int Result)
     if (IsOkResult(Result) && !SaveAll(true))
         return;
     TStandardForm::done(Result);
+}
+
+TFormData *TCBApptForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    if (auto *my = dynamic_cast<TMyFormData *>(FormData())) {
+        const auto widths = [](TRQGridFrame *Grid) {
+            QList<int> list;
+            for (int c = 0; c < Grid->ColCount(); ++c)
+                list << Grid->ColWidth(c);
+            return list;
+        };
+        my->ItemsWidth = rqgItems->width();
+        my->TodayWidth = FTodayPanel->width();
+        my->TimeLineHeight = fmeTimeLine->height();
+        my->ViewLength = fmeTimeLine->GetViewLength();
+        my->ViewStart = fmeTimeLine->GetViewStart();
+        my->YMax = fmeTimeLine->GetAutoscale() ? -fmeTimeLine->GetYMax() : fmeTimeLine->GetYMax();
+        my->ItemsWidths = widths(rqgItems);
+        my->XDaysWidths = widths(rqgXDays);
+        if (rqgAppts->ColCount() > 1)
+            my->ApptWidths = widths(rqgAppts);
+        my->ItemsBar = rqgItems->ButtonsMode();
+        my->ApptBar = rqgAppts->ButtonsMode();
+        my->XDaysBar = rqgXDays->ButtonsMode();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TCBApptForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TMyFormData *>(Data);
+    if (!my)
+        return;
+    if (my->ItemsWidth > 0) {
+        const int total = std::max(FSplitItems->width(), my->ItemsWidth + 200);
+        FSplitItems->setSizes({my->ItemsWidth, total - my->ItemsWidth});
+    }
+    if (my->TimeLineHeight > 0) {
+        const int total = std::max(FSplitCurrent->height(), my->TimeLineHeight + 120);
+        FSplitCurrent->setSizes({total - my->TimeLineHeight, my->TimeLineHeight});
+    }
+    if (my->TodayWidth > 0) {
+        const int total = std::max(FSplitToday->width(), my->TodayWidth + 200);
+        FSplitToday->setSizes({my->TodayWidth, total - my->TodayWidth});
+    }
+    const auto apply = [](TRQGridFrame *Grid, const QList<int> &Widths) {
+        for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
+            Grid->SetColWidth(c, Widths.at(c));
+    };
+    apply(rqgItems, my->ItemsWidths);
+    apply(rqgXDays, my->XDaysWidths);
+    rqgItems->SetButtonsMode(TGridButtonsMode(my->ItemsBar));
+    rqgAppts->SetButtonsMode(TGridButtonsMode(my->ApptBar));
+    rqgXDays->SetButtonsMode(TGridButtonsMode(my->XDaysBar));
+    // The view never starts before today.
+    fmeTimeLine->SetAutoscale(my->YMax < 0);
+    fmeTimeLine->SetYMax(std::abs(my->YMax));
+    fmeTimeLine->SetViewStart(my->ViewStart);
+    fmeTimeLine->SetViewLength(my->ViewLength);
+}
+
+bool TCBApptForm::FormKeyDown(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F5 && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        CurrentSchedule()) {
+        RefreshCurrent();
+        return true;
+    }
+    return TStandardForm::FormKeyDown(Event);
+}
+
+// ---- Report ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the report's runs: labels in the default colour followed by ":" and a tab, values bold.
+class TCBApptReportWriter
+{
+public:
+    TCBApptReportWriter(QTextDocument *Document, QPaintDevice *Device)
+        : FCursor(Document), FMetrics(Document->defaultFont(), Device)
+    {
+        FBase.setFontPointSize(8);
+    }
+    void Text(const QString &Value, bool Bold = false, bool Underline = false,
+              const QColor &Colour = QColor())
+    {
+        QTextCharFormat f = FBase;
+        f.setFontWeight(Bold ? QFont::Bold : QFont::Normal);
+        f.setFontUnderline(Underline);
+        if (Colour.isValid())
+            f.setForeground(Colour);
+        FCursor.insertText(Value, f);
+    }
+    // A label that starts its line sets the width of the label column.
+    void Label(const QString &Name)
+    {
+        if (FCursor.atBlockStart())
+            FWidest = std::max(FWidest, FMetrics.horizontalAdvance(Name + QStringLiteral(":")));
+        Text(Name + QStringLiteral(":\t"));
+    }
+    void Labelled(const QString &Name, const QString &Value, const QColor &Colour = QColor())
+    {
+        Label(Name);
+        Text(Value, true, false, Colour);
+    }
+    void Line() { FCursor.insertBlock(FBlock); }
+    void Heading(const QString &Name)
+    {
+        Line();
+        Text(Name, false, true);
+        Line();
+    }
+    void SetBlockFormat(const QTextBlockFormat &Format)
+    {
+        FBlock = Format;
+        FCursor.setBlockFormat(Format);
+    }
+    void SetBase(const QTextCharFormat &Format) { FBase = Format; }
+    QTextCharFormat Base() const { return FBase; }
+    int Widest() const { return FWidest; }
+
+private:
+    QTextCursor FCursor;
+    QTextCharFormat FBase;
+    QTextBlockFormat FBlock;
+    QFontMetrics FMetrics;
+    int FWidest = 0;
+};
+
+QString CBApptReportMinute(int Minute)
+{
+    return QString::asprintf("%.2d:%.2d", Minute / 60, Minute % 60);
+}
+
+void CBApptReportDay(TCBApptReportWriter &W, const QString &Name, const TCBApptDay &Day)
+{
+    W.Text(Name, true);
+    W.Text(QStringLiteral(", "));
+    W.Labelled(QStringLiteral("Possible bookings"), QString::number(Day.Capacity()));
+    W.Line();
+    for (int i = 0; i < Day.Spans().Count(); ++i) {
+        const TCBApptSpan *span = Day.Spans().GetSpan(i);
+        W.Text(QStringLiteral("  "), false, false, QColor(Qt::gray));
+        W.Text(CBApptReportMinute(span->Start()) + QString(QChar(0x2013)) + CBApptReportMinute(span->End()),
+               true);
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Concurrent appointments"), QString::number(span->SlotsInParallel()));
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Slot length"),
+                   QString::number(span->SlotLength()) + QStringLiteral(" minutes"));
+        W.Text(QStringLiteral("  "));
+        W.Labelled(QStringLiteral("Booking horizon"),
+                   QString::number(span->BookingHorizon()) + QStringLiteral(" days"));
+        if (span->SlotCount() > 0) {
+            W.Text(QStringLiteral("  "));
+            W.Labelled(QStringLiteral("Slots"), QString::number(span->SlotCount()));
+        }
+        if (span->TrailingMinutes() > 0)
+            W.Text(QStringLiteral(" (") + QStringLiteral("%1 trailing minutes").arg(span->TrailingMinutes()) +
+                   QStringLiteral(")"));
+        W.Line();
+    }
+}
+
+} // namespace
+
+void TCBApptForm::FillReport(TExRichEdit *Edit)
+{
+    Edit->BeginUpdate();
+    Edit->clear();
+    QTextDocument *doc = Edit->document();
+    QFont font = doc->defaultFont();
+    font.setPointSize(8);
+    doc->setDefaultFont(font);
+    TCBApptReportWriter w(doc, Edit->viewport());
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    w.SetBlockFormat(centred);
+    QTextCharFormat big = w.Base();
+    big.setFontPointSize(12);
+    const QTextCharFormat normal = w.Base();
+    w.SetBase(big);
+    w.Text(QStringLiteral("Organisation area") + QStringLiteral(": "), false, true);
+    w.Text(FSchedules->Area() ? FSchedules->Area()->GuiName() : QString(), true, true);
+    w.SetBase(normal);
+    QTextBlockFormat left;
+    left.setAlignment(Qt::AlignLeft);
+    w.Line();
+    w.SetBlockFormat(left);
+    w.Line();
+    const QColor yes(0, 100, 0), no(128, 0, 0);
+    const auto yesNo = [&](const QString &Name, bool Value) {
+        w.Labelled(Name, Value ? QStringLiteral("Yes") : QStringLiteral("No"), Value ? yes : no);
+        w.Line();
+    };
+    static const char *const dayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                            "Friday", "Saturday", "Sunday"};
+    for (int r = 1; r < rqgItems->RowCount(); ++r) {
+        auto *s = dynamic_cast<TCBApptSchedule *>(rqgItems->RQObjects(r));
+        if (!s)
+            continue;
+        w.Text(QStringLiteral("Schedule") + QStringLiteral(": "));
+        w.Text(s->GuiName(), true, true);
+        w.Line();
+        if (s->StopValue() >= 0) {
+            w.Text(StopText(s));
+            w.Line();
+        }
+        if (s->Task()) {
+            w.Labelled(QStringLiteral("Task type"), s->Task()->GuiName());
+            w.Line();
+        }
+        if (!s->Comment().isEmpty()) {
+            w.Labelled(QStringLiteral("Comment"), s->Comment());
+            w.Line();
+        }
+        w.Heading(QStringLiteral("IVR settings"));
+        const int change = s->ChangeOption();
+        w.Labelled(QStringLiteral("Time change"),
+                   change >= 0 ? QString::fromUtf8(CBAppt::ChangeOption(change).Caption)
+                               : s->ChangeOptionText());
+        w.Line();
+        const int cid = s->CidOption();
+        w.Labelled(QStringLiteral("Identification"),
+                   cid >= 0 ? QString::fromUtf8(CBAppt::CidOption(cid).Caption) : s->CidOptionText());
+        w.Line();
+        yesNo(QStringLiteral("Release bookings handled in advance"), s->FreePrehandledSlots());
+        yesNo(QStringLiteral("Allow cancel appointment"), s->CancellingEnabled());
+        yesNo(QStringLiteral("Allow reschedule appointment"), s->RebookingEnabled());
+        if (s->SubAreas().Count() > 0) {
+            QStringList names;
+            for (int i = 0; i < s->SubAreas().Count(); ++i)
+                names << s->SubAreas().GetRQObject(i)->GuiName();
+            w.Labelled(QStringLiteral("Subareas"), names.join(QStringLiteral(", ")));
+            w.Line();
+        }
+        w.Heading(QStringLiteral("General weekly schedule"));
+        for (int d = 0; d < 7; ++d)
+            CBApptReportDay(w, QString::fromLatin1(dayNames[d]), *s->GetDay(d));
+        if (s->ExceptionDays().Count() > 0) {
+            s->ExceptionDays().SortByDate();
+            w.Heading(QStringLiteral("Exceptions"));
+            for (int i = 0; i < s->ExceptionDays().Count(); ++i) {
+                const TCBApptXDay *x = s->ExceptionDays().GetItem(i);
+                CBApptReportDay(w, FormatDateTime(QStringLiteral("ddddd"), x->Date()), *x);
+            }
+        }
+        w.Line();
+        w.Line();
+    }
+    // The label column just past the widest label that starts a line; the labels inside a line move
+    // on by small steps.
+    const int first = w.Widest() > 0 ? w.Widest() + 8 : 193;
+    QTextOption option = doc->defaultTextOption();
+    option.setTabStopDistance(8);
+    doc->setDefaultTextOption(option);
+    QTextBlockFormat tabs;
+    tabs.setTabPositions(
+        {QTextOption::Tab(first, QTextOption::LeftTab), QTextOption::Tab(first + 53, QTextOption::LeftTab)});
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(tabs);
+    Edit->EndUpdate();
+    QTextCursor start(doc);
+    Edit->setTextCursor(start);
+}
+
+void TCBApptForm::btnReportClick()
+{
+    TRichTextForm report(this);
+    report.setWindowTitle(StripHotKey(QStringLiteral("Callback &appointment schedule")));
+    report.resize(820, 640);
+    FillReport(report.RichEdit());
+    report.exec();
+}
+
+// ---- Help windows ------------------------------------------------------------------------------------
+
+namespace {
+
+const char *const CBApptGridHelp =
+    "Using the mouse:|* Click a half hour to select it, drag to select several.|* Double-click a span or the "
+    "selection to edit its bookable time.|* Right-click for the menu: edit the span or create a slot.||Using "
+    "the "
+    "keyboard:|* Arrow keys move the selection, with Shift they extend it.|* Enter edits the selected span "
+    "or "
+    "time.|* ? shows this help.";
+const char *const CBApptTimelineHelp =
+    "Using the mouse:|* Drag to move the view in time.|* Hold Ctrl and drag to zoom.|* Turn the wheel to "
+    "zoom.|* "
+    "Double-click a date in the header to show its appointments, with Shift to add days.|* Double-click a "
+    "block "
+    "to edit the bookable time of that day.|* Right-click for the menu: edit a block, create a slot, "
+    "autoscale.||Using the keyboard:|* Left and Right move the view, Page Up and Page Down further.|* "
+    "Ctrl+Left "
+    "and Ctrl+Right, Ctrl+- and Ctrl++ zoom out and in.|* Ctrl+Up and Ctrl+Down lower and raise the capacity "
+    "scale.|* Home or 0 shows today, End up to the last appointment.|* ? shows this help.";
+
+void CBApptShowHelp(QWidget *Owner, QWidget *Control, const QString &Name, const QString &Caption,
+                    const char *Text)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == Name && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    auto *help = new TToolHelpForm(Owner);
+    help->setWindowFlags(Qt::Tool);
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->setObjectName(Name);
+    help->setWindowTitle(Caption);
+    help->SetHelpText(QString::fromUtf8(Text));
+    help->adjustSize();
+    help->move(Control->mapToGlobal(QPoint(Control->width(), 0)));
+    help->show();
+}
+
+} // namespace
+
+void TCBApptForm::ShowGridHelp(QWidget *Control)
+{
+    CBApptShowHelp(this, Control, QStringLiteral("apptframehelp"),
+                   QStringLiteral("Help for the schedule control"), CBApptGridHelp);
+}
+
+void TCBApptForm::ShowTimelineHelp()
+{
+    CBApptShowHelp(this, fmeTimeLine, QStringLiteral("timelinehelp"), QStringLiteral("Help for the timeline"),
+                   CBApptTimelineHelp);
 }

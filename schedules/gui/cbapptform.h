@@ -11,14 +11,24 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QMenu;
+class QAction;
+class QSplitter;
 class QTimer;
+class TApptTimeLineFrame;
 class TAreaFilterFrame;
+class TCBApptDay;
+class TCBApptSpan;
+class THolidayFetchSettings;
+class TSelListFrame;
+class TExRichEdit;
 class TCBApptFrame;
 class TCBApptSchedule;
 class TCBApptScheduleList;
@@ -33,10 +43,27 @@ public:
 
     enum { colState = 0, colName = 1, colTask = 2 };
 
+    // The layout kept for the run of the program.
+    class TMyFormData : public TFormData
+    {
+    public:
+        int ItemsWidth = 0;
+        int TodayWidth = 0;
+        int TimeLineHeight = 0;
+        double ViewLength = 1;
+        TDateTime ViewStart = 0;
+        // Negative while the scale follows what is shown.
+        int YMax = -10;
+        QList<int> ItemsWidths, ApptWidths, XDaysWidths;
+        int ItemsBar = 0, ApptBar = 2, XDaysBar = 0;
+    };
+
     TAreaFilterFrame *AreaFilter;
     TRQGridFrame *rqgItems;
     QComboBox *cbState;
     QComboBox *cbTask;
+    // The state column's editor for a stop date of one's own choice ("Other...").
+    QDateEdit *dtpStopEnd;
     QTabWidget *pcTime;
     QWidget *tsCurrent;
     QWidget *tsSchedule;
@@ -45,19 +72,27 @@ public:
     TCBApptFrame *fmeToday;
     QLabel *txtAppts;
     TRQGridFrame *rqgAppts;
+    TApptTimeLineFrame *fmeTimeLine;
     QLabel *txtWeek;
     TCBApptFrame *fmeWeek;
     TRQGridFrame *rqgXDays;
     QLabel *txtException;
     TCBApptFrame *fmeXDay;
+    QLabel *txtHolidays;
+    QMenu *pumHolidays;
+    QAction *miHolidays;
+    QAction *miHolidaySettings;
     QGroupBox *gbIvrSettings;
     QComboBox *cbChangeOpt;
     QComboBox *cbIdOpt;
     QCheckBox *chRelease;
     QCheckBox *chCancel;
     QCheckBox *chReschedule;
+    QGroupBox *gbSubArea;
+    TSelListFrame *slfSubs;
     QPlainTextEdit *memComment;
     QPushButton *btnApply;
+    QPushButton *btnReport;
     QTimer *tmrCurrent;
 
     std::unique_ptr<TCBApptScheduleList> FSchedules;
@@ -81,8 +116,22 @@ public:
     void UpdateDetails();
     void FillExceptionDates();
     void XDaySelected();
+    // The current view's refresh: the appointments read again, the timeline, today and the list.
+    void RefreshCurrent();
     void UpdateToday();
     void FillAppointments();
+    // The span dialog for a day of the timeline (its date that of DateTime).
+    void EditTimelineDay(TCBApptDay *Day, bool NewSlot, TDateTime DateTime, TCBApptSpan *Span);
+    void TodayChanged();
+    void FetchHolidays(const THolidayFetchSettings &Settings);
+    void miHolidaysClick();
+    void miHolidaySettingsClick();
+    // The configuration report of the listed schedules.
+    void FillReport(TExRichEdit *Edit);
+    void btnReportClick();
+    // The help windows of the schedule control and the timeline, found again by their names.
+    void ShowGridHelp(QWidget *Control);
+    void ShowTimelineHelp();
     void ScheduleEdited();
     void UpdateButtons();
     // True when nothing is left unsaved (saved, or dropped with No); Ask puts the question first.
@@ -94,8 +143,16 @@ public:
     bool MoveExceptionDate(int Row, TDateTime Date);
 
     void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+protected:
+    bool FormKeyDown(QKeyEvent *Event) override;
 
 private:
+    void SetupCurrent();
+    void SetupHolidays(QWidget *Parent);
+    void UpdateHolidayLink();
     void SetupItems();
     void SetupXDays();
     void SetupSettings();
@@ -105,4 +162,10 @@ private:
     int AddXDayRow(TCBApptXDay *Day, bool Select = false);
     void FillStateRow(int Row);
     bool FLoading = false;
+    QSplitter *FSplitItems = nullptr;
+    QSplitter *FSplitCurrent = nullptr;
+    QSplitter *FSplitToday = nullptr;
+    QWidget *FTodayPanel = nullptr;
+    bool FApptWidthsApplied = false;
+    bool FStopEndOpening = false;
 };

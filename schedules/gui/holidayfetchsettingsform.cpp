@@ -1,6 +1,8 @@
 #include "holidayfetchsettingsform.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "base/exceptions.h"
 #include "schedules/holidays.h"
 #include "schedules/schedule.h"
 #include "shell/kit/imagelists.h"
@@ -138,6 +140,31 @@ int THolidayFetchSettingsForm::Execute(THolidayFetchSettings *&Settings, TTempla
 QString THolidayFetchSettingsForm::Summary()
 {
     return HolidaySummary(GetHolidayFetchSettings());
+}
+
+bool THolidayFetchSettingsForm::HolidaysInRange(const THolidayFetchSettings &Settings, QList<TNamedDay> &Holidays)
+{
+    const TDateTime start = Settings.FirstDate();
+    const TDateTime end = Settings.LastDate();
+    TNamedDayList *list = nullptr;
+    try {
+        list = &GetHolidays(Settings.CountryCode(), start, end);
+    } catch (const std::exception &e) {
+        ShowInfo(GetExceptionMessage(e));
+        return false;
+    }
+    for (int i = 0; i < list->Count(); ++i) {
+        const TNamedDay &h = list->Get(i);
+        if (h.FDate >= 0 && int(h.FDate) >= int(DateOf(start)) && int(h.FDate) <= int(DateOf(end)))
+            Holidays.append(h);
+    }
+    return true;
+}
+
+bool THolidayFetchSettingsForm::AskToChangeSettings()
+{
+    return AskYesNo(QStringLiteral("No holidays were added or changed with the current setings.\r\nWould you like "
+                                   "to change the settings and try again?"));
 }
 
 void THolidayFetchSettingsForm::LoadSettings(const THolidayFetchSettings &Settings, TTemplateDayList *TemplateDays)

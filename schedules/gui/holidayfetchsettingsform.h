@@ -13,6 +13,7 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 class THolidayFetchSettings;
+class TNamedDay;
 class TTemplateDay;
 class TTemplateDayList;
 
@@ -27,6 +28,11 @@ public:
     static int Execute(THolidayFetchSettings *&Settings, TTemplateDayList *TemplateDays, QWidget *Owner = nullptr);
     // The hint of a holiday button from the program's settings.
     static QString Summary();
+    // The holidays of the settings' country from their first to their last date; false, with the error
+    // shown, when they cannot be read.
+    static bool HolidaysInRange(const THolidayFetchSettings &Settings, QList<TNamedDay> &Holidays);
+    // After a fetch that added or changed nothing: whether to change the settings and try again.
+    static bool AskToChangeSettings();
 
     QComboBox *cbCountry;
     QRadioButton *rbCurrent;

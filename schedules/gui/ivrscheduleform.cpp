@@ -1371,8 +1371,7 @@ void TScheduleFrm::AddHolidays(const THolidayFetchSettings &Settings)
     if (done > 0) {
         btnApply->setEnabled(true);
         cbSchedule->update();
-    } else if (AskYesNo(QStringLiteral("No holidays were added or changed with the current setings.\r\nWould you like "
-                                       "to change the settings and try again?"))) {
+    } else if (THolidayFetchSettingsForm::AskToChangeSettings()) {
         miHolidaySettingsClick();
     }
 }

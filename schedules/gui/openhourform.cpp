@@ -961,22 +961,13 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
     TOpenHourItem *item = CurrentItem();
     if (!item)
         return;
-    const TDateTime start = Settings.FirstDate();
-    const TDateTime end = Settings.LastDate();
-    TNamedDayList *holidays = nullptr;
-    try {
-        holidays = &GetHolidays(Settings.CountryCode(), start, end);
-    } catch (const std::exception &e) {
-        ShowInfo(GetExceptionMessage(e));
+    QList<TNamedDay> holidays;
+    if (!THolidayFetchSettingsForm::HolidaysInRange(Settings, holidays))
         return;
-    }
     int done = 0;
     TRQObjectList *dates = item->GetExceptionDates();
     rqgXDays->BeginUpdate(true);
-    for (int i = 0; i < holidays->Count(); ++i) {
-        const TNamedDay &h = holidays->Get(i);
-        if (int(h.FDate) < int(DateOf(start)) || int(h.FDate) > int(DateOf(end)) || h.FDate < 0)
-            continue;
+    for (const TNamedDay &h : holidays) {
         TOpenHourXDay *existing = nullptr;
         for (int j = dates->Count() - 1; j >= 0 && !existing; --j) {
             auto *x = static_cast<TOpenHourXDay *>(dates->GetRQObject(j));
@@ -999,9 +990,7 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
     SortXDayRows();
     ExceptionDateSelected();
     rqgItems->InvalidateRow(rqgItems->Row());
-    if (done == 0 &&
-        AskYesNo(QStringLiteral("No holidays were added or changed with the current setings.\r\nWould you like to "
-                                "change the settings and try again?")))
+    if (done == 0 && THolidayFetchSettingsForm::AskToChangeSettings())
         miHolidaySettingsClick();
 }
 

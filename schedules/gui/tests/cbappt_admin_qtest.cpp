@@ -6,6 +6,7 @@
 #include "schedules/gui/cbapptsettimeform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "model/modelsession.h"
 #include "schedules/cbappt.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -52,18 +53,7 @@ class TCBApptAdminTest : public QObject
     // Runs Inside on the modal span dialog Show opens, then closes it unless Inside did.
     static void WhileDialog(const std::function<void()> &Show, const std::function<void(TCBApptSetTimeForm &)> &Inside)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TCBApptSetTimeForm *>(QApplication::activeModalWidget());
-            ran = d != nullptr;
-            if (!d)
-                return;
-            Inside(*d);
-            if (d->isVisible())
-                d->reject();
-        });
-        Show();
-        QVERIFY(ran);
+        QVERIFY(RunInEditor<TCBApptSetTimeForm>(Show, Inside));
     }
 
     std::unique_ptr<TCBApptFrame> NewFrame(bool SingleDay)

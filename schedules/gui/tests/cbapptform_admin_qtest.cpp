@@ -4,19 +4,33 @@
 #include "schedules/gui/cbapptform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "model/orgarea.h"
+#include "model/task.h"
 #include "schedules/cbappt.h"
+#include "schedules/gui/appttimeline.h"
 #include "schedules/gui/cbapptframe.h"
+#include "schedules/gui/cbapptsettimeform.h"
+#include "schedules/gui/holidayfetchsettingsform.h"
+#include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/richedit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -63,6 +77,44 @@ class TCBApptFormAdminTest : public QObject
         return names;
     }
     QStringList Stored(const QString &Sql) { return FBed.Column(Sql); }
+    static QStringList XDates(TCBApptForm &Form)
+    {
+        QStringList dates;
+        for (int r = 1; r < Form.rqgXDays->RowCount(); ++r)
+            if (auto *x = dynamic_cast<TCBApptXDay *>(Form.rqgXDays->RQObjects(r)))
+                dates << DateToIsoStr(x->Date()) + QLatin1Char(' ') + x->Description();
+        return dates;
+    }
+    static int ApptRows(TCBApptForm &Form)
+    {
+        int rows = 0;
+        for (int r = 1; r < Form.rqgAppts->RowCount(); ++r)
+            rows += Form.rqgAppts->RQObjects(r) ? 1 : 0;
+        return rows;
+    }
+    void AddCallbacks()
+    {
+        // The contact data keys of callbacks that the appointment list shows.
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO udata (udata_key, gui_description, type) VALUES "
+            "('dateTimeStart', 'Start time', 'read'), ('outgoingAddress', 'Phone number', "
+            "'write'), ('comment', 'Comment', 'write')");
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO udata_subset (contact_source_type, udata_key) VALUES "
+            "('callback', 'dateTimeStart'), ('callback', 'outgoingAddress'), ('callback', "
+            "'comment')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
+            "date_time_stop, record_status, outgoing_address) VALUES "
+            "('nor', 'Mornings', '20261217 09:00:00', '20261217 09:20:00', 'open', '111'), "
+            "('nor', 'Mornings', '20261217 10:00:00', '20261217 10:20:00', 'active', '222'), "
+            "('nor', 'Mornings', '20261218 09:00:00', '20261218 09:20:00', 'open', '333'), "
+            "('nor', 'Mornings', '20261221 08:15:00', '20261221 08:30:00', 'open', '555'), "
+            "('nor', 'Mornings', '20261221 08:15:00', '20261221 08:30:00', 'open', '556'), "
+            "('nor', 'Mornings', '20261221 08:15:00', '20261221 08:30:00', 'open', '557'), "
+            "('nor', 'Mornings', '20261221 10:30:00', '20261221 10:45:00', 'open', '558'), "
+            "('nor', 'Evenings', '20261217 23:50:00', '20261218 00:10:00', 'open', '444')");
+    }
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -71,20 +123,24 @@ private slots:
         QVERIFY(FBed.Begin());
         SetDateTimeClock([] { return CBApptFormTestNow; });
         TSpHost &host = FBed.Servers->Host();
-        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
-        host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                  "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'apptSchedule', "
-                  "'Callback appointment schedule')");
-        host.Exec("INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
-                  "schedule_weekday4, booking_enabled, booking_disabled_last_date) VALUES "
-                  "('Mornings', 'nor', '5', '15~08:00~12:00~2~14', '20~09:00~11:00~3~14', 1, ''), "
-                  "('Evenings', 'nor', '7', '', '30~17:00~20:00~1~7', 0, ''), "
-                  "('Untasked', 'nor', '', '', '', 1, '')");
-        host.Exec("INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
-                  "('Mornings', '20261224', '30~10:00~11:00~1~0', 'Christmas Eve'), "
-                  "('Mornings', '20261231', '', 'New Year''s Eve'), "
-                  "('Mornings', '20261201', '', 'Past day')");
+        host.Exec(
+            "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        host.Exec(
+            "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+            "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'apptSchedule', "
+            "'Callback appointment schedule')");
+        host.Exec(
+            "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, schedule_weekday1, "
+            "schedule_weekday4, booking_enabled, booking_disabled_last_date) VALUES "
+            "('Mornings', 'nor', '5', '15~08:00~12:00~2~14', '20~09:00~11:00~3~14', 1, ''), "
+            "('Evenings', 'nor', '7', '', '30~17:00~20:00~1~7', 0, ''), "
+            "('Untasked', 'nor', '', '', '', 1, '')");
+        host.Exec(
+            "INSERT INTO appt_exception (appt_schedule_name, exception_date, schedule, description) VALUES "
+            "('Mornings', '20261224', '30~10:00~11:00~1~0', 'Christmas Eve'), "
+            "('Mornings', '20261231', '', 'New Year''s Eve'), "
+            "('Mornings', '20261201', '', 'Past day')");
         host.Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
                   "('north_team1', 'apptSchedule', 'Mornings')");
         QVERIFY(FBed.Start());
@@ -96,6 +152,9 @@ private slots:
         FBed.End();
         MessageBoxHook::Reset();
         SetDateTimeClock(nullptr);
+        FreeHolidayCache();
+        FreeHolidayFetchSettings();
+        ClearFormDataList();
     }
 
     // The area's schedules with their states; an edited schedule without a task type blocks OK and
@@ -119,6 +178,9 @@ private slots:
             TValueState state = vsNormal;
             form.rqgItems->OnValueCheck(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), state);
             QCOMPARE(state, vsMissing);
+            TGridHintInfo hint;
+            form.rqgItems->OnCellHint(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(), hint);
+            QCOMPARE(hint.HintStr, QStringLiteral("You must assign a default task type to this schedule."));
             form.memComment->setPlainText(QString());
             untasked->SetSaved();
             form.UpdateButtons();
@@ -155,7 +217,8 @@ private slots:
         QCOMPARE(Stored("SELECT schedule FROM appt_exception WHERE appt_schedule_name = 'Mornings' AND "
                         "exception_date = '20261224'"),
                  QStringList{"30~10:00~12:00~2~0"});
-        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Untasked'"), QStringList{""});
+        QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = 'Untasked'"),
+                 QStringList{""});
     }
 
     // The state list: its items, stop until tomorrow, and activate again; both saved with Apply.
@@ -178,12 +241,34 @@ private slots:
             form.rqgItems->CommitEditor();
             const TDateTime tomorrow = QDateToDateTime(QDate(2026, 12, 18));
             QCOMPARE(std::lround(mornings->StopValue()), std::lround(tomorrow));
+            QCOMPARE(
+                form.rqgItems->Cells(TCBApptForm::colState, row),
+                QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
+            // "Other...": the date picker opens on the cell, from tomorrow on; its date is the stop date.
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            form.cbState->setCurrentIndex(7);
+            form.rqgItems->CommitEditor();
+            QCoreApplication::processEvents();
+            QVERIFY(form.dtpStopEnd->isVisible());
+            QCOMPARE(form.dtpStopEnd->minimumDate(), QDate(2026, 12, 18));
+            form.dtpStopEnd->setDate(QDate(2027, 1, 15));
+            form.rqgItems->CommitEditor();
+            QVERIFY(!form.dtpStopEnd->isVisible());
+            QCOMPARE(std::lround(mornings->StopValue()), std::lround(QDateToDateTime(QDate(2027, 1, 15))));
             QCOMPARE(form.rqgItems->Cells(TCBApptForm::colState, row),
-                     QStringLiteral("Stopped until %1").arg(FormatDateTime(QStringLiteral("ddddd"), tomorrow)));
+                     QStringLiteral("Stopped until %1")
+                         .arg(FormatDateTime(QStringLiteral("ddddd"), QDateToDateTime(QDate(2027, 1, 15)))));
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            QVERIFY(form.cbState->isVisible());
+            form.rqgItems->HideEditor();
+            form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
+            form.cbState->setCurrentIndex(2);
+            form.rqgItems->CommitEditor();
             form.btnApply->click();
-            QCOMPARE(Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
-                            "appt_schedule_name = 'Mornings'"),
-                     QStringList{"0 20261217"});
+            QCOMPARE(
+                Stored("SELECT booking_enabled || ' ' || booking_disabled_last_date FROM appt_schedule WHERE "
+                       "appt_schedule_name = 'Mornings'"),
+                QStringList{"0 20261217"});
             QCOMPARE(TCBApptForm::StateItems(mornings, current).value(0), QStringLiteral("Activate"));
             QCOMPARE(current, 2);
             form.rqgItems->Edit(TCBApptForm::colState, row, nullptr);
@@ -219,10 +304,11 @@ private slots:
             form.btnApply->click();
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The exception day already exists"});
         }));
-        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
-                        "= 'Mornings' ORDER BY exception_date"),
-                 (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
-                              "20261231 New Year's Eve"}));
+        QCOMPARE(
+            Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
+                   "= 'Mornings' ORDER BY exception_date"),
+            (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
+                         "20261231 New Year's Eve"}));
     }
 
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.
@@ -232,9 +318,11 @@ private slots:
             const int blank = form.rqgItems->RowCount() - 1;
             QVERIFY(!form.rqgItems->RQObjects(blank));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("mornings"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("mornings"));
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The name already exists."});
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Nights"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("Nights"));
             QCoreApplication::processEvents();
             TCBApptSchedule *nights = form.CurrentSchedule();
             QVERIFY(nights);
@@ -254,40 +342,318 @@ private slots:
                  QStringList{"nor"});
     }
 
-    // Today's count and capacity: "~" for an appointment running past midnight; none today is 0.
+    // Today's count and capacity: "~" for an appointment running past midnight; none today is 0; an
+    // appointment from before today still in the list is counted with "~".
     void currentViewCountsToday()
     {
-        TSpHost &host = FBed.Servers->Host();
-        host.Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
-                  "date_time_stop, record_status, outgoing_address) VALUES "
-                  "('nor', 'Mornings', '20261217 09:00:00', '20261217 09:20:00', 'open', '111'), "
-                  "('nor', 'Mornings', '20261217 10:00:00', '20261217 10:20:00', 'active', '222'), "
-                  "('nor', 'Mornings', '20261218 09:00:00', '20261218 09:20:00', 'open', '333'), "
-                  "('nor', 'Evenings', '20261217 23:50:00', '20261218 00:10:00', 'open', '444')");
+        AddCallbacks();
         QVERIFY(InWindow([&](TCBApptForm &form) {
             form.pcTime->setCurrentWidget(form.tsCurrent);
             struct TCase
             {
                 const char *Schedule;
                 const char *Today;
+                const char *Hint;
                 int Rows;
             } cases[] = {
-                {"Mornings", "Today - 2/18", 2},
-                {"Evenings", "Today - ~1/6", 1},
-                {"Untasked", "Today - 0/0", 0},
+                {"Mornings", "Today - 2/18", "2 bookings of 18 available bookings today.", 2},
+                {"Evenings", "Today - ~1/6", "~1 bookings of 6 available bookings today.", 1},
+                {"Untasked", "Today - 0/0", "0 bookings of 0 available bookings today.", 0},
             };
             for (const TCase &c : cases) {
                 QVERIFY(Select(form, QString::fromLatin1(c.Schedule)));
                 QCOMPARE(form.txtToday->text(), QString::fromLatin1(c.Today));
-                int rows = 0;
-                for (int r = 1; r < form.rqgAppts->RowCount(); ++r)
-                    rows += form.rqgAppts->RQObjects(r) ? 1 : 0;
-                QCOMPARE(rows, c.Rows);
+                QCOMPARE(form.txtToday->toolTip(), QString::fromLatin1(c.Hint));
+                QCOMPARE(ApptRows(form), c.Rows);
                 QVERIFY(form.tmrCurrent->isActive());
             }
+            // Past midnight, before the next refresh: Thursday's 10:00 is still in the list.
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 18), QTime(0, 5)); });
+            form.UpdateToday();
+            QCOMPARE(form.txtToday->text(), QStringLiteral("Today - ~2/0"));
+            SetDateTimeClock([] { return CBApptFormTestNow; });
             form.pcTime->setCurrentWidget(form.tsSettings);
             QVERIFY(!form.tmrCurrent->isActive());
+            QVERIFY(!form.rqgAppts->isEnabled());
         }));
+    }
+
+    // The list shows the appointments of the timeline's selected days under a caption of the range;
+    // F5 reads them again.
+    void appointmentsOfTheSelectedDays()
+    {
+        AddCallbacks();
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            TApptTimeLine *line = form.fmeTimeLine->FTimeLine;
+            const TDateTime today = QDateToDateTime(CBApptFormTestNow.date());
+            const QString shortDate = QStringLiteral("ddddd");
+            struct TCase
+            {
+                double From, To;
+                QString Caption;
+                int Rows;
+            } cases[] = {
+                {0, 1, QStringLiteral("Appointments: Today"), 2},
+                {1, 2, QStringLiteral("Appointments: ") + FormatDateTime(shortDate, today + 1), 1},
+                {1, 5,
+                 QStringLiteral("Appointments: ") + FormatDateTime(shortDate, today + 1) +
+                     QStringLiteral(" - ") + FormatDateTime(shortDate, today + 4),
+                 5},
+                {0, 7, QStringLiteral("Appointments: Today - ") + FormatDateTime(shortDate, today + 6), 7},
+            };
+            for (const TCase &c : cases) {
+                line->SetSelectedDays(today + c.From, today + c.To);
+                QCOMPARE(form.txtAppts->text(), c.Caption);
+                QCOMPARE(ApptRows(form), c.Rows);
+            }
+            QStringList heads, cells;
+            for (int c = 0; c < form.rqgAppts->ColCount(); ++c)
+                heads << form.rqgAppts->Cells(c, 0), cells << form.rqgAppts->Cells(c, 1);
+            QCOMPARE(heads, (QStringList{"Phone number", "Start time", "Comment"}));
+            QCOMPARE(cells, (QStringList{"111", "20261217 09:00:00", ""}));
+            FBed.Servers->Host().Exec(
+                "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, "
+                "date_time_start, date_time_stop, record_status, outgoing_address) VALUES "
+                "('nor', 'Mornings', '20261220 11:00:00', '20261220 11:20:00', 'open', '9')");
+            QTest::keyClick(&form, Qt::Key_F5);
+            QCOMPARE(ApptRows(form), 8);
+        }));
+    }
+
+    // "Edit block" on the timeline for Monday next week, while the view starts today, makes an
+    // exception date of that Monday; the weekly pattern stays as it was.
+    void timelineEditOfAFutureWeekday()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            TCBApptSchedule *mornings = Select(form, QStringLiteral("Mornings"));
+            QVERIFY(mornings);
+            TApptTimeLine *line = form.fmeTimeLine->FTimeLine;
+            const TDateTime monday = QDateToDateTime(QDate(2026, 12, 21));
+            line->SetView(QDateToDateTime(CBApptFormTestNow.date()) + 7,
+                          QDateToDateTime(CBApptFormTestNow.date()));
+            line->SetAutoscale(false);
+            line->SetYMax(4);
+            const TDateTime at = monday + 10.0 / 24;
+            line->PrepareMenu(QPoint(int(line->XOf(at)), int(line->YOf(1))));
+            QCOMPARE(line->BlockItem()->text(), QStringLiteral("Edit block 08:00 - 12:00"));
+            const QString week = mornings->GetDay(0)->DBString();
+            QVERIFY(RunInEditor<TCBApptSetTimeForm>([&] { line->BlockItem()->trigger(); },
+                                                    [](TCBApptSetTimeForm &d) {
+                                                        QCOMPARE(d.windowTitle(),
+                                                                 QStringLiteral("Edit bookable time"));
+                                                        d.sedCapacity->setValue(4);
+                                                        d.btnOK->click();
+                                                    }));
+            QCOMPARE(mornings->GetDay(0)->DBString(), week);
+            const int x = mornings->ExceptionDays().IndexOfDate(monday);
+            QVERIFY(x >= 0);
+            QCOMPARE(mornings->ExceptionDays().GetItem(x)->DBString(), QStringLiteral("15~08:00~12:00~4~14"));
+            QVERIFY(XDates(form).contains(QStringLiteral("2026-12-21 ")));
+            QVERIFY(form.btnApply->isEnabled());
+            form.done(ModalResultOk);
+        }));
+        QCOMPARE(Stored("SELECT schedule FROM appt_exception WHERE appt_schedule_name = 'Mornings' AND "
+                        "exception_date = '20261221'"),
+                 QStringList{"15~08:00~12:00~4~14"});
+        QCOMPARE(Stored("SELECT schedule_weekday1 FROM appt_schedule WHERE appt_schedule_name = 'Mornings'"),
+                 QStringList{"15~08:00~12:00~2~14"});
+    }
+
+    // Holidays fetched twice with overwrite off: the first fetch adds the missing days without bookable
+    // time, the second adds nothing and asks whether to change the settings.
+    void holidaysTwiceWithoutOverwrite()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            QVERIFY(form.txtHolidays->text().contains(QStringLiteral("<a ")));
+            QVERIFY(RunInEditor<THolidayFetchSettingsForm>(
+                [&] { emit form.txtHolidays->linkActivated(QStringLiteral("holidays")); },
+                [](THolidayFetchSettingsForm &d) {
+                    d.cbCountry->setCurrentIndex(3);
+                    d.rbCurrent->setChecked(true);
+                    d.btnOK->click();
+                }));
+            QCOMPARE(XDates(form),
+                     (QStringList{"2026-12-01 Past day", "2026-12-24 Christmas Eve", "2026-12-25 Juldagen",
+                                  "2026-12-26 Annandag jul", "2026-12-31 New Year's Eve"}));
+            TCBApptSchedule *mornings = form.CurrentSchedule();
+            QCOMPARE(mornings->DayForDate(QDateToDateTime(QDate(2026, 12, 25)))->Spans().Count(), 0);
+            QCOMPARE(mornings->DayForDate(QDateToDateTime(QDate(2026, 12, 24)))->DBString(),
+                     QStringLiteral("30~10:00~11:00~1~0"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            form.miHolidaysClick();
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{
+                         "No holidays were added or changed with the current setings.\r\nWould you like to "
+                         "change the settings and try again?"});
+            QCOMPARE(XDates(form).size(), 5);
+            form.done(ModalResultOk);
+        }));
+        QCOMPARE(
+            Stored("SELECT exception_date || ' ' || schedule || ' ' || description FROM appt_exception WHERE "
+                   "appt_schedule_name = 'Mornings' AND exception_date > '20261224' ORDER BY exception_date"),
+            (QStringList{"20261225  Juldagen", "20261226  Annandag jul", "20261231  New Year's Eve"}));
+    }
+
+    // One of three edited schedules refused by the server: its line is shown, the other two are saved
+    // and the window stays open with it unsaved.
+    void oneRefusedSaveAmongThree()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsSettings);
+            for (const char *name : {"Mornings", "Evenings", "Untasked"}) {
+                TCBApptSchedule *s = Select(form, QString::fromLatin1(name));
+                QVERIFY(s);
+                form.memComment->setPlainText(QStringLiteral("Checked"));
+                if (!s->Task()) {
+                    s->SetTask(form.FSchedules->Tasks()->GetItem(0));
+                    form.UpdateButtons();
+                }
+            }
+            TSpFault fault;
+            fault.ResultCode = 2000;
+            fault.Skip = 1;
+            fault.Times = 1;
+            FBed.Servers->Host().InjectFault(QStringLiteral("ApptScheduleChange4"), fault);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.done(ModalResultOk);
+            QVERIFY(form.isVisible());
+            const QStringList shown = MessageBoxHook::ShownTexts();
+            QCOMPARE(shown.size(), 1);
+            const QStringList lines = shown.value(0).split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.value(0).contains(QStringLiteral(" - The change could not be saved because: ")),
+                     qPrintable(lines.value(0)));
+            const QString refused = lines.value(0).section(QStringLiteral(" - "), 0, 0);
+            QCOMPARE(form.CurrentSchedule()->GuiName(), refused);
+            QVERIFY(!form.CurrentSchedule()->IsSaved());
+            int saved = 0;
+            for (int i = 0; i < form.FSchedules->Count(); ++i)
+                saved += form.FSchedules->GetItem(i)->IsSaved() ? 1 : 0;
+            QCOMPARE(saved, 2);
+            QCOMPARE(Stored("SELECT appt_schedule_name FROM appt_schedule WHERE comment = 'Checked' AND "
+                            "appt_schedule_name <> '" +
+                            refused + "'")
+                         .size(),
+                     2);
+            QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = '" + refused + "'"),
+                     QStringList{""});
+            FBed.Servers->Host().ClearFaults();
+        }));
+    }
+
+    // The report: the area, each listed schedule with its settings and days; no "Exceptions" heading
+    // without exception dates; a span with trailing minutes ends with them in brackets.
+    void theReport()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, "
+            "schedule_weekday1, booking_enabled, booking_disabled_last_date, "
+            "cancelling_enabled) VALUES ('Trailing', 'nor', '5', '25~09:00~10:00~2~3', 1, '', 1)");
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Trailing")));
+            QString text;
+            QVERIFY(RunInEditor<TRichTextForm>(
+                [&] { form.btnReport->click(); },
+                [&](TRichTextForm &r) {
+                    QCOMPARE(r.windowTitle(), QStringLiteral("Callback appointment schedule"));
+                    text = r.RichEdit()->toPlainText();
+                    const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+                    if (!dir.isEmpty()) {
+                        r.resize(820, 640);
+                        QVERIFY(r.grab().save(QDir(dir).filePath(QStringLiteral("appt-report.png"))));
+                    }
+                }));
+            QVERIFY(text.startsWith(QStringLiteral("Organisation area: North\n")));
+            QStringList sections = text.split(QStringLiteral("Schedule: "));
+            sections.removeFirst();
+            QCOMPARE(sections.size(), 4);
+            const auto section = [&](const QString &Name) {
+                for (const QString &s : sections)
+                    if (s.startsWith(Name + QLatin1Char('\n')))
+                        return s;
+                return QString();
+            };
+            const QString trailing = section(QStringLiteral("Trailing"));
+            QVERIFY(!trailing.contains(QStringLiteral("Exceptions")));
+            QVERIFY(trailing.contains(
+                QStringLiteral("Allow cancel appointment:\tYes\nAllow reschedule appointment:\tNo")));
+            QVERIFY(trailing.contains(QStringLiteral("Monday, Possible bookings:\t4\n")));
+            QVERIFY2(trailing.contains(QString::fromUtf8(
+                         "  09:00\u201310:00  Concurrent appointments:\t2  Slot length:\t25 "
+                         "minutes  Booking horizon:\t3 days  Slots:\t2 (10 trailing "
+                         "minutes)\n")),
+                     qPrintable(trailing));
+            const QString mornings = section(QStringLiteral("Mornings"));
+            QVERIFY(mornings.contains(QStringLiteral("\nExceptions\n")));
+            QVERIFY(mornings.contains(QStringLiteral("Subareas:\t")));
+            QVERIFY(
+                section(QStringLiteral("Evenings")).contains(QStringLiteral("Stopped until further notice")));
+        }));
+    }
+
+    // The help windows: "?" on the timeline and the schedule control's help each open one window, found
+    // again by its name.
+    void helpWindows()
+    {
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            QVERIFY(form.fmeTimeLine->btnHelp->isVisibleTo(form.fmeTimeLine));
+            const auto named = [](const QString &Name) {
+                QList<QWidget *> found;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == Name && w->isVisible())
+                        found << w;
+                return found;
+            };
+            QTest::keyClick(form.fmeTimeLine->FTimeLine, Qt::Key_Question, Qt::NoModifier);
+            form.fmeTimeLine->btnHelp->click();
+            QCOMPARE(named(QStringLiteral("timelinehelp")).size(), 1);
+            QCOMPARE(named(QStringLiteral("timelinehelp")).value(0)->windowTitle(),
+                     QStringLiteral("Help for the timeline"));
+            auto *help = qobject_cast<TToolHelpForm *>(named(QStringLiteral("timelinehelp")).value(0));
+            QVERIFY(help && help->HelpText().startsWith(QStringLiteral("Using the mouse:")));
+            form.fmeWeek->FGrid->OnHelp(form.fmeWeek->FGrid);
+            form.fmeToday->FGrid->OnHelp(form.fmeToday->FGrid);
+            QCOMPARE(named(QStringLiteral("apptframehelp")).size(), 1);
+            QCOMPARE(named(QStringLiteral("apptframehelp")).value(0)->windowTitle(),
+                     QStringLiteral("Help for the schedule control"));
+            for (QWidget *w : named(QStringLiteral("apptframehelp")) + named(QStringLiteral("timelinehelp")))
+                w->close();
+        }));
+    }
+
+    // The timeline's view and scale come back at the next opening, the start never before today.
+    void theTimelineRemembered()
+    {
+        const TDateTime today = QDateToDateTime(CBApptFormTestNow.date());
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.fmeTimeLine->SetViewStart(today + 3);
+            form.fmeTimeLine->SetViewLength(7);
+            form.fmeTimeLine->SetAutoscale(false);
+            form.fmeTimeLine->SetYMax(6);
+        }));
+        const struct
+        {
+            QDate Today;
+            TDateTime Start;
+        } cases[] = {{CBApptFormTestNow.date(), today + 3}, {CBApptFormTestNow.date().addDays(5), today + 5}};
+        for (const auto &c : cases) {
+            SetDateTimeClock([&] { return QDateTime(c.Today, QTime(9, 0)); });
+            QVERIFY(InWindow([&](TCBApptForm &form) {
+                QCOMPARE(form.fmeTimeLine->GetViewStart(), c.Start);
+                QVERIFY(std::abs(form.fmeTimeLine->GetViewLength() - 7) < 1e-9);
+                QVERIFY(!form.fmeTimeLine->GetAutoscale());
+                QCOMPARE(form.fmeTimeLine->GetYMax(), 6);
+            }));
+        }
     }
 
     // "[Without subarea]" lists the schedules without sub areas; a new one made there gets none.
@@ -299,7 +665,8 @@ private slots:
             form.AreaFilter->ChooseSubIndex(none);
             QCOMPARE(Names(form), (QStringList{"Evenings", "Untasked"}));
             const int blank = form.rqgItems->RowCount() - 1;
-            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(), QStringLiteral("Late"));
+            form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colName, blank, QString(),
+                                      QStringLiteral("Late"));
             QCoreApplication::processEvents();
             TCBApptSchedule *late = form.CurrentSchedule();
             QVERIFY(late);
@@ -314,6 +681,7 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
+        AddCallbacks();
         QVERIFY(InWindow([&](TCBApptForm &form) {
             form.resize(1180, 720);
             QVERIFY(Select(form, QStringLiteral("Mornings")));
@@ -323,6 +691,8 @@ private slots:
                 QVERIFY(form.grab().save(QDir(dir).filePath(Name)));
             };
             form.rqgXDays->SelectRow(2);
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            form.fmeTimeLine->SetViewLength(7);
             shoot(form.tsCurrent, QStringLiteral("appt-current-view.png"));
             shoot(form.tsSchedule, QStringLiteral("appt-schedule-page.png"));
             shoot(form.tsSettings, QStringLiteral("appt-settings.png"));

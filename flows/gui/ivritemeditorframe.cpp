@@ -1,8 +1,10 @@
 #include "ivritemeditorframe.h"
 
+#include "ivrphrasedbform.h"
 #include "phraseaudio.h"
 
 #include "flows/phrase.h"
+#include "shell/core/modalresult.h"
 #include "shell/kit/spinedit.h"
 
 #include <QGridLayout>
@@ -193,7 +195,21 @@ void TIvrItemEditorFrame::btnClearClick()
 
 void TIvrItemEditorFrame::btnEditClick()
 {
-    // The phrase database window is opened from here once it exists.
+    if (!FItems)
+        return;
+    TIvrPhraseDBForm form(this);
+    form.SetIvrItems(FItems);
+    form.SetIvrItem(FItem);
+    if (!IsOkResult(form.exec()))
+        return;
+    TIvrItem *chosen = form.GetIvrItem();
+    if (chosen && chosen->IsDeleted())
+        chosen = nullptr;
+    if (chosen == FItem)
+        return;
+    FItem = chosen;
+    DeleteTempFile();
+    ShowItem();
 }
 
 // ---- TfmeInputErr -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dialoguefrm.h"
 #include "dlgobjbaseform.h"
+#include "ivrphrasedbform.h"
 #include "phraseaudio.h"
 
 #include "base/exceptions.h"
@@ -13,6 +14,7 @@
 #include "flows/phrase.h"
 #include "flows/phraseobject.h"
 #include "model/modelsession.h"
+#include "shell/core/modalresult.h"
 #include "shell/kit/imagelists.h"
 
 #include <QApplication>
@@ -150,7 +152,7 @@ void TPhraseFrame::ApplyHolderModes()
     // The window that holds the frame (not the windows that opened that one).
     QWidget *holder = window();
     editor = qobject_cast<TDlgObjBaseForm *>(holder);
-    inPhraseDB = holder->inherits("TIvrPhraseDBForm");
+    inPhraseDB = qobject_cast<TIvrPhraseDBForm *>(holder) != nullptr;
     if (editor && editor->ReadOnlyRequested()) {
         btnChange->hide();
         btnClear->hide();
@@ -467,5 +469,53 @@ void TPhraseFrame::btnClearClick()
 
 void TPhraseFrame::btnPhraseDBClick()
 {
-    // The phrase database window is opened from here once it exists.
+    if (!FItems)
+        return;
+    auto *editor = qobject_cast<TDlgObjBaseForm *>(window());
+    TFlowObject *object = editor ? editor->Object() : nullptr;
+    const bool wasSaved = object && object->IsSaved();
+    TIvrPhraseDBForm form(this);
+    form.SetIvrItems(FItems);
+    form.SetIvrItem(GetIvrItem());
+    const bool ok = IsOkResult(form.exec());
+    if (ok && btnChange->isVisibleTo(this)) {
+        TIvrItem *chosen = form.GetIvrItem();
+        if (chosen && chosen->IsDeleted())
+            chosen = nullptr;
+        if (chosen != GetIvrItem()) {
+            SetIvrItem(chosen);
+            SaveMenuSlot(object, wasSaved);
+        } else if (wasSaved) {
+            object->SetSaved();
+        }
+        FAudio->Forget();
+        UpdateButtons();
+        if (OnPhraseChanged)
+            OnPhraseChanged(this, chosen);
+    } else {
+        // The window's frame may have played into the same file.
+        FAudio->Forget();
+    }
+}
+
+void TPhraseFrame::SaveMenuSlot(TFlowObject *Object, bool WasSaved)
+{
+    auto *menu = FPhrase ? dynamic_cast<TMenuObject *>(FPhrase->Object()) : nullptr;
+    if (!menu || FPhrase->IsNew() || menu->IsNew())
+        return;
+    TPhraseList *menuSlots = menu->GetPhrases();
+    for (int i = 0; menuSlots && i < menuSlots->Count(); ++i)
+        if (menuSlots->GetItem(i)->IsNew() || menuSlots->GetItem(i)->IsDeleted())
+            return;
+    try {
+        FPhrase->SaveToDB();
+    } catch (const std::exception &e) {
+        // The editor's object stays changed, so that its OK sends the slot again.
+        const auto *rq = dynamic_cast<const ERQException *>(&e);
+        RunMessageBox(QMessageBox::Critical, rq ? rq->Message() : QString::fromUtf8(e.what()), QMessageBox::Ok,
+                      QMessageBox::Ok);
+        return;
+    }
+    if (WasSaved && Object && !dynamic_cast<TPhraseObject *>(Object))
+        Object->SetSaved();
 }

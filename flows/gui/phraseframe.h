@@ -10,6 +10,7 @@
 #include <memory>
 
 class QToolButton;
+class TFlowObject;
 class QWidget;
 class TIvrItem;
 class TIvrItemList;
@@ -81,6 +82,9 @@ protected:
 
 private:
     void ApplyHolderModes();
+    // After a choice in the phrase database: a stored menu's stored slot is saved at once (when no slot of
+    // the menu is new or deleted); the editor's object, saved before, is marked saved again only then.
+    void SaveMenuSlot(TFlowObject *Object, bool WasSaved);
     void LayoutButtons();
     void SetPlayerButtons(bool Play, bool Pause, bool Stop);
     void SetChangeHint(int SharedCount);

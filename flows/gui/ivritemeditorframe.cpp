@@ -42,7 +42,8 @@ void DrawInputErrArrowHead(QPainter &Painter, QPointF Tip, double Angle)
 
 // ---- TIvrItemEditorFrame ------------------------------------------------------------------------------
 
-TIvrItemEditorFrame::TIvrItemEditorFrame(QWidget *Owner) : QFrame(Owner), FAudio(std::make_unique<TPhraseAudio>())
+TIvrItemEditorFrame::TIvrItemEditorFrame(QWidget *Owner)
+    : QFrame(Owner), FAudio(std::make_unique<TPhraseAudio>())
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,11 +51,14 @@ TIvrItemEditorFrame::TIvrItemEditorFrame(QWidget *Owner) : QFrame(Owner), FAudio
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setReadOnly(true);
-    edtName->setToolTip(QStringLiteral("Selected phrase - click edit button to open phrase database and select "
-                                       "there, or click the erase button to clear the selection"));
-    btnEdit = MakeItemFrameButton(this, "btnEdit", pbpEdit, QStringLiteral("Select a phrase from the phrase database"));
+    edtName->setToolTip(
+        QStringLiteral("Selected phrase - click edit button to open phrase database and select "
+                       "there, or click the erase button to clear the selection"));
+    btnEdit = MakeItemFrameButton(this, "btnEdit", pbpEdit,
+                                  QStringLiteral("Select a phrase from the phrase database"));
     mpPlay = MakeItemFrameButton(this, "mpPlay", pbpPlay, QStringLiteral("Listen to the phrase"));
-    btnSave = MakeItemFrameButton(this, "btnSave", pbpSave, QStringLiteral("Download and save phrase audio file to disc"));
+    btnSave = MakeItemFrameButton(this, "btnSave", pbpSave,
+                                  QStringLiteral("Download and save phrase audio file to disc"));
     btnClear = MakeItemFrameButton(this, "btnClear", pbpClear,
                                    QStringLiteral("Clear the phrase selection - i.e. use no phrase"));
     layout->addWidget(edtName, 1);
@@ -65,14 +69,14 @@ TIvrItemEditorFrame::TIvrItemEditorFrame(QWidget *Owner) : QFrame(Owner), FAudio
     connect(btnClear, &QToolButton::clicked, this, &TIvrItemEditorFrame::btnClearClick);
     connect(mpPlay, &QToolButton::clicked, this, &TIvrItemEditorFrame::mpPlayClick);
     connect(btnSave, &QToolButton::clicked, this, &TIvrItemEditorFrame::btnSaveClick);
-    FAudio->Player().OnEnd = [this] { mpPlayNotify(); };
+    FAudio->SetOnEnd([this] { mpPlayNotify(); });
     btnEdit->setEnabled(false);
     ShowItem();
 }
 
 TIvrItemEditorFrame::~TIvrItemEditorFrame()
 {
-    FAudio->Player().OnEnd = nullptr;
+    FAudio->SetOnEnd(nullptr);
     FAudio->DeleteFiles();
 }
 
@@ -172,7 +176,7 @@ void TIvrItemEditorFrame::mpPlayClick()
 
 void TIvrItemEditorFrame::mpPlayNotify()
 {
-    if (FAudio->Player().State() == ppsPaused)
+    if (FAudio->State() == ppsPaused)
         return;
     StopPlayback();
 }
@@ -223,7 +227,8 @@ TfmeInputErr::TfmeInputErr(QWidget *Owner) : QFrame(Owner)
     grid->setVerticalSpacing(2);
     lblRetries = new QLabel(QStringLiteral("Retries"), this);
     lblRetries->setObjectName(QStringLiteral("lblRetries"));
-    lblRetries->setToolTip(QStringLiteral("Number retries the caller is allowed to make for this type of error"));
+    lblRetries->setToolTip(
+        QStringLiteral("Number retries the caller is allowed to make for this type of error"));
     sedMaxErr = new TSpinEdit(this);
     sedMaxErr->setObjectName(QStringLiteral("sedMaxErr"));
     sedMaxErr->SetMinValue(0);

@@ -70,8 +70,11 @@ const QPixmap &PhraseDBIcon(int Index)
         {
             QColor Colour;
             const char *Mark;
-        } looks[] = {{QColor(150, 150, 150), "?"}, {QColor(0, 120, 200), "U"}, {QColor(0, 140, 70), "I"},
-                     {QColor(160, 80, 170), "T"}, {QColor(220, 130, 0), "A"}};
+        } looks[] = {{QColor(150, 150, 150), "?"},
+                     {QColor(0, 120, 200), "U"},
+                     {QColor(0, 140, 70), "I"},
+                     {QColor(160, 80, 170), "T"},
+                     {QColor(220, 130, 0), "A"}};
         for (const auto &look : looks) {
             QPixmap pix(16, 16);
             pix.fill(Qt::transparent);
@@ -97,19 +100,26 @@ const QPixmap &PhraseDBIcon(int Index)
 int PhraseChangedByIcon(const TIvrItem &Item)
 {
     switch (Item.ChangedByKind()) {
-    case pcbAgent: return 4;
-    case pcbIvr: return 2;
-    default: return -1;
+    case pcbAgent:
+        return 4;
+    case pcbIvr:
+        return 2;
+    default:
+        return -1;
     }
 }
 
 QString PhraseSourceText(TPhraseSource Source)
 {
     switch (Source) {
-    case pfsUpload: return QStringLiteral("Upload");
-    case pfsIvr: return QStringLiteral("IVR");
-    case pfsTts: return QStringLiteral("Text-to-speech");
-    default: return QStringLiteral("Unknown");
+    case pfsUpload:
+        return QStringLiteral("Upload");
+    case pfsIvr:
+        return QStringLiteral("IVR");
+    case pfsTts:
+        return QStringLiteral("Text-to-speech");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -142,7 +152,8 @@ void TPhraseDBGrid::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &
         icon = PhraseChangedByIcon(*item);
     if (icon >= 0) {
         const QPixmap &pix = PhraseDBIcon(icon);
-        Painter->drawPixmap(rect.center().x() - pix.width() / 2 + 1, rect.center().y() - pix.height() / 2 + 1, pix);
+        Painter->drawPixmap(rect.center().x() - pix.width() / 2 + 1, rect.center().y() - pix.height() / 2 + 1,
+                            pix);
     }
     if (item != Highlighted)
         return;
@@ -310,7 +321,8 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
     };
     name.CanEdit = [modify](const TRQObject &Obj) { return modify && !Obj.IsDeleted(); };
     name.Editor = edtPhrase;
-    TEditorColumn audio = readOnly(QStringLiteral("Name"), [](const TIvrItem &I) { return I.SourcePhraseFile(); });
+    TEditorColumn audio =
+        readOnly(QStringLiteral("Name"), [](const TIvrItem &I) { return I.SourcePhraseFile(); });
     audio.Kind = eckText;
     audio.Write = [](TRQObject &, const QString &) {};
     audio.CanEdit = [modify](const TRQObject &Obj) { return modify && !Obj.IsDeleted(); };
@@ -318,8 +330,9 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
         readOnly(QStringLiteral("ID"), [](const TIvrItem &I) { return QString::number(I.Id()); }),
         readOnly(QStringLiteral("IVR address"), [](const TIvrItem &I) { return I.TargetPhraseFile(); }),
         name,
-        readOnly(QStringLiteral("Ref. count"),
-                 [](const TIvrItem &I) { return I.RefCount() < 0 ? QString() : QString::number(I.RefCount()); }),
+        readOnly(
+            QStringLiteral("Ref. count"),
+            [](const TIvrItem &I) { return I.RefCount() < 0 ? QString() : QString::number(I.RefCount()); }),
         readOnly(QStringLiteral("Allow IVR recording"),
                  [](const TIvrItem &I) { return I.AllowIvrRecording() ? QStringLiteral("x") : QString(); }),
         audio,
@@ -329,7 +342,9 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
         readOnly(QString(), [](const TIvrItem &) { return QString(); }),
         readOnly(QStringLiteral("ID"), [](const TIvrItem &I) { return I.ChangedBy(); }),
         readOnly(QStringLiteral("TTS ID"),
-                 [](const TIvrItem &I) { return I.TtsTemplateId() ? QString::number(I.TtsTemplateId()) : QString(); }),
+                 [](const TIvrItem &I) {
+                     return I.TtsTemplateId() ? QString::number(I.TtsTemplateId()) : QString();
+                 }),
     });
     rqgPhrases->AddColumnGroup(QStringLiteral("Audio file"), pdcSourceFile, 3);
     rqgPhrases->AddColumnGroup(QStringLiteral("Audio modified"), pdcTime, 3);
@@ -346,7 +361,9 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
     rqgPhrases->OnCellHint = [](TRQGridFrame *Grid, int ACol, int ARow, TGridHintInfo &Hint) {
         if (ARow < TRQGridFrame::FixedRows()) {
             switch (ACol) {
-            case pdcSource: Hint.HintStr = QStringLiteral("The source of the audio file"); break;
+            case pdcSource:
+                Hint.HintStr = QStringLiteral("The source of the audio file");
+                break;
             case pdcChangedByIcon:
                 Hint.HintStr = QStringLiteral(
                     "Whether the audio file has been modified by an agent or recorded via telephone");
@@ -356,9 +373,11 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
                     "The modifying username or telephone number from where the audio file was modified");
                 break;
             case pdcTts:
-                Hint.HintStr = QStringLiteral("Text-to-speech voice profile ID, if TTS is used for this phrase");
+                Hint.HintStr =
+                    QStringLiteral("Text-to-speech voice profile ID, if TTS is used for this phrase");
                 break;
-            default: break;
+            default:
+                break;
             }
             return;
         }

@@ -31,16 +31,20 @@ public:
             if (OnEnd)
                 OnEnd();
         };
-        QObject::connect(&FPlayer, &QMediaPlayer::playbackStateChanged, &FPlayer,
-                         [ended](QMediaPlayer::PlaybackState State) {
-                             if (State == QMediaPlayer::StoppedState)
-                                 ended();
-                         }, Qt::QueuedConnection);
-        QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, &FPlayer,
-                         [ended](QMediaPlayer::MediaStatus Status) {
-                             if (Status == QMediaPlayer::EndOfMedia)
-                                 ended();
-                         }, Qt::QueuedConnection);
+        QObject::connect(
+            &FPlayer, &QMediaPlayer::playbackStateChanged, &FPlayer,
+            [ended](QMediaPlayer::PlaybackState State) {
+                if (State == QMediaPlayer::StoppedState)
+                    ended();
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &FPlayer, &QMediaPlayer::mediaStatusChanged, &FPlayer,
+            [ended](QMediaPlayer::MediaStatus Status) {
+                if (Status == QMediaPlayer::EndOfMedia)
+                    ended();
+            },
+            Qt::QueuedConnection);
     }
     void Open(const QString &FileName) override { FPlayer.setSource(QUrl::fromLocalFile(FileName)); }
     void Play() override { FPlayer.play(); }
@@ -50,9 +54,12 @@ public:
     TPhrasePlayerState State() const override
     {
         switch (FPlayer.playbackState()) {
-        case QMediaPlayer::PlayingState: return ppsPlaying;
-        case QMediaPlayer::PausedState: return ppsPaused;
-        default: return ppsStopped;
+        case QMediaPlayer::PlayingState:
+            return ppsPlaying;
+        case QMediaPlayer::PausedState:
+            return ppsPaused;
+        default:
+            return ppsStopped;
         }
     }
 
@@ -109,7 +116,8 @@ QString PhraseTempFolder()
             dir.reset();
             return QString();
         }
-        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // Removed when the program ends (the statics' end too, should the application object be missing).
         if (QCoreApplication *app = QCoreApplication::instance()) {
             QObject::connect(app, &QCoreApplication::aboutToQuit, [] { TempDirHolder().reset(); });
@@ -184,10 +192,33 @@ void SetPhraseFileDialogHook(TPhraseFileDialogHook Hook)
     FileDialogHook() = std::move(Hook);
 }
 
-TPhraseAudio::TPhraseAudio() : FPlayer(CreatePhrasePlayer()) {}
+TPhraseAudio::TPhraseAudio() = default;
+
+IPhrasePlayer &TPhraseAudio::Player()
+{
+    if (!FPlayer) {
+        FPlayer = CreatePhrasePlayer();
+        FPlayer->OnEnd = [this] {
+            if (FOnEnd)
+                FOnEnd();
+        };
+    }
+    return *FPlayer;
+}
+
+TPhrasePlayerState TPhraseAudio::State() const
+{
+    return FPlayer ? FPlayer->State() : ppsStopped;
+}
+
+void TPhraseAudio::SetOnEnd(std::function<void()> OnEnd)
+{
+    FOnEnd = std::move(OnEnd);
+}
 
 TPhraseAudio::~TPhraseAudio()
 {
+    FOnEnd = nullptr;
     StopPlayer();
 }
 
@@ -198,6 +229,8 @@ bool TPhraseAudio::HasFile() const
 
 void TPhraseAudio::StopPlayer()
 {
+    if (!FPlayer)
+        return;
     try {
         FPlayer->Stop();
         FPlayer->Close();
@@ -251,17 +284,19 @@ bool TPhraseAudio::Download(TIvrItem &Item, const QString &BaseName, const QStri
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
         const auto *rq = dynamic_cast<const ERQException *>(&e);
-        LogError(Module, QStringLiteral("DownloadPhrase"), QStringLiteral("Exception while loading phrase from IVR"),
+        LogError(Module, QStringLiteral("DownloadPhrase"),
+                 QStringLiteral("Exception while loading phrase from IVR"),
                  {DemangledClassName(typeid(e)), rq ? rq->Message() : QString::fromUtf8(e.what()), fileName,
                   Item.TargetPhraseFile()});
         RunMessageBox(QMessageBox::Critical,
-                      QStringLiteral("Failed to read/download the phrase %1 from the IVR.").arg(Item.TargetPhraseFile()),
+                      QStringLiteral("Failed to read/download the phrase %1 from the IVR.")
+                          .arg(Item.TargetPhraseFile()),
                       QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     QGuiApplication::restoreOverrideCursor();
     if (ok)
-        FPlayer->Open(FPlayerFile);
+        Player().Open(FPlayerFile);
     return ok;
 }
 
@@ -298,7 +333,8 @@ bool TPhraseAudio::SaveCopy(QWidget *Parent, const TIvrItem &Item, const QString
     }
     if (!error.isEmpty()) {
         RunMessageBox(QMessageBox::Critical,
-                      QStringLiteral("Failed to save the phrase as the file %1.\r\n\"%2\"").arg(request.ChosenFile, error),
+                      QStringLiteral("Failed to save the phrase as the file %1.\r\n\"%2\"")
+                          .arg(request.ChosenFile, error),
                       QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
@@ -315,12 +351,16 @@ QIcon PhraseButtonIcon(TPhraseButtonPicture Picture)
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     switch (Picture) {
-    case pbpPlay: p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)})); break;
+    case pbpPlay:
+        p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)}));
+        break;
     case pbpPause:
         p.drawRect(QRectF(4, 3, 3, 10));
         p.drawRect(QRectF(9, 3, 3, 10));
         break;
-    case pbpStop: p.drawRect(QRectF(4, 4, 8, 8)); break;
+    case pbpStop:
+        p.drawRect(QRectF(4, 4, 8, 8));
+        break;
     case pbpClear:
         p.setPen(QPen(QColor(200, 40, 40), 2));
         p.drawLine(QPointF(4, 4), QPointF(12, 12));

@@ -63,7 +63,7 @@ struct TPhraseFileRequest
     bool Save = false;
     QString Title;
     QStringList Filters;
-    int FilterIndex = 0; // 0-based
+    int FilterIndex = 0;   // 0-based
     QString DefaultSuffix; // without the dot
     QString FileName;
     // The answer.
@@ -82,7 +82,12 @@ public:
     TPhraseAudio();
     ~TPhraseAudio();
 
-    IPhrasePlayer &Player() const { return *FPlayer; }
+    // The player, made on first use (a frame that never plays makes none).
+    IPhrasePlayer &Player();
+    // The player's state; stopped while there is none.
+    TPhrasePlayerState State() const;
+    // Runs when playback stops by itself or reaches its end.
+    void SetOnEnd(std::function<void()> OnEnd);
     // The file handed to the player (the WAV conversion of a VOX download); empty when none.
     QString PlayerFile() const { return FPlayerFile; }
     // The file as it came from the IVR.
@@ -92,8 +97,8 @@ public:
 
     // Deletes the earlier files, downloads the item's audio into the private folder under BaseName (the
     // delivered format's extension added), stops and closes the player and hands it the playable file (a VOX
-    // download converted to WAV beside it). A failure is logged for Module and shown; false then, and when the
-    // conversion failed.
+    // download converted to WAV beside it). A failure is logged for Module and shown; false then, and when
+    // the conversion failed.
     bool Download(TIvrItem &Item, const QString &BaseName, const QString &Module);
     // Stops and closes the player, errors ignored.
     void StopPlayer();
@@ -108,6 +113,7 @@ public:
 
 private:
     std::unique_ptr<IPhrasePlayer> FPlayer;
+    std::function<void()> FOnEnd;
     QString FPlayerFile;
     QString FDownloadedFile;
     QStringList FFiles;

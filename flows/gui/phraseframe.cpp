@@ -27,11 +27,13 @@ namespace {
 
 const QString PhraseChangeHint = QStringLiteral(
     "Change the phrase by uploading an audio file from your file system.\r\nOnce a new phrase file has been "
-    "selected it is uploaded immediately.\r\nYou can thus not \"undo\" this by other means than uploading the "
+    "selected it is uploaded immediately.\r\nYou can thus not \"undo\" this by other means than uploading "
+    "the "
     "original\r\nfile again.");
-const QString PhraseSharedHint = QStringLiteral(
-    "Change the phrase by uploading an audio file from your file system.\r\nWarning: This phrase is used by %1 "
-    "dialogue objects, so changing it\r\nwill affect all of them. Beware.");
+const QString PhraseSharedHint =
+    QStringLiteral("Change the phrase by uploading an audio file from your file system.\r\nWarning: This "
+                   "phrase is used by %1 "
+                   "dialogue objects, so changing it\r\nwill affect all of them. Beware.");
 constexpr int PhrasePlayerButtonWidth = 23;
 
 QToolButton *MakePhraseButton(QWidget *Parent, const char *Name, const QString &Caption)
@@ -67,8 +69,9 @@ QString PhraseFileNameQuestion(const QString &FileName)
             what = QStringLiteral("whitespace character ") + code;
         else
             what = QLatin1Char('"') + name.mid(i, name.at(i).isHighSurrogate() ? 2 : 1) + QLatin1Char('"');
-        return QStringLiteral("Character at position %1 (%2) is invalid in code page %3.\r\nAudio file name will be "
-                              "stored as \"%4\" instead.")
+        return QStringLiteral(
+                   "Character at position %1 (%2) is invalid in code page %3.\r\nAudio file name will be "
+                   "stored as \"%4\" instead.")
             .arg(i + 1)
             .arg(what)
             .arg(PhraseFileCodePage)
@@ -135,13 +138,13 @@ TPhraseFrame::TPhraseFrame(QWidget *Owner) : QFrame(Owner), FAudio(std::make_uni
     connect(btnPlay, &QToolButton::clicked, this, &TPhraseFrame::btnPlayClick);
     connect(btnPause, &QToolButton::clicked, this, &TPhraseFrame::btnPauseClick);
     connect(btnStop, &QToolButton::clicked, this, &TPhraseFrame::btnStopClick);
-    FAudio->Player().OnEnd = [this] { mpPlayNotify(); };
+    FAudio->SetOnEnd([this] { mpPlayNotify(); });
     UpdateButtons();
 }
 
 TPhraseFrame::~TPhraseFrame()
 {
-    FAudio->Player().OnEnd = nullptr;
+    FAudio->SetOnEnd(nullptr);
 }
 
 void TPhraseFrame::ApplyHolderModes()
@@ -434,13 +437,13 @@ void TPhraseFrame::btnPauseClick()
 
 void TPhraseFrame::btnStopClick()
 {
-    FAudio->Player().Stop();
+    FAudio->StopPlayer();
     mpPlayNotify();
 }
 
 void TPhraseFrame::mpPlayNotify()
 {
-    if (FAudio->Player().State() == ppsPaused)
+    if (FAudio->State() == ppsPaused)
         return;
     FAudio->StopPlayer();
     FPlaying = false;
@@ -512,8 +515,8 @@ void TPhraseFrame::SaveMenuSlot(TFlowObject *Object, bool WasSaved)
     } catch (const std::exception &e) {
         // The editor's object stays changed, so that its OK sends the slot again.
         const auto *rq = dynamic_cast<const ERQException *>(&e);
-        RunMessageBox(QMessageBox::Critical, rq ? rq->Message() : QString::fromUtf8(e.what()), QMessageBox::Ok,
-                      QMessageBox::Ok);
+        RunMessageBox(QMessageBox::Critical, rq ? rq->Message() : QString::fromUtf8(e.what()),
+                      QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     if (WasSaved && Object && !dynamic_cast<TPhraseObject *>(Object))

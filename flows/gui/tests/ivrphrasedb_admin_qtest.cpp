@@ -11,11 +11,13 @@
 #include "flows/gui/ivritemeditorframe.h"
 #include "flows/gui/ivrphrasedbform.h"
 #include "flows/gui/phraseframe.h"
+#include "flows/menuobject.h"
 #include "flows/phrase.h"
 #include "shell/kit/listeditor.h"
 #include "testserver/gateway.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,12 +31,14 @@ class TIvrPhraseDBAdminTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed Bed;
-    TPhraseDialogAnswers Answers;
+    TPhraseTestFakes Fakes;
+    TPhraseDialogAnswers &Answers = Fakes.Answers;
 
     int Calls(const char *Name) { return Bed.Servers->Host().CallCount(QString::fromLatin1(Name)); }
     QString Stored(int Id)
     {
-        return Bed.Value(QStringLiteral("SELECT phrase_name FROM phrase_directory WHERE phrase_id = %1").arg(Id));
+        return Bed.Value(
+            QStringLiteral("SELECT phrase_name FROM phrase_directory WHERE phrase_id = %1").arg(Id));
     }
     bool Start(const QString &Right)
     {
@@ -51,7 +55,10 @@ class TIvrPhraseDBAdminTest : public QObject
         });
         return frm && opened;
     }
-    static int RowNamed(TIvrPhraseDBForm &Dlg, const QString &Name) { return GridRowOf(*Dlg.rqgPhrases, 2, Name); }
+    static int RowNamed(TIvrPhraseDBForm &Dlg, const QString &Name)
+    {
+        return GridRowOf(*Dlg.rqgPhrases, 2, Name);
+    }
     // Types Text into the name cell of Row and leaves the editor.
     static bool TypeName(TIvrPhraseDBForm &Dlg, int Row, const QString &Text)
     {
@@ -71,17 +78,14 @@ private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init()
     {
-        TFakePhrasePlayer::Install();
-        Answers = TPhraseDialogAnswers();
-        Answers.Install();
+        Fakes.Install();
         QVERIFY(Bed.Begin());
     }
     void cleanup()
     {
         QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
         Bed.End();
-        TPhraseDialogAnswers::Uninstall();
-        TFakePhrasePlayer::Uninstall();
+        TPhraseTestFakes::Uninstall();
     }
 
     // The view right: no Add, Delete or OK, no blank row, no editing; playing and saving still work.
@@ -122,7 +126,8 @@ private slots:
     {
         Bed.Servers->Host().Exec(QStringLiteral(
             "INSERT INTO input_phrase (dialog_flow_id, dialog_object_id, input_phrase_id, input_phrase_name, "
-            "phrase_enabled, phrase_id, source_phrase_file) VALUES (5, 4, 46, 'Night notice', 1, 3, 'closed.wav')"));
+            "phrase_enabled, phrase_id, source_phrase_file) VALUES (5, 4, 46, 'Night notice', 1, 3, "
+            "'closed.wav')"));
         QVERIFY(Start(QStringLiteral("own")));
         for (bool showHidden : {false, true}) {
             QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &Form) {
@@ -216,24 +221,20 @@ private slots:
             QVERIFY(TypeName(Dlg, before - 1, QStringLiteral("Fresh prompt")));
             QCOMPARE(Dlg.rqgPhrases->RowCount(), before + 1);
             QVERIFY(!Bed.Value(QStringLiteral("SELECT phrase_id FROM phrase_directory WHERE phrase_name = "
-                                              "'Fresh prompt'")).isEmpty());
+                                              "'Fresh prompt'"))
+                         .isEmpty());
             QCOMPARE(Dlg.fmePhrase->GetIvrItem()->GuiName(), QStringLiteral("Fresh prompt"));
 
             QVERIFY(TypeName(Dlg, RowNamed(Dlg, QStringLiteral("Welcome")), QStringLiteral("Hello")));
-            TSpFault fault;
-            fault.ResultCode = 140342;
-            fault.FaultMessage = QStringLiteral("The phrase does not exist");
-            fault.Times = 1;
-            Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdPhraseDirectory_2"), fault);
-            MessageBoxHook::Reset();
-            MessageBoxHook::Activate();
+            RefuseNextCall(Bed.Servers->Host(), QStringLiteral("RQUpdPhraseDirectory_2"), 140342,
+                           QStringLiteral("The phrase does not exist"));
             Dlg.btnOK->click();
             QVERIFY(Dlg.isVisible());
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
             QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
                 QStringLiteral("The change could not be saved because: ")));
-            TIvrItem *hello = Dlg.Binding()->List() ? static_cast<TIvrItem *>(
-                                                          Dlg.rqgPhrases->RQObjects(RowNamed(Dlg, QStringLiteral("Hello"))))
+            TIvrItem *hello = Dlg.Binding()->List() ? static_cast<TIvrItem *>(Dlg.rqgPhrases->RQObjects(
+                                                          RowNamed(Dlg, QStringLiteral("Hello"))))
                                                     : nullptr;
             QVERIFY(hello && hello->IsChanged());
             Dlg.btnOK->click();
@@ -267,6 +268,67 @@ private slots:
         }));
     }
 
+    // The audio-file column opens no editor: it uploads a new file through the phrase frame.
+    void theAudioFileColumnUploads()
+    {
+        QVERIFY(Start(QStringLiteral("modify")));
+        QTemporaryDir files;
+        QFile audio(files.filePath(QStringLiteral("fresh.wav")));
+        QVERIFY(audio.open(QIODevice::WriteOnly));
+        audio.write(QByteArray(12, '\x22'));
+        audio.close();
+        QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &) {
+            const int row = RowNamed(Dlg, QStringLiteral("Unused prompt"));
+            Answers.File = audio.fileName();
+            Dlg.rqgPhrases->GoToCell(5, row);
+            Dlg.rqgPhrases->Edit(5, row);
+            QCoreApplication::processEvents();
+            QVERIFY(!Dlg.rqgPhrases->CurrentEditor());
+            QCOMPARE(Calls("AXkqSendPhraseFile_3"), 1);
+            QCOMPARE(Dlg.rqgPhrases->Cells(5, row), QStringLiteral("fresh.wav"));
+            QCOMPARE(Dlg.rqgPhrases->Cells(6, row), QStringLiteral("wav"));
+        }));
+    }
+
+    // A choice in the phrase database for a stored menu's slot is saved at once; a refused save is shown
+    // and leaves the slot changed, so that the editor's OK sends it.
+    void aMenuSlotChoiceIsSavedAtOnce()
+    {
+        QVERIFY(Start(QStringLiteral("modify")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            auto *menu = dynamic_cast<TMenuObject *>(Form.FlowList()->FindObject(1, 9));
+            QVERIFY(menu);
+            TPhrase *slot = menu->GetPhrases()->GetItem(0);
+            QCOMPARE(slot->GuiName(), QStringLiteral("Intro"));
+            QWidget host;
+            auto *frame = new TPhraseFrame(&host);
+            frame->resize(480, 25);
+            host.show();
+            frame->SetIvrItems(&Form.FlowList()->GetPhraseDirectory());
+            frame->SetPhrase(slot);
+            auto choose = [&](const QString &Name) {
+                return RunInModal<TIvrPhraseDBForm>([&] { frame->btnPhraseDB->click(); },
+                                                    [&](TIvrPhraseDBForm &Dlg) {
+                                                        Dlg.rqgPhrases->GoToCell(2, RowNamed(Dlg, Name));
+                                                        Dlg.btnOK->click();
+                                                    });
+            };
+            QVERIFY(choose(QStringLiteral("Unused prompt")));
+            QCOMPARE(slot->IvrItem()->GuiName(), QStringLiteral("Unused prompt"));
+            QCOMPARE(Calls("RQUpdMenuPhrases_4"), 1);
+            QVERIFY(slot->IsSaved());
+            RefuseNextCall(Bed.Servers->Host(), QStringLiteral("RQUpdMenuPhrases_4"), 140071,
+                           QStringLiteral("The menu phrase is locked"));
+            QVERIFY(choose(QStringLiteral("Closed notice")));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY(slot->IsChanged());
+            QCOMPARE(frame->GetIvrItem()->GuiName(), QStringLiteral("Closed notice"));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT phrase_id FROM menu_phrase WHERE dialog_flow_id = 1 AND "
+                                          "dialog_object_id = 9 AND menu_phrase_id = 1")),
+                 QStringLiteral("5"));
+    }
+
     // The phrase frame's Phrase-DB button opens the window on its item, highlighted; OK takes the chosen
     // one. The item frame's Edit: the same item again keeps the downloaded file, another one replaces it.
     void choosingInTheWindow()
@@ -285,12 +347,14 @@ private slots:
             frame->SetIvrItem(welcome);
             TIvrItem *changed = nullptr;
             frame->OnPhraseChanged = [&](TPhraseFrame *, TIvrItem *Item) { changed = Item; };
-            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { frame->btnPhraseDB->click(); }, [&](TIvrPhraseDBForm &Dlg) {
-                QCOMPARE(Dlg.InitialItem(), welcome);
-                QCOMPARE(Dlg.GetIvrItem(), welcome);
-                Dlg.rqgPhrases->GoToCell(2, RowNamed(Dlg, QStringLiteral("Hold music")));
-                Dlg.btnOK->click();
-            }));
+            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { frame->btnPhraseDB->click(); },
+                                                 [&](TIvrPhraseDBForm &Dlg) {
+                                                     QCOMPARE(Dlg.InitialItem(), welcome);
+                                                     QCOMPARE(Dlg.GetIvrItem(), welcome);
+                                                     Dlg.rqgPhrases->GoToCell(
+                                                         2, RowNamed(Dlg, QStringLiteral("Hold music")));
+                                                     Dlg.btnOK->click();
+                                                 }));
             QCOMPARE(frame->GetIvrItem()->GuiName(), QStringLiteral("Hold music"));
             QCOMPARE(changed, frame->GetIvrItem());
 
@@ -299,16 +363,19 @@ private slots:
             QVERIFY(itemFrame->DownloadPhrase());
             const QString file = itemFrame->Audio().PlayerFile();
             QVERIFY(QFileInfo::exists(file));
-            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { itemFrame->btnEdit->click(); }, [&](TIvrPhraseDBForm &Dlg) {
-                QCOMPARE(Dlg.GetIvrItem(), welcome);
-                Dlg.btnOK->click();
-            }));
+            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { itemFrame->btnEdit->click(); },
+                                                 [&](TIvrPhraseDBForm &Dlg) {
+                                                     QCOMPARE(Dlg.GetIvrItem(), welcome);
+                                                     Dlg.btnOK->click();
+                                                 }));
             QCOMPARE(itemFrame->IvrItem(), welcome);
             QVERIFY(QFileInfo::exists(file));
-            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { itemFrame->btnEdit->click(); }, [&](TIvrPhraseDBForm &Dlg) {
-                Dlg.rqgPhrases->GoToCell(2, RowNamed(Dlg, QStringLiteral("Closed notice")));
-                Dlg.btnOK->click();
-            }));
+            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { itemFrame->btnEdit->click(); },
+                                                 [&](TIvrPhraseDBForm &Dlg) {
+                                                     Dlg.rqgPhrases->GoToCell(
+                                                         2, RowNamed(Dlg, QStringLiteral("Closed notice")));
+                                                     Dlg.btnOK->click();
+                                                 }));
             QCOMPARE(itemFrame->IvrItem()->GuiName(), QStringLiteral("Closed notice"));
             QVERIFY(!QFileInfo::exists(file));
         }));

@@ -45,14 +45,16 @@ private slots:
     void phraseDatabase()
     {
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { Form.btnPhrases->click(); }, [&](TIvrPhraseDBForm &Dlg) {
-                Dlg.resize(1100, 420);
-                const int row = GridRowOf(*Dlg.rqgPhrases, 2, QStringLiteral("Menu prompt"));
-                QVERIFY(row > 0);
-                Dlg.rqgPhrases->GoToCell(2, row);
-                Dlg.tmrSelDelayTimer();
-                SaveWindowShot(Dlg, FDir, "phrase-db.png");
-            }));
+            QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { Form.btnPhrases->click(); },
+                                                 [&](TIvrPhraseDBForm &Dlg) {
+                                                     Dlg.resize(1100, 420);
+                                                     const int row = GridRowOf(*Dlg.rqgPhrases, 2,
+                                                                               QStringLiteral("Menu prompt"));
+                                                     QVERIFY(row > 0);
+                                                     Dlg.rqgPhrases->GoToCell(2, row);
+                                                     Dlg.tmrSelDelayTimer();
+                                                     SaveWindowShot(Dlg, FDir, "phrase-db.png");
+                                                 }));
         }));
     }
 };

@@ -2,7 +2,9 @@
 // end of playback when the test says so; and the answers the tests give the frames' file dialogs.
 #pragma once
 
+#include "base/gui/messagedialogs.h"
 #include "flows/gui/phraseaudio.h"
+#include "testserver/sphost.h"
 
 #include <QList>
 #include <QStringList>
@@ -92,3 +94,32 @@ struct TPhraseDialogAnswers
     }
     static void Uninstall() { SetPhraseFileDialogHook({}); }
 };
+
+// The fakes of one test case: put in before it, taken out after it.
+struct TPhraseTestFakes
+{
+    TPhraseDialogAnswers Answers;
+    void Install()
+    {
+        TFakePhrasePlayer::Install();
+        Answers = TPhraseDialogAnswers();
+        Answers.Install();
+    }
+    static void Uninstall()
+    {
+        TPhraseDialogAnswers::Uninstall();
+        TFakePhrasePlayer::Uninstall();
+    }
+};
+
+// The server refuses the next call of Procedure with Code and Text; the boxes shown so far are forgotten.
+inline void RefuseNextCall(TSpHost &Host, const QString &Procedure, int Code, const QString &Text)
+{
+    TSpFault fault;
+    fault.ResultCode = Code;
+    fault.FaultMessage = Text;
+    fault.Times = 1;
+    Host.InjectFault(Procedure, fault);
+    MessageBoxHook::Reset();
+    MessageBoxHook::Activate();
+}

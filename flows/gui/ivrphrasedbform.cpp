@@ -401,6 +401,10 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
             FBinding->RefreshObject(Item);
             if (Item == GetIvrItem())
                 RowChanged();
+        } else if (Item && FItems && FItems->Contains(Item)) {
+            // Made by Change without an item: it gets its row.
+            FBinding->AddObject(Item);
+            RowChanged();
         } else {
             rqgPhrases->GoToCell(rqgPhrases->Col(), rqgPhrases->RowCount() - 1);
         }

@@ -287,6 +287,14 @@ private slots:
             QCOMPARE(Calls("AXkqSendPhraseFile_3"), 1);
             QCOMPARE(Dlg.rqgPhrases->Cells(5, row), QStringLiteral("fresh.wav"));
             QCOMPARE(Dlg.rqgPhrases->Cells(6, row), QStringLiteral("wav"));
+            // Change on the blank row makes an item, which gets its row.
+            const int rows = Dlg.rqgPhrases->RowCount();
+            Dlg.rqgPhrases->GoToCell(2, rows - 1);
+            QVERIFY(!Dlg.fmePhrase->GetIvrItem());
+            Dlg.fmePhrase->btnChange->click();
+            QCOMPARE(Dlg.rqgPhrases->RowCount(), rows + 1);
+            QCOMPARE(Dlg.GetIvrItem()->GuiName(), QStringLiteral("Phrase"));
+            QCOMPARE(Dlg.rqgPhrases->Cells(5, Dlg.rqgPhrases->Row()), QStringLiteral("fresh.wav"));
         }));
     }
 

@@ -380,6 +380,8 @@ void TDialogueFrm::BuildControls()
     connect(btnApply, &QPushButton::clicked, this, &TDialogueFrm::btnApplyClick);
     connect(btnIvrStat, &QPushButton::clicked, this, &TDialogueFrm::btnIvrStatClick);
     connect(btnTools, &QPushButton::clicked, this, &TDialogueFrm::btnToolsClick);
+    connect(btnPhrases, &QPushButton::clicked, this, &TDialogueFrm::btnPhrasesClick);
+    btnPhrases->setEnabled(FXkqReady);
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);

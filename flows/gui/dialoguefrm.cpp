@@ -1,7 +1,9 @@
 #include "dialoguefrm.h"
 
 #include "copyflowform.h"
+#include "dialogobjectform.h"
 #include "flowimages.h"
+#include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
 #include "toolsform.h"
 
@@ -125,6 +127,8 @@ TDialogueFrm::TDialogueFrm(QWidget *Owner) : TStandardForm(Owner)
 
     FFlowList = new TDialogFlowList;
     BuildControls();
+    RegisterStandardObjectEditors();
+    OnShowUsage = [this](TFlowObject *Object) { TFlowObjRefForm::ShowFor(Object, this); };
     setProperty("Tag", 0);
 }
 

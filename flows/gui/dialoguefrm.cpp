@@ -5,6 +5,7 @@
 #include "flowimages.h"
 #include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
+#include "subroutinesform.h"
 #include "toolsform.h"
 
 #include "base/exceptions.h"
@@ -384,6 +385,13 @@ void TDialogueFrm::BuildControls()
     connect(btnApply, &QPushButton::clicked, this, &TDialogueFrm::btnApplyClick);
     connect(btnIvrStat, &QPushButton::clicked, this, &TDialogueFrm::btnIvrStatClick);
     connect(btnTools, &QPushButton::clicked, this, &TDialogueFrm::btnToolsClick);
+    btnRoutines->setEnabled(true);
+    connect(btnRoutines, &QPushButton::clicked, this, [this] {
+        RunToolWindow(btnRoutines, [this] {
+            TSubroutinesForm form(FFlowList, this);
+            form.exec();
+        });
+    });
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);

@@ -196,7 +196,7 @@ void TfrmDlgStart::PageChanged(int Index)
 void TfrmDlgStart::FillReferences()
 {
     TStartObject *so = StartObject();
-    if (FRefsFilled || !so || rqgRefs->RowCount() > TRQGridFrame::FixedRows())
+    if (FRefsFilled || !so || !rqgRefs->IsEmpty())
         return;
     FRefsFilled = true;
     TObjectRefList *refs = nullptr;
@@ -247,9 +247,9 @@ void TfrmDlgStart::rqgRefsLinkClick(int ACol, int ARow)
 
 bool TfrmDlgStart::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == fmeExits && Event->type() == QEvent::Resize && fmeExits->height() != fmeExits->ContentBottom())
+    if (fmeExits && Watched == fmeExits && Event->type() == QEvent::Resize && fmeExits->height() != fmeExits->ContentBottom())
         QMetaObject::invokeMethod(this, &TfrmDlgStart::FitExits, Qt::QueuedConnection);
-    if (Watched == clbCategories->viewport() && Event->type() == QEvent::ToolTip) {
+    if (clbCategories && Watched == clbCategories->viewport() && Event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(Event);
         const QListWidgetItem *item = clbCategories->itemAt(help->pos());
         const QString hint = CategoryHint(item);

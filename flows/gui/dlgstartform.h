@@ -20,16 +20,16 @@ public:
     explicit TfrmDlgStart(QWidget *Owner = nullptr);
     ~TfrmDlgStart() override;
 
-    QTabWidget *pcTabs;
-    QWidget *tsExits;
-    QLabel *lblAssignments;
-    TDlgAssignmentFrame *fmeAssignments;
-    TDlgExitsFrame *fmeExits;
-    QWidget *tsDetails;
+    QTabWidget *pcTabs = nullptr;
+    QWidget *tsExits = nullptr;
+    QLabel *lblAssignments = nullptr;
+    TDlgAssignmentFrame *fmeAssignments = nullptr;
+    TDlgExitsFrame *fmeExits = nullptr;
+    QWidget *tsDetails = nullptr;
     // One checkable entry per start category of the catalogue (the category id as the entry's data).
-    QListWidget *clbCategories;
-    QWidget *tsReferences;
-    TFlowIconGrid *rqgRefs;
+    QListWidget *clbCategories = nullptr;
+    QWidget *tsReferences = nullptr;
+    TFlowIconGrid *rqgRefs = nullptr;
 
     enum TRefColumn { rcFlowId = 0, rcFlowName = 1, rcObjectId = 2, rcObjectName = 3, rcType = 4 };
 

@@ -614,8 +614,7 @@ bool TDlgExitsFrame::GetCellControl(int ACol, int ARow, QWidget *&Editor)
         if (ACol == FNextCol && IsJumpEntry(outlet) && outlet->Object() == FObject) {
             Editor = nullptr;
             TStartObjectsForm chooser(this);
-            const QRect cell = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol));
-            chooser.move(Grid()->viewport()->mapToGlobal(cell.bottomLeft()));
+            PlaceAtGridCell(&chooser, this, ACol, ARow);
             if (chooser.SelectForOutlet(&FFlowList->GetStartObjects(), outlet) == QDialog::Accepted) {
                 SetCells(ACol, ARow, TargetText(outlet->Target()));
                 InvalidateRow(ARow);

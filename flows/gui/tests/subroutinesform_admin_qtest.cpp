@@ -26,6 +26,10 @@ class TSubroutinesFormAdminTest : public QObject
         QString error;
         if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_exits.json"), &error))
             return false;
+        // The areas the fixture's subroutines are offered in.
+        Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+                                                "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), "
+                                                "('admin', 'sou', 'South', '', '')"));
         Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
         return Bed.Start();
     }
@@ -169,7 +173,8 @@ private slots:
                 Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdSubroutines"), TSpFault{141399, false, QStringLiteral("The subroutine is locked")});
                 Dlg.btnOK->click();
                 QVERIFY(Dlg.isVisible());
-                QCOMPARE(MessageBoxHook::ShownTexts().value(0).left(42), QStringLiteral("The change could not be saved because: Th"));
+                QVERIFY(MessageBoxHook::ShownTexts().value(0).startsWith(QStringLiteral("The change could not be saved because: ")));
+                QVERIFY(MessageBoxHook::ShownTexts().value(0).endsWith(QStringLiteral("The subroutine is locked")));
                 Bed.Servers->Host().ClearFaults();
                 Dlg.btnOK->click();
                 QVERIFY(!Dlg.isVisible());

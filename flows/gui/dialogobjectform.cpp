@@ -55,8 +55,9 @@ TfrmDialogObject::TfrmDialogObject(QWidget *Owner) : TDlgObjBaseForm(Owner)
     layout->setContentsMargins(6, 0, 6, 0);
     fmeExits = new TDlgExitsFrame(pnlClient);
     fmeExits->setObjectName(QStringLiteral("fmeExits"));
+    fmeExits->setMinimumHeight(150);
     layout->addWidget(fmeExits);
-    resize(420, 400);
+    resize(460, 480);
 }
 
 QPixmap TfrmDialogObject::SymbolPicture() const

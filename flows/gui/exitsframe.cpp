@@ -300,6 +300,11 @@ void TDlgExitsFrame::FillGrid()
         ShowRow(AddRQObject(outlet), outlet);
     }
     EndUpdate(true);
+    // The first fill fits the columns to their captions and texts.
+    if (!FFitted && FOutlets) {
+        FFitted = true;
+        FitColumns(true, true);
+    }
 }
 
 void TDlgExitsFrame::ShowRow(int ARow, TOutlet *Outlet)
@@ -381,8 +386,8 @@ int TDlgExitsFrame::ContentBottom() const
     for (int r = 0; r < rows; ++r)
         bottom += vh->sectionSize(r);
     bottom += Gridlines() ? RowCount() : 1;
-    // The frame's own border.
-    return bottom + 2 * frameWidth();
+    // The borders of the frame and of the grid.
+    return bottom + 2 * frameWidth() + 2 * Grid()->frameWidth();
 }
 
 void TDlgExitsFrame::AddOutlet(TRQGridFrame *, int, bool Query, TAddAction &Action)

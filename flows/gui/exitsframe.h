@@ -143,4 +143,5 @@ private:
     int FNextCol = 2;
     int FSecondLinkCol = -1;
     bool FEditable = false;
+    bool FFitted = false;
 };

@@ -69,7 +69,6 @@ TFlowObjRefForm::TFlowObjRefForm(QWidget *Owner) : TStandardForm(Owner)
     rqgItems = new TRQGridFrame(pnlMain);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
     rqgItems->SetButtonsMode(gbmNone);
-    rqgItems->SetReadOnly(true);
     rqgItems->SetColCount(2);
     rqgItems->SetCaptions({QStringLiteral("ID"), QStringLiteral("Name")});
     rqgItems->SetLink(0, true);

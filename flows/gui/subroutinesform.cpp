@@ -298,8 +298,18 @@ TSubroutinesForm::TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner)
         ShowInfo(e.Message());
     }
     FillRoutines();
+}
+
+void TSubroutinesForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    if (FFitted)
+        return;
+    // Without stored widths the columns start fitted to captions and texts.
+    FFitted = true;
+    sptDetails->setSizes({width() * 3 / 5, width() * 2 / 5});
     rqgRoutines->FitColumns(true, true);
-    rqgParams->FitColumns(true, false);
+    rqgParams->FitColumns(true, true);
 }
 
 TSubroutinesForm::~TSubroutinesForm()

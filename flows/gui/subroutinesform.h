@@ -72,6 +72,7 @@ public:
     void done(int Result) override;
 
 protected:
+    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -87,5 +88,5 @@ private:
     TStartObjectList *FStartObjects;
     TFlowRoutines *FRoutines;
     TCallParamList *FOffered;
-    bool FClosing = false;
+    bool FFitted = false;
 };

@@ -51,7 +51,7 @@ private slots:
             Form.resize(1000, 620);
             QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Support line"), QStringLiteral("Support menu"),
                                                        [&](TfrmDialogObject &Dlg) {
-                                                           Dlg.resize(460, 420);
+                                                           Dlg.resize(480, 500);
                                                            Dlg.fmeExits->GoToCell(2, 2);
                                                            Save(Dlg, "object-editor.png");
                                                        }));

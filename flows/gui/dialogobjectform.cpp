@@ -2,48 +2,29 @@
 
 #include "dlgstartform.h"
 #include "exitsframe.h"
-#include "flowimages.h"
 
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "flows/flowobject.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
-// A drawing symbol of 128 by 128: the type's tile on a shape of its own.
-QPixmap DialogObjectSymbol(const QString &Name, int TypeId)
+// The outlines of the generic editor's own symbols.
+void DialogObjectOutline(QPainter &Painter, int TypeId)
 {
-    const QPixmap tile = FlowTypeImages().Image(FlowTypeIconIndex(TypeId));
-    const QColor colour = tile.isNull() ? QColor(0x90a4ae) : tile.toImage().pixelColor(3, 3);
-    QPixmap pm(128, 128);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(130), 3));
-    p.setBrush(colour.lighter(160));
-    if (Name == QLatin1String("Drop")) {
-        p.drawEllipse(QRectF(10, 10, 108, 108));
-    } else if (Name == QLatin1String("Goto")) {
+    if (TypeId == fotDrop) {
+        Painter.drawEllipse(QRectF(10, 10, 108, 108));
+    } else if (TypeId == fotReturn) {
         const QPolygonF arrow{QPointF(8, 40), QPointF(78, 40), QPointF(78, 14), QPointF(120, 64),
                               QPointF(78, 114), QPointF(78, 88), QPointF(8, 88)};
-        p.drawPolygon(arrow);
+        Painter.drawPolygon(arrow);
     } else {
         const QPolygonF diamond{QPointF(64, 6), QPointF(122, 64), QPointF(64, 122), QPointF(6, 64)};
-        p.drawPolygon(diamond);
+        Painter.drawPolygon(diamond);
     }
-    if (!tile.isNull())
-        p.drawPixmap(QRect(44, 30, 40, 40), tile);
-    QFont f = QApplication::font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(colour.darker(170));
-    p.drawText(QRect(10, 72, 108, 28), Qt::AlignCenter, Name);
-    return pm;
 }
 
 } // namespace
@@ -62,16 +43,11 @@ TfrmDialogObject::TfrmDialogObject(QWidget *Owner) : TDlgObjBaseForm(Owner)
 
 QPixmap TfrmDialogObject::SymbolPicture() const
 {
-    switch (Object() ? Object()->TypeId() : 0) {
-    case fotDrop:
-        return DialogObjectSymbol(QStringLiteral("Drop"), fotDrop);
-    case fotRouting:
-        return DialogObjectSymbol(QStringLiteral("Routing"), fotRouting);
-    case fotReturn:
-        return DialogObjectSymbol(QStringLiteral("Goto"), fotReturn);
-    default:
+    const int type = Object() ? Object()->TypeId() : 0;
+    const char *name = type == fotDrop ? "Drop" : type == fotRouting ? "Routing" : type == fotReturn ? "Goto" : nullptr;
+    if (!name)
         return TDlgObjBaseForm::SymbolPicture();
-    }
+    return DrawSymbol(type, QString::fromLatin1(name), [type](QPainter &Painter) { DialogObjectOutline(Painter, type); });
 }
 
 void TfrmDialogObject::showEvent(QShowEvent *Event)

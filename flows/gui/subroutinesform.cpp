@@ -49,6 +49,33 @@ QString SubroutineCategoryNames(TStartObject *Object, const QString &Separator)
 
 constexpr int SubroutineIntLimit = 2147483647;
 
+// The window's state for the session: both grids' widths and button bars, the detail panel's width and the
+// parameter grid's height.
+class TSubroutinesFormData : public TFormData
+{
+public:
+    QList<int> RoutineWidths;
+    QList<int> ParamWidths;
+    int RoutineButtons = gbmOpen;
+    int ParamButtons = gbmClosed;
+    int DetailWidth = 0;
+    int ParamHeight = 0;
+};
+
+QList<int> SubroutineGridWidths(const TRQGridFrame *Grid)
+{
+    QList<int> widths;
+    for (int c = 0; c < Grid->ColCount(); ++c)
+        widths << Grid->ColWidth(c);
+    return widths;
+}
+
+void SetSubroutineGridWidths(TRQGridFrame *Grid, const QList<int> &Widths)
+{
+    for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
+        Grid->SetColWidth(c, Widths.at(c));
+}
+
 } // namespace
 
 TSubroutinesForm::TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner)
@@ -373,8 +400,8 @@ void TSubroutinesForm::RoutineChanged()
 {
     TFlowRoutine *r = CurrentRoutine();
     const bool live = r && !r->IsDeleted();
-    memDescription->setEnabled(live && !r->IsNew());
-    slfAreas->setEnabled(live && !r->IsNew());
+    memDescription->setEnabled(live);
+    slfAreas->setEnabled(live);
     rqgParams->BeginUpdate();
     rqgParams->Clear();
     const QSignalBlocker block(memDescription);
@@ -753,6 +780,39 @@ void TSubroutinesForm::done(int Result)
         }
     }
     TStandardForm::done(Result);
+}
+
+TFormData *TSubroutinesForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TSubroutinesFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TSubroutinesFormData *>(d)) {
+        my->RoutineWidths = SubroutineGridWidths(rqgRoutines);
+        my->ParamWidths = SubroutineGridWidths(rqgParams);
+        my->RoutineButtons = rqgRoutines->ButtonsMode();
+        my->ParamButtons = rqgParams->ButtonsMode();
+        my->DetailWidth = pnlDetail->width();
+        my->ParamHeight = rqgParams->height();
+    }
+    return d;
+}
+
+void TSubroutinesForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TSubroutinesFormData *>(Data);
+    if (!my || my->RoutineWidths.isEmpty())
+        return;
+    FFitted = true;
+    SetSubroutineGridWidths(rqgRoutines, my->RoutineWidths);
+    SetSubroutineGridWidths(rqgParams, my->ParamWidths);
+    rqgRoutines->SetButtonsMode(TGridButtonsMode(my->RoutineButtons));
+    rqgParams->SetButtonsMode(TGridButtonsMode(my->ParamButtons));
+    if (my->DetailWidth > 0)
+        sptDetails->setSizes({std::max(100, width() - my->DetailWidth), my->DetailWidth});
+    if (my->ParamHeight > 0)
+        rqgParams->setMinimumHeight(std::min(my->ParamHeight, 400));
 }
 
 bool TSubroutinesForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -70,6 +70,8 @@ public:
     bool HasChanges() const;
 
     void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
 
 protected:
     void showEvent(QShowEvent *Event) override;

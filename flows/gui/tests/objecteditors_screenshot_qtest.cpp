@@ -7,8 +7,6 @@
 #include "flows/gui/dlgstartform.h"
 #include "flows/gui/flowobjrefform.h"
 #include "flows/gui/subroutinesform.h"
-#include "shell/core/colour.h"
-#include "shell/kit/gridcolors.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -30,14 +28,7 @@ private slots:
         FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (FDir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-        QVERIFY(Bed.Begin());
-        QString error;
-        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
-        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
-        QVERIFY(Bed.Start());
+        QVERIFY(StartDemoBed(Bed, FDir, {QStringLiteral("-t"), QStringLiteral("T-4711")}));
     }
     void cleanup()
     {

@@ -1,8 +1,11 @@
 #include "dialoguefrm.h"
 
 #include "copyflowform.h"
+#include "dialogobjectform.h"
 #include "flowimages.h"
+#include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
+#include "subroutinesform.h"
 #include "toolsform.h"
 
 #include "base/exceptions.h"
@@ -125,6 +128,8 @@ TDialogueFrm::TDialogueFrm(QWidget *Owner) : TStandardForm(Owner)
 
     FFlowList = new TDialogFlowList;
     BuildControls();
+    RegisterStandardObjectEditors();
+    OnShowUsage = [this](TFlowObject *Object) { TFlowObjRefForm::ShowFor(Object, this); };
     setProperty("Tag", 0);
 }
 
@@ -382,6 +387,13 @@ void TDialogueFrm::BuildControls()
     connect(btnTools, &QPushButton::clicked, this, &TDialogueFrm::btnToolsClick);
     connect(btnPhrases, &QPushButton::clicked, this, &TDialogueFrm::btnPhrasesClick);
     btnPhrases->setEnabled(FXkqReady);
+    btnRoutines->setEnabled(true);
+    connect(btnRoutines, &QPushButton::clicked, this, [this] {
+        RunToolWindow(btnRoutines, [this] {
+            TSubroutinesForm form(FFlowList, this);
+            form.exec();
+        });
+    });
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);

@@ -386,8 +386,13 @@ void TDlgObjBaseForm::ControlsToObject()
 
 QPixmap TDlgObjBaseForm::SymbolPicture() const
 {
-    const int type = FObject ? FObject->TypeId() : 0;
-    const QPixmap tile = FlowTypeImages().Image(FlowTypeIconIndex(type));
+    return DrawSymbol(FObject ? FObject->TypeId() : 0, FObject ? FObject->GetShortTypeName() : QString(),
+                      [](QPainter &Painter) { Painter.drawRoundedRect(QRectF(6, 18, 116, 92), 14, 14); });
+}
+
+QPixmap TDlgObjBaseForm::DrawSymbol(int TypeId, const QString &Text, const std::function<void(QPainter &)> &Outline)
+{
+    const QPixmap tile = FlowTypeImages().Image(FlowTypeIconIndex(TypeId));
     QPixmap pm(128, 128);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -395,7 +400,7 @@ QPixmap TDlgObjBaseForm::SymbolPicture() const
     const QColor colour = tile.isNull() ? QColor(0x90a4ae) : tile.toImage().pixelColor(3, 3);
     p.setPen(QPen(colour.darker(130), 3));
     p.setBrush(colour.lighter(160));
-    p.drawRoundedRect(QRectF(6, 18, 116, 92), 14, 14);
+    Outline(p);
     if (!tile.isNull())
         p.drawPixmap(QRect(44, 26, 40, 40), tile);
     QFont f = QApplication::font();
@@ -403,7 +408,7 @@ QPixmap TDlgObjBaseForm::SymbolPicture() const
     f.setBold(true);
     p.setFont(f);
     p.setPen(colour.darker(170));
-    p.drawText(QRect(6, 70, 116, 32), Qt::AlignCenter, FObject ? FObject->GetShortTypeName() : QString());
+    p.drawText(QRect(6, 70, 116, 32), Qt::AlignCenter, Text);
     return pm;
 }
 

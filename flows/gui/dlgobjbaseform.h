@@ -16,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -146,6 +147,8 @@ protected:
     void moveEvent(QMoveEvent *Event) override;
     // The picture of the object's type for the header.
     virtual QPixmap SymbolPicture() const;
+    // A drawing symbol of 128 by 128: Outline drawn with the type's colours, the type's tile and Text.
+    static QPixmap DrawSymbol(int TypeId, const QString &Text, const std::function<void(QPainter &)> &Outline);
 
 private:
     void FillBrowseMenus();

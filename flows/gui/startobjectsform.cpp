@@ -7,6 +7,7 @@
 #include "flows/flowobjtypes.h"
 #include "flows/startobject.h"
 #include "model/modelsession.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 
 #include <QAction>
@@ -177,6 +178,12 @@ int TStartObjectsForm::Run(TStartObjectList *List)
 {
     FList = List;
     return exec();
+}
+
+void PlaceAtGridCell(QWidget *Form, TRQGridFrame *Grid, int Col, int Row)
+{
+    const QRect cell = Grid->Grid()->visualRect(Grid->Grid()->model()->index(Row - TRQGridFrame::FixedRows(), Col));
+    Form->move(Grid->Grid()->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 int TStartObjectsForm::SelectForOutlet(TStartObjectList *List, TOutlet *Outlet)

@@ -22,6 +22,9 @@ enum TStartFilterMode { sfmCase = 1, sfmBegins = 2, sfmContains = 4 };
 // other mode. Case is folded with the user's locale.
 bool StartFilterMatch(int Mode, const QString &Term, const QString &Text);
 
+// Moves Form so that it opens at the bottom left of the grid's cell (screen position).
+void PlaceAtGridCell(QWidget *Form, TRQGridFrame *Grid, int Col, int Row);
+
 class TStartObjectsForm : public TStandardForm
 {
     Q_OBJECT

@@ -55,7 +55,8 @@ private slots:
         QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
 
         std::unique_ptr<TDialogFlowList> flows(TDialogFlowList::CreateFromDB(true));
-        QCOMPARE(flows->Count(), 5);
+        // The five of the fixture and the demo's support and partner lines.
+        QCOMPARE(flows->Count(), 7);
         TDialogFlow *main = flows->FindFlow(1);
         QVERIFY(main && main->ObjectsLoaded());
         QCOMPARE(main->GetObjects()->Count(), 18);

@@ -64,15 +64,7 @@ class TDlgObjBaseFormAdminTest : public QObject
     static bool OpenEditor(TDialogueFrm &Form, const QString &Name, const std::function<void(TDlgObjTestEditor &)> &Inside,
                            const QString &Flow = QStringLiteral("Main line"))
     {
-        const int flow = GridRowOf(*Form.rqgFlowsGrid, 1, Flow);
-        Form.rqgFlowsGrid->GoToCell(1, flow);
-        if (Form.tmrSelDelay->isActive())
-            Form.tmrSelDelayTimer();
-        const int row = GridRowOf(*Form.rqgObjects, 1, Name);
-        if (row <= 0)
-            return false;
-        Form.rqgObjects->GoToCell(1, row);
-        return RunInEditor<TDlgObjTestEditor>([&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); }, Inside);
+        return OpenObjectEditor<TDlgObjTestEditor>(Form, Flow, Name, Inside);
     }
     static TFlowObject *MainObject(TDialogueFrm &Form, int Id) { return Form.FlowList()->FindObject(1, Id); }
 

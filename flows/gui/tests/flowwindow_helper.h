@@ -7,6 +7,8 @@
 #include "base/rqobject.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 
 #include <QApplication>
@@ -93,4 +95,23 @@ inline void SaveWindowShot(QWidget &Window, const QString &Dir, const char *File
     const QImage image = Window.grab().toImage();
     QVERIFY(!image.isNull());
     QVERIFY(image.save(QDir(Dir).filePath(QString::fromLatin1(File)), "PNG"));
+}
+
+// The bed of a screenshot test: the program's colours, the servers with the demo's rows, Admin started
+// with Extra arguments; false (with a warning) when a step failed.
+inline bool StartDemoBed(TAdminStartBed &Bed, const QString &Dir, const QStringList &Extra = {})
+{
+    if (!QDir(Dir).mkpath(QStringLiteral(".")))
+        return false;
+    InstallPaletteColorResolver();
+    BuildGridColourTables();
+    if (!Bed.Begin())
+        return false;
+    QString error;
+    if (!Bed.Servers->LoadDemoData(&error)) {
+        qWarning() << error;
+        return false;
+    }
+    Bed.ExtraArguments = Extra;
+    return Bed.Start();
 }

@@ -2,7 +2,12 @@
 // modal window (the flow editor lets pending events run before the editor shows).
 #pragma once
 
+#include "flowwindow_helper.h"
+
+#include "shell/kit/accessiblegrid.h"
+
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -48,4 +53,19 @@ template <class T> void WhenShown(const std::function<void(T &)> &Inside, QWidge
             dialog->reject();
     });
     watch->start();
+}
+
+// Selects the named flow and object in the flow editor and opens the object's editor with Enter, running
+// Inside on it (an editor of type T); false when the object is not listed or no such editor opened.
+template <class T>
+bool OpenObjectEditor(TDialogueFrm &Form, const QString &Flow, const QString &Name, const std::function<void(T &)> &Inside)
+{
+    Form.rqgFlowsGrid->GoToCell(1, GridRowOf(*Form.rqgFlowsGrid, 1, Flow));
+    if (Form.tmrSelDelay->isActive())
+        Form.tmrSelDelayTimer();
+    const int row = GridRowOf(*Form.rqgObjects, 1, Name);
+    if (row <= 0)
+        return false;
+    Form.rqgObjects->GoToCell(1, row);
+    return RunInEditor<T>([&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); }, Inside);
 }

@@ -296,6 +296,14 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
                 BuildColumns();
         }
         FillGrid();
+        if (IsOrg && !FWidthsStored) {
+            FitGridColumns(RQGrid);
+            // Columns that came back keep the width they had.
+            for (auto it = FRestoredWidths.cbegin(); it != FRestoredWidths.cend(); ++it)
+                if (ColumnOf(TDataItemType(it.key())) >= 0)
+                    RQGrid->SetColWidth(ColumnOf(TDataItemType(it.key())), it.value());
+        }
+        FRestoredWidths.clear();
         if (!key.isEmpty() && FAgents)
             if (TRQObject *obj = FAgents->GetByDBName(key); obj && RQGrid->RowOf(obj) > 0)
                 RQGrid->SelectCell(col, RQGrid->RowOf(obj));

@@ -218,6 +218,8 @@ private:
     QString FCasType, FCasCaption;
     // Widths of columns taken out, by item.
     QHash<int, int> FRemovedWidths;
+    // Widths of columns the last rebuild brought back, by item.
+    QHash<int, int> FRestoredWidths;
     QHash<int, QWidget *> FEditors;
     mutable std::array<QHash<QString, int>, AgentForm::diCount> FValueCounts;
     mutable bool FCountsValid = false;

@@ -97,6 +97,12 @@ void TAgentFrm::CheckSsoSettings()
             if (auto *area = dynamic_cast<TOrgArea *>(own.GetRQObject(i)))
                 areas.append({params.Add(QStringLiteral("ssoEnabled"), area), area->DBName()});
     }
+    // The list does not own what it reads.
+    struct TFreeParams
+    {
+        TNamedParamList &List;
+        ~TFreeParams() { List.FreeObjects(); }
+    } freeParams{params};
     try {
         params.LoadFromDB(nullptr);
     } catch (const std::exception &) {
@@ -530,6 +536,8 @@ void TAgentFrm::BuildColumns()
         const int item = int(FColItem.at(c));
         if (widths.value(item) > 0) {
             RQGrid->SetColWidth(c, widths.value(item));
+            if (FRemovedWidths.contains(item))
+                FRestoredWidths.insert(item, widths.value(item));
         } else if (!widths.isEmpty()) {
             RQGrid->FitColumn(c, true, true);
         }

@@ -19,6 +19,8 @@
 #include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "model/ucconfig.h"
+#include "model/groupskill.h"
+#include "saveagentsdlg.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -110,6 +112,8 @@ class TAgentFormData : public TGridsFormData
 public:
     unsigned AskFlags = 7;
     int DetailsHeight = -1;
+    // The export's blocks: sub areas, groups, skills, other data.
+    std::array<int, 4> ExportModes{1, 1, 1, 0};
 };
 
 } // namespace
@@ -267,6 +271,7 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     });
     RQGrid->OnSelChanged = [this](TRQGridFrame *) { UpdateDetails(); };
     RQGrid->OnFilter = [this](TRQGridFrame *) { GridFilterChange(); };
+    RQGrid->SetOnExport([this](TRQGridFrame *) { ExportUsers(); });
     Binding->OnChanged = [this] {
         FCountsValid = false;
         RefreshInvalid();
@@ -633,6 +638,17 @@ void TAgentFrm::LayoutDetails()
     }
 }
 
+void TAgentFrm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    // The details panel takes its saved height; 0 puts the splitter at the top.
+    if (FDetailsHeight >= 0) {
+        const int total = sptDetails->height();
+        sptDetails->setSizes({std::max(0, total - FDetailsHeight), FDetailsHeight});
+        FDetailsHeight = -1;
+    }
+}
+
 void TAgentFrm::resizeEvent(QResizeEvent *Event)
 {
     TStandardForm::resizeEvent(Event);
@@ -918,6 +934,7 @@ TFormData *TAgentFrm::GetFormData()
         ReadGridsLayout(*my, {RQGrid});
         my->AskFlags = FAskFlags;
         my->DetailsHeight = pnlDetails->height();
+        my->ExportModes = FExportModes;
     }
     return data;
 }
@@ -928,5 +945,7 @@ void TAgentFrm::SetFormData(TFormData *Data)
     if (auto *my = dynamic_cast<TAgentFormData *>(Data)) {
         FWidthsStored = ApplyGridsLayout(*my, {RQGrid});
         FAskFlags = my->AskFlags;
+        FDetailsHeight = my->DetailsHeight;
+        FExportModes = my->ExportModes;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,8 @@ class TAgent;
 class TAgentList;
 class TAreaFilterFrame;
 class TDomainList;
+class TGroupSkillList;
+class TSaveAgentsDialog;
 class TListEditor;
 class TOrgArea;
 class TRQGridFrame;
@@ -136,6 +139,16 @@ public:
     void FocusFirstInvalidCell();
     // Whether single sign-on is on for the chosen organisation area.
     bool SsoEnabled() const;
+
+    // --- Export ---
+    // The grid's export: the save dialog, then the files.
+    void ExportUsers();
+    TSaveAgentsDialog *ExportDialog();
+    // The dialog set up for the chosen area (groups and skills loaded); WriteExport writes the shown
+    // rows with the dialog's choices (kept in the window's saved state) and frees them again.
+    void PrepareExport();
+    bool WriteExport(const QString &FileName, QString *Error);
+    QStringList OtherDataHeaders() const;
     int SsoConcept() const { return FSsoConcept; }
 
     TAreaFilterFrame *AreaFilter;
@@ -171,6 +184,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     // The grid's columns for the items present now (single sign-on of the chosen area, the UC system
@@ -208,6 +222,7 @@ private:
     int FRememberedRole = 0;
     bool FClosingChecked = false;
     bool FWidthsStored = false;
+    int FDetailsHeight = -1;
     std::function<void(const QString &)> FShowRoleForm;
     bool FMultitenant = false;
     bool FElevated = false;
@@ -223,4 +238,7 @@ private:
     QHash<int, QWidget *> FEditors;
     mutable std::array<QHash<QString, int>, AgentForm::diCount> FValueCounts;
     mutable bool FCountsValid = false;
+    TSaveAgentsDialog *FExportDialog = nullptr;
+    std::array<int, 4> FExportModes{1, 1, 1, 0};
+    std::unique_ptr<TGroupSkillList> FExportGroupSkills;
 };

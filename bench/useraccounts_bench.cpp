@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -50,10 +49,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int users = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
     const int rounds = 3;
-    QTemporaryDir hives;
-    qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
-    qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
     TAdminStartBed bed;
+    bed.UseTemporaryHives();
     if (!bed.Begin())
         return 1;
     QString error;

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace AgentForm;
@@ -254,6 +255,11 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             if (list->isEnabled())
                 (this->*handler)();
         });
+    // A click on the team's row shows its hint at the row's centre.
+    connect(lbArea, &QListWidget::itemClicked, this, [this](QListWidgetItem *Item) {
+        if (Item && !Item->toolTip().isEmpty())
+            QToolTip::showText(lbArea->viewport()->mapToGlobal(lbArea->visualItemRect(Item).center()), Item->toolTip(), lbArea);
+    });
     connect(edtEmail, &QLineEdit::textEdited, this, [this] { edtEmailChange(); });
     connect(edtEmail, &QLineEdit::editingFinished, this, [this] { edtEmailExit(); });
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
@@ -276,7 +282,18 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
         FCountsValid = false;
         RefreshInvalid();
         // One refresh for a burst of changes.
-        QMetaObject::invokeMethod(this, [this] { UpdateApplyButton(); }, Qt::QueuedConnection);
+        if (FRefreshQueued)
+            return;
+        FRefreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRefreshQueued = false;
+                UpdateApplyButton();
+                // A new role or team shows in the details.
+                UpdateDetails();
+            },
+            Qt::QueuedConnection);
     };
     SetClickHandler(btnOK, [this] {
         if (!ApplyChanges(true))
@@ -329,6 +346,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     LoadQueues();
     FillGrid();
     FitGridColumns(RQGrid);
+    // Hot keys for the visible buttons that have none yet.
+    AddAccelerators({btnModAreaAccess, btnModArea, btnModGroups, btnModSkills, btnSecurity, btnRole, btnDomains, btnProfile});
     resize(ScaleByDPI(1000), ScaleByDPI(620));
     LayoutDetails();
 }

@@ -223,6 +223,8 @@ private:
     bool FClosingChecked = false;
     bool FWidthsStored = false;
     int FDetailsHeight = -1;
+    // One refresh of the buttons per burst of grid changes.
+    bool FRefreshQueued = false;
     std::function<void(const QString &)> FShowRoleForm;
     bool FMultitenant = false;
     bool FElevated = false;

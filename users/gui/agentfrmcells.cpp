@@ -286,13 +286,13 @@ QWidget *TAgentFrm::ItemEditor(TDataItemType Item)
     static const TCharSet digits({{'0', '9'}});
     static const TCharSet phone({{' ', ' '}, {'(', ')'}, {'-', '-'}, {'0', '9'}});
     static const TCharSet dtmf({{'#', '#'}, {'*', '*'}, {',', ','}, {'0', '9'}});
-    struct TEditSpec
+    struct TEditShape
     {
         const char *Name;
         int MaxLength;
         const TCharSet *Chars;
     };
-    TEditSpec spec{nullptr, 0, nullptr};
+    TEditShape shape{nullptr, 0, nullptr};
     switch (Item) {
     case diRole:
         return cbRole;
@@ -301,62 +301,62 @@ QWidget *TAgentFrm::ItemEditor(TDataItemType Item)
     case diPrimQ:
         return cbPrimaryQueue;
     case diUsrName:
-        spec = {"edtUserName", 16, &AgentCellsUserNameChars()};
+        shape = {"edtUserName", 16, &AgentCellsUserNameChars()};
         break;
     case diFirstName:
-        spec = {"edtGivenName", 16, &AgentCellsPersonChars()};
+        shape = {"edtGivenName", 16, &AgentCellsPersonChars()};
         break;
     case diLastName:
-        spec = {"edtSurName", 16, &AgentCellsPersonChars()};
+        shape = {"edtSurName", 16, &AgentCellsPersonChars()};
         break;
     case diMobID:
-        spec = {"edtMobID", 30, &digits};
+        shape = {"edtMobID", 30, &digits};
         break;
     case diMobPIN:
-        spec = {"edtMobPIN", 30, &digits};
+        shape = {"edtMobPIN", 30, &digits};
         break;
     case diDIDCode:
-        spec = {"edtDIDCode", 30, &digits};
+        shape = {"edtDIDCode", 30, &digits};
         break;
     case diDIDNr:
-        spec = {"edtDIDNumber", 30, &digits};
+        shape = {"edtDIDNumber", 30, &digits};
         break;
     case diDIDTag:
-        spec = {"edtDIDTag", 30, nullptr};
+        shape = {"edtDIDTag", 30, nullptr};
         break;
     case diVoiceMail:
-        spec = {"edtVMail", 30, &phone};
+        shape = {"edtVMail", 30, &phone};
         break;
     case diVMailNr:
-        spec = {"edtVMailPickup", 30, &phone};
+        shape = {"edtVMailPickup", 30, &phone};
         break;
     case diVMailDTMF:
-        spec = {"edtVMailDTMF", 30, &dtmf};
+        shape = {"edtVMailDTMF", 30, &dtmf};
         break;
     case diVMailDelay:
-        spec = {"sedDelay", 5, &digits};
+        shape = {"sedDelay", 5, &digits};
         break;
     case diChats:
-        spec = {"sedMaxChat", 2, &digits};
+        shape = {"sedMaxChat", 2, &digits};
         break;
     case diWrapup:
-        spec = {"sedWrapupFactor", 3, &digits};
+        shape = {"sedWrapupFactor", 3, &digits};
         break;
     case diCAS:
-        spec = {"edtExtID", 0, nullptr};
+        shape = {"edtExtID", 0, nullptr};
         break;
     case diSSOAuthId:
-        spec = {"edtSSOAuthId", 512, &AgentCellsSsoChars()};
+        shape = {"edtSSOAuthId", 512, &AgentCellsSsoChars()};
         break;
     default:
         return nullptr;
     }
     auto *edit = new QLineEdit(RQGrid);
-    edit->setObjectName(QString::fromLatin1(spec.Name));
-    if (spec.MaxLength > 0)
-        edit->setMaxLength(spec.MaxLength);
+    edit->setObjectName(QString::fromLatin1(shape.Name));
+    if (shape.MaxLength > 0)
+        edit->setMaxLength(shape.MaxLength);
     edit->hide();
-    if (const TCharSet *chars = spec.Chars)
+    if (const TCharSet *chars = shape.Chars)
         connect(edit, &QLineEdit::textEdited, this,
                 [edit, chars] { FilterEditText(*chars, edit, 0, 0, true, CodePageDefault); });
     FEditors.insert(int(Item), edit);

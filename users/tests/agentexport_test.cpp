@@ -2,11 +2,9 @@
 #include "agentexport.h"
 
 #include "base/textutils.h"
+#include "exportcsv_helper.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,31 +43,6 @@ TEST(AgentExport, TextRules)
               QStringLiteral("/tmp/x/users_nor_groups.txt"));
 }
 
-namespace {
-
-// The rows of a tab-separated file as Python's csv module reads it in the given encoding.
-QList<QStringList> AgentExportCsvRows(const QString &File, const char *Encoding)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, delimiter='\\t'))))\n"),
-                  File, QString::fromLatin1(Encoding)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        return {};
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue &cell : row.toArray())
-            cells << cell.toString();
-        rows << cells;
-    }
-    return rows;
-}
-
-} // namespace
 
 // A file that cannot be created ends the export with its message; the main file stands before the
 // separate ones, which carry the main cells and their block's fields.
@@ -92,7 +65,7 @@ TEST(AgentExport, FilesAndTheirFailure)
     const QString main = dir.filePath(QStringLiteral("users.txt"));
     QString error;
     ASSERT_TRUE(WriteAgentExport(e, main, &error)) << error.toStdString();
-    const QList<QStringList> groups = AgentExportCsvRows(dir.filePath(QStringLiteral("users_groups.txt")), "iso-8859-1");
+    const QList<QStringList> groups = ReadTabFileWithPython(dir.filePath(QStringLiteral("users_groups.txt")), QStringLiteral("iso-8859-1"));
     ASSERT_EQ(groups.size(), 7);
     EXPECT_EQ(groups.at(0), QStringList{QStringLiteral("users_groups.txt")});
     EXPECT_EQ(groups.at(2), QStringList{QStringLiteral("Organisation area: North")});

@@ -12,12 +12,10 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
+#include "users/tests/exportcsv_helper.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,24 +35,7 @@ class TAgentExportAdminTest : public QObject
     // The rows as Python's csv module reads the file (tab separated, the program's code page).
     static QList<QStringList> CsvRows(const QString &File)
     {
-        const char *encoding = ProgramAnsiCodePage() == 1252 ? "cp1252" : "iso-8859-1";
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import csv, json, sys\n"
-                                     "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
-                                     "    print(json.dumps(list(csv.reader(f, delimiter='\\t'))))\n"),
-                      File, QString::fromLatin1(encoding)});
-        if (!python.waitForFinished(60000) || python.exitCode() != 0)
-            return {};
-        QList<QStringList> rows;
-        for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-            QStringList cells;
-            for (const QJsonValue &cell : row.toArray())
-                cells << cell.toString();
-            rows << cells;
-        }
-        return rows;
+        return ReadTabFileWithPython(File, ProgramAnsiCodePage() == 1252 ? QStringLiteral("cp1252") : QStringLiteral("iso-8859-1"));
     }
     // The grid's user rows: their texts from column 0 to the role column.
     static QList<QStringList> GridMain(TAgentFrm &Form)

@@ -352,7 +352,8 @@ QString TCentralServer::Private::BuildReply(const QString &Name, const TGravonMs
         if (Users.contains(userName)) {
             user = Users.value(userName);
             const QString expected = TMD5::HashText((user.Password + TimeStamp).toLatin1());
-            if (password == expected) {
+            // An account without a password never logs in (a new account has none until one is set).
+            if (password == expected && !user.Password.isEmpty()) {
                 LastRegisterAccepted = true;
                 result = user.Result;
             } else {

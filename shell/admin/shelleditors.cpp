@@ -87,7 +87,8 @@ void RegisterUsersEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TAgentFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { 
-            return new TAgentFrm(&main, [&main](const QString &roleKey) { main.ShowRoleForm(roleKey); });
+            return new TAgentFrm(&main, [&main](const QString &roleKey) { main.ShowRoleForm(roleKey); },
+                                 main.IsMultitenant());
         });
     });
 }

@@ -109,6 +109,8 @@ protected:
         TCentralUser user;
         user.Password = "pa\u00dfword";
         Server.AddUser("admin", user);
+        // A new account: no password set yet.
+        Server.AddUser("fresh", TCentralUser());
         Server.SetTimeStamp("20261216 10:11:12");
         ASSERT_TRUE(Server.Start());
         ASSERT_TRUE(Client.Open(Server.Port()));
@@ -131,7 +133,8 @@ TEST_F(CentralServer, RegisterChecksThePasswordDigest)
     struct
     {
         QString User, Password, Result;
-    } cases[] = {{"admin", "wrong", "passwordNotAccepted"}, {"nobody", "x", "agentDoesNotExist"}};
+    } cases[] = {{"admin", "wrong", "passwordNotAccepted"}, {"nobody", "x", "agentDoesNotExist"},
+                   {"fresh", "", "passwordNotAccepted"}};
     const QByteArray key("\x11\x22\x33\x44\x55\x66\x77\x88", 8);
     for (const auto &c : cases) {
         const QString reply = Register(c.User, c.Password, key);

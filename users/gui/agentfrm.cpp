@@ -18,6 +18,9 @@
 #include "model/domain.h"
 #include "model/groupskill.h"
 #include "model/orgarea.h"
+#include "model/ucconfig.h"
+#include "model/groupskill.h"
+#include "saveagentsdlg.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace AgentForm;
@@ -104,45 +108,19 @@ QString AgentFrmBtnText(TMsgDlgBtn Btn)
     return MsgDlgBtnCaption(Btn).remove(QLatin1Char('&'));
 }
 
-// One item's column: its caption and how it reads and writes a user.
-struct TAgentFrmItem
-{
-    TDataItemType Item;
-    QString Caption;
-    std::function<QString(TAgent &)> Get;
-    std::function<void(TAgent &, const QString &)> Set;
-    // The value's rule (empty Err: accepted); none: any value.
-    std::function<bool(const QString &, QString &)> Rule;
-    int MaxLength = 0;
-    bool Check = false;
-};
-
-bool AgentFrmNumberRule(const QString &Text, QString &Err)
-{
-    return Text.isEmpty() || TAgentBase::ValidNumber(Text, Err);
-}
-
-bool AgentFrmIntRule(const QString &Text, QString &Err, int Min, int Max)
-{
-    bool ok = false;
-    const int v = Text.toInt(&ok);
-    if (ok && v >= Min && v <= Max)
-        return true;
-    Err = QStringLiteral("The value must be a whole number from %1 to %2.").arg(Min).arg(Max);
-    return false;
-}
-
 class TAgentFormData : public TGridsFormData
 {
 public:
     unsigned AskFlags = 7;
     int DetailsHeight = -1;
+    // The export's blocks: sub areas, groups, skills, other data.
+    std::array<int, 4> ExportModes{1, 1, 1, 0};
 };
 
 } // namespace
 
-TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRoleForm)
-    : TStandardForm(Owner), FShowRoleForm(std::move(ShowRoleForm))
+TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRoleForm, bool Multitenant)
+    : TStandardForm(Owner), FShowRoleForm(std::move(ShowRoleForm)), FMultitenant(Multitenant)
 {
     setObjectName(QStringLiteral("AgentFrm"));
     setWindowTitle(QStringLiteral("User accounts"));
@@ -150,6 +128,7 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     TAdminUser *user = CurrentUser();
     FCanOwn = user->HasAccess(3, QStringLiteral("agent"));
     FCanModify = user->HasAccess(2, QStringLiteral("agent"));
+    FElevated = user->HasElevatedAccess();
     FInvalidUsers.OnChange = [this] { InvalidUsersChanged(); };
     FItemCol.fill(-1);
     // Before the area filter lists them.
@@ -234,10 +213,29 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     cbRole = new QComboBox(RQGrid);
     cbRole->setObjectName(QStringLiteral("cbRole"));
     cbRole->hide();
+    cbPrimSub = new QComboBox(RQGrid);
+    cbPrimSub->setObjectName(QStringLiteral("cbPrimSub"));
+    cbPrimSub->hide();
+    cbPrimaryQueue = new QComboBox(RQGrid);
+    cbPrimaryQueue->setObjectName(QStringLiteral("cbPrimaryQueue"));
+    cbPrimaryQueue->hide();
 
     Binding = new TListEditor(RQGrid);
     Binding->UseBatch = false;
+    // The UC system type gives the alias column.
+    try {
+        TUcConfig uc(FMultitenant);
+        uc.LoadFromDB();
+        if (TCASType *type = uc.SystemType(); type && type->KnownIndex() != 0) {
+            FCasType = type->DBName();
+            FCasCaption = type->GuiName();
+        }
+    } catch (const ERQException &) {
+        // Without a readable configuration there is no alias column.
+    }
+    CheckSsoSettings();
     LoadRoleFilter();
+    SetUpBinding();
     BuildColumns();
 
     connect(btnModAreaAccess, &QPushButton::clicked, this, [this] { btnModAreaAccessClick(); });
@@ -257,6 +255,11 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             if (list->isEnabled())
                 (this->*handler)();
         });
+    // A click on the team's row shows its hint at the row's centre.
+    connect(lbArea, &QListWidget::itemClicked, this, [this](QListWidgetItem *Item) {
+        if (Item && !Item->toolTip().isEmpty())
+            QToolTip::showText(lbArea->viewport()->mapToGlobal(lbArea->visualItemRect(Item).center()), Item->toolTip(), lbArea);
+    });
     connect(edtEmail, &QLineEdit::textEdited, this, [this] { edtEmailChange(); });
     connect(edtEmail, &QLineEdit::editingFinished, this, [this] { edtEmailExit(); });
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
@@ -274,10 +277,23 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     });
     RQGrid->OnSelChanged = [this](TRQGridFrame *) { UpdateDetails(); };
     RQGrid->OnFilter = [this](TRQGridFrame *) { GridFilterChange(); };
+    RQGrid->SetOnExport([this](TRQGridFrame *) { ExportUsers(); });
     Binding->OnChanged = [this] {
+        FCountsValid = false;
         RefreshInvalid();
         // One refresh for a burst of changes.
-        QMetaObject::invokeMethod(this, [this] { UpdateApplyButton(); }, Qt::QueuedConnection);
+        if (FRefreshQueued)
+            return;
+        FRefreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRefreshQueued = false;
+                UpdateApplyButton();
+                // A new role or team shows in the details.
+                UpdateDetails();
+            },
+            Qt::QueuedConnection);
     };
     SetClickHandler(btnOK, [this] {
         if (!ApplyChanges(true))
@@ -297,10 +313,19 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             // The same users as at opening, whatever the rights.
             LoadAgents(FCanModify);
             LoadQueues();
+            // Single sign-on is switched per area in a multitenant system.
+            if (FMultitenant)
+                BuildColumns();
         }
         FillGrid();
-        if (IsOrg && !FWidthsStored)
+        if (IsOrg && !FWidthsStored) {
             FitGridColumns(RQGrid);
+            // Columns that came back keep the width they had.
+            for (auto it = FRestoredWidths.cbegin(); it != FRestoredWidths.cend(); ++it)
+                if (ColumnOf(TDataItemType(it.key())) >= 0)
+                    RQGrid->SetColWidth(ColumnOf(TDataItemType(it.key())), it.value());
+        }
+        FRestoredWidths.clear();
         if (!key.isEmpty() && FAgents)
             if (TRQObject *obj = FAgents->GetByDBName(key); obj && RQGrid->RowOf(obj) > 0)
                 RQGrid->SelectCell(col, RQGrid->RowOf(obj));
@@ -321,6 +346,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     LoadQueues();
     FillGrid();
     FitGridColumns(RQGrid);
+    // Hot keys for the visible buttons that have none yet.
+    AddAccelerators({btnModAreaAccess, btnModArea, btnModGroups, btnModSkills, btnSecurity, btnRole, btnDomains, btnProfile});
     resize(ScaleByDPI(1000), ScaleByDPI(620));
     LayoutDetails();
 }
@@ -376,6 +403,10 @@ void TAgentFrm::LoadQueues()
     }
     if (OrgArea())
         FQueues = TDomainList::CreateForMedia(OrgArea(), QStringLiteral("incoming"), QStringLiteral("call"));
+    cbPrimaryQueue->clear();
+    cbPrimaryQueue->addItem(QString());
+    for (int i = 0; FQueues && i < FQueues->Count(); ++i)
+        cbPrimaryQueue->addItem(FQueues->GetRQObject(i)->GuiName());
 }
 
 void TAgentFrm::LoadRoleFilter()
@@ -400,117 +431,15 @@ void TAgentFrm::LoadRoleFilter()
     FRememberedRole = cbFilterRole->currentIndex();
 }
 
-void TAgentFrm::BuildColumns()
+void TAgentFrm::SetUpBinding()
 {
-    const int roleCount = CurrentUser()->Roles().Count();
-    std::vector<TAgentFrmItem> items = {
-        {diUsrID, QStringLiteral("ID"), [](TAgent &a) { return QString::number(a.AgentId()); }, nullptr, nullptr},
-        {diLock, QStringLiteral("Locked"), [](TAgent &a) { return a.AccountLocked() ? QStringLiteral("Locked") : QString(); }, nullptr, nullptr},
-        {diUsrName, QStringLiteral("Username"), [](TAgent &a) { return a.DBName(); },
-         [](TAgent &a, const QString &v) { a.SetDBName(v); },
-         [](const QString &v, QString &e) { return TAgentBase::ValidDBName(v, e); }, 16},
-        {diFirstName, QStringLiteral("First name"), [](TAgent &a) { return a.FirstName(); },
-         [](TAgent &a, const QString &v) { a.SetFirstName(v); },
-         [](const QString &v, QString &e) { return TAgentBase::ValidatePersonName(v, e); }, 30},
-        {diLastName, QStringLiteral("Surname"), [](TAgent &a) { return a.LastName(); },
-         [](TAgent &a, const QString &v) { a.SetLastName(v); },
-         [](const QString &v, QString &e) { return TAgentBase::ValidatePersonName(v, e); }, 30},
-        {diRole, QStringLiteral("Access role"), [](TAgent &a) { return a.RoleName(); },
-         (roleCount >= 2 && FCanOwn) ? std::function<void(TAgent &, const QString &)>(
-                                           [](TAgent &a, const QString &v) { a.SetRoleName(v); })
-                                     : nullptr,
-         nullptr},
-        {diPrimSub, QStringLiteral("Team"), [](TAgent &a) { return a.PrimarySubArea() ? a.PrimarySubArea()->GuiName() : QString(); }, nullptr, nullptr},
-        {diMobID, QStringLiteral("Identity"), [](TAgent &a) { return a.MobileIdentity(); },
-         [](TAgent &a, const QString &v) { a.SetMobileIdentity(v); }, AgentFrmNumberRule, 30},
-        {diMobPIN, QStringLiteral("PIN code"), [](TAgent &a) { return a.MobilePincode(); },
-         [](TAgent &a, const QString &v) { a.SetMobilePincode(v); }, AgentFrmNumberRule, 30},
-        {diDIDCode, QStringLiteral("Code"), [](TAgent &a) { return a.DidCode(); },
-         [](TAgent &a, const QString &v) { a.SetDidCode(v); }, AgentFrmNumberRule, 30},
-        {diDIDNr, QStringLiteral("Number"), [](TAgent &a) { return a.DidNumber(); },
-         [](TAgent &a, const QString &v) { a.SetDidNumber(v); }, AgentFrmNumberRule, 30},
-        {diDIDTag, QStringLiteral("Tag"), [](TAgent &a) { return a.DidTag(); },
-         [](TAgent &a, const QString &v) { a.SetDidTag(v); }, nullptr, 30},
-        {diVoiceMail, QStringLiteral("Phone number"), [](TAgent &a) { return a.AapNumber(); },
-         [](TAgent &a, const QString &v) { a.SetAapNumber(v); }, AgentFrmNumberRule, 30},
-        {diVMailNr, QStringLiteral("Number for listening"), [](TAgent &a) { return a.AapPollNumber(); },
-         [](TAgent &a, const QString &v) { a.SetAapPollNumber(v); }, AgentFrmNumberRule, 30},
-        {diVMailDTMF, QStringLiteral("DTMF sequence"), [](TAgent &a) { return a.AapLoginDTMF(); },
-         [](TAgent &a, const QString &v) { a.SetAapLoginDTMF(v); }, nullptr, 30},
-        {diVMailDelay, QStringLiteral("Delay (ms)"), [](TAgent &a) { return QString::number(a.AapLoginDTMFDelay()); },
-         [](TAgent &a, const QString &v) { a.SetAapLoginDTMFDelay(v.toInt()); },
-         [](const QString &v, QString &e) { return AgentFrmIntRule(v, e, 0, 99999); }, 5},
-        {diVMailNotify, QStringLiteral("Notify"), [](TAgent &a) { return a.AapNotifyOn() ? QStringLiteral("x") : QString(); },
-         [](TAgent &a, const QString &v) { a.SetAapNotifyOn(!v.isEmpty()); }, nullptr, 0, true},
-        {diChats, QStringLiteral("Chat capacity"), [](TAgent &a) { return QString::number(a.ParallelChats()); },
-         [](TAgent &a, const QString &v) { a.SetParallelChats(v.toInt()); },
-         [](const QString &v, QString &e) { return AgentFrmIntRule(v, e, 0, 99); }, 2},
-        {diPrimQ, QStringLiteral("Primary queue"), [this](TAgent &a) {
-             TRQObject *q = FQueues ? FQueues->GetByDBName(a.PrimaryDomain()) : nullptr;
-             return q ? q->GuiName() : a.PrimaryDomain();
-         }, nullptr, nullptr},
-        {diWrapup, QStringLiteral("Wrapup factor") + QStringLiteral(" (%)"), [](TAgent &a) { return QString::number(a.WrapupFactor()); },
-         [](TAgent &a, const QString &v) { a.SetWrapupFactor(v.toInt()); },
-         [](const QString &v, QString &e) { return AgentFrmIntRule(v, e, 0, 999); }, 3},
-    };
-    std::vector<TEditorColumn> columns;
-    FColItem.clear();
-    for (const TAgentFrmItem &item : items) {
-        TEditorColumn col;
-        col.Caption = item.Caption;
-        auto get = item.Get;
-        col.Text = [get](const TRQObject &Obj) {
-            TAgent *a = AgentFrmAgentOf(&Obj);
-            return a ? get(*a) : QString();
-        };
-        if (item.Item == diUsrID || item.Item == diVMailDelay || item.Item == diChats || item.Item == diWrapup)
-            col.Align = Qt::AlignRight;
-        if (item.Item == diUsrName || item.Item == diFirstName)
-            col.Elastic = 1;
-        if (item.Set && FCanModify) {
-            auto set = item.Set;
-            col.Write = [set](TRQObject &Obj, const QString &Value) {
-                if (TAgent *a = AgentFrmAgentOf(&Obj))
-                    set(*a, Value);
-            };
-            auto rule = item.Rule;
-            const TDataItemType which = item.Item;
-            col.Rule = [this, rule, which](const TRQObject &Obj, const QString &Value, QString &Err) {
-                if (rule && !rule(Value, Err))
-                    return false;
-                if (which == diUsrName && NameTaken(Value, &Obj)) {
-                    Err = QStringLiteral("The user name already exists.");
-                    return false;
-                }
-                return true;
-            };
-            col.CanEdit = [this, which](const TRQObject &Obj) {
-                TAgent *a = AgentFrmAgentOf(&Obj);
-                if (!a || a->IsDeleted())
-                    return false;
-                if (which == diUsrName)
-                    return a->IsNew();
-                return a->IsNew() || CurrentUser()->Roles().IndexOf(a->RoleName(), nullptr) >= 0;
-            };
-            if (item.Check) {
-                col.Kind = eckCheckBox;
-                col.ShowsCheckBox = [](const TRQObject &) { return true; };
-            } else if (item.Item == diRole) {
-                col.Editor = cbRole;
-            }
-            col.Required = item.Item == diUsrName || item.Item == diFirstName || item.Item == diLastName;
-        } else {
-            col.Kind = eckReadOnly;
-        }
-        FItemCol[std::size_t(item.Item)] = int(columns.size());
-        FColItem.append(item.Item);
-        columns.push_back(col);
-    }
     if (FCanOwn) {
         Binding->CreateObject = [this]() -> TRQObject * {
             auto *a = new TAgent(QString(), QString(), QString(), OrgArea(), true);
             if (CurrentUser()->Roles().Count() == 1)
                 a->SetRoleName(CurrentUser()->Roles().GetRQObject(0)->GuiName());
+            // Once its name is in, the first cell still to fill gets the editor.
+            QMetaObject::invokeMethod(this, [this] { FocusFirstInvalidCell(); }, Qt::QueuedConnection);
             return a;
         };
         Binding->CanDelete = [](const TRQObject &Obj) {
@@ -521,11 +450,26 @@ void TAgentFrm::BuildColumns()
         Binding->CanDelete = [](const TRQObject &) { return false; };
     }
     Binding->Shows = [this](const TRQObject &Obj) { return PassesFilter(Obj); };
+    // The team list holds the user's own sub areas the administrator can see (and the team).
+    Binding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
+        TAgent *a = AgentFrmAgentOf(&Obj);
+        if (!a || ColumnOf(diPrimSub) != ACol)
+            return nullptr;
+        const QSignalBlocker block(cbPrimSub);
+        cbPrimSub->clear();
+        cbPrimSub->addItem(QString());
+        for (int i = 0; i < a->SubAreas().Count(); ++i) {
+            TRQObject *sub = a->SubAreas().GetRQObject(i);
+            if (sub == a->PrimarySubArea() || (OrgArea() && OrgArea()->SubAreas().Contains(sub)))
+                cbPrimSub->addItem(sub->GuiName());
+        }
+        cbPrimSub->setCurrentIndex(std::max(0, cbPrimSub->findText(a->PrimarySubArea() ? a->PrimarySubArea()->GuiName() : QString())));
+        return cbPrimSub;
+    };
     Binding->FreeObject = [this](TRQObject *Obj) {
         FInvalidUsers.Remove(Obj);
         delete Obj;
     };
-    Binding->SetColumns(columns);
     if (!FCanModify) {
         RQGrid->SetReadOnly(true);
         for (QPushButton *b : {btnModAreaAccess, btnModArea, btnModGroups, btnModSkills})
@@ -534,7 +478,7 @@ void TAgentFrm::BuildColumns()
     if (FCanOwn) {
         RQGrid->SetOnDuplicate([this](TRQGridFrame *, int ARow, bool Query, TAddAction &Action) {
             TAgent *src = AgentFrmAgentOf(RQGrid->RQObjects(ARow > 0 ? ARow : RQGrid->Row()));
-            const bool allowed = src && !src->IsNew() && CurrentUser()->Roles().IndexOf(src->RoleName(), nullptr) >= 0;
+            const bool allowed = src && !src->IsNew() && CanModifyUser(src);
             if (Query || !allowed) {
                 Action = allowed ? aaAdd : aaNone;
                 return;
@@ -547,11 +491,6 @@ void TAgentFrm::BuildColumns()
             UpdateApplyButton();
         });
     }
-    for (const auto &[caption, item, span] : {std::tuple{QStringLiteral("Direct inward dialling (DID)"), diDIDCode, 3},
-                                              std::tuple{QStringLiteral("Voice mail"), diVoiceMail, 5},
-                                              std::tuple{QStringLiteral("Tessavo access"), diMobID, 2}})
-        if (ColumnOf(item) >= 0)
-            RQGrid->AddColumnGroup(caption, ColumnOf(item), span);
 }
 
 bool TAgentFrm::NameTaken(const QString &Name, const TRQObject *Own) const
@@ -591,6 +530,7 @@ bool TAgentFrm::PassesFilter(const TRQObject &Obj) const
 
 void TAgentFrm::FillGrid()
 {
+    FCountsValid = false;
     FInvalidUsers.BeginUpdate();
     FInvalidUsers.Clear();
     Binding->Fill(true);
@@ -714,6 +654,17 @@ void TAgentFrm::LayoutDetails()
         bx -= bw;
         b->setGeometry(bx, y + m, bw, btnH);
         bx -= m;
+    }
+}
+
+void TAgentFrm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    // The details panel takes its saved height; 0 puts the splitter at the top.
+    if (FDetailsHeight >= 0) {
+        const int total = sptDetails->height();
+        sptDetails->setSizes({std::max(0, total - FDetailsHeight), FDetailsHeight});
+        FDetailsHeight = -1;
     }
 }
 
@@ -1002,6 +953,7 @@ TFormData *TAgentFrm::GetFormData()
         ReadGridsLayout(*my, {RQGrid});
         my->AskFlags = FAskFlags;
         my->DetailsHeight = pnlDetails->height();
+        my->ExportModes = FExportModes;
     }
     return data;
 }
@@ -1012,5 +964,7 @@ void TAgentFrm::SetFormData(TFormData *Data)
     if (auto *my = dynamic_cast<TAgentFormData *>(Data)) {
         FWidthsStored = ApplyGridsLayout(*my, {RQGrid});
         FAskFlags = my->AskFlags;
+        FDetailsHeight = my->DetailsHeight;
+        FExportModes = my->ExportModes;
     }
 }

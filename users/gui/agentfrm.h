@@ -4,13 +4,16 @@
 // the users until Apply or OK; the dialogs save their own changes at once.
 #pragma once
 
+#include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +26,8 @@ class TAgent;
 class TAgentList;
 class TAreaFilterFrame;
 class TDomainList;
+class TGroupSkillList;
+class TSaveAgentsDialog;
 class TListEditor;
 class TOrgArea;
 class TRQGridFrame;
@@ -93,8 +98,10 @@ class TAgentFrm : public TStandardForm
 {
     Q_OBJECT
 public:
-    // ShowRoleForm opens the roles editor on a role key (the main window's).
-    explicit TAgentFrm(QWidget *Owner = nullptr, std::function<void(const QString &)> ShowRoleForm = {});
+    // ShowRoleForm opens the roles editor on a role key (the main window's); Multitenant: the system is
+    // one of several tenants (single sign-on is then switched per organisation area).
+    explicit TAgentFrm(QWidget *Owner = nullptr, std::function<void(const QString &)> ShowRoleForm = {},
+                       bool Multitenant = false);
     ~TAgentFrm() override;
 
     TOrgArea *OrgArea() const;
@@ -120,7 +127,32 @@ public:
     // The case-blind check of a user name against the other loaded users.
     bool NameTaken(const QString &Name, const TRQObject *Own) const;
 
+    // --- Cell rules ---
+    // A user the administrator may change: a new one, or one whose role the administrator may assign.
+    bool CanModifyUser(TAgent *Agent) const;
+    bool GridCanEdit(int ACol, int ARow) const;
+    // 0 valid, 1 invalid, 2 missing, 3 already used by another user.
+    TValueState GridValidateCell(int ACol, int ARow) const;
+    QString GridGetHint(int ACol, int ARow) const;
+    // The first of user name, first name, surname and role of the current row that is not valid gets
+    // the editor; with all valid the details are refreshed.
+    void FocusFirstInvalidCell();
+    // Whether single sign-on is on for the chosen organisation area.
+    bool SsoEnabled() const;
+
+    // --- Export ---
+    // The grid's export: the save dialog, then the files.
+    void ExportUsers();
+    TSaveAgentsDialog *ExportDialog();
+    // The dialog set up for the chosen area (groups and skills loaded); WriteExport writes the shown
+    // rows with the dialog's choices (kept in the window's saved state) and frees them again.
+    void PrepareExport();
+    bool WriteExport(const QString &FileName, QString *Error);
+    QStringList OtherDataHeaders() const;
+    int SsoConcept() const { return FSsoConcept; }
+
     TAreaFilterFrame *AreaFilter;
+    QComboBox *cbPrimSub, *cbPrimaryQueue;
     QLabel *lblFilterRole;
     QComboBox *cbFilterRole;
     QComboBox *cbRole;
@@ -152,9 +184,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
+    // The grid's columns for the items present now (single sign-on of the chosen area, the UC system
+    // type); the widths of columns that stay, and of columns that come back, are kept.
     void BuildColumns();
+    void SetUpBinding();
+    void CheckSsoSettings();
+    QWidget *ItemEditor(AgentForm::TDataItemType Item);
+    // How many loaded users have each value of the unique items (counted when asked after a change).
+    int ValueCount(AgentForm::TDataItemType Item, const QString &Value) const;
+    QString ItemText(TAgent &Agent, AgentForm::TDataItemType Item) const;
+    AgentForm::TDataItemType ItemAt(int ACol) const;
     void LoadAgents(bool Modify);
     void LoadQueues();
     void LoadRoleFilter();
@@ -180,5 +222,25 @@ private:
     int FRememberedRole = 0;
     bool FClosingChecked = false;
     bool FWidthsStored = false;
+    int FDetailsHeight = -1;
+    // One refresh of the buttons per burst of grid changes.
+    bool FRefreshQueued = false;
     std::function<void(const QString &)> FShowRoleForm;
+    bool FMultitenant = false;
+    bool FElevated = false;
+    bool FSsoSystem = false;
+    QStringList FSsoAreas;
+    int FSsoConcept = 0;
+    QString FSsoIdCaption;
+    QString FCasType, FCasCaption;
+    // Widths of columns taken out, by item.
+    QHash<int, int> FRemovedWidths;
+    // Widths of columns the last rebuild brought back, by item.
+    QHash<int, int> FRestoredWidths;
+    QHash<int, QWidget *> FEditors;
+    mutable std::array<QHash<QString, int>, AgentForm::diCount> FValueCounts;
+    mutable bool FCountsValid = false;
+    TSaveAgentsDialog *FExportDialog = nullptr;
+    std::array<int, 4> FExportModes{1, 1, 1, 0};
+    std::unique_ptr<TGroupSkillList> FExportGroupSkills;
 };

@@ -10,6 +10,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/msgdlgex.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -314,6 +316,265 @@ private slots:
         QVERIFY(securityOpened);
         QVERIFY(MessageDlgExHook::Asked().isEmpty());
         QCOMPARE(Sql(QStringLiteral("SELECT did_tag FROM agent_setting WHERE agent_name = 'nuser1'")), QStringLiteral("t1"));
+    }
+
+    // With a find filter hiding a changed row, Apply saves the shown rows and warns about the hidden
+    // one; Cancel asks about the hidden changes, OK closes the find bar and saves the rest.
+    void theFindFilterHidesChangedRows()
+    {
+        AddNorthUsers();
+        QVERIFY(Bed.Start());
+        bool warned = false, stayedOpen = false, findClosed = false;
+        QString afterApply;
+        QStringList asked;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY(Type(form, QStringLiteral("nuser1"), AgentForm::diDIDTag, QStringLiteral("h1")));
+            QVERIFY(Type(form, QStringLiteral("nuser2"), AgentForm::diDIDTag, QStringLiteral("h2")));
+            form.RQGrid->ShowFind(true, false);
+            form.RQGrid->FindBar()->SetCriterion(form.ColumnOf(AgentForm::diUsrName), QStringLiteral("nuser1"));
+            form.btnApply->click();
+            warned = form.imgWarning->isVisible();
+            afterApply = Sql(QStringLiteral("SELECT group_concat(did_tag, ',') FROM (SELECT did_tag FROM agent_setting WHERE agent_name IN ('nuser1', 'nuser2') ORDER BY agent_name)"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            form.reject();
+            asked = MessageBoxHook::ShownTexts();
+            stayedOpen = form.isVisible();
+            form.btnOK->click();
+            findClosed = !form.RQGrid->GetFindVisible();
+        }));
+        QVERIFY(warned);
+        QCOMPARE(afterApply, QStringLiteral("h1,"));
+        QCOMPARE(asked, QStringList{QStringLiteral("There are \"hidden\" changes, are sure you want to discard them?")});
+        QVERIFY(stayedOpen);
+        QVERIFY(findClosed);
+        QCOMPARE(Sql(QStringLiteral("SELECT did_tag FROM agent_setting WHERE agent_name = 'nuser2'")), QStringLiteral("h2"));
+    }
+
+    // A refused AgentAdd2 sends none of the new user's other saves; an alias refused after the add
+    // leaves the user unsaved, and the next Apply saves the alias without adding the user again.
+    void aRefusedAddSendsNothingMore()
+    {
+        QVERIFY(Bed.Start());
+        TSpFault refused;
+        refused.ResultCode = 2;
+        refused.Times = 1;
+        QStringList afterRefusal, shown;
+        int idAfterRefusal = -1;
+        bool stillNew = false, selected = false, unsavedAfterAlias = false, savedAtLast = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TAgent *copy = TAgent::CreateCopy(*Agent(form, QStringLiteral("freja")));
+            copy->SetDBName(QStringLiteral("fcopy"));
+            copy->SetFirstName(QStringLiteral("Freja"));
+            copy->SetLastName(QStringLiteral("Copy"));
+            copy->ExtIds().SetID(QStringLiteral("Lync"), QStringLiteral("fcopy@uc.quor.test"));
+            form.Agents()->Add(copy);
+            form.Binding->AddObject(copy);
+            form.RQGrid->SelectCell(0, 1);
+            Bed.Servers->Host().InjectFault(QStringLiteral("AgentAdd2"), refused);
+            Bed.Servers->Host().ClearCallLog();
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnApply->click();
+            afterRefusal = Bed.Servers->Host().CallLog();
+            shown = MessageBoxHook::ShownTexts();
+            stillNew = copy->IsNew();
+            idAfterRefusal = copy->AgentId();
+            selected = form.RQGrid->RQObject() == copy;
+            TSpFault aliasRefused = refused;
+            aliasRefused.ResultCode = 1;
+            Bed.Servers->Host().InjectFault(QStringLiteral("AgentCasUserIdAdd2"), aliasRefused);
+            form.btnApply->click();
+            unsavedAfterAlias = !copy->IsSaved();
+            form.btnApply->click();
+            savedAtLast = copy->IsSaved();
+        }));
+        QVERIFY2(afterRefusal.filter(QRegularExpression(QStringLiteral("^(?!AgentAdd2$)(Agent|AreaAccess|Subarea|Grp)"))).isEmpty(),
+                 qPrintable(afterRefusal.join(',')));
+        QCOMPARE(afterRefusal.count(QStringLiteral("AgentAdd2")), 1);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("The change could not be saved because: ")));
+        QVERIFY(stillNew);
+        QCOMPARE(idAfterRefusal, 0);
+        QVERIFY(selected);
+        QVERIFY(unsavedAfterAlias);
+        QVERIFY(savedAtLast);
+        QCOMPARE(Calls("AgentAdd2"), 2);
+        QCOMPARE(Sql(QStringLiteral("SELECT cas_user_id FROM agent_cas_user_id WHERE agent_name = 'fcopy'")),
+                 QStringLiteral("fcopy@uc.quor.test"));
+        QCOMPARE(Sql(QStringLiteral("SELECT count(*) FROM grp_agent_group WHERE agent_name = 'fcopy'")), QStringLiteral("1"));
+    }
+
+    // In a multitenant system an area without single sign-on has no single-sign-on columns; coming
+    // back brings them with the width they had.
+    void singleSignOnColumnsFollowTheArea()
+    {
+        Bed.Servers->Host().Exec(
+            QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType' AND orgarea_name = ''"));
+        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(Bed.Start());
+        int idNorth = -1, overrideNorth = -1, idSouth = 0, overrideSouth = 0, idBack = -1, widthBack = 0;
+        QString caption;
+        bool checkBox = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            idNorth = form.ColumnOf(AgentForm::diSSOAuthId);
+            overrideNorth = form.ColumnOf(AgentForm::diNoSSO);
+            if (idNorth < 0 || overrideNorth < 0)
+                return;
+            caption = form.RQGrid->Captions(idNorth);
+            checkBox = form.Binding->Column(overrideNorth).Kind == eckCheckBox;
+            form.RQGrid->SetColWidth(idNorth, 123);
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            idSouth = form.ColumnOf(AgentForm::diSSOAuthId);
+            overrideSouth = form.ColumnOf(AgentForm::diNoSSO);
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            idBack = form.ColumnOf(AgentForm::diSSOAuthId);
+            widthBack = idBack >= 0 ? form.RQGrid->ColWidth(idBack) : 0;
+        }));
+        QVERIFY(idNorth > 0);
+        QCOMPARE(overrideNorth, idNorth - 1);
+        QCOMPARE(caption, QStringLiteral("User principal name"));
+        QVERIFY(checkBox);
+        QCOMPARE(idSouth, -1);
+        QCOMPARE(overrideSouth, -1);
+        QCOMPARE(idBack, idNorth);
+        QCOMPARE(widthBack, 123);
+    }
+
+    // The rules of the grid's cells, one case a row.
+    void cellRules()
+    {
+        AddNorthUsers();
+        // chen's role is one the administrator may not hand out.
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "DELETE FROM role_tree WHERE managed_role_id = (SELECT role_id FROM agent_role WHERE agent_name = 'chen') "
+            "AND managing_role_id IN (SELECT role_id FROM agent_role WHERE agent_name = 'admin')"));
+        QVERIFY(Bed.Start());
+        QStringList failures;
+        QString lastTyped;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            using namespace AgentForm;
+            auto col = [&form](TDataItemType Item) { return form.ColumnOf(Item); };
+            auto row = [&form](const char *Key) { return RowOf(form, QString::fromLatin1(Key)); };
+            auto edit = [&form](TDataItemType Item) {
+                return qobject_cast<QLineEdit *>(form.Binding->Column(form.ColumnOf(Item)).Editor);
+            };
+            // Types into the cell's open editor as the administrator would; the editor is closed again.
+            auto typed = [&](TDataItemType Item, const QString &Start, const QString &Keys) {
+                TAgent *target = nullptr;
+                for (int r = 1; r < form.RQGrid->RowCount() && !target; ++r)
+                    if (auto *a = dynamic_cast<TAgent *>(form.RQGrid->RQObjects(r)); a && a->IsNew())
+                        target = a;
+                const int r = target && Item == diUsrName ? form.RQGrid->RowOf(target) : row("nuser5");
+                form.RQGrid->SelectCell(col(Item), r);
+                form.RQGrid->Edit(col(Item), r);
+                auto *e = qobject_cast<QLineEdit *>(form.RQGrid->CurrentEditor());
+                if (!e || e != edit(Item))
+                    return QStringLiteral("<no editor>");
+                e->setText(Start);
+                e->setCursorPosition(int(Start.size()));
+                QTest::keyClicks(e, Keys);
+                lastTyped = e->text();
+                form.RQGrid->HideEditor();
+                return lastTyped;
+            };
+            auto newUser = [&form](const QString &Name) {
+                auto *fresh = static_cast<TAgent *>(form.Binding->CreateObject());
+                fresh->SetDBName(Name);
+                form.Agents()->Add(fresh);
+                form.Binding->AddObject(fresh);
+                return fresh;
+            };
+            const std::vector<std::pair<const char *, std::function<bool()>>> cases = {
+                {"the user name of a saved user is not editable",
+                 [&] { return !form.GridCanEdit(col(diUsrName), row("nuser1")); }},
+                {"the user name of a new user is editable",
+                 [&] {
+                     TAgent *fresh = newUser(QStringLiteral("newone"));
+                     return form.GridCanEdit(col(diUsrName), form.RQGrid->RowOf(fresh));
+                 }},
+                {"Number for listening is locked without Phone number, its hint names it",
+                 [&] {
+                     return !form.GridCanEdit(col(diVMailNr), row("nuser1")) &&
+                            form.GridGetHint(col(diVMailNr), row("nuser1")) ==
+                                QStringLiteral("You must enter a value for \"Phone number\" to edit this cell.");
+                 }},
+                {"Number for listening opens once Phone number has a value",
+                 [&] {
+                     return Type(form, QStringLiteral("nuser1"), diVoiceMail, QStringLiteral("0812345")) &&
+                            form.GridCanEdit(col(diVMailNr), row("nuser1"));
+                 }},
+                {"two users with the same DID code are both duplicates",
+                 [&] {
+                     return Type(form, QStringLiteral("nuser2"), diDIDCode, QStringLiteral("777")) &&
+                            Type(form, QStringLiteral("nuser3"), diDIDCode, QStringLiteral("777")) &&
+                            form.GridValidateCell(col(diDIDCode), row("nuser2")) == vsDuplicate &&
+                            form.GridValidateCell(col(diDIDCode), row("nuser3")) == vsDuplicate &&
+                            form.GridValidateCell(col(diDIDCode), row("nuser4")) == vsNormal;
+                 }},
+                {"a letter cannot be typed into a DID code",
+                 [&] { return typed(diDIDCode, QString(), QStringLiteral("12a3")) == QStringLiteral("123"); }},
+                {"a DID code with a letter from outside shows the invalid mark",
+                 [&] {
+                     Agent(form, QStringLiteral("nuser4"))->SetDidCode(QStringLiteral("12a"));
+                     form.Binding->RefreshObject(Agent(form, QStringLiteral("nuser4")));
+                     return form.GridValidateCell(col(diDIDCode), row("nuser4")) == vsInvalid;
+                 }},
+                {"a user of a role not assignable: the hint in every cell, no editor",
+                 [&] {
+                     const int r = row("chen");
+                     for (int c = 0; c < form.RQGrid->ColCount(); ++c) {
+                         if (form.GridCanEdit(c, r) ||
+                             !form.GridGetHint(c, r).contains(
+                                 QStringLiteral("Your access role prevents you from modifying this user")))
+                             return false;
+                     }
+                     return true;
+                 }},
+                {"\u00c5 is kept in a user name",
+                 [&] { return typed(diUsrName, QString(), QStringLiteral("\u00c5sa")) == QStringLiteral("\u00c5sa"); }},
+                {"a 17th character cannot be typed into a user name",
+                 [&] { return typed(diUsrName, QStringLiteral("abcdefghijklmnop"), QStringLiteral("q")).size() == 16; }},
+                {"a first name keeps letters and spaces and drops what the rule refuses",
+                 [&] { return typed(diFirstName, QString(), QStringLiteral("Ann\u00a0 Lee")) == QStringLiteral("Ann Lee"); }},
+                {"an invalid name on the blank row answered Cancel leaves the row empty",
+                 [&] {
+                     const int users = form.Agents()->Count();
+                     const int blank = form.RQGrid->RowCount() - 1;
+                     form.RQGrid->Edit(col(diUsrName), blank);
+                     auto *e = qobject_cast<QLineEdit *>(form.RQGrid->CurrentEditor());
+                     if (!e)
+                         return false;
+                     e->setText(QStringLiteral("CHEN"));
+                     MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                     form.RQGrid->CommitEditor();
+                     QCoreApplication::processEvents();
+                     return form.Agents()->Count() == users && !form.RQGrid->RQObjects(form.RQGrid->RowCount() - 1) &&
+                            form.RQGrid->Cells(col(diUsrName), form.RQGrid->RowCount() - 1).isEmpty();
+                 }},
+                {"\"Anna\" then \"anna\" is a duplicate",
+                 [&] {
+                     newUser(QStringLiteral("Anna"));
+                     TAgent *second = newUser(QString());
+                     QString err;
+                     const TEditorColumn &name = form.Binding->Column(col(diUsrName));
+                     const bool refused = !name.Rule(*second, QStringLiteral("anna"), err);
+                     second->SetDBName(QStringLiteral("anna"));
+                     form.Binding->RefreshObject(second);
+                     return refused && err == QStringLiteral("The user name already exists.") &&
+                            form.GridValidateCell(col(diUsrName), form.RQGrid->RowOf(second)) == vsDuplicate;
+                 }},
+            };
+            for (const auto &[what, check] : cases)
+                if (!check())
+                    failures << QString::fromUtf8(what) + QStringLiteral(" [") + lastTyped + QLatin1Char(']');
+        }));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     // An administrator who may hand out one role only: no role filter, no role editor, and new users

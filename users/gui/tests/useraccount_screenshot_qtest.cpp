@@ -12,6 +12,7 @@
 #include "shell/kit/listeditor.h"
 #include "users/gui/agentaccessfrm.h"
 #include "users/gui/agentfrm.h"
+#include "users/gui/saveagentsdlg.h"
 #include "users/gui/agentdomainsfrm.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/agentsubareafrm.h"
@@ -99,6 +100,24 @@ private slots:
                 if (TRQObject *o = form.RQGrid->RQObjects(r); o && o->DBName() == QStringLiteral("chen"))
                     form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), r);
             saved = Shoot(form, QStringLiteral("user-accounts.png"));
+        }));
+        QVERIFY(saved);
+    }
+    // The export's save dialog for North, with its four blocks beside the file list.
+    void userExportDialog()
+    {
+        bool saved = false;
+        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+            const int org = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
+            form.AreaFilter->cbOrgArea->setCurrentIndex(org);
+            form.AreaFilter->ChooseOrgIndex(org);
+            form.PrepareExport();
+            TSaveAgentsDialog *dlg = form.ExportDialog();
+            dlg->setDirectory(QDir::homePath());
+            dlg->SetMode(TSaveAgentsDialog::sbSkills, 3);
+            dlg->resize(1000, 560);
+            saved = Shoot(*dlg, QStringLiteral("user-export-dialog.png"));
+            dlg->hide();
         }));
         QVERIFY(saved);
     }

@@ -248,15 +248,18 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     connect(btnSecurity, &QPushButton::clicked, this, [this] { btnSecurityClick(); });
     connect(btnRole, &QPushButton::clicked, this, [this] { btnRoleClick(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-    for (auto [list, handler] : std::initializer_list<std::pair<QListWidget *, void (TAgentFrm::*)()>>{
+    for (const auto &entry : std::initializer_list<std::pair<QListWidget *, void (TAgentFrm::*)()>>{
              {lbAreaAccess, &TAgentFrm::btnModAreaAccessClick},
              {lbArea, &TAgentFrm::btnModAreaClick},
              {lbGroups, &TAgentFrm::btnModGroupsClick},
-             {lbSkill, &TAgentFrm::btnModSkillsClick}})
+             {lbSkill, &TAgentFrm::btnModSkillsClick}}) {
+        QListWidget *list = entry.first;
+        void (TAgentFrm::*handler)() = entry.second;
         connect(list, &QListWidget::itemDoubleClicked, this, [this, list, handler] {
             if (list->isEnabled())
                 (this->*handler)();
         });
+    }
     connect(edtEmail, &QLineEdit::textEdited, this, [this] { edtEmailChange(); });
     connect(edtEmail, &QLineEdit::editingFinished, this, [this] { edtEmailExit(); });
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
@@ -484,7 +487,7 @@ void TAgentFrm::BuildColumns()
                 }
                 return true;
             };
-            col.CanEdit = [this, which](const TRQObject &Obj) {
+            col.CanEdit = [which](const TRQObject &Obj) {
                 TAgent *a = AgentFrmAgentOf(&Obj);
                 if (!a || a->IsDeleted())
                     return false;

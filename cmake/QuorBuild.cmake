@@ -14,6 +14,11 @@ endif()
 
 # Modest debug info keeps objects small and links fast.
 add_compile_options($<$<CONFIG:Debug>:-g1>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The address ranges of each unit, which g++ writes by itself: the stack
+  # trace of an error report looks up file and line through them (libdw).
+  add_compile_options(-gdwarf-aranges)
+endif()
 
 if(QUOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -71,6 +71,7 @@ int Main(int argc, char *argv[])
             if (call->GetOutParamInt(QStringLiteral("max_value"), max))
                 sum += max;
         }
+        (void)sum; // read for the time it takes
         const double read = clock.nsecsElapsed() / 1e6;
         if (code != 0 || ok != calls) {
             out << "round " << round << ": code " << code << ", " << ok << " of " << calls << " succeeded\n";

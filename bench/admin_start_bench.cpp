@@ -1,5 +1,6 @@
 // Admin's start: from process start to the main window shown and enabled, against the local test
 // back end (three servers in this process), with the time of each step of the start.
+#include "benchmain.h"
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <map>
 #include <unistd.h>
+
+namespace admin_start_bench {
 
 namespace {
 
@@ -101,7 +104,7 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -160,3 +163,7 @@ int main(int argc, char *argv[])
         out << QStringLiteral("    %1 %2\n").arg(name + QLatin1Char(':'), -44).arg(Median(v), 0, 'f', 1);
     return 0;
 }
+
+} // namespace admin_start_bench
+
+QUOR_BENCH_MAIN(admin_start_bench)

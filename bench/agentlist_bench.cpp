@@ -4,6 +4,7 @@
 // every cell of its rows without the list's readers; the ratio shows what
 // building the agents, their combinations, access areas, sub-areas and
 // aliases adds to the transfer.
+#include "benchmain.h"
 #include "model/agentlist.h"
 #include "model/callrows.h"
 #include "model/groupskill.h"
@@ -17,6 +18,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+namespace agentlist_bench {
 
 namespace {
 
@@ -108,7 +111,7 @@ qint64 RawBundle(TVQConnection &conn)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
@@ -168,3 +171,7 @@ int main(int argc, char *argv[])
     SetVQConnection(nullptr);
     return 0;
 }
+
+} // namespace agentlist_bench
+
+QUOR_BENCH_MAIN(agentlist_bench)

@@ -1,6 +1,7 @@
 // Call parameters: a store of 2,000 parameters read from the test server's IVR database, then its value
 // sets, one of them of 20,000 values. Anchor: the same calls, their replies read as result rows alone
 // (every cell once) in the same run; the figures are the model's time, the anchor's and their ratio.
+#include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
@@ -15,7 +16,9 @@
 #include <functional>
 #include <memory>
 
-int main(int argc, char *argv[])
+namespace callparams_bench {
+
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
@@ -95,3 +98,7 @@ int main(int argc, char *argv[])
     line("with 20,000 values        ", sets, setsAnchor);
     return 0;
 }
+
+} // namespace callparams_bench
+
+QUOR_BENCH_MAIN(callparams_bench)

@@ -14,6 +14,7 @@
 //   export_bench [rows (100000)] [import megabytes (100)]
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
+#include "benchmain.h"
 #include "exportwriters.h"
 #include "importlogic.h"
 #include "workbook.h"
@@ -40,6 +41,8 @@
 #include <sys/wait.h>
 
 extern char **environ;
+
+namespace export_bench {
 
 namespace {
 
@@ -298,7 +301,7 @@ int ImportChild(const QString &fileName)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--import-child") == 0) {
@@ -344,7 +347,7 @@ int main(int argc, char **argv)
     const qint64 importRows = MakeImportFile(importFile, importMb);
     std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
                 QFileInfo(importFile).size());
-    TChildRun ourImport = RunChild({QCoreApplication::applicationFilePath(), "--import-child", importFile},
+    TChildRun ourImport = RunChild({quor::bench::Program(), "--import-child", importFile},
                                    {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
     TChildRun python =
         RunChild({"/usr/bin/python3", "-c",
@@ -402,3 +405,7 @@ int main(int argc, char **argv)
                 xlsxMs / officeMs);
     return 0;
 }
+
+} // namespace export_bench
+
+QUOR_BENCH_MAIN(export_bench)

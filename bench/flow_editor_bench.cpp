@@ -4,6 +4,7 @@
 // tree of that flow against a plain tree with the same nodes, its first build's outlet reads apart.
 // The test server's round trip (the same read, its reply not looked at) is reported apart, so that the
 // client's time is the load less the round trip.
+#include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
@@ -26,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+namespace flow_editor_bench {
+
 namespace {
 
 QString FlowEditorCatalogue()
@@ -44,7 +47,7 @@ void FlowBenchCopyTree(const QTreeWidgetItem *Source, QTreeWidgetItem *Target)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
@@ -200,3 +203,7 @@ int main(int argc, char *argv[])
         << (plainTree > 0 ? treeMs / plainTree : 0) << "x)\n";
     return 0;
 }
+
+} // namespace flow_editor_bench
+
+QUOR_BENCH_MAIN(flow_editor_bench)

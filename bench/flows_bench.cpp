@@ -1,6 +1,7 @@
 // Flow model: reading 1,000 flows, then one flow of 5,000 objects and their 15,000 outlets, from the
 // test server's IVR database. Anchor: the same calls, their replies read as result rows alone (every
 // cell once) in the same run; the figures are the model's time, the anchor's and their ratio.
+#include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+namespace flows_bench {
+
 namespace {
 
 QString IvrCatalogue()
@@ -28,7 +31,7 @@ QString IvrCatalogue()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
@@ -137,3 +140,7 @@ int main(int argc, char *argv[])
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }
+
+} // namespace flows_bench
+
+QUOR_BENCH_MAIN(flows_bench)

@@ -18,6 +18,7 @@
 //   text     a column of words; anchor: QCollator (en_US) sort keys made once
 //            per row, stable sort of the row order
 //   memory   VmHWM after the sorts less VmRSS once the data was made
+#include "benchmain.h"
 #include "gridframe.h"
 #include "rqobject.h"
 
@@ -37,6 +38,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+
+namespace grid_bench {
 
 namespace {
 
@@ -242,7 +245,7 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -265,9 +268,9 @@ int main(int argc, char **argv)
                 "above kB", "B/row");
     for (int rows : sizes) {
         const TSideResult frame =
-            RunChild(QApplication::applicationFilePath(), QStringLiteral("frame"), rows);
+            RunChild(quor::bench::Program(), QStringLiteral("frame"), rows);
         const TSideResult anchor =
-            RunChild(QApplication::applicationFilePath(), QStringLiteral("anchor"), rows);
+            RunChild(quor::bench::Program(), QStringLiteral("anchor"), rows);
         if (!frame.Ok || !anchor.Ok) {
             std::printf("%9d  a side failed\n", rows);
             continue;
@@ -283,3 +286,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+} // namespace grid_bench
+
+QUOR_BENCH_MAIN(grid_bench)

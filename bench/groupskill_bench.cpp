@@ -4,6 +4,7 @@
 // of each (60,000 member rows). Each round also runs the same requests and
 // reads their rows without the model's readers; the ratio shows what building
 // the groups, skills, members and sub-area lists adds to the transfer.
+#include "benchmain.h"
 #include "connection/session/rights.h"
 #include "model/callrows.h"
 #include "model/groupskill.h"
@@ -20,6 +21,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+namespace groupskill_bench {
 
 namespace {
 
@@ -109,7 +112,7 @@ int RawMembers(TSessionRights &session)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
@@ -198,3 +201,7 @@ int main(int argc, char *argv[])
     SetVQConnection(nullptr);
     return 0;
 }
+
+} // namespace groupskill_bench
+
+QUOR_BENCH_MAIN(groupskill_bench)

@@ -6,6 +6,7 @@
 // (processor time of every client thread: the one that logs in, the socket thread, the REST client's network
 // thread) and waiting (the rest: the servers and the network), and the round trips each server saw next to
 // the fewest a log-in needs.
+#include "benchmain.h"
 #include "rquser.h"
 
 #include "connection/gui/scriptedloginui.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+namespace login_bench {
 
 namespace {
 
@@ -65,7 +68,7 @@ int AppServerCalls(const TQuorTestServers &servers)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20;
@@ -162,3 +165,7 @@ int main(int argc, char *argv[])
                .arg(median.Rest);
     return 0;
 }
+
+} // namespace login_bench
+
+QUOR_BENCH_MAIN(login_bench)

@@ -3,11 +3,14 @@
 // text). Each is timed at a small and an eight times larger size, next to a floor measured in the
 // same run (a plain scan or copy of the same bytes). Linear code keeps the time per byte (or per
 // message) about the same at both sizes: the ratios of the larger to the smaller stay near 1.
+#include "benchmain.h"
 #include "connection/gravonmsg.h"
 #include "connection/msgparser.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
+
+namespace message_bench {
 
 namespace {
 
@@ -100,7 +103,7 @@ double CopyMs(qsizetype size)
 
 } // namespace
 
-int main()
+int Main(int, char **)
 {
     QTextStream out(stdout);
     const int small = 10000, large = 80000;
@@ -127,3 +130,7 @@ int main()
                .arg(litLarge / copyLarge, 0, 'f', 1);
     return 0;
 }
+
+} // namespace message_bench
+
+QUOR_BENCH_MAIN(message_bench)

@@ -1,6 +1,7 @@
 // Query data: 10,000 rows of 40 values in 20 tables, read by the row catalogue into their tables from the
 // test server's IVR database. Anchor: the same request, its reply read as result rows alone (every cell
 // once) in the same run; the figures are the model's time, the anchor's and their ratio.
+#include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace querydata_bench {
+
 namespace {
 
 QString QueryDataCatalogue(const char *Name)
@@ -24,7 +27,7 @@ QString QueryDataCatalogue(const char *Name)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
@@ -92,3 +95,7 @@ int main(int argc, char *argv[])
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }
+
+} // namespace querydata_bench
+
+QUOR_BENCH_MAIN(querydata_bench)

@@ -1,6 +1,7 @@
 // REST road: a 1000-call bundle built, posted to the test gateway over HTTPS on loopback and read
 // back, several rounds. Prints the client's time per call against the gateway's own time (parsing,
 // checks, the stored procedures and the reply) for the same request.
+#include "benchmain.h"
 #include "adminlog.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 
-int main(int argc, char *argv[])
+namespace rest_bench {
+
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000;
@@ -68,6 +71,7 @@ int main(int argc, char *argv[])
             if (call->GetOutParamInt(QStringLiteral("max_value"), max))
                 sum += max;
         }
+        (void)sum; // read for the time it takes
         const double read = clock.nsecsElapsed() / 1e6;
         if (code != 0 || ok != calls) {
             out << "round " << round << ": code " << code << ", " << ok << " of " << calls << " succeeded\n";
@@ -102,3 +106,7 @@ int main(int argc, char *argv[])
                .arg(server > 0 ? client / server : 0.0, 0, 'f', 2);
     return 0;
 }
+
+} // namespace rest_bench
+
+QUOR_BENCH_MAIN(rest_bench)

@@ -1,6 +1,7 @@
 // The routing grid with 5,000 rows of one area: loading them from the test server and filling the grid,
 // checking every row, a sort and a scroll through all rows; beside a bare grid frame filled with the same
 // rows and cell texts in the same run. The ratio shows what the routing model and its grid add.
+#include "benchmain.h"
 #include "routing/gui/routinggrid.h"
 #include "routing/routing.h"
 
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+namespace routing_bench {
 
 namespace {
 
@@ -42,7 +45,7 @@ double RoutBenchSortAndScroll(TRQGridFrame &Grid)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -124,3 +127,7 @@ int main(int argc, char **argv)
     bed.End();
     return 0;
 }
+
+} // namespace routing_bench
+
+QUOR_BENCH_MAIN(routing_bench)

@@ -2,6 +2,7 @@
 // list's index in one batch of two reads from the test server's IVR database. Anchor: the same batch,
 // its two replies read as result rows alone (every cell once) in the same run; the figures are the
 // model's time, the anchor's and their ratio.
+#include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+namespace startindex_bench {
+
 namespace {
 
 QString StartIndexCatalogue(const char *Name)
@@ -30,7 +33,7 @@ QString StartIndexCatalogue(const char *Name)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5;
@@ -97,3 +100,7 @@ int main(int argc, char *argv[])
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }
+
+} // namespace startindex_bench
+
+QUOR_BENCH_MAIN(startindex_bench)

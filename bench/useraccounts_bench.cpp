@@ -2,6 +2,7 @@
 // action (the users' load and the grid's fill timed apart), an area switch away and back, a role
 // filter change and a find filter; beside a bare grid frame filled with the same rows and cell texts
 // and filtered with the same find text in the same run. The ratios show what the window adds.
+#include "benchmain.h"
 #include "users/gui/agentfrm.h"
 
 #include "model/agentlist.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTextStream>
+
+namespace useraccounts_bench {
 
 namespace {
 
@@ -42,7 +45,7 @@ struct TUsersBenchRound
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -150,3 +153,7 @@ int main(int argc, char **argv)
     bed.End();
     return 0;
 }
+
+} // namespace useraccounts_bench
+
+QUOR_BENCH_MAIN(useraccounts_bench)

@@ -5,6 +5,7 @@
 //
 // Prints the best time of each and the ratio (conversion / copy). Run it from a Release build: a
 // sanitized build measures the sanitizer.
+#include "benchmain.h"
 #include "voxwav.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace voxwav_bench {
+
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
@@ -63,3 +66,7 @@ int main(int argc, char **argv)
     std::printf("ratio conversion / copy: %.2f\n", bestCopy > 0 ? double(bestConvert) / double(bestCopy) : 0.0);
     return wavSize == 44 + 4 * 1048576 ? 0 : 1;
 }
+
+} // namespace voxwav_bench
+
+QUOR_BENCH_MAIN(voxwav_bench)

@@ -14,15 +14,22 @@ endif()
 
 # Modest debug info keeps objects small and links fast.
 add_compile_options($<$<CONFIG:Debug>:-g1>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The address ranges of each unit, which g++ writes by itself: the stack
+  # trace of an error report looks up file and line through them (libdw).
+  add_compile_options(-gdwarf-aranges)
+endif()
 
 if(QUOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every memory access is checked through the runtime's check functions
+  # instead of inline code: the same checks, a fraction of the code for the
+  # compiler to generate.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Every memory access is checked through the runtime's check functions
-    # instead of inline code: the same checks, a fraction of the code for the
-    # compiler to generate.
     add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
 endif()
 
@@ -184,6 +191,52 @@ function(quor_fast_moc)
       get_target_property(automoc ${t} AUTOMOC)
       if(automoc)
         set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# Precompiled header: with clang, a unity build compiles cmake/pch/quor_pch.h
+# (the standard, Qt and GoogleTest headers the sources include) once, in the
+# target quor_pch, and every library and program of the project reuses it;
+# each batch then reads the parsed headers instead of parsing them again.
+# clang accepts the header with any target's definitions as long as none is
+# defined to another value, so the header is built without the per-target
+# ones (QT_TESTCASE_BUILDDIR, QUOR_*). The file-by-file build (QUOR_UNITY=OFF)
+# has none, so it still shows a missing include. Called once at the end of the
+# top CMakeLists.txt.
+option(QUOR_PCH "Unity builds with clang share one precompiled header" ON)
+function(quor_share_pch)
+  if(NOT QUOR_PCH OR NOT QUOR_UNITY OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/quor_pch.cpp)
+  file(WRITE ${src} "// the target that builds the shared precompiled header\n")
+  add_library(quor_pch STATIC ${src})
+  set_target_properties(quor_pch PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_link_libraries(quor_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql)
+  if(TARGET GTest::gtest)
+    target_link_libraries(quor_pch PRIVATE GTest::gtest)
+  endif()
+  # Qt Test's headers and macro, without its per-folder QT_TESTCASE_BUILDDIR.
+  get_target_property(test_includes Qt6::Test INTERFACE_INCLUDE_DIRECTORIES)
+  target_include_directories(quor_pch PRIVATE ${test_includes})
+  target_compile_definitions(quor_pch PRIVATE QT_TESTLIB_LIB)
+  target_precompile_headers(quor_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/quor_pch.h)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(NOT t STREQUAL "quor_pch" AND type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+        # A program without Qt (quor-xlsread) keeps its own headers.
+        get_target_property(libs ${t} LINK_LIBRARIES)
+        if(libs MATCHES "Qt6::|quor_")
+          target_precompile_headers(${t} REUSE_FROM quor_pch)
+        endif()
       endif()
     endforeach()
   endwhile()

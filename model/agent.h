@@ -94,6 +94,7 @@ public:
 
     TAgent *Agent() const { return FAgent; }
     TAgentExtId *GetItem(int Index) const { return static_cast<TAgentExtId *>(GetRQObject(Index)); }
+    using TRQObjectList::Find;
     TAgentExtId *Find(const QString &Type) const;
     // The alias of that UC system type; empty when none.
     QString GetID(const QString &Type) const;

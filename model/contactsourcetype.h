@@ -41,6 +41,7 @@ public:
         return static_cast<TContactSourceType *>(GetRQObject(Index));
     }
     // The first type with both numbers; null when none.
+    using TRQObjectList::Find;
     TContactSourceType *Find(int Media, int Direction) const;
     TContactSourceType *FindByNames(const QString &MediaName, const QString &DirectionName) const;
 

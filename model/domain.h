@@ -275,7 +275,7 @@ public:
     // New queues first (for an unsorted list).
     void NewFirst();
     // Pairing changes first, then each queue's save; every queue appended once. Own batch: mode 0.
-    void BatchSaveToDB(IBatchCallList *Batch = nullptr);
+    void BatchSaveToDB(IBatchCallList *Batch = nullptr) override;
     // The error of the last failed read (empty after a good one).
     QString ReadError() const { return FReadError; }
 

@@ -76,6 +76,7 @@ public:
     static TServicesList *CreateFromDB(IProviderDataSet &DataSet, bool IncludeInquiry);
     void ReadFromDataSet(IProviderDataSet &DataSet, bool IncludeInquiry);
     TService *GetItem(int Index) const;
+    using TRQObjectList::Find;
     TService *Find(int Media, int Direction, int Distribution) const;
     TService *FindByNames(const QString &Media, const QString &Direction, const QString &Distribution) const;
     // Removes and frees every extension service.

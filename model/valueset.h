@@ -52,6 +52,7 @@ public:
     void AddErrand(const QString &ErrandId);
     // A new limitation is freed; a stored one is marked deleted.
     void RemoveErrand(const QString &ErrandId);
+    using TRQObjectList::Find;
     TSubsetLimitation *Find(const QString &ErrandId) const;
     bool GetExcluded(const QString &ErrandId) const;
     void SetExcluded(const QString &ErrandId, bool Flag);

@@ -327,7 +327,9 @@ TFixtureOptions ParseFixtureOptions(const QStringList &Arguments)
     // the application server.
     auto script = [&options](const QList<QPair<QString, QString>> &results, const char *option,
                              QString TFixtureUser::*field) {
-        for (const auto &[name, result] : results) {
+        for (const QPair<QString, QString> &entry : results) {
+            const QString &name = entry.first;
+            const QString &result = entry.second;
             auto it = std::find_if(options.Users.begin(), options.Users.end(),
                                    [&name](const TFixtureUser &u) { return u.Name == name; });
             if (it == options.Users.end()) {

@@ -456,7 +456,7 @@ TEST_F(ListTest, FreedObjectStillHeldByAListIsCaught)
             delete o; // the list is not told
             (void)l.Get(0);
         },
-        "heap-use-after-free");
+        "heap-use-after-free|does not point to an object of type");
 }
 #endif
 

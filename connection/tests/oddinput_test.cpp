@@ -36,8 +36,8 @@ const char *const OddInputs[] = {
     "{[request~ok~F]~x=[<]}",
     "{[request~ok~F]~x=[<~>]}",
     "{[request~ok~F]~x=[<\"a>]}",
-    "{[request~ok~F]~x=[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-    "[[",
+    ("{[request~ok~F]~x=[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+    "[["),
     "{[request~ok~F]~x=[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
     "{[request~ok~F]~x=[~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~]}",
     "{[request~ok~F]~x=[a=[b=[c=[d=[e=[f]]]]]]}",
@@ -66,8 +66,8 @@ const char *const OddInputs[] = {
 // Valid messages that the generator mutates.
 const char *const Seeds[] = {
     "{[request~ok~F]~keepAlive=[]}",
-    "{[reply~ok~F]~connectClient=[(timeStamp=\"20240517 "
-    "09:30:00\"~publicKey=\"\\{12,3\\}\"~codePage=28591)]}",
+    ("{[reply~ok~F]~connectClient=[(timeStamp=\"20240517 "
+    "09:30:00\"~publicKey=\"\\{12,3\\}\"~codePage=28591)]}"),
     "{[event~ok~F]~areas=[(name=\"Sales (North)\"~id=7)~<\"a>b\"~x~-1.5>~inner=[[1~2]~()]]}",
 };
 

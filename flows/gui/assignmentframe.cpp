@@ -85,7 +85,7 @@ TDlgAssignmentFrame::TDlgAssignmentFrame(QWidget *Parent) : QFrame(Parent)
             Key = 0;
         }
     };
-    g->SetOnAdd([this](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         const bool blank = Sender->EmptyEnding() && !Sender->ReadOnly();
         if (Query || !blank) {
             Action = blank ? aaAdd : aaNone;

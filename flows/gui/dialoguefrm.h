@@ -43,42 +43,42 @@ public:
     ~TDialogueFrm() override;
 
     // --- Controls ---
-    TTransparentPanel *pnlLoading;
-    QProgressBar *pbLoading;
+    TTransparentPanel *pnlLoading = nullptr;
+    QProgressBar *pbLoading = nullptr;
     TAreaFilterFrame *AreaFilter = nullptr;
     TPullTab *ptArea = nullptr;
-    QSplitter *splMain;
-    QSplitter *splFlows;
-    TFlowIconGrid *rqgFlowsGrid;
-    QPushButton *btnNewFlow;
-    QPushButton *btnDupFlow;
-    QPushButton *btnDelFlow;
-    QWidget *pnlDetail;
-    QLabel *lblDescription;
-    QPlainTextEdit *memDescription;
-    QLabel *lblTemplate;
-    QLineEdit *edtTemplate;
-    QLabel *imgHidden;
-    QLabel *lblObjects;
+    QSplitter *splMain = nullptr;
+    QSplitter *splFlows = nullptr;
+    TFlowIconGrid *rqgFlowsGrid = nullptr;
+    QPushButton *btnNewFlow = nullptr;
+    QPushButton *btnDupFlow = nullptr;
+    QPushButton *btnDelFlow = nullptr;
+    QWidget *pnlDetail = nullptr;
+    QLabel *lblDescription = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QLabel *lblTemplate = nullptr;
+    QLineEdit *edtTemplate = nullptr;
+    QLabel *imgHidden = nullptr;
+    QLabel *lblObjects = nullptr;
     // The selected flow's objects; its own editing comes with the object editors.
-    TFlowIconGrid *rqgObjects;
+    TFlowIconGrid *rqgObjects = nullptr;
     // The access numbers and their details; filled by the access-number panel.
-    QWidget *pnlAccess;
-    TRQGridFrame *rqgAccess;
-    QPushButton *btnApply;
-    QPushButton *btnAssignments;
-    QPushButton *btnIvrStat;
-    QPushButton *btnPhrases;
-    QPushButton *btnQueryData;
-    QPushButton *btnRoutines;
-    QPushButton *btnTools;
-    QPushButton *btnTree;
+    QWidget *pnlAccess = nullptr;
+    TRQGridFrame *rqgAccess = nullptr;
+    QPushButton *btnApply = nullptr;
+    QPushButton *btnAssignments = nullptr;
+    QPushButton *btnIvrStat = nullptr;
+    QPushButton *btnPhrases = nullptr;
+    QPushButton *btnQueryData = nullptr;
+    QPushButton *btnRoutines = nullptr;
+    QPushButton *btnTools = nullptr;
+    QPushButton *btnTree = nullptr;
     // Never shown; its state is kept with the window's settings.
-    QCheckBox *chkDeferLoading;
-    QAction *pmiShowHidden;
-    QTimer *tmrLoad;
-    QTimer *tmrSelDelay;
-    QTimer *tmrAccessNr;
+    QCheckBox *chkDeferLoading = nullptr;
+    QAction *pmiShowHidden = nullptr;
+    QTimer *tmrLoad = nullptr;
+    QTimer *tmrSelDelay = nullptr;
+    QTimer *tmrAccessNr = nullptr;
 
     // --- Modes (fixed at creation) ---
     int Right() const { return FRight; }

@@ -181,7 +181,10 @@ TRowSet MiInputRow(const QStringList &Dropped)
             row.append(c.second);
         }
     }
-    return TRowSet(true, columns, QJsonArray{row});
+    // Not QJsonArray{row}: a braced array of one array may copy it (clang) instead of nesting it.
+    QJsonArray rows;
+    rows.append(row);
+    return TRowSet(true, columns, rows);
 }
 
 TEST_F(MenuInputTest, DetailRowsWithoutOptionalColumnsAndRefusedRows)

@@ -45,21 +45,21 @@ public:
     // The hint of a cell of the queue grid.
     QString QueueCellHint(int ACol, int ARow) const;
 
-    TAreaFilterFrame *AreaFilter;
-    QTabBar *tcTabs;
-    QWidget *pbxTopLine;
-    QSplitter *sptTreatment;
-    QWidget *pnlQueue;
-    TRQGridFrame *rqgDn;
-    QWidget *pnlTreatment;
-    TRQGridFrame *rqgFeedback;
-    TRQGridFrame *rqgRule;
-    TListEditor *QueueBinding;
-    TListEditor *FeedbackBinding;
-    TListEditor *RuleBinding;
-    QComboBox *cbTreatment;
-    TSpinEdit *sedDelay;
-    TSpinEdit *sedThreshold;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    QTabBar *tcTabs = nullptr;
+    QWidget *pbxTopLine = nullptr;
+    QSplitter *sptTreatment = nullptr;
+    QWidget *pnlQueue = nullptr;
+    TRQGridFrame *rqgDn = nullptr;
+    QWidget *pnlTreatment = nullptr;
+    TRQGridFrame *rqgFeedback = nullptr;
+    TRQGridFrame *rqgRule = nullptr;
+    TListEditor *QueueBinding = nullptr;
+    TListEditor *FeedbackBinding = nullptr;
+    TListEditor *RuleBinding = nullptr;
+    QComboBox *cbTreatment = nullptr;
+    TSpinEdit *sedDelay = nullptr;
+    TSpinEdit *sedThreshold = nullptr;
 
     // The saved layout: the queue grid's width, the column widths and grid lines of the three grids.
     TFormData *GetFormData() override;

@@ -107,7 +107,7 @@ TRoutingFrm::TRoutingFrm(QWidget *Owner) : TStandardForm(Owner)
     btnDel->setEnabled(false);
     btnApply->setEnabled(false);
 
-    ShowError = [this](const QString &Text) {
+    ShowError = [](const QString &Text) {
         RunMessageBox(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
     };
     AskSaveQuestion = [] {

@@ -42,13 +42,13 @@ public:
     TDynamicDomainList *List() const { return FList.get(); }
     void done(int Result) override;
 
-    TDomainIconGrid *rqgDn;
-    TListEditor *Binding;
-    QLineEdit *edtGuiDesc;
-    QComboBox *cbSortAlg;
-    QComboBox *cbAnnounce;
-    TSpinEdit *sedPrio;
-    TSpinEdit *sedWeight;
+    TDomainIconGrid *rqgDn = nullptr;
+    TListEditor *Binding = nullptr;
+    QLineEdit *edtGuiDesc = nullptr;
+    QComboBox *cbSortAlg = nullptr;
+    QComboBox *cbAnnounce = nullptr;
+    TSpinEdit *sedPrio = nullptr;
+    TSpinEdit *sedWeight = nullptr;
 
 protected:
     void showEvent(QShowEvent *Event) override;

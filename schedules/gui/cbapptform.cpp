@@ -51,9 +51,8 @@ const char *const CBApptChangeExplanations[CBAppt::ChangeOptionCount] = {
     "Callers are allowed to request a later appoinment.",
     "Callers are allowed to request an earlier or a later appoinment.",
     "Callers are allowed to enter an arbitrary appoinment time.",
-    "Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller "
-    "verbally by "
-    "the IVR.",
+    ("Callers are allowed to enter an arbitrary appoinment time, which is then read back to the caller verbally by "
+     "the IVR."),
 };
 
 TDateTime CBApptToday()

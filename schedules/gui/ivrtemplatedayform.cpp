@@ -72,7 +72,7 @@ TScheduleSetTimeFrm::TScheduleSetTimeFrm(QWidget *Owner) : TStandardForm(Owner)
     udStartDown = TDayArrow(Qt::DownArrow, pnlMain);
     udStopUp = TDayArrow(Qt::UpArrow, pnlMain);
     udStopDown = TDayArrow(Qt::DownArrow, pnlMain);
-    const auto arrows = [this](QToolButton *Up, QToolButton *Down) {
+    const auto arrows = [](QToolButton *Up, QToolButton *Down) {
         auto *v = new QVBoxLayout;
         v->setSpacing(0);
         v->addWidget(Up);

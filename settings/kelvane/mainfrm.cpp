@@ -1032,7 +1032,7 @@ bool TMainFrm::ConfirmLightModeFallback()
 
 bool TMainFrm::CheckNamesAndPorts()
 {
-    auto refuse = [this](const QString &name) {
+    auto refuse = [](const QString &name) {
         ShowInfoFmt(
             tr("'%1' cannot be saved: a name has 1 to 255 characters, without \"\\\" and without control "
                "characters."),

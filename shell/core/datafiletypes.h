@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-enum TDataFileType { ftUnknown, ftAny, ftTabTxt, ftCSV, ftCommaTxt, ftSKV, ftXLS, ftXLSX };
+// With int beneath, a number from outside (a stored setting) is a value of the type that ValidType can refuse.
+enum TDataFileType : int { ftUnknown, ftAny, ftTabTxt, ftCSV, ftCommaTxt, ftSKV, ftXLS, ftXLSX };
 
 constexpr int DataFileTypeCount = 8;
 

@@ -220,7 +220,7 @@ TIconList::TIconList()
     for (const auto &a : actions)
         ilStdAct.Add(QString::fromLatin1(a.Name), Badge(s16, a.Colour, QString::fromUtf8(a.Glyph)));
 
-    const QColor red(200, 16, 46), white(Qt::white), blue(0, 56, 168), yellow(254, 204, 0);
+    const QColor red(200, 16, 46), white(Qt::white), yellow(254, 204, 0);
     pilCountry.Add(QStringLiteral("flag"), Flag({QColor(200, 200, 200)}));
     pilCountry.Add(QStringLiteral("Bosna_i_Hercegovina BA 387"), Flag({QColor(0, 35, 149)}, yellow));
     pilCountry.Add(QStringLiteral("Danmark DK 45"), Flag({red}, white));

@@ -237,7 +237,7 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel,
                           QMessageBox::Ok) == QMessageBox::Ok) {
             QPointer<TRQGridFrame> grid = FGrid;
-            QTimer::singleShot(0, this, [this, grid, obj, ACol, NewVal] {
+            QTimer::singleShot(0, this, [grid, obj, ACol, NewVal] {
                 const int row = grid ? grid->RowOf(obj) : -1;
                 if (row < TRQGridFrame::FixedRows())
                     return;

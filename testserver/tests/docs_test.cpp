@@ -100,7 +100,7 @@ TEST_F(DocsExample, ProcedureAndTableShorthand)
         EXPECT_EQ(Host.Call({QLatin1String(c.Procedure), c.In, {}, {}}, Admin).Code, c.Code) << c.Procedure;
     r = Host.Call({QStringLiteral("ExampleTagGet"), {}, {}, {}}, Admin);
     EXPECT_EQ(r.Columns, QJsonArray({"tag_name", "gui_description"}));
-    EXPECT_EQ(r.Rows, QJsonArray({QJsonArray({"urgent", "Very urgent"})}));
+    EXPECT_EQ(r.Rows, QJsonArray({QJsonValue(QJsonArray({"urgent", "Very urgent"}))}));
     EXPECT_TRUE(Host.MalformedCalls().isEmpty());
 }
 

@@ -146,7 +146,7 @@ TEST(Gateway, ReplyShapes)
               QJsonObject(
                   {{"data",
                     QJsonObject({{"columns", QJsonArray({"param_name", "param_value", "param_type"})},
-                                 {"rows", QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})})}})}})}}));
+                                 {"rows", QJsonArray({QJsonValue(QJsonArray({"MaxSessions", "10", "INT"}))})}})}})}}));
     const TRawReply batch = RawRequest(
         bed.Gateway().Port(), "POST", "/vqClient/quorAdmin/api/callSP/v1/batch/?company=&userName=admin",
         "{\"spCallList\":[{\"spName\":\"ParamSet\",\"inParams\":{\"orgarea_name\":\"\",\"param_"

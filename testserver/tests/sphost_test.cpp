@@ -174,7 +174,7 @@ TEST_F(SpHost, OutputParametersAndRows)
     EXPECT_EQ(r.OutParams.value("min_value").toInt(), 1);
     EXPECT_TRUE(r.HasData);
     EXPECT_EQ(r.Columns, QJsonArray({"param_name", "param_value", "param_type"}));
-    EXPECT_EQ(r.Rows, QJsonArray({QJsonArray({"MaxSessions", "10", "INT"})}));
+    EXPECT_EQ(r.Rows, QJsonArray({QJsonValue(QJsonArray({"MaxSessions", "10", "INT"}))}));
 
     r = Host.Call(Call("ParamGetByName", {{"param_name", "Greeting"}}), Admin);
     EXPECT_FALSE(r.HasOutParams); // none asked for
@@ -363,7 +363,7 @@ TEST(SpHostForms, TableShorthandExpandsToTheHandWrittenSteps)
         codes << a.Code;
     }
     EXPECT_EQ(codes, QList<int>({0, 2, 0, 2, 0, 1, 0, 0}));
-    EXPECT_EQ(shortHost.Call(Call("TagGet"), session).Rows, QJsonArray({QJsonArray({2, "green"})}));
+    EXPECT_EQ(shortHost.Call(Call("TagGet"), session).Rows, QJsonArray({QJsonValue(QJsonArray({2, "green"}))}));
 }
 
 } // namespace

@@ -246,11 +246,13 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     connect(btnSecurity, &QPushButton::clicked, this, [this] { btnSecurityClick(); });
     connect(btnRole, &QPushButton::clicked, this, [this] { btnRoleClick(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-    for (auto [list, handler] : std::initializer_list<std::pair<QListWidget *, void (TAgentFrm::*)()>>{
+    for (const auto &entry : std::initializer_list<std::pair<QListWidget *, void (TAgentFrm::*)()>>{
              {lbAreaAccess, &TAgentFrm::btnModAreaAccessClick},
              {lbArea, &TAgentFrm::btnModAreaClick},
              {lbGroups, &TAgentFrm::btnModGroupsClick},
-             {lbSkill, &TAgentFrm::btnModSkillsClick}})
+             {lbSkill, &TAgentFrm::btnModSkillsClick}}) {
+        QListWidget *list = entry.first;
+        void (TAgentFrm::*handler)() = entry.second;
         connect(list, &QListWidget::itemDoubleClicked, this, [this, list, handler] {
             if (list->isEnabled())
                 (this->*handler)();

@@ -124,7 +124,7 @@ private slots:
 
     void eachTabShowsItsRowsAndColumns()
     {
-        QVERIFY(InWindow([this](TRoutingFrm &Form) {
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
             QCOMPARE(Form.windowTitle(), QStringLiteral("Routing of contacts"));
             QCOMPARE(Form.minimumSize(), QSize(430, 250));
             QCOMPARE(Form.tcService->tabText(0), QStringLiteral("IVR calls"));

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QTimer;
+class TAccessNrPanel;
 class TAreaFilterFrame;
 class TDialogFlow;
 class TDialogFlowList;
@@ -65,6 +66,7 @@ public:
     // The access numbers and their details; filled by the access-number panel.
     QWidget *pnlAccess;
     TRQGridFrame *rqgAccess;
+    TAccessNrPanel *AccessPanel() const { return FAccessPanel; }
     QPushButton *btnApply;
     QPushButton *btnAssignments;
     QPushButton *btnIvrStat;
@@ -144,6 +146,7 @@ public:
     void btnDelFlowClick();
     void btnIvrStatClick();
     void btnToolsClick();
+    void btnAssignmentsClick();
     void memDescriptionExit();
 
     // The form data of this window.
@@ -193,6 +196,7 @@ private:
     int FEditorLeft = 0;
     int FEditorTop = 0;
     TDialogueFlowTreeFrm *FTreeForm = nullptr;
+    TAccessNrPanel *FAccessPanel = nullptr;
 };
 
 // The flow editor window while it exists, else null.

@@ -53,7 +53,7 @@ bool TAccessNrAreasForm::CanDeselect(TRQObject *Item) const
     auto *area = dynamic_cast<TOrgArea *>(Item);
     if (!area || area == FLocked)
         return false;
-    return ModelSession().GetAccessibleAreas().Contains(area);
+    return ModelSession().GetAccessibleAreas().GetByDBName(area->DBName()) != nullptr;
 }
 
 void TAccessNrAreasForm::FindLockedArea(TAccessNumber *Number)

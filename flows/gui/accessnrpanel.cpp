@@ -71,7 +71,6 @@ TAccessNrPanel::TAccessNrPanel(TDialogueFrm *Form) : QObject(Form), FForm(Form),
 
 TAccessNrPanel::~TAccessNrPanel()
 {
-    FTimer->stop();
     HideBalloon();
 }
 
@@ -321,7 +320,9 @@ void TAccessNrPanel::FillBNoStartObjects()
             Beep();
             continue;
         }
-        if (category && o->Flow() && o->Flow()->FlowType() == dftOrdinary && o->HasCategory(category->Id()))
+        // The index read every link: nothing is read (or marked) here.
+        const TStartCategoryList *links = o->Categories();
+        if (category && links && o->Flow() && o->Flow()->FlowType() == dftOrdinary && links->FindLink(category->Id()))
             FBNoStartObjects.Add(o);
     }
     FGrid->Invalidate();

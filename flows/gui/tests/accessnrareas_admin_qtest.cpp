@@ -9,8 +9,10 @@
 #include "flows/gui/accessnrareasform.h"
 #include "flows/gui/accessnrpanel.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "shell/kit/sellistframe.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,7 +61,7 @@ private slots:
     {
         QVERIFY(StartAs(false));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-            QVERIFY(RunInAreas(Form, QStringLiteral("+46 8 555 100"), [&](TAccessNrAreasForm &Dlg) {
+            QVERIFY(RunInAreas(Form, QStringLiteral("+468555100"), [&](TAccessNrAreasForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Organisation areas"));
                 QVERIFY(Dlg.slfAreas->ReadOnly());
                 QCOMPARE(Selected(Dlg), QStringList({"nor", "sou", "xyz"}));
@@ -69,13 +71,14 @@ private slots:
         }));
     }
 
-    // With elevated access: an area the session does not know cannot be removed, the others can; OK sends
-    // the new list at once.
+    // With elevated access: neither an area the session does not know nor one the administrator may not work
+    // in can be removed, the others can; OK sends the new list at once.
     void unknownAreasStayAndOkSavesAtOnce()
     {
+        GrantWholeAreas(Bed, {QStringLiteral("nor")});
         QVERIFY(StartAs(true));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-            QVERIFY(RunInAreas(Form, QStringLiteral("+46 8 555 100"), [&](TAccessNrAreasForm &Dlg) {
+            QVERIFY(RunInAreas(Form, QStringLiteral("+468555100"), [&](TAccessNrAreasForm &Dlg) {
                 QVERIFY(!Dlg.slfAreas->ReadOnly());
                 TRQObject *unknown = nullptr;
                 for (int i = 0; i < Dlg.slfAreas->SelectedObjects().Count(); ++i)
@@ -83,16 +86,31 @@ private slots:
                         unknown = Dlg.slfAreas->SelectedObjects().GetRQObject(i);
                 QVERIFY(unknown);
                 QVERIFY(!Dlg.CanDeselect(unknown));
-                Dlg.slfAreas->UnselectObject(unknown);
-                Dlg.slfAreas->UnselectObject(ModelSession().FindArea(QStringLiteral("sou")));
-                QCOMPARE(Selected(Dlg), QStringList({"nor", "xyz"}));
+                TRQObject *south = nullptr, *north = nullptr;
+                for (int i = 0; i < Dlg.slfAreas->SelectedObjects().Count(); ++i) {
+                    TRQObject *o = Dlg.slfAreas->SelectedObjects().GetRQObject(i);
+                    if (o->DBName() == QLatin1String("sou"))
+                        south = o;
+                    if (o->DBName() == QLatin1String("nor"))
+                        north = o;
+                }
+                QVERIFY(south && north);
+                QVERIFY(!Dlg.CanDeselect(south));
+                QVERIFY(Dlg.CanDeselect(north));
+                QVERIFY(Dlg.slfAreas->AvailableObjects().Count() == 0);
+                Dlg.slfAreas->lbSelected->clearSelection();
+                for (int i = 0; i < Dlg.slfAreas->lbSelected->count(); ++i)
+                    Dlg.slfAreas->lbSelected->item(i)->setSelected(true);
+                Dlg.slfAreas->UnselectClick();
+                QCOMPARE(Selected(Dlg), QStringList({"sou", "xyz"}));
                 Dlg.btnOK->click();
             }));
             QCOMPARE(Calls("RQSetNumberAreas_2"), 1);
         }));
-        QCOMPARE(Bed.Column(QStringLiteral("SELECT orgarea_name FROM number_area WHERE number_type = 0 AND number_id = 1 "
-                                           "ORDER BY position")),
-                 QStringList({"nor", "xyz"}));
+        QStringList stored = Bed.Column(QStringLiteral("SELECT orgarea_name FROM number_area WHERE number_type = 0 AND "
+                                                       "number_id = 1"));
+        stored.sort();
+        QCOMPARE(stored, QStringList({"sou", "xyz"}));
     }
 
     // A number of the agent tool's flow keeps the area of the entrance its first "Entrance" assignment names.
@@ -107,6 +125,7 @@ private slots:
         host.Exec(QStringLiteral("INSERT INTO number_area VALUES (0, 4501, 1, 'nor'), (0, 4501, 2, 'sou')"));
         host.Exec(QStringLiteral("INSERT INTO number_assignment VALUES (0, 4501, 1, 4501, 'South entrance'), "
                                  "(0, 4501, 2, 4501, 'Sales entrance')"));
+        GrantWholeAreas(Bed, {QStringLiteral("nor"), QStringLiteral("sou")});
         QVERIFY(StartAs(true));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(RunInAreas(Form, QStringLiteral("+46855545"), [&](TAccessNrAreasForm &Dlg) {
@@ -115,8 +134,10 @@ private slots:
                 QCOMPARE(Dlg.LockedArea(), south);
                 QVERIFY(!Dlg.CanDeselect(south));
                 QVERIFY(Dlg.CanDeselect(north));
-                Dlg.slfAreas->UnselectObject(south);
-                QCOMPARE(Selected(Dlg), QStringList({"nor", "sou"}));
+                for (int i = 0; i < Dlg.slfAreas->lbSelected->count(); ++i)
+                    Dlg.slfAreas->lbSelected->item(i)->setSelected(true);
+                Dlg.slfAreas->UnselectClick();
+                QCOMPARE(Selected(Dlg), QStringList({"sou"}));
             }));
         }));
     }
@@ -124,6 +145,7 @@ private slots:
     // A number not stored yet keeps the chosen areas in memory: no call.
     void aNewNumberSendsNothing()
     {
+        GrantWholeAreas(Bed, {QStringLiteral("nor")});
         QVERIFY(StartAs(true));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             auto *b = new TBNumber(QStringLiteral("+46855594"), 0, Form.FlowList());

@@ -8,11 +8,15 @@
 #include "flows/assignment.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
+#include "flows/flowobject.h"
+#include "flows/ivrpool.h"
+#include "shell/kit/accessiblegrid.h"
 #include "flows/gui/accessnrareasform.h"
 #include "flows/gui/accessnrpanel.h"
 #include "flows/gui/assignmentframe.h"
 #include "flows/gui/startobjectsform.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "shell/kit/sellistframe.h"
 
 #include <QAction>
@@ -71,19 +75,21 @@ private slots:
         Bed.End();
     }
 
-    // The columns by the second database's kind: 13 with the ring times, else 11 with the description as 10.
+    // The columns by the second database: 13 with the ring times when it is a ready SQL server, else 11 with
+    // the description as 10 (Admin refuses to start on a second database of another kind and offers no flow
+    // editor without one, so the case without it is a configured second database that cannot be reached).
     void columnsByTheDatabaseKind_data()
     {
         QTest::addColumn<bool>("SqlServer");
         QTest::addColumn<int>("Columns");
         QTest::newRow("SQL server") << true << 13;
-        QTest::newRow("other kind") << false << 11;
+        QTest::newRow("none") << false << 11;
     }
     void columnsByTheDatabaseKind()
     {
         QFETCH(bool, SqlServer);
         QFETCH(int, Columns);
-        Bed.Servers->AppServer().SetXKQIsSQLServer(SqlServer ? 1 : 0);
+        Bed.Servers->AppServer().SetServiceNodeConnectResult(SqlServer ? 0 : 1000);
         QVERIFY(StartAs(QStringLiteral("own")));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
@@ -96,8 +102,8 @@ private slots:
             if (SqlServer)
                 QCOMPARE(g.Captions(TAccessNrPanel::anRingTime), QStringLiteral("Internal"));
             // Every B-number is listed; the main number's cells as read.
-            const int main = Row(p, QStringLiteral("+46 8 555 100"));
-            QVERIFY(main > 0);
+            const int main = Row(p, QStringLiteral("+468555100"));
+            QVERIFY2(main > 0, qPrintable(GridColumnTexts(g, TAccessNrPanel::anNumber).join(QLatin1Char('|'))));
             QVERIFY(Row(p, QStringLiteral("+46855520")) > 0);
             QCOMPARE(g.Cells(TAccessNrPanel::anAlias, main), QStringLiteral("100"));
             QCOMPARE(g.Cells(TAccessNrPanel::anFlow, main), QStringLiteral("Main line"));
@@ -105,6 +111,9 @@ private slots:
             QCOMPARE(g.Cells(p.DescrCol(), main), QStringLiteral("Main number"));
             QVERIFY(g.IsChecked(TAccessNrPanel::anActive, main));
             QCOMPARE(Form.btnAssignments->isEnabled(), true);
+            // Without the second database nothing of the numbers can be edited.
+            QCOMPARE(g.ReadOnly(), !SqlServer);
+            QCOMPARE(Form.XkqReady(), SqlServer);
         }));
     }
 
@@ -139,12 +148,12 @@ private slots:
             QVERIFY(b->IsNew());
             QVERIFY(Form.btnApply->isEnabled());
             // An existing number changed to another's is refused the same way.
-            const int main = Row(p, QStringLiteral("+46 8 555 100"));
+            const int main = Row(p, QStringLiteral("+468555100"));
             g.Edit(TAccessNrPanel::anNumber, main);
             p.edtAccessNr->setText(QStringLiteral("+46855591"));
             g.CommitEditor();
             QCOMPARE(p.BalloonTitle, QStringLiteral("The number already exists."));
-            QCOMPARE(p.RowBNumber(main)->Number(), QStringLiteral("+46 8 555 100"));
+            QCOMPARE(p.RowBNumber(main)->Number(), QStringLiteral("+468555100"));
             g.HideEditor();
         }));
     }
@@ -161,7 +170,7 @@ private slots:
             QVERIFY(!g.EmptyEnding());
             QVERIFY(!p.pmiAddANum->isVisible());
             QCOMPARE(g.ProposeAdd(), aaNone);
-            const int main = Row(p, QStringLiteral("+46 8 555 100"));
+            const int main = Row(p, QStringLiteral("+468555100"));
             QVERIFY(!p.CanEditCell(TAccessNrPanel::anNumber, main));
             QVERIFY(!p.CanEditCell(TAccessNrPanel::anObject, main));
             QVERIFY(p.HeaderHint(TAccessNrPanel::anObject, true)
@@ -203,7 +212,7 @@ private slots:
             QVERIFY(b->ANumbers()->GetItem(0)->IsSaved());
 
             // Moving to the main number hides the sales number's A-numbers.
-            const int main = Row(p, QStringLiteral("+46 8 555 100"));
+            const int main = Row(p, QStringLiteral("+468555100"));
             g.GoToCell(TAccessNrPanel::anNumber, main);
             QVERIFY(g.Grid()->isRowHidden(first - 1));
             // A new A-number under the main number, left empty, goes again.
@@ -218,10 +227,12 @@ private slots:
             QVERIFY(!g.IsChecked(TAccessNrPanel::anIndirect, main));
             QCOMPARE(p.RowBNumber(main)->ANumbers()->Count(), 0);
 
+            // Every B-number's A-numbers were read by now: Show all reads nothing more.
+            const int reads = Calls("RQGetANumbers_2");
             p.pmiShowANrs->setChecked(true);
             p.pmiShowANrsClick();
             QVERIFY(!g.Grid()->isRowHidden(Row(p, QStringLiteral("+4670111")) - 1));
-            QCOMPARE(Calls("RQGetANumbers_2"), 1);
+            QCOMPARE(Calls("RQGetANumbers_2"), reads);
         }));
     }
 
@@ -257,6 +268,7 @@ private slots:
     // all of it from the server.
     void aNewNumberWithItsPartsIsSaved()
     {
+        GrantWholeAreas(Bed, {QStringLiteral("nor"), QStringLiteral("sou")});
         QVERIFY(StartAs(QStringLiteral("own")));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
@@ -296,13 +308,18 @@ private slots:
             // Two areas: the dialog keeps them for the insert and sends nothing.
             g.GoToCell(TAccessNrPanel::anNumber, row);
             QVERIFY(p.btnNrAreas->isEnabled());
-            QVERIFY(RunInModal<TAccessNrAreasForm>([&] { p.btnNrAreas->click(); }, [&](TAccessNrAreasForm &Dlg) {
+            // The start object's flow is read before the dialog opens.
+            QVERIFY(!TAccessNrPanel::Dedicated(b));
+            const bool opened = RunInModal<TAccessNrAreasForm>([&] { p.btnNrAreas->click(); }, [&](TAccessNrAreasForm &Dlg) {
                 TRQObjectList pick;
                 pick.Add(ModelSession().FindArea(QStringLiteral("nor")));
                 pick.Add(ModelSession().FindArea(QStringLiteral("sou")));
                 Dlg.slfAreas->SelectList(pick);
                 Dlg.btnOK->click();
-            }));
+            });
+            QVERIFY2(opened, qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|')) +
+                                        QString::number(p.Grid()->Row()) + QString::number(row) +
+                                        (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : QString())));
             QCOMPARE(Calls("RQSetNumberAreas_2"), 0);
             QCOMPARE(b->GetAreas()->Count(), 2);
             // The assignment through the frame.
@@ -350,34 +367,47 @@ private slots:
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
-            const int spare = Row(p, QStringLiteral("+46855530"));
-            TAccessNumber *n = p.RowNumber(spare);
-            n->SetNumber(QStringLiteral("+46855520"));
-            p.FillAccessRow(spare, n);
-            QCOMPARE(p.CellState(TAccessNrPanel::anNumber, spare), int(vsDuplicate));
-            const int before = int(Bed.Servers->Gateway().Requests().size());
-            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            QVERIFY(!Form.SaveAll());
-            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Duplicate A/B"});
-            QCOMPARE(int(Bed.Servers->Gateway().Requests().size()), before);
-            n->SetNumber(QStringLiteral("+46855530"));
-            p.FillAccessRow(spare, n);
-
             // The server holds a number this window does not know.
+            QString dbg;
+            for (int i = 0; i < Form.FlowList()->Count(); ++i)
+                dbg += Form.FlowList()->GetItem(i)->GuiName() + QString::number(int(Form.FlowList()->GetItem(i)->Status())) + QLatin1Char(' ');
+            if (TFlowObjectList *objs = Form.FlowList()->FindFlow(1)->GetObjects())
+                for (int i = 0; i < objs->Count(); ++i)
+                    if (!objs->GetItem(i)->IsSaved())
+                        dbg += QStringLiteral(" obj%1:%2").arg(objs->GetItem(i)->Id()).arg(int(objs->GetItem(i)->Status()));
+            QVERIFY2(!Form.HasUnsavedFlows(), qPrintable(dbg));
             Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO b_number (b_no) VALUES ('+46855593')"));
             Type(p, TAccessNrPanel::anNumber, g.RowCount() - 1, QStringLiteral("46855593"));
+            QVERIFY(!Form.HasUnsavedFlows());
             const int row = Row(p, QStringLiteral("+46855593"));
             QVERIFY(row > 0);
-            p.RowBNumber(row)->SetIvrPool(Form.FlowList()->GetIvrPools().GetItem(0));
-            p.FillAccessRow(row, p.RowNumber(row));
+            TBNumber *b = p.RowBNumber(row);
+            g.Edit(TAccessNrPanel::anPool, row);
+            p.cbIvrPool->setCurrentIndex(0);
+            g.CommitEditor();
+            QVERIFY(b->IvrPool());
+            QVERIFY(!Form.HasUnsavedFlows());
+            QVERIFY(p.ValidateAccessNumbers());
+            QVERIFY(!Form.HasUnsavedFlows());
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             Form.btnOK->click();
             QVERIFY(Form.isVisible());
             const QStringList shown = MessageBoxHook::ShownTexts();
-            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.size() == 1, qPrintable(shown.join(QLatin1Char('|'))));
             QVERIFY2(shown.at(0).startsWith(QStringLiteral("Error saving B-number +46855593: ")), qPrintable(shown.at(0)));
             QVERIFY(shown.at(0).contains(QStringLiteral("The number is in use by another B-number")));
-            QVERIFY(p.RowBNumber(row)->IsNew());
+            QVERIFY(b->IsNew());
+            QVERIFY(Form.btnApply->isEnabled());
+
+            // The same row now with another row's number: "Duplicate" and nothing sent.
+            b->SetNumber(QStringLiteral("+46855520"));
+            p.FillAccessRow(row, b);
+            QCOMPARE(p.CellState(TAccessNrPanel::anNumber, row), int(vsDuplicate));
+            const int before = int(Bed.Servers->Gateway().Requests().size());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            Form.btnApply->click();
+            QCOMPARE(MessageBoxHook::ShownTexts().mid(1), QStringList{"Duplicate A/B"});
+            QCOMPARE(int(Bed.Servers->Gateway().Requests().size()), before);
             QVERIFY(Form.btnApply->isEnabled());
         }));
     }

@@ -54,7 +54,7 @@ private slots:
             p.pmiShowANrs->setChecked(true);
             p.pmiShowANrsClick();
             p.Grid()->FitColumns(true, true);
-            const int row = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+46 8 555 100"));
+            const int row = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
             QVERIFY(row > 0);
             p.Grid()->GoToCell(TAccessNrPanel::anNumber, row);
             p.splAccess->setSizes({700, 280});

@@ -94,3 +94,13 @@ inline void SaveWindowShot(QWidget &Window, const QString &Dir, const char *File
     QVERIFY(!image.isNull());
     QVERIFY(image.save(QDir(Dir).filePath(QString::fromLatin1(File)), "PNG"));
 }
+
+// The administrator may work in the whole of each of these areas (before Start).
+inline void GrantWholeAreas(TAdminStartBed &Bed, const QStringList &Areas)
+{
+    for (const QString &area : Areas)
+        Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, "
+                                                "org_gui_description, subarea_name, subarea_gui_description) "
+                                                "VALUES ('admin', '%1', '%1', '', '')")
+                                     .arg(area));
+}

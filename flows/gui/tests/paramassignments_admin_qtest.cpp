@@ -9,6 +9,7 @@
 #include "flows/gui/accessnrpanel.h"
 #include "flows/gui/paramassignmentsform.h"
 #include "flows/paramassign.h"
+#include "shell/kit/accessiblegrid.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -97,8 +98,9 @@ private slots:
                 const int numberCalls = Calls("RQGetNumberAssignments_4");
                 Dlg.cbBnrFilter->setCurrentIndex(Dlg.cbBnrFilter->findText(QStringLiteral("+46855530")));
                 QCOMPARE(Dlg.FilterId(), 3);
-                QCOMPARE(Dlg.rqgDialog->RowCount(), 1) << "the spare number has no start object";
-                Dlg.cbBnrFilter->setCurrentIndex(Dlg.cbBnrFilter->findText(QStringLiteral("+46 8 555 100")));
+                // The spare number has no start object.
+                QCOMPARE(GridColumnTexts(*Dlg.rqgDialog, TParamAssignmentsForm::dcFlowId), QStringList());
+                Dlg.cbBnrFilter->setCurrentIndex(Dlg.cbBnrFilter->findText(QStringLiteral("+468555100")));
                 QStringList flows = GridColumnTexts(*Dlg.rqgDialog, TParamAssignmentsForm::dcFlowId);
                 flows.removeDuplicates();
                 flows.sort();

@@ -637,8 +637,11 @@ void TAccessNrPanel::NumberExit(int Row, const QString &NewVal)
     } else {
         auto *b = new TBNumber(NewVal, 0, FForm->FlowList());
         numbers.Add(b);
-        FGrid->SetRQObjects(Row, b);
-        RefreshRow(Row);
+        // The blank row stays blank below the new number's row.
+        FGrid->SetCells(anNumber, Row, QString());
+        const int row = FGrid->AddRow(b);
+        FillAccessRow(row, b);
+        FGrid->GoToCell(anNumber, row);
         FGrid->InvalidateBtns();
     }
     if (!numbers.IsSaved())
@@ -1034,7 +1037,7 @@ QString TAccessNrPanel::CellHint(int Col, int Row, bool OnIcon)
         return b && !b->RedirectNo().isEmpty() && !TAccessNumber::ValidValue(b->RedirectNo(), err) ? err : QString();
     case anFlow:
     case anObject:
-        if (FGrid->Cells(Col, Row).isEmpty() && (!b || b->Activated()))
+        if (n->StartObjectId() < 1 && (!b || b->Activated()))
             return missing("Start object");
         if (Col == anFlow && Dedicated(n) && OnIcon)
             return QStringLiteral("This flow is dedicated to Quor Harnel");
@@ -1080,7 +1083,7 @@ int TAccessNrPanel::CellState(int Col, int Row)
         return b && text.isEmpty() ? vsMissing : vsNormal;
     case anFlow:
     case anObject:
-        return text.isEmpty() && (!b || b->Activated()) ? vsMissing : vsNormal;
+        return n->StartObjectId() < 1 && (!b || b->Activated()) ? vsMissing : vsNormal;
     default:
         return vsNormal;
     }

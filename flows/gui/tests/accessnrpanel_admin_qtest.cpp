@@ -8,7 +8,6 @@
 #include "flows/assignment.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
-#include "flows/flowobject.h"
 #include "flows/ivrpool.h"
 #include "shell/kit/accessiblegrid.h"
 #include "flows/gui/accessnrareasform.h"
@@ -305,9 +304,12 @@ private slots:
             TANumber *a = b->ANumbers()->GetItem(0);
             QCOMPARE(a->Number(), QStringLiteral("+4670999"));
             a->SetStartObject(b->GetStartObject());
+            p.FillAccessRow(g.RowOf(a), a);
             // Two areas: the dialog keeps them for the insert and sends nothing.
             g.GoToCell(TAccessNrPanel::anNumber, row);
             QVERIFY(p.btnNrAreas->isEnabled());
+            QCOMPARE(p.RowBNumber(row), b);
+            QVERIFY(g.RowIsBlank(g.RowCount() - 1));
             // The start object's flow is read before the dialog opens.
             QVERIFY(!TAccessNrPanel::Dedicated(b));
             const bool opened = RunInModal<TAccessNrAreasForm>([&] { p.btnNrAreas->click(); }, [&](TAccessNrAreasForm &Dlg) {
@@ -317,9 +319,7 @@ private slots:
                 Dlg.slfAreas->SelectList(pick);
                 Dlg.btnOK->click();
             });
-            QVERIFY2(opened, qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|')) +
-                                        QString::number(p.Grid()->Row()) + QString::number(row) +
-                                        (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : QString())));
+            QVERIFY(opened);
             QCOMPARE(Calls("RQSetNumberAreas_2"), 0);
             QCOMPARE(b->GetAreas()->Count(), 2);
             // The assignment through the frame.
@@ -327,8 +327,11 @@ private slots:
             TRQGridFrame &ag = *f.rqgAssignments;
             QVERIFY(!ag.ReadOnly());
             ag.Edit(TDlgAssignmentFrame::acParameter, ag.RowCount() - 1);
-            f.cbParameter->setCurrentIndex(f.cbParameter->findText(QStringLiteral("Caller language")));
-            QVERIFY(f.cbParameter->currentIndex() >= 0);
+            f.cbParameter->setCurrentIndex(f.cbParameter->findText(QStringLiteral("Language (Caller language)")));
+            QStringList names;
+            for (int i = 0; i < f.cbParameter->count(); ++i)
+                names << f.cbParameter->itemText(i);
+            QVERIFY2(f.cbParameter->currentIndex() >= 0, qPrintable(names.join(QLatin1Char('|'))));
             ag.CommitEditor();
             QCOMPARE(b->GetAssignments()->Count(), 1);
             b->GetAssignments()->GetAssignment(0)->SetValue(QStringLiteral("sv"));
@@ -354,7 +357,7 @@ private slots:
             QCOMPARE(b->StartFlowId(), 4);
             QVERIFY(b->IvrPool());
             QCOMPARE(b->AreasText(), QStringLiteral("nor~sou"));
-            QCOMPARE(p.fraAssignments->rqgAssignments->Cells(TDlgAssignmentFrame::acValue, 1), QStringLiteral("sv"));
+            QCOMPARE(p.fraAssignments->rqgAssignments->Cells(TDlgAssignmentFrame::acValue, 1), QStringLiteral("Swedish"));
             QCOMPARE(g.Cells(TAccessNrPanel::anNumber, row + 1), QStringLiteral("+4670999"));
         }));
     }
@@ -368,14 +371,9 @@ private slots:
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             // The server holds a number this window does not know.
-            QString dbg;
-            for (int i = 0; i < Form.FlowList()->Count(); ++i)
-                dbg += Form.FlowList()->GetItem(i)->GuiName() + QString::number(int(Form.FlowList()->GetItem(i)->Status())) + QLatin1Char(' ');
-            if (TFlowObjectList *objs = Form.FlowList()->FindFlow(1)->GetObjects())
-                for (int i = 0; i < objs->Count(); ++i)
-                    if (!objs->GetItem(i)->IsSaved())
-                        dbg += QStringLiteral(" obj%1:%2").arg(objs->GetItem(i)->Id()).arg(int(objs->GetItem(i)->Status()));
-            QVERIFY2(!Form.HasUnsavedFlows(), qPrintable(dbg));
+            // Reading the numbers, the start objects and the shown flow's objects changes no flow.
+            QVERIFY(!Form.HasUnsavedFlows());
+            QVERIFY(!Form.btnApply->isEnabled());
             Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO b_number (b_no) VALUES ('+46855593')"));
             Type(p, TAccessNrPanel::anNumber, g.RowCount() - 1, QStringLiteral("46855593"));
             QVERIFY(!Form.HasUnsavedFlows());

@@ -6,6 +6,8 @@
 #include "connection/vqconnection.h"
 #include "model/callrows.h"
 
+#include <functional>
+
 // --- TAssignBase ---
 
 TAssignBase::TAssignBase(TCallParamStore *Store, int CallParameterId)
@@ -29,36 +31,46 @@ TCallParameter *TAssignBase::GetCallParameter()
     return FParam;
 }
 
-void TAssignBase::ValueToDisplay()
+namespace {
+
+// The value-set entry whose text From reads the assignment's value gives the value its text To.
+void ParamAssignSwapValueText(TAssignBase &Assignment, TCallParameter *Param,
+                              const std::function<QString(const TRQObject *)> &From,
+                              const std::function<QString(const TRQObject *)> &To)
 {
-    if (!FParam || FParam->ValueSetSource() == stNone)
+    if (!Param || Param->ValueSetSource() == stNone)
         return;
-    if (TRQObjectList *values = FParam->GetValSet()) {
-        const QString key = TRQObject::GetValue();
-        for (int i = 0; i < values->Count(); ++i) {
-            TRQObject *v = values->GetRQObject(i);
-            if (v->DBName() == key) {
-                TRQObject::SetValue(v->GuiName());
-                return;
-            }
+    TRQObjectList *values = Param->GetValSet();
+    const QString current = Assignment.TRQObject::GetValue();
+    for (int i = 0; values && i < values->Count(); ++i) {
+        const TRQObject *v = values->GetRQObject(i);
+        if (From(v) == current) {
+            Assignment.TRQObject::SetValue(To(v));
+            return;
         }
     }
 }
 
+QString ParamAssignKeyName(const TRQObject *Value)
+{
+    return Value->DBName();
+}
+
+QString ParamAssignShownName(const TRQObject *Value)
+{
+    return Value->GuiName();
+}
+
+} // namespace
+
+void TAssignBase::ValueToDisplay()
+{
+    ParamAssignSwapValueText(*this, FParam, ParamAssignKeyName, ParamAssignShownName);
+}
+
 void TAssignBase::ValueToStored()
 {
-    if (!FParam || FParam->ValueSetSource() == stNone)
-        return;
-    if (TRQObjectList *values = FParam->GetValSet()) {
-        const QString shown = TRQObject::GetValue();
-        for (int i = 0; i < values->Count(); ++i) {
-            TRQObject *v = values->GetRQObject(i);
-            if (v->GuiName() == shown) {
-                TRQObject::SetValue(v->DBName());
-                return;
-            }
-        }
-    }
+    ParamAssignSwapValueText(*this, FParam, ParamAssignShownName, ParamAssignKeyName);
 }
 
 void TAssignBase::SetCallParameter(TCallParameter *Param)

@@ -177,7 +177,9 @@ void TParamAssignmentsForm::showEvent(QShowEvent *Event)
     FillDialogGrid();
     setMinimumHeight(pnlTop->sizeHint().height() + rqgDialog->minimumHeight() + splAccess->handleWidth() +
                      rqgAccess->minimumHeight() + (height() - pnlMain->height()));
+    // No stored widths: every column fitted to its caption and texts, the flow ids first.
     rqgDialog->FitColumn(dcFlowId, true, true);
+    rqgDialog->FitColumns(true, true);
     FillAccessGrid();
     if (FSavedHeight > 0) {
         const int total = splAccess->height();

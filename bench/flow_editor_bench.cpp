@@ -3,12 +3,15 @@
 // showing the objects of a flow of 1,000 objects against a bare frame with the same rows; and the flow
 // tree of that flow against a plain tree with the same nodes, its first build's outlet reads apart.
 // The test server's round trip (the same read, its reply not looked at) is reported apart, so that the
-// client's time is the load less the round trip.
+// client's time is the load less the round trip. Last, the access grid with 2,000 B-numbers (a tenth of them
+// indirect with three A-numbers each, all A-numbers shown) against a bare grid frame with the same rows.
 #include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
 
 #include "dialogflow.h"
+#include "accessnumber.h"
+#include "flows/gui/accessnrpanel.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
 #include "flows/gui/flowtreeform.h"
@@ -182,8 +185,51 @@ int Main(int argc, char *argv[])
         plain.setUpdatesEnabled(true);
     });
     tree.hide();
+
+    // The access grid: 2,000 B-numbers, every tenth indirect with three A-numbers.
+    bed.Host().Exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1997) "
+        "INSERT INTO b_number (b_no, alias_no, description, activated, start_flow_id, start_object_id, reserved_lines, "
+        "ivr_pool_id) SELECT '+4690' || (100000 + i), '', 'Bench number ' || i, 1, 1, 1, i % 5, 1 FROM n"));
+    bed.Host().Exec(QStringLiteral(
+        "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 3) "
+        "INSERT INTO a_number (b_no_id, a_no, description, start_flow_id, start_object_id) SELECT b.b_no_id, "
+        "'+4691' || (100000 + b.b_no_id * 10 + k.j), 'Bench caller', 1, 1 FROM b_number b, k "
+        "WHERE b.b_no LIKE '+4690%' AND b.b_no_id % 10 = 0"));
+    TDialogueFrm numbersForm;
+    numbersForm.LoadAll(false);
+    TAccessNrPanel &panel = *numbersForm.AccessPanel();
+    panel.pmiShowANrs->setChecked(true);
+    panel.pmiShowANrsClick();
+    int accessRows = 0, bNumbers = 0;
+    const double accessMs = BenchBestMs(rounds, [&] {
+        panel.FillAccessGrid();
+        accessRows = panel.Grid()->RowCount() - 1 - (panel.Grid()->EmptyEnding() ? 1 : 0);
+    });
+    bNumbers = numbersForm.FlowList()->GetBNumbers().Count();
+    const int accessCols = panel.Grid()->ColCount();
+    QStringList accessCells;
+    for (int r = 1; r <= accessRows; ++r)
+        for (int c = 0; c < accessCols; ++c)
+            accessCells << panel.Grid()->Cells(c, r);
+    const double bareAccess = BenchBestMs(rounds, [&] {
+        TRQGridFrame grid;
+        grid.SetColCount(accessCols);
+        grid.BeginUpdate();
+        for (int r = 0; r < accessRows; ++r) {
+            const int row = grid.AddRow(nullptr);
+            for (int c = 0; c < accessCols; ++c)
+                grid.SetCells(c, row, accessCells.at(r * accessCols + c));
+        }
+        grid.EndUpdate(true);
+        grid.FitColumns(true, true);
+    });
     SetVQConnection(nullptr);
 
+    if (bNumbers != 2000 || accessRows < 2000) {
+        out << bNumbers << " B-numbers read, " << accessRows << " access rows\n";
+        return 1;
+    }
     if (shown != 2000 || bareRows != 2000 || objectRows != 1000 || outletReads != 1000) {
         out << "shown " << shown << " flows, the bare frame " << bareRows << " rows, " << objectRows
             << " object rows, " << outletReads << " outlet reads\n";
@@ -201,6 +247,9 @@ int Main(int argc, char *argv[])
         << " outlet reads (reads about " << (firstTreeMs - treeMs) << " ms); built again " << treeMs
         << " ms; plain tree with the same nodes and texts " << plainTree << " ms ("
         << (plainTree > 0 ? treeMs / plainTree : 0) << "x)\n";
+    out << "access grid: " << bNumbers << " B-numbers in " << accessRows << " rows filled " << accessMs
+        << " ms; bare grid frame with the same rows " << bareAccess << " ms ("
+        << (bareAccess > 0 ? accessMs / bareAccess : 0) << "x)\n";
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "dialogflow.h"
 #include "flowobject.h"
 #include "ivrpool.h"
+#include "startobject.h"
 
 #include "base/exceptions.h"
 #include "connection/vqconnection.h"
@@ -54,8 +55,15 @@ void TAccessNumber::SetStartIds(int FlowId, int ObjectId)
 
 TFlowObject *TAccessNumber::GetStartObject()
 {
-    if (!FStartObject && FStartFlowId > 0 && FStartObjectId > 0 && FFlowList)
+    if (!FStartObject && FStartFlowId > 0 && FStartObjectId > 0 && FFlowList) {
+        // A flow whose objects were not read: the start-object index's instance (the one the flow adopts
+        // when it reads them), not kept, as the index may be rebuilt; nothing is read for it.
+        const TDialogFlow *flow = FFlowList->FindFlow(FStartFlowId);
+        if (flow && !flow->ObjectsLoaded() && FFlowList->HasStartObjects())
+            if (TStartObject *indexed = FFlowList->GetStartObjects().GetStartObject(FStartFlowId, FStartObjectId))
+                return indexed;
         FStartObject = FFlowList->FindObject(FStartFlowId, FStartObjectId);
+    }
     return FStartObject;
 }
 

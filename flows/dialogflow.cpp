@@ -151,6 +151,10 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
         return;
     const int flowCol = Rows.Column(QStringLiteral("dialog_flow_id"));
     const int count = RowsOfFlow ? int(RowsOfFlow->size()) : Rows.RowCount();
+    // Reading is no change: a start object the index made and the flow adopts tells the flow of its
+    // name being set; the flow stays saved unless an object keeps pending edits.
+    const bool wasSaved = IsSaved();
+    bool pendingEdits = false;
     for (int i = 0; i < count; ++i) {
         const int r = RowsOfFlow ? RowsOfFlow->at(i) : i;
         if (flowCol >= 0 && Rows.Int(r, flowCol) != Id())
@@ -162,12 +166,16 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
         o->SetFlagsFromRow(Rows.Int(r, c[ocAccess]) != 0, Rows.Int(r, c[ocAssign]) != 0,
                            Rows.Int(r, c[ocCron]) != 0,
                            pending ? o->GetIvrStatistics() : Rows.Int(r, c[ocStats]) != 0);
-        if (pending)
+        if (pending) {
+            pendingEdits = true;
             continue;
+        }
         o->SetGuiName(Rows.Str(r, c[ocName]));
         o->FDescription = Rows.Str(r, c[ocDescription]);
         o->SetSaved();
     }
+    if (wasSaved && !pendingEdits && !IsSaved())
+        SetSaved();
 }
 
 TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &TypeName)

@@ -28,6 +28,7 @@ struct TAppServerFrontEnd::TState
     QString ConnectResult = QStringLiteral("ok");
     int XKQConfigured = 0;
     int XKQIsSQLServer = 1;
+    int SNConnectResult = 0;
     QMap<QString, QMap<QString, QString>> Rights; // user -> class -> right
     QMap<QString, QString> Tokens;                // token -> user
     QMap<QString, int> Calls;                     // by lower-case name
@@ -276,6 +277,8 @@ private:
             QString user;
             {
                 QMutexLocker lock(&FState->Lock);
+                if (FState->SNConnectResult != 0)
+                    return Result(FState->SNConnectResult);
                 user = FState->Tokens.take(arg(1).toString());
             }
             // The user is named by agent id (or by name).
@@ -569,6 +572,12 @@ void TAppServerFrontEnd::SetXKQIsSQLServer(int answer)
 {
     QMutexLocker lock(&FState->Lock);
     FState->XKQIsSQLServer = answer;
+}
+
+void TAppServerFrontEnd::SetServiceNodeConnectResult(int code)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->SNConnectResult = code;
 }
 
 void TAppServerFrontEnd::GrantRight(const QString &user, const QString &objectClass, const QString &right)

@@ -45,6 +45,9 @@ public:
     void SetConnectResult(const QString &result);
     void SetXKQConfigured(int code);    // AXKQIsConfigured, 0 by default
     void SetXKQIsSQLServer(int answer); // AXKQIsSQLServer, 1 by default
+    // AConnectServiceNode answers this code (0, the default: the normal check): a second database that is
+    // configured but cannot be reached.
+    void SetServiceNodeConnectResult(int code);
     // Rights the server enforces for the methods and providers the catalogue names with a right: a call
     // the user's functions do not allow answers 1000. A user without any grant is refused such calls.
     void GrantRight(const QString &user, const QString &objectClass, const QString &right);

@@ -1,11 +1,14 @@
 #include "dialoguefrm.h"
 
+#include "accessnrpanel.h"
+#include "assignmentframe.h"
 #include "copyflowform.h"
 #include "dialogobjectform.h"
 #include "flowimages.h"
 #include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
 #include "subroutinesform.h"
+#include "paramassignmentsform.h"
 #include "toolsform.h"
 
 #include "base/exceptions.h"
@@ -140,6 +143,8 @@ TDialogueFrm::~TDialogueFrm()
     rqgFlowsGrid->HideEditor();
     rqgFlowsGrid->Clear();
     rqgObjects->Clear();
+    rqgAccess->HideEditor();
+    rqgAccess->Clear();
     delete FFlowList;
     if (DialogueFrmInstance == this)
         DialogueFrmInstance = nullptr;
@@ -157,8 +162,10 @@ void TDialogueFrm::BuildControls()
         AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
         AreaFilter->SetOnlyOrg(true);
         AreaFilter->OnAreaChange = [this](QObject *, bool) {
-            if (FLoaded)
+            if (FLoaded) {
                 FFlowList->ReloadCallParams();
+                FAccessPanel->GiveParameters();
+            }
         };
         layout->addWidget(AreaFilter);
         // The filter hangs from a pull tab, open until the administrator closes it.
@@ -254,13 +261,9 @@ void TDialogueFrm::BuildControls()
     pnlAccess->setObjectName(QStringLiteral("pnlAccess"));
     auto *access = new QVBoxLayout(pnlAccess);
     access->setContentsMargins(0, 0, 0, 0);
-    rqgAccess = new TRQGridFrame(pnlAccess);
+    rqgAccess = new TFlowIconGrid(pnlAccess);
     rqgAccess->setObjectName(QStringLiteral("rqgAccess"));
     rqgAccess->SetButtonsMode(gbmNone);
-    rqgAccess->SetReadOnly(true);
-    rqgAccess->SetEmptyEnding(false);
-    rqgAccess->SetColCount(1);
-    rqgAccess->SetElastic(0, 1);
     access->addWidget(rqgAccess, 1);
     splMain->addWidget(pnlAccess);
     splMain->setStretchFactor(0, 3);
@@ -292,7 +295,7 @@ void TDialogueFrm::BuildControls()
     btnTools->setVisible(FXkqReady);
     btnRoutines->setVisible(FXkqReady && FElevated);
     // The windows of these buttons open from here once they exist.
-    for (QPushButton *b : {btnAssignments, btnPhrases, btnQueryData, btnRoutines})
+    for (QPushButton *b : {btnPhrases, btnQueryData, btnRoutines})
         b->setEnabled(false);
     btnApply->setEnabled(false);
     if (FRight < alModify) {
@@ -312,6 +315,8 @@ void TDialogueFrm::BuildControls()
     pmiShowHidden->setVisible(own);
     connect(pmiShowHidden, &QAction::triggered, this, [this] {
         UpdateHiddenColumn(false);
+        if (FLoaded)
+            FAccessPanel->FillAccessGrid();
         FillFlowsGrid();
     });
     rqgFlowsGrid->OnMenuPopup = [this](QMenu *Menu) {
@@ -394,6 +399,7 @@ void TDialogueFrm::BuildControls()
             form.exec();
         });
     });
+    connect(btnAssignments, &QPushButton::clicked, this, &TDialogueFrm::btnAssignmentsClick);
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);
@@ -414,6 +420,8 @@ void TDialogueFrm::BuildControls()
     SetupObjectsGrid();
     btnTree->setEnabled(false);
     connect(btnTree, &QPushButton::clicked, this, &TDialogueFrm::btnTreeClick);
+    FAccessPanel = new TAccessNrPanel(this);
+    connect(FAccessPanel, &TAccessNrPanel::Changed, this, &TDialogueFrm::UpdateApply);
     AssignAccelerators(this);
     pnlDetail->setEnabled(false);
     UpdateFlowButtons();
@@ -506,9 +514,13 @@ void TDialogueFrm::LoadAll(bool WithObjects)
     QApplication::processEvents();
     FFlowList->LoadFlows(WithObjects);
     pbLoading->setValue(1);
-    // The call parameters, start objects, IVR pools and access numbers join here with their panels.
+    FAccessPanel->GiveParameters();
+    FAccessPanel->FillBNoStartObjects();
     pbLoading->setValue(2);
     FillFlowsGrid();
+    pbLoading->setValue(3);
+    FAccessPanel->FillIvrPools();
+    FAccessPanel->FillAccessGrid();
     pbLoading->setValue(4);
     FLoaded = true;
     pnlLoading->hide();
@@ -664,7 +676,7 @@ bool TDialogueFrm::HasUnsavedFlows() const
 
 void TDialogueFrm::UpdateApply()
 {
-    btnApply->setEnabled(HasUnsavedFlows());
+    btnApply->setEnabled(HasUnsavedFlows() || (FLoaded && !FAccessPanel->NumbersSaved()));
 }
 
 void TDialogueFrm::FlowsChanged()
@@ -686,10 +698,21 @@ bool TDialogueFrm::SaveAll()
     if (memDescription->hasFocus())
         memDescriptionExit();
     rqgFlowsGrid->CommitEditor();
-    if (!HasUnsavedFlows())
+    rqgAccess->CommitEditor();
+    const bool numbers = FAccessPanel->NumbersSaved();
+    if (!HasUnsavedFlows() && numbers)
         return true;
+    if (!FAccessPanel->ValidateAccessNumbers())
+        return false;
     // Flows hidden from the grid are stored as well.
-    const bool ok = FFlows->Apply();
+    bool ok = !HasUnsavedFlows() || FFlows->Apply();
+    if (ok && !numbers) {
+        const QString failures = FAccessPanel->SaveNumbers();
+        if (!failures.isEmpty()) {
+            RunMessageBox(QMessageBox::Critical, failures, QMessageBox::Ok, QMessageBox::Ok);
+            ok = false;
+        }
+    }
     UpdateApply();
     UpdateFlowButtons();
     FlowSelected();
@@ -787,6 +810,18 @@ void TDialogueFrm::btnIvrStatClick()
     RunToolWindow(btnIvrStat, [this] {
         TIvrStatParamsForm form(this);
         form.ShowForStore(FFlowList->CallParams());
+    });
+}
+
+void TDialogueFrm::btnAssignmentsClick()
+{
+    RunToolWindow(btnAssignments, [this] {
+        try {
+            TParamAssignmentsForm form(this);
+            form.exec();
+        } catch (const std::exception &e) {
+            RunMessageBox(QMessageBox::Critical, QString::fromUtf8(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        }
     });
 }
 

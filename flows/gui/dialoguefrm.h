@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QTimer;
+class TAccessNrPanel;
 class TAreaFilterFrame;
 class TDialogFlow;
 class TDialogFlowList;
@@ -65,6 +66,7 @@ public:
     // The access numbers and their details; filled by the access-number panel.
     QWidget *pnlAccess = nullptr;
     TRQGridFrame *rqgAccess = nullptr;
+    TAccessNrPanel *AccessPanel() const { return FAccessPanel; }
     QPushButton *btnApply = nullptr;
     QPushButton *btnAssignments = nullptr;
     QPushButton *btnIvrStat = nullptr;
@@ -146,6 +148,7 @@ public:
     void btnToolsClick();
     // The phrase database window with the flow list's phrase directory.
     void btnPhrasesClick();
+    void btnAssignmentsClick();
     void memDescriptionExit();
 
     // The form data of this window.
@@ -195,6 +198,7 @@ private:
     int FEditorLeft = 0;
     int FEditorTop = 0;
     TDialogueFlowTreeFrm *FTreeForm = nullptr;
+    TAccessNrPanel *FAccessPanel = nullptr;
 };
 
 // The flow editor window while it exists, else null.

@@ -115,3 +115,13 @@ inline bool StartDemoBed(TAdminStartBed &Bed, const QString &Dir, const QStringL
     Bed.ExtraArguments = Extra;
     return Bed.Start();
 }
+
+// The administrator may work in the whole of each of these areas (before Start).
+inline void GrantWholeAreas(TAdminStartBed &Bed, const QStringList &Areas)
+{
+    for (const QString &area : Areas)
+        Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, "
+                                                "org_gui_description, subarea_name, subarea_gui_description) "
+                                                "VALUES ('admin', '%1', '%1', '', '')")
+                                     .arg(area));
+}

@@ -1,0 +1,77 @@
+// The screenshots of the access-number panel, its areas dialog and the assignment overview, taken in Admin
+// on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "flowwindow_helper.h"
+
+#include "flows/gui/accessnrareasform.h"
+#include "flows/gui/accessnrpanel.h"
+#include "flows/gui/paramassignmentsform.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QSplitter>
+#include <QtTest>
+
+class TAccessNumbersScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+    QString FDir;
+
+    void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init()
+    {
+        FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (FDir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QVERIFY(Bed.Begin());
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        GrantDialogueFlows(Bed, QStringLiteral("own"));
+        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(Bed.Start());
+    }
+    void cleanup()
+    {
+        if (Bed.Servers)
+            Bed.End();
+    }
+
+    void accessNumbers()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1400, 640);
+            Form.splMain->setSizes({420, 980});
+            TAccessNrPanel &p = *Form.AccessPanel();
+            p.pmiShowANrs->setChecked(true);
+            p.pmiShowANrsClick();
+            p.Grid()->FitColumns(true, true);
+            const int row = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
+            QVERIFY(row > 0);
+            p.Grid()->GoToCell(TAccessNrPanel::anNumber, row);
+            p.splAccess->setSizes({700, 280});
+            Save(Form, "access-numbers.png");
+
+            QVERIFY(RunInModal<TAccessNrAreasForm>([&] { p.btnNrAreas->click(); }, [&](TAccessNrAreasForm &Dlg) {
+                Dlg.resize(520, 360);
+                Save(Dlg, "access-number-areas.png");
+            }));
+            QVERIFY(RunInModal<TParamAssignmentsForm>([&] { Form.btnAssignments->click(); },
+                                                      [&](TParamAssignmentsForm &Dlg) {
+                                                          Dlg.resize(760, 560);
+                                                          Save(Dlg, "param-assignments.png");
+                                                      }));
+        }));
+    }
+};
+
+QTEST_MAIN(TAccessNumbersScreenshot)
+#include "accessnumbers_screenshot_qtest.moc"

@@ -18,6 +18,12 @@
 //   text     a column of words; anchor: QCollator (en_US) sort keys made once
 //            per row, stable sort of the row order
 //   memory   VmHWM after the sorts less VmRSS once the data was made
+//   cpu      the same phases in processor time of the thread: on a shared, loaded machine the
+//            wall times swing, these hold better
+//
+// Instruction counts of one phase (repeatable on a loaded machine):
+//   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
+//       grid_bench --side frame 100000      (fill, numeric or text)
 #include "benchmain.h"
 #include "gridframe.h"
 #include "rqobject.h"
@@ -32,9 +38,16 @@
 #include <QRandomGenerator>
 #include <QTableView>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -89,10 +102,59 @@ long StatusKb(const char *Field)
     return 0;
 }
 
-double Ms(const QElapsedTimer &t)
+// Milliseconds of this thread's processor time (what a loaded machine takes from the wall time
+// stays out of it).
+double ThreadCpuMs()
 {
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
+
+struct TTimes
+{
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+// One measured phase: wall and processor time, and callgrind's collection when GRID_BENCH_COLLECT
+// names it.
+class TPhase
+{
+public:
+    explicit TPhase(const char *Name) : FOn(Collected() == Name)
+    {
+        if (FOn)
+            CALLGRIND_TOGGLE_COLLECT;
+        FCpu = ThreadCpuMs();
+        FWall.start();
+    }
+    void End(TTimes &Times)
+    {
+        Times.Wall = static_cast<double>(FWall.nsecsElapsed()) / 1e6;
+        Times.Cpu = ThreadCpuMs() - FCpu;
+        if (FOn)
+            CALLGRIND_TOGGLE_COLLECT;
+        FOn = false;
+    }
+    ~TPhase()
+    {
+        if (FOn)
+            CALLGRIND_TOGGLE_COLLECT;
+    }
+    TPhase(const TPhase &) = delete;
+    TPhase &operator=(const TPhase &) = delete;
+
+private:
+    static const QByteArray &Collected()
+    {
+        static const QByteArray name = qgetenv("GRID_BENCH_COLLECT");
+        return name;
+    }
+    bool FOn;
+    double FCpu = 0;
+    QElapsedTimer FWall;
+};
 
 // The anchor: the rows in a vector, nothing else.
 class TVectorModel : public QAbstractTableModel
@@ -138,7 +200,7 @@ public:
     std::vector<TRowTexts> Rows;
 };
 
-// One side at one size: prints "fill numeric text aboveKb".
+// One side at one size: prints "fill numeric text aboveKb fillCpu numericCpu textCpu".
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
@@ -150,15 +212,14 @@ int RunSide(const QString &Side, int Rows)
             objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
     }
     const long baseKb = StatusKb("VmRSS");
-    double fill = 0, numeric = 0, text = 0;
-    QElapsedTimer t;
+    TTimes fill, numeric, text;
     if (Side == QLatin1String("frame")) {
         TRQGridFrame frame;
         frame.resize(1000, 700);
         frame.SetColCount(kCols);
         frame.show();
         QApplication::processEvents();
-        t.start();
+        TPhase fillPhase("fill");
         frame.BeginUpdate();
         for (int r = 0; r < Rows; ++r) {
             const int row = frame.AddRow(objects[std::size_t(r)].get());
@@ -168,15 +229,15 @@ int RunSide(const QString &Side, int Rows)
         }
         frame.EndUpdate(true);
         QApplication::processEvents();
-        fill = Ms(t);
-        t.start();
+        fillPhase.End(fill);
+        TPhase numericPhase("numeric");
         frame.Sort(kNumericCol, true);
         QApplication::processEvents();
-        numeric = Ms(t);
-        t.start();
+        numericPhase.End(numeric);
+        TPhase textPhase("text");
         frame.Sort(kTextCol, true);
         QApplication::processEvents();
-        text = Ms(t);
+        textPhase.End(text);
     } else {
         TVectorModel model;
         QTableView view;
@@ -184,11 +245,11 @@ int RunSide(const QString &Side, int Rows)
         view.setModel(&model);
         view.show();
         QApplication::processEvents();
-        t.start();
+        TPhase fillPhase("fill");
         model.Fill(data);
         QApplication::processEvents();
-        fill = Ms(t);
-        t.start();
+        fillPhase.End(fill);
+        TPhase numericPhase("numeric");
         {
             std::vector<qint64> keys;
             keys.reserve(model.Rows.size());
@@ -197,8 +258,8 @@ int RunSide(const QString &Side, int Rows)
             model.SortBy(std::move(keys), [](qint64 a, qint64 b) { return a < b; });
         }
         QApplication::processEvents();
-        numeric = Ms(t);
-        t.start();
+        numericPhase.End(numeric);
+        TPhase textPhase("text");
         {
             QCollator collator{QLocale(QString::fromLatin1(kLocale))};
             collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -211,10 +272,11 @@ int RunSide(const QString &Side, int Rows)
             });
         }
         QApplication::processEvents();
-        text = Ms(t);
+        textPhase.End(text);
     }
     const long peakKb = StatusKb("VmHWM");
-    std::printf("%.1f %.1f %.1f %ld\n", fill, numeric, text, std::max(0L, peakKb - baseKb));
+    std::printf("%.1f %.1f %.1f %ld %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
+                std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu);
     return 0;
 }
 
@@ -223,6 +285,8 @@ struct TSideResult
     bool Ok = false;
     double Fill = 0, Numeric = 0, Text = 0;
     double AboveKb = 0;
+    // Processor times of the three phases.
+    double FillCpu = 0, NumericCpu = 0, TextCpu = 0;
 };
 
 TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
@@ -233,13 +297,16 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 4)
+    if (v.size() != 7)
         return r;
     r.Ok = true;
     r.Fill = v[0].toDouble();
     r.Numeric = v[1].toDouble();
     r.Text = v[2].toDouble();
     r.AboveKb = v[3].toDouble();
+    r.FillCpu = v[4].toDouble();
+    r.NumericCpu = v[5].toDouble();
+    r.TextCpu = v[6].toDouble();
     return r;
 }
 
@@ -279,10 +346,14 @@ int Main(int argc, char **argv)
             std::printf("%9d  %-10s %10.1f %10.1f %10.1f %12.0f %10.1f\n", rows, name, r.Fill, r.Numeric,
                         r.Text, r.AboveKb, r.AboveKb * 1024.0 / rows);
         const auto ratio = [](double f, double a) { return a > 0 ? f / a : 0.0; };
-        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %12.2f %10.1f\n\n", rows, "ratio",
+        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %12.2f %10.1f\n", rows, "ratio",
                     ratio(frame.Fill, anchor.Fill), ratio(frame.Numeric, anchor.Numeric),
                     ratio(frame.Text, anchor.Text), ratio(frame.AboveKb, anchor.AboveKb),
                     (frame.AboveKb - anchor.AboveKb) * 1024.0 / rows);
+        for (const auto &[name, r] : {std::pair{"frame cpu", frame}, std::pair{"anchor cpu", anchor}})
+            std::printf("%9d  %-10s %10.1f %10.1f %10.1f\n", rows, name, r.FillCpu, r.NumericCpu, r.TextCpu);
+        std::printf("%9d  %-10s %10.2f %10.2f %10.2f\n\n", rows, "cpu ratio", ratio(frame.FillCpu, anchor.FillCpu),
+                    ratio(frame.NumericCpu, anchor.NumericCpu), ratio(frame.TextCpu, anchor.TextCpu));
     }
     return 0;
 }

@@ -186,15 +186,13 @@ int TRQGridFrame::AddRow(TRQObject *AnObject, bool Select)
     const bool blank = HasBlankRow();
     if (blank || !FEmpty) {
         FSyncing = true;
-        FModel->InsertRows(FModel->Count(), 1);
+        FModel->AppendRow();
         FSyncing = false;
     }
-    int target = RowCount() - 1;
-    if (blank) {
-        FModel->ClearRow(FModel->Count() - 1);
-        target = RowCount() - 2;
-    }
-    SetRQObjects(target, AnObject);
+    // The new object takes the blank row (with what was typed into it) or the placeholder row; a
+    // new blank row follows.
+    const int target = blank ? RowCount() - 2 : RowCount() - 1;
+    FModel->SetObj(target - FixedRows(), AnObject);
     FEmpty = false;
     if (Select && FUpdate == 0)
         SelectRow(target);
@@ -292,12 +290,10 @@ int TRQGridFrame::DelObject(TRQObject *Obj)
 void TRQGridFrame::Clear()
 {
     FModel->BeginBulk();
-    for (TGridRow &row : FModel->Rows())
-        row.Obj = nullptr;
     FCurRow = FixedRows();
     FHiddenRows.clear();
+    FModel->SetRowCount(0);
     FModel->SetRowCount(1);
-    FModel->ClearRow(0);
     FEmpty = true;
     FModel->EndBulk();
     ApplyCurrentToGrid();
@@ -308,11 +304,9 @@ int TRQGridFrame::RowOf(const TRQObject *Obj) const
 {
     if (!Obj)
         return -1;
-    const std::vector<TGridRow> &rows = FModel->Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].Obj == Obj)
-            return static_cast<int>(i) + FixedRows();
-    return -1;
+    const std::vector<TRQObject *> &objs = FModel->Objects();
+    const auto it = std::find(objs.begin(), objs.end(), Obj);
+    return it == objs.end() ? -1 : static_cast<int>(it - objs.begin()) + FixedRows();
 }
 
 bool TRQGridFrame::RowIsBlank(int ARow) const
@@ -382,19 +376,11 @@ QString TRQGridFrame::Cells(int ACol, int ARow) const
     return FModel->Cell(ACol, ARow - FixedRows());
 }
 
-void TRQGridFrame::SetCells(int ACol, int ARow, const QString &Text)
+void TRQGridFrame::SortColumnTextChanged()
 {
-    if (ARow == 0) {
-        FModel->SetCaption(ACol, Text);
-        return;
-    }
-    if (!FModel->SetCell(ACol, ARow - FixedRows(), Text))
-        return;
-    if (ACol == FSortColumn) {
-        NoteSortDirty();
-        if (FUpdate == 0)
-            ClearSortMark();
-    }
+    NoteSortDirty();
+    if (FUpdate == 0)
+        ClearSortMark();
 }
 
 void TRQGridFrame::SetCaptions(const QStringList &Texts)

@@ -259,7 +259,13 @@ public:
     void SetCurrentRQObject(TRQObject *Obj) { SetRQObject(Obj); }
 
     QString Cells(int ACol, int ARow) const;
-    void SetCells(int ACol, int ARow, const QString &Text);
+    void SetCells(int ACol, int ARow, const QString &Text)
+    {
+        if (ARow == 0)
+            FModel->SetCaption(ACol, Text);
+        else if (FModel->SetCell(ACol, ARow - FixedRows(), Text) && ACol == FSortColumn)
+            SortColumnTextChanged();
+    }
     void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
     QString GetCell(int ACol, int ARow) const { return Cells(ACol, ARow); }
     // The text size of a cell in the grid's font (MeasureCell).
@@ -817,6 +823,13 @@ protected:
 
 private:
     friend class TGridEditFilter;
+    // A text of the sort column changed: the order is stale.
+    void SortColumnTextChanged();
+    // Sorts the first Count model rows by the sort column (and ObjCompare).
+    void SortModelRows(int Count);
+    // The order of Count rows sorted by the sort column: Text(i) and Obj(i) read row i.
+    std::vector<int> SortedOrder(std::size_t Count, const std::function<const QString &(std::size_t)> &Text,
+                                 const std::function<TRQObject *(std::size_t)> &Obj);
     friend class TFindBar;
     // Attaches the delegate and the key, mouse and hint handling (the constructor calls it).
     void InitEditAndLook();

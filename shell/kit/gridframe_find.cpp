@@ -60,8 +60,8 @@ bool CellPasses(TFindTests &t, int testCol, const QString &cell, bool &raised)
     }
 }
 
-// The row's texts against the tests.
-bool RowPassesTests(TFindTests &t, const TGridRow &row, int colCount, bool &raised)
+// The row's texts (a TGridRow or a TGridRowView) against the tests.
+template <typename Row> bool RowPassesTests(TFindTests &t, const Row &row, int colCount, bool &raised)
 {
     if (t.Match.empty())
         return true;
@@ -86,7 +86,7 @@ bool RowPassesTests(TFindTests &t, const TGridRow &row, int colCount, bool &rais
     return true;
 }
 
-bool SameTexts(const TGridRow &a, const TGridRow &b, int colCount)
+bool SameTexts(const TGridRowView &a, const TGridRow &b, int colCount)
 {
     for (int c = 0; c < colCount; ++c)
         if (a.Cell(c) != b.Cell(c))
@@ -196,7 +196,7 @@ void TRQGridFrame::ApplyFilter()
     StopKeyStrokeTimer();
     TFindTests tests = MakeFindTests(FFindBar, false);
     const int cols = ColCount();
-    auto passes = [&](const TGridRow &row) {
+    auto passes = [&](const auto &row) {
         bool raised = false;
         if (!RowPassesTests(tests, row, cols, raised))
             return false;
@@ -208,41 +208,34 @@ void TRQGridFrame::ApplyFilter()
         return true;
     };
 
+    // The shown rows that pass stay where they are in the model; the hidden rows that pass now come after them.
     const std::size_t hiddenBefore = FHiddenRows.size();
-    std::vector<TGridRow> kept;
+    std::vector<int> kept;
     if (!FEmpty) {
         for (int r = FixedRows(); r <= LastDataRow(); ++r) {
-            const TGridRow &row = FModel->Row(r - FixedRows());
+            const TGridRowView row = FModel->Row(r - FixedRows());
             if (row.IsBlank())
                 continue;
             if (passes(row))
-                kept.push_back(row);
+                kept.push_back(r - FixedRows());
             else
                 FHiddenRows.push_back(row);
         }
     }
+    std::vector<TGridRow> shown;
     for (std::size_t i = hiddenBefore; i-- > 0;) {
         if (passes(FHiddenRows[i])) {
-            kept.push_back(std::move(FHiddenRows[i]));
+            shown.push_back(std::move(FHiddenRows[i]));
             FHiddenRows.erase(FHiddenRows.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    SortRowList(kept);
 
     BeginUpdate(true);
-    const bool nothing = kept.empty();
-    std::vector<TGridRow> &rows = FModel->Rows();
-    rows = std::move(kept);
-    for (TGridRow &row : rows)
-        while (row.Cells.size() < cols)
-            row.Cells.append(QString());
+    const int count = static_cast<int>(kept.size() + shown.size());
     // The blank last row, or the one empty row of a grid that shows nothing.
-    if (HasBlankRow() || rows.empty()) {
-        TGridRow blank;
-        blank.Cells = QStringList(cols, QString());
-        rows.push_back(std::move(blank));
-    }
-    if (nothing && !HasBlankRow())
+    FModel->ReplaceRows(kept, std::move(shown), HasBlankRow() || count == 0);
+    SortModelRows(count);
+    if (count == 0 && !HasBlankRow())
         SetEmptyFlag(true);
     FCurRow = std::clamp(FCurRow, FixedRows(), RowCount() - 1);
     EndUpdate(0, false);
@@ -264,39 +257,31 @@ void TRQGridFrame::ClearFilter()
             currentCopy = FModel->Row(Row() - FixedRows());
 
         BeginUpdate(false);
-        std::vector<TGridRow> &rows = FModel->Rows();
         const bool blankEnd = HasBlankRow();
-        std::vector<TGridRow> data;
+        const int rows = FModel->Count();
         bool allBlank = true;
-        const std::size_t dataEnd = blankEnd && !rows.empty() ? rows.size() - 1 : rows.size();
-        for (std::size_t i = 0; i < dataEnd; ++i)
-            if (!rows[i].IsBlank())
+        const int dataEnd = blankEnd && rows > 0 ? rows - 1 : rows;
+        for (int i = 0; i < dataEnd; ++i)
+            if (!FModel->Row(i).IsBlank())
                 allBlank = false;
+        std::vector<int> kept;
         if (!(allBlank && !blankEnd) && !FEmpty)
-            data.assign(std::make_move_iterator(rows.begin()),
-                        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(dataEnd)));
-        for (TGridRow &row : FHiddenRows)
-            data.push_back(std::move(row));
-        FHiddenRows.clear();
+            for (int i = 0; i < dataEnd; ++i)
+                kept.push_back(i);
+        const int count = static_cast<int>(kept.size() + FHiddenRows.size());
+        std::vector<TGridRow> hidden;
+        hidden.swap(FHiddenRows);
         SetEmptyFlag(false);
+        FModel->ReplaceRows(kept, std::move(hidden), blankEnd);
         if (Sorted())
-            SortRowList(data);
-        for (TGridRow &row : data)
-            while (row.Cells.size() < cols)
-                row.Cells.append(QString());
-        if (blankEnd) {
-            TGridRow blank;
-            blank.Cells = QStringList(cols, QString());
-            data.push_back(std::move(blank));
-        }
-        rows = std::move(data);
+            SortModelRows(count);
         FCurRow = std::clamp(FCurRow, FixedRows(), RowCount() - 1);
         EndUpdate(0, false);
 
         int target = current ? RowOf(current) : -1;
         if (!current && hadRow) {
             for (int r = FixedRows(); r < RowCount(); ++r) {
-                const TGridRow &row = FModel->Row(r - FixedRows());
+                const TGridRowView row = FModel->Row(r - FixedRows());
                 if (!row.Obj && SameTexts(row, currentCopy, cols)) {
                     target = r;
                     break;

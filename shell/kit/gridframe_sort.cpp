@@ -27,12 +27,7 @@ void TRQGridFrame::Sort(int Column, bool NewSortForward)
     const bool outer = FInSort;
     FInSort = true;
     BeginUpdate(true);
-    std::vector<TGridRow> &rows = FModel->Rows();
-    std::vector<TGridRow> list(std::make_move_iterator(rows.begin()),
-                               std::make_move_iterator(rows.begin() + count));
-    SortRowList(list);
-    std::move(list.begin(), list.end(), rows.begin());
-    FModel->TouchRows(0, count - 1);
+    SortModelRows(count);
     EndUpdate(FixedRows(), false);
     FInSort = outer;
     FSortDirty = false;
@@ -41,33 +36,75 @@ void TRQGridFrame::Sort(int Column, bool NewSortForward)
         GoToObject(current);
 }
 
-void TRQGridFrame::SortRowList(std::vector<TGridRow> &List)
+std::vector<int> TRQGridFrame::SortedOrder(std::size_t Count,
+                                           const std::function<const QString &(std::size_t)> &Text,
+                                           const std::function<TRQObject *(std::size_t)> &Obj)
 {
-    if (FEmpty || !FSorted || List.size() < 2)
-        return;
     QMutexLocker lock(&GridSortLock());
     FCollator.setCaseSensitivity(SortIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    const int column = FSortColumn;
     std::vector<TCellSortKey> keys;
-    keys.reserve(List.size());
-    for (const TGridRow &row : List)
-        keys.emplace_back(row.Cell(column), FCollator);
-    std::vector<int> order(List.size());
+    keys.reserve(Count);
+    // The leading numbers once more, close together: most compares of a numeric column end here.
+    struct TLead
+    {
+        qint64 Value;
+        bool Numeric;
+    };
+    std::vector<TLead> leads;
+    leads.reserve(Count);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const TCellSortKey &key = keys.emplace_back(Text(i), FCollator);
+        leads.push_back(TLead{key.Number(), key.IsNumeric()});
+    }
+    std::vector<int> order(Count);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     const TCompareRQObj objCompare = ObjCompare;
     const bool forward = FSortForward;
     StableMergeSort(order, [&](int a, int b) {
         // Descending order swaps the two arguments.
-        const int x = forward ? a : b;
-        const int y = forward ? b : a;
-        int r = objCompare
-                    ? objCompare(List[static_cast<std::size_t>(x)].Obj, List[static_cast<std::size_t>(y)].Obj)
-                    : 0;
-        if (r == 0)
-            r = keys[static_cast<std::size_t>(x)].Compare(keys[static_cast<std::size_t>(y)]);
-        return r;
+        const auto x = static_cast<std::size_t>(forward ? a : b);
+        const auto y = static_cast<std::size_t>(forward ? b : a);
+        if (objCompare)
+            if (const int r = objCompare(Obj(x), Obj(y)); r != 0)
+                return r;
+        const TLead &u = leads[x];
+        const TLead &v = leads[y];
+        if (u.Numeric && v.Numeric && u.Value != v.Value)
+            return u.Value < v.Value ? -1 : 1;
+        return keys[x].Compare(keys[y]);
     });
+    return order;
+}
+
+void TRQGridFrame::SortModelRows(int Count)
+{
+    if (FEmpty || !FSorted || Count < 2)
+        return;
+    const int column = FSortColumn;
+    static const QString none;
+    const int cols = FModel->ColCount();
+    FModel->PermuteRows(SortedOrder(
+        static_cast<std::size_t>(Count),
+        [&](std::size_t i) -> const QString & {
+            return column < cols ? FModel->Row(static_cast<int>(i)).Cells.at(column) : none;
+        },
+        [&](std::size_t i) { return FModel->Obj(static_cast<int>(i)); }));
+}
+
+void TRQGridFrame::SortRowList(std::vector<TGridRow> &List)
+{
+    if (FEmpty || !FSorted || List.size() < 2)
+        return;
+    const int column = FSortColumn;
+    static const QString none;
+    const std::vector<int> order = SortedOrder(
+        List.size(),
+        [&](std::size_t i) -> const QString & {
+            const QStringList &cells = List[i].Cells;
+            return column < cells.size() ? cells.at(column) : none;
+        },
+        [&](std::size_t i) { return List[i].Obj; });
     std::vector<TGridRow> sorted;
     sorted.reserve(List.size());
     for (int i : order)

@@ -3,6 +3,23 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cstdlib>
+
+TGridCellStore::~TGridCellStore()
+{
+    resize(0);
+    std::free(FData);
+}
+
+void TGridCellStore::Grow(qsizetype Size)
+{
+    const qsizetype capacity = std::max({Size, FCapacity * 2, qsizetype(16)});
+    void *block = std::realloc(static_cast<void *>(FData), std::size_t(capacity) * sizeof(QString));
+    if (!block)
+        qBadAlloc();
+    FData = static_cast<QString *>(block);
+    FCapacity = capacity;
+}
 
 bool TGridRow::IsBlank() const
 {
@@ -36,7 +53,7 @@ QVariant TRQGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return FRows[static_cast<std::size_t>(r)].Cell(c);
+        return FCells.at(CellIndex(c, r));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(FAlign[static_cast<std::size_t>(c)] | Qt::AlignVCenter);
     default:
@@ -95,29 +112,47 @@ void TRQGridModel::Changed()
     endResetModel();
 }
 
+template <typename SourceCol> void TRQGridModel::Restride(int NewCount, SourceCol Source)
+{
+    TGridCellStore cells;
+    cells.resize(qsizetype(Count()) * NewCount);
+    QString *to = cells.data();
+    for (int r = 0; r < Count(); ++r, to += NewCount) {
+        QString *from = FCells.data() + CellIndex(0, r);
+        for (int c = 0; c < NewCount; ++c)
+            if (const int old = Source(c); old >= 0 && old < FColCount)
+                to[c].swap(from[old]);
+    }
+    FCells.swap(cells);
+    FColCount = NewCount;
+    FSlotCount = Count();
+    for (int r = 0; r < Count(); ++r)
+        FSlots[static_cast<std::size_t>(r)] = r;
+    FFree.clear();
+}
+
+void TRQGridModel::Pack(int NewColCount)
+{
+    Restride(NewColCount, [](int c) { return c; });
+}
+
 void TRQGridModel::SetColCount(int Count)
 {
     Count = std::max(1, Count);
     if (Count == FColCount)
         return;
-    FColCount = Count;
+    Pack(Count);
     FCaptions.resize(Count);
     FAlign.resize(static_cast<std::size_t>(Count), Qt::AlignLeft);
-    for (TGridRow &row : FRows)
-        if (row.Cells.size() > Count)
-            row.Cells.resize(Count);
     Changed();
 }
 
 void TRQGridModel::InsertCol(int ACol)
 {
     ACol = std::clamp(ACol, 0, FColCount);
-    ++FColCount;
+    Restride(FColCount + 1, [ACol](int c) { return c < ACol ? c : c == ACol ? -1 : c - 1; });
     FCaptions.insert(ACol, QString());
     FAlign.insert(FAlign.begin() + ACol, Qt::AlignLeft);
-    for (TGridRow &row : FRows)
-        if (row.Cells.size() > ACol)
-            row.Cells.insert(ACol, QString());
     Changed();
 }
 
@@ -125,12 +160,9 @@ void TRQGridModel::DeleteCol(int ACol)
 {
     if (ACol < 0 || ACol >= FColCount || FColCount <= 1)
         return;
-    --FColCount;
+    Restride(FColCount - 1, [ACol](int c) { return c < ACol ? c : c + 1; });
     FCaptions.removeAt(ACol);
     FAlign.erase(FAlign.begin() + ACol);
-    for (TGridRow &row : FRows)
-        if (row.Cells.size() > ACol)
-            row.Cells.removeAt(ACol);
     Changed();
 }
 
@@ -143,13 +175,12 @@ void TRQGridModel::MoveCol(int FromIndex, int ToIndex)
     const Qt::Alignment a = FAlign[static_cast<std::size_t>(FromIndex)];
     FAlign.erase(FAlign.begin() + FromIndex);
     FAlign.insert(FAlign.begin() + ToIndex, a);
-    const int need = std::max(FromIndex, ToIndex) + 1;
-    for (TGridRow &row : FRows) {
-        if (row.Cells.isEmpty())
-            continue;
-        if (row.Cells.size() < need)
-            row.Cells.resize(need);
-        row.Cells.move(FromIndex, ToIndex);
+    for (int r = 0; r < Count(); ++r) {
+        QString *row = FCells.data() + CellIndex(0, r);
+        if (FromIndex < ToIndex)
+            std::rotate(row + FromIndex, row + FromIndex + 1, row + ToIndex + 1);
+        else
+            std::rotate(row + ToIndex, row + FromIndex, row + FromIndex + 1);
     }
     Changed();
 }
@@ -191,58 +222,8 @@ void TRQGridModel::SetColAlignment(int ACol, Qt::Alignment Align)
         return;
     }
     emit headerDataChanged(Qt::Horizontal, ACol, ACol);
-    if (!FRows.empty())
+    if (Count() > 0)
         emit dataChanged(index(0, ACol), index(Count() - 1, ACol), {Qt::TextAlignmentRole});
-}
-
-QString TRQGridModel::Cell(int ACol, int ARow) const
-{
-    if (ARow < 0 || ARow >= Count())
-        return QString();
-    return FRows[static_cast<std::size_t>(ARow)].Cell(ACol);
-}
-
-namespace {
-
-// Count cells in a block of exactly that size (a list grown by resize keeps room for more).
-void SizeCells(QStringList &Cells, int Count)
-{
-    if (Cells.size() == Count && Cells.capacity() == Count)
-        return;
-    if (Cells.isEmpty()) {
-        // A row's first cell (a list of that size is one block of exactly that size).
-        Cells = QStringList(Count);
-        return;
-    }
-    QStringList exact;
-    exact.reserve(Count);
-    for (qsizetype i = 0; i < Count && i < Cells.size(); ++i)
-        exact.append(std::move(Cells[i]));
-    exact.resize(Count);
-    Cells.swap(exact);
-}
-
-} // namespace
-
-bool TRQGridModel::SetCell(int ACol, int ARow, const QString &Text)
-{
-    if (ARow < 0 || ARow >= Count() || ACol < 0 || ACol >= FColCount)
-        return false;
-    QStringList &cells = FRows[static_cast<std::size_t>(ARow)].Cells;
-    if (ACol < cells.size()) {
-        if (cells.at(ACol) == Text)
-            return false;
-    } else {
-        if (Text.isEmpty())
-            return false;
-        SizeCells(cells, FColCount);
-    }
-    cells[ACol] = Text;
-    if (FBulk > 0)
-        FDirty = true;
-    else
-        CellChanged(ACol, ARow);
-    return true;
 }
 
 void TRQGridModel::CellChanged(int ACol, int ARow)
@@ -256,16 +237,20 @@ void TRQGridModel::InsertRows(int ARow, int Count)
     if (Count <= 0)
         return;
     ARow = std::clamp(ARow, 0, this->Count());
+    const auto insert = [&] {
+        std::vector<int> newSlots(static_cast<std::size_t>(Count));
+        for (int &slot : newSlots)
+            slot = NewSlot();
+        FObjs.insert(FObjs.begin() + ARow, static_cast<std::size_t>(Count), nullptr);
+        FSlots.insert(FSlots.begin() + ARow, newSlots.begin(), newSlots.end());
+    };
     if (FBulk > 0) {
-        if (Count == 1 && ARow == this->Count())
-            FRows.emplace_back();
-        else
-            FRows.insert(FRows.begin() + ARow, static_cast<std::size_t>(Count), TGridRow());
+        insert();
         FDirty = true;
         return;
     }
     beginInsertRows(QModelIndex(), ARow, ARow + Count - 1);
-    FRows.insert(FRows.begin() + ARow, static_cast<std::size_t>(Count), TGridRow());
+    insert();
     endInsertRows();
 }
 
@@ -274,13 +259,25 @@ void TRQGridModel::RemoveRows(int ARow, int Count)
     if (ARow < 0 || ARow >= this->Count() || Count <= 0)
         return;
     Count = std::min(Count, this->Count() - ARow);
+    const auto remove = [&] {
+        for (int r = ARow; r < ARow + Count; ++r) {
+            QString *cells = FCells.data() + CellIndex(0, r);
+            for (int c = 0; c < FColCount; ++c)
+                cells[c] = QString();
+            FFree.push_back(FSlots[static_cast<std::size_t>(r)]);
+        }
+        FObjs.erase(FObjs.begin() + ARow, FObjs.begin() + ARow + Count);
+        FSlots.erase(FSlots.begin() + ARow, FSlots.begin() + ARow + Count);
+        if (FFree.size() > FObjs.size())
+            Pack(FColCount);
+    };
     if (FBulk > 0) {
-        FRows.erase(FRows.begin() + ARow, FRows.begin() + ARow + Count);
+        remove();
         FDirty = true;
         return;
     }
     beginRemoveRows(QModelIndex(), ARow, ARow + Count - 1);
-    FRows.erase(FRows.begin() + ARow, FRows.begin() + ARow + Count);
+    remove();
     endRemoveRows();
 }
 
@@ -299,9 +296,14 @@ void TRQGridModel::MoveRow(int FromIndex, int ToIndex)
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n)
         return;
     auto move = [&] {
-        TGridRow row = std::move(FRows[static_cast<std::size_t>(FromIndex)]);
-        FRows.erase(FRows.begin() + FromIndex);
-        FRows.insert(FRows.begin() + ToIndex, std::move(row));
+        const int lo = std::min(FromIndex, ToIndex);
+        const int hi = std::max(FromIndex, ToIndex);
+        // Down: the row rotates to the end of the range; up: to its start.
+        const auto rotate = [&](auto first) {
+            std::rotate(first + lo, FromIndex < ToIndex ? first + lo + 1 : first + hi, first + hi + 1);
+        };
+        rotate(FObjs.begin());
+        rotate(FSlots.begin());
     };
     if (FBulk > 0) {
         move();
@@ -319,9 +321,10 @@ void TRQGridModel::SetRow(int ARow, TGridRow Row)
 {
     if (ARow < 0 || ARow >= Count())
         return;
-    if (Row.Cells.size() > FColCount)
-        Row.Cells.resize(FColCount);
-    FRows[static_cast<std::size_t>(ARow)] = std::move(Row);
+    FObjs[static_cast<std::size_t>(ARow)] = Row.Obj;
+    QString *cells = FCells.data() + CellIndex(0, ARow);
+    for (int c = 0; c < FColCount; ++c)
+        cells[c] = c < Row.Cells.size() ? std::move(Row.Cells[c]) : QString();
     TouchRows(ARow, ARow);
 }
 
@@ -329,12 +332,73 @@ void TRQGridModel::ClearRow(int ARow)
 {
     if (ARow < 0 || ARow >= Count())
         return;
-    TGridRow &row = FRows[static_cast<std::size_t>(ARow)];
-    row.Obj = nullptr;
-    if (row.Cells.isEmpty())
+    FObjs[static_cast<std::size_t>(ARow)] = nullptr;
+    QString *cells = FCells.data() + CellIndex(0, ARow);
+    bool had = false;
+    for (int c = 0; c < FColCount; ++c) {
+        if (cells[c].isEmpty())
+            continue;
+        cells[c] = QString();
+        had = true;
+    }
+    if (had)
+        TouchRows(ARow, ARow);
+}
+
+void TRQGridModel::PermuteRows(const std::vector<int> &Order)
+{
+    const std::size_t n = Order.size();
+    if (n > FObjs.size())
         return;
-    row.Cells.clear();
-    TouchRows(ARow, ARow);
+    std::vector<TRQObject *> objs(FObjs);
+    std::vector<int> newSlots(FSlots);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<std::size_t>(Order[i]);
+        objs[i] = FObjs[r];
+        newSlots[i] = FSlots[r];
+    }
+    FObjs.swap(objs);
+    FSlots.swap(newSlots);
+    TouchRows(0, Count() - 1);
+}
+
+void TRQGridModel::ReplaceRows(const std::vector<int> &Keep, std::vector<TGridRow> Extra, bool BlankEnd)
+{
+    const qsizetype rows = qsizetype(Keep.size() + Extra.size()) + (BlankEnd ? 1 : 0);
+    std::vector<TRQObject *> objs;
+    objs.reserve(static_cast<std::size_t>(rows));
+    TGridCellStore cells;
+    cells.resize(rows * FColCount);
+    QString *to = cells.data();
+    for (const int r : Keep) {
+        objs.push_back(FObjs[static_cast<std::size_t>(r)]);
+        QString *src = FCells.data() + CellIndex(0, r);
+        for (int c = 0; c < FColCount; ++c)
+            to[c].swap(src[c]);
+        to += FColCount;
+    }
+    for (TGridRow &row : Extra) {
+        objs.push_back(row.Obj);
+        for (int c = 0; c < FColCount && c < row.Cells.size(); ++c)
+            to[c].swap(row.Cells[c]);
+        to += FColCount;
+    }
+    if (BlankEnd)
+        objs.push_back(nullptr);
+    const bool quiet = FBulk > 0;
+    if (!quiet)
+        beginResetModel();
+    FObjs.swap(objs);
+    FCells.swap(cells);
+    FSlotCount = static_cast<int>(FObjs.size());
+    FSlots.resize(FObjs.size());
+    for (int r = 0; r < FSlotCount; ++r)
+        FSlots[static_cast<std::size_t>(r)] = r;
+    FFree.clear();
+    if (quiet)
+        FDirty = true;
+    else
+        endResetModel();
 }
 
 void TRQGridModel::TouchRows(int FirstRow, int LastRow)

@@ -6,17 +6,28 @@
 // bulk block every change is reported with the fine-grained signals; inside
 // one (BeginBulk/EndBulk, nested) changes are silent and the outermost EndBulk
 // resets the model once.
+//
+// Storage: the texts of all rows lie in one flat block, ColCount cells for each
+// row; a row names its place in the block (its slot), so sorting and moving
+// rows reorder objects and slots, never the texts. Slots of removed rows are
+// reused (the block is packed again when they outnumber the rows). A row is
+// read through a light view (TGridRowView) whose Cells reads like the row's
+// QStringList; TGridRow is a row apart from the model (the rows the filter
+// hides, rows handed in and out).
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 class TRQObject;
 
-// A data row: its texts (possibly fewer than the column count: missing cells
-// are empty) and its object (not owned; nil for placeholder and blank rows).
+// A data row apart from the model: its texts (possibly fewer than the column
+// count: missing cells are empty) and its object (not owned; nil for
+// placeholder and blank rows).
 struct TGridRow
 {
     TRQObject *Obj = nullptr;
@@ -25,6 +36,94 @@ struct TGridRow
     QString Cell(int ACol) const { return ACol >= 0 && ACol < Cells.size() ? Cells.at(ACol) : QString(); }
     // No object and every cell empty.
     bool IsBlank() const;
+};
+
+// The texts of one model row, read like a QStringList (valid until the model changes).
+class TGridCellsView
+{
+public:
+    TGridCellsView() = default;
+    TGridCellsView(const QString *First, qsizetype Count) : FFirst(First), FCount(Count) {}
+
+    qsizetype size() const { return FCount; }
+    qsizetype count() const { return FCount; }
+    qsizetype length() const { return FCount; }
+    bool isEmpty() const { return FCount == 0; }
+    const QString &at(qsizetype I) const { return FFirst[I]; }
+    const QString &operator[](qsizetype I) const { return FFirst[I]; }
+    QString value(qsizetype I) const { return I >= 0 && I < FCount ? FFirst[I] : QString(); }
+    const QString &first() const { return FFirst[0]; }
+    const QString &last() const { return FFirst[FCount - 1]; }
+    const QString *begin() const { return FFirst; }
+    const QString *end() const { return FFirst + FCount; }
+    const QString *cbegin() const { return begin(); }
+    const QString *cend() const { return end(); }
+    bool contains(const QString &Text) const { return std::find(begin(), end(), Text) != end(); }
+    QString join(const QString &Separator) const { return toList().join(Separator); }
+    QStringList toList() const { return FCount > 0 ? QStringList(begin(), end()) : QStringList(); }
+    operator QStringList() const { return toList(); }
+
+private:
+    const QString *FFirst = nullptr;
+    qsizetype FCount = 0;
+};
+
+// The cell texts of a model in one flat block. QString is relocatable, so the
+// block moves and grows by realloc (a large block is remapped, not copied).
+class TGridCellStore
+{
+    static_assert(QTypeInfo<QString>::isRelocatable);
+
+public:
+    TGridCellStore() = default;
+    TGridCellStore(const TGridCellStore &) = delete;
+    TGridCellStore &operator=(const TGridCellStore &) = delete;
+    ~TGridCellStore();
+
+    qsizetype size() const { return FSize; }
+    QString *data() { return FData; }
+    const QString *constData() const { return FData; }
+    const QString &at(qsizetype I) const { return FData[I]; }
+    // Grows with empty texts or drops the last ones.
+    void resize(qsizetype Size)
+    {
+        if (Size > FCapacity)
+            Grow(Size);
+        for (qsizetype i = FSize; i < Size; ++i)
+            new (FData + i) QString();
+        for (qsizetype i = Size; i < FSize; ++i)
+            FData[i].~QString();
+        FSize = Size;
+    }
+    void swap(TGridCellStore &Other) noexcept
+    {
+        std::swap(FData, Other.FData);
+        std::swap(FSize, Other.FSize);
+        std::swap(FCapacity, Other.FCapacity);
+    }
+
+private:
+    // Room for at least Size texts (doubling).
+    void Grow(qsizetype Size);
+
+    QString *FData = nullptr;
+    qsizetype FSize = 0;
+    qsizetype FCapacity = 0;
+};
+
+// One model row as it is read: its object and its texts.
+struct TGridRowView
+{
+    TRQObject *Obj = nullptr;
+    TGridCellsView Cells;
+
+    QString Cell(int ACol) const { return Cells.value(ACol); }
+    // No object and every cell empty.
+    bool IsBlank() const
+    {
+        return !Obj && std::all_of(Cells.begin(), Cells.end(), [](const QString &s) { return s.isEmpty(); });
+    }
+    operator TGridRow() const { return TGridRow{Obj, Cells.toList()}; }
 };
 
 class TRQGridModel : public QAbstractTableModel
@@ -64,32 +163,96 @@ public:
     void SetColAlignment(int ACol, Qt::Alignment Align);
 
     // Rows (model row numbers, 0-based).
-    int Count() const { return static_cast<int>(FRows.size()); }
-    const TGridRow &Row(int ARow) const { return FRows[static_cast<std::size_t>(ARow)]; }
-    QString Cell(int ACol, int ARow) const;
+    int Count() const { return static_cast<int>(FObjs.size()); }
+    TGridRowView Row(int ARow) const
+    {
+        return TGridRowView{FObjs[static_cast<std::size_t>(ARow)],
+                            TGridCellsView(FCells.constData() + CellIndex(0, ARow), FColCount)};
+    }
+    QString Cell(int ACol, int ARow) const
+    {
+        return ARow >= 0 && ARow < Count() && ACol >= 0 && ACol < FColCount ? FCells.at(CellIndex(ACol, ARow))
+                                                                           : QString();
+    }
     // True when the text changed.
-    bool SetCell(int ACol, int ARow, const QString &Text);
-    TRQObject *Obj(int ARow) const { return FRows[static_cast<std::size_t>(ARow)].Obj; }
-    void SetObj(int ARow, TRQObject *Obj) { FRows[static_cast<std::size_t>(ARow)].Obj = Obj; }
+    bool SetCell(int ACol, int ARow, const QString &Text)
+    {
+        if (ARow < 0 || ARow >= Count() || ACol < 0 || ACol >= FColCount)
+            return false;
+        QString &cell = FCells.data()[CellIndex(ACol, ARow)];
+        if (cell == Text)
+            return false;
+        QString copy(Text);
+        cell.swap(copy);
+        if (FBulk > 0)
+            FDirty = true;
+        else
+            CellChanged(ACol, ARow);
+        return true;
+    }
+    TRQObject *Obj(int ARow) const { return FObjs[static_cast<std::size_t>(ARow)]; }
+    void SetObj(int ARow, TRQObject *Obj) { FObjs[static_cast<std::size_t>(ARow)] = Obj; }
+    // The objects of all rows, in row order.
+    const std::vector<TRQObject *> &Objects() const { return FObjs; }
     void InsertRows(int ARow, int Count);
+    // One empty row after the last.
+    void AppendRow()
+    {
+        if (FBulk == 0) {
+            InsertRows(Count(), 1);
+            return;
+        }
+        FObjs.push_back(nullptr);
+        FSlots.push_back(NewSlot());
+        FDirty = true;
+    }
     void RemoveRows(int ARow, int Count);
     void SetRowCount(int Count);
     void MoveRow(int FromIndex, int ToIndex);
     // Replaces a row's texts and object (the texts are padded or cut to the column count).
     void SetRow(int ARow, TGridRow Row);
     void ClearRow(int ARow);
-    // Direct access for reordering (sort, filter); call inside a bulk block.
-    std::vector<TGridRow> &Rows() { return FRows; }
+    // The first Order.size() rows in a new order: row i becomes the row that was Order[i].
+    void PermuteRows(const std::vector<int> &Order);
+    // Every row anew: the rows Keep names (in that order), then Extra (padded or cut to the
+    // column count), then an empty row when BlankEnd.
+    void ReplaceRows(const std::vector<int> &Keep, std::vector<TGridRow> Extra, bool BlankEnd);
     // Repaint of a range without a change of data.
     void TouchRows(int FirstRow, int LastRow);
     void TouchHeader(int FirstCol, int LastCol);
 
 private:
+    qsizetype CellIndex(int ACol, int ARow) const
+    {
+        return qsizetype(FSlots[static_cast<std::size_t>(ARow)]) * FColCount + ACol;
+    }
+    // A slot with empty texts: a free one, else one more at the block's end.
+    int NewSlot()
+    {
+        if (!FFree.empty()) {
+            const int slot = FFree.back();
+            FFree.pop_back();
+            return slot;
+        }
+        FCells.resize(FCells.size() + FColCount);
+        return FSlotCount++;
+    }
+    // Packs the block: row r's texts into slot r, no free slots.
+    void Pack(int NewColCount);
     // Reports one changed cell to the views (outside bulk blocks).
     void CellChanged(int ACol, int ARow);
     void Changed();
+    // Packs the block with NewCount columns: new column c takes old column Source(c), -1 for an empty one.
+    template <typename SourceCol> void Restride(int NewCount, SourceCol Source);
 
-    std::vector<TGridRow> FRows;
+    std::vector<TRQObject *> FObjs;
+    // The slot of each row: its texts are FColCount cells from slot * FColCount on.
+    std::vector<int> FSlots;
+    // Slots of removed rows, their texts empty.
+    std::vector<int> FFree;
+    // FSlotCount * FColCount texts.
+    TGridCellStore FCells;
+    int FSlotCount = 0;
     QStringList FCaptions;
     std::vector<Qt::Alignment> FAlign;
     int FColCount = 1;

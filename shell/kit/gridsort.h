@@ -49,6 +49,10 @@ class TCellSortKey
 public:
     TCellSortKey(const QString &Text, const QCollator &Collator);
     int Compare(const TCellSortKey &Other) const;
+    // The leading number takes part in comparing (a compare of two such keys with different
+    // numbers is decided by Number alone).
+    bool IsNumeric() const { return FNumeric; }
+    qint64 Number() const { return FValue; }
     // The collator's key was made (for tests and benchmarks).
     bool HasCollatorKey() const { return FKey.has_value(); }
 

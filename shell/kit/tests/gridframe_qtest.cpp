@@ -73,6 +73,7 @@ private slots:
     void endUpdateFindsTheRememberedKeyNameAmongNewObjects();
     void theBlankRowIsJudgedByItsContent();
     void aRowsCellsTakeTheirExactSize();
+    void rowAndColumnChangesKeepEachRowsTexts();
     void partZeroNamesReachTheFrame();
     void updateBlockResetsTheModelOnce();
     void selectionChangesAreReportedOnce();
@@ -450,6 +451,82 @@ void GridFrameTest::aRowsCellsTakeTheirExactSize()
         QCOMPARE(cells.capacity(), 10);
         QCOMPARE(f.Cells(col, row), QStringLiteral("text"));
     }
+}
+
+void GridFrameTest::rowAndColumnChangesKeepEachRowsTexts()
+{
+    // Every change done to the frame and to a plain list of rows alike; after each the frame's
+    // rows read as the list's (objects and every cell).
+    TRQGridFrame f;
+    TFrameObjects objs;
+    f.SetColCount(3);
+    std::vector<TGridRow> want;
+    for (int i = 1; i <= 5; ++i) {
+        TRQObject *o = objs.Make(QStringLiteral("o%1").arg(i));
+        const int row = f.AddRow(o);
+        QStringList texts;
+        for (int c = 0; c < 3; ++c) {
+            texts << QStringLiteral("r%1c%2").arg(i).arg(c);
+            f.SetCells(c, row, texts.last());
+        }
+        want.push_back(TGridRow{o, texts});
+    }
+    const auto same = [&](const char *step) {
+        QCOMPARE(f.RowCount() - 1, int(want.size()));
+        for (int r = 0; r < int(want.size()); ++r) {
+            const TGridRowView row = f.Model()->Row(r);
+            QVERIFY2(row.Obj == want[std::size_t(r)].Obj, step);
+            QCOMPARE(row.Cells.size(), qsizetype(f.ColCount()));
+            QVERIFY2(QStringList(row.Cells) == want[std::size_t(r)].Cells, step);
+        }
+    };
+    const auto moveItem = [](auto &list, int from, int to) {
+        auto item = std::move(list[std::size_t(from)]);
+        list.erase(list.begin() + from);
+        list.insert(list.begin() + to, std::move(item));
+    };
+    same("filled");
+    f.MoveRow(2, 5);
+    moveItem(want, 1, 4);
+    same("row moved down");
+    f.MoveRow(4, 1);
+    moveItem(want, 3, 0);
+    same("row moved up");
+    TRQObject *x = objs.Make(QStringLiteral("x"));
+    int at = 3;
+    f.InsertRow(x, at);
+    f.SetCells(1, at, QStringLiteral("x1"));
+    want.insert(want.begin() + 2, TGridRow{x, {QString(), QStringLiteral("x1"), QString()}});
+    same("row inserted");
+    QCOMPARE(f.DelRow(1), want.front().Obj);
+    want.erase(want.begin());
+    same("row deleted");
+    f.InsertCol(1);
+    for (TGridRow &row : want)
+        row.Cells.insert(1, QString());
+    same("column inserted");
+    f.SetCells(1, 2, QStringLiteral("new"));
+    want[1].Cells[1] = QStringLiteral("new");
+    f.MoveCol(0, 3);
+    for (TGridRow &row : want)
+        row.Cells.move(0, 3);
+    same("column moved right");
+    f.MoveCol(2, 0);
+    for (TGridRow &row : want)
+        row.Cells.move(2, 0);
+    same("column moved left");
+    QVERIFY(f.DelCol(2));
+    for (TGridRow &row : want)
+        row.Cells.removeAt(2);
+    same("column deleted");
+    f.SetColCount(5);
+    for (TGridRow &row : want)
+        row.Cells << QString() << QString();
+    same("columns added");
+    f.SetColCount(2);
+    for (TGridRow &row : want)
+        row.Cells = row.Cells.mid(0, 2);
+    same("columns cut");
 }
 
 void GridFrameTest::partZeroNamesReachTheFrame()

@@ -257,6 +257,7 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             if (list->isEnabled())
                 (this->*handler)();
         });
+    }
     // A click on the team's row shows its hint at the row's centre.
     connect(lbArea, &QListWidget::itemClicked, this, [this](QListWidgetItem *Item) {
         if (Item && !Item->toolTip().isEmpty())

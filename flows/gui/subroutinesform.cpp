@@ -164,7 +164,7 @@ TSubroutinesForm::TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner)
     g->SetControl(rcName, edtName);
     g->SetEmptyEnding(true);
     g->SetButtonsMode(gbmOpen);
-    g->SetOnEditQuery([this](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+    g->SetOnEditQuery([](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
         auto *r = dynamic_cast<TFlowRoutine *>(Sender->RQObjects(ARow));
         CanEdit = ACol == rcName ? (!r || !r->IsDeleted()) : (r && !r->IsDeleted() && (ACol == rcFlowName || ACol == rcObjectName));
     });
@@ -189,7 +189,7 @@ TSubroutinesForm::TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner)
                        : ACol == rcCategories && r ? SubroutineCategoryNames(r->StartObject(), QStringLiteral("\n"))
                                                    : QString();
     };
-    g->SetOnAdd([this](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         Action = aaNone;
         if (Query) {
             Action = aaAdd;
@@ -256,7 +256,7 @@ TSubroutinesForm::TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner)
     p->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal, TValueState) {
         ParamEditLeft(ACol, ARow, OldVal, NewVal);
     };
-    p->OnCheckToggle = [this](TRQGridFrame *Sender, int ACol, int ARow, bool &Checked) {
+    p->OnCheckToggle = [](TRQGridFrame *Sender, int ACol, int ARow, bool &Checked) {
         auto *param = dynamic_cast<TRoutineParam *>(Sender->RQObjects(ARow));
         if (param && ACol == pcMandatory)
             param->SetMandatory(Checked);

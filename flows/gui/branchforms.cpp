@@ -1,0 +1,302 @@
+#include "branchforms.h"
+
+#include "assignmentframe.h"
+
+#include "base/exceptions.h"
+#include "base/gui/messagedialogs.h"
+#include "flows/branchobjects.h"
+#include "flows/flowobject.h"
+#include "model/modelsession.h"
+#include "shell/kit/spinedit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Reads the object again from the server; a failure is shown and the stored values stay.
+void ReloadEditedObject(TBrowseList *List)
+{
+    TFlowObject *o = List ? List->Current() : nullptr;
+    if (!o)
+        return;
+    try {
+        o->ReloadDetails(nullptr);
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
+}
+
+// A spin edit for whole seconds or counts from 0.
+TSpinEdit *MakeBranchSpinEdit(QWidget *Parent, const char *Name, int Min)
+{
+    auto *e = new TSpinEdit(Parent);
+    e->setObjectName(QString::fromLatin1(Name));
+    e->SetMinValue(Min);
+    e->SetMaxValue(2147483647);
+    return e;
+}
+
+// An editor's client: the panel with the type's own controls over the exits frame.
+QVBoxLayout *BranchClientLayout(QWidget *Client)
+{
+    auto *layout = new QVBoxLayout(Client);
+    layout->setContentsMargins(6, 0, 6, 0);
+    return layout;
+}
+
+} // namespace
+
+// --- TCounterExitsFrame ---
+
+TCounterExitsFrame::TCounterExitsFrame(QWidget *Parent) : TDlgExitsFrame(Parent, 3, 2)
+{
+    sedCount = MakeBranchSpinEdit(this, "sedCount", 0);
+    sedCount->hide();
+    SetCaptions(1, QStringLiteral("Counter limit"));
+    SetControl(1, sedCount);
+}
+
+int TCounterExitsFrame::LastOutletRow() const
+{
+    for (int row = RowCount() - 1; row >= FixedRows(); --row)
+        if (RowOutlet(row))
+            return row;
+    return -1;
+}
+
+int TCounterExitsFrame::LowestLimit(int ARow) const
+{
+    const TOutlet *own = RowOutlet(ARow);
+    TOutletList *outlets = Outlets();
+    long long others = 0;
+    for (int i = 0; outlets && i < outlets->Count(); ++i) {
+        auto *o = dynamic_cast<TCounterOutlet *>(outlets->GetItem(i));
+        if (o && o != own && !o->IsRemoved())
+            others += o->MaxNoOfPasses();
+    }
+    return others == 0 ? 1 : 0;
+}
+
+QString TCounterExitsFrame::GetCellText(TOutlet *Outlet, int ACol)
+{
+    if (ACol == 1) {
+        auto *o = dynamic_cast<TCounterOutlet *>(Outlet);
+        return o ? QString::number(o->MaxNoOfPasses()) : QString();
+    }
+    return TDlgExitsFrame::GetCellText(Outlet, ACol);
+}
+
+void TCounterExitsFrame::EditorLeft(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
+{
+    if (ACol == 1)
+        sedCountExit(ARow, OldVal, NewVal);
+    else
+        TDlgExitsFrame::EditorLeft(ACol, ARow, OldVal, NewVal);
+}
+
+bool TCounterExitsFrame::CanEditCell(int ACol, int ARow)
+{
+    if (ACol == 1) {
+        TOutlet *outlet = RowOutlet(ARow);
+        return Editable() && !ReadOnly() && outlet && !outlet->IsDeleted();
+    }
+    return TDlgExitsFrame::CanEditCell(ACol, ARow);
+}
+
+void TCounterExitsFrame::DoGetControl(int ACol, int ARow, QWidget *&Editor)
+{
+    if (ACol == 1 && dynamic_cast<TCounterOutlet *>(RowOutlet(ARow))) {
+        sedCount->SetMinValue(LowestLimit(ARow));
+        Editor = sedCount;
+    }
+    TDlgExitsFrame::DoGetControl(ACol, ARow, Editor);
+}
+
+void TCounterExitsFrame::sedCountExit(int ARow, const QString &OldVal, const QString &NewVal)
+{
+    auto *outlet = dynamic_cast<TCounterOutlet *>(RowOutlet(ARow));
+    if (!outlet)
+        return;
+    bool ok = false;
+    const long long typed = NewVal.trimmed().toLongLong(&ok);
+    if (!ok) {
+        SetCells(1, ARow, OldVal);
+        return;
+    }
+    const int value = int(std::clamp<long long>(typed, LowestLimit(ARow), 2147483647));
+    if (value != outlet->MaxNoOfPasses())
+        outlet->SetMaxNoOfPasses(value);
+    SetCells(1, ARow, QString::number(outlet->MaxNoOfPasses()));
+    InvalidateRow(ARow);
+}
+
+// --- TfrmDlgCounter ---
+
+TfrmDlgCounter::TfrmDlgCounter(QWidget *Owner) : TDlgObjBaseForm(Owner)
+{
+    setObjectName(QStringLiteral("frmDlgCounter"));
+    QVBoxLayout *layout = BranchClientLayout(pnlClient);
+    pnlData = new QWidget(pnlClient);
+    pnlData->setObjectName(QStringLiteral("pnlData"));
+    auto *data = new QHBoxLayout(pnlData);
+    data->setContentsMargins(0, 0, 0, 0);
+    lblStart = new QLabel(QStringLiteral("Initial counter value"), pnlData);
+    lblStart->setObjectName(QStringLiteral("lblStart"));
+    sedStart = MakeBranchSpinEdit(pnlData, "sedStart", 0);
+    sedStart->setFixedWidth(80);
+    lblStart->setBuddy(sedStart);
+    chLoopback = new QCheckBox(QStringLiteral("Loop"), pnlData);
+    chLoopback->setObjectName(QStringLiteral("chLoopback"));
+    chLoopback->setToolTip(QStringLiteral("Loop back to first exit after the last limit has been reached."));
+    chLoopback->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    data->addWidget(lblStart);
+    data->addWidget(sedStart);
+    data->addSpacing(16);
+    data->addWidget(chLoopback);
+    data->addStretch(1);
+    const bool modify = RightLevel() > alView;
+    lblStart->setEnabled(modify);
+    sedStart->setEnabled(modify);
+    chLoopback->setEnabled(modify);
+    fmeExits = new TCounterExitsFrame(pnlClient);
+    fmeExits->setObjectName(QStringLiteral("fmeExits"));
+    fmeExits->setMinimumHeight(150);
+    layout->addWidget(pnlData);
+    layout->addWidget(fmeExits, 1);
+    connect(chLoopback, &QCheckBox::clicked, this, &TfrmDlgCounter::chLoopbackClick);
+    resize(420, 400);
+}
+
+TCounterObject *TfrmDlgCounter::CounterObject() const
+{
+    return dynamic_cast<TCounterObject *>(Object());
+}
+
+int TfrmDlgCounter::SetObject(TBrowseList *List)
+{
+    auto *counter = List ? dynamic_cast<TCounterObject *>(List->Current()) : nullptr;
+    if (counter) {
+        ReloadEditedObject(List);
+        fmeExits->SetObject(counter);
+        chLoopback->setChecked(counter->ResetFlag());
+        sedStart->SetValue(counter->InitialValue());
+    }
+    return TDlgObjBaseForm::SetObject(List);
+}
+
+void TfrmDlgCounter::ControlsToObject()
+{
+    TDlgObjBaseForm::ControlsToObject();
+    if (TCounterObject *counter = CounterObject(); counter && RightLevel() >= alModify) {
+        counter->SetResetFlag(chLoopback->isChecked());
+        counter->SetInitialValue(sedStart->Value());
+    }
+}
+
+void TfrmDlgCounter::chLoopbackClick()
+{
+    const int row = fmeExits->LastOutletRow();
+    if (row >= 0)
+        fmeExits->InvalidateCell(1, row);
+}
+
+// --- TfrmDlgDelay ---
+
+TfrmDlgDelay::TfrmDlgDelay(QWidget *Owner) : TDlgObjBaseForm(Owner)
+{
+    setObjectName(QStringLiteral("frmDlgDelay"));
+    QVBoxLayout *layout = BranchClientLayout(pnlClient);
+    pnlParams = new QWidget(pnlClient);
+    pnlParams->setObjectName(QStringLiteral("pnlParams"));
+    auto *params = new QHBoxLayout(pnlParams);
+    params->setContentsMargins(0, 0, 0, 0);
+    params->setSpacing(8);
+    lblDelay = new QLabel(QStringLiteral("Delay"), pnlParams);
+    lblDelay->setObjectName(QStringLiteral("lblDelay"));
+    sedDelay = MakeBranchSpinEdit(pnlParams, "sedDelay", 0);
+    sedDelay->setFixedWidth(80);
+    lblDelay->setBuddy(sedDelay);
+    params->addWidget(lblDelay);
+    params->addWidget(sedDelay);
+    params->addStretch(1);
+    if (RightLevel() < alModify) {
+        lblDelay->setEnabled(false);
+        sedDelay->setReadOnly(true);
+    }
+    fmeExits = new TDlgExitsFrame(pnlClient);
+    fmeExits->setObjectName(QStringLiteral("fmeExits"));
+    fmeExits->setMinimumHeight(120);
+    layout->addWidget(pnlParams);
+    layout->addWidget(fmeExits, 1);
+    resize(420, 360);
+}
+
+TDelayObject *TfrmDlgDelay::DelayObject() const
+{
+    return dynamic_cast<TDelayObject *>(Object());
+}
+
+int TfrmDlgDelay::SetObject(TBrowseList *List)
+{
+    auto *delay = List ? dynamic_cast<TDelayObject *>(List->Current()) : nullptr;
+    if (delay) {
+        ReloadEditedObject(List);
+        fmeExits->SetObject(delay);
+        sedDelay->SetValue(delay->Delay());
+    }
+    return TDlgObjBaseForm::SetObject(List);
+}
+
+void TfrmDlgDelay::ControlsToObject()
+{
+    TDlgObjBaseForm::ControlsToObject();
+    if (TDelayObject *delay = DelayObject(); delay && RightLevel() >= alModify)
+        delay->SetDelay(sedDelay->Value());
+}
+
+// --- TfrmDlgAssign ---
+
+TfrmDlgAssign::TfrmDlgAssign(QWidget *Owner) : TDlgObjBaseForm(Owner)
+{
+    setObjectName(QStringLiteral("frmDlgAssign"));
+    QVBoxLayout *layout = BranchClientLayout(pnlClient);
+    gbAssignments = new QGroupBox(QStringLiteral("Assignments"), pnlClient);
+    gbAssignments->setObjectName(QStringLiteral("gbAssignments"));
+    auto *box = new QVBoxLayout(gbAssignments);
+    fmeAssignments = new TDlgAssignmentFrame(gbAssignments);
+    fmeAssignments->setObjectName(QStringLiteral("fmeAssignments"));
+    box->addWidget(fmeAssignments);
+    fmeExits = new TDlgExitsFrame(pnlClient);
+    fmeExits->setObjectName(QStringLiteral("fmeExits"));
+    fmeExits->setMinimumHeight(100);
+    layout->addWidget(gbAssignments, 1);
+    layout->addWidget(fmeExits);
+    resize(460, 480);
+}
+
+int TfrmDlgAssign::SetObject(TBrowseList *List)
+{
+    auto *assign = List ? dynamic_cast<TAssignmentObjectBase *>(List->Current()) : nullptr;
+    if (assign) {
+        ReloadEditedObject(List);
+        fmeExits->SetObject(assign);
+        fmeAssignments->SetOwner(assign);
+        fmeAssignments->SetParameters(assign->GetCallParameters());
+        fmeAssignments->SetAssignments(assign->Assignments());
+    }
+    return TDlgObjBaseForm::SetObject(List);
+}
+
+void RegisterBranchObjectEditors()
+{
+    if (!FlowObjectEditor(fotCounter))
+        RegisterFlowObjectEditor(fotCounter, [](QWidget *Owner) { return new TfrmDlgCounter(Owner); });
+    if (!FlowObjectEditor(fotDelay))
+        RegisterFlowObjectEditor(fotDelay, [](QWidget *Owner) { return new TfrmDlgDelay(Owner); });
+    if (!FlowObjectEditor(fotAssignment))
+        RegisterFlowObjectEditor(fotAssignment, [](QWidget *Owner) { return new TfrmDlgAssign(Owner); });
+}

@@ -1,16 +1,22 @@
-// The editors of the counter, delay and assignment objects, and the counter's exits frame with one pass
-// limit per outlet.
+// The editors of the counter, parameter, delay and assignment objects, the counter's exits frame with one
+// pass limit per outlet and the parameter object's exits frame with one condition per outlet.
 #pragma once
 
 #include "dlgobjbaseform.h"
 #include "exitsframe.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QMoveEvent;
+class TCallParameter;
 class TCounterObject;
 class TDelayObject;
 class TDlgAssignmentFrame;
+class THintEx;
+class TParameterObject;
 class TSpinEdit;
 
 // The exits of a counter object: the outlet's id, its pass limit ("Counter limit") and the next object.
@@ -34,6 +40,56 @@ public:
 
 private:
     void sedCountExit(int ARow, const QString &OldVal, const QString &NewVal);
+};
+
+// The exits of a parameter object: the outlet's name, its condition on the object's call parameter
+// ("Condition") and the next object; the "Default" outlet's name stays.
+class TfmeCondExits : public TDlgExitsFrame
+{
+    Q_OBJECT
+public:
+    explicit TfmeCondExits(QWidget *Parent = nullptr);
+
+    QLineEdit *edtCond;
+    THintEx *FHint;
+
+    void SetParameter(TCallParameter *Param);
+    TCallParameter *Parameter() const { return FParam; }
+    // The x position of the editor's character Index (from 0); past the end one pixel right of the last one.
+    int CharX(int Index) const;
+
+    QString GetCellText(TOutlet *Outlet, int ACol) override;
+    void EditorLeft(int ACol, int ARow, const QString &OldVal, const QString &NewVal) override;
+    bool CanEditCell(int ACol, int ARow) override;
+    void DoValidateCell(int ACol, int ARow, TValueState &State) override;
+    bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo) override;
+    void edtCondChange();
+
+protected:
+    void moveEvent(QMoveEvent *Event) override;
+
+private:
+    TCallParameter *FParam = nullptr;
+};
+
+// The parameter object (type 7): the call parameter it branches on and its conditional exits.
+class TfrmDlgParameter : public TDlgObjBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmDlgParameter(QWidget *Owner = nullptr);
+
+    QWidget *pnlParameter;
+    QLabel *lblParameter;
+    QComboBox *cbParameter;
+    TfmeCondExits *fmeExits;
+
+    int SetObject(TBrowseList *List) override;
+    void ControlsToObject() override;
+    void ClearHint() override;
+    void cbParameterChange();
+    TCallParameter *ChosenParameter() const;
+    TParameterObject *ParameterObject() const;
 };
 
 // The counter object (type 6): its initial value, whether it loops back to the first exit, and its exits.

@@ -1,4 +1,4 @@
-// The counter, delay and assignment editors, opened from the flow editor in Admin against the test servers
+// The counter, parameter, delay and assignment editors, opened from the flow editor in Admin against the test servers
 // (the billing line's fixture): the counter limits' lower bound, the values saved in one batch and shown
 // again on reopening, and the read-only view.
 #include "objecteditor_helper.h"
@@ -8,9 +8,11 @@
 #include "flows/gui/assignmentframe.h"
 #include "flows/gui/branchforms.h"
 #include "flows/gui/exitsframe.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -171,6 +173,66 @@ private slots:
         }));
     }
 
+    // The parameter object: the "Default" outlet's name stays; a condition that does not fit the parameter shows
+    // the pop-up under the offending character, is stored on leaving and marked; the parameter and conditions
+    // go out in one batch. Without a parameter the object cannot be confirmed and its conditions not edited.
+    void parameterConditions()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgParameter>(Form, "Invoice count branch", [&](TfrmDlgParameter &Dlg) {
+                QCoreApplication::sendPostedEvents();
+                TfmeCondExits &f = *Dlg.fmeExits;
+                QCOMPARE(Dlg.cbParameter->currentText(), QStringLiteral("Invoice count"));
+                QCOMPARE(f.Captions(2), QStringLiteral("Condition"));
+                const int def = GridRowOf(f, 0, QStringLiteral("-"));
+                const int few = GridRowOf(f, 0, QStringLiteral("1"));
+                QVERIFY(def > 0 && few > 0);
+                QVERIFY(!f.CanEditCell(1, def));
+                QVERIFY(f.CanEditCell(1, few));
+                QVERIFY(f.CanEditCell(2, few));
+                QCOMPARE(f.Cells(2, few), QStringLiteral("1,2"));
+                QVERIFY(Dlg.btnOK->isEnabled());
+                f.Edit(2, few);
+                QCOMPARE(f.CurrentEditor(), static_cast<QWidget *>(f.edtCond));
+                f.edtCond->setText(QString());
+                QTest::keyClicks(f.edtCond, QStringLiteral("1,2x"));
+                QVERIFY(!f.FHint->HintText().isEmpty());
+                const QPoint under = f.edtCond->mapToGlobal(QPoint(f.CharX(3), f.edtCond->height() + 8));
+                QCOMPARE(f.FHint->Anchor(), under);
+                f.CommitEditor();
+                QVERIFY(f.FHint->HintText().isEmpty() || !f.FHint->isVisible());
+                TValueState state = vsNormal;
+                f.DoValidateCell(2, few, state);
+                QCOMPARE(state, vsInvalid);
+                Mark();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT condition_description FROM outlet_value WHERE dialog_flow_id = 49 AND "
+                                              "dialog_object_id = 10 AND object_outlet_id = 1")),
+                     QStringLiteral("1,2x"));
+            QVERIFY(InBilling<TfrmDlgParameter>(Form, "Unset branch", [&](TfrmDlgParameter &Dlg) {
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(Dlg.cbParameter->currentIndex(), -1);
+                QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a call parameter."));
+                QVERIFY(!Dlg.btnOK->isEnabled());
+                TfmeCondExits &f = *Dlg.fmeExits;
+                QVERIFY(!f.CanEditCell(2, GridRowOf(f, 0, QStringLiteral("1"))));
+                Dlg.cbParameter->setCurrentIndex(Dlg.cbParameter->findText(QStringLiteral("Invoice count")));
+                QVERIFY(Dlg.btnOK->isEnabled());
+                QVERIFY(f.CanEditCell(2, GridRowOf(f, 0, QStringLiteral("1"))));
+                Mark();
+                Dlg.btnOK->click();
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT call_parameter_id FROM parameter_object WHERE dialog_flow_id = 49 AND "
+                                              "dialog_object_id = 11")),
+                     QStringLiteral("49"));
+        }));
+    }
+
     // With the view right the delay, the counter's own values and its limits cannot change.
     void viewRightIsReadOnly()
     {
@@ -180,6 +242,10 @@ private slots:
                 QVERIFY(Dlg.sedDelay->isReadOnly());
                 QVERIFY(!Dlg.lblDelay->isEnabled());
                 QVERIFY(!Dlg.btnOK->isVisible());
+            }));
+            QVERIFY(InBilling<TfrmDlgParameter>(Form, "Invoice count branch", [&](TfrmDlgParameter &Dlg) {
+                QVERIFY(!Dlg.pnlParameter->isEnabled());
+                QVERIFY(!Dlg.fmeExits->CanEditCell(2, GridRowOf(*Dlg.fmeExits, 0, QStringLiteral("1"))));
             }));
             QVERIFY(InBilling<TfrmDlgCounter>(Form, "Retry counter", [&](TfrmDlgCounter &Dlg) {
                 QVERIFY(!Dlg.sedStart->isEnabled());

@@ -24,19 +24,6 @@
 
 namespace {
 
-// Reads the object again from the server; a failure is shown and the stored values stay.
-void ReloadEditedObject(TBrowseList *List)
-{
-    TFlowObject *o = List ? List->Current() : nullptr;
-    if (!o)
-        return;
-    try {
-        o->ReloadDetails(nullptr);
-    } catch (const ERQException &e) {
-        ShowInfo(e.Message());
-    }
-}
-
 // A spin edit for whole seconds or counts from 0.
 TSpinEdit *MakeBranchSpinEdit(QWidget *Parent, const char *Name, int Min)
 {
@@ -323,7 +310,7 @@ int TfrmDlgParameter::SetObject(TBrowseList *List)
 {
     auto *po = List ? dynamic_cast<TParameterObject *>(List->Current()) : nullptr;
     if (po) {
-        ReloadEditedObject(List);
+        ReloadObjectForEditor(List->Current());
         fmeExits->SetObject(po);
         fmeExits->SetParameter(po->GetCallParameter());
         const QSignalBlocker block(cbParameter);
@@ -406,7 +393,7 @@ int TfrmDlgCounter::SetObject(TBrowseList *List)
 {
     auto *counter = List ? dynamic_cast<TCounterObject *>(List->Current()) : nullptr;
     if (counter) {
-        ReloadEditedObject(List);
+        ReloadObjectForEditor(List->Current());
         fmeExits->SetObject(counter);
         chLoopback->setChecked(counter->ResetFlag());
         sedStart->SetValue(counter->InitialValue());
@@ -470,7 +457,7 @@ int TfrmDlgDelay::SetObject(TBrowseList *List)
 {
     auto *delay = List ? dynamic_cast<TDelayObject *>(List->Current()) : nullptr;
     if (delay) {
-        ReloadEditedObject(List);
+        ReloadObjectForEditor(List->Current());
         fmeExits->SetObject(delay);
         sedDelay->SetValue(delay->Delay());
     }
@@ -508,13 +495,24 @@ int TfrmDlgAssign::SetObject(TBrowseList *List)
 {
     auto *assign = List ? dynamic_cast<TAssignmentObjectBase *>(List->Current()) : nullptr;
     if (assign) {
-        ReloadEditedObject(List);
+        ReloadObjectForEditor(List->Current());
         fmeExits->SetObject(assign);
         fmeAssignments->SetOwner(assign);
         fmeAssignments->SetParameters(assign->GetCallParameters());
         fmeAssignments->SetAssignments(assign->Assignments());
     }
     return TDlgObjBaseForm::SetObject(List);
+}
+
+void ReloadObjectForEditor(TFlowObject *Object)
+{
+    if (!Object)
+        return;
+    try {
+        Object->ReloadDetails(nullptr);
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
 }
 
 void RegisterBranchObjectEditors()

@@ -14,6 +14,7 @@ class QMoveEvent;
 class TCallParameter;
 class TCounterObject;
 class TDelayObject;
+class TFlowObject;
 class TDlgAssignmentFrame;
 class THintEx;
 class TParameterObject;
@@ -141,6 +142,9 @@ public:
 
     int SetObject(TBrowseList *List) override;
 };
+
+// Reads an editor's object again from the server; a failure is shown and the stored values stay.
+void ReloadObjectForEditor(TFlowObject *Object);
 
 // Enters the editors of this file in the editor table (unless a type has one already).
 void RegisterBranchObjectEditors();

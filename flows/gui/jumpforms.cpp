@@ -1,11 +1,10 @@
 #include "jumpforms.h"
 
+#include "branchforms.h"
 #include "exitsframe.h"
 #include "prmexitsframe.h"
 
-#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
-#include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "flows/dialogflow.h"
 #include "flows/flowcatalogues.h"
@@ -24,22 +23,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Reads the edited object again from the server; a failure is shown and the stored values stay.
-void ReloadJumpFormObject(TFlowObject *Object)
-{
-    if (!Object)
-        return;
-    try {
-        Object->ReloadDetails(nullptr);
-    } catch (const ERQException &e) {
-        ShowInfo(e.Message());
-    }
-}
-
-} // namespace
 
 // --- TfrmDialogJump ---
 
@@ -101,7 +84,7 @@ int TfrmDialogJump::SetObject(TBrowseList *List)
 {
     auto *jump = List ? dynamic_cast<TJumpObjectBase *>(List->Current()) : nullptr;
     if (jump) {
-        ReloadJumpFormObject(jump);
+        ReloadObjectForEditor(jump);
         TDialogFlowList *flows = jump->FlowList();
         {
             const QSignalBlocker block(cbCat);
@@ -254,7 +237,7 @@ int TfrmDlgRouting::SetObject(TBrowseList *List)
 {
     auto *routing = List ? dynamic_cast<TRoutingObject *>(List->Current()) : nullptr;
     if (routing) {
-        ReloadJumpFormObject(routing);
+        ReloadObjectForEditor(routing);
         const QSignalBlocker block(cbStrategy);
         cbStrategy->clear();
         TDialogFlowList *flows = routing->FlowList();
@@ -330,7 +313,7 @@ int TfrmDlgCustomer::SetObject(TBrowseList *List)
 {
     auto *customer = List ? dynamic_cast<TCustomerObject *>(List->Current()) : nullptr;
     if (customer) {
-        ReloadJumpFormObject(customer);
+        ReloadObjectForEditor(customer);
         const QSignalBlocker block(cbCustomer);
         const QSignalBlocker blockTarget(edtTarget);
         cbCustomer->clear();
@@ -405,7 +388,7 @@ int TfrmDlgDrop::SetObject(TBrowseList *List)
 {
     auto *drop = List ? dynamic_cast<TDropObject *>(List->Current()) : nullptr;
     if (drop) {
-        ReloadJumpFormObject(drop);
+        ReloadObjectForEditor(drop);
         qDeleteAll(MethodButtons());
         TDialogFlowList *flows = drop->FlowList();
         TDropMethodList *list = flows ? &flows->GetDropMethods() : nullptr;

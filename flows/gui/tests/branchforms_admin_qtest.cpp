@@ -1,7 +1,7 @@
 // The counter, parameter, delay and assignment editors, opened from the flow editor in Admin against the test servers
 // (the billing line's fixture): the counter limits' lower bound, the values saved in one batch and shown
 // again on reopening, and the read-only view.
-#include "objecteditor_helper.h"
+#include "billingline_helper.h"
 
 #include "flows/assignment.h"
 #include "flows/branchobjects.h"
@@ -23,33 +23,9 @@ class TBranchFormsAdminTest : public QObject
     TAdminStartBed Bed;
     int FMark = 0;
 
-    bool StartAs(const QString &Right)
-    {
-        GrantDialogueFlows(Bed, Right);
-        QString error;
-        if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_branchedit.json"), &error))
-            return false;
-        return Bed.Start();
-    }
-    template <class T> static bool InBilling(TDialogueFrm &Form, const char *Name, const std::function<void(T &)> &Inside)
-    {
-        return OpenObjectEditor<T>(Form, QStringLiteral("Billing line"), QString::fromLatin1(Name), Inside);
-    }
+    bool StartAs(const QString &Right, bool Elevated = false) { return StartOnBillingLine(Bed, Right, Elevated); }
     void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
-    // The modes of the requests since the mark that carried a write.
-    QStringList WriteRequests() const
-    {
-        QStringList modes;
-        const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
-        for (int i = FMark; i < all.size(); ++i)
-            for (const QString &p : all.at(i).Procedures)
-                if (p.startsWith(QLatin1String("RQUpd")) || p.startsWith(QLatin1String("RQIns")) ||
-                    p.startsWith(QLatin1String("RQDel"))) {
-                    modes << all.at(i).Mode;
-                    break;
-                }
-        return modes;
-    }
+    QStringList WriteRequests() const { return WriteRequestsSince(Bed, FMark); }
     // Types Text into the cell's editor and leaves it.
     static void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Text)
     {

@@ -2,7 +2,7 @@
 // servers (the billing line's fixture): the category and parameter checks of a jump, the strategy list and
 // its hint, the customer fields by access and the target's filter, the drop methods' buttons, and each save
 // in one batch shown again on reopening.
-#include "objecteditor_helper.h"
+#include "billingline_helper.h"
 
 #include "flows/callparam.h"
 #include "flows/gui/exitsframe.h"
@@ -22,32 +22,9 @@ class TJumpFormsAdminTest : public QObject
     TAdminStartBed Bed;
     int FMark = 0;
 
-    bool StartAs(const QString &Right, bool Elevated = false)
-    {
-        GrantDialogueFlows(Bed, Right);
-        QString error;
-        if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_branchedit.json"), &error))
-            return false;
-        Bed.ExtraArguments = Elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
-        return Bed.Start();
-    }
-    template <class T> static bool InBilling(TDialogueFrm &Form, const char *Name, const std::function<void(T &)> &Inside)
-    {
-        return OpenObjectEditor<T>(Form, QStringLiteral("Billing line"), QString::fromLatin1(Name), Inside);
-    }
+    bool StartAs(const QString &Right, bool Elevated = false) { return StartOnBillingLine(Bed, Right, Elevated); }
     void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
-    QStringList WriteRequests() const
-    {
-        QStringList modes;
-        const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
-        for (int i = FMark; i < all.size(); ++i)
-            for (const QString &p : all.at(i).Procedures)
-                if (p.startsWith(QLatin1String("RQUpd")) || p.startsWith(QLatin1String("RQIns"))) {
-                    modes << all.at(i).Mode;
-                    break;
-                }
-        return modes;
-    }
+    QStringList WriteRequests() const { return WriteRequestsSince(Bed, FMark); }
     static QStringList Items(const QComboBox &Box)
     {
         QStringList items;

@@ -1,6 +1,8 @@
 #include "dialogobjectform.h"
 
+#include "branchforms.h"
 #include "dlgstartform.h"
+#include "jumpforms.h"
 #include "exitsframe.h"
 
 #include "base/exceptions.h"
@@ -82,4 +84,6 @@ void RegisterStandardObjectEditors()
         RegisterFlowObjectEditor(0, [](QWidget *Owner) { return new TfrmDialogObject(Owner); });
     if (!FlowObjectEditor(fotStart))
         RegisterFlowObjectEditor(fotStart, [](QWidget *Owner) { return new TfrmDlgStart(Owner); });
+    RegisterBranchObjectEditors();
+    RegisterJumpObjectEditors();
 }

@@ -54,7 +54,12 @@ class TDlgStartFormAdminTest : public QObject
     int Calls(const char *Proc) { return Bed.Servers->Host().CallCount(QString::fromLatin1(Proc)); }
 
 private slots:
-    void initTestCase() { Bed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        Bed.UseTemporaryHives();
+        // These tests see the objects of other types in the generic editor, whatever editor their type has.
+        UseGenericEditorFor({fotDrop, fotGosub, fotGoto, fotCounter, fotParameter});
+    }
     void init() { QVERIFY(Bed.Begin()); }
     void cleanup()
     {

@@ -47,7 +47,12 @@ class TExitsFrameAdminTest : public QObject
     static void SetClipboardText(const QString &Text) { QApplication::clipboard()->setText(Text); }
 
 private slots:
-    void initTestCase() { Bed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        Bed.UseTemporaryHives();
+        // These tests see the objects of other types in the generic editor, whatever editor their type has.
+        UseGenericEditorFor({fotDrop, fotGosub, fotGoto, fotCounter, fotParameter});
+    }
     void init() { QVERIFY(Bed.Begin()); }
     void cleanup()
     {

@@ -4,6 +4,9 @@
 
 #include "flowwindow_helper.h"
 
+#include "flows/flowobject.h"
+#include "flows/gui/dialogobjectform.h"
+#include "flows/gui/dlgobjbaseform.h"
 #include "shell/kit/accessiblegrid.h"
 
 #include <QApplication>
@@ -53,6 +56,13 @@ template <class T> void WhenShown(const std::function<void(T &)> &Inside, QWidge
             dialog->reject();
     });
     watch->start();
+}
+
+// Registers the generic object editor for the types (before the flow editor registers the types' own).
+inline void UseGenericEditorFor(std::initializer_list<int> Types)
+{
+    for (int type : Types)
+        RegisterFlowObjectEditor(type, [](QWidget *Owner) { return new TfrmDialogObject(Owner); });
 }
 
 // Selects the named flow and object in the flow editor and opens the object's editor with Enter, running

@@ -1,0 +1,222 @@
+// The Gosub, Goto, routing, customer and drop editors, opened from the flow editor in Admin against the test
+// servers (the billing line's fixture): the category and parameter checks of a jump, the strategy list and
+// its hint, the customer fields by access and the target's filter, the drop methods' buttons, and each save
+// in one batch shown again on reopening.
+#include "billingline_helper.h"
+
+#include "flows/callparam.h"
+#include "flows/gui/exitsframe.h"
+#include "flows/gui/jumpforms.h"
+#include "flows/gui/prmexitsframe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class TJumpFormsAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+    int FMark = 0;
+
+    bool StartAs(const QString &Right, bool Elevated = false) { return StartOnBillingLine(Bed, Right, Elevated); }
+    void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
+    QStringList WriteRequests() const { return WriteRequestsSince(Bed, FMark); }
+    static QStringList Items(const QComboBox &Box)
+    {
+        QStringList items;
+        for (int i = 0; i < Box.count(); ++i)
+            items << Box.itemText(i);
+        return items;
+    }
+    static void Pending() { QCoreApplication::sendPostedEvents(); }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init() { QVERIFY(Bed.Begin()); }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
+        Bed.End();
+    }
+
+    // The Gosub: its category, "Parametric" without a parameter refused at the parameter, the controlled outlet
+    // bound to the chosen parameter; the parameter saved in one batch and read again.
+    void gosubCategoryAndParameter()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QString chosen;
+        int chosenId = 0;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
+                Pending();
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
+                QVERIFY(Dlg.cbCat->isEnabled());
+                QVERIFY(Dlg.cbCat->currentIndex() >= 0);
+                QVERIFY(!Dlg.cbParam->isEnabled());
+                QVERIFY(Dlg.btnOK->isEnabled());
+                Dlg.chByParam->click();
+                QVERIFY(Dlg.cbParam->isEnabled());
+                Dlg.cbParam->setCurrentIndex(-1);
+                QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a call parameter."));
+                QVERIFY(!Dlg.btnOK->isEnabled());
+                QVERIFY(Dlg.cbParam->count() > 0);
+                Dlg.cbParam->setCurrentIndex(0);
+                chosen = Dlg.cbParam->currentText();
+                chosenId = static_cast<TCallParameter *>(Dlg.cbParam->currentData().value<void *>())->Id();
+                QVERIFY(Dlg.btnOK->isEnabled());
+                TDlgPrmExitsFrame &f = *Dlg.fmeExits;
+                const int row = GridRowOf(f, 0, QStringLiteral("1"));
+                QVERIFY(f.BoundParam(f.RowOutlet(row)));
+                QVERIFY(!f.CanEditCell(f.NextCol(), row));
+                Mark();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT jump_control || '/' || call_parameter_id FROM jump_object WHERE "
+                                              "dialog_flow_id = 49 AND dialog_object_id = 5")),
+                     QStringLiteral("2/%1").arg(chosenId));
+            QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
+                QVERIFY(Dlg.chByParam->isChecked());
+                QCOMPARE(Dlg.cbParam->currentText(), chosen);
+            }));
+        }));
+    }
+
+    // The parameter-controlled exits: binding twice repaints once, unbinding an unbound outlet changes nothing,
+    // a bound outlet with an empty target is still not editable.
+    void parameterControlledExits()
+    {
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
+                Pending();
+                TDlgPrmExitsFrame &f = *Dlg.fmeExits;
+                const int next = GridRowOf(f, 0, QStringLiteral("2"));
+                TOutlet *outlet = f.RowOutlet(next);
+                QVERIFY(f.CanEditCell(f.NextCol(), next));
+                auto *param = static_cast<TCallParameter *>(Dlg.cbParam->itemData(0).value<void *>());
+                QVERIFY(param);
+                const int changes = f.BindingChanges();
+                f.SetParam(outlet, param);
+                f.SetParam(outlet, param);
+                QCOMPARE(f.BindingChanges(), changes + 1);
+                QVERIFY(!f.CanEditCell(f.NextCol(), next));
+                f.SetParam(outlet, nullptr);
+                f.SetParam(outlet, nullptr);
+                QCOMPARE(f.BindingChanges(), changes + 2);
+                QVERIFY(f.CanEditCell(f.NextCol(), next));
+                f.GoToCell(f.NextCol(), next);
+                f.miDisconnectClick();
+                f.SetParam(outlet, param);
+                QVERIFY(f.Cells(f.NextCol(), next).isEmpty());
+                QVERIFY(!f.CanEditCell(f.NextCol(), next));
+            }));
+        }));
+    }
+
+    // The Goto: its category; the routing editor's strategies, hint and save; the drop methods' buttons and save.
+    void routingAndDrop()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDialogJump>(Form, "Billing again", [&](TfrmDialogJump &Dlg) {
+                Pending();
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object"));
+                Dlg.cbCat->setCurrentIndex(-1);
+                QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a start category."));
+                QVERIFY(!Dlg.btnOK->isEnabled());
+            }));
+            QVERIFY(InBilling<TfrmDlgRouting>(Form, "Billing routing", [&](TfrmDlgRouting &Dlg) {
+                QVERIFY(Dlg.pnlParams->isVisible());
+                QCOMPARE(Dlg.cbStrategy->currentText(), QStringLiteral("To overflow"));
+                QCOMPARE(Dlg.cbStrategy->toolTip(), QStringLiteral("Partner centres"));
+                Dlg.cbStrategy->setCurrentIndex(Dlg.cbStrategy->findText(QStringLiteral("By target queue")));
+                QCOMPARE(Dlg.cbStrategy->toolTip(), QString());
+                Mark();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT strategy_id FROM routing_object WHERE dialog_flow_id = 49 AND dialog_object_id = 7")),
+                     QStringLiteral("2"));
+            QVERIFY(InBilling<TfrmDlgDrop>(Form, "Billing end", [&](TfrmDlgDrop &Dlg) {
+                QCOMPARE(Dlg.rgMethod->title(), QStringLiteral("Drop method"));
+                const QList<QRadioButton *> buttons = Dlg.MethodButtons();
+                QCOMPARE(buttons.size(), 3);
+                QCOMPARE(buttons.at(0)->objectName(), QStringLiteral("rbMethod1"));
+                QCOMPARE(buttons.at(1)->text().remove(QLatin1Char('&')), QStringLiteral("Busy tone"));
+                QVERIFY(buttons.at(1)->isChecked());
+                buttons.at(2)->click();
+                Mark();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QVERIFY(InBilling<TfrmDlgDrop>(Form, "Billing end", [&](TfrmDlgDrop &Dlg) {
+                QVERIFY(Dlg.MethodButtons().at(2)->isChecked());
+            }));
+        }));
+    }
+
+    // Without strategies the routing editor hides the strategy panel.
+    void routingWithoutStrategies()
+    {
+        Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM routing_strategy"));
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgRouting>(Form, "Billing routing", [&](TfrmDlgRouting &Dlg) { QVERIFY(!Dlg.pnlParams->isVisible()); }));
+        }));
+    }
+
+    // Without elevated access the customer fields are disabled.
+    void customerWithoutElevatedAccess()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgCustomer>(Form, "Clinic billing", [&](TfrmDlgCustomer &Dlg) {
+                QVERIFY(!Dlg.cbCustomer->isEnabled());
+                QVERIFY(!Dlg.edtTarget->isEnabled());
+                QCOMPARE(Dlg.edtTarget->text(), QStringLiteral("49.9"));
+            }));
+        }));
+    }
+
+    // With elevated access a letter is removed from the target at once, a target ending with the point disables
+    // OK, and customer and target are saved.
+    void customerWithElevatedAccess()
+    {
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgCustomer>(Form, "Clinic billing", [&](TfrmDlgCustomer &Dlg) {
+                Pending();
+                QVERIFY(Dlg.cbCustomer->isEnabled());
+                QCOMPARE(Dlg.cbCustomer->currentText(), QStringLiteral("City Clinic"));
+                QVERIFY(Dlg.btnOK->isEnabled());
+                Dlg.edtTarget->setFocus();
+                Dlg.edtTarget->setText(QString());
+                QTest::keyClicks(Dlg.edtTarget, QStringLiteral("49x."));
+                QCOMPARE(Dlg.edtTarget->text(), QStringLiteral("49."));
+                QVERIFY(!Dlg.btnOK->isEnabled());
+                QTest::keyClicks(Dlg.edtTarget, QStringLiteral("1"));
+                QVERIFY(Dlg.btnOK->isEnabled());
+                Dlg.cbCustomer->setCurrentIndex(Dlg.cbCustomer->findText(QStringLiteral("Nordic Freight")));
+                Mark();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT customer_id || '/' || next_flow_id || '.' || next_object_id FROM "
+                                              "customer_object WHERE dialog_flow_id = 49 AND dialog_object_id = 8")),
+                     QStringLiteral("1/49.1"));
+        }));
+    }
+};
+
+QTEST_MAIN(TJumpFormsAdminTest)
+#include "jumpforms_admin_qtest.moc"

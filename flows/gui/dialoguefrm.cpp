@@ -5,6 +5,7 @@
 #include "flowimages.h"
 #include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
+#include "querydataform.h"
 #include "subroutinesform.h"
 #include "toolsform.h"
 
@@ -391,6 +392,10 @@ void TDialogueFrm::BuildControls()
             TSubroutinesForm form(FFlowList, this);
             form.exec();
         });
+    });
+    btnQueryData->setEnabled(true);
+    connect(btnQueryData, &QPushButton::clicked, this, [this] {
+        RunToolWindow(btnQueryData, [this] { TQueryDataForm::Execute(FFlowList, this); });
     });
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())

@@ -5,6 +5,7 @@
 #include "base/batchcall.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
+#include "base/rqobject.h"
 #include "flows/dialogflow.h"
 #include "flows/querydata.h"
 #include "model/modelsession.h"
@@ -347,17 +348,13 @@ bool TQueryDataForm::SaveAll(bool &Ignored)
         std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
         if (!batch)
             throw ERQException(QStringLiteral("TQueryDataForm"), QStringLiteral("SaveAll"), QStringLiteral("No connection to the application server"));
-        // Tables first (a new table's id reaches its rows), then every table's rows.
+        // Every table with its rows (a new table's rows follow once it has its id; a deleted table's rows
+        // leave the row catalogue when its delete succeeded).
+        batch->SetFailureRaisedByCaller(true);
         for (int i = 0; i < tables.Count(); ++i)
-            if (!tables.GetItem(i)->IsDeleted())
-                tables.GetItem(i)->BatchSaveToDB(batch.get());
-        for (int i = 0; i < tables.Count(); ++i)
-            if (!tables.GetItem(i)->IsDeleted())
-                tables.GetItem(i)->SaveRows(batch.get());
-        for (int i = 0; i < tables.Count(); ++i)
-            if (tables.GetItem(i)->IsDeleted())
-                tables.GetItem(i)->BatchSaveToDB(batch.get());
-        batch->Execute(bmBundle, true);
+            tables.GetItem(i)->BatchSaveToDB(batch.get());
+        const int code = batch->Execute(bmBundle, true);
+        RaiseFailedCall(*batch, code, QStringLiteral("TQueryDataForm"), QStringLiteral("SaveAll"), nullptr);
         return true;
     } catch (const ERQException &e) {
         const QMessageBox::StandardButton answer =

@@ -62,6 +62,7 @@ private slots:
     void editingRules()
     {
         QVERIFY(Start(true));
+        const QString storedRows = Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data"));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Query data"));
@@ -119,7 +120,7 @@ private slots:
                 QVERIFY(!Dlg.FlowList()->HasQueryData());
             }));
         }));
-        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data")), QStringLiteral("2"));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data")), storedRows);
     }
 
     // OK saves the rows; a refused save shows the error: OK keeps the window, Ignore closes it.

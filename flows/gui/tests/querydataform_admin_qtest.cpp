@@ -159,6 +159,34 @@ private slots:
         QCOMPARE(Bed.Value(QStringLiteral("SELECT out_parameter_2 FROM query_data WHERE in_parameter_1 = '0800100'")), QStringLiteral("en"));
     }
 
+    // A confirmed delete of a table with rows: saved, its rows leave the row catalogue and the server.
+    void deletingTable()
+    {
+        QVERIFY(Start(true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
+                TQueryDataTable *codes = Select(Dlg, QStringLiteral("Service codes"));
+                QVERIFY(codes);
+                QCOMPARE(codes->Rows().size(), 2);
+                TQueryDataList &rows = Dlg.FlowList()->GetQueryData();
+                const int before = rows.Count();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Dlg.rqgTables->StdDelete();
+                QVERIFY(codes->IsDeleted());
+                bool ignored = false;
+                QVERIFY(Dlg.SaveAll(ignored));
+                QCOMPARE(rows.Count(), before - 2);
+                for (int i = 0; i < rows.Count(); ++i)
+                    QVERIFY(rows.GetItem(i)->Table() != codes);
+                Dlg.accept();
+                QVERIFY(!Dlg.isVisible());
+            }));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data_key WHERE query_data_key_name = 'Service codes'")),
+                 QStringLiteral("0"));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE in_parameter_1 LIKE '0800%'")), QStringLiteral("0"));
+    }
+
     // Without own on "queryTable" the tables are read-only while the data stays editable.
     void tablesReadOnly()
     {

@@ -7,6 +7,7 @@
 #include "flowimages.h"
 #include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
+#include "querydataform.h"
 #include "subroutinesform.h"
 #include "paramassignmentsform.h"
 #include "toolsform.h"
@@ -400,6 +401,10 @@ void TDialogueFrm::BuildControls()
         });
     });
     connect(btnAssignments, &QPushButton::clicked, this, &TDialogueFrm::btnAssignmentsClick);
+    btnQueryData->setEnabled(true);
+    connect(btnQueryData, &QPushButton::clicked, this, [this] {
+        RunToolWindow(btnQueryData, [this] { TQueryDataForm::Execute(FFlowList, this); });
+    });
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);

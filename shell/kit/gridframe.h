@@ -312,6 +312,11 @@ public:
     void SetColMoving(bool Value);
     bool ColMoving() const;
     void AddSuperCaption(const QString &ACaption, int ACol, int ColSpan);
+    void ClearSuperCaptions()
+    {
+        FSupCaptions.clear();
+        RenumberSuperCaptions();
+    }
     void AddColumnGroup(const QString &ACaption, int ACol, int ColSpan)
     {
         AddSuperCaption(ACaption, ACol, ColSpan);

@@ -1,9 +1,12 @@
-// The screenshots of the flow editor and its dialogs for the documentation, taken in Admin on the demo's
-// rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+// The screenshots of the flow editor and its dialogs (the query data and query-call windows too) for the
+// documentation, taken in Admin on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to
+// write to (on a virtual X display).
 #include "flowwindow_helper.h"
 
 #include "flows/gui/copyflowform.h"
 #include "flows/gui/ivrstatparamsform.h"
+#include "flows/gui/querycallform.h"
+#include "flows/gui/querydataform.h"
 #include "flows/gui/toolsform.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
@@ -68,6 +71,26 @@ private slots:
             QVERIFY(RunInModal<TIvrStatParamsForm>([&] { Form.btnIvrStat->click(); }, [&](TIvrStatParamsForm &Dlg) {
                 Dlg.resize(420, 360);
                 Save(Dlg, "ivr-stat-params.png");
+            }));
+        }));
+    }
+
+    void queryWindows()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(RunInModal<TQueryDataForm>([&] { Form.btnQueryData->click(); }, [&](TQueryDataForm &Dlg) {
+                Dlg.resize(860, 420);
+                const int codes = GridRowOf(*Dlg.rqgTables, TQueryDataForm::tcName, QStringLiteral("Service codes"));
+                QVERIFY(codes > 0);
+                Dlg.rqgTables->GoToCell(TQueryDataForm::tcName, codes);
+                Dlg.rqgTables->FitColumns(true, true);
+                Dlg.rqgData->FitColumns(true, true);
+                Save(Dlg, "query-data.png");
+                QVERIFY(RunInModal<TfrmQueryCall>([&] { Dlg.btnProcedures->click(); }, [&](TfrmQueryCall &Calls) {
+                    Calls.resize(640, 340);
+                    Calls.rqgQCalls->FitColumns(true, true);
+                    Save(Calls, "query-calls.png");
+                }));
             }));
         }));
     }

@@ -352,6 +352,9 @@ void TIvrItem::SendToIvr(const QString &FileName)
     if (code != 0)
         RaiseTransferFault(code, args[5].Value.toInt(), args[6].Value.toString(), operation, PhraseSendFileMethod,
                            paramText);
+    // The IVR now holds the uploaded file in its format.
+    FFormat = PhraseFormatFromText(format);
+    FSource = pfsUpload;
     SetSourcePhraseFile(ToLatin1Text(QFileInfo(FileName).fileName()));
     SaveToDB();
 }

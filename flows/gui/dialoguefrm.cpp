@@ -392,6 +392,8 @@ void TDialogueFrm::BuildControls()
             form.exec();
         });
     });
+    connect(btnPhrases, &QPushButton::clicked, this, &TDialogueFrm::btnPhrasesClick);
+    btnPhrases->setEnabled(FXkqReady);
     SetClickHandler(btnOK, [this] {
         if (FLoaded && !SaveAll())
             SetModalResult(0);

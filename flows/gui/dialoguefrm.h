@@ -144,6 +144,8 @@ public:
     void btnDelFlowClick();
     void btnIvrStatClick();
     void btnToolsClick();
+    // The phrase database window with the flow list's phrase directory.
+    void btnPhrasesClick();
     void memDescriptionExit();
 
     // The form data of this window.

@@ -3,6 +3,8 @@
 #include "dialoguefrm.h"
 #include "flowimages.h"
 #include "flowobjectsgrid.h"
+#include "ivritemeditorframe.h"
+#include "phraseframe.h"
 
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -714,6 +716,13 @@ void TDlgObjBaseForm::MakeControlReadOnly(QWidget *Control)
     }
     if (qobject_cast<TPullTab *>(Control))
         return;
+    // The phrase frames keep listening and saving: they read the request themselves.
+    if (qobject_cast<TPhraseFrame *>(Control))
+        return;
+    if (auto *item = qobject_cast<TIvrItemEditorFrame *>(Control)) {
+        item->SetReadOnly(true);
+        return;
+    }
     const bool leaf = qobject_cast<QAbstractButton *>(Control) || qobject_cast<QComboBox *>(Control) ||
                       qobject_cast<QAbstractItemView *>(Control) || qobject_cast<QScrollBar *>(Control);
     QList<QWidget *> kids;

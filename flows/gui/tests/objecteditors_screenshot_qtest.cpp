@@ -5,6 +5,7 @@
 
 #include "flows/gui/dialogobjectform.h"
 #include "flows/gui/dlgstartform.h"
+#include "flows/gui/exitsframe.h"
 #include "flows/gui/flowobjrefform.h"
 #include "flows/gui/subroutinesform.h"
 

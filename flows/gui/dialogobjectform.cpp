@@ -1,5 +1,6 @@
 #include "dialogobjectform.h"
 
+#include "dlgphraseform.h"
 #include "dlgstartform.h"
 #include "exitsframe.h"
 
@@ -82,4 +83,5 @@ void RegisterStandardObjectEditors()
         RegisterFlowObjectEditor(0, [](QWidget *Owner) { return new TfrmDialogObject(Owner); });
     if (!FlowObjectEditor(fotStart))
         RegisterFlowObjectEditor(fotStart, [](QWidget *Owner) { return new TfrmDlgStart(Owner); });
+    RegisterPhraseObjectEditor();
 }

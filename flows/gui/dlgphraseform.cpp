@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,8 +87,9 @@ TfrmDlgPhrase::TfrmDlgPhrase(QWidget *Owner) : TDlgObjBaseForm(Owner)
     imgCron->setPixmap(PhraseCronPicture());
     imgCron->setToolTip(QStringLiteral("Timers"));
     imgCron->hide();
-    if (auto *box = qobject_cast<QBoxLayout *>(pnlHeader->layout()))
-        box->addWidget(imgCron, 0, Qt::AlignTop);
+    // Beside the name's caption, at the right end.
+    if (auto *grid = qobject_cast<QGridLayout *>(pnlHeader->layout()))
+        grid->addWidget(imgCron, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
     auto *layout = new QVBoxLayout(pnlClient);
     layout->setContentsMargins(6, 0, 6, 0);

@@ -1,6 +1,7 @@
 #include "dialogobjectform.h"
 
 #include "branchforms.h"
+#include "dlgphraseform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
 #include "exitsframe.h"
@@ -86,4 +87,5 @@ void RegisterStandardObjectEditors()
         RegisterFlowObjectEditor(fotStart, [](QWidget *Owner) { return new TfrmDlgStart(Owner); });
     RegisterBranchObjectEditors();
     RegisterJumpObjectEditors();
+    RegisterPhraseObjectEditor();
 }

@@ -3,7 +3,9 @@
 // folder to write to (on a virtual X display).
 #include "objecteditor_helper.h"
 
+#include "flows/gui/cronframe.h"
 #include "flows/gui/dialogobjectform.h"
+#include "flows/gui/dlgphraseform.h"
 #include "flows/gui/dlgstartform.h"
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/flowobjrefform.h"
@@ -66,6 +68,19 @@ private slots:
                                           GridRowOf(*Dlg.rqgRoutines, TSubroutinesForm::rcName, QStringLiteral("Balance")));
                 Save(Dlg, "subroutines.png");
             }));
+        }));
+    }
+
+    void phraseObjectEditor()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1000, 620);
+            QVERIFY(OpenObjectEditor<TfrmDlgPhrase>(Form, QStringLiteral("Opening line"), QStringLiteral("Greeting"),
+                                                    [&](TfrmDlgPhrase &Dlg) {
+                                                        Dlg.resize(560, 660);
+                                                        Dlg.fmeCron->GoToCell(5, 1);
+                                                        Save(Dlg, "phrase-object-editor.png");
+                                                    }));
         }));
     }
 };

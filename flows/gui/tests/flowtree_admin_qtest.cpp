@@ -3,6 +3,7 @@
 // flow, the hints of icons and connectors, the linked node, the keys and the copied address.
 #include "flowwindow_helper.h"
 
+#include "flows/callparam.h"
 #include "flows/dialogflow.h"
 #include "flows/queryobject.h"
 #include "flows/gui/flowtreeform.h"

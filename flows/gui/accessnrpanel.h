@@ -137,9 +137,9 @@ private:
     int NumberColumnState(int Col, int Row);
     bool NoBNoStart() const { return FBNoStartObjects.Count() == 0; }
 
-    TDialogueFrm *FForm;
-    TRQGridFrame *FGrid;
-    QTimer *FTimer;
+    TDialogueFrm *FForm = nullptr;
+    TRQGridFrame *FGrid = nullptr;
+    QTimer *FTimer = nullptr;
     TStartObjectList FBNoStartObjects;
     bool FAllANumbersShown = false;
     bool FSweepPosted = false;

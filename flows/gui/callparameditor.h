@@ -52,11 +52,11 @@ class TfmeCallParamEditor : public QFrame
 public:
     explicit TfmeCallParamEditor(QWidget *Parent = nullptr);
 
-    QLineEdit *edtStr;
-    QComboBox *cbValSet;
-    TSpinEdit *sedInt;
-    QLineEdit *edtPhone;
-    TDateTimePickerEx *dtpValue;
+    QLineEdit *edtStr = nullptr;
+    QComboBox *cbValSet = nullptr;
+    TSpinEdit *sedInt = nullptr;
+    QLineEdit *edtPhone = nullptr;
+    TDateTimePickerEx *dtpValue = nullptr;
 
     // After every value written into the bound object (or the parameter, alone).
     std::function<void(TfmeCallParamEditor *Sender)> OnChange;

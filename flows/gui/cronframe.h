@@ -26,7 +26,7 @@ public:
     ~TDlgStdCronFrame() override;
 
     // The in-place editor of the field columns.
-    QLineEdit *edtField;
+    QLineEdit *edtField = nullptr;
     std::function<void(TDlgStdCronFrame *Sender)> OnChange;
 
     void SetFlowObject(TFlowObject *Value) { FFlowObject = Value; }

@@ -70,26 +70,26 @@ public:
     ~TDlgObjBaseForm() override;
 
     // --- Controls ---
-    QWidget *pnlHeader;
-    QLabel *lblObjectName;
-    QLineEdit *edtName;
-    QLabel *lblDescription;
-    QPlainTextEdit *memDescription;
-    QCheckBox *chIvrStat;
-    QLabel *lblSymbol;
-    QLabel *imgSymbol;
-    QLabel *imgIvrStat;
+    QWidget *pnlHeader = nullptr;
+    QLabel *lblObjectName = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLabel *lblDescription = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QCheckBox *chIvrStat = nullptr;
+    QLabel *lblSymbol = nullptr;
+    QLabel *imgSymbol = nullptr;
+    QLabel *imgIvrStat = nullptr;
     // The type's own controls go here.
-    QWidget *pnlClient;
-    QWidget *pnlButtons;
-    QToolButton *btnBack;
-    QToolButton *btnFwd;
-    QPushButton *btnApply;
-    QPushButton *btnOK;
-    QPushButton *btnCancel;
-    QMenu *pumBack;
-    QMenu *pumFwd;
-    QTimer *tmrHint;
+    QWidget *pnlClient = nullptr;
+    QWidget *pnlButtons = nullptr;
+    QToolButton *btnBack = nullptr;
+    QToolButton *btnFwd = nullptr;
+    QPushButton *btnApply = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QMenu *pumBack = nullptr;
+    QMenu *pumFwd = nullptr;
+    QTimer *tmrHint = nullptr;
 
     // --- Virtual operations (descendants call the inherited one) ---
     virtual void ClearHint();

@@ -44,16 +44,16 @@ public:
     ~TDlgExitsFrame() override;
 
     // --- Controls ---
-    QAction *miPaste;
-    QLabel *lblExits;
-    QAction *miInsertNew;
+    QAction *miPaste = nullptr;
+    QLabel *lblExits = nullptr;
+    QAction *miInsertNew = nullptr;
     // The next column's declared editor; the per-cell choice always replaces it.
-    QLineEdit *edtNext;
-    QComboBox *cbNextObj;
+    QLineEdit *edtNext = nullptr;
+    QComboBox *cbNextObj = nullptr;
     // The id editor (1 to 2147483647).
-    QLineEdit *sedID;
-    QLineEdit *edtName;
-    QAction *miDisconnect;
+    QLineEdit *sedID = nullptr;
+    QLineEdit *edtName = nullptr;
+    QAction *miDisconnect = nullptr;
 
     // --- Events of the owner ---
     std::function<void(TDlgExitsFrame *Sender)> OnNameChanged;

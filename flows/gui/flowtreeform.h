@@ -77,16 +77,16 @@ public:
     explicit TDialogueFlowTreeFrm(QWidget *Owner = nullptr);
     ~TDialogueFlowTreeFrm() override;
 
-    TFlowTreeView *tvFlow;
-    QWidget *pnlControls;
-    QLabel *lblSelInfo;
-    QPushButton *btnSelect;
-    QPushButton *btnCancel;
-    QMenu *pumTree;
-    QAction *miOpen;
-    QAction *miCopy;
-    QAction *miPrint;
-    QAction *miSaveAs;
+    TFlowTreeView *tvFlow = nullptr;
+    QWidget *pnlControls = nullptr;
+    QLabel *lblSelInfo = nullptr;
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QMenu *pumTree = nullptr;
+    QAction *miOpen = nullptr;
+    QAction *miCopy = nullptr;
+    QAction *miPrint = nullptr;
+    QAction *miSaveAs = nullptr;
 
     // Builds the tree of Flow, shows the window and selects the first node of Object when given.
     void ShowFlow(TDialogFlow *Flow, TFlowObject *Object);

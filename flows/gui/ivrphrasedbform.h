@@ -42,21 +42,21 @@ public:
     ~TIvrPhraseDBForm() override;
 
     // --- Controls ---
-    TPhraseDBGrid *rqgPhrases;
-    QSplitter *sptDetails;
-    QWidget *pnlDetails;
-    QLabel *lblDescription;
-    QPlainTextEdit *memDescription;
-    QLabel *lblManus;
-    QPlainTextEdit *memManus;
-    QLabel *lblRefs;
-    TRQGridFrame *rqgRefs;
-    QWidget *pnlButtons;
-    QPushButton *btnAdd;
-    QPushButton *btnDel;
-    TPhraseFrame *fmePhrase;
-    QLineEdit *edtPhrase;
-    QTimer *tmrSelDelay;
+    TPhraseDBGrid *rqgPhrases = nullptr;
+    QSplitter *sptDetails = nullptr;
+    QWidget *pnlDetails = nullptr;
+    QLabel *lblDescription = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QLabel *lblManus = nullptr;
+    QPlainTextEdit *memManus = nullptr;
+    QLabel *lblRefs = nullptr;
+    TRQGridFrame *rqgRefs = nullptr;
+    QWidget *pnlButtons = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnDel = nullptr;
+    TPhraseFrame *fmePhrase = nullptr;
+    QLineEdit *edtPhrase = nullptr;
+    QTimer *tmrSelDelay = nullptr;
 
     // --- Operations ---
     void SetIvrItems(TIvrItemList *Directory);

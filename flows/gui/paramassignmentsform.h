@@ -20,13 +20,13 @@ public:
     explicit TParamAssignmentsForm(QWidget *Owner = nullptr);
     ~TParamAssignmentsForm() override;
 
-    QWidget *pnlTop;
-    QLabel *lblDialogAssignments;
-    QLabel *lblBNrFilter;
-    QComboBox *cbBnrFilter;
-    QSplitter *splAccess;
-    TRQGridFrame *rqgDialog;
-    TRQGridFrame *rqgAccess;
+    QWidget *pnlTop = nullptr;
+    QLabel *lblDialogAssignments = nullptr;
+    QLabel *lblBNrFilter = nullptr;
+    QComboBox *cbBnrFilter = nullptr;
+    QSplitter *splAccess = nullptr;
+    TRQGridFrame *rqgDialog = nullptr;
+    TRQGridFrame *rqgAccess = nullptr;
 
     enum TDialogColumn { dcFlowId = 0, dcFlowName = 1, dcObjectId = 2, dcObjectName = 3, dcParameter = 4, dcValue = 5 };
     enum TAccessColumn { acBNo = 0, acANo = 1, acParameter = 2, acValue = 3 };

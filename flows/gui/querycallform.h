@@ -22,11 +22,11 @@ public:
 
     enum TCallColumn { ccName = 0, ccDescription = 1 };
 
-    QSplitter *splExpander;
-    TRQGridFrame *rqgQCalls;
-    QLineEdit *edtName;
-    QLineEdit *edtDescr;
-    TExMemo *memLongDescr;
+    QSplitter *splExpander = nullptr;
+    TRQGridFrame *rqgQCalls = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtDescr = nullptr;
+    TExMemo *memLongDescr = nullptr;
 
     int Receiver() const { return FReceiver; }
     bool ReadOnly() const { return FReadOnly; }
@@ -46,7 +46,7 @@ private:
     void DescriptionLeft(int Row, const QString &OldVal, const QString &NewVal);
     void RowChanged();
 
-    TDialogFlowList *FFlowList;
+    TDialogFlowList *FFlowList = nullptr;
     int FReceiver = 0;
     bool FReadOnly = true;
 };

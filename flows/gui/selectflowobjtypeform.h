@@ -17,10 +17,10 @@ class TSelectFlowObjTypeForm : public TStandardForm
 public:
     explicit TSelectFlowObjTypeForm(QWidget *Owner = nullptr);
 
-    QLabel *lblObjType;
-    QComboBox *cbObjType;
-    QLabel *lblID;
-    TSpinEdit *sedID;
+    QLabel *lblObjType = nullptr;
+    QComboBox *cbObjType = nullptr;
+    QLabel *lblID = nullptr;
+    TSpinEdit *sedID = nullptr;
 
     // TypeSet: bit n allows type n (1 to 17). Outlet: where the object is inserted, or null. The modal result.
     int Execute(quint32 TypeSet, TDialogFlow *Flow, TOutlet *Outlet);

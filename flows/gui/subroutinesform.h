@@ -28,19 +28,19 @@ public:
     explicit TSubroutinesForm(TDialogFlowList *FlowList, QWidget *Owner = nullptr);
     ~TSubroutinesForm() override;
 
-    TRQGridFrame *rqgRoutines;
-    QLineEdit *edtName;
-    QSplitter *sptDetails;
-    QWidget *pnlDetail;
-    QLabel *lblDescription;
-    QPlainTextEdit *memDescription;
-    QLabel *lblAreas;
-    TSelListFrame *slfAreas;
-    TRQGridFrame *rqgParams;
-    QComboBox *cbParam;
-    QLineEdit *sedMin;
-    QLineEdit *sedMax;
-    QLineEdit *edtParamLabel;
+    TRQGridFrame *rqgRoutines = nullptr;
+    QLineEdit *edtName = nullptr;
+    QSplitter *sptDetails = nullptr;
+    QWidget *pnlDetail = nullptr;
+    QLabel *lblDescription = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QLabel *lblAreas = nullptr;
+    TSelListFrame *slfAreas = nullptr;
+    TRQGridFrame *rqgParams = nullptr;
+    QComboBox *cbParam = nullptr;
+    QLineEdit *sedMin = nullptr;
+    QLineEdit *sedMax = nullptr;
+    QLineEdit *edtParamLabel = nullptr;
 
     enum TRoutineColumn { rcId = 0, rcInUse = 1, rcName = 2, rcFlowName = 3, rcObjectName = 4, rcCategories = 5 };
     enum TParamColumn { pcParameter = 0, pcMandatory = 1, pcMin = 2, pcMax = 3, pcLabel = 4 };
@@ -86,9 +86,9 @@ private:
     bool TextParam(const TRoutineParam *Param) const;
     bool NameTaken(const TFlowRoutine *Routine, const QString &Name) const;
 
-    TDialogFlowList *FFlowList;
-    TStartObjectList *FStartObjects;
-    TFlowRoutines *FRoutines;
-    TCallParamList *FOffered;
+    TDialogFlowList *FFlowList = nullptr;
+    TStartObjectList *FStartObjects = nullptr;
+    TFlowRoutines *FRoutines = nullptr;
+    TCallParamList *FOffered = nullptr;
     bool FFitted = false;
 };

@@ -38,16 +38,16 @@ public:
     explicit TTaskEvalForm(QWidget *Owner = nullptr);
     ~TTaskEvalForm() override;
 
-    TAreaFilterFrame *AreaFilter;
-    QTabBar *tcTypes;
-    QLabel *lblInfo;
-    QLabel *lblNote;
-    TRQGridFrame *rqgEval;
-    TGridRowMoveFrame *rmfUpDown;
-    QLineEdit *edPattern;
-    QLineEdit *edComment;
-    QComboBox *cbValues;
-    QTimer *tmrCleanup;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    QTabBar *tcTypes = nullptr;
+    QLabel *lblInfo = nullptr;
+    QLabel *lblNote = nullptr;
+    TRQGridFrame *rqgEval = nullptr;
+    TGridRowMoveFrame *rmfUpDown = nullptr;
+    QLineEdit *edPattern = nullptr;
+    QLineEdit *edComment = nullptr;
+    QComboBox *cbValues = nullptr;
+    QTimer *tmrCleanup = nullptr;
     // The form's items of the grid's menu (made at its first popup).
     QMenu *pmiInsertColumn = nullptr;
     QAction *pmiDeleteColumn = nullptr;

@@ -102,9 +102,9 @@ private:
     QPoint FAnchor;
     TCBApptSpan *FSpan = nullptr;
     bool FDragging = false;
-    QMenu *FMenu;
-    QAction *FHelpItem;
-    QAction *FCreateSlotItem;
+    QMenu *FMenu = nullptr;
+    QAction *FHelpItem = nullptr;
+    QAction *FCreateSlotItem = nullptr;
 };
 
 class TCBApptFrame : public QFrame
@@ -113,10 +113,10 @@ class TCBApptFrame : public QFrame
 public:
     explicit TCBApptFrame(QWidget *Parent = nullptr);
 
-    TPaintBox *pbHead;
-    TPaintBox *pbRuler;
-    QTimer *tmrMinute;
-    TApptGrid *FGrid;
+    TPaintBox *pbHead = nullptr;
+    TPaintBox *pbRuler = nullptr;
+    QTimer *tmrMinute = nullptr;
+    TApptGrid *FGrid = nullptr;
     bool FSingleDay = false;
     TDateTime FDate = 0;
     TCBApptNotify FOnChange;

@@ -34,13 +34,13 @@ public:
     // True when the object was changed and stored.
     bool Edit(TScheduleManager *Manager, TScheduleBase *Object);
 
-    QLabel *lblName;
-    QLineEdit *edtName;
-    QLabel *lblOrgArea;
-    QComboBox *cbOrgArea;
-    QLabel *lblSubArea;
-    TSelListFrame *slfSubs;
-    QLabel *imgError;
+    QLabel *lblName = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLabel *lblOrgArea = nullptr;
+    QComboBox *cbOrgArea = nullptr;
+    QLabel *lblSubArea = nullptr;
+    TSelListFrame *slfSubs = nullptr;
+    QLabel *imgError = nullptr;
 
     bool FGlobalModify = false;
     bool FGlobalOwn = false;
@@ -91,7 +91,7 @@ class TScheduleUsageForm : public TStandardForm
 public:
     explicit TScheduleUsageForm(QWidget *Owner);
     void ShowFor(TSchedule *Schedule);
-    TRQGridFrame *rqgItems;
+    TRQGridFrame *rqgItems = nullptr;
     // Placed beside the owner as long as the window has no saved layout.
     void PlaceBesideOwner();
 

@@ -34,20 +34,20 @@ class TOpenHourSetTimeForm : public TStandardForm
 public:
     explicit TOpenHourSetTimeForm(QWidget *Owner = nullptr);
 
-    QRadioButton *rbOpen;
-    QRadioButton *rbClosed;
-    QLabel *lblStart;
-    QLabel *lblStop;
-    THMEdit *FStartEdit;
-    THMEdit *FStopEdit;
-    QToolButton *udStartUp;
-    QToolButton *udStartDown;
-    QToolButton *udStopUp;
-    QToolButton *udStopDown;
-    TSpanBar *pbxSpan;
-    QLabel *imgSnap;
-    QLabel *imgWarning;
-    QListWidget *chlWeekDays;
+    QRadioButton *rbOpen = nullptr;
+    QRadioButton *rbClosed = nullptr;
+    QLabel *lblStart = nullptr;
+    QLabel *lblStop = nullptr;
+    THMEdit *FStartEdit = nullptr;
+    THMEdit *FStopEdit = nullptr;
+    QToolButton *udStartUp = nullptr;
+    QToolButton *udStartDown = nullptr;
+    QToolButton *udStopUp = nullptr;
+    QToolButton *udStopDown = nullptr;
+    TSpanBar *pbxSpan = nullptr;
+    QLabel *imgSnap = nullptr;
+    QLabel *imgWarning = nullptr;
+    QListWidget *chlWeekDays = nullptr;
 
     TColor FOutsideColour = 0;
     TColor FRangeColour = 0;

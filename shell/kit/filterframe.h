@@ -22,20 +22,20 @@ class TFilterFrame : public QFrame
 public:
     explicit TFilterFrame(QWidget *parent = nullptr);
 
-    QLineEdit *edtFilter;
-    QToolButton *btnFilter;
-    QLabel *imgFilter;
-    QTimer *tmrDelay;
-    QMenu *pumMode;
-    QAction *miCase;
-    QAction *miEquals;
-    QAction *miBegins;
-    QAction *miContains;
-    QAction *miUndo;
-    QAction *miCut;
-    QAction *miCopy;
-    QAction *miPaste;
-    QAction *miSelAll;
+    QLineEdit *edtFilter = nullptr;
+    QToolButton *btnFilter = nullptr;
+    QLabel *imgFilter = nullptr;
+    QTimer *tmrDelay = nullptr;
+    QMenu *pumMode = nullptr;
+    QAction *miCase = nullptr;
+    QAction *miEquals = nullptr;
+    QAction *miBegins = nullptr;
+    QAction *miContains = nullptr;
+    QAction *miUndo = nullptr;
+    QAction *miCut = nullptr;
+    QAction *miCopy = nullptr;
+    QAction *miPaste = nullptr;
+    QAction *miSelAll = nullptr;
 
     // The edit is shown. Switching off while the button is hidden shows the button first.
     bool Active() const;

@@ -99,10 +99,10 @@ private:
     void MenuChoice(const QString &Name);
     void CellEdited(int Col, bool Editing);
 
-    TRQGridFrame *FFrame;
-    QTableWidget *FTable;
-    QTimer *FTimer;
-    QMenu *FMenu;
+    TRQGridFrame *FFrame = nullptr;
+    QTableWidget *FTable = nullptr;
+    QTimer *FTimer = nullptr;
+    QMenu *FMenu = nullptr;
     bool FWide = false;
     bool FSetting = false;
     QPointer<QLineEdit> FEditor;

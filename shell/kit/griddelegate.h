@@ -19,7 +19,7 @@ public:
                const QModelIndex &index) const override;
 
 private:
-    TRQGridFrame *FFrame;
+    TRQGridFrame *FFrame = nullptr;
 };
 
 class TGridEditFilter : public QObject
@@ -39,7 +39,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    TRQGridFrame *FFrame;
+    TRQGridFrame *FFrame = nullptr;
     QList<QPointer<QObject>> FWatched;
     QObject *FGrid = nullptr;
     QObject *FViewport = nullptr;

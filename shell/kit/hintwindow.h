@@ -68,8 +68,8 @@ protected:
 
 private:
     THintShape FShape = hsBubble;
-    QTimer *FDelayTimer;
-    QTimer *FPauseTimer;
+    QTimer *FDelayTimer = nullptr;
+    QTimer *FPauseTimer = nullptr;
     QString FText;
     QPoint FAnchor;
     bool FWarning = false;
@@ -106,7 +106,7 @@ class TToolHelpForm : public QWidget
 public:
     explicit TToolHelpForm(QWidget *parent = nullptr);
 
-    QWidget *pbxText;
+    QWidget *pbxText = nullptr;
 
     void SetHelpText(const QString &text);
     QString HelpText() const { return FText; }

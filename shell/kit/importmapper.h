@@ -45,7 +45,7 @@ public:
     const QPixmap &GetDragImages() const { return FImage; }
     QPoint HotSpot() const { return FHotSpot; }
 
-    QTableWidget *Grid;
+    QTableWidget *Grid = nullptr;
     int SourceCol;
     int TargetCol;
     QString Text;

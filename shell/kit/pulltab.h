@@ -44,7 +44,7 @@ protected:
 private:
     void BoundsChanged();
 
-    TCustomPullTab *FTab;
+    TCustomPullTab *FTab = nullptr;
     TColor FColor;
     TBuddyAlign FAlign = baNone;
 };

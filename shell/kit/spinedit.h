@@ -90,9 +90,9 @@ private:
     void SetFocusedButton(TTimerSpeedButton *button);
     void LoadBuiltInGlyphs();
 
-    TTimerSpeedButton *FUpButton;
-    TTimerSpeedButton *FDownButton;
-    TTimerSpeedButton *FFocusedButton;
+    TTimerSpeedButton *FUpButton = nullptr;
+    TTimerSpeedButton *FDownButton = nullptr;
+    TTimerSpeedButton *FFocusedButton = nullptr;
     QPointer<QWidget> FFocusControl;
     TSpinGlyphType FGlyphType = sgStandard;
     QPixmap FUpGlyph;
@@ -174,7 +174,7 @@ private:
     void PlaceButton();
     void Refuse();
 
-    TSpinButton *FButton;
+    TSpinButton *FButton = nullptr;
     bool FEditing = true;
     bool FAutoSelect = true;
     int FIncrement = 1;

@@ -99,9 +99,9 @@ public:
     QPoint ShownAt() const { return FShownAt; }
 
 private:
-    QLabel *FTitle;
-    QLabel *FText;
-    QTimer *FTimer;
+    QLabel *FTitle = nullptr;
+    QLabel *FText = nullptr;
+    QTimer *FTimer = nullptr;
     int FHideAfter = 0;
     QPoint FShownAt;
 };
@@ -113,9 +113,9 @@ public:
     explicit TStandardForm(QWidget *parent = nullptr);
     ~TStandardForm() override;
 
-    QPushButton *btnOK;
-    QPushButton *btnCancel;
-    QFrame *pnlMain;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QFrame *pnlMain = nullptr;
 
     // The pause after which the program's hints hide (ms); the help pop-up shows
     // round(pause * max(1, length / 64)) ms.

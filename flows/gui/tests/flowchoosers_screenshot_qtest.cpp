@@ -34,14 +34,7 @@ private slots:
         FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (FDir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-        QVERIFY(Bed.Begin());
-        QString error;
-        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
-        GrantDialogueFlows(Bed, QStringLiteral("own"));
-        QVERIFY(Bed.Start());
+        QVERIFY(StartDemoBed(Bed, FDir, {}, [this] { GrantDialogueFlows(Bed, QStringLiteral("own")); }));
     }
     void cleanup()
     {

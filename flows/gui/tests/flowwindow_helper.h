@@ -97,9 +97,10 @@ inline void SaveWindowShot(QWidget &Window, const QString &Dir, const char *File
     QVERIFY(image.save(QDir(Dir).filePath(QString::fromLatin1(File)), "PNG"));
 }
 
-// The bed of a screenshot test: the program's colours, the servers with the demo's rows, Admin started
-// with Extra arguments; false (with a warning) when a step failed.
-inline bool StartDemoBed(TAdminStartBed &Bed, const QString &Dir, const QStringList &Extra = {})
+// The bed of a screenshot test: the program's colours, the servers with the demo's rows, BeforeStart (grants
+// and the like), Admin started with Extra arguments; false (with a warning) when a step failed.
+inline bool StartDemoBed(TAdminStartBed &Bed, const QString &Dir, const QStringList &Extra = {},
+                         const std::function<void()> &BeforeStart = {})
 {
     if (!QDir(Dir).mkpath(QStringLiteral(".")))
         return false;
@@ -112,6 +113,8 @@ inline bool StartDemoBed(TAdminStartBed &Bed, const QString &Dir, const QStringL
         qWarning() << error;
         return false;
     }
+    if (BeforeStart)
+        BeforeStart();
     Bed.ExtraArguments = Extra;
     return Bed.Start();
 }

@@ -32,14 +32,7 @@ private slots:
         FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (FDir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(FDir).mkpath(QStringLiteral(".")));
-        // The program's start does the same: system colours, then the grid tables.
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-        QVERIFY(Bed.Begin());
-        QString error;
-        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(Bed.Start());
+        QVERIFY(StartDemoBed(Bed, FDir));
     }
     void cleanup()
     {

@@ -6,9 +6,14 @@
 
 #include "base/datetime.h"
 #include "flows/cron.h"
+#include "flows/gui/calendardlgform.h"
 #include "flows/gui/cronframe.h"
 
+#include <QCalendarWidget>
 #include <QDateTime>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
 
 #include <functional>
 #include <memory>
@@ -50,6 +55,24 @@ inline void RunInCronFrame(TAdminStartBed &Bed, const QString &Right,
         frame->SetTimers(nullptr);
         delete frame;
     }));
+}
+
+// The calendar's day view.
+inline QTableView *CalendarView(TCalendarDlgForm &Calendar)
+{
+    return Calendar.mcCal->findChild<QTableView *>();
+}
+
+// Picks the days From to From + More in the open calendar as the administrator does (a click on From, then
+// Shift with the right arrow) and the time At.
+inline void PickCalendarDays(TCalendarDlgForm &Calendar, const QDate &From, int More, const QTime &At)
+{
+    QTableView *view = CalendarView(Calendar);
+    QVERIFY(view);
+    Calendar.mcCal->setSelectedDate(From);
+    for (int i = 0; i < More; ++i)
+        QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    Calendar.dtpTime->setTime(At);
 }
 
 // A stored timer of the fields' texts (year, month, day, weekday, hour, minute) and the action.

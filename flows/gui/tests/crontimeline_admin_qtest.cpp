@@ -72,11 +72,6 @@ class TCronTimeLineAdminTest : public QObject
         Frame.pmiTimeLine->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    static QTableView *CalendarView(TDlgStdCronFrame &Frame)
-    {
-        return Frame.CalendarDlg()->mcCal->findChild<QTableView *>();
-    }
-
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
@@ -296,16 +291,11 @@ private slots:
             QCOMPARE(cal->mcCal->minimumDate(), QDate(2027, 1, 11));
             QCOMPARE(cal->mcCal->maximumDate(), QDate(2032, 1, 11));
             QCOMPARE(cal->cbCronAction->currentText(), QStringLiteral("Activate"));
-            QTableView *view = CalendarView(Frame);
-            QVERIFY(view);
-            cal->mcCal->setSelectedDate(QDate(2027, 1, 30));
-            for (int i = 0; i < 3; ++i)
-                QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+            PickCalendarDays(*cal, QDate(2027, 1, 30), 3, QTime(8, 0));
             QCOMPARE(cal->RangeStart(), QDate(2027, 1, 30));
             QCOMPARE(cal->RangeEnd(), QDate(2027, 2, 2));
             QVERIFY(cal->mcCal->dateTextFormat(QDate(2027, 1, 31)).background().style() != Qt::NoBrush);
-            cal->dtpTime->setTime(QTime(8, 0));
-            QTest::keyClick(view, Qt::Key_Return);
+            QTest::keyClick(CalendarView(*cal), Qt::Key_Return);
             QVERIFY(!cal->isVisible());
             QCOMPARE(List.Count(), 1);
             TCron *t = List.GetItem(0);
@@ -336,7 +326,7 @@ private slots:
             TCalendarDlgForm *cal = Frame.CalendarDlg();
             QCOMPARE(cal->mcCal->dateTextFormat(QDate(2027, 1, 15)).fontWeight(), int(QFont::Bold));
             QVERIFY(cal->mcCal->dateTextFormat(QDate(2027, 1, 16)).fontWeight() != int(QFont::Bold));
-            QTest::keyClick(CalendarView(Frame), Qt::Key_Escape);
+            QTest::keyClick(CalendarView(*cal), Qt::Key_Escape);
             QVERIFY(!cal->isVisible());
             QCOMPARE(stored->GetFieldText(cfWDay), QStringLiteral("1-5"));
             QVERIFY(stored->IsSaved());
@@ -355,7 +345,7 @@ private slots:
             Frame.pmiCalendar2->trigger();
             QVERIFY(cal->pnlCron->isHidden());
             cal->mcCal->setSelectedDate(QDate(2027, 1, 20));
-            QTest::keyClick(CalendarView(Frame), Qt::Key_Return);
+            QTest::keyClick(CalendarView(*cal), Qt::Key_Return);
             QCOMPARE(StartDay(Frame), 9.0);
             QCOMPARE(Length(Frame), 4.0);
             QVERIFY(stored->IsSaved());

@@ -11,14 +11,11 @@
 #include "flows/gui/cronframe.h"
 #include "flows/gui/dlgphraseform.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTimeEdit>
 
 class TDlgPhraseFormAdminTest : public QObject
 {
@@ -162,13 +159,8 @@ private slots:
             cron.pmiCalendar->trigger();
             TCalendarDlgForm *cal = cron.CalendarDlg();
             QVERIFY(cal->isVisible());
-            cal->mcCal->setSelectedDate(QDate(2027, 1, 30));
-            QTableView *view = cal->mcCal->findChild<QTableView *>();
-            QVERIFY(view);
-            for (int i = 0; i < 3; ++i)
-                QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
-            cal->dtpTime->setTime(QTime(8, 0));
-            QTest::keyClick(view, Qt::Key_Enter);
+            PickCalendarDays(*cal, QDate(2027, 1, 30), 3, QTime(8, 0));
+            QTest::keyClick(CalendarView(*cal), Qt::Key_Enter);
             QCOMPARE(cron.Timers()->Count(), 3);
             Editor.btnOK->click();
         }));

@@ -482,13 +482,15 @@ TCron *TCronList::ExtractFor(TRQObject *Owner, int ActionType)
     return nullptr;
 }
 
-TCron *TCronList::NextFiring(TDateTime &Moment, bool &Conflict) const
+TCron *TCronList::NextFiring(TDateTime &Moment, bool &Conflict, bool SkipDeleted) const
 {
     TCron *found = nullptr;
     TDateTime best = DateTimeNotSet;
     Conflict = false;
     for (int i = 0; i < Count(); ++i) {
         TCron *cron = GetItem(i);
+        if (SkipDeleted && cron->IsDeleted())
+            continue;
         const TDateTime t = cron->NextTime(Moment);
         if (!IsValidDateTime(t))
             continue;
@@ -505,13 +507,15 @@ TCron *TCronList::NextFiring(TDateTime &Moment, bool &Conflict) const
     return found;
 }
 
-TCron *TCronList::PrevFiring(TDateTime &Moment, bool &Conflict) const
+TCron *TCronList::PrevFiring(TDateTime &Moment, bool &Conflict, bool SkipDeleted) const
 {
     TCron *found = nullptr;
     TDateTime best = DateTimeNotSet;
     Conflict = false;
     for (int i = 0; i < Count(); ++i) {
         TCron *cron = GetItem(i);
+        if (SkipDeleted && cron->IsDeleted())
+            continue;
         const TDateTime t = cron->PrevTime(Moment);
         if (!IsValidDateTime(t))
             continue;

@@ -68,6 +68,11 @@ public:
     // The first firing at or after (last at or before) a moment; DateTimeNotSet when there is none.
     TDateTime NextTime(TDateTime Moment) const;
     TDateTime PrevTime(TDateTime Moment) const;
+    // The timer fires on that day (an empty field counts as every value).
+    bool FiresOnDay(const QDate &Day) const
+    {
+        return Day.isValid() && DayMatches(Day.year(), Day.month(), Day.day(), Day.dayOfWeek());
+    }
 
     void SetOwner(TRQObject *Value) override;
     void Assign(const TRQObject &Template) override;
@@ -102,8 +107,9 @@ public:
     TCron *ExtractFor(TRQObject *Owner, int ActionType);
     // The timer that fires first at or after Moment (Moment becomes that time, DateTimeNotSet when none
     // fires); Conflict: the timer found last at that instant has another action than the one before it.
-    TCron *NextFiring(TDateTime &Moment, bool &Conflict) const;
-    TCron *PrevFiring(TDateTime &Moment, bool &Conflict) const;
+    // SkipDeleted leaves the timers marked deleted out.
+    TCron *NextFiring(TDateTime &Moment, bool &Conflict, bool SkipDeleted = false) const;
+    TCron *PrevFiring(TDateTime &Moment, bool &Conflict, bool SkipDeleted = false) const;
     // Every timer saved (deleted ones on the server).
     bool AllSaved() const;
 };

@@ -1,5 +1,6 @@
 #include "cronframe.h"
 
+#include "calendardlgform.h"
 #include "dialoguefrm.h"
 
 #include "base/gui/controlhelpers.h"
@@ -34,11 +35,15 @@ bool CronIsFieldCol(int ACol)
 TDlgStdCronFrame::TDlgStdCronFrame(QWidget *Parent) : TRQGridFrame(Parent)
 {
     setObjectName(QStringLiteral("DlgStdCronFrame"));
+    TDialogueFrm *frm = DialogueFrm();
+    FEditable = frm && frm->Right() >= alModify;
+    CreateTimeLine();
     edtField = new QLineEdit(this);
     edtField->setObjectName(QStringLiteral("edtField"));
     edtField->hide();
     FHint = new THintEx(this);
     FHint->SetDelay(1500);
+    FHint->SetShape(hsPoint);
 
     SetColCount(CronFrameColCount);
     SetButtonsMode(gbmNone);
@@ -48,8 +53,6 @@ TDlgStdCronFrame::TDlgStdCronFrame(QWidget *Parent) : TRQGridFrame(Parent)
         SetElastic(c, 1);
     SetEmptyEnding(true);
 
-    TDialogueFrm *frm = DialogueFrm();
-    FEditable = frm && frm->Right() >= alModify;
     AddCheckBox(0);
     if (FEditable) {
         for (int c = 1; c < CronFrameColCount; ++c)
@@ -78,6 +81,9 @@ TDlgStdCronFrame::TDlgStdCronFrame(QWidget *Parent) : TRQGridFrame(Parent)
 
 TDlgStdCronFrame::~TDlgStdCronFrame()
 {
+    // A calendar still open closes with the frame without filling anything.
+    FCalendar->OnClose = nullptr;
+    FCalendar->OnGetMonthInfo = nullptr;
     if (Grid())
         Grid()->removeEventFilter(this);
     edtField->removeEventFilter(this);
@@ -102,6 +108,9 @@ void TDlgStdCronFrame::SetTimers(TCronList *List)
     setEnabled(List != nullptr);
     if (List)
         FitColumns(true, true);
+    else if (!dgTimeLine->isHidden())
+        TimeLineClick();
+    RedrawTimeLine();
 }
 
 void TDlgStdCronFrame::ShowRow(int ARow)
@@ -124,6 +133,7 @@ void TDlgStdCronFrame::ShowRow(int ARow)
 
 void TDlgStdCronFrame::Changed()
 {
+    RedrawTimeLine();
     if (OnChange)
         OnChange(this);
 }
@@ -202,6 +212,12 @@ void TDlgStdCronFrame::DeleteTimer(int ARow, bool Query, TDelAction &Action)
         FChangedBeforeDelete.insert(t);
     Action = daMark;
     Changed();
+}
+
+void TDlgStdCronFrame::SelectionChanged()
+{
+    TRQGridFrame::SelectionChanged();
+    RedrawTimeLine();
 }
 
 bool TDlgStdCronFrame::CanEditCell(int ACol, int ARow)

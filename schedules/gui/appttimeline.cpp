@@ -2,6 +2,7 @@
 
 #include "schedules/cbappt.h"
 #include "shell/core/colour.h"
+#include "shell/kit/imagelists.h"
 
 #include <QAction>
 #include <QCursor>
@@ -175,21 +176,7 @@ TApptTimeLine::TApptTimeLine(QWidget *Parent) : QWidget(Parent)
 
 QCursor TApptTimeLine::ZoomCursor()
 {
-    // A magnifier with a plus, drawn here in black with a white rim.
-    QPixmap pix(32, 32);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const auto &[colour, width] :
-         {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
-        p.setPen(QPen(colour, width));
-        p.drawEllipse(QRectF(3, 3, 16, 16));
-        p.drawLine(QPointF(17, 17), QPointF(27, 27));
-        p.drawLine(QPointF(7, 11), QPointF(15, 11));
-        p.drawLine(QPointF(11, 7), QPointF(11, 15));
-    }
-    p.end();
-    return QCursor(pix, 11, 11);
+    return ::ZoomCursor();
 }
 
 void TApptTimeLine::SetSchedule(TCBApptSchedule *Value)

@@ -4,10 +4,12 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPolygon>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // ---- TImageList ----------------------------------------------------------
 
@@ -387,4 +389,23 @@ QCursor ScreenCursor(int number)
 bool HasScreenCursor(int number)
 {
     return CursorTable().contains(number);
+}
+
+QCursor ZoomCursor()
+{
+    // Black with a white rim, so that it shows on any background.
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto &[colour, width] :
+         {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
+        p.setPen(QPen(colour, width));
+        p.drawEllipse(QRectF(3, 3, 16, 16));
+        p.drawLine(QPointF(17, 17), QPointF(27, 27));
+        p.drawLine(QPointF(7, 11), QPointF(15, 11));
+        p.drawLine(QPointF(11, 7), QPointF(11, 15));
+    }
+    p.end();
+    return QCursor(pix, 11, 11);
 }

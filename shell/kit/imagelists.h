@@ -76,3 +76,5 @@ void ReleaseDragCopyCursor();
 // The cursor stored under a number; the arrow cursor when none is.
 QCursor ScreenCursor(int number);
 bool HasScreenCursor(int number);
+// The zoom cursor of the timelines: a magnifier with a plus, drawn by the program.
+QCursor ZoomCursor();

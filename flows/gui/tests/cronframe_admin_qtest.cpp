@@ -1,6 +1,6 @@
 // The timer grid inside the flow editor of Admin against the test servers: the field checks and their
 // hints while typing, a timer typed into the blank row, the texts of empty cells, and delete and Ctrl+Z.
-#include "flowwindow_helper.h"
+#include "cronframe_helper.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/cron.h"
@@ -21,26 +21,11 @@ class TCronFrameAdminTest : public QObject
     // (Monday to Friday at 08:00, activate).
     void InFrame(const std::function<void(TDlgStdCronFrame &, TCronList &)> &Inside)
     {
-        GrantDialogueFlows(Bed, QStringLiteral("modify"));
-        QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-            TCronList list;
-            list.SetOwnsObjects(true);
-            auto *stored = TCron::CreateFromRow(9471, catPhraseSlot, 1, nullptr);
-            stored->SetFieldText(cfWDay, QStringLiteral("1-5"));
-            stored->SetFieldText(cfHour, QStringLiteral("8"));
-            stored->SetAction(1);
-            stored->SetSaved();
-            list.Add(stored);
-            auto *frame = new TDlgStdCronFrame(&Form);
-            frame->SetActionType(catPhraseSlot);
-            frame->resize(500, 200);
-            frame->show();
-            frame->SetTimers(&list);
-            Inside(*frame, list);
-            frame->SetTimers(nullptr);
-            delete frame;
-        }));
+        RunInCronFrame(Bed, QStringLiteral("modify"), [&](TDlgStdCronFrame &Frame, TCronList &List) {
+            List.Add(StoredTimer(9471, {"", "", "", "1-5", "8", "0"}, 1));
+            Frame.SetTimers(&List);
+            Inside(Frame, List);
+        });
     }
     // Types Text into the field cell of the row as the administrator does: the first digit opens the editor.
     static QLineEdit *TypeInto(TDlgStdCronFrame &Frame, int Col, int Row, const QString &Text)

@@ -2,10 +2,12 @@
 // fixture): the page by the object's kind, the formats of a parameter's data type, a hidden current
 // parameter, OK without parameter, the active flag travelling with the object's update, the view right, and
 // timers saved with the object.
+#include "cronframe_helper.h"
 #include "objecteditor_helper.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/cron.h"
+#include "flows/gui/calendardlgform.h"
 #include "flows/gui/cronframe.h"
 #include "flows/gui/dlgphraseform.h"
 
@@ -141,6 +143,32 @@ private slots:
         QCOMPARE(Bed.Column(QStringLiteral("SELECT weekday || '/' || hour || ':' || minute || '/' || action FROM cron_job "
                                            "WHERE dialog_flow_id = 47 AND dialog_object_id = 2 ORDER BY cron_job_id")),
                  QStringList({"1-5/8:0/1", "1-5/21:0/0", "1-7/0:30/0"}));
+    }
+
+    // A timer filled from the calendar (30 January to 2 February at 08:00, Activate) is stored with the
+    // object.
+    void CalendarTimerSaved()
+    {
+        QVERIFY(StartAs(QStringLiteral("modify")));
+        const int inserts = Calls("RQInsCronJobs_2");
+        const TFixedClock clock(QDateTime(QDate(2027, 1, 11), QTime(10, 0)));
+        QVERIFY(InEditor(QStringLiteral("Greeting"), [&](TfrmDlgPhrase &Editor) {
+            TDlgStdCronFrame &cron = *Editor.fmeCron;
+            cron.GoToCell(3, cron.RowCount() - 1);
+            cron.PrepareGridMenu();
+            cron.pmiCalendar->trigger();
+            TCalendarDlgForm *cal = cron.CalendarDlg();
+            QVERIFY(cal->isVisible());
+            PickCalendarDays(*cal, QDate(2027, 1, 30), 3, QTime(8, 0));
+            QTest::keyClick(CalendarView(*cal), Qt::Key_Enter);
+            QCOMPARE(cron.Timers()->Count(), 3);
+            Editor.btnOK->click();
+        }));
+        QCOMPARE(Calls("RQInsCronJobs_2"), inserts + 1);
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT year || '/' || month || '/' || day || '/' || weekday || '/' || hour || ':' "
+                                           "|| minute || '/' || action FROM cron_job WHERE dialog_flow_id = 47 AND "
+                                           "dialog_object_id = 2 ORDER BY cron_job_id DESC LIMIT 1")),
+                 QStringList({"2027/1,2/1,2,30,31//8:0/1"}));
     }
 
     // With the view right the flag cannot be clicked.

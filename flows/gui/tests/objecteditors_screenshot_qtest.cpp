@@ -1,8 +1,11 @@
-// The screenshots of the generic object editor, the start object editor, the object references window and
-// the subroutines window, taken in Admin on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the
-// folder to write to (on a virtual X display).
+// The screenshots of the generic object editor, the start object editor, the phrase object editor with its
+// timeline and its timer calendar, the object references window and the subroutines window, taken in Admin
+// on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X
+// display).
+#include "cronframe_helper.h"
 #include "objecteditor_helper.h"
 
+#include "flows/gui/calendardlgform.h"
 #include "flows/gui/cronframe.h"
 #include "flows/gui/dialogobjectform.h"
 #include "flows/gui/dlgphraseform.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QtTest>
 
 class TObjectEditorsScreenshot : public QObject
@@ -71,15 +75,28 @@ private slots:
         }));
     }
 
+    // With the timeline switched on, on a Thursday morning; then the calendar opened from the grid's menu.
     void phraseObjectEditor()
     {
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
+            const TFixedClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
             QVERIFY(OpenObjectEditor<TfrmDlgPhrase>(Form, QStringLiteral("Opening line"), QStringLiteral("Greeting"),
                                                     [&](TfrmDlgPhrase &Dlg) {
-                                                        Dlg.resize(560, 660);
-                                                        Dlg.fmeCron->GoToCell(5, 1);
+                                                        Dlg.resize(560, 700);
+                                                        TDlgStdCronFrame &cron = *Dlg.fmeCron;
+                                                        cron.GoToCell(5, 1);
+                                                        cron.PrepareGridMenu();
+                                                        cron.pmiTimeLine->trigger();
                                                         Save(Dlg, "phrase-object-editor.png");
+                                                        cron.GoToCell(3, 1);
+                                                        cron.PrepareGridMenu();
+                                                        cron.pmiCalendar->trigger();
+                                                        TCalendarDlgForm *cal = cron.CalendarDlg();
+                                                        cal->SelectRange(QDate(2026, 12, 21), QDate(2026, 12, 23));
+                                                        cal->dtpTime->setTime(QTime(7, 30));
+                                                        Save(*cal, "timer-calendar.png");
+                                                        cal->CloseWith(crCancel);
                                                     }));
         }));
     }

@@ -1,5 +1,6 @@
 #include "sendmessagefrm.h"
 
+#include "areasubareas.h"
 #include "gridlayout.h"
 
 #include "base/exceptions.h"
@@ -43,6 +44,8 @@ TSendMessageFrm::TSendMessageFrm(QWidget *Owner, std::function<bool()> Connected
     SetHelpKeyword(this, QStringLiteral("SendMessage"));
     FGroups.SetSorted(false);
     FSkills.SetSorted(false);
+    // The whole areas' sub areas, before the area filter lists them.
+    LoadAreaSubAreas(CurrentUser()->GetAccessibleAreas());
 
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setSpacing(0);
@@ -270,10 +273,8 @@ void TSendMessageFrm::LoadRealAgents()
 {
     // The chosen users stay chosen; the others are read again.
     for (TRQObject *o : slfSelection->SelectedObjects()) {
-        if (FRealAgents->Contains(o)) {
-            FRealAgents->Remove(o);
-            FKeptAgents->Add(o);
-        }
+        if (const int i = FRealAgents->IndexOfObject(o); i >= 0)
+            FKeptAgents->Add(FRealAgents->ExtractByIndex(i));
     }
     slfSelection->Clear();
     FRealAgents->FreeObjects();

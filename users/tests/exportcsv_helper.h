@@ -35,7 +35,8 @@ inline QList<QStringList> ReadTabFileWithPython(const QString &File, const QStri
 inline bool WriteImportFileWithPython(const QString &File, const QString &Format, const QStringList &Header,
                                       const QList<QStringList> &Rows)
 {
-    QJsonArray rows{QJsonArray::fromStringList(Header)};
+    QJsonArray rows;
+    rows.append(QJsonArray::fromStringList(Header));
     for (const QStringList &row : Rows)
         rows.append(QJsonArray::fromStringList(row));
     QProcess python;

@@ -137,6 +137,8 @@ private slots:
                 shown = MessageBoxHook::ShownTexts();
                 bulkCallsAfterRefusal = Bed.Servers->Host().CallCount(QStringLiteral("AgentBulkChange"));
                 QCOMPARE(Role("cpout"), QStringLiteral("Agent"));
+                QCOMPARE(GridAgent(form.RQGrid, "cpout")->RoleName(), QStringLiteral("Agent"));
+                QCOMPARE(GridAgent(form.RQGrid, "cpout")->SkillComb().CurrentSkills().size(), 0);
                 dlg.btnOK->click();
                 closedAfterOk = !dlg.isVisible();
             }));

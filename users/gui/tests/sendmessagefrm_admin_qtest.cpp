@@ -104,8 +104,7 @@ private slots:
             form.btnOK->click();
             closed = !form.isVisible();
         }));
-        QVERIFY(closed);
-        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        QVERIFY2(closed && MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join('|')));
         TCentralServer &central = Bed.Servers->Central();
         QVERIFY(central.WaitForReceived(name, 1, 20000));
         const QList<TCentralUserMessage> got = central.ReceivedUserMessages();

@@ -327,9 +327,17 @@ void TCopyProfileFrm::PrepareCopy(TRQGridFrame *EditorGrid, TDomainList *Queues,
             rqgTargets->SetCells(c, row, EditorGrid->Cells(c, r));
     }
     rqgTargets->EndUpdate(true);
-    if (FSavedWidths.size() == rqgTargets->ColCount())
+    // The stored widths; without them the columns fit their captions and texts.
+    if (FSavedWidths.size() == rqgTargets->ColCount()) {
         for (int c = 0; c < FSavedWidths.size(); ++c)
             rqgTargets->SetColWidth(c, FSavedWidths.at(c));
+    } else {
+        FitGridColumns(rqgTargets);
+        // Room for the warning sign beside the team.
+        for (int c = 0; c < rqgTargets->ColCount(); ++c)
+            if (rqgTargets->Captions(c) == QLatin1String("Team"))
+                rqgTargets->SetColWidth(c, rqgTargets->ColWidth(c) + ScaleByDPI(20));
+    }
     if (!FTargets.isEmpty())
         rqgTargets->SelectCell(0, TRQGridFrame::FixedRows());
     pnlEmptyInfo->setVisible(FTargets.isEmpty());

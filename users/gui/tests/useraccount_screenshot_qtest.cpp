@@ -160,12 +160,14 @@ private slots:
             form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
             const QStringList fields = mapper.Fields();
             QList<QStringList> rows;
-            for (const QStringList &user : {QStringList{"jonas", "Jonas", "Berg", "Agent"}, QStringList{"karin", "Karin", "Sund", "Agent"},
-                                            QStringList{"lars", "Lars", "Holm", "Team leader"}}) {
+            const QStringList names{"Username", "First name", "Surname", "Access role", "Subareas", "Team"};
+            for (const QStringList &user : {QStringList{"jonas", "Jonas", "Berg", "Agent", "North team 1", "North team 1"},
+                                            QStringList{"karin", "Karin", "Sund", "Agent", "North team 1,North team 2", "North team 2"},
+                                            QStringList{"lars", "Lars", "Holm", "Team leader", "North team 2", "North team 2"}}) {
                 QStringList row(fields.size());
-                for (int i = 0; i < user.size(); ++i)
-                    row[i] = user.at(i);
-                row[fields.indexOf(QStringLiteral("Subareas"))] = QStringLiteral("North team 1");
+                for (int i = 0; i < names.size(); ++i)
+                    if (const int f = int(fields.indexOf(names.at(i))); f >= 0)
+                        row[f] = user.at(i);
                 rows << row;
             }
             const QString file = dir.filePath(QStringLiteral("new_users.csv"));

@@ -3,6 +3,7 @@
 // The user-account window opened in Admin by its action, and the dialogs its buttons open, for the
 // tests of the many-users dialogs (copy profile, import, messages).
 
+#include "base/gui/messagedialogs.h"
 #include "model/agent.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
@@ -56,22 +57,14 @@ inline QStringList GridKeys(TRQGridFrame *Grid)
     return keys;
 }
 
-// Open opens a modal dialog of type TDialog (a click on its button); Inside runs on it, and a dialog
-// still open afterwards is cancelled. False when no such dialog opened.
-template <class TDialog> bool RunInOpenedDialog(const std::function<void()> &Open, const std::function<void(TDialog &)> &Inside)
+// The bed's servers started with the demo rows, message boxes answered by the hook; the reason when not.
+inline QString BeginWithDemoData(TAdminStartBed &Bed)
 {
-    bool opened = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto *dialog = qobject_cast<TDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        opened = true;
-        Inside(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        if (dialog->isVisible())
-            dialog->TStandardForm::done(ModalResultCancel);
-    });
-    Open();
-    return opened;
+    if (!Bed.Begin())
+        return QStringLiteral("the test servers did not start");
+    QString error;
+    if (!Bed.Servers->LoadDemoData(&error))
+        return error;
+    MessageBoxHook::Activate();
+    return QString();
 }

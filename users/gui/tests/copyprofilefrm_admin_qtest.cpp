@@ -28,7 +28,7 @@ class TCopyProfileAdminTest : public QObject
     static bool InCopyDialog(TAgentFrm &Form, const QString &Source, const std::function<void(TCopyProfileFrm &)> &Inside)
     {
         Form.RQGrid->SelectCell(Form.ColumnOf(AgentForm::diUsrName), GridRowOfKey(Form.RQGrid, Source));
-        return RunInOpenedDialog<TCopyProfileFrm>([&Form] { Form.btnProfileClick(); }, Inside);
+        return RunInModal<TCopyProfileFrm>([&Form] { Form.btnProfileClick(); }, Inside);
     }
     static QSet<QString> Marked(TCopyProfileFrm &Dlg)
     {
@@ -76,9 +76,8 @@ private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(Bed.Begin());
-        QString error;
-        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        const QString failure = BeginWithDemoData(Bed);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // North's users of these tests: a source in team 1 and the night shift (team 1), one target whose
         // team is team 2, one in team 1, one without sub areas, one in team 1 and the night shift with the
         // night shift as team, and a system administrator in team 1 nobody here may change.
@@ -101,7 +100,6 @@ private slots:
                   "('cpout', 'nservice')");
         host.Exec("INSERT INTO grp_agent_skill (agent_name, skill_name, skill_level) VALUES ('cpsrc', 'neng', 5), "
                   "('cpsrc', 'nfin', 2)");
-        MessageBoxHook::Activate();
     }
     void cleanup() { Bed.End(); }
 

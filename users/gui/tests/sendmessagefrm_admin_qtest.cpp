@@ -67,10 +67,8 @@ private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(Bed.Begin());
-        QString error;
-        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
-        MessageBoxHook::Activate();
+        const QString failure = BeginWithDemoData(Bed);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     void cleanup() { Bed.End(); }
 

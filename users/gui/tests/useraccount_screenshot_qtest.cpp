@@ -141,7 +141,7 @@ private slots:
         QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
             form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), GridRowOfKey(form.RQGrid, QStringLiteral("chen")));
-            QVERIFY(RunInOpenedDialog<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [&](TCopyProfileFrm &dlg) {
+            QVERIFY(RunInModal<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [&](TCopyProfileFrm &dlg) {
                 dlg.chPrimSub->click();
                 dlg.resize(1000, 560);
                 saved = Shoot(dlg, QStringLiteral("copy-profile.png"));

@@ -1154,16 +1154,29 @@ void TAgent::BulkChange(TAgent &Template, const QList<TAgent *> &Agents, const T
             a->FRole = role;
             a->FRoleName = role ? role->GuiName() : Template.FRoleName;
         }
+        // Locally the agent gets what was sent: a given list leaves out the template's other items.
         if (Parts.SetSkill) {
             TGroupSkillList::CopySkills(a->SkillComb(), comb);
+            if (Parts.Skills)
+                for (TRQObject *s : a->SkillComb().CurrentSkills())
+                    if (Parts.Skills->IndexOfDBName(s->DBName()) < 0)
+                        a->SkillComb().RemoveSkill(s);
             a->SkillComb().SettleSkills();
         }
         if (Parts.SetGroup) {
             TGroupSkillList::CopyGroups(a->SkillComb(), comb);
+            if (Parts.Groups)
+                for (TRQObject *g : a->SkillComb().CurrentGroups())
+                    if (Parts.Groups->IndexOfDBName(g->DBName()) < 0)
+                        a->SkillComb().RemoveGroup(g);
             a->SkillComb().SettleGroups();
         }
-        if (Parts.SetSubArea)
-            a->ReplaceSubAreas(Template.FSubAreas);
+        if (Parts.SetSubArea) {
+            a->ReplaceSubAreas(Parts.SubAreas ? *Parts.SubAreas : Template.FSubAreas);
+            // An agent keeps its own team among its sub areas (the server adds it as well).
+            if (!Parts.SetPrimarySubArea && a->FPrimarySubArea && !a->IsInSubArea(a->FPrimarySubArea))
+                a->AddSubArea(a->FPrimarySubArea, true);
+        }
         if (Parts.SetPrimaryDomain)
             a->FPrimaryDomain = Template.FPrimaryDomain;
         if (Parts.SetPrimarySubArea) {

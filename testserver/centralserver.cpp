@@ -634,6 +634,36 @@ QStringList TCentralServer::Received() const
     return d->Received;
 }
 
+QList<TCentralUserMessage> TCentralServer::ReceivedUserMessages() const
+{
+    static const QStringList names{QStringLiteral("messageOrgArea"), QStringLiteral("messageSubArea"),
+                                   QStringLiteral("messageGroup"), QStringLiteral("messageSkill"),
+                                   QStringLiteral("messageAgent")};
+    QList<TCentralUserMessage> messages;
+    for (const QString &text : Received()) {
+        const std::unique_ptr<TGravonMsg> msg = TParser::TextToMsg(text);
+        if (!msg || !names.contains(msg->Body()->Name()))
+            continue;
+        TCentralUserMessage m;
+        m.Name = msg->Body()->Name();
+        try {
+            const TKeyValueList *kv = msg->Body()->GetAsKeyValueList(0);
+            m.Text = kv->GetAsLiteral(QStringLiteral("text"));
+            m.ConfirmWhenRead = kv->GetAsBool(QStringLiteral("confirmWhenRead"));
+            const TValueList *to = msg->Body()->GetAsValueList(1);
+            for (int i = 0; i < to->Count(); ++i) {
+                const bool literal = to->GetItemType(i) == itLiteral;
+                m.Literal << literal;
+                m.Recipients << (literal ? to->GetAsLiteral(i) : to->GetAsIdentifier(i));
+            }
+        } catch (const ERQException &) {
+            // A malformed message is recorded with what could be read.
+        }
+        messages << m;
+    }
+    return messages;
+}
+
 int TCentralServer::ReceivedCount(const QString &Name) const
 {
     std::lock_guard lock(d->Lock);

@@ -42,6 +42,18 @@ struct TCentralRule
     QString ReplyText;
 };
 
+// A text message to users as the server received it: messageOrgArea, messageSubArea, messageGroup,
+// messageSkill or messageAgent, its text and flag, and the recipients with the way each was written
+// (a literal, else an identifier).
+struct TCentralUserMessage
+{
+    QString Name;
+    QString Text;
+    bool ConfirmWhenRead = false;
+    QStringList Recipients;
+    QList<bool> Literal;
+};
+
 class TCentralServer
 {
 public:
@@ -102,6 +114,8 @@ public:
     // The message texts received, in order, decrypted.
     QStringList Received() const;
     int ReceivedCount(const QString &Name) const;
+    // The text messages to users received, in order (messages of other names are left out).
+    QList<TCentralUserMessage> ReceivedUserMessages() const;
     // Waits at most TimeoutMs until Count messages of that name have arrived.
     bool WaitForReceived(const QString &Name, int Count, int TimeoutMs) const;
     // Connections accepted so far, and waiting for them.

@@ -34,6 +34,7 @@
 #include "users/gui/subareafrm.h"
 #include "users/gui/rolefrm.h"
 #include "users/gui/agentfrm.h"
+#include "users/gui/sendmessagefrm.h"
 
 void RegisterShellEditors(TEditorRegistry &registry)
 {
@@ -89,6 +90,11 @@ void RegisterUsersEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { 
             return new TAgentFrm(&main, [&main](const QString &roleKey) { main.ShowRoleForm(roleKey); },
                                  main.IsMultitenant());
+        });
+    });
+    registry.Register(QStringLiteral("TSendMessageFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] {
+            return new TSendMessageFrm(&main, [&main] { return main.Session() && main.Session()->Connected(); });
         });
     });
 }

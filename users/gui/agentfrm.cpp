@@ -3,6 +3,7 @@
 #include "agentaccessfrm.h"
 #include "agentdomainsfrm.h"
 #include "agentskillcombfrm.h"
+#include "copyprofilefrm.h"
 #include "agentsubareafrm.h"
 #include "areasubareas.h"
 #include "securityfrm.h"
@@ -131,6 +132,7 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     FElevated = user->HasElevatedAccess();
     FInvalidUsers.OnChange = [this] { InvalidUsersChanged(); };
     FItemCol.fill(-1);
+    FFieldIndex.fill(-1);
     // Before the area filter lists them.
     LoadAreaSubAreas(user->GetAccessibleAreas());
 
@@ -281,6 +283,12 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     RQGrid->OnSelChanged = [this](TRQGridFrame *) { UpdateDetails(); };
     RQGrid->OnFilter = [this](TRQGridFrame *) { GridFilterChange(); };
     RQGrid->SetOnExport([this](TRQGridFrame *) { ExportUsers(); });
+    if (FCanOwn) {
+        RQGrid->SetOnImportInit([this](TRQGridFrame *, TImportMapperForm *Mapper) { ImportInit(Mapper); });
+        RQGrid->SetOnImportRow([this](QObject *, TImportMapperForm *, const QStringList &Values, QString &Err,
+                                      bool &Reject) { ImportUserRow(Values, Err, Reject); });
+    }
+    connect(btnProfile, &QPushButton::clicked, this, [this] { btnProfileClick(); });
     Binding->OnChanged = [this] {
         FCountsValid = false;
         RefreshInvalid();
@@ -768,6 +776,13 @@ bool TAgentFrm::AskSave(int Question, TAgent *Agent)
     return result == MsgDlgBtnModalResult(mbNo);
 }
 
+QString TAgentFrm::NamedSaveError(const QString &Message, const TAgent *Agent)
+{
+    // The server's text need not say which user it refused.
+    const QString key = Agent ? Agent->DBName() : QString();
+    return key.isEmpty() || Message.contains(key) ? Message : QStringLiteral("%1 (user %2)").arg(Message, key);
+}
+
 void TAgentFrm::ShowSaveError(const QString &Message, int Row)
 {
     if (Row > 0)
@@ -792,7 +807,7 @@ bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
         try {
             a->SaveToDB(false);
         } catch (const ERQException &e) {
-            ShowSaveError(e.Message(), row);
+            ShowSaveError(NamedSaveError(e.Message(), a), row);
             UpdateApplyButton();
             return false;
         }
@@ -821,7 +836,7 @@ bool TAgentFrm::ApplyObject(TAgent *Agent)
     try {
         Agent->SaveToDB(true);
     } catch (const ERQException &e) {
-        ShowSaveError(e.Message(), RQGrid->RowOf(Agent));
+        ShowSaveError(NamedSaveError(e.Message(), Agent), RQGrid->RowOf(Agent));
         return false;
     }
     if (deleted) {
@@ -909,6 +924,21 @@ void TAgentFrm::btnSecurityClick()
     TSecurityFrm form(this);
     form.Execute(u);
     Binding->RefreshObject(u);
+}
+
+void TAgentFrm::btnProfileClick()
+{
+    if (!CurrentAgent())
+        return;
+    TCopyProfileFrm form(this);
+    if (!IsOkResult(form.ExecuteCopy(RQGrid, FQueues, QString(), QStringLiteral("x"))))
+        return;
+    for (int r = TRQGridFrame::FixedRows(); r < RQGrid->RowCount(); ++r)
+        if (RQGrid->RQObjects(r))
+            Binding->RefreshRow(r);
+    FCountsValid = false;
+    UpdateDetails();
+    UpdateApplyButton();
 }
 
 void TAgentFrm::btnRoleClick()

@@ -27,6 +27,7 @@ class TAgentList;
 class TAreaFilterFrame;
 class TDomainList;
 class TGroupSkillList;
+class TImportMapperForm;
 class TSaveAgentsDialog;
 class TListEditor;
 class TOrgArea;
@@ -151,6 +152,20 @@ public:
     QStringList OtherDataHeaders() const;
     int SsoConcept() const { return FSsoConcept; }
 
+    // --- Import ---
+    // The mapper's fields: the importable items with their names; the reject option on.
+    void ImportInit(TImportMapperForm *Mapper);
+    // One line: a new user in the list and the grid (Reject false), or the reason in ErrorText (Reject
+    // true). Reject comes in as the reject option and makes the checks strict.
+    void ImportUserRow(const QStringList &Values, QString &ErrorText, bool &Reject);
+    QList<AgentForm::TDataItemType> ImportItems() const { return FImportItems; }
+    QString ItemFieldName(AgentForm::TDataItemType Item) const;
+    // A new user's row; its validity is tracked.
+    void AddAgentRow(TAgent *Agent);
+
+    // Copies attributes of the current user to others (the rows are refilled after OK).
+    void btnProfileClick();
+
     TAreaFilterFrame *AreaFilter;
     QComboBox *cbPrimSub, *cbPrimaryQueue;
     QLabel *lblFilterRole;
@@ -208,6 +223,7 @@ private:
     void edtEmailChange();
     void edtEmailExit();
     void ShowSaveError(const QString &Message, int Row);
+    static QString NamedSaveError(const QString &Message, const TAgent *Agent);
     bool FormCloseQuery();
 
     TAgentList *FAgents = nullptr;
@@ -243,4 +259,6 @@ private:
     TSaveAgentsDialog *FExportDialog = nullptr;
     std::array<int, 4> FExportModes{1, 1, 1, 0};
     std::unique_ptr<TGroupSkillList> FExportGroupSkills;
+    QList<AgentForm::TDataItemType> FImportItems;
+    std::array<int, AgentForm::diCount> FFieldIndex{};
 };

@@ -49,25 +49,6 @@ inline bool RunInDialogueFrm(TAdminStartBed &Bed, const std::function<void(TDial
         false, BeforeClose);
 }
 
-// Runs Open, which opens a modal dialog of type T, and Inside on that dialog; a dialog still open after
-// Inside is cancelled. False when no such dialog opened.
-template <class T>
-bool RunInModal(const std::function<void()> &Open, const std::function<void(T &)> &Inside)
-{
-    bool opened = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        opened = true;
-        Inside(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    Open();
-    return opened;
-}
-
 // The texts of one column of a grid's data rows.
 inline QStringList GridColumnTexts(const TRQGridFrame &Grid, int Col)
 {

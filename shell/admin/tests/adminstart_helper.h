@@ -123,6 +123,25 @@ bool RunInActionWindow(TMainFrm &Main, const QString &ActionName, const std::fun
     return opened;
 }
 
+// Runs Open, which opens a modal dialog of type T, and Inside on that dialog; a dialog still open after
+// Inside is cancelled. False when no such dialog opened.
+template <class T>
+bool RunInModal(const std::function<void()> &Open, const std::function<void(T &)> &Inside)
+{
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = true;
+        Inside(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    Open();
+    return opened;
+}
+
 // The test servers with the fixture's administrator and, once Start is called, Admin's main window
 // logged in on them: the bed of the tests that run the model through the program's own session.
 // Begin in a test's init(), End in its cleanup().

@@ -18,6 +18,18 @@
 #include "users/gui/agentsubareafrm.h"
 #include "users/gui/rolefrm.h"
 #include "users/gui/securityfrm.h"
+#include "users/gui/copyprofilefrm.h"
+#include "users/gui/sendmessagefrm.h"
+#include "users/gui/tests/agentwindow_helper.h"
+#include "users/tests/exportcsv_helper.h"
+#include "shell/kit/importmapper.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +131,70 @@ private slots:
             saved = Shoot(*dlg, QStringLiteral("user-export-dialog.png"));
             dlg->hide();
         }));
+        QVERIFY(saved);
+    }
+    // Copy profile from chen with the sub areas copied but not the team: the targets whose team lies
+    // outside are marked.
+    void copyProfile()
+    {
+        bool saved = false;
+        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), GridRowOfKey(form.RQGrid, QStringLiteral("chen")));
+            QVERIFY(RunInModal<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [&](TCopyProfileFrm &dlg) {
+                dlg.chPrimSub->click();
+                dlg.resize(1000, 560);
+                saved = Shoot(dlg, QStringLiteral("copy-profile.png"));
+            }));
+        }));
+        QVERIFY(saved);
+    }
+    // The import mapper with the user fields over a file of three users.
+    void userImport()
+    {
+        bool saved = false;
+        QTemporaryDir dir;
+        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            const QStringList fields = mapper.Fields();
+            QList<QStringList> rows;
+            const QStringList names{"Username", "First name", "Surname", "Access role", "Subareas", "Team"};
+            for (const QStringList &user : {QStringList{"jonas", "Jonas", "Berg", "Agent", "North team 1", "North team 1"},
+                                            QStringList{"karin", "Karin", "Sund", "Agent", "North team 1,North team 2", "North team 2"},
+                                            QStringList{"lars", "Lars", "Holm", "Team leader", "North team 2", "North team 2"}}) {
+                QStringList row(fields.size());
+                for (int i = 0; i < names.size(); ++i)
+                    if (const int f = int(fields.indexOf(names.at(i))); f >= 0)
+                        row[f] = user.at(i);
+                rows << row;
+            }
+            const QString file = dir.filePath(QStringLiteral("new_users.csv"));
+            QVERIFY(WriteImportFileWithPython(file, QStringLiteral("csv-utf8"), fields, rows));
+            mapper.SetSourceFile(file);
+            mapper.sedSkip->SetValue(1);
+            mapper.tbnComma->click();
+            mapper.UpdatePreview();
+            mapper.resize(1000, 560);
+            saved = Shoot(mapper, QStringLiteral("user-import.png"));
+        }));
+        QVERIFY(saved);
+    }
+    // A message to two users of North.
+    void sendMessage()
+    {
+        bool saved = false;
+        QVERIFY(RunInActionWindow<TSendMessageFrm>(*Bed.Main, QStringLiteral("actSendMessage"), [&](TSendMessageFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TRQObjectList chosen;
+            for (TRQObject *o : form.slfSelection->AvailableObjects())
+                if (o->DBName() == QLatin1String("chen") || o->DBName() == QLatin1String("freja"))
+                    chosen.Add(o);
+            form.slfSelection->SelectList(chosen);
+            form.memMessage->setPlainText(QStringLiteral("The team meeting moves to 14:00 in room B.\nPlease log out of the queue five minutes before."));
+            saved = Shoot(form, QStringLiteral("send-message.png"));
+        }, true));
         QVERIFY(saved);
     }
     void userAccessAreas()

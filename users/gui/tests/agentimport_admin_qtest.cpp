@@ -1,0 +1,178 @@
+// The user import inside Admin against the test servers: files written by Python (csv in UTF-8 with a
+// byte-order mark and in ISO-8859-1, a workbook by openpyxl) go through the import mapper into the
+// user-account window, strictly and leniently; every rejected line is listed with its reason, nothing is
+// stored before Apply, and a user the server refuses at Apply stays new and is named.
+#include "agentwindow_helper.h"
+
+#include "base/gui/messagedialogs.h"
+#include "model/domain.h"
+#include "model/orgarea.h"
+#include "shell/kit/importmapper.h"
+#include "shell/kit/spinedit.h"
+#include "users/tests/exportcsv_helper.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TAgentImportAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+    QTemporaryDir FDir;
+
+    // A line by field name.
+    using TLine = QList<QPair<QString, QString>>;
+    static QStringList Line(const QStringList &Fields, const TLine &Values)
+    {
+        QStringList cells(Fields.size());
+        for (const auto &[field, value] : Values)
+            if (const int i = int(Fields.indexOf(field)); i >= 0)
+                cells[i] = value;
+        return cells;
+    }
+    static QString Describe(TAgent *a)
+    {
+        if (!a)
+            return QStringLiteral("none");
+        QStringList subs;
+        for (TRQObject *s : a->SubAreas())
+            subs << s->DBName();
+        return QStringList{a->FirstName(), a->LastName(), a->RoleName(), a->PrimaryDomain(), subs.join('+'),
+                           TRQObject::SafeDBName(a->PrimarySubArea()), a->AapPollNumber(), a->IsValid() ? "valid" : "invalid"}
+            .join('|');
+    }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init()
+    {
+        const QString failure = BeginWithDemoData(Bed);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    void cleanup() { Bed.End(); }
+
+    void importsTheLinesOfAFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("strict");
+        QTest::newRow("csv, UTF-8 with BOM, strict") << "csv-utf8" << true;
+        QTest::newRow("csv, ISO-8859-1, lenient") << "csv-latin1" << false;
+        QTest::newRow("xlsx, strict") << "xlsx" << true;
+        QTest::newRow("xlsx, lenient") << "xlsx" << false;
+    }
+    void importsTheLinesOfAFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, strict);
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("users_%1_%2.%3").arg(format).arg(int(strict)).arg(format == QLatin1String("xlsx") ? QStringLiteral("xlsx") : QStringLiteral("csv")));
+        const QString agent = QStringLiteral("Agent");
+        const QList<TLine> lines = {
+            {{"Username", "freja"}, {"First name", "F"}, {"Surname", "L"}, {"Access role", agent}},
+            {{"Username", "imp_a"}, {"First name", "'=HYPERLINK(1)"}, {"Surname", QString::fromUtf8("Ås")},
+             {"Access role", agent}, {"Primary queue", "nin_sales"}, {"Subareas", "North team 1,Nowhere"},
+             {"Team", "North team 1"}},
+            {{"Username", "'-imp"}, {"First name", QString::fromUtf8("Åsa")}, {"Surname", "Berg"}, {"Access role", agent},
+             {"Primary queue", "North sales line"}},
+            {{"Username", "imp_b"}, {"Surname", "Nofirst"}, {"Access role", agent}},
+            {{"Username", "imp_c"}, {"First name", "C"}, {"Surname", "C"}, {"Access role", agent},
+             {"Number for listening (Voice mail)", "123"}},
+            {{"Username", "imp_d"}, {"First name", "D"}, {"Surname", "D"}, {"Access role", agent},
+             {"Subareas", "North team 1"}, {"Team", "North team 2"}},
+            {{"Username", "imp_e"}, {"First name", "E"}, {"Surname", "E"}, {"Access role", agent},
+             {"Phone number (Voice mail)", "123"}, {"Number for listening (Voice mail)", "456"},
+             {"DTMF sequence (Voice mail)", "1#"}, {"Delay (ms) (Voice mail)", "soon"}},
+            {{"Username", "IMP_A"}, {"First name", "A"}, {"Surname", "A"}, {"Access role", agent}},
+            {{"Username", "bad name!"}, {"First name", "B"}, {"Surname", "B"}, {"Access role", agent}},
+        };
+        QStringList fields, errors, shown;
+        QStringList users;
+        int invalid = -1, addsBeforeApply = -1;
+        bool okEnabled = true;
+        QString refusedState;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            fields = mapper.Fields();
+            QList<QStringList> rows;
+            for (const TLine &l : lines)
+                rows << Line(fields, l);
+            QVERIFY(WriteImportFileWithPython(file, format, fields, rows));
+            mapper.SetSourceFile(file);
+            mapper.sedSkip->SetValue(1);
+            if (format != QLatin1String("xlsx"))
+                mapper.tbnComma->click();
+            mapper.chReject->setChecked(strict);
+            mapper.UpdatePreview();
+            QCOMPARE(mapper.RunImportNow(form.RQGrid->OnImportRow), 1);
+            errors = mapper.LastOutcome().Errors;
+            for (const QString &key : {"imp_a", "-imp", "imp_b", "imp_c", "imp_d"})
+                users << key + QLatin1Char(':') + Describe(GridAgent(form.RQGrid, key));
+            invalid = form.InvalidCount();
+            okEnabled = form.btnOK->isEnabled();
+            addsBeforeApply = Bed.Servers->Host().CallCount(QStringLiteral("AgentAdd2"));
+            if (!strict)
+                return;
+            // Apply: the second new user is refused, the first is saved.
+            TSpFault refused;
+            refused.ResultCode = 2;
+            refused.Skip = 1;
+            refused.Times = 1;
+            Bed.Servers->Host().InjectFault(QStringLiteral("AgentAdd2"), refused);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnApply->click();
+            shown = MessageBoxHook::ShownTexts();
+            TAgent *a = GridAgent(form.RQGrid, "imp_a"), *dash = GridAgent(form.RQGrid, "-imp");
+            refusedState = QString::fromLatin1(a && a->IsSaved() ? "saved" : "unsaved") + QLatin1Char(' ') +
+                           QString::fromLatin1(dash && dash->IsNew() ? "new" : "not new");
+        }));
+        QCOMPARE(fields.mid(fields.indexOf("Username"), 4), (QStringList{"Username", "First name", "Surname", "Access role"}));
+        QVERIFY(fields.contains("Code (Direct inward dialling (DID))"));
+        QCOMPARE(fields.last(), QStringLiteral("Subareas"));
+        QVERIFY(!fields.contains("ID") && !fields.contains("Locked"));
+        // The mapper numbers the rejected lines.
+        QStringList reasons{"\"freja\" already exists for Username"};
+        if (strict)
+            reasons << "Missing value for First name" << "Missing value for Phone number (Voice mail)"
+                    << "Invalid value for Team: \"North team 2\"";
+        reasons << "Invalid value for Delay (ms) (Voice mail): \"soon\"" << "\"IMP_A\" already exists for Username"
+                << "Invalid value for Username: \"bad name!\"";
+        QStringList expected;
+        for (int i = 0; i < reasons.size(); ++i)
+            expected << QStringLiteral("#%1: %2").arg(i + 1).arg(reasons.at(i));
+        QCOMPARE(errors, expected);
+        const QString latin = QString::fromUtf8("Ås"), asa = QString::fromUtf8("Åsa");
+        QStringList accepted{"imp_a:=HYPERLINK(1)|" + latin + "|Agent|nin_sales|north_team1|north_team1||valid",
+                             "-imp:" + asa + "|Berg|Agent|nin_sales||||valid"};
+        if (strict)
+            accepted << "imp_b:none" << "imp_c:none" << "imp_d:none";
+        else
+            accepted << "imp_b:|Nofirst|Agent|||||invalid" << "imp_c:C|C|Agent|||||valid" << "imp_d:D|D|Agent||north_team1|||valid";
+        QCOMPARE(users, accepted);
+        QCOMPARE(invalid, strict ? 0 : 1);
+        QCOMPARE(okEnabled, strict);
+        QCOMPARE(addsBeforeApply, 0);
+        if (!strict)
+            return;
+        QCOMPARE(refusedState, QStringLiteral("saved new"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith("The change could not be saved because: ") && shown.first().contains("-imp"),
+                 qPrintable(shown.first()));
+        QCOMPARE(Bed.Value("SELECT first_name FROM agent WHERE agent_name = 'imp_a'"), QStringLiteral("=HYPERLINK(1)"));
+        QVERIFY(Bed.Value("SELECT agent_name FROM agent WHERE agent_name = '-imp'").isEmpty());
+    }
+
+private:
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
+    {
+        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
+    }
+};
+
+QTEST_MAIN(TAgentImportAdminTest)
+#include "agentimport_admin_qtest.moc"

@@ -54,6 +54,8 @@ private:
 class TDlgFormData
 {
 public:
+    // Editors keep records of their own kinds (with more widths): they are freed through this class.
+    virtual ~TDlgFormData() = default;
     int ClientWidth = 0;
     int ClientHeight = 0;
 };

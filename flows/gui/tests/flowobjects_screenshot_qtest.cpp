@@ -4,6 +4,7 @@
 
 #include "flows/gui/flowtreeform.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 
 #include <QDir>

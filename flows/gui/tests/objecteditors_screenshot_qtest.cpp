@@ -1,11 +1,12 @@
-// The screenshots of the generic object editor, the start object editor, the object references window and
-// the subroutines window, taken in Admin on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the
-// folder to write to (on a virtual X display).
+// The screenshots of the generic object editor, the start object editor, the phrase and query object
+// editors, the object references window and the subroutines window, taken in Admin on the demo's rows. Runs
+// only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
 #include "objecteditor_helper.h"
 
 #include "flows/gui/cronframe.h"
 #include "flows/gui/dialogobjectform.h"
 #include "flows/gui/dlgphraseform.h"
+#include "flows/gui/dlgqueryform.h"
 #include "flows/gui/dlgstartform.h"
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/flowobjrefform.h"
@@ -81,6 +82,20 @@ private slots:
                                                         Dlg.fmeCron->GoToCell(5, 1);
                                                         Save(Dlg, "phrase-object-editor.png");
                                                     }));
+        }));
+    }
+
+    void queryObjectEditor()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1000, 620);
+            QVERIFY(OpenObjectEditor<TfrmDlgQuery>(Form, QStringLiteral("Query line"), QStringLiteral("Order lookup"),
+                                                   [&](TfrmDlgQuery &Dlg) {
+                                                       Dlg.resize(600, 640);
+                                                       Dlg.pcPages->setCurrentWidget(Dlg.tabParams);
+                                                       Dlg.rqgOutParams->GoToCell(1, 1);
+                                                       Save(Dlg, "query-object-editor.png");
+                                                   }));
         }));
     }
 };

@@ -52,6 +52,31 @@ void FlowBenchCopyTree(const QTreeWidgetItem *Source, QTreeWidgetItem *Target)
     }
 }
 
+// The texts of the first Rows data rows of a grid frame, row by row.
+QStringList FlowBenchGridCells(const TRQGridFrame &Grid, int Rows, int Cols)
+{
+    QStringList cells;
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 0; c < Cols; ++c)
+            cells << Grid.Cells(c, r);
+    return cells;
+}
+
+// A bare grid frame filled with the same cells and fitted, as the windows fit theirs.
+void FlowBenchBareGrid(const QStringList &Cells, int Rows, int Cols)
+{
+    TRQGridFrame grid;
+    grid.SetColCount(Cols);
+    grid.BeginUpdate();
+    for (int r = 0; r < Rows; ++r) {
+        const int row = grid.AddRow(nullptr);
+        for (int c = 0; c < Cols; ++c)
+            grid.SetCells(c, row, Cells.at(r * Cols + c));
+    }
+    grid.EndUpdate(true);
+    grid.FitColumns(true, true);
+}
+
 } // namespace
 
 int Main(int argc, char *argv[])
@@ -214,22 +239,8 @@ int Main(int argc, char *argv[])
     });
     bNumbers = numbersForm.FlowList()->GetBNumbers().Count();
     const int accessCols = panel.Grid()->ColCount();
-    QStringList accessCells;
-    for (int r = 1; r <= accessRows; ++r)
-        for (int c = 0; c < accessCols; ++c)
-            accessCells << panel.Grid()->Cells(c, r);
-    const double bareAccess = BenchBestMs(rounds, [&] {
-        TRQGridFrame grid;
-        grid.SetColCount(accessCols);
-        grid.BeginUpdate();
-        for (int r = 0; r < accessRows; ++r) {
-            const int row = grid.AddRow(nullptr);
-            for (int c = 0; c < accessCols; ++c)
-                grid.SetCells(c, row, accessCells.at(r * accessCols + c));
-        }
-        grid.EndUpdate(true);
-        grid.FitColumns(true, true);
-    });
+    const QStringList accessCells = FlowBenchGridCells(*panel.Grid(), accessRows, accessCols);
+    const double bareAccess = BenchBestMs(rounds, [&] { FlowBenchBareGrid(accessCells, accessRows, accessCols); });
     // The query data window: a table of 10,000 rows under 5 input and 5 output labels.
     QStringList labelColumns, labelValues, valueColumns, values;
     for (const char *direction : {"in", "out"})
@@ -260,22 +271,8 @@ int Main(int argc, char *argv[])
         dataMs = BenchBestMs(rounds, [&] { data.FillData(); });
         dataCols = data.rqgData->ColCount();
         dataRows = data.rqgData->RowCount() - 1 - (data.rqgData->EmptyEnding() ? 1 : 0);
-        QStringList dataCells;
-        for (int r = 1; r <= dataRows; ++r)
-            for (int c = 0; c < dataCols; ++c)
-                dataCells << data.rqgData->Cells(c, r);
-        bareData = BenchBestMs(rounds, [&] {
-            TRQGridFrame grid;
-            grid.SetColCount(dataCols);
-            grid.BeginUpdate();
-            for (int r = 0; r < dataRows; ++r) {
-                const int row = grid.AddRow(nullptr);
-                for (int c = 0; c < dataCols; ++c)
-                    grid.SetCells(c, row, dataCells.at(r * dataCols + c));
-            }
-            grid.EndUpdate(true);
-            grid.FitColumns(true, true);
-        });
+        const QStringList dataCells = FlowBenchGridCells(*data.rqgData, dataRows, dataCols);
+        bareData = BenchBestMs(rounds, [&] { FlowBenchBareGrid(dataCells, dataRows, dataCols); });
     }
     SetVQConnection(nullptr);
 

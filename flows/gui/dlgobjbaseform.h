@@ -167,6 +167,8 @@ private:
     bool FShownOnce = false;
     bool FInDone = false;
     QString FHintText;
+    // The descendant's class name, for the size record the destructor keeps.
+    QString FClassName;
 };
 
 // The editor forms of the object types. A type without a form of its own opens the form registered for

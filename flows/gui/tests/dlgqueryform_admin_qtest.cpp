@@ -1,8 +1,8 @@
 // The query object editor opened from the flow editor in Admin against the test servers (the query line's
 // fixture): the view right, the pages by destination, the URL check, the one pending new call typed for an
 // external receiver and saved before the object, the stored password kept out of the edit and the log, the
-// parameter grids by table labels and by position, unbinding an output, and the query-call window leaving the
-// object's call and the pending call valid.
+// parameter grids by table labels and by position, unbinding an output, the long description's note, the widths
+// kept for the next editor, and the query-call window leaving the object's call and the pending call valid.
 #include "logcapture_helper.h"
 #include "objecteditor_helper.h"
 
@@ -296,7 +296,21 @@ private slots:
             QCOMPARE(out.Cells(TfrmDlgQuery::pcDefault, 1), QString());
             auto *p = dynamic_cast<TQueryParameter *>(out.RQObjects(1));
             QVERIFY(p && !p->CallParameter() && p->Value().isEmpty());
+            // The long description opens as a note beside the editor.
+            QCOMPARE(Editor.lblQCallHelp->text(), QStringLiteral("Procedure: OrderLookup"));
+            QVERIFY(!Editor.btnHelp->isHidden());
+            Editor.btnHelp->click();
+            QVERIFY(Editor.NotePopup());
+            QCOMPARE(Editor.NotePopup()->windowTitle(), QStringLiteral("Procedure: OrderLookup"));
+            QCOMPARE(Editor.NotePopup()->GetLines(), QStringList({"In: the caller number.", "Out: the priority of the order."}));
+            QVERIFY(Editor.NotePopup()->x() >= Editor.frameGeometry().right() ||
+                    Editor.NotePopup()->x() + Editor.NotePopup()->width() <= Editor.frameGeometry().left());
+            out.SetColWidth(TfrmDlgQuery::pcPos, 77);
             Editor.btnOK->click();
+        }));
+        // The next editor starts with the widths this one had.
+        QVERIFY(InEditor(QStringLiteral("Local check"), [&](TfrmDlgQuery &Editor) {
+            QCOMPARE(Editor.rqgOutParams->ColWidth(TfrmDlgQuery::pcPos), 77);
         }));
         QCOMPARE(Calls("RQUpdQueryParameters_2"), paramUpdates + 1);
         QCOMPARE(Calls("RQUpdQueryObjects_3"), objectUpdates);

@@ -790,12 +790,7 @@ void TfrmDlgQuery::ParamComboLeft(TRQGridFrame *Grid, QComboBox *Combo, int Row)
         return;
     const int index = Combo->findText(Grid->Cells(pcParam, Row), Qt::MatchExactly);
     auto *param = DqItemObject<TCallParameter>(Combo, index >= 0 ? index : Combo->currentIndex());
-    if (param != p->CallParameter()) {
-        p->SetCallParameter(param);
-        // A default belongs to the parameter it was typed for.
-        if (Grid == rqgOutParams)
-            p->SetValue(QString());
-    }
+    p->SetCallParameter(param);
     ShowParamRow(Grid, Row);
 }
 

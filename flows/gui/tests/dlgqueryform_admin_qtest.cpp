@@ -1,8 +1,9 @@
 // The query object editor opened from the flow editor in Admin against the test servers (the query line's
 // fixture): the view right, the pages by destination, the URL check, the one pending new call typed for an
 // external receiver and saved before the object, the stored password kept out of the edit and the log, the
-// parameter grids by table labels and by position, unbinding an output, the long description's note, the widths
-// kept for the next editor, and the query-call window leaving the object's call and the pending call valid.
+// parameter grids by table labels and by position, binding and unbinding an output, the long description's
+// note, the widths kept for the next editor, and the query-call window leaving the object's call and the
+// pending call valid.
 #include "logcapture_helper.h"
 #include "objecteditor_helper.h"
 
@@ -289,6 +290,19 @@ private slots:
             out.OnValueCheck(&out, TfrmDlgQuery::pcDefault, 1, state);
             QCOMPARE(state, vsInvalid);
             out.SetCells(TfrmDlgQuery::pcDefault, 1, QStringLiteral("High"));
+            // The output list leaves out the read-only parameters and those bound to other rows.
+            QWidget *editor = nullptr;
+            out.OnEditCell()(&out, TfrmDlgQuery::pcParam, 2, editor);
+            QCOMPARE(editor, static_cast<QWidget *>(Editor.cbOutParam));
+            QCOMPARE(Editor.cbOutParam->findText(QStringLiteral("Priority")), -1);
+            QCOMPARE(Editor.cbOutParam->findText(QStringLiteral("Caller number")), -1);
+            QVERIFY(Editor.cbInParam->findText(QStringLiteral("Caller number")) >= 0);
+            QVERIFY(Editor.cbOutParam->findText(QStringLiteral("Customer segment")) >= 0);
+            out.SetCells(TfrmDlgQuery::pcParam, 2, QStringLiteral("Customer segment"));
+            out.OnEditChecked(&out, TfrmDlgQuery::pcParam, 2, QString(), QStringLiteral("Customer segment"), vsNormal);
+            auto *second = dynamic_cast<TQueryParameter *>(out.RQObjects(2));
+            QVERIFY(second && second->CallParameter());
+            QCOMPARE(second->CallParameter()->Id(), 5);
             out.GoToCell(TfrmDlgQuery::pcParam, 1);
             out.StdDel();
             QCOMPARE(DataRows(out), QueryParamCount);
@@ -312,11 +326,12 @@ private slots:
         QVERIFY(InEditor(QStringLiteral("Local check"), [&](TfrmDlgQuery &Editor) {
             QCOMPARE(Editor.rqgOutParams->ColWidth(TfrmDlgQuery::pcPos), 77);
         }));
-        QCOMPARE(Calls("RQUpdQueryParameters_2"), paramUpdates + 1);
+        QCOMPARE(Calls("RQUpdQueryParameters_2"), paramUpdates + 2); // positions 1 and 2
         QCOMPARE(Calls("RQUpdQueryObjects_3"), objectUpdates);
-        QCOMPARE(Bed.Column(QStringLiteral("SELECT call_parameter_id || '/' || default_value FROM query_parameter WHERE "
-                                           "dialog_flow_id = 50 AND dialog_object_id = 3 AND pos_id = 1 ORDER BY parameter_type")),
-                 QStringList({"4/"})); // the output's row is gone
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT pos_id || ':' || parameter_type || ':' || call_parameter_id || '/' || default_value "
+                                           "FROM query_parameter WHERE dialog_flow_id = 50 AND dialog_object_id = 3 "
+                                           "ORDER BY pos_id, parameter_type")),
+                 QStringList({"1:1:4/", "2:2:5/"})); // the first output's row is gone
     }
 };
 

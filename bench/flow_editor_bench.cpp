@@ -4,7 +4,9 @@
 // tree of that flow against a plain tree with the same nodes, its first build's outlet reads apart.
 // The test server's round trip (the same read, its reply not looked at) is reported apart, so that the
 // client's time is the load less the round trip. Last, the access grid with 2,000 B-numbers (a tenth of them
-// indirect with three A-numbers each, all A-numbers shown) against a bare grid frame with the same rows.
+// indirect with three A-numbers each, all A-numbers shown) against a bare grid frame with the same rows; and the
+// query data window's data grid showing a table of 10,000 rows under 10 labels against a bare grid frame with
+// the same rows.
 #include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
@@ -15,6 +17,7 @@
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
 #include "flows/gui/flowtreeform.h"
+#include "flows/gui/querydataform.h"
 #include "gatewaytestbed.h"
 #include "shell/kit/gridframe.h"
 #include "benchtools.h"
@@ -34,9 +37,10 @@ namespace flow_editor_bench {
 
 namespace {
 
-QString FlowEditorCatalogue()
+QString FlowEditorCatalogue(const char *Name = "ivr.json")
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testserver/catalogue/ivr.json"));
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testserver/catalogue/") +
+                                                              QString::fromLatin1(Name));
 }
 
 // A plain tree with the same nodes and texts as Source, filled in one pass.
@@ -46,6 +50,31 @@ void FlowBenchCopyTree(const QTreeWidgetItem *Source, QTreeWidgetItem *Target)
         auto *item = new QTreeWidgetItem(Target, QStringList{Source->child(i)->text(0)});
         FlowBenchCopyTree(Source->child(i), item);
     }
+}
+
+// The texts of the first Rows data rows of a grid frame, row by row.
+QStringList FlowBenchGridCells(const TRQGridFrame &Grid, int Rows, int Cols)
+{
+    QStringList cells;
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 0; c < Cols; ++c)
+            cells << Grid.Cells(c, r);
+    return cells;
+}
+
+// A bare grid frame filled with the same cells and fitted, as the windows fit theirs.
+void FlowBenchBareGrid(const QStringList &Cells, int Rows, int Cols)
+{
+    TRQGridFrame grid;
+    grid.SetColCount(Cols);
+    grid.BeginUpdate();
+    for (int r = 0; r < Rows; ++r) {
+        const int row = grid.AddRow(nullptr);
+        for (int c = 0; c < Cols; ++c)
+            grid.SetCells(c, row, Cells.at(r * Cols + c));
+    }
+    grid.EndUpdate(true);
+    grid.FitColumns(true, true);
 }
 
 } // namespace
@@ -58,7 +87,9 @@ int Main(int argc, char *argv[])
     QTextStream out(stdout);
     TGatewayTestBed bed;
     QString error;
-    if (!bed.IsListening() || !bed.Host().LoadCatalogue(FlowEditorCatalogue(), &error)) {
+    if (!bed.IsListening() || !bed.Host().LoadCatalogue(FlowEditorCatalogue(), &error) ||
+        !bed.Host().LoadCatalogue(FlowEditorCatalogue("ivr_querybind.json"), &error) ||
+        !bed.Host().LoadCatalogue(FlowEditorCatalogue("ivr_query.json"), &error)) {
         out << "test server not ready: " << error << "\n";
         return 1;
     }
@@ -208,24 +239,47 @@ int Main(int argc, char *argv[])
     });
     bNumbers = numbersForm.FlowList()->GetBNumbers().Count();
     const int accessCols = panel.Grid()->ColCount();
-    QStringList accessCells;
-    for (int r = 1; r <= accessRows; ++r)
-        for (int c = 0; c < accessCols; ++c)
-            accessCells << panel.Grid()->Cells(c, r);
-    const double bareAccess = BenchBestMs(rounds, [&] {
-        TRQGridFrame grid;
-        grid.SetColCount(accessCols);
-        grid.BeginUpdate();
-        for (int r = 0; r < accessRows; ++r) {
-            const int row = grid.AddRow(nullptr);
-            for (int c = 0; c < accessCols; ++c)
-                grid.SetCells(c, row, accessCells.at(r * accessCols + c));
+    const QStringList accessCells = FlowBenchGridCells(*panel.Grid(), accessRows, accessCols);
+    const double bareAccess = BenchBestMs(rounds, [&] { FlowBenchBareGrid(accessCells, accessRows, accessCols); });
+    // The query data window: a table of 10,000 rows under 5 input and 5 output labels.
+    QStringList labelColumns, labelValues, valueColumns, values;
+    for (const char *direction : {"in", "out"})
+        for (int pos = 1; pos <= 5; ++pos) {
+            labelColumns << QStringLiteral("heading_%1_%2").arg(QLatin1String(direction)).arg(pos);
+            labelValues << QStringLiteral("'%1 %2'").arg(QLatin1String(direction)).arg(pos);
+            valueColumns << QStringLiteral("%1_parameter_%2").arg(QLatin1String(direction)).arg(pos);
+            values << QStringLiteral("'%1%2-' || i").arg(QLatin1String(direction)).arg(pos);
         }
-        grid.EndUpdate(true);
-        grid.FitColumns(true, true);
-    });
+    bed.Host().Exec(QStringLiteral("INSERT INTO query_data_key (query_data_key_id, query_data_key_name, %1) "
+                                   "VALUES (900, 'Bench table', %2)")
+                        .arg(labelColumns.join(QStringLiteral(", ")), labelValues.join(QStringLiteral(", "))));
+    bed.Host().Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                   "INSERT INTO query_data (query_data_key_id, %1) SELECT 900, %2 FROM n")
+                        .arg(valueColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    int dataRows = 0, dataCols = 0;
+    double dataMs = 0, bareData = 0;
+    {
+        TQueryDataForm data(numbersForm.FlowList(), nullptr);
+        const int tableRow = [&] {
+            for (int r = 1; r < data.rqgTables->RowCount(); ++r)
+                if (data.rqgTables->Cells(TQueryDataForm::tcName, r) == QStringLiteral("Bench table"))
+                    return r;
+            return -1;
+        }();
+        if (tableRow > 0)
+            data.rqgTables->GoToCell(TQueryDataForm::tcName, tableRow);
+        dataMs = BenchBestMs(rounds, [&] { data.FillData(); });
+        dataCols = data.rqgData->ColCount();
+        dataRows = data.rqgData->RowCount() - 1 - (data.rqgData->EmptyEnding() ? 1 : 0);
+        const QStringList dataCells = FlowBenchGridCells(*data.rqgData, dataRows, dataCols);
+        bareData = BenchBestMs(rounds, [&] { FlowBenchBareGrid(dataCells, dataRows, dataCols); });
+    }
     SetVQConnection(nullptr);
 
+    if (dataRows != 10000 || dataCols != 10) {
+        out << dataRows << " query data rows in " << dataCols << " columns\n";
+        return 1;
+    }
     if (bNumbers != 2000 || accessRows < 2000) {
         out << bNumbers << " B-numbers read, " << accessRows << " access rows\n";
         return 1;
@@ -250,6 +304,9 @@ int Main(int argc, char *argv[])
     out << "access grid: " << bNumbers << " B-numbers in " << accessRows << " rows filled " << accessMs
         << " ms; bare grid frame with the same rows " << bareAccess << " ms ("
         << (bareAccess > 0 ? accessMs / bareAccess : 0) << "x)\n";
+    out << "query data: a table of " << dataRows << " rows under " << dataCols << " labels shown " << dataMs
+        << " ms; bare grid frame with the same rows " << bareData << " ms ("
+        << (bareData > 0 ? dataMs / bareData : 0) << "x)\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "base/gui/controlhelpers.h"
 #include "flows/assignment.h"
 #include "flows/callparam.h"
+#include "flows/queryobject.h"
 #include "model/udata.h"
 #include "shell/core/phonesyntax.h"
 #include "shell/kit/gridframe.h"
@@ -203,6 +204,8 @@ TCallParameter *TfmeCallParamEditor::ParameterOf(TRQObject *Object)
 {
     if (auto *a = dynamic_cast<TParamAssignment *>(Object))
         return a->CallParameter();
+    if (auto *q = dynamic_cast<TQueryParameter *>(Object))
+        return q->CallParameter();
     return dynamic_cast<TCallParameter *>(Object);
 }
 

@@ -2,6 +2,7 @@
 
 #include "branchforms.h"
 #include "dlgphraseform.h"
+#include "dlgqueryform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
 #include "exitsframe.h"
@@ -88,4 +89,5 @@ void RegisterStandardObjectEditors()
     RegisterBranchObjectEditors();
     RegisterJumpObjectEditors();
     RegisterPhraseObjectEditor();
+    RegisterQueryObjectEditor();
 }

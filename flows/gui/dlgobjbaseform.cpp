@@ -335,7 +335,8 @@ TDlgObjBaseForm::TDlgObjBaseForm(QWidget *Owner) : QDialog(Owner)
 
 TDlgObjBaseForm::~TDlgObjBaseForm()
 {
-    const QString name = FormClassName();
+    // Here the form is a base form already: the descendant's name was kept while it was one.
+    const QString name = FClassName.isEmpty() ? FormClassName() : FClassName;
     TDlgFormData *data = GetFormData();
     if (DlgFormSize(name) != data)
         SetDlgFormSize(name, data);
@@ -416,6 +417,7 @@ int TDlgObjBaseForm::SetObject(TBrowseList *List)
 {
     FList = List;
     FObject = List ? List->Current() : nullptr;
+    FClassName = FormClassName();
     if (!FObject)
         return DlgResultCancel;
     if (TDlgFormData *data = DlgFormSize(FormClassName()); data && !FFormData)

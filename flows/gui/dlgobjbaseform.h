@@ -54,6 +54,8 @@ private:
 class TDlgFormData
 {
 public:
+    // Editors keep records of their own kinds (with more widths): they are freed through this class.
+    virtual ~TDlgFormData() = default;
     int ClientWidth = 0;
     int ClientHeight = 0;
 };
@@ -165,6 +167,8 @@ private:
     bool FShownOnce = false;
     bool FInDone = false;
     QString FHintText;
+    // The descendant's class name, for the size record the destructor keeps.
+    QString FClassName;
 };
 
 // The editor forms of the object types. A type without a form of its own opens the form registered for

@@ -4,27 +4,200 @@
 
 #include "base/batchcall.h"
 #include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
 #include "flows/dialogflow.h"
 #include "flows/querydata.h"
 #include "model/modelsession.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The window's state for the session: the table grid's widths and the tables' share of the width.
+class TQueryDataFormData : public TFormData
+{
+public:
+    QList<int> Widths;
+    QList<int> Panes;
+};
+
+// Labels keep tab, line feed, carriage return and the codes 32-127 and 161-255 of ISO-8859-1.
+const TCharSet &QueryLabelChars()
+{
+    static const TCharSet set({{9, 10}, {13, 13}, {32, 127}, {161, 255}});
+    return set;
+}
+
+} // namespace
+
+// --- TQueryKeyHdrFrame ---
+
+TQueryKeyHdrFrame::TQueryKeyHdrFrame(QWidget *Parent) : QFrame(Parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Grid = new TRQGridFrame(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    layout->addWidget(Grid);
+    edtText = new QLineEdit(this);
+    edtText->setObjectName(QStringLiteral("edtText"));
+    edtText->hide();
+    rmfUpDown = new TGridRowMoveFrame(this);
+    rmfUpDown->setObjectName(QStringLiteral("rmfUpDown"));
+
+    TRQGridFrame *g = Grid;
+    g->SetColCount(2);
+    g->SetCaptions({QStringLiteral("#"), QStringLiteral("Data label")});
+    g->SetNoEdit(0, true);
+    g->SetControl(1, edtText);
+    g->SetElastic(1, 1);
+    g->SetEmptyEnding(false);
+    g->SetSorted(false);
+    g->SetColumnClick(false);
+    g->BeginUpdate();
+    for (int pos = 1; pos <= QueryDataValueCount; ++pos)
+        g->SetCells(0, g->AddRow(nullptr), QString::number(pos));
+    g->EndUpdate(true);
+    g->SetOnEditQuery([this](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+        CanEdit = ACol == 1 && FTable && !FReadOnly && Sender->RQObjects(ARow);
+    });
+    g->SetOnAdd([this](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        Action = FTable && !FReadOnly ? aaAdd : aaNone;
+        if (Query || Action == aaNone)
+            return;
+        Action = aaNone;
+        Sender->Edit(1, Sender->RowCount() - 1);
+    });
+    g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        Action = FTable && !FReadOnly ? daMark : daNone;
+        if (Query || Action == daNone)
+            return;
+        // The row stays: only its label goes.
+        DeleteLabel(ARow);
+        Action = daNone;
+    });
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal, TValueState) {
+        if (ACol == 1)
+            edtTextExit(ARow, OldVal, NewVal);
+    };
+    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
+        State = ACol == 1 && LabelMissing(ARow) ? vsMissing : vsNormal;
+    };
+    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        if (ACol == 1 && LabelMissing(ARow))
+            Info.HintStr = QStringLiteral("The label is missing.\r\nIt is not an error, but perhaps not what you want?");
+    };
+    connect(edtText, &QLineEdit::textChanged, this,
+            [this] { FilterEditText(QueryLabelChars(), edtText, 0, 0, false, CodePageLatin1); });
+    rmfUpDown->SetGrid(g);
+    rmfUpDown->OnMove = [this](QObject *, int From, int To) { RowsMoved(From, To); };
+}
+
+void TQueryKeyHdrFrame::SetTable(TQueryDataTable *Table, int Direction)
+{
+    FTable = Table;
+    FDirection = Direction;
+    FNotified = false;
+    const QStringList labels = Table ? Table->GetHeader(Direction) : QStringList();
+    Grid->HideEditor();
+    Grid->BeginUpdate();
+    for (int pos = 1; pos <= QueryDataValueCount; ++pos) {
+        Grid->SetRQObjects(pos, Table);
+        Grid->SetCells(0, pos, QString::number(pos));
+        Grid->SetCells(1, pos, labels.value(pos - 1));
+    }
+    Grid->EndUpdate(true);
+}
+
+void TQueryKeyHdrFrame::SetReadOnly(bool Value)
+{
+    FReadOnly = Value;
+    Grid->SetReadOnly(Value);
+    rmfUpDown->SetAllowMove(!Value);
+}
+
+void TQueryKeyHdrFrame::SetCaption(const QString &Text)
+{
+    Grid->ClearSuperCaptions();
+    Grid->AddSuperCaption(Text, 0, 2);
+}
+
+bool TQueryKeyHdrFrame::LabelMissing(int Row) const
+{
+    if (Row < TRQGridFrame::FixedRows() || Row >= Grid->RowCount() || !Grid->Cells(1, Row).isEmpty())
+        return false;
+    for (int r = Row + 1; r < Grid->RowCount(); ++r)
+        if (!Grid->Cells(1, r).isEmpty())
+            return true;
+    return false;
+}
+
+void TQueryKeyHdrFrame::Changed()
+{
+    Grid->InvalidateCol(1, false);
+    if (FNotified)
+        return;
+    FNotified = true;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TQueryKeyHdrFrame::edtTextExit(int Row, const QString &OldVal, const QString &NewVal)
+{
+    if (!FTable || NewVal == OldVal)
+        return;
+    QString error;
+    if (NewVal.isEmpty() || FTable->CheckGuiName(NewVal, error)) {
+        FTable->SetHeader(NewVal, Row, FDirection);
+        Changed();
+        return;
+    }
+    if (AskOkCancel(error))
+        Grid->Edit(1, Row);
+    Grid->SetCells(1, Row, OldVal);
+}
+
+void TQueryKeyHdrFrame::DeleteLabel(int Row)
+{
+    if (!FTable)
+        return;
+    FTable->SetHeader(QString(), Row, FDirection);
+    Grid->SetCells(1, Row, QString());
+    Changed();
+}
+
+void TQueryKeyHdrFrame::RowsMoved(int From, int To)
+{
+    for (int row : {From, To}) {
+        Grid->SetCells(0, row, QString::number(row));
+        if (FTable)
+            FTable->SetHeader(Grid->Cells(1, row), row, FDirection);
+    }
+    Changed();
+}
+
+// --- TQueryDataForm ---
 
 TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TStandardForm(Owner), FFlowList(FlowList)
 {
     setObjectName(QStringLiteral("QueryDataForm"));
     setWindowTitle(QStringLiteral("Query data"));
     TModelSession &session = ModelSession();
-    FTablesReadOnly = session.AccessLevel(QStringLiteral("queryTable")) < alOwn;
     FDataReadOnly = session.AccessLevel(QStringLiteral("dialogueFlow")) < alModify;
+    FTablesReadOnly = FDataReadOnly || session.AccessLevel(QStringLiteral("queryTable")) < alOwn;
 
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,17 +206,58 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
     layout->addWidget(sptTables, 1);
     rqgTables = new TRQGridFrame(sptTables);
     rqgTables->setObjectName(QStringLiteral("rqgTables"));
-    auto *dataPane = new QWidget(sptTables);
-    auto *dataLayout = new QVBoxLayout(dataPane);
+    pcPage = new QTabWidget(sptTables);
+    pcPage->setObjectName(QStringLiteral("pcPage"));
+    tsData = new QWidget;
+    tsData->setObjectName(QStringLiteral("tsData"));
+    pcPage->addTab(tsData, QStringLiteral("Query data"));
+    auto *dataLayout = new QVBoxLayout(tsData);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    lblNoLabels = new QLabel(QStringLiteral("The table has no labels. Give it input or output labels to enter its data."), dataPane);
-    lblNoLabels->setObjectName(QStringLiteral("lblNoLabels"));
+    pnlNote = new QWidget(tsData);
+    pnlNote->setObjectName(QStringLiteral("pnlNote"));
+    auto *note = new QHBoxLayout(pnlNote);
+    imgNote = new QLabel(pnlNote);
+    imgNote->setObjectName(QStringLiteral("imgNote"));
+    const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    if (!information.isNull())
+        imgNote->setPixmap(information.pixmap(32, 32));
+    lblNoLabels = new QLabel(QStringLiteral("No labels are defined for this table yet.\r\nSwitch to the other tab to "
+                                            "configure the labels first."),
+                             pnlNote);
+    lblNoLabels->setObjectName(QStringLiteral("lblNote"));
     lblNoLabels->setWordWrap(true);
-    lblNoLabels->setAlignment(Qt::AlignCenter);
-    rqgData = new TRQGridFrame(dataPane);
+    note->addWidget(imgNote, 0, Qt::AlignTop);
+    note->addWidget(lblNoLabels, 1);
+    rqgData = new TRQGridFrame(tsData);
     rqgData->setObjectName(QStringLiteral("rqgData"));
-    dataLayout->addWidget(lblNoLabels);
+    dataLayout->addWidget(pnlNote);
     dataLayout->addWidget(rqgData, 1);
+    tsLabels = new QWidget;
+    tsLabels->setObjectName(QStringLiteral("tsLabels"));
+    pcPage->addTab(tsLabels, QStringLiteral("Edit input/output data labels"));
+    auto *labelsLayout = new QVBoxLayout(tsLabels);
+    labelsLayout->setContentsMargins(0, 0, 0, 0);
+    pnlInOut = new QWidget(tsLabels);
+    pnlInOut->setObjectName(QStringLiteral("pnlInOut"));
+    auto *inOut = new QHBoxLayout(pnlInOut);
+    inOut->setContentsMargins(0, 0, 0, 0);
+    qpfIn = new TQueryKeyHdrFrame(pnlInOut);
+    qpfIn->setObjectName(QStringLiteral("qpfIn"));
+    qpfIn->SetCaption(QStringLiteral("Input parameters"));
+    qpfOut = new TQueryKeyHdrFrame(pnlInOut);
+    qpfOut->setObjectName(QStringLiteral("qpfOut"));
+    qpfOut->SetCaption(QStringLiteral("Output parameters"));
+    // Each takes half of the panel.
+    inOut->addWidget(qpfIn, 1);
+    inOut->addWidget(qpfOut, 1);
+    labelsLayout->addWidget(pnlInOut, 1);
+    pcPage->setTabVisible(pcPage->indexOf(tsLabels), !FTablesReadOnly);
+    for (TQueryKeyHdrFrame *f : {qpfIn, qpfOut})
+        f->OnChange = [this](TQueryKeyHdrFrame *) { rqgTables->InvalidateRow(rqgTables->Row()); };
+    connect(pcPage, &QTabWidget::currentChanged, this, [this] {
+        if (pcPage->currentWidget() == tsData)
+            FillData();
+    });
     sptTables->setStretchFactor(0, 2);
     sptTables->setStretchFactor(1, 3);
     edtTableText = new QLineEdit(this);
@@ -52,12 +266,18 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
     edtValue = new QLineEdit(this);
     edtValue->setObjectName(QStringLiteral("edtValue"));
     edtValue->hide();
+    // Characters that the query data cannot hold go while typing.
+    connect(edtValue, &QLineEdit::textChanged, this, [this] {
+        static const TCharSet refused({{'(', ')'}, {',', ','}, {';', ';'}, {'=', '='}, {'?', '?'}, {'[', '['}, {']', ']'}});
+        FilterEditText(refused, edtValue, 1, 0, false, CodePageDefault);
+    });
     auto *buttons = new QHBoxLayout;
     btnProcedures = new QPushButton(QStringLiteral("&Procedures"), pnlMain);
     btnProcedures->setObjectName(QStringLiteral("btnProcedures"));
     connect(btnProcedures, &QPushButton::clicked, this, [this] {
         // The calls of the receiver this data belongs to, "Local query data".
         TfrmQueryCall calls(FFlowList, this);
+        calls.move(geometry().center() - calls.rect().center());
         calls.Execute(QueryDataReceiver);
     });
     buttons->addWidget(btnProcedures);
@@ -66,7 +286,7 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
 
     TRQGridFrame *t = rqgTables;
     t->SetColCount(2);
-    t->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description")});
+    t->SetCaptions({QStringLiteral("Table"), QStringLiteral("Description")});
     t->SetElastic(tcDescription, 1);
     t->SetControl(tcName, edtTableText);
     t->SetControl(tcDescription, edtTableText);
@@ -76,8 +296,8 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
         auto *table = dynamic_cast<TQueryDataTable *>(Sender->RQObjects(ARow));
         CanEdit = !FTablesReadOnly && (table ? !table->IsDeleted() : ACol == tcName);
     });
-    t->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal, TValueState) {
-        TableEditLeft(ACol, ARow, NewVal);
+    t->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal, TValueState) {
+        TableEditLeft(ACol, ARow, OldVal, NewVal);
     };
     t->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         State = TableCellError(ACol, ARow).isEmpty() ? vsNormal : vsInvalid;
@@ -98,7 +318,10 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
         DeleteTable(ARow, Query, action);
         Action = TDelAction(action);
     });
-    t->OnSelChanged = [this](TRQGridFrame *) { FillData(); };
+    t->OnSelChanged = [this](TRQGridFrame *) {
+        FillData();
+        FillLabels();
+    };
 
     TRQGridFrame *d = rqgData;
     d->SetEmptyEnding(!FDataReadOnly);
@@ -136,6 +359,10 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
         ShowInfo(e.Message());
     }
     FillTables();
+    // Fitted to captions and texts; the widths kept from an earlier window come back when it shows.
+    rqgTables->FitColumns(true, true);
+    for (TQueryKeyHdrFrame *f : {qpfIn, qpfOut})
+        f->Grid->FitColumns(true, true);
 }
 
 TQueryDataForm::~TQueryDataForm() = default;
@@ -166,6 +393,17 @@ void TQueryDataForm::FillTables()
     }
     rqgTables->EndUpdate(true);
     FillData();
+    FillLabels();
+}
+
+void TQueryDataForm::FillLabels()
+{
+    TQueryDataTable *table = CurrentTable();
+    const bool readOnly = !table || table->IsDeleted() || FDataReadOnly || FTablesReadOnly;
+    qpfIn->SetTable(table, 1);
+    qpfOut->SetTable(table, 2);
+    qpfIn->SetReadOnly(readOnly);
+    qpfOut->SetReadOnly(readOnly);
 }
 
 bool TQueryDataForm::DataColumn(int Col, int &Direction, int &Position) const
@@ -202,7 +440,7 @@ void TQueryDataForm::FillData()
             captions << out.at(i);
         }
     const bool labelled = !captions.isEmpty();
-    lblNoLabels->setVisible(table && !labelled);
+    pnlNote->setVisible(table && !labelled);
     rqgData->setVisible(!table || labelled);
     rqgData->BeginUpdate();
     rqgData->Clear();
@@ -225,6 +463,7 @@ void TQueryDataForm::FillData()
             }
         }
     rqgData->EndUpdate(true);
+    rqgData->FitColumns(true, true);
 }
 
 QString TQueryDataForm::TableCellError(int Col, int Row) const
@@ -256,9 +495,20 @@ QString TQueryDataForm::DataCellError(int Col, int Row) const
     return data->CheckValue(data->Get(direction, position), error) ? QString() : error;
 }
 
-void TQueryDataForm::TableEditLeft(int Col, int Row, const QString &NewVal)
+void TQueryDataForm::TableEditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal)
 {
     auto *table = dynamic_cast<TQueryDataTable *>(rqgTables->RQObjects(Row));
+    // A name or description its rule refuses: OK edits it again, Cancel puts the old text back.
+    QString error;
+    const bool valid = Col == tcName ? TQueryDataTable().CheckGuiName(NewVal.trimmed(), error)
+                                     : TQueryDataTable::ValidValue(NewVal, error);
+    if (!valid && (table || Col == tcName)) {
+        if (AskOkCancel(error))
+            rqgTables->Edit(Col, Row);
+        else
+            rqgTables->SetCells(Col, Row, OldVal);
+        return;
+    }
     if (!table) {
         if (Col != tcName || NewVal.trimmed().isEmpty())
             return;
@@ -312,24 +562,36 @@ void TQueryDataForm::DeleteTable(int Row, bool Query, int &Action)
     Action = daNone;
     if (!table || FTablesReadOnly || table->IsDeleted())
         return;
-    if (table->IsNew()) {
-        Action = daFree;
-        if (!Query && table->Rows().isEmpty()) {
-            TQueryDataTableList &tables = FFlowList->GetQueryDataTables();
-            tables.ExtractByIndex(tables.IndexOfObject(table));
-        }
-        if (!table->Rows().isEmpty())
-            Action = daMark;
+    Action = table->IsNew() ? daFree : daMark;
+    if (Query)
+        return;
+    const bool hasRows = std::any_of(table->Rows().cbegin(), table->Rows().cend(),
+                                     [](const TQueryData *Data) { return !Data->IsDeleted(); });
+    if (hasRows && !AskOkCancel(QStringLiteral("Deleting the table will delete all associated query data. OK?"))) {
+        Action = daNone;
         return;
     }
-    Action = daMark;
-    if (!Query && !table->Rows().isEmpty()) {
-        const QMessageBox::StandardButton answer = RunMessageBox(
-            QMessageBox::Question, QStringLiteral("The table \"%1\" has %2 rows of data. Delete it with its data?").arg(table->GuiName()).arg(table->Rows().size()),
-            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok)
-            Action = daNone;
+    if (table->IsNew()) {
+        // Never stored: it leaves the catalogue with its rows, and the grid frees it.
+        TQueryDataList &rows = FFlowList->GetQueryData();
+        while (!table->Rows().isEmpty()) {
+            TQueryData *data = table->Rows().constFirst();
+            if (const int index = rows.IndexOfObject(data); index >= 0)
+                rows.ExtractByIndex(index);
+            delete data;
+        }
+        TQueryDataTableList &tables = FFlowList->GetQueryDataTables();
+        if (const int index = tables.IndexOfObject(table); index >= 0)
+            tables.ExtractByIndex(index);
+        qpfIn->SetTable(nullptr, 1);
+        qpfOut->SetTable(nullptr, 2);
+        rqgData->Clear();
     }
+    // A stored table is marked deleted by the grid, its rows with it.
+    QMetaObject::invokeMethod(this, [this] {
+        FillData();
+        FillLabels();
+    }, Qt::QueuedConnection);
 }
 
 bool TQueryDataForm::HasChanges() const
@@ -358,11 +620,37 @@ bool TQueryDataForm::SaveAll(bool &Ignored)
         return true;
     } catch (const ERQException &e) {
         const QMessageBox::StandardButton answer =
-            RunMessageBox(QMessageBox::Critical, QStringLiteral("The query data could not be saved because: %1").arg(e.Message()),
+            RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
                           QMessageBox::Ok | QMessageBox::Ignore, QMessageBox::Ok);
         Ignored = answer == QMessageBox::Ignore;
     }
     return false;
+}
+
+TFormData *TQueryDataForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TQueryDataFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TQueryDataFormData *>(d)) {
+        my->Widths = {rqgTables->ColWidth(tcName), rqgTables->ColWidth(tcDescription)};
+        my->Panes = sptTables->sizes();
+    }
+    return d;
+}
+
+void TQueryDataForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TQueryDataFormData *>(Data);
+    if (!my)
+        return;
+    if (my->Widths.size() == 2) {
+        rqgTables->SetColWidth(tcName, my->Widths.at(0));
+        rqgTables->SetColWidth(tcDescription, my->Widths.at(1));
+    }
+    if (my->Panes.size() == 2)
+        sptTables->setSizes(my->Panes);
 }
 
 void TQueryDataForm::done(int Result)

@@ -1,7 +1,7 @@
 // The screenshots of the generic object editor, the start object editor, the phrase object editor with its
-// timeline and its timer calendar, the object references window and the subroutines window, taken in Admin
-// on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X
-// display).
+// timeline and its timer calendar, the query object editor, the object references window and the subroutines
+// window, taken in Admin on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to
+// (on a virtual X display).
 #include "cronframe_helper.h"
 #include "objecteditor_helper.h"
 
@@ -9,6 +9,7 @@
 #include "flows/gui/cronframe.h"
 #include "flows/gui/dialogobjectform.h"
 #include "flows/gui/dlgphraseform.h"
+#include "flows/gui/dlgqueryform.h"
 #include "flows/gui/dlgstartform.h"
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/flowobjrefform.h"
@@ -98,6 +99,20 @@ private slots:
                                                         Save(*cal, "timer-calendar.png");
                                                         cal->CloseWith(crCancel);
                                                     }));
+        }));
+    }
+
+    void queryObjectEditor()
+    {
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1000, 620);
+            QVERIFY(OpenObjectEditor<TfrmDlgQuery>(Form, QStringLiteral("Query line"), QStringLiteral("Order lookup"),
+                                                   [&](TfrmDlgQuery &Dlg) {
+                                                       Dlg.resize(600, 640);
+                                                       Dlg.pcPages->setCurrentWidget(Dlg.tabParams);
+                                                       Dlg.rqgOutParams->GoToCell(1, 1);
+                                                       Save(Dlg, "query-object-editor.png");
+                                                   }));
         }));
     }
 };

@@ -112,6 +112,36 @@ private slots:
         QCOMPARE(Bed.Value(QStringLiteral("SELECT description FROM query_call WHERE query_call_name = 'ZoneLookup' AND query_receiver = 7")),
                  QStringLiteral("Zone of a number"));
     }
+
+    // A refused save asks whether to discard: Retry keeps the window with the new call, Abort closes it and
+    // drops the catalogue, so that the call is gone for the next user.
+    void refusedSaveAsksToDiscard()
+    {
+        QVERIFY(Start(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InCalls(Form, [&](TfrmQueryCall &Dlg) {
+                const int blank = Dlg.rqgQCalls->RowCount() - 1;
+                Dlg.rqgQCalls->SetCells(TfrmQueryCall::ccName, blank, QStringLiteral("ZoneLookup"));
+                Dlg.rqgQCalls->OnEditChecked(Dlg.rqgQCalls, TfrmQueryCall::ccName, blank, QString(), QStringLiteral("ZoneLookup"), vsNormal);
+                TQueryCall *made = Dlg.CurrentCall();
+                QVERIFY(made);
+                Bed.Servers->Host().InjectFault(QStringLiteral("RQInsQueryCalls_3"),
+                                                TSpFault{140699, false, QStringLiteral("The call list is locked")});
+                MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
+                Dlg.btnOK->click();
+                QVERIFY(Dlg.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+                QVERIFY(MessageBoxHook::ShownTexts().first().contains(QStringLiteral("The call list is locked")));
+                QVERIFY(Form.FlowList()->HasQueryCalls());
+                QVERIFY(Form.FlowList()->GetQueryCalls().IndexOfObject(made) >= 0);
+                MessageBoxHook::SetNextAnswers({QMessageBox::Abort});
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+                QVERIFY(!Form.FlowList()->HasQueryCalls());
+            }));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_call WHERE query_call_name = 'ZoneLookup'")), QStringLiteral("0"));
+    }
 };
 
 QTEST_MAIN(TQueryCallFormAdminTest)

@@ -10,13 +10,18 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "shell/kit/gridrowmoveframe.h"
 
 class TQueryDataFormAdminTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed Bed;
 
-    bool Start(bool TableOwner)
+    // With Zones the query line's table too: three input labels and no output label.
+    bool Start(bool TableOwner, bool Zones = false)
     {
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         if (TableOwner)
@@ -25,6 +30,8 @@ class TQueryDataFormAdminTest : public QObject
                                                     "'queryTable', 'Query tables')"));
         QString error;
         if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_query.json"), &error))
+            return false;
+        if (Zones && !Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_queryedit.json"), &error))
             return false;
         return Bed.Start();
     }
@@ -187,6 +194,73 @@ private slots:
         QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE in_parameter_1 LIKE '0800%'")), QStringLiteral("0"));
     }
 
+    // The labels page: twenty numbered labels per direction; Up on label 3 swaps positions 2 and 3 in the table;
+    // a label emptied before a later one is flagged; the change notice comes once per table shown; the data
+    // grid follows the labels when its page opens again, and typed values lose the characters data cannot hold.
+    void labelFrames()
+    {
+        QVERIFY(Start(true, true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
+                QVERIFY(Dlg.pcPage->isTabVisible(Dlg.pcPage->indexOf(Dlg.tsLabels)));
+                TQueryDataTable *zones = Select(Dlg, QStringLiteral("Zones"));
+                QVERIFY(zones);
+                TQueryKeyHdrFrame &in = *Dlg.qpfIn;
+                QCOMPARE(in.Table(), zones);
+                QVERIFY(!in.IsReadOnly());
+                QCOMPARE(in.Grid->RowCount(), 21);
+                QCOMPARE(in.Grid->Cells(1, 0), QStringLiteral("Data label"));
+                QCOMPARE(in.Grid->Cells(0, 20), QStringLiteral("20"));
+                const auto labels = [&in] {
+                    QStringList texts;
+                    for (int r = 1; r <= 5; ++r)
+                        texts << in.Grid->Cells(1, r);
+                    return texts;
+                };
+                QCOMPARE(labels(), QStringList({"Prefix", "Hour", "Day", "", ""}));
+                QCOMPARE(Dlg.qpfOut->Grid->Cells(1, 1), QString());
+                int notices = 0;
+                in.OnChange = [&](TQueryKeyHdrFrame *) { ++notices; };
+
+                Dlg.pcPage->setCurrentWidget(Dlg.tsLabels);
+                in.Grid->GoToCell(1, 3);
+                QVERIFY(in.rmfUpDown->btnUp->isEnabled());
+                in.rmfUpDown->btnUp->click();
+                QCOMPARE(zones->GetHeader(1), QStringList({"Prefix", "Day", "Hour"}));
+                QCOMPARE(in.Grid->Cells(0, 2), QStringLiteral("2"));
+                QCOMPARE(in.Grid->Cells(0, 3), QStringLiteral("3"));
+                QVERIFY(zones->IsChanged());
+
+                in.Grid->GoToCell(1, 2);
+                in.Grid->StdDel();
+                QCOMPARE(in.Grid->RowCount(), 21);
+                QCOMPARE(zones->GetHeader(1), QStringList({"Prefix", "", "Hour"}));
+                QVERIFY(in.LabelMissing(2));
+                QVERIFY(!in.LabelMissing(4));
+                TGridHintInfo hint;
+                in.Grid->OnCellHint(in.Grid, 1, 2, hint);
+                QCOMPARE(hint.HintStr, QStringLiteral("The label is missing.\r\nIt is not an error, but perhaps not what you want?"));
+                QCOMPARE(notices, 1);
+
+                in.Grid->SetCells(1, 5, QStringLiteral("Week"));
+                in.edtTextExit(5, QString(), QStringLiteral("Week"));
+                QCOMPARE(zones->GetHeader(1).value(4), QStringLiteral("Week"));
+                QCOMPARE(notices, 1);
+
+                // Back on the data page the columns follow the labels.
+                Dlg.pcPage->setCurrentWidget(Dlg.tsData);
+                QCOMPARE(Dlg.rqgData->GetCaptions(), QStringList({"Prefix", "Hour", "Week"}));
+                Dlg.edtValue->setText(QStringLiteral("08(00);[x]"));
+                QCOMPARE(Dlg.edtValue->text(), QStringLiteral("0800x"));
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT heading_in_1 || '/' || heading_in_2 || '/' || heading_in_3 || '/' || heading_in_4 "
+                                          "|| '/' || heading_in_5 FROM query_data_key WHERE query_data_key_id = 50")),
+                 QStringLiteral("Prefix//Hour//Week"));
+    }
+
     // Without own on "queryTable" the tables are read-only while the data stays editable.
     void tablesReadOnly()
     {
@@ -194,6 +268,8 @@ private slots:
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Dlg.TablesReadOnly());
+                QVERIFY(!Dlg.pcPage->isTabVisible(Dlg.pcPage->indexOf(Dlg.tsLabels)));
+                QVERIFY(Dlg.qpfIn->IsReadOnly());
                 QVERIFY(Select(Dlg, QStringLiteral("Service codes")));
                 QVERIFY(!Dlg.rqgTables->CanEditCell(TQueryDataForm::tcName, 1));
                 QVERIFY(!Dlg.rqgTables->CanEditCell(TQueryDataForm::tcDescription, 1));

@@ -4,6 +4,8 @@
 #include "dlgphraseform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
+#include "percentform.h"
+#include "switchform.h"
 #include "exitsframe.h"
 
 #include "base/exceptions.h"
@@ -88,4 +90,6 @@ void RegisterStandardObjectEditors()
     RegisterBranchObjectEditors();
     RegisterJumpObjectEditors();
     RegisterPhraseObjectEditor();
+    RegisterSwitchObjectEditor();
+    RegisterPercentObjectEditor();
 }

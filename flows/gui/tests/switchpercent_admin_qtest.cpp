@@ -101,22 +101,23 @@ private slots:
         Cleanup();
     }
 
-    // The controls offered: the opening-hours kinds only when the second database runs on SQL Server.
+    // The controls offered: the opening-hours kinds only with a second database of the SQL-server kind (Admin
+    // does not start on one of another kind; one that cannot be reached is of no kind).
     void switchControls_data()
     {
-        QTest::addColumn<int>("SqlServer");
+        QTest::addColumn<int>("ConnectResult");
         QTest::addColumn<QStringList>("Controls");
-        QTest::newRow("other server") << 0 << QStringList({"Manual", "Schedule"});
-        QTest::newRow("SQL Server") << 1
+        QTest::newRow("second database not reached") << 1 << QStringList({"Manual", "Schedule"});
+        QTest::newRow("SQL Server") << 0
                                     << QStringList({"Manual", "Schedule", "Entrance", "Menu choice", "Menu choice callback",
                                                     "Menu choice extra"});
     }
     void switchControls()
     {
-        QFETCH(int, SqlServer);
+        QFETCH(int, ConnectResult);
         QFETCH(QStringList, Controls);
-        Bed.Servers->AppServer().SetXKQIsSQLServer(SqlServer);
-        QVERIFY(StartAs(QStringLiteral("own")));
+        Bed.Servers->AppServer().SetServiceNodeConnectResult(ConnectResult);
+        QVERIFY2(StartAs(QStringLiteral("own")), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Manual switch", [&](TfrmDlgSwitch &Dlg) {
                 QCOMPARE(ComboItems(Dlg.cbControl), Controls);
@@ -204,7 +205,7 @@ private slots:
                 Dlg.rb1->click();
                 TDlgExitsFrame &f = *Dlg.fmeExits;
                 TypeInCell(f, 1, GridRowOf(f, 0, QStringLiteral("2")), QStringLiteral("Shut"));
-                QCOMPARE(Dlg.rgActiveExit->findChild<QRadioButton *>(QStringLiteral("rbExit2"))->text(),
+                QCOMPARE(Dlg.rgActiveExit->findChild<QRadioButton *>(QStringLiteral("rbExit2"))->text().remove(QLatin1Char('&')),
                          QStringLiteral("2 (Shut)"));
                 Mark();
                 Dlg.btnOK->click();
@@ -219,7 +220,7 @@ private slots:
                                                     "dialog_object_id = 13"));
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Manual switch", [&](TfrmDlgSwitch &Dlg) {
                 QCOMPARE(Dlg.ActiveExitItem(), 1);
-                QCOMPARE(Dlg.rgActiveExit->findChild<QRadioButton *>(QStringLiteral("rbExit2"))->text(),
+                QCOMPARE(Dlg.rgActiveExit->findChild<QRadioButton *>(QStringLiteral("rbExit2"))->text().remove(QLatin1Char('&')),
                          QStringLiteral("2 (Shut)"));
             }));
         }));

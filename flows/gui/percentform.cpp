@@ -98,6 +98,10 @@ QString TPercentExitsFrame::GetCellText(TOutlet *Outlet, int ACol)
 void TPercentExitsFrame::SetOutlets(TOutletList *Outlets)
 {
     TDlgExitsFrame::SetOutlets(Outlets);
+    // Room for "100%" beside the weight bar's ends.
+    const int percentWidth = Grid()->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 16;
+    if (ColWidth(pcPercent) < percentWidth)
+        SetColWidth(pcPercent, percentWidth);
     auto *po = dynamic_cast<TPercentObject *>(Object());
     FPercentSum = po ? po->GetPercentSum() : 0;
     RelativeFromPercent();

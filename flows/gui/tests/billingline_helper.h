@@ -7,6 +7,7 @@
 #include "flows/gui/selectflowobjtypeform.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 // Grants Right on dialogue flows, loads the billing line and starts Admin (with elevated access when asked).
@@ -64,6 +65,16 @@ inline QStringList WriteRequestsSince(const TAdminStartBed &Bed, int Mark)
                 break;
             }
     return modes;
+}
+
+// Types Text into the cell's editor (a line edit, a spin edit too) and leaves it.
+inline void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Text)
+{
+    Grid.Edit(ACol, ARow);
+    auto *edit = qobject_cast<QLineEdit *>(Grid.CurrentEditor());
+    QVERIFY(edit);
+    edit->setText(Text);
+    Grid.CommitEditor();
 }
 
 // The bed of the billing line's editor tests: the servers per test, Admin started with a right on dialogue

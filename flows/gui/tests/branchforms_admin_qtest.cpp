@@ -20,15 +20,6 @@
 class TBranchFormsAdminTest : public QObject, public TBillingLineBed
 {
     Q_OBJECT
-    // Types Text into the cell's editor and leaves it.
-    static void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Text)
-    {
-        Grid.Edit(ACol, ARow);
-        auto *edit = qobject_cast<QLineEdit *>(Grid.CurrentEditor());
-        QVERIFY(edit);
-        edit->setText(Text);
-        Grid.CommitEditor();
-    }
     QStringList Limits()
     {
         return Bed.Column(QStringLiteral("SELECT max_no_of_passes FROM outlet_value WHERE dialog_flow_id = 49 AND "

@@ -82,15 +82,6 @@ class TSwitchPercentAdminTest : public QObject, public TBillingLineBed
         TAreaFilterSession *s = AreaFilterSession();
         return s && s->FilterCurrentArea() ? s->FilterCurrentArea()->DBName() : QString();
     }
-    // Types Text into the cell's editor (a line edit) and leaves it.
-    static void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Text)
-    {
-        Grid.Edit(ACol, ARow);
-        auto *edit = qobject_cast<QLineEdit *>(Grid.CurrentEditor());
-        QVERIFY(edit);
-        edit->setText(Text);
-        Grid.CommitEditor();
-    }
 
 private slots:
     void initTestCase() { InitCase(); }

@@ -83,14 +83,19 @@ void TSwitchObject::SetControlObject(TRQObject *Object)
     TRQObject *current = GetControlObject();
     if (Object == current || TRQObject::SafeDBName(Object) == TRQObject::SafeDBName(current))
         return;
-    if (FSwitchControl == swcSchedule)
+    // An entrance or menu choice is kept as a copy of its key: the lists it comes from (an editor's) are
+    // freed long before the switch is saved.
+    if (FSwitchControl == swcSchedule) {
         FSchedule = dynamic_cast<TSchedule *>(Object);
-    else if (FSwitchControl == swcEntrance)
-        FEntrance = Object;
-    else if (SwitchIsMenuControl(FSwitchControl))
-        FMenu = Object;
-    else
+    } else if (FSwitchControl == swcEntrance) {
+        FEntranceName.reset(MakeNamedRef(TRQObject::SafeDBName(Object)));
+        FEntrance = FEntranceName.get();
+    } else if (SwitchIsMenuControl(FSwitchControl)) {
+        FMenuName.reset(MakeNamedRef(TRQObject::SafeDBName(Object)));
+        FMenu = FMenuName.get();
+    } else {
         return;
+    }
     SetChanged();
 }
 

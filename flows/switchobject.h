@@ -45,7 +45,8 @@ public:
     // The schedule under control 2, the entrance under 3, the menu choice under 4-6; null otherwise.
     TRQObject *GetControlObject() const;
     // Stores the object in the slot of the current control kind when it is another object with another
-    // key name (null counts as the empty key name); nothing under manual control.
+    // key name (null counts as the empty key name); nothing under manual control. An entrance or menu
+    // choice is held as the switch's own copy of its key name (without area).
     void SetControlObject(TRQObject *Object);
     // The display name of the control-name object; nothing sets that object, so the text is empty.
     QString GetControlName() const;

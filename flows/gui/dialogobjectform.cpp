@@ -5,6 +5,8 @@
 #include "dlgqueryform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
+#include "percentform.h"
+#include "switchform.h"
 #include "exitsframe.h"
 
 #include "base/exceptions.h"
@@ -90,4 +92,6 @@ void RegisterStandardObjectEditors()
     RegisterJumpObjectEditors();
     RegisterPhraseObjectEditor();
     RegisterQueryObjectEditor();
+    RegisterSwitchObjectEditor();
+    RegisterPercentObjectEditor();
 }

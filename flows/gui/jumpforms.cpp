@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -132,6 +133,19 @@ int TfrmDialogJump::SetObject(TBrowseList *List)
             Qt::QueuedConnection);
     }
     return TDlgObjBaseForm::SetObject(List);
+}
+
+QPixmap TfrmDialogJump::SymbolPicture() const
+{
+    const TFlowObject *o = Object();
+    if (!o || o->TypeId() != fotGosub)
+        return TDlgObjBaseForm::SymbolPicture();
+    return DrawSymbol(fotGosub, QStringLiteral("Gosub"), [](QPainter &Painter) {
+        const QRectF box(6, 22, 116, 84);
+        Painter.drawRect(box);
+        Painter.drawLine(QPointF(box.left() + 14, box.top()), QPointF(box.left() + 14, box.bottom()));
+        Painter.drawLine(QPointF(box.right() - 14, box.top()), QPointF(box.right() - 14, box.bottom()));
+    });
 }
 
 QString TfrmDialogJump::CheckParameter()

@@ -49,6 +49,10 @@ public:
     TJumpObjectBase *JumpObject() const;
     TCallParameter *ChosenParameter() const;
 
+protected:
+    // A Gosub object's symbol: the subroutine box with its double sides; a Goto's the base's.
+    QPixmap SymbolPicture() const override;
+
 private:
     TOutlet *FControlled = nullptr;
 };

@@ -90,7 +90,8 @@ private slots:
         QVERIFY(FBed.Start());
         TScheduleManager manager;
         TScheduleList &list = manager.GetSchedules();
-        QCOMPARE(list.Count(), 4);
+        // Four of the demo's own and the billing line's "Billing hours".
+        QCOMPARE(list.Count(), 5);
         int dates = 0;
         for (int i = 0; i < list.Count(); ++i) {
             TSchedule *s = list.GetSchedule(i);

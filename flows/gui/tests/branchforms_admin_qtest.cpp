@@ -17,24 +17,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-class TBranchFormsAdminTest : public QObject
+class TBranchFormsAdminTest : public QObject, public TBillingLineBed
 {
     Q_OBJECT
-    TAdminStartBed Bed;
-    int FMark = 0;
-
-    bool StartAs(const QString &Right, bool Elevated = false) { return StartOnBillingLine(Bed, Right, Elevated); }
-    void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
-    QStringList WriteRequests() const { return WriteRequestsSince(Bed, FMark); }
-    // Types Text into the cell's editor and leaves it.
-    static void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Text)
-    {
-        Grid.Edit(ACol, ARow);
-        auto *edit = qobject_cast<QLineEdit *>(Grid.CurrentEditor());
-        QVERIFY(edit);
-        edit->setText(Text);
-        Grid.CommitEditor();
-    }
     QStringList Limits()
     {
         return Bed.Column(QStringLiteral("SELECT max_no_of_passes FROM outlet_value WHERE dialog_flow_id = 49 AND "
@@ -42,14 +27,9 @@ class TBranchFormsAdminTest : public QObject
     }
 
 private slots:
-    void initTestCase() { Bed.UseTemporaryHives(); }
-    void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void initTestCase() { InitCase(); }
+    void init() { QVERIFY(Init()); }
+    void cleanup() { Cleanup(); }
 
     // 0 is refused as a limit while all other limits are 0 and taken once another has one; every outlet row's
     // limit can be edited; the limits, the initial value and the loop go out in one batch and come back.
@@ -189,6 +169,11 @@ private slots:
             QCOMPARE(Bed.Value(QStringLiteral("SELECT condition_description FROM outlet_value WHERE dialog_flow_id = 49 AND "
                                               "dialog_object_id = 10 AND object_outlet_id = 1")),
                      QStringLiteral("1,2x"));
+            Bed.Servers->Host().Exec(QStringLiteral("UPDATE outlet_value SET condition_description = '3' WHERE dialog_flow_id = 49 "
+                                                    "AND dialog_object_id = 10 AND object_outlet_id = 1"));
+            QVERIFY(InBilling<TfrmDlgParameter>(Form, "Invoice count branch", [&](TfrmDlgParameter &Dlg) {
+                QCOMPARE(Dlg.fmeExits->Cells(2, GridRowOf(*Dlg.fmeExits, 0, QStringLiteral("1"))), QStringLiteral("3"));
+            }));
             QVERIFY(InBilling<TfrmDlgParameter>(Form, "Unset branch", [&](TfrmDlgParameter &Dlg) {
                 QCoreApplication::sendPostedEvents();
                 QCOMPARE(Dlg.cbParameter->currentIndex(), -1);

@@ -16,15 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-class TJumpFormsAdminTest : public QObject
+class TJumpFormsAdminTest : public QObject, public TBillingLineBed
 {
     Q_OBJECT
-    TAdminStartBed Bed;
-    int FMark = 0;
-
-    bool StartAs(const QString &Right, bool Elevated = false) { return StartOnBillingLine(Bed, Right, Elevated); }
-    void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
-    QStringList WriteRequests() const { return WriteRequestsSince(Bed, FMark); }
     static QStringList Items(const QComboBox &Box)
     {
         QStringList items;
@@ -35,14 +29,9 @@ class TJumpFormsAdminTest : public QObject
     static void Pending() { QCoreApplication::sendPostedEvents(); }
 
 private slots:
-    void initTestCase() { Bed.UseTemporaryHives(); }
-    void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void initTestCase() { InitCase(); }
+    void init() { QVERIFY(Init()); }
+    void cleanup() { Cleanup(); }
 
     // The Gosub: its category, "Parametric" without a parameter refused at the parameter, the controlled outlet
     // bound to the chosen parameter; the parameter saved in one batch and read again.
@@ -84,6 +73,29 @@ private slots:
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
                 QVERIFY(Dlg.chByParam->isChecked());
                 QCOMPARE(Dlg.cbParam->currentText(), chosen);
+            }));
+        }));
+    }
+
+    // A new Gosub opens on the start category "10"; a new Goto on none, with the hint and OK disabled.
+    void newJumpObjectsCategory()
+    {
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InNewBillingObject<TfrmDialogJump>(Form, fotGosub, [&](TfrmDialogJump &Dlg) {
+                Pending();
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
+                QCOMPARE(TRQObject::SafeDBName(static_cast<TRQObject *>(Dlg.cbCat->currentData().value<void *>())),
+                         QStringLiteral("10"));
+                QVERIFY(Dlg.btnOK->isEnabled());
+            }));
+            QVERIFY(InNewBillingObject<TfrmDialogJump>(Form, fotGoto, [&](TfrmDialogJump &Dlg) {
+                Pending();
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object"));
+                QVERIFY(Dlg.cbCat->isEnabled());
+                QCOMPARE(Dlg.cbCat->currentIndex(), -1);
+                QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a start category."));
+                QVERIFY(!Dlg.btnOK->isEnabled());
             }));
         }));
     }
@@ -145,6 +157,10 @@ private slots:
             QCOMPARE(WriteRequests(), QStringList({"v1/batch"}));
             QCOMPARE(Bed.Value(QStringLiteral("SELECT strategy_id FROM routing_object WHERE dialog_flow_id = 49 AND dialog_object_id = 7")),
                      QStringLiteral("2"));
+            Bed.Servers->Host().Exec(QStringLiteral("UPDATE routing_object SET strategy_id = 1 WHERE dialog_flow_id = 49 AND dialog_object_id = 7"));
+            QVERIFY(InBilling<TfrmDlgRouting>(Form, "Billing routing", [&](TfrmDlgRouting &Dlg) {
+                QCOMPARE(Dlg.cbStrategy->currentText(), QStringLiteral("To overflow"));
+            }));
             QVERIFY(InBilling<TfrmDlgDrop>(Form, "Billing end", [&](TfrmDlgDrop &Dlg) {
                 QCOMPARE(Dlg.rgMethod->title(), QStringLiteral("Drop method"));
                 const QList<QRadioButton *> buttons = Dlg.MethodButtons();
@@ -214,6 +230,12 @@ private slots:
             QCOMPARE(Bed.Value(QStringLiteral("SELECT customer_id || '/' || next_flow_id || '.' || next_object_id FROM "
                                               "customer_object WHERE dialog_flow_id = 49 AND dialog_object_id = 8")),
                      QStringLiteral("1/49.1"));
+            Bed.Servers->Host().Exec(QStringLiteral("UPDATE customer_object SET customer_id = 2, next_object_id = 9 WHERE "
+                                                    "dialog_flow_id = 49 AND dialog_object_id = 8"));
+            QVERIFY(InBilling<TfrmDlgCustomer>(Form, "Clinic billing", [&](TfrmDlgCustomer &Dlg) {
+                QCOMPARE(Dlg.cbCustomer->currentText(), QStringLiteral("Harbour Bank"));
+                QCOMPARE(Dlg.edtTarget->text(), QStringLiteral("49.9"));
+            }));
         }));
     }
 };

@@ -1,7 +1,7 @@
 // The screenshots of the generic object editor, the start object editor, the phrase object editor with its
-// timeline and its timer calendar, the query object editor, the object references window and the subroutines
-// window, taken in Admin on the demo's rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to
-// (on a virtual X display).
+// timeline and its timer calendar, the query object editor, the object references window, the subroutines
+// window and the editors of the billing line's objects, taken in Admin on the demo's rows. Runs only when
+// QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
 #include "cronframe_helper.h"
 #include "objecteditor_helper.h"
 
@@ -113,6 +113,40 @@ private slots:
                                                        Dlg.rqgOutParams->GoToCell(1, 1);
                                                        Save(Dlg, "query-object-editor.png");
                                                    }));
+        }));
+    }
+
+    // One picture per editor of the billing line's objects.
+    void billingLineEditors()
+    {
+        struct Shot
+        {
+            const char *Object;
+            const char *File;
+            QSize Size;
+        };
+        const Shot shots[] = {
+            {"Office switch", "switch-object-editor.png", {500, 560}},
+            {"Split calls", "percentage-object-editor.png", {560, 460}},
+            {"Retry counter", "counter-object-editor.png", {440, 420}},
+            {"Invoice count branch", "parameter-object-editor.png", {500, 420}},
+            {"Short pause", "delay-object-editor.png", {440, 380}},
+            {"Set priority", "assignment-object-editor.png", {480, 500}},
+            {"Look up invoice", "jump-object-editor.png", {480, 420}},
+            {"Billing routing", "routing-object-editor.png", {460, 400}},
+            {"Clinic billing", "customer-object-editor.png", {420, 300}},
+            {"Billing end", "drop-object-editor.png", {400, 320}},
+        };
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1000, 620);
+            for (const Shot &shot : shots)
+                QVERIFY2(OpenObjectEditor<TDlgObjBaseForm>(Form, QStringLiteral("Billing line"), QString::fromLatin1(shot.Object),
+                                                           [&](TDlgObjBaseForm &Dlg) {
+                                                               QCoreApplication::sendPostedEvents();
+                                                               Dlg.resize(shot.Size);
+                                                               Save(Dlg, shot.File);
+                                                           }),
+                         shot.Object);
         }));
     }
 };

@@ -4,6 +4,7 @@
 #include "dlgphraseform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
+#include "menuforms.h"
 #include "exitsframe.h"
 
 #include "base/exceptions.h"
@@ -88,4 +89,5 @@ void RegisterStandardObjectEditors()
     RegisterBranchObjectEditors();
     RegisterJumpObjectEditors();
     RegisterPhraseObjectEditor();
+    RegisterMenuInputObjectEditors();
 }

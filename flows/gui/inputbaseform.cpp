@@ -173,10 +173,7 @@ TfrmDialogInputBase::TfrmDialogInputBase(QWidget *Owner) : TDlgObjBaseForm(Owner
     edtPhraseDescr->setObjectName(QStringLiteral("edtPhraseDescr"));
     edtPhraseDescr->hide();
     for (QLineEdit *e : {edtPhraseName, edtPhraseDescr})
-        connect(e, &QLineEdit::textChanged, this, [e] {
-            if (e->isVisible() || e->hasFocus())
-                FilterEditText(InputBaseTextChars(), e, 0, 0, true, CodePageLatin1);
-        });
+        connect(e, &QLineEdit::textChanged, this, [e] { FilterEditText(InputBaseTextChars(), e, 0, 0, true, CodePageLatin1); });
     tcPhrsCron = new QTabWidget(tabPhrases);
     tcPhrsCron->setObjectName(QStringLiteral("tcPhrsCron"));
     tsRec = new QWidget;
@@ -241,9 +238,7 @@ TfrmDialogInputBase::TfrmDialogInputBase(QWidget *Owner) : TDlgObjBaseForm(Owner
 TfrmDialogInputBase::~TfrmDialogInputBase()
 {
     DeleteTempFile();
-    rqgPhrases->HideEditor();
-    rqgPhrases->Clear();
-    fmePhrase->SetPhrase(nullptr);
+    ReleaseObjects();
     // The next editor reads the slots again, as stored (edits given up with the editor are gone with them).
     if (FInput)
         FInput->FreePhrases();
@@ -630,9 +625,10 @@ void TfrmDialogInputBase::DTMFChange(QLineEdit *Edit)
 
 // --- Call parameter ---
 
-void TfrmDialogInputBase::AddCallParamItem(TCallParameter *Param, TCallParamList *List, bool First)
+void TfrmDialogInputBase::AddCallParamItem(TCallParameter *Param, bool First)
 {
-    const QString text = List ? List->ShowText(Param) : Param->GetDisplayText();
+    // The display text: the name, with the contact-data key where that says more.
+    const QString text = Param->GetDisplayText();
     const QVariant data = QVariant::fromValue<void *>(Param);
     if (First)
         cbCallParam->insertItem(IsMenu() ? 1 : 0, text, data);
@@ -640,11 +636,11 @@ void TfrmDialogInputBase::AddCallParamItem(TCallParameter *Param, TCallParamList
         cbCallParam->addItem(text, data);
 }
 
-void TfrmDialogInputBase::SelectCallParam(TCallParameter *Param, TCallParamList *List)
+void TfrmDialogInputBase::SelectCallParam(TCallParameter *Param)
 {
     int index = Param ? cbCallParam->findData(QVariant::fromValue<void *>(Param)) : (IsMenu() ? 0 : -1);
     if (Param && index < 0) {
-        AddCallParamItem(Param, List, true);
+        AddCallParamItem(Param, true);
         index = cbCallParam->findData(QVariant::fromValue<void *>(Param));
     }
     cbCallParam->setCurrentIndex(index);
@@ -660,13 +656,15 @@ void TfrmDialogInputBase::FillCallParams()
         cbCallParam->addItem(QString(), QVariant::fromValue<void *>(nullptr));
     TCallParamList *list = FInput->GetCallParameters();
     for (int i = 0; list && i < list->Count(); ++i)
-        AddCallParamItem(list->GetItem(i), list, false);
-    SelectCallParam(FInput->GetCallParameter(), list);
+        AddCallParamItem(list->GetItem(i), false);
+    SelectCallParam(FInput->GetCallParameter());
 }
 
 void TfrmDialogInputBase::cbCallParamChange()
 {
-    ClearHint();
+    // While the form is filled the base form's SetObject checks once it knows the object.
+    if (Object())
+        ClearHint();
 }
 
 void TfrmDialogInputBase::ClearHint()
@@ -756,6 +754,22 @@ void TfrmDialogInputBase::ControlsToObject()
     o->SetTimeoutMaxError(fmeInputTimeout->GetMaxErr());
     o->SetTimeoutRetryPhrase(fmeInputTimeout->GetRetryPhrase());
     o->SetTimeoutMaxPhrase(fmeInputTimeout->GetExitPhrase());
+}
+
+bool TfrmDialogInputBase::SaveChanges()
+{
+    if (!TDlgObjBaseForm::SaveChanges())
+        return false;
+    // Dropped edits were read again from the server: nothing shown may point at what went with them.
+    ReleaseObjects();
+    return true;
+}
+
+void TfrmDialogInputBase::ReleaseObjects()
+{
+    rqgPhrases->HideEditor();
+    rqgPhrases->Clear();
+    fmePhrase->SetPhrase(nullptr);
 }
 
 // --- Events ---

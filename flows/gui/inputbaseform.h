@@ -70,6 +70,7 @@ public:
     void ControlsToObject() override;
     // Fills the controls from the browse list's current object (the descendants read it again first).
     int SetObject(TBrowseList *List) override;
+    bool SaveChanges() override;
     // Binds the phrase frame to the current row's slot; the timers page follows once the events are done.
     virtual void PhraseSelected();
     // The timers page of the phrase slots shows only for a slot that is not deleted.
@@ -120,10 +121,13 @@ protected:
     // Whether ControlsToObject writes flush DTMF and the three timings from their controls (the input
     // editor's voice page writes them by its own rule).
     virtual bool WritesDtmfControls() const { return true; }
-    // Adds a parameter to cbCallParam (First: at the top) with the text its list shows.
-    void AddCallParamItem(TCallParameter *Param, TCallParamList *List, bool First);
+    // Adds a parameter to cbCallParam (First: at the top, after a menu's empty item).
+    void AddCallParamItem(TCallParameter *Param, bool First);
     // Selects the parameter in cbCallParam, inserting it first when it is missing.
-    void SelectCallParam(TCallParameter *Param, TCallParamList *List);
+    void SelectCallParam(TCallParameter *Param);
+    // The form closes: the grids and frames let go of the object's slots, outlets and timers (an edit given
+    // up was read again and freed them).
+    virtual void ReleaseObjects();
     void QueuePhraseTimersTab();
     // Moves the labels and spin edits of the three timings into Grid, one row each from FirstRow (label in
     // column 0, spin edit in column 1).

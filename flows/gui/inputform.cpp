@@ -127,6 +127,12 @@ TfrmDialogInput::~TfrmDialogInput()
     delete FVoiceParams;
 }
 
+void TfrmDialogInput::ReleaseObjects()
+{
+    fmeExits->Clear();
+    TfrmDialogInputBase::ReleaseObjects();
+}
+
 void TfrmDialogInput::LayoutDTMFPage()
 {
     auto *dtmf = new QGridLayout(tsDTMF);
@@ -199,8 +205,8 @@ void TfrmDialogInput::FillCallParams()
         cbCallParam->clear();
         TCallParamList *list = OnVoicePage() ? VoiceParams() : FInputObject->GetCallParameters();
         for (int i = 0; list && i < list->Count(); ++i)
-            AddCallParamItem(list->GetItem(i), list, false);
-        SelectCallParam(current, list);
+            AddCallParamItem(list->GetItem(i), false);
+        SelectCallParam(current);
     }
     cbCallParam->setEnabled(cbCallParam->count() > 0 && MayModify());
     lblCallParam->setEnabled(cbCallParam->isEnabled());

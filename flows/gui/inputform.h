@@ -48,6 +48,7 @@ public:
 
 protected:
     bool WritesDtmfControls() const override { return !OnVoicePage(); }
+    void ReleaseObjects() override;
 
 private:
     // The value editors write into the parameter they are bound to when left; the shared parameter gets

@@ -46,13 +46,6 @@ const TCharSet &MenuDescrChars()
     return set;
 }
 
-// The right end of a cell where its icon is drawn.
-QRect MenuIconArea(const QRect &Cell)
-{
-    const int w = FlowStatusImages().ImageSize().width();
-    return QRect(Cell.right() - w, Cell.top(), w + 1, Cell.height());
-}
-
 bool MenuHasLiveAssignments(const TMenuOutlet *Outlet)
 {
     const TAssignmentList *list = Outlet ? Outlet->Assignments() : nullptr;
@@ -91,14 +84,10 @@ TDlgObjMenuExitsFrame::TDlgObjMenuExitsFrame(QWidget *Parent) : TDlgExitsFrame(P
     edtDTMF = new QLineEdit(this);
     edtDTMF->setObjectName(QStringLiteral("edtDTMF"));
     edtDTMF->hide();
-    connect(edtDTMF, &QLineEdit::textChanged, this, [this] {
-        if (edtDTMF->isVisible() || edtDTMF->hasFocus())
-            FilterEditText(MenuChoiceKeys(), edtDTMF, 0, 1, true, CodePageLatin1);
-    });
-    connect(edtDescr, &QLineEdit::textChanged, this, [this] {
-        if (edtDescr->isVisible() || edtDescr->hasFocus())
-            FilterEditText(MenuDescrChars(), edtDescr, 0, 0, true, CodePageLatin1);
-    });
+    connect(edtDTMF, &QLineEdit::textChanged, this,
+            [this] { FilterEditText(MenuChoiceKeys(), edtDTMF, 0, 1, true, CodePageLatin1); });
+    connect(edtDescr, &QLineEdit::textChanged, this,
+            [this] { FilterEditText(MenuDescrChars(), edtDescr, 0, 0, true, CodePageLatin1); });
 
     pmiSyncTo = new QMenu(QStringLiteral("Copy timers to..."), this);
     pmiSyncTo->setObjectName(QStringLiteral("pmiSyncTo"));
@@ -311,9 +300,9 @@ bool TDlgObjMenuExitsFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, 
         HintInfo.HintPos = below;
         return true;
     }
-    if (ACol == mcActive && HasLiveTimers(m->GetTimers()) && MenuIconArea(cell).contains(Pos)) {
+    if (ACol == mcActive && HasLiveTimers(m->GetTimers()) && TfrmDialogInputBase::IconArea(cell).contains(Pos)) {
         HintInfo.HintStr = QStringLiteral("There are timers controlling this outlet.");
-        HintInfo.CursorRect = MenuIconArea(cell);
+        HintInfo.CursorRect = TfrmDialogInputBase::IconArea(cell);
         return true;
     }
     if (ACol == mcNext && !m->IsConnectionValid()) {
@@ -492,9 +481,19 @@ TfrmDialogMenu::TfrmDialogMenu(QWidget *Owner) : TfrmDialogInputBase(Owner)
 
 TfrmDialogMenu::~TfrmDialogMenu()
 {
+    ReleaseObjects();
+}
+
+void TfrmDialogMenu::ReleaseObjects()
+{
+    fmePhrsCron->SetOwner(nullptr);
     fmePhrsCron->SetTimers(nullptr);
+    fmeXitCron->SetOwner(nullptr);
     fmeXitCron->SetTimers(nullptr);
+    fmeAssignments->SetOwner(nullptr);
     fmeAssignments->SetAssignments(nullptr);
+    fmeExits->Clear();
+    TfrmDialogInputBase::ReleaseObjects();
 }
 
 int TfrmDialogMenu::SetObject(TBrowseList *List)

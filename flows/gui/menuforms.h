@@ -95,6 +95,9 @@ public:
     void UpdatePhrasesTabIcon();
     TMenuObject *Menu() const { return FMenu; }
 
+protected:
+    void ReleaseObjects() override;
+
 private:
     TMenuObject *FMenu = nullptr;
 };

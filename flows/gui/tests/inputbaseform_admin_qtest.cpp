@@ -207,12 +207,12 @@ private slots:
                 const int retry = SlotRow(Editor, QStringLiteral("2"));
                 g.GoToCell(TfrmDialogInputBase::pcName, retry);
                 RunQueued(Editor);
-                QVERIFY(Editor.tcPhrsCron->isVisibleTo(&Editor));
+                QVERIFY(!Editor.tcPhrsCron->isHidden());
                 g.StdDel();
                 RunQueued(Editor);
                 QCOMPARE(Ids(Editor), QStringList({"1", "2"}));
                 QVERIFY(g.RQObjects(retry)->IsDeleted());
-                QVERIFY(!Editor.tcPhrsCron->isVisibleTo(&Editor));
+                QVERIFY(Editor.tcPhrsCron->isHidden());
                 Editor.btnOK->click();
             }));
         }));

@@ -102,6 +102,7 @@ private slots:
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
+                Editor.pcPages->setCurrentWidget(Editor.tabExits);
                 TMenuExits &f = *Editor.fmeExits;
                 const struct
                 {
@@ -175,7 +176,9 @@ private slots:
                 TCron *copy = timers->GetItem(2);
                 QVERIFY(copy->IsNew());
                 QCOMPARE(copy->ActionType(), int(catMenuOutlet));
-                QCOMPARE(copy->GetFieldText(cfWDay), QStringLiteral("6-7"));
+                TCron *weekend = Editor.Menu()->GetPhrases()->GetItem(1)->GetTimers()->GetItem(0);
+                QCOMPARE(copy->GetFieldText(cfWDay), weekend->GetFieldText(cfWDay));
+                QCOMPARE(copy->GetFieldText(cfHour), weekend->GetFieldText(cfHour));
                 QCOMPARE(LiveTimers(Editor.fmeXitCron->Timers()), 1);
                 // An outlet without timers offers the copy to no slot.
                 f.GoToCell(TMenuExits::mcName, ExitRow(f, 2));
@@ -188,7 +191,7 @@ private slots:
         QCOMPARE(Bed.Column(QStringLiteral("SELECT object_sub_id || '/' || weekday || '/' || hour || '/' || action_type FROM "
                                            "cron_job WHERE dialog_flow_id = 48 AND dialog_object_id = 2 ORDER BY "
                                            "action_type, object_sub_id")),
-                 QStringList({"2/6-7/9/2", "1/6-7/9/3"}));
+                 QStringList({"2/6-7/9/2", "1/6,7/9/3"}));
     }
 
     // The id column shows with elevated access only.

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -76,7 +77,11 @@ TDlgObjMenuExitsFrame::TDlgObjMenuExitsFrame(QWidget *Parent) : TDlgExitsFrame(P
     SetCaptions(mcGotoStart, QStringLiteral("Goto object's start object"));
     SetElastic(mcGotoStart, 0);
     SetElastic(mcDescr, 1);
-    AddCheckBox(mcActive, QStringLiteral("x"), QString());
+    // Only the choice outlets have a choice to switch.
+    AddCheckBox(mcActive, QStringLiteral("x"), QString(), false, [this](TRQGridFrame *, int, int ARow, bool &Checkbox) {
+        const TMenuOutlet *m = MenuOutlet(ARow);
+        Checkbox = m && m->IsChoice();
+    });
 
     edtDescr = new QLineEdit(this);
     edtDescr->setObjectName(QStringLiteral("edtDescr"));
@@ -159,6 +164,10 @@ QString TDlgObjMenuExitsFrame::GetCellText(TOutlet *Outlet, int ACol)
 void TDlgObjMenuExitsFrame::SetOutlets(TOutletList *Outlets)
 {
     TDlgExitsFrame::SetOutlets(Outlets);
+    // Room for the mark of duplicate choices beside the caption.
+    const int dtmf = Grid()->horizontalHeader()->fontMetrics().horizontalAdvance(Captions(mcDtmf)) + 26;
+    if (ColWidth(mcDtmf) < dtmf)
+        SetColWidth(mcDtmf, dtmf);
     if (Editable()) {
         SetControl(mcName, edtName);
         SetControl(mcDescr, edtDescr);

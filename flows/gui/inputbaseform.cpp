@@ -6,6 +6,7 @@
 #include "phraseaudio.h"
 #include "phraseframe.h"
 
+#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
@@ -678,6 +679,16 @@ void TfrmDialogInputBase::ClearHint()
 }
 
 // --- Object ---
+
+void TfrmDialogInputBase::ReadAgain(TInputObjectBase *Object)
+{
+    Object->FreePhrases();
+    try {
+        Object->ReloadDetails(nullptr);
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
+}
 
 int TfrmDialogInputBase::SetObject(TBrowseList *List)
 {

@@ -129,6 +129,8 @@ protected:
     // up was read again and freed them).
     virtual void ReleaseObjects();
     void QueuePhraseTimersTab();
+    // Reads the object again as the server holds it, the slots and timers with it (a failure is shown).
+    static void ReadAgain(TInputObjectBase *Object);
     // Moves the labels and spin edits of the three timings into Grid, one row each from FirstRow (label in
     // column 0, spin edit in column 1).
     void MoveTimings(QGridLayout *Grid, int FirstRow);

@@ -3,8 +3,6 @@
 #include "callparameditor.h"
 #include "exitsframe.h"
 
-#include "base/exceptions.h"
-#include "base/gui/messagedialogs.h"
 #include "flows/callparam.h"
 #include "flows/inputobject.h"
 #include "shell/kit/imagelists.h"
@@ -167,12 +165,7 @@ int TfrmDialogInput::SetObject(TBrowseList *List)
 {
     FInputObject = List ? dynamic_cast<TInputObject *>(List->Current()) : nullptr;
     if (TInputObject *o = FInputObject) {
-        o->FreePhrases();
-        try {
-            o->ReloadDetails(nullptr);
-        } catch (const ERQException &e) {
-            ShowInfo(e.Message());
-        }
+        ReadAgain(o);
         fmeExits->SetObject(o);
         sedRecTime->SetValue(o->MaxTimeFirstChar());
         {

@@ -6,7 +6,6 @@
 #include "flowobjectsgrid.h"
 #include "inputform.h"
 
-#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
@@ -510,12 +509,7 @@ int TfrmDialogMenu::SetObject(TBrowseList *List)
     FMenu = List ? dynamic_cast<TMenuObject *>(List->Current()) : nullptr;
     if (TMenuObject *m = FMenu) {
         // Slots, timers, outlets and assignments as the server holds them now.
-        m->FreePhrases();
-        try {
-            m->ReloadDetails(nullptr);
-        } catch (const ERQException &e) {
-            ShowInfo(e.Message());
-        }
+        ReadAgain(m);
         fmeExits->SetObject(m);
         fmePhrsCron->SetFlowObject(m);
         fmeXitCron->SetFlowObject(m);

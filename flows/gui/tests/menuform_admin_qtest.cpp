@@ -194,6 +194,51 @@ private slots:
                  QStringList({"2/6-7/9/2", "1/6,7/9/3"}));
     }
 
+    // The timer icons hint what they mean over the icon alone (elsewhere in the cell the line is added to
+    // the cell's hint): of an outlet and of a phrase slot; the repeat column's header explains it.
+    void timerHints()
+    {
+        QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
+                Editor.pcPages->setCurrentWidget(Editor.tabExits);
+                TMenuExits &f = *Editor.fmeExits;
+                auto cellOf = [](TRQGridFrame &Grid, int Col, int Row) {
+                    return Grid.Grid()->visualRect(Grid.Grid()->model()->index(Row - TRQGridFrame::FixedRows(), Col));
+                };
+                const QString outletText = QStringLiteral("There are timers controlling this outlet.");
+                for (int id : {1, 2}) {
+                    const QRect cell = cellOf(f, TMenuExits::mcActive, ExitRow(f, id));
+                    TGridHintInfo hint;
+                    f.GridHintShow(TMenuExits::mcActive, ExitRow(f, id), QPoint(cell.right() - 3, cell.center().y()), hint);
+                    QCOMPARE(hint.HintStr == outletText, id == 1);
+                }
+
+                Editor.pcPages->setCurrentWidget(Editor.tabPhrases);
+                TRQGridFrame &g = *Editor.rqgPhrases;
+                const int choices = GridRowOf(g, TfrmDialogInputBase::pcId, QStringLiteral("2"));
+                const QRect cell = cellOf(g, TfrmDialogInputBase::pcActive, choices);
+                const QString slotText = QStringLiteral("There are timers controlling this phrase.");
+                TGridHintInfo overIcon;
+                overIcon.HintStr = QStringLiteral("x");
+                overIcon.HintPos = g.Grid()->viewport()->mapToGlobal(QPoint(cell.right() - 3, cell.center().y()));
+                Editor.PhraseHint(TfrmDialogInputBase::pcActive, choices, overIcon);
+                QCOMPARE(overIcon.HintStr, slotText);
+                TGridHintInfo beside;
+                beside.HintStr = QStringLiteral("x");
+                beside.HintPos = g.Grid()->viewport()->mapToGlobal(QPoint(cell.left() + 2, cell.center().y()));
+                Editor.PhraseHint(TfrmDialogInputBase::pcActive, choices, beside);
+                QCOMPARE(beside.HintStr, QStringLiteral("x\n") + slotText);
+                TGridHintInfo welcome;
+                Editor.PhraseHint(TfrmDialogInputBase::pcActive, GridRowOf(g, TfrmDialogInputBase::pcId, QStringLiteral("1")), welcome);
+                QVERIFY(welcome.HintStr.isEmpty());
+                TGridHintInfo header;
+                Editor.PhraseHint(TfrmDialogInputBase::pcRepeat, 0, header);
+                QCOMPARE(header.HintStr, QStringLiteral("Repeat the phrase every retry."));
+            }));
+        }));
+    }
+
     // The id column shows with elevated access only.
     void idColumnByAccess_data()
     {

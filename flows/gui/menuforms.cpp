@@ -61,6 +61,20 @@ QPixmap MenuDuplicateIcon()
     return icons ? icons->ilHintIcons.Image(2) : QPixmap();
 }
 
+// Adds to Tabs a page Page (named Name) holding one timer frame Frame (named "fme" + the rest of Name) for
+// timers of Type.
+void AddTimerPage(QTabWidget *Tabs, const QString &Caption, const QString &Name, TCronActionType Type, QWidget *&Page,
+                  TDlgStdCronFrame *&Frame)
+{
+    Page = new QWidget;
+    Page->setObjectName(Name);
+    Frame = new TDlgStdCronFrame(Page);
+    Frame->setObjectName(QStringLiteral("fme") + Name.mid(2));
+    Frame->SetActionType(Type);
+    (new QVBoxLayout(Page))->addWidget(Frame);
+    Tabs->addTab(Page, Caption);
+}
+
 } // namespace
 
 // --- TDlgObjMenuExitsFrame ---
@@ -434,13 +448,8 @@ TfrmDialogMenu::TfrmDialogMenu(QWidget *Owner) : TfrmDialogInputBase(Owner)
     MiscLayout()->addWidget(gbMaxLimits, 2, 0, 1, 2, Qt::AlignTop);
 
     // The timers of the current phrase slot.
-    tsPhrsCron = new QWidget;
-    tsPhrsCron->setObjectName(QStringLiteral("tsPhrsCron"));
-    fmePhrsCron = new TDlgStdCronFrame(tsPhrsCron);
-    fmePhrsCron->setObjectName(QStringLiteral("fmePhrsCron"));
-    fmePhrsCron->SetActionType(catMenuPhraseSlot);
-    (new QVBoxLayout(tsPhrsCron))->addWidget(fmePhrsCron);
-    tcPhrsCron->addTab(tsPhrsCron, QStringLiteral("Phrase timers"));
+    AddTimerPage(tcPhrsCron, QStringLiteral("Phrase timers"), QStringLiteral("tsPhrsCron"), catMenuPhraseSlot, tsPhrsCron,
+                 fmePhrsCron);
     fmePhrsCron->OnChange = [this](TDlgStdCronFrame *) {
         UpdatePhrasesTabIcon();
         rqgPhrases->InvalidateRow(rqgPhrases->Row());
@@ -460,13 +469,8 @@ TfrmDialogMenu::TfrmDialogMenu(QWidget *Owner) : TfrmDialogInputBase(Owner)
     fmeAssignments->setObjectName(QStringLiteral("fmeAssignments"));
     (new QVBoxLayout(tsAssgn))->addWidget(fmeAssignments);
     pcExitSettings->addTab(tsAssgn, QStringLiteral("Assignments for selected exit"));
-    tsXitCron = new QWidget;
-    tsXitCron->setObjectName(QStringLiteral("tsXitCron"));
-    fmeXitCron = new TDlgStdCronFrame(tsXitCron);
-    fmeXitCron->setObjectName(QStringLiteral("fmeXitCron"));
-    fmeXitCron->SetActionType(catMenuOutlet);
-    (new QVBoxLayout(tsXitCron))->addWidget(fmeXitCron);
-    pcExitSettings->addTab(tsXitCron, QStringLiteral("Exit timers"));
+    AddTimerPage(pcExitSettings, QStringLiteral("Exit timers"), QStringLiteral("tsXitCron"), catMenuOutlet, tsXitCron,
+                 fmeXitCron);
     splExits->addWidget(fmeExits);
     splExits->addWidget(pcExitSettings);
     splExits->setStretchFactor(0, 3);

@@ -5,6 +5,7 @@
 #include "dlgqueryform.h"
 #include "dlgstartform.h"
 #include "jumpforms.h"
+#include "menuforms.h"
 #include "percentform.h"
 #include "switchform.h"
 #include "exitsframe.h"
@@ -94,4 +95,5 @@ void RegisterStandardObjectEditors()
     RegisterQueryObjectEditor();
     RegisterSwitchObjectEditor();
     RegisterPercentObjectEditor();
+    RegisterMenuInputObjectEditors();
 }

@@ -25,5 +25,6 @@ protected:
 };
 
 // Registers the generic editor for every type without a form of its own (type 0 of the editor table) and the
-// start object editor for type 1 and the phrase object editor for type 8, unless a form is registered already.
+// start object editor for type 1, the phrase object editor for type 8 and the menu and input editors (9, 10),
+// unless a form is registered already.
 void RegisterStandardObjectEditors();

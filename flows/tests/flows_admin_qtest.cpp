@@ -55,8 +55,8 @@ private slots:
         QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
 
         std::unique_ptr<TDialogFlowList> flows(TDialogFlowList::CreateFromDB(true));
-        // The five of the fixture and the demo's support, partner, billing, opening and query lines.
-        QCOMPARE(flows->Count(), 10);
+        // The five of the fixture and the demo's support, partner, billing, opening, query and order lines.
+        QCOMPARE(flows->Count(), 11);
         TDialogFlow *main = flows->FindFlow(1);
         QVERIFY(main && main->ObjectsLoaded());
         QCOMPARE(main->GetObjects()->Count(), 18);

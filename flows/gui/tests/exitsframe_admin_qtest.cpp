@@ -51,7 +51,7 @@ private slots:
     {
         Bed.UseTemporaryHives();
         // These tests see the objects of other types in the generic editor, whatever editor their type has.
-        UseGenericEditorFor({fotDrop, fotGosub, fotGoto, fotCounter, fotParameter});
+        UseGenericEditorFor({fotDrop, fotGosub, fotGoto, fotCounter, fotParameter, fotMenu, fotInput});
     }
     void init() { QVERIFY(Bed.Begin()); }
     void cleanup()

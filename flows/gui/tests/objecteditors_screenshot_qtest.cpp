@@ -30,7 +30,12 @@ class TObjectEditorsScreenshot : public QObject
     void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
 
 private slots:
-    void initTestCase() { Bed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        Bed.UseTemporaryHives();
+        // The generic editor's picture shows a menu's exits.
+        UseGenericEditorFor({fotMenu});
+    }
     void init()
     {
         FDir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

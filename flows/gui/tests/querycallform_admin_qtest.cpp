@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 #include "flows/queryobject.h"
+#include "flows/gui/notememo.h"
 #include "flows/gui/querycallform.h"
 #include "flows/gui/querydataform.h"
 

@@ -36,18 +36,19 @@ bool ScanLeadingInt64(const QString &Text, qint64 &Value)
     }
     const quint64 limit = negative ? kMaxNegative : kMaxPositive;
     quint64 magnitude = 0;
-    bool digits = false;
+    int digits = 0;
     for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c < u'0' || c > u'9')
             break;
         const quint64 d = c - u'0';
-        if (magnitude > (limit - d) / 10)
+        // 18 digits stay below 10^18, far inside the range: only longer numbers are checked.
+        if (digits >= 18 && magnitude > (limit - d) / 10)
             break; // the next digit would leave the range: the scan stops here
         magnitude = magnitude * 10 + d;
-        digits = true;
+        ++digits;
     }
-    if (!digits) {
+    if (digits == 0) {
         Value = 0;
         return false;
     }
@@ -327,30 +328,40 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
     // Numbers among texts, or the objects first: prepared keys compared pairwise.
     std::vector<TCellSortKey> keys;
     keys.reserve(Count);
-    // The leading numbers once more, close together: most compares of a numeric column end here.
-    struct TLead
-    {
-        qint64 Value;
-        bool Numeric;
-    };
-    std::vector<TLead> leads;
-    leads.reserve(Count);
-    for (std::size_t i = 0; i < Count; ++i) {
-        const TCellSortKey &key = keys.emplace_back(Text(i), Collator);
-        leads.push_back(TLead{key.Number(), key.IsNumeric()});
+    for (std::size_t i = 0; i < Count; ++i)
+        keys.emplace_back(Text(i), Collator);
+    if (!First) {
+        // The rows sorted themselves, each with its number at hand: most compares end there.
+        struct TMixedRow
+        {
+            qint64 Value;
+            int Row;
+            bool Numeric;
+        };
+        std::vector<TMixedRow> rows(Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            rows[i] = TMixedRow{keys[i].Number(), static_cast<int>(i), keys[i].IsNumeric()};
+        const auto compare = [&keys](const TMixedRow &a, const TMixedRow &b) {
+            if (a.Numeric && b.Numeric && a.Value != b.Value)
+                return a.Value < b.Value ? -1 : 1;
+            return keys[static_cast<std::size_t>(a.Row)].Compare(keys[static_cast<std::size_t>(b.Row)]);
+        };
+        // Descending order swaps the two arguments.
+        if (Forward)
+            StableMergeSort(rows, compare);
+        else
+            StableMergeSort(rows, [&compare](const TMixedRow &a, const TMixedRow &b) { return compare(b, a); });
+        std::vector<int> order(Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            order[i] = rows[i].Row;
+        return order;
     }
     std::vector<int> order = IdentityOrder(Count);
     StableMergeSort(order, [&](int a, int b) {
-        // Descending order swaps the two arguments.
         const auto x = static_cast<std::size_t>(Forward ? a : b);
         const auto y = static_cast<std::size_t>(Forward ? b : a);
-        if (First)
-            if (const int r = First(x, y); r != 0)
-                return r;
-        const TLead &u = leads[x];
-        const TLead &v = leads[y];
-        if (u.Numeric && v.Numeric && u.Value != v.Value)
-            return u.Value < v.Value ? -1 : 1;
+        if (const int r = First(x, y); r != 0)
+            return r;
         return keys[x].Compare(keys[y]);
     });
     return order;

@@ -240,14 +240,19 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
             rank[i] = k;
         }
     } else {
+        // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
         keys.Reserve(Count);
-        for (std::size_t i = 0; i < Count; ++i) {
+        for (std::size_t i = 0; i < Count; ++i)
             keys.Add(Text(i));
-            rank[i] = static_cast<int>(i);
-        }
+        std::vector<int> order = IdentityOrder(Count);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+            return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
+        });
+        return order;
     }
     std::vector<int> byKey = IdentityOrder(keys.Size());
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
         return keys.Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0;
     });
     std::vector<int> rankOfKey(byKey.size());

@@ -11,19 +11,22 @@
 // Both sides, alike:
 //   data     the same texts, made before measuring (the cells share them)
 //   locale   en_US set as the default, so the frame's collator is en_US
-//   fill     frame: one update block of AddRow + SetCells; anchor: the rows
-//            appended inside one model reset
+//   fill     frame: one update block of AddRow with each row's texts, room for the
+//            rows made first; anchor: the rows appended inside one model reset,
+//            the vector reserved first
 //   numeric  a column of distinct signed numbers; anchor: the leading number
 //            read once per row, stable sort of the row order
-//   text     a column of words; anchor: QCollator (en_US) sort keys made once
-//            per row, stable sort of the row order
+//   text     a column of two words each (256 distinct texts); anchor: QCollator
+//            (en_US) sort keys made once per row, stable sort of the row order
+//   distinct a column of texts that are all different, sorted as the text column
+//            (no text repeats: the frame's keys cannot be shared)
 //   memory   VmHWM after the sorts less VmRSS once the data was made
 //   cpu      the same phases in processor time of the thread: on a shared, loaded machine the
 //            wall times swing, these hold better
 //
 // Instruction counts of one phase (repeatable on a loaded machine):
 //   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
-//       grid_bench --side frame 100000      (fill, numeric or text)
+//       grid_bench --side frame 100000      (fill, numeric, text or distinct)
 #include "benchmain.h"
 #include "gridframe.h"
 #include "rqobject.h"
@@ -59,6 +62,7 @@ namespace {
 constexpr int kCols = 10;
 constexpr int kNumericCol = 2;
 constexpr int kTextCol = 5;
+constexpr int kDistinctCol = 0;
 const char *const kLocale = "en_US";
 
 using TRowTexts = std::array<QString, kCols>;
@@ -200,7 +204,8 @@ public:
     std::vector<TRowTexts> Rows;
 };
 
-// One side at one size: prints "fill numeric text aboveKb fillCpu numericCpu textCpu".
+// One side at one size: prints "fill numeric text distinct aboveKb fillCpu numericCpu textCpu
+// distinctCpu".
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
@@ -212,7 +217,7 @@ int RunSide(const QString &Side, int Rows)
             objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
     }
     const long baseKb = StatusKb("VmRSS");
-    TTimes fill, numeric, text;
+    TTimes fill, numeric, text, distinct;
     if (Side == QLatin1String("frame")) {
         TRQGridFrame frame;
         frame.resize(1000, 700);
@@ -221,12 +226,9 @@ int RunSide(const QString &Side, int Rows)
         QApplication::processEvents();
         TPhase fillPhase("fill");
         frame.BeginUpdate();
-        for (int r = 0; r < Rows; ++r) {
-            const int row = frame.AddRow(objects[std::size_t(r)].get());
-            const TRowTexts &texts = data[std::size_t(r)];
-            for (int c = 0; c < kCols; ++c)
-                frame.SetCells(c, row, texts[std::size_t(c)]);
-        }
+        frame.ReserveRows(Rows);
+        for (int r = 0; r < Rows; ++r)
+            frame.AddRow(objects[std::size_t(r)].get(), data[std::size_t(r)].data(), kCols);
         frame.EndUpdate(true);
         QApplication::processEvents();
         fillPhase.End(fill);
@@ -238,6 +240,10 @@ int RunSide(const QString &Side, int Rows)
         frame.Sort(kTextCol, true);
         QApplication::processEvents();
         textPhase.End(text);
+        TPhase distinctPhase("distinct");
+        frame.Sort(kDistinctCol, true);
+        QApplication::processEvents();
+        distinctPhase.End(distinct);
     } else {
         TVectorModel model;
         QTableView view;
@@ -259,34 +265,39 @@ int RunSide(const QString &Side, int Rows)
         }
         QApplication::processEvents();
         numericPhase.End(numeric);
-        TPhase textPhase("text");
-        {
+        const auto sortTexts = [&model](int Col) {
             QCollator collator{QLocale(QString::fromLatin1(kLocale))};
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             std::vector<QCollatorSortKey> keys;
             keys.reserve(model.Rows.size());
             for (const TRowTexts &r : model.Rows)
-                keys.push_back(collator.sortKey(r[kTextCol]));
+                keys.push_back(collator.sortKey(r[std::size_t(Col)]));
             model.SortBy(std::move(keys), [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
                 return a.compare(b) < 0;
             });
-        }
+        };
+        TPhase textPhase("text");
+        sortTexts(kTextCol);
         QApplication::processEvents();
         textPhase.End(text);
+        TPhase distinctPhase("distinct");
+        sortTexts(kDistinctCol);
+        QApplication::processEvents();
+        distinctPhase.End(distinct);
     }
     const long peakKb = StatusKb("VmHWM");
-    std::printf("%.1f %.1f %.1f %ld %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
-                std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu);
+    std::printf("%.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
+                distinct.Wall, std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu, distinct.Cpu);
     return 0;
 }
 
 struct TSideResult
 {
     bool Ok = false;
-    double Fill = 0, Numeric = 0, Text = 0;
+    double Fill = 0, Numeric = 0, Text = 0, Distinct = 0;
     double AboveKb = 0;
-    // Processor times of the three phases.
-    double FillCpu = 0, NumericCpu = 0, TextCpu = 0;
+    // Processor times of the four phases.
+    double FillCpu = 0, NumericCpu = 0, TextCpu = 0, DistinctCpu = 0;
 };
 
 TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
@@ -297,16 +308,13 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 7)
+    if (v.size() != 9)
         return r;
     r.Ok = true;
-    r.Fill = v[0].toDouble();
-    r.Numeric = v[1].toDouble();
-    r.Text = v[2].toDouble();
-    r.AboveKb = v[3].toDouble();
-    r.FillCpu = v[4].toDouble();
-    r.NumericCpu = v[5].toDouble();
-    r.TextCpu = v[6].toDouble();
+    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,    &r.Distinct,   &r.AboveKb,
+                              &r.FillCpu, &r.NumericCpu, &r.TextCpu, &r.DistinctCpu};
+    for (qsizetype i = 0; i < v.size(); ++i)
+        *fields[i] = v[i].toDouble();
     return r;
 }
 
@@ -329,31 +337,31 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf(
-        "goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n\n");
-    std::printf("%9s  %-10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
-                "above kB", "B/row");
+    std::printf("goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n"
+                "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+    std::printf("%9s  %-10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
+                "dist ms", "above kB", "B/row");
     for (int rows : sizes) {
-        const TSideResult frame =
-            RunChild(quor::bench::Program(), QStringLiteral("frame"), rows);
-        const TSideResult anchor =
-            RunChild(quor::bench::Program(), QStringLiteral("anchor"), rows);
+        const TSideResult frame = RunChild(quor::bench::Program(), QStringLiteral("frame"), rows);
+        const TSideResult anchor = RunChild(quor::bench::Program(), QStringLiteral("anchor"), rows);
         if (!frame.Ok || !anchor.Ok) {
             std::printf("%9d  a side failed\n", rows);
             continue;
         }
         for (const auto &[name, r] : {std::pair{"frame", frame}, std::pair{"anchor", anchor}})
-            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %12.0f %10.1f\n", rows, name, r.Fill, r.Numeric,
-                        r.Text, r.AboveKb, r.AboveKb * 1024.0 / rows);
+            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %10.1f %12.0f %10.1f\n", rows, name, r.Fill, r.Numeric,
+                        r.Text, r.Distinct, r.AboveKb, r.AboveKb * 1024.0 / rows);
         const auto ratio = [](double f, double a) { return a > 0 ? f / a : 0.0; };
-        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %12.2f %10.1f\n", rows, "ratio",
+        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %10.2f %12.2f %10.1f\n", rows, "ratio",
                     ratio(frame.Fill, anchor.Fill), ratio(frame.Numeric, anchor.Numeric),
-                    ratio(frame.Text, anchor.Text), ratio(frame.AboveKb, anchor.AboveKb),
-                    (frame.AboveKb - anchor.AboveKb) * 1024.0 / rows);
+                    ratio(frame.Text, anchor.Text), ratio(frame.Distinct, anchor.Distinct),
+                    ratio(frame.AboveKb, anchor.AboveKb), (frame.AboveKb - anchor.AboveKb) * 1024.0 / rows);
         for (const auto &[name, r] : {std::pair{"frame cpu", frame}, std::pair{"anchor cpu", anchor}})
-            std::printf("%9d  %-10s %10.1f %10.1f %10.1f\n", rows, name, r.FillCpu, r.NumericCpu, r.TextCpu);
-        std::printf("%9d  %-10s %10.2f %10.2f %10.2f\n\n", rows, "cpu ratio", ratio(frame.FillCpu, anchor.FillCpu),
-                    ratio(frame.NumericCpu, anchor.NumericCpu), ratio(frame.TextCpu, anchor.TextCpu));
+            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %10.1f\n", rows, name, r.FillCpu, r.NumericCpu, r.TextCpu,
+                        r.DistinctCpu);
+        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %10.2f\n\n", rows, "cpu ratio",
+                    ratio(frame.FillCpu, anchor.FillCpu), ratio(frame.NumericCpu, anchor.NumericCpu),
+                    ratio(frame.TextCpu, anchor.TextCpu), ratio(frame.DistinctCpu, anchor.DistinctCpu));
     }
     return 0;
 }

@@ -309,8 +309,11 @@ void TDlgExitsFrame::FillGrid()
 
 void TDlgExitsFrame::ShowRow(int ARow, TOutlet *Outlet)
 {
+    QStringList texts;
+    texts.reserve(ColCount());
     for (int c = 0; c < ColCount(); ++c)
-        SetCells(c, ARow, GetCellText(Outlet, c));
+        texts.append(GetCellText(Outlet, c));
+    SetRowCells(ARow, texts);
 }
 
 void TDlgExitsFrame::EditorLeft(int ACol, int ARow, const QString &OldVal, const QString &NewVal)

@@ -455,12 +455,14 @@ void TQueryDataForm::FillData()
         rqgData->SetControl(c, edtValue);
     if (table && labelled)
         for (TQueryData *data : table->Rows()) {
-            const int row = rqgData->AddRow(data);
+            QStringList texts;
+            texts.reserve(captions.size());
             for (int c = 0; c < captions.size(); ++c) {
                 int direction = 0, position = 0;
                 DataColumn(c, direction, position);
-                rqgData->SetCells(c, row, data->Get(direction, position));
+                texts.append(data->Get(direction, position));
             }
+            rqgData->AddRow(data, texts);
         }
     rqgData->EndUpdate(true);
     rqgData->FitColumns(true, true);

@@ -35,9 +35,12 @@ int RunFlowFunc(TFlowFunc &Func, TRQGridFrame &Grid, bool &Truncated, bool &Empt
     Grid.SetRowCount(Grid.FixedRows() + rows.RowCount());
     for (int c = 0; c < Grid.ColCount(); ++c)
         Grid.SetCaptions(c, c < columns ? reply.Columns.at(c).toString() : QString());
+    QStringList texts;
     for (int r = 0; r < rows.RowCount(); ++r) {
+        texts.clear();
         for (int c = 0; c < columns; ++c)
-            Grid.SetCells(c, Grid.FixedRows() + r, rows.Str(r, c));
+            texts.append(rows.Str(r, c));
+        Grid.SetRowCells(Grid.FixedRows() + r, texts);
     }
     Grid.FitColumns(true, true);
     Grid.EndUpdate(true);

@@ -199,6 +199,39 @@ int TRQGridFrame::AddRow(TRQObject *AnObject, bool Select)
     return target;
 }
 
+int TRQGridFrame::AddRowWithTexts(TRQObject *AnObject, const QString *Texts, qsizetype Count, bool Select)
+{
+    int row;
+    if (HasBlankRow() || FEmpty) {
+        // The blank or the placeholder row takes the object.
+        row = AddRow(AnObject, false);
+        SetRowCells(row, Texts, Count);
+    } else {
+        if (FUpdate == 0)
+            ClearSortMark();
+        NoteSortDirty();
+        FSyncing = true;
+        FModel->AppendRow(AnObject, Texts, Count);
+        FSyncing = false;
+        row = RowCount() - 1;
+    }
+    if (Select && FUpdate == 0)
+        SelectRow(row);
+    return row;
+}
+
+void TRQGridFrame::SetRowCells(int ARow, const QString *Texts, qsizetype Count)
+{
+    if (ARow == 0) {
+        for (qsizetype c = 0; c < Count; ++c)
+            FModel->SetCaption(static_cast<int>(c), Texts[c]);
+        return;
+    }
+    bool sortColChanged = false;
+    if (FModel->SetRowCells(ARow - FixedRows(), Texts, Count, FSortColumn, &sortColChanged) && sortColChanged)
+        SortColumnTextChanged();
+}
+
 void TRQGridFrame::InsertRow(TRQObject *AnObject, int &ARow, bool Select)
 {
     if (ARow < FixedRows())

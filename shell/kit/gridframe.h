@@ -230,6 +230,23 @@ public:
     // is filled instead) and returns its row; the row's cells are not touched.
     int AddRow(TRQObject *AnObject, bool Select = false);
     int AddRQObject(TRQObject *AnObject, bool Select = false) { return AddRow(AnObject, Select); }
+    // Appends a data row for the object with its texts from the first column on (what AddRow and
+    // SetRowCells do, written in one go).
+    int AddRow(TRQObject *AnObject, const QString *Texts, qsizetype Count, bool Select = false)
+    {
+        if (FUpdate == 0 || FEmpty || HasBlankRow())
+            return AddRowWithTexts(AnObject, Texts, Count, Select);
+        // Inside an update block after the last row: nothing to report, nothing to select.
+        NoteSortDirty();
+        FModel->AppendRow(AnObject, Texts, Count);
+        return RowCount() - 1;
+    }
+    int AddRow(TRQObject *AnObject, const QStringList &Texts, bool Select = false)
+    {
+        return AddRow(AnObject, Texts.constData(), Texts.size(), Select);
+    }
+    // Room for Count more rows: a fill that knows how many rows it adds grows the frame's storage once.
+    void ReserveRows(int Count) { FModel->ReserveRows(FModel->Count() + std::max(0, Count)); }
     // Inserts a data row at ARow (0: the current row), which is set to where it went.
     void InsertRow(TRQObject *AnObject, int &ARow, bool Select = false);
     int InsertRQObject(TRQObject *AnObject, int ARow, bool Select = false);
@@ -267,6 +284,10 @@ public:
             SortColumnTextChanged();
     }
     void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
+    // A row's texts from the first column on, as many as Texts has (the other cells keep theirs): what
+    // SetCells of each does, with one report to the views for the row.
+    void SetRowCells(int ARow, const QString *Texts, qsizetype Count);
+    void SetRowCells(int ARow, const QStringList &Texts) { SetRowCells(ARow, Texts.constData(), Texts.size()); }
     QString GetCell(int ACol, int ARow) const { return Cells(ACol, ARow); }
     // The text size of a cell in the grid's font (MeasureCell).
     QSize GetCellExtent(int ACol, int ARow) const;
@@ -873,6 +894,7 @@ private:
     void ApplyHeaderState();
     void ModelWasReset();
     void NoteSortDirty() { FSortDirty = true; }
+    int AddRowWithTexts(TRQObject *AnObject, const QString *Texts, qsizetype Count, bool Select);
     void UpdateButtonVisibility();
     // The margins of the visible buttons from the bar's width.
     void LayoutButtons();

@@ -42,39 +42,10 @@ std::vector<int> TRQGridFrame::SortedOrder(std::size_t Count,
 {
     QMutexLocker lock(&GridSortLock());
     FCollator.setCaseSensitivity(SortIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    std::vector<TCellSortKey> keys;
-    keys.reserve(Count);
-    // The leading numbers once more, close together: most compares of a numeric column end here.
-    struct TLead
-    {
-        qint64 Value;
-        bool Numeric;
-    };
-    std::vector<TLead> leads;
-    leads.reserve(Count);
-    for (std::size_t i = 0; i < Count; ++i) {
-        const TCellSortKey &key = keys.emplace_back(Text(i), FCollator);
-        leads.push_back(TLead{key.Number(), key.IsNumeric()});
-    }
-    std::vector<int> order(Count);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    const TCompareRQObj objCompare = ObjCompare;
-    const bool forward = FSortForward;
-    StableMergeSort(order, [&](int a, int b) {
-        // Descending order swaps the two arguments.
-        const auto x = static_cast<std::size_t>(forward ? a : b);
-        const auto y = static_cast<std::size_t>(forward ? b : a);
-        if (objCompare)
-            if (const int r = objCompare(Obj(x), Obj(y)); r != 0)
-                return r;
-        const TLead &u = leads[x];
-        const TLead &v = leads[y];
-        if (u.Numeric && v.Numeric && u.Value != v.Value)
-            return u.Value < v.Value ? -1 : 1;
-        return keys[x].Compare(keys[y]);
-    });
-    return order;
+    std::function<int(std::size_t, std::size_t)> first;
+    if (const TCompareRQObj objCompare = ObjCompare)
+        first = [&Obj, objCompare](std::size_t x, std::size_t y) { return objCompare(Obj(x), Obj(y)); };
+    return SortedCellOrder(Count, Text, first, FCollator, FSortForward);
 }
 
 void TRQGridFrame::SortModelRows(int Count)

@@ -13,12 +13,16 @@ TGridCellStore::~TGridCellStore()
 
 void TGridCellStore::Grow(qsizetype Size)
 {
-    const qsizetype capacity = std::max({Size, FCapacity * 2, qsizetype(16)});
-    void *block = std::realloc(static_cast<void *>(FData), std::size_t(capacity) * sizeof(QString));
+    Reallocate(std::max({Size, FCapacity * 2, qsizetype(16)}));
+}
+
+void TGridCellStore::Reallocate(qsizetype Capacity)
+{
+    void *block = std::realloc(static_cast<void *>(FData), std::size_t(Capacity) * sizeof(QString));
     if (!block)
         qBadAlloc();
     FData = static_cast<QString *>(block);
-    FCapacity = capacity;
+    FCapacity = Capacity;
 }
 
 bool TGridRow::IsBlank() const
@@ -252,6 +256,69 @@ void TRQGridModel::InsertRows(int ARow, int Count)
     beginInsertRows(QModelIndex(), ARow, ARow + Count - 1);
     insert();
     endInsertRows();
+}
+
+void TRQGridModel::ReserveRows(int Count)
+{
+    const auto rows = static_cast<std::size_t>(std::max(0, Count));
+    FObjs.reserve(rows);
+    FSlots.reserve(rows);
+    FCells.reserve(qsizetype(rows) * FColCount);
+}
+
+void TRQGridModel::InsertRowWithTexts(TRQObject *Obj, const QString *Texts, qsizetype Count)
+{
+    const auto append = [&] {
+        FObjs.push_back(Obj);
+        if (!FFree.empty()) {
+            const int slot = FFree.back();
+            FFree.pop_back();
+            FSlots.push_back(slot);
+            QString *cells = FCells.data() + qsizetype(slot) * FColCount;
+            for (qsizetype c = 0; c < FColCount && c < Count; ++c)
+                cells[c] = Texts[c];
+        } else {
+            FCells.append(Texts, Count, FColCount);
+            FSlots.push_back(FSlotCount++);
+        }
+    };
+    if (FBulk > 0) {
+        append();
+        FDirty = true;
+        return;
+    }
+    beginInsertRows(QModelIndex(), this->Count(), this->Count());
+    append();
+    endInsertRows();
+}
+
+bool TRQGridModel::SetRowCells(int ARow, const QString *Texts, qsizetype Count, int SortCol, bool *SortColChanged)
+{
+    if (SortColChanged)
+        *SortColChanged = false;
+    if (ARow < 0 || ARow >= this->Count())
+        return false;
+    QString *cells = FCells.data() + CellIndex(0, ARow);
+    const int n = static_cast<int>(std::min<qsizetype>(Count, FColCount));
+    int first = -1, last = -1;
+    for (int c = 0; c < n; ++c) {
+        if (cells[c] == Texts[c])
+            continue;
+        cells[c] = Texts[c];
+        if (first < 0)
+            first = c;
+        last = c;
+        if (c == SortCol && SortColChanged)
+            *SortColChanged = true;
+    }
+    if (first < 0)
+        return false;
+    if (FBulk > 0) {
+        FDirty = true;
+    } else {
+        emit dataChanged(index(ARow, first), index(ARow, last), {Qt::DisplayRole, Qt::EditRole});
+    }
+    return true;
 }
 
 void TRQGridModel::RemoveRows(int ARow, int Count)

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -95,6 +96,28 @@ public:
             FData[i].~QString();
         FSize = Size;
     }
+    // Appends Count texts: copies of the first ones of Texts (as many as it has, at most Count), then
+    // empty ones.
+    void append(const QString *Texts, qsizetype TextCount, qsizetype Count)
+    {
+        if (FSize + Count > FCapacity)
+            Grow(FSize + Count);
+        QString *to = FData + FSize;
+        FSize += Count;
+        if (TextCount >= Count) {
+            std::uninitialized_copy_n(Texts, Count, to);
+            return;
+        }
+        const qsizetype copies = std::max(TextCount, qsizetype(0));
+        std::uninitialized_copy_n(Texts, copies, to);
+        std::uninitialized_value_construct_n(to + copies, Count - copies);
+    }
+    // Room for Size texts in all (a fill that knows its size grows the block once).
+    void reserve(qsizetype Size)
+    {
+        if (Size > FCapacity)
+            Reallocate(Size);
+    }
     void swap(TGridCellStore &Other) noexcept
     {
         std::swap(FData, Other.FData);
@@ -105,6 +128,7 @@ public:
 private:
     // Room for at least Size texts (doubling).
     void Grow(qsizetype Size);
+    void Reallocate(qsizetype Capacity);
 
     QString *FData = nullptr;
     qsizetype FSize = 0;
@@ -190,6 +214,10 @@ public:
             CellChanged(ACol, ARow);
         return true;
     }
+    // A row's texts from the first column on, as many as Texts has (at most the column count); the
+    // changed ones are reported as one range. True when a text changed; SortCol (-1: none) tells
+    // whether that column's text changed.
+    bool SetRowCells(int ARow, const QString *Texts, qsizetype Count, int SortCol = -1, bool *SortColChanged = nullptr);
     TRQObject *Obj(int ARow) const { return FObjs[static_cast<std::size_t>(ARow)]; }
     void SetObj(int ARow, TRQObject *Obj) { FObjs[static_cast<std::size_t>(ARow)] = Obj; }
     // The objects of all rows, in row order.
@@ -206,6 +234,21 @@ public:
         FSlots.push_back(NewSlot());
         FDirty = true;
     }
+    // A row after the last with its object and texts (as many as Texts has, at most the column count;
+    // the other cells empty).
+    void AppendRow(TRQObject *Obj, const QString *Texts, qsizetype Count)
+    {
+        if (FBulk == 0 || !FFree.empty()) {
+            InsertRowWithTexts(Obj, Texts, Count);
+            return;
+        }
+        FObjs.push_back(Obj);
+        FSlots.push_back(FSlotCount++);
+        FCells.append(Texts, Count, FColCount);
+        FDirty = true;
+    }
+    // Room for Count rows in all.
+    void ReserveRows(int Count);
     void RemoveRows(int ARow, int Count);
     void SetRowCount(int Count);
     void MoveRow(int FromIndex, int ToIndex);
@@ -237,6 +280,8 @@ private:
         FCells.resize(FCells.size() + FColCount);
         return FSlotCount++;
     }
+    // AppendRow outside a bulk block or into a free slot.
+    void InsertRowWithTexts(TRQObject *Obj, const QString *Texts, qsizetype Count);
     // Packs the block: row r's texts into slot r, no free slots.
     void Pack(int NewColCount);
     // Reports one changed cell to the views (outside bulk blocks).

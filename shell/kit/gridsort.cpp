@@ -1,9 +1,13 @@
 #include "gridsort.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -32,18 +36,19 @@ bool ScanLeadingInt64(const QString &Text, qint64 &Value)
     }
     const quint64 limit = negative ? kMaxNegative : kMaxPositive;
     quint64 magnitude = 0;
-    bool digits = false;
+    int digits = 0;
     for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c < u'0' || c > u'9')
             break;
         const quint64 d = c - u'0';
-        if (magnitude > (limit - d) / 10)
+        // 18 digits stay below 10^18, far inside the range: only longer numbers are checked.
+        if (digits >= 18 && magnitude > (limit - d) / 10)
             break; // the next digit would leave the range: the scan stops here
         magnitude = magnitude * 10 + d;
-        digits = true;
+        ++digits;
     }
-    if (!digits) {
+    if (digits == 0) {
         Value = 0;
         return false;
     }
@@ -133,4 +138,236 @@ int TCellSortKey::Compare(const TCellSortKey &Other) const
     if (FKey && Other.FKey)
         return Sign(FKey->compare(*Other.FKey));
     return Sign(QString::compare(FText, Other.FText));
+}
+
+namespace {
+
+using TCellTextAt = std::function<const QString &(std::size_t)>;
+
+std::vector<int> IdentityOrder(std::size_t Count)
+{
+    std::vector<int> order(Count);
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
+// Texts prepared for many compares, numbered in the order they were added: the collator's sort keys,
+// or for the C locale the texts themselves, case-folded when case does not count (as TCellSortKey).
+class TTextKeyList
+{
+public:
+    explicit TTextKeyList(const QCollator &Collator)
+        : FCollator(Collator), FPlain(IsCLocale(Collator)),
+          FFold(FPlain && Collator.caseSensitivity() == Qt::CaseInsensitive)
+    {
+    }
+    void Reserve(std::size_t Count)
+    {
+        if (FPlain)
+            FTexts.reserve(Count);
+        else
+            FKeys.reserve(Count);
+    }
+    void Add(const QString &Text)
+    {
+        if (FPlain)
+            FTexts.push_back(FFold ? Text.toCaseFolded() : Text);
+        else
+            FKeys.push_back(FCollator.sortKey(Text));
+    }
+    std::size_t Size() const { return FPlain ? FTexts.size() : FKeys.size(); }
+    int Compare(std::size_t A, std::size_t B) const
+    {
+        return FPlain ? QString::compare(FTexts[A], FTexts[B]) : FKeys[A].compare(FKeys[B]);
+    }
+
+private:
+    const QCollator &FCollator;
+    bool FPlain;
+    bool FFold;
+    std::vector<QCollatorSortKey> FKeys;
+    std::vector<QString> FTexts;
+};
+
+// Rows by their ranks (0 .. Ranks - 1) in one counting pass: stable, descending takes the high ranks first.
+std::vector<int> OrderByRank(const std::vector<int> &Rank, std::size_t Ranks, bool Forward)
+{
+    std::vector<std::size_t> next(Ranks, 0);
+    for (const int r : Rank)
+        ++next[static_cast<std::size_t>(r)];
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < Ranks; ++k) {
+        std::size_t &start = next[Forward ? k : Ranks - 1 - k];
+        const std::size_t count = start;
+        start = at;
+        at += count;
+    }
+    std::vector<int> order(Rank.size());
+    for (std::size_t i = 0; i < Rank.size(); ++i)
+        order[next[static_cast<std::size_t>(Rank[i])]++] = static_cast<int>(i);
+    return order;
+}
+
+// A column without numbers: one key per distinct text (most columns repeat their texts: types, areas,
+// yes and no; when the first rows hardly repeat, every row keeps a key of its own and nothing is hashed),
+// the keys sorted once, each row ordered by its key's rank.
+std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
+                                 bool Forward)
+{
+    constexpr std::size_t kProbe = 2048;
+    const std::size_t probe = std::min(Count, kProbe);
+    QSet<QString> probed;
+    probed.reserve(static_cast<qsizetype>(probe));
+    for (std::size_t i = 0; i < probe; ++i)
+        probed.insert(Text(i));
+    const bool repeats = static_cast<std::size_t>(probed.size()) * 4 <= probe * 3;
+    probed.clear();
+
+    std::vector<int> rank(Count); // first the row's distinct text, then its rank
+    TTextKeyList keys(Collator);
+    if (repeats) {
+        QHash<QString, int> seen;
+        for (std::size_t i = 0; i < Count; ++i) {
+            const QString &text = Text(i);
+            const auto it = seen.constFind(text);
+            if (it != seen.cend()) {
+                rank[i] = it.value();
+                continue;
+            }
+            const int k = static_cast<int>(keys.Size());
+            seen.insert(text, k);
+            keys.Add(text);
+            rank[i] = k;
+        }
+    } else {
+        // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
+        keys.Reserve(Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            keys.Add(Text(i));
+        std::vector<int> order = IdentityOrder(Count);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+            return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
+        });
+        return order;
+    }
+    std::vector<int> byKey = IdentityOrder(keys.Size());
+    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+        return keys.Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0;
+    });
+    std::vector<int> rankOfKey(byKey.size());
+    int ranks = 0;
+    for (std::size_t k = 0; k < byKey.size(); ++k) {
+        if (k > 0 && keys.Compare(static_cast<std::size_t>(byKey[k - 1]), static_cast<std::size_t>(byKey[k])) != 0)
+            ++ranks;
+        rankOfKey[static_cast<std::size_t>(byKey[k])] = ranks;
+    }
+    for (int &r : rank)
+        r = rankOfKey[static_cast<std::size_t>(r)];
+    return OrderByRank(rank, static_cast<std::size_t>(ranks) + 1, Forward);
+}
+
+// A column of numbers only: ordered by value, rows of the same number by their texts.
+std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text, const QCollator &Collator,
+                              bool Forward)
+{
+    struct TNumberedRow
+    {
+        qint64 Value;
+        int Row;
+    };
+    std::vector<TNumberedRow> items(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
+    // Value and row together are unique, so this order is the stable one.
+    std::sort(items.begin(), items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
+        if (a.Value != b.Value)
+            return Forward ? a.Value < b.Value : b.Value < a.Value;
+        return a.Row < b.Row;
+    });
+    std::vector<int> order(items.size());
+    for (std::size_t lo = 0; lo < items.size();) {
+        std::size_t hi = lo + 1;
+        while (hi < items.size() && items[hi].Value == items[lo].Value)
+            ++hi;
+        if (hi - lo == 1) {
+            order[lo] = items[lo].Row;
+        } else {
+            // The same number: the texts decide (the run is in row order, so equal texts keep it).
+            TTextKeyList keys(Collator);
+            keys.Reserve(hi - lo);
+            for (std::size_t k = lo; k < hi; ++k)
+                keys.Add(Text(static_cast<std::size_t>(items[k].Row)));
+            std::vector<int> run = IdentityOrder(hi - lo);
+            std::stable_sort(run.begin(), run.end(), [&](int a, int b) {
+                const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+                return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
+            });
+            for (std::size_t j = 0; j < run.size(); ++j)
+                order[lo + j] = items[lo + static_cast<std::size_t>(run[j])].Row;
+        }
+        lo = hi;
+    }
+    return order;
+}
+
+} // namespace
+
+std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QString &(std::size_t)> &Text,
+                                 const std::function<int(std::size_t, std::size_t)> &First,
+                                 const QCollator &Collator, bool Forward)
+{
+    if (Count < 2)
+        return IdentityOrder(Count);
+    if (!First) {
+        std::vector<qint64> values(Count);
+        std::size_t numbers = 0;
+        for (std::size_t i = 0; i < Count; ++i)
+            if (NumericPart(Text(i), values[i]))
+                ++numbers;
+        if (numbers == 0)
+            return OrderPlainTexts(Count, Text, Collator, Forward);
+        if (numbers == Count)
+            return OrderNumbers(values, Text, Collator, Forward);
+    }
+    // Numbers among texts, or the objects first: prepared keys compared pairwise.
+    std::vector<TCellSortKey> keys;
+    keys.reserve(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys.emplace_back(Text(i), Collator);
+    if (!First) {
+        // The rows sorted themselves, each with its number at hand: most compares end there.
+        struct TMixedRow
+        {
+            qint64 Value;
+            int Row;
+            bool Numeric;
+        };
+        std::vector<TMixedRow> rows(Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            rows[i] = TMixedRow{keys[i].Number(), static_cast<int>(i), keys[i].IsNumeric()};
+        const auto compare = [&keys](const TMixedRow &a, const TMixedRow &b) {
+            if (a.Numeric && b.Numeric && a.Value != b.Value)
+                return a.Value < b.Value ? -1 : 1;
+            return keys[static_cast<std::size_t>(a.Row)].Compare(keys[static_cast<std::size_t>(b.Row)]);
+        };
+        // Descending order swaps the two arguments.
+        if (Forward)
+            StableMergeSort(rows, compare);
+        else
+            StableMergeSort(rows, [&compare](const TMixedRow &a, const TMixedRow &b) { return compare(b, a); });
+        std::vector<int> order(Count);
+        for (std::size_t i = 0; i < Count; ++i)
+            order[i] = rows[i].Row;
+        return order;
+    }
+    std::vector<int> order = IdentityOrder(Count);
+    StableMergeSort(order, [&](int a, int b) {
+        const auto x = static_cast<std::size_t>(Forward ? a : b);
+        const auto y = static_cast<std::size_t>(Forward ? b : a);
+        if (const int r = First(x, y); r != 0)
+            return r;
+        return keys[x].Compare(keys[y]);
+    });
+    return order;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,16 @@ private:
     mutable QString FText;
     mutable bool FReady = false;
 };
+
+// The order of Count texts sorted by CompareCellTexts: item i of the result names the text that goes to
+// place i. Stable in both directions (Forward false: descending; equal texts keep their order). First,
+// when set, decides before the texts (a three-way compare of two text numbers, as the texts' objects).
+// A column without numbers has its collator keys made once per distinct text and is ordered by their
+// ranks; a column of numbers only asks the collator for equal numbers; mixed columns and columns with
+// First compare prepared keys pairwise.
+std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QString &(std::size_t)> &Text,
+                                 const std::function<int(std::size_t, std::size_t)> &First,
+                                 const QCollator &Collator, bool Forward);
 
 // Stable merge sort of [First, Last) with a three-way compare. Equal items
 // keep their order; a compare that is not a strict order never makes the sort

@@ -368,13 +368,26 @@ void TListEditor::Fill(bool ToTop)
     FGrid->HideEditor();
     FGrid->BeginUpdate(true);
     FGrid->Clear();
-    if (FList)
+    if (FList) {
+        FGrid->ReserveRows(FList->Count());
         for (TRQObject *obj : *FList) {
             if (!obj || obj->IsRemoved() || (Shows && !Shows(*obj)))
                 continue;
-            RefreshRow(FGrid->AddRow(obj));
+            FGrid->AddRow(obj, RowTexts(*obj));
         }
+    }
     FGrid->EndUpdate(ToTop ? TRQGridFrame::FixedRows() : 0, false);
+}
+
+QStringList TListEditor::RowTexts(const TRQObject &Obj) const
+{
+    QStringList texts;
+    texts.reserve(ColumnCount());
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TEditorColumn &col = Column(c);
+        texts.append(col.Text ? col.Text(Obj) : QString());
+    }
+    return texts;
 }
 
 void TListEditor::RefreshRow(int ARow)
@@ -382,10 +395,7 @@ void TListEditor::RefreshRow(int ARow)
     const TRQObject *obj = Object(ARow);
     if (!obj)
         return;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        const TEditorColumn &col = Column(c);
-        FGrid->SetCells(c, ARow, col.Text ? col.Text(*obj) : QString());
-    }
+    FGrid->SetRowCells(ARow, RowTexts(*obj));
     FGrid->InvalidateRow(ARow);
 }
 

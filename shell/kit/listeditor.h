@@ -113,6 +113,8 @@ public:
     // Every row from the list, in the list's order; the current object stays current (by key name), or
     // with ToTop the first row is.
     void Fill(bool ToTop = false);
+    // The texts of an object's row, as the columns read them.
+    QStringList RowTexts(const TRQObject &Obj) const;
     // The texts of one row, of the object's row, of every row.
     void RefreshRow(int ARow);
     void RefreshObject(const TRQObject *Obj);

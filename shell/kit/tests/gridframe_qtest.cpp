@@ -74,6 +74,9 @@ private slots:
     void theBlankRowIsJudgedByItsContent();
     void aRowsCellsTakeTheirExactSize();
     void rowAndColumnChangesKeepEachRowsTexts();
+    void wholeRowWritesEqualCellByCellWrites_data();
+    void wholeRowWritesEqualCellByCellWrites();
+    void aWholeRowWriteIsReportedOnce();
     void partZeroNamesReachTheFrame();
     void updateBlockResetsTheModelOnce();
     void selectionChangesAreReportedOnce();
@@ -527,6 +530,104 @@ void GridFrameTest::rowAndColumnChangesKeepEachRowsTexts()
     for (TGridRow &row : want)
         row.Cells = row.Cells.mid(0, 2);
     same("columns cut");
+}
+
+void GridFrameTest::wholeRowWritesEqualCellByCellWrites_data()
+{
+    QTest::addColumn<bool>("emptyEnding");
+    QTest::newRow("plain") << false;
+    QTest::newRow("blank last row") << true;
+}
+
+void GridFrameTest::wholeRowWritesEqualCellByCellWrites()
+{
+    // The same steps on two frames, one writing each cell, one writing whole rows; after each the
+    // frames read alike (objects and every cell, captions, row count).
+    QFETCH(bool, emptyEnding);
+    TRQGridFrame byCells, byRows;
+    TFrameObjects objs;
+    for (TRQGridFrame *f : {&byCells, &byRows}) {
+        f->SetColCount(3);
+        f->SetEmptyEnding(emptyEnding);
+    }
+    const auto add = [&](const QStringList &texts) {
+        TRQObject *o = objs.Make(QStringLiteral("o%1").arg(byCells.RowCount()));
+        const int row = byCells.AddRow(o);
+        for (int c = 0; c < texts.size(); ++c)
+            byCells.SetCells(c, row, texts.at(c));
+        QCOMPARE(byRows.AddRow(o, texts), row);
+    };
+    const auto same = [&](const char *step) {
+        QVERIFY2(byRows.RowCount() == byCells.RowCount(), step);
+        QVERIFY2(byRows.IsEmpty() == byCells.IsEmpty(), step);
+        for (int r = 0; r < byCells.RowCount(); ++r) {
+            QVERIFY2(byRows.RQObjects(r) == byCells.RQObjects(r), step);
+            for (int c = 0; c < byCells.ColCount(); ++c)
+                QVERIFY2(byRows.Cells(c, r) == byCells.Cells(c, r),
+                         qPrintable(QStringLiteral("%1: cell %2,%3").arg(QLatin1String(step)).arg(c).arg(r)));
+        }
+    };
+    add({QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")});
+    same("first row, into the placeholder or the blank row");
+    for (TRQGridFrame *f : {&byCells, &byRows})
+        f->BeginUpdate();
+    add({QStringLiteral("b0"), QStringLiteral("b1"), QStringLiteral("b2")});
+    add({QStringLiteral("c0")});
+    for (TRQGridFrame *f : {&byCells, &byRows})
+        f->EndUpdate(true, false);
+    same("rows added in an update block, one with fewer texts");
+    add({QStringLiteral("d0"), QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("cut")});
+    same("more texts than columns");
+    for (TRQGridFrame *f : {&byCells, &byRows})
+        f->DelRow(2);
+    add({QString(), QStringLiteral("e1"), QStringLiteral("e2")});
+    same("a deleted row's place taken again");
+    const QStringList rowTexts = {QStringLiteral("x0"), QStringLiteral("a1")};
+    for (int c = 0; c < rowTexts.size(); ++c)
+        byCells.SetCells(c, 1, rowTexts.at(c));
+    byRows.SetRowCells(1, rowTexts);
+    same("a row written again, its last cell kept");
+    const QStringList captions = {QStringLiteral("One"), QStringLiteral("Two")};
+    byCells.SetCaptions(captions);
+    byRows.SetRowCells(0, captions);
+    same("captions");
+}
+
+void GridFrameTest::aWholeRowWriteIsReportedOnce()
+{
+    TRQGridFrame f;
+    TFrameObjects objs;
+    f.SetColCount(4);
+    FillFrame(f, objs, 3);
+    f.Sort(1, true);
+    QSignalSpy changes(f.Model(), &QAbstractItemModel::dataChanged);
+    struct TCase
+    {
+        const char *Name;
+        QStringList Texts;
+        int First, Last; // the columns reported, -1: none
+        bool Sorted;     // the sort mark after the write
+    } cases[] = {
+        {"nothing changed", {"t1", "u1"}, -1, -1, true},
+        {"outside the sort column", {"x", "u1", "", "y"}, 0, 3, true},
+        {"the sort column", {"x", "zz"}, 1, 1, false},
+    };
+    for (const TCase &c : cases) {
+        f.SetSorted(true);
+        changes.clear();
+        f.SetRowCells(1, c.Texts);
+        QCOMPARE(changes.count(), c.First < 0 ? 0 : 1);
+        if (c.First >= 0) {
+            const QModelIndex from = changes.at(0).at(0).value<QModelIndex>();
+            const QModelIndex to = changes.at(0).at(1).value<QModelIndex>();
+            QCOMPARE(from.column(), c.First);
+            QCOMPARE(to.column(), c.Last);
+            QCOMPARE(from.row(), 0);
+            QCOMPARE(to.row(), 0);
+        }
+        QVERIFY2(f.Sorted() == c.Sorted, c.Name);
+    }
+    QCOMPARE(QStringList(f.Model()->Row(0).Cells), (QStringList{"x", "zz", "", "y"}));
 }
 
 void GridFrameTest::partZeroNamesReachTheFrame()

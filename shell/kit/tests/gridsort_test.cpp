@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -191,6 +193,100 @@ TEST(GridSortTest, NumbersAskTheCollatorOnlyWhenTheyAreEqual)
     EXPECT_TRUE(c.HasCollatorKey());
     // A text without a number has its key from the start.
     EXPECT_TRUE(TCellSortKey(QStringLiteral("pears"), collator).HasCollatorKey());
+}
+
+// The order a plain stable sort with CompareCellTexts gives.
+std::vector<int> ReferenceOrder(const QStringList &Texts, const QCollator &Collator, bool Forward)
+{
+    std::vector<int> order(static_cast<std::size_t>(Texts.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    StableMergeSort(order, [&](int a, int b) {
+        const QString &x = Texts.at(Forward ? a : b);
+        const QString &y = Texts.at(Forward ? b : a);
+        return CompareCellTexts(x, y, Collator);
+    });
+    return order;
+}
+
+struct TColumnCase
+{
+    const char *Name;
+    std::function<QString(int, std::mt19937 &)> Text;
+    int Rows;
+};
+
+TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
+{
+    // The sort takes shortcuts by what a column holds (only texts, repeated or not; only numbers, some
+    // equal; both): each must order as the plain compare in a stable sort, in both directions.
+    static const char *const words[] = {"apfel", "Äpfel", "Apfel", "", "x y", "-", "0", "09", "Zebra", "zebra",
+                                        "b", "B", "ä"};
+    const TColumnCase cases[] = {
+        {"repeated texts", [](int, std::mt19937 &rng) { return QString::fromUtf8(words[rng() % 13]); }, 3000},
+        {"texts that never repeat, some equal but for case",
+         [](int i, std::mt19937 &rng) {
+             return QStringLiteral("%1key%2").arg(QLatin1String(rng() % 2 ? "" : " ")).arg(i / 2) +
+                    QLatin1String(i % 2 ? "K" : "k");
+         },
+         3000},
+        {"a few texts", [](int i, std::mt19937 &) { return QString::fromUtf8(words[i % 13]); }, 7},
+        {"numbers, many equal, the texts after them deciding",
+         [](int, std::mt19937 &rng) {
+             // No 0: a text starting with "0" takes no part in numeric comparing.
+             const int v = int(rng() % 40) - 20;
+             return QStringLiteral("%1%2").arg(v == 0 ? 21 : v).arg(QString::fromUtf8(words[rng() % 13]));
+         },
+         3000},
+        {"numbers that never repeat",
+         [](int i, std::mt19937 &) {
+             const int v = (i * 7919) % 3001 - 1500;
+             return QString::number(v == 0 ? 5000 : v);
+         },
+         3000},
+        {"64-bit extremes",
+         [](int i, std::mt19937 &) {
+             const qint64 v[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 7, -7};
+             return QString::number(v[i % 4]);
+         },
+         9},
+        {"numbers among texts",
+         [](int, std::mt19937 &rng) {
+             return rng() % 2 ? QString::number(int(rng() % 50) - 10) : QString::fromUtf8(words[rng() % 13]);
+         },
+         3000},
+    };
+    for (const char *locale : {"C", "en_US"}) {
+        for (Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {
+            QCollator collator{QLocale(QString::fromLatin1(locale))};
+            collator.setCaseSensitivity(cs);
+            for (const TColumnCase &c : cases) {
+                std::mt19937 rng(7);
+                QStringList texts;
+                for (int i = 0; i < c.Rows; ++i)
+                    texts << c.Text(i, rng);
+                for (bool forward : {true, false}) {
+                    const std::vector<int> order = SortedCellOrder(
+                        std::size_t(c.Rows), [&](std::size_t i) -> const QString & { return texts.at(qsizetype(i)); },
+                        {}, collator, forward);
+                    EXPECT_EQ(order, ReferenceOrder(texts, collator, forward))
+                        << c.Name << ", " << locale << " cs=" << cs << (forward ? " ascending" : " descending");
+                }
+            }
+        }
+    }
+}
+
+TEST(GridSortTest, TheFirstCompareDecidesBeforeTheTexts)
+{
+    const QCollator collator{QLocale(QStringLiteral("en_US"))};
+    const QStringList texts = {"b", "a", "b", "a", "2", "1"};
+    const std::vector<int> group = {1, 0, 1, 0, 0, 1};
+    const auto text = [&](std::size_t i) -> const QString & { return texts.at(qsizetype(i)); };
+    const auto byGroup = [&](std::size_t x, std::size_t y) { return group[x] - group[y]; };
+    const auto n = static_cast<std::size_t>(texts.size());
+    EXPECT_EQ(SortedCellOrder(n, text, byGroup, collator, true), (std::vector<int>{4, 1, 3, 5, 0, 2}));
+    EXPECT_EQ(SortedCellOrder(n, text, byGroup, collator, false), (std::vector<int>{0, 2, 5, 1, 3, 4}));
 }
 
 } // namespace

@@ -20,11 +20,7 @@ class TCallParamsAdminTest : public QObject
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
-    void cleanup()
-    {
-        QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     void storeAndAssignmentsThroughTheSession()
     {

@@ -50,11 +50,7 @@ class TAccessNrAreasAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // Without elevated access the areas show but cannot change; OK writes nothing.
     void readOnlyWithoutElevatedAccess()

@@ -68,11 +68,7 @@ class TAccessNrPanelAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // The columns by the second database: 13 with the ring times when it is a ready SQL server, else 11 with
     // the description as 10 (Admin refuses to start on a second database of another kind and offers no flow

@@ -119,11 +119,7 @@ private slots:
         AddRows();
         QVERIFY(Bed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // The delay object is offered no parameter: its row is read-only, without a blank row, and the
     // parameter it holds is flagged as not allowed for the type.

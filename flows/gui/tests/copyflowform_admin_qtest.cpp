@@ -32,11 +32,7 @@ private slots:
         QVERIFY(Bed.Begin());
         GrantDialogueFlows(Bed, QStringLiteral("own"));
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // "Copy of" the source with its description; the keep options of the last use, "Time control" aside;
     // the copy appears selected.

@@ -58,11 +58,7 @@ class TDialogueFrmAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // Disabled under the loading panel until the flows are read; templates never listed, hidden flows
     // only with the menu item on; the flow selected when the window closed is selected again.

@@ -84,8 +84,7 @@ private slots:
         RegisterFlowObjectEditor(fotStart, FSavedStart);
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // Push drops the forward entries; moves need that many entries; the menus list the nearest first.

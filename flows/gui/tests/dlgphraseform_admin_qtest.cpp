@@ -52,12 +52,7 @@ class TDlgPhraseFormAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // A call-parameter object opens on its page with its parameter and the string formats; back on "Phrase",
     // OK stores kind 1 without parameter. With no parameter chosen OK is disabled.

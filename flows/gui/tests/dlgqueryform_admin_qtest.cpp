@@ -68,8 +68,7 @@ private slots:
     {
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // With the view right every field is disabled or read-only, the query-call button is gone and the grids

@@ -61,12 +61,7 @@ private slots:
         UseGenericEditorFor({fotDrop, fotGosub, fotGoto, fotCounter, fotParameter});
     }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // The pages, the exits sized to the outlets with outlet 1 current; unchecking and checking a category
     // before OK leaves the link; checking one links it on OK; the hints of categories 9 and 10.

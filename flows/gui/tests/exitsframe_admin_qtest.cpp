@@ -58,8 +58,7 @@ private slots:
     {
         MessageBoxHook::Reset();
         QApplication::clipboard()->clear();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // Without elevated access only outlet 1 of Gosub and Goto objects can be connected, through the

@@ -62,12 +62,7 @@ class TFlowObjectsAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // One row per object with its type; Gosub and Goto rows read their outlets only when drawn, one per
     // tick; rows never drawn queue nothing; another flow empties the queue.

@@ -36,12 +36,7 @@ class TInputBaseFormAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // The same key as stop and repetition character colours both edits and hints the conflict; clearing one
     // ends it. Only "#", "*" and digits are taken, with a beep for anything else.

@@ -43,12 +43,7 @@ class TInputFormAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // Each input type opens on its page: voice with the recording time and the distribution, DTMF with its
     // timings; voice offers the string parameters without value set, DTMF all that input objects may fill.

@@ -83,8 +83,7 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
         TPhraseTestFakes::Uninstall();
     }
 

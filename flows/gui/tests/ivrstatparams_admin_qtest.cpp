@@ -43,11 +43,7 @@ private slots:
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         QVERIFY(Bed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // Only readable parameters, ticked when chosen; OK starts disabled; a box ticked twice sends nothing.
     void untouchedAndTickedTwiceSendNothing()

@@ -53,12 +53,7 @@ class TMenuFormAdminTest : public QObject
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // The later of two outlets keyed "1" is marked in the DTMF column from the start (and the header with
     // it); another key ends it. Outlet 1004 without destination must be connected; the choice outlets'

@@ -47,11 +47,7 @@ private slots:
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         QVERIFY(Bed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // All numbers first: both procedures in one bundle; the upper grid from the object and outlet
     // assignments, the lower from the numbers'; value-set values by their names, unknown parameters marked.

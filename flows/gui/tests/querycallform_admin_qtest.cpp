@@ -44,8 +44,7 @@ private slots:
     {
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // With the modify right the calls of receiver 7 show but cannot be added, changed or deleted.

@@ -60,8 +60,7 @@ private slots:
     {
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // The rows of a table under its labels; rows made and removed by their values; a new table without labels

@@ -38,8 +38,7 @@ private slots:
     void cleanup()
     {
         FFuncs.reset();
-        QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
+        FBed.EndChecked();
     }
 
     // Without elevated access the protected procedure is not offered; the arguments run joined by "~".

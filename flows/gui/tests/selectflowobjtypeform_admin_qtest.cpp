@@ -55,11 +55,7 @@ private slots:
         AddFlows();
         QVERIFY(Bed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // One type: the list is disabled and the caption asks for the id; several: the types in number order.
     void theTypeListFollowsTheTypeSet()

@@ -56,8 +56,7 @@ private slots:
     {
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
+        Bed.EndChecked();
     }
 
     // The rules of the grids: in use, shared start objects, Duplicate, the limits, entrance areas, labels.

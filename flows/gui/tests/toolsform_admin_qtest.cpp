@@ -61,11 +61,7 @@ private slots:
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         QVERIFY(Bed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY(Bed.Servers->Host().MalformedCalls().isEmpty());
-        Bed.End();
-    }
+    void cleanup() { Bed.EndChecked(); }
 
     // Three arguments, then one: the surplus columns lose header, value and argument; an integer starts at 0.
     void argumentRowFollowsTheProcedure()

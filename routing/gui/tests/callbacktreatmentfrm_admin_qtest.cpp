@@ -54,11 +54,7 @@ private slots:
             "VALUES ('nout_plain', 'nor', 'North plain callbacks', 'call', 'outgoing', 'push')");
         QVERIFY(FBed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // South has no callback queues: only its own configuration, editable where the server offers a choice.
     void anAreaWithoutCallbackQueues()

@@ -89,11 +89,7 @@ private slots:
         GrantSlevTreatRights(FBed.Servers->Host());
         GrantWholeAreas(FBed.Servers->Host());
     }
-    void cleanup()
-    {
-        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // The queues of North without the campaign and deleted ones; each kind of queue with its editable
     // cells; the caller-id column only in an area that enables caller ids.

@@ -54,11 +54,7 @@ private slots:
         AddTemplates();
         QVERIFY(FBed.Start());
     }
-    void cleanup()
-    {
-        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // Every template with its texts; the kinds decide which cells can be edited.
     void showsTheTemplatesAndTheirEditableCells()

@@ -81,11 +81,7 @@ private slots:
             "campaign', 'call', 'campaign', 'push', 10, 20), ('nmailout', 'nor', 'North mail out', 'email', "
             "'outgoing', 'push', 60, 120)");
     }
-    void cleanup()
-    {
-        QVERIFY2(FBed.Servers->Host().MalformedCalls().isEmpty(), "a call the servers refused");
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // The defaults of North in their edits, the queues with service levels, their units, defaults and
     // the order check.

@@ -147,9 +147,7 @@ private slots:
     }
     void cleanup()
     {
-        if (FBed.Servers)
-            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
+        FBed.EndChecked();
         MessageBoxHook::Reset();
         SetDateTimeClock(nullptr);
         FreeHolidayCache();

@@ -101,12 +101,7 @@ class TScheduleDetailsAdminTest : public QObject
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
-    void cleanup()
-    {
-        if (FBed.Servers)
-            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // Limited to North's teams: a schedule without any sub area cannot be stored.
     void restrictedUserMustKeepASubArea()

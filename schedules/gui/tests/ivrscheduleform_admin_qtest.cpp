@@ -120,9 +120,7 @@ private slots:
     }
     void cleanup()
     {
-        if (FBed.Servers)
-            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
+        FBed.EndChecked();
         SetDateTimeClock(nullptr);
         FreeHolidayCache();
         FreeHolidayFetchSettings();

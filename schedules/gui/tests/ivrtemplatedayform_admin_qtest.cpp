@@ -89,12 +89,7 @@ class TScheduleAddTDayAdminTest : public QObject
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init() { QVERIFY(FBed.Begin()); }
-    void cleanup()
-    {
-        if (FBed.Servers)
-            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
-    }
+    void cleanup() { FBed.EndChecked(); }
 
     // Start and stop stay five minutes apart, whichever is set.
     void fiveMinuteRule_data()

@@ -112,9 +112,7 @@ private slots:
     }
     void cleanup()
     {
-        if (FBed.Servers)
-            QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
-        FBed.End();
+        FBed.EndChecked();
         MessageDlgExHook::Reset();
         SetDateTimeClock(nullptr);
         QLocale::setDefault(QLocale::c());

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -187,6 +188,17 @@ public:
         RegisterAdminEditors(EditorRegistry());
         Main = StartTestMainFrm(*Servers, [] {}, ExtraArguments);
         return Main->Started();
+    }
+    // End after a test: a call the servers could not read fails the test, named with what was wrong; the
+    // bed is ended either way.
+    void EndChecked()
+    {
+        QStringList malformed;
+        if (Servers)
+            for (const TSpMalformedCall &c : Servers->Host().MalformedCalls())
+                malformed << c.Procedure + QLatin1Char(' ') + c.Parameter + QStringLiteral(": ") + c.Problem;
+        End();
+        QVERIFY2(malformed.isEmpty(), qPrintable(malformed.join(QStringLiteral("; "))));
     }
     void End()
     {

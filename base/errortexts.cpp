@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -23,10 +26,44 @@ namespace {
 
 const QString Module = QStringLiteral("ErrorCodes");
 
+// The texts of one operation's codes: those registered as a list (the first for code 1) and those set
+// one by one past its end. Codes set one by one run into the hundred thousands: they are kept as they
+// come, not as a list padded with an empty text for every code below.
+struct TCodeTexts
+{
+    QStringList Listed;
+    QMap<int, QString> Beyond;
+
+    // The highest code with a place: those up to it without a text have an empty one.
+    int Count() const
+    {
+        return Beyond.isEmpty() ? int(Listed.size()) : std::max(int(Listed.size()), Beyond.lastKey());
+    }
+    // The text of a code from 1 to Count().
+    QString At(int code) const
+    {
+        return code <= Listed.size() ? Listed.at(code - 1) : Beyond.value(code);
+    }
+    void Set(int code, const QString &text)
+    {
+        if (code <= Listed.size())
+            Listed[code - 1] = text;
+        else
+            Beyond.insert(code, text);
+    }
+    QStringList All() const
+    {
+        QStringList all = Listed;
+        for (int code = int(all.size()) + 1; code <= Count(); ++code)
+            all.append(Beyond.value(code));
+        return all;
+    }
+};
+
 struct TErrorTextRegistry
 {
     std::mutex Lock;
-    QHash<QString, QStringList> Texts; // key: the name in lower case
+    QHash<QString, TCodeTexts> Texts; // key: the name in lower case
 
     TErrorTextRegistry();
     void Load(const QString &resource);
@@ -41,17 +78,14 @@ void TErrorTextRegistry::Insert(const QString &procName, const QStringList &text
         throw ERQException(
             Module, QStringLiteral("RegisterErrorTexts"),
             QStringLiteral("Error codes for %1 already exist. Duplicates not allowed.").arg(procName));
-    Texts.insert(key, texts);
+    Texts.insert(key, TCodeTexts{texts, {}});
 }
 
 void TErrorTextRegistry::Set(const QString &procName, int code, const QString &text)
 {
     if (code < 1)
         return;
-    QStringList &list = Texts[procName.toLower()];
-    while (list.size() < code)
-        list.append(QString());
-    list[code - 1] = text;
+    Texts[procName.toLower()].Set(code, text);
 }
 
 // One registration a line: {"names": [...], "texts": [...]} (texts[0] is code
@@ -118,10 +152,10 @@ QString ErrorCodeText(const QString &procName, int code)
         if (it == reg.Texts.constEnd())
             return QStringLiteral("Text missing for procedure %1 and error %2")
                 .arg(procName, QString::number(code));
-        if (code > it->size())
+        if (code > it->Count())
             text = QStringLiteral("Unknown error for procedure %1 (").arg(procName);
         else
-            text = it->at(code - 1);
+            text = it->At(code);
     }
     if (text.isEmpty())
         text = QStringLiteral("Unknown error (");
@@ -166,7 +200,22 @@ QStringList ErrorTextsOf(const QString &procName)
 {
     TErrorTextRegistry &reg = Registry();
     std::lock_guard<std::mutex> guard(reg.Lock);
-    return reg.Texts.value(procName.toLower());
+    return reg.Texts.value(procName.toLower()).All();
+}
+
+int ErrorTextCount(const QString &procName)
+{
+    TErrorTextRegistry &reg = Registry();
+    std::lock_guard<std::mutex> guard(reg.Lock);
+    return reg.Texts.value(procName.toLower()).Count();
+}
+
+QString ErrorTextOf(const QString &procName, int code)
+{
+    TErrorTextRegistry &reg = Registry();
+    std::lock_guard<std::mutex> guard(reg.Lock);
+    const auto it = reg.Texts.constFind(procName.toLower());
+    return it == reg.Texts.constEnd() || code < 1 || code > it->Count() ? QString() : it->At(code);
 }
 
 int ErrorTextOperationCount()

@@ -22,4 +22,7 @@ void SetErrorText(const QString &procName, int code, const QString &text);
 // Whether an operation is registered, and its texts (for tools and tests).
 bool HasErrorTexts(const QString &procName);
 QStringList ErrorTextsOf(const QString &procName);
+// The highest code with a text place (0 when none), and the text of one code (empty when it has none).
+int ErrorTextCount(const QString &procName);
+QString ErrorTextOf(const QString &procName, int code);
 int ErrorTextOperationCount();

@@ -86,7 +86,7 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
 
         // The client shows the texts of the operation's codes where it has texts for it.
         if (HasErrorTexts(proc.ErrorTexts)) {
-            const QStringList texts = ErrorTextsOf(proc.ErrorTexts);
+            const int textCount = ErrorTextCount(proc.ErrorTexts);
             for (const auto &[kind, sql] : proc.Steps) {
                 if (kind != QLatin1String("check"))
                     continue;
@@ -94,7 +94,7 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
                     // 1000 and 2000 have texts of their own; the first text may be the general one.
                     if (code == 1000 || code == 2000 || code < 0)
                         continue;
-                    if (code > texts.size() || (code > 1 && texts.at(code - 1).isEmpty()))
+                    if (code > textCount || (code > 1 && ErrorTextOf(proc.ErrorTexts, code).isEmpty()))
                         problems.append({where, QStringLiteral("result code %1 has no error text for %2")
                                                     .arg(QString::number(code), proc.ErrorTexts)});
                 }

@@ -19,76 +19,90 @@ bool IsLineBreak(QChar c)
 
 // Parses one record from text at pos. With acrossLines, line breaks inside a
 // quoted field belong to it; otherwise the text is one line and an open quote
-// ends with it. pos ends after the record's line end.
+// ends with it. pos ends after the record's line end. Only the first
+// maxFields fields are kept (all when negative); the record is read to its end
+// all the same. The scans run over the raw UTF-16 units: a file of a million
+// records goes through here character by character.
 void ParseRecord(QStringView text, qsizetype &pos, QChar delimiter, QChar quote, bool acrossLines,
-                 QStringList &fields, qsizetype *contentEnd = nullptr)
+                 QStringList &fields, qsizetype *contentEnd = nullptr, qsizetype maxFields = -1)
 {
     fields.clear();
-    const bool quoting = !quote.isNull() && quote != delimiter;
-    QString field;
+    const char16_t *const d = text.utf16();
     const qsizetype n = text.size();
-    bool inQuotes = false;
-    bool atFieldStart = true;
-    while (pos < n) {
-        const QChar c = text[pos];
-        if (inQuotes) {
-            if (c == quote) {
-                if (pos + 1 < n && text[pos + 1] == quote) {
+    const char16_t delim = delimiter.unicode();
+    const char16_t q = quote.unicode();
+    const bool quoting = !quote.isNull() && quote != delimiter;
+    // A line break ends the record even when it is the delimiter.
+    const bool delimiterIsBreak = delim == u'\n' || delim == u'\r';
+    qsizetype i = pos;
+    qsizetype kept = 0;
+    auto keep = [&](QString &&field) {
+        if (maxFields < 0 || kept < maxFields) {
+            fields.append(std::move(field));
+        }
+        ++kept;
+    };
+    for (;;) {
+        // One field from its start: a quoted part (when it starts with the quote), then plain text up
+        // to the delimiter or the line end, in which a quote is a plain character.
+        QString field;
+        if (quoting && i < n && d[i] == q) {
+            ++i;
+            for (;;) {
+                qsizetype run = i;
+                if (acrossLines) {
+                    run = text.indexOf(quote, i);
+                    if (run < 0) {
+                        run = n;
+                    }
+                } else {
+                    while (run < n && d[run] != q && d[run] != u'\n' && d[run] != u'\r') {
+                        ++run;
+                    }
+                }
+                field.append(QStringView(d + i, run - i));
+                i = run;
+                if (i >= n || d[i] != q) {
+                    break; // the text ends, or the line does with an open quote
+                }
+                if (i + 1 < n && d[i + 1] == q) {
                     field += quote;
-                    pos += 2;
+                    i += 2;
                     continue;
                 }
-                inQuotes = false;
-                ++pos;
-                continue;
-            }
-            if (!acrossLines && IsLineBreak(c)) {
+                ++i; // the closing quote
                 break;
             }
-            // The run of plain characters up to the next quote (or line end) at once.
-            qsizetype run = pos + 1;
-            while (run < n && text[run] != quote && (acrossLines || !IsLineBreak(text[run]))) {
-                ++run;
-            }
-            field += text.sliced(pos, run - pos);
-            pos = run;
-            continue;
         }
-        if (IsLineBreak(c)) {
-            break;
-        }
-        if (c == delimiter) {
-            fields.append(field);
-            field.clear();
-            atFieldStart = true;
-            ++pos;
-            continue;
-        }
-        if (quoting && atFieldStart && c == quote) {
-            inQuotes = true;
-            atFieldStart = false;
-            ++pos;
-            continue;
-        }
-        atFieldStart = false;
-        // A quote within a field is a plain character: the run goes to the delimiter or the line end.
-        qsizetype run = pos + 1;
-        while (run < n && text[run] != delimiter && !IsLineBreak(text[run])) {
+        qsizetype run = i;
+        while (run < n && d[run] != delim && d[run] != u'\n' && d[run] != u'\r') {
             ++run;
         }
-        field += text.sliced(pos, run - pos);
-        pos = run;
+        if (run > i && (maxFields < 0 || kept < maxFields)) {
+            if (field.isEmpty()) {
+                field = QStringView(d + i, run - i).toString();
+            } else {
+                field.append(QStringView(d + i, run - i));
+            }
+        }
+        i = run;
+        keep(std::move(field));
+        if (i < n && d[i] == delim && !delimiterIsBreak) {
+            ++i;
+            continue;
+        }
+        break;
     }
-    fields.append(field);
+    pos = i;
     if (contentEnd) {
         *contentEnd = pos;
     }
-    if (pos < n && text[pos] == u'\r') {
+    if (pos < n && d[pos] == u'\r') {
         ++pos;
-        if (pos < n && text[pos] == u'\n') {
+        if (pos < n && d[pos] == u'\n') {
             ++pos;
         }
-    } else if (pos < n && text[pos] == u'\n') {
+    } else if (pos < n && d[pos] == u'\n') {
         ++pos;
     }
 }
@@ -206,14 +220,10 @@ int Utf8SequenceLength(const uchar *p, qsizetype n)
     return length;
 }
 
+// Qt's scan looks at many bytes at a time: files of megabytes go through here.
 bool IsAscii(const char *data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        if (static_cast<uchar>(data[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return QtPrivate::isAscii(QLatin1StringView(data, size));
 }
 
 constexpr qsizetype ChunkBytes = 64 * 1024;
@@ -265,6 +275,16 @@ TTextFileEncoding DetectTextEncoding(QIODevice &device, qint64 scanBytes, int &m
         }
         scanned += n;
         pending.append(buffer, n);
+        // Most pieces are ASCII or valid UTF-8 as they stand: checked at once, without the walk below.
+        if (IsAscii(pending.constData(), pending.size())) {
+            pending.clear();
+            continue;
+        }
+        if (QByteArrayView(pending).isValidUtf8()) {
+            nonAscii = true;
+            pending.clear();
+            continue;
+        }
         const auto *p = reinterpret_cast<const uchar *>(pending.constData());
         const qsizetype size = pending.size();
         qsizetype i = 0;
@@ -333,6 +353,11 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
     const qsizetype n = bytes.size();
     switch (FEncoding) {
     case TTextFileEncoding::Utf8: {
+        // Most pieces are valid as they stand: checked at once, without the walk below.
+        if (QByteArrayView(bytes).isValidUtf8()) {
+            AppendUtf8(text, bytes.constData(), n);
+            break;
+        }
         qsizetype segment = 0;
         qsizetype i = 0;
         while (i < n) {
@@ -404,7 +429,13 @@ void TTextDecoder::Decode(const char *data, qsizetype size, bool last, QString &
         // Multi-byte code pages keep their state within a line: pieces end after a line feed.
         qsizetype end = n;
         if (!last) {
-            const qsizetype lf = bytes.lastIndexOf('\n');
+            // The bytes held back hold no line feed: only the new ones are searched, so that a long
+            // line read in many pieces is not searched again for each.
+            const qsizetype held = n - size;
+            qsizetype lf = size > 0 ? QByteArrayView(data, size).lastIndexOf('\n') : -1;
+            if (lf >= 0) {
+                lf += held;
+            }
             if (lf >= 0) {
                 end = lf + 1;
             } else if (n < 1024 * 1024) {
@@ -529,7 +560,7 @@ QString TDelimitedReader::FaultText() const
     return QString();
 }
 
-bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
+bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw, qsizetype maxFields)
 {
     FFault = TRecordFault::None;
     if (AtEnd()) {
@@ -540,7 +571,7 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw)
     qsizetype end = FPos;
     for (;;) {
         pos = FPos;
-        ParseRecord(FText, pos, FDelimiter, FQuote, true, fields, &end);
+        ParseRecord(FText, pos, FDelimiter, FQuote, true, fields, &end, maxFields);
         const qsizetype n = FText.size();
         // Whole when it ended at a line end known to be complete, or nothing follows.
         const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));

@@ -93,8 +93,8 @@ public:
 
     bool AtEnd();
     // The next record's fields and, when raw is given, its text without the line end.
-    // False at the end or on an error.
-    bool ReadRecord(QStringList &fields, QString *raw = nullptr);
+    // False at the end or on an error. maxFields: only the first ones are kept (all when negative).
+    bool ReadRecord(QStringList &fields, QString *raw = nullptr, qsizetype maxFields = -1);
     // The next line as it stands (for skipped lines), without its line end.
     bool ReadLine(QString &line);
 

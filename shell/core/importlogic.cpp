@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 // A rejected value is the row event's answer, not a fault of the program: no log entry.
 EMissingValue::EMissingValue(const QString &FieldName)
     : ERQException(NoLog{}, QStringLiteral("EMissingValue"), QStringLiteral("Create"),
@@ -65,8 +67,10 @@ bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text
 
 namespace {
 
-// One record of the source and its raw text; false at the end.
-bool NextRecord(TDelimitedReader &reader, const TImportSplit &split, QStringList &pieces, QString &raw)
+// One record of the source and its raw text (unless withoutRaw, for a delimited source); false at
+// the end. maxFields: the pieces needed (all when negative).
+bool NextRecord(TDelimitedReader &reader, const TImportSplit &split, QStringList &pieces, QString &raw,
+                qsizetype maxFields = -1, bool withoutRaw = false)
 {
     if (split.FixedWidth) {
         if (!reader.ReadLine(raw)) {
@@ -75,7 +79,7 @@ bool NextRecord(TDelimitedReader &reader, const TImportSplit &split, QStringList
         pieces = SplitFixedWidth(raw, split.Width);
         return true;
     }
-    return reader.ReadRecord(pieces, &raw);
+    return reader.ReadRecord(pieces, withoutRaw ? nullptr : &raw, maxFields);
 }
 
 TDelimitedReader MakeReader(const QString &text, const TImportSplit &split)
@@ -257,8 +261,15 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                 writeLog(raw);
             }
         }
+        // Only the pieces the mapping takes are kept: a sheet of thousands of columns, two of them
+        // imported, gives two strings a line.
+        qsizetype needed = 0;
+        for (const int col : job.Mapping.Column) {
+            needed = std::max<qsizetype>(needed, col + 1);
+        }
         QStringList pieces;
-        while (NextRecord(reader, job.Split, pieces, raw)) {
+        // The raw text of a record goes into the log only.
+        while (NextRecord(reader, job.Split, pieces, raw, needed, !withLog)) {
             QString errorText = reader.FaultText();
             if (errorText.isEmpty()) {
                 const QStringList values = job.Mapping.Values(pieces);

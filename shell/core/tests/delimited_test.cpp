@@ -100,6 +100,21 @@ TEST(DelimitedTest, ReaderRecordsAcrossLines)
     ASSERT_TRUE(lines.ReadRecord(fields));
     EXPECT_EQ(fields, (QStringList{"x", "y"}));
     EXPECT_FALSE(lines.ReadRecord(fields));
+
+    // Only the first fields kept: the record is still read to its end, quoted line breaks and all.
+    TDelimitedReader few(text, u',');
+    const QList<QStringList> firstOnes = {{"name"}, {"a"}, {""}, {"b"}, {"c"}, {"d"}};
+    for (qsizetype i = 0; i < firstOnes.size(); ++i) {
+        ASSERT_TRUE(few.ReadRecord(fields, &raw, 1)) << i;
+        EXPECT_EQ(fields, firstOnes[i]) << i;
+        EXPECT_EQ(raw, expectedRaw[i]) << i;
+    }
+    EXPECT_FALSE(few.ReadRecord(fields, nullptr, 1));
+    TDelimitedReader none("x,\"y\nz\",w\nv\n", u',');
+    ASSERT_TRUE(none.ReadRecord(fields, nullptr, 0));
+    EXPECT_TRUE(fields.isEmpty());
+    ASSERT_TRUE(none.ReadRecord(fields, &raw, 0));
+    EXPECT_EQ(raw, QString("v"));
 }
 
 TEST(DelimitedTest, ExportedRecordsReadBack)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include <sys/resource.h>
@@ -71,13 +73,21 @@ QByteArray Workbook(const QString &folder, const QByteArray &sheetData, const QB
     return Zip(folder, parts);
 }
 
+// Appends the printf-style line: the files of a million lines are built without a temporary array
+// for each piece.
+template <typename... TArgs> void AppendFormatted(QByteArray &bytes, const char *format, TArgs... args)
+{
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, format, args...);
+    bytes.append(line, std::min<qsizetype>(length, qsizetype(sizeof line) - 1));
+}
+
 // rows cells of the shared string 0, one to a row.
 QByteArray SharedStringRows(int rows)
 {
     QByteArray data;
     for (int r = 1; r <= rows; ++r) {
-        data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
-                "\" t=\"s\"><v>0</v></c></row>";
+        AppendFormatted(data, "<row r=\"%d\"><c r=\"A%d\" t=\"s\"><v>0</v></c></row>", r, r);
     }
     return data;
 }
@@ -221,8 +231,7 @@ QList<THostileCase> Cases()
                       QByteArray bytes;
                       bytes.reserve(40 << 20);
                       for (int i = 0; bytes.size() < (40 << 20); ++i) {
-                          bytes += "user" + QByteArray::number(i) + ",Some Name " + QByteArray::number(i) +
-                                   ",queue-" + QByteArray::number(i % 97) + ",2024-01-02\r\n";
+                          AppendFormatted(bytes, "user%d,Some Name %d,queue-%d,2024-01-02\r\n", i, i, i % 97);
                       }
                       return bytes;
                   },

@@ -220,10 +220,20 @@ int Utf8SequenceLength(const uchar *p, qsizetype n)
     return length;
 }
 
-// Qt's scan looks at many bytes at a time: files of megabytes go through here.
+// Eight bytes at a time: files of megabytes go through here.
 bool IsAscii(const char *data, qsizetype size)
 {
-    return QtPrivate::isAscii(QLatin1StringView(data, size));
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) {
+        high |= uchar(data[i]);
+    }
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 constexpr qsizetype ChunkBytes = 64 * 1024;

@@ -68,11 +68,9 @@ void FlowBenchBareGrid(const QStringList &Cells, int Rows, int Cols)
     TRQGridFrame grid;
     grid.SetColCount(Cols);
     grid.BeginUpdate();
-    for (int r = 0; r < Rows; ++r) {
-        const int row = grid.AddRow(nullptr);
-        for (int c = 0; c < Cols; ++c)
-            grid.SetCells(c, row, Cells.at(r * Cols + c));
-    }
+    grid.ReserveRows(Rows);
+    for (int r = 0; r < Rows; ++r)
+        grid.AddRow(nullptr, Cells.constData() + r * Cols, Cols);
     grid.EndUpdate(true);
     grid.FitColumns(true, true);
 }
@@ -131,9 +129,7 @@ int Main(int argc, char *argv[])
         for (int r = 0; r < rows.RowCount(); ++r) {
             if (rows.Int(r, 5) == 1 || rows.Int(r, 4) != 0)
                 continue;
-            const int row = grid.AddRow(nullptr);
-            grid.SetCells(0, row, rows.Str(r, 0));
-            grid.SetCells(1, row, rows.Str(r, 1));
+            grid.AddRow(nullptr, {rows.Str(r, 0), rows.Str(r, 1)});
         }
         grid.EndUpdate(true);
         grid.FitColumns(true, true);
@@ -185,11 +181,9 @@ int Main(int argc, char *argv[])
         grid.SetCaptions({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Info"),
                           QStringLiteral("Description")});
         grid.BeginUpdate();
-        for (int r = 0; r < objectRows; ++r) {
-            const int row = grid.AddRow(nullptr);
-            for (int c = 0; c < 5; ++c)
-                grid.SetCells(c, row, cells.at(r * 5 + c));
-        }
+        grid.ReserveRows(objectRows);
+        for (int r = 0; r < objectRows; ++r)
+            grid.AddRow(nullptr, cells.constData() + r * 5, 5);
         grid.EndUpdate(true);
         grid.FitColumns(true, true);
     });

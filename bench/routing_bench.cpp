@@ -104,11 +104,9 @@ int Main(int argc, char **argv)
         bare.show();
         bare.BeginUpdate();
         bare.SetColCount(grid.ColCount());
-        for (const QStringList &cells : std::as_const(texts)) {
-            const int r = bare.AddRow(grid.RoutingAt(1));
-            for (int c = 0; c < cells.size(); ++c)
-                bare.SetCells(c, r, cells.at(c));
-        }
+        bare.ReserveRows(texts.size());
+        for (const QStringList &cells : std::as_const(texts))
+            bare.AddRow(grid.RoutingAt(1), cells);
         bare.EndUpdate(true);
         bareFill += RoutBenchMs(clock);
         bareSortScroll += RoutBenchSortAndScroll(bare);

@@ -114,11 +114,9 @@ int Main(int argc, char **argv)
             bare.show();
             bare.BeginUpdate();
             bare.SetColCount(form.RQGrid->ColCount());
-            for (const QStringList &cells : std::as_const(texts)) {
-                const int row = bare.AddRow(any);
-                for (int c = 0; c < cells.size(); ++c)
-                    bare.SetCells(c, row, cells.at(c));
-            }
+            bare.ReserveRows(texts.size());
+            for (const QStringList &cells : std::as_const(texts))
+                bare.AddRow(any, cells);
             bare.EndUpdate(true);
             r.BareFill = UsersBenchMs(clock);
             bare.ShowFind(true, false);

@@ -53,13 +53,14 @@ public:
     void BatchDel(IBatchCallList *Batch) override;
     void BatchDelDone(IBatchCall &Call) override;
 
+    // The rows leave the table and the flow list's row catalogue and are freed.
+    void FreeRows();
+
 private:
     friend class TQueryData;
     friend class TQueryDataTableList;
     friend class TQueryDataList;
     QVariantList Fields() const;
-    // The rows leave the table and the flow list's row catalogue and are freed.
-    void FreeRows();
 
     TQueryDataTableList *FList;
     TQueryHeaders FHeaders;

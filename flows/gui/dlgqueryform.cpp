@@ -945,7 +945,7 @@ TDlgFormData *TfrmDlgQuery::GetFormData()
     data->ExitWidths.clear();
     for (int c = 0; c < fmeExits->ColCount(); ++c)
         data->ExitWidths << fmeExits->ColWidth(c);
-    data->InParamsWidth = rqgInParams->width();
+    data->ParamPanes = sptParams->sizes();
     data->HelpOpen = ptbHelp->Open();
     data->OutCol0Width = rqgOutParams->ColWidth(pcPos);
     return data;
@@ -960,8 +960,9 @@ void TfrmDlgQuery::SetFormData(TDlgFormData *Data)
         return;
     for (int c = 0; c < std::min<int>(int(data->ExitWidths.size()), fmeExits->ColCount()); ++c)
         fmeExits->SetColWidth(c, data->ExitWidths.at(c));
-    if (data->InParamsWidth > 0)
-        sptParams->setSizes({data->InParamsWidth, std::max(100, sptParams->width() - data->InParamsWidth)});
+    // Restored as the panes stood: the splitter is not laid out yet, so its own width says nothing.
+    if (data->ParamPanes.size() == 2)
+        sptParams->setSizes(data->ParamPanes);
     ptbHelp->SetOpen(data->HelpOpen);
     if (data->OutCol0Width > 0)
         rqgOutParams->SetColWidth(pcPos, data->OutCol0Width);

@@ -24,13 +24,14 @@ class TQueryObject;
 class TQueryParameter;
 class TRQGridFrame;
 
-// The editor's size record: the base's size, the exits frame's widths, the input grid's width, whether the
+// The editor's size record: the base's size, the exits frame's widths, the parameter panes, whether the
 // help tab is open and the width of the output grid's first column.
 class TDlgQueryFormData : public TDlgFormData
 {
 public:
     QList<int> ExitWidths;
-    int InParamsWidth = 0;
+    // The parameter splitter's panes (input grid, output grid); empty until the editor closed once.
+    QList<int> ParamPanes;
     bool HelpOpen = true;
     int OutCol0Width = 0;
 };

@@ -511,7 +511,8 @@ void TQueryDataForm::TableEditLeft(int Col, int Row, const QString &OldVal, cons
             rqgTables->SetCells(Col, Row, OldVal);
         return;
     }
-    if (!table) {
+    const bool created = !table;
+    if (created) {
         if (Col != tcName || NewVal.trimmed().isEmpty())
             return;
         table = new TQueryDataTable(&FFlowList->GetQueryDataTables());
@@ -525,6 +526,9 @@ void TQueryDataForm::TableEditLeft(int Col, int Row, const QString &OldVal, cons
         table->SetDescription(NewVal);
     table->SetChanged();
     FillData();
+    // A table made on the blank row is the current one without a change of selection: its labels too.
+    if (created)
+        FillLabels();
 }
 
 void TQueryDataForm::DataEditLeft(int Col, int Row, const QString &NewVal)
@@ -575,13 +579,7 @@ void TQueryDataForm::DeleteTable(int Row, bool Query, int &Action)
     }
     if (table->IsNew()) {
         // Never stored: it leaves the catalogue with its rows, and the grid frees it.
-        TQueryDataList &rows = FFlowList->GetQueryData();
-        while (!table->Rows().isEmpty()) {
-            TQueryData *data = table->Rows().constFirst();
-            if (const int index = rows.IndexOfObject(data); index >= 0)
-                rows.ExtractByIndex(index);
-            delete data;
-        }
+        table->FreeRows();
         TQueryDataTableList &tables = FFlowList->GetQueryDataTables();
         if (const int index = tables.IndexOfObject(table); index >= 0)
             tables.ExtractByIndex(index);

@@ -933,9 +933,7 @@ void TAgentFrm::btnProfileClick()
     TCopyProfileFrm form(this);
     if (!IsOkResult(form.ExecuteCopy(RQGrid, FQueues, QString(), QStringLiteral("x"))))
         return;
-    for (int r = TRQGridFrame::FixedRows(); r < RQGrid->RowCount(); ++r)
-        if (RQGrid->RQObjects(r))
-            Binding->RefreshRow(r);
+    Binding->Refresh();
     FCountsValid = false;
     UpdateDetails();
     UpdateApplyButton();

@@ -271,12 +271,17 @@ void TSendMessageFrm::FillGroupSkillBox(QComboBox *Box, const TRQObjectList &Ite
 
 void TSendMessageFrm::LoadRealAgents()
 {
-    // The chosen users stay chosen; the others are read again.
+    // The chosen users stay chosen; the others are read again, also those kept earlier and moved back since.
+    QSet<TRQObject *> chosen;
     for (TRQObject *o : slfSelection->SelectedObjects()) {
+        chosen.insert(o);
         if (const int i = FRealAgents->IndexOfObject(o); i >= 0)
             FKeptAgents->Add(FRealAgents->ExtractByIndex(i));
     }
     slfSelection->Clear();
+    for (int i = FKeptAgents->Count() - 1; i >= 0; --i)
+        if (!chosen.contains(FKeptAgents->GetRQObject(i)))
+            FKeptAgents->Delete(FKeptAgents->GetRQObject(i));
     FRealAgents->FreeObjects();
     TOrgArea *area = AreaFilter->OrgArea();
     if (area) {

@@ -114,6 +114,10 @@ private slots:
                 Type(*Dlg.rqgTables, TQueryDataForm::tcName, newRow, QStringLiteral("Opening hours"));
                 Dlg.rqgTables->GoToCell(TQueryDataForm::tcName, newRow);
                 QVERIFY(Dlg.CurrentTable() && Dlg.CurrentTable()->IsNew());
+                // Its labels can be given.
+                QCOMPARE(Dlg.qpfIn->Table(), Dlg.CurrentTable());
+                QCOMPARE(Dlg.qpfOut->Table(), Dlg.CurrentTable());
+                QVERIFY(!Dlg.qpfIn->IsReadOnly() && !Dlg.qpfOut->IsReadOnly());
                 QVERIFY(Dlg.lblNoLabels->isVisible());
                 QVERIFY(!Dlg.rqgData->isVisible());
                 // A taken name is marked.

@@ -121,7 +121,7 @@ private slots:
     void candidatesFollowTheChoices()
     {
         QVERIFY(Bed.Start());
-        QStringList groupsBySub, all, service, again, selected;
+        QStringList groupsBySub, all, service, again, selected, unselected, offeredAgain;
         QVERIFY(InForm([&](TSendMessageFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
             ChooseTab(form, QStringLiteral("Group"));
@@ -138,7 +138,20 @@ private slots:
             selected = Keys(form.slfSelection->SelectedObjects());
             ChooseCombo(form.cbGroup, QString());
             again = Keys(form.slfSelection->AvailableObjects());
+            // Moved back out, she stays out when the users are read again, and is offered once.
+            TRQObject *freja = nullptr;
+            for (TRQObject *o : form.slfSelection->SelectedObjects())
+                if (o->DBName() == QLatin1String("freja"))
+                    freja = o;
+            QVERIFY(freja);
+            form.slfSelection->UnselectObject(freja);
+            ChooseCombo(form.cbGroup, QStringLiteral("North sales"));
+            ChooseCombo(form.cbGroup, QString());
+            unselected = Keys(form.slfSelection->SelectedObjects());
+            offeredAgain = Keys(form.slfSelection->AvailableObjects());
         }));
+        QVERIFY2(unselected.isEmpty(), qPrintable(unselected.join(',')));
+        QCOMPARE(offeredAgain, all);
         QCOMPARE(groupsBySub, (QStringList{"[All]=nsales,nservice", "[Without subarea]=nservice", "North team 1=nsales"}));
         for (const QString &user : {"chen", "gustav", "hanna", "ivar"})
             QVERIFY2(all.contains(user), qPrintable(all.join(',')));

@@ -550,6 +550,7 @@ void TDlgObjBaseForm::btnApplyClick()
     }
     btnApply->hide();
     pnlButtonsResize();
+    ObjectSaved();
 }
 
 void TDlgObjBaseForm::btnBackClick()

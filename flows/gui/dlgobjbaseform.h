@@ -102,6 +102,8 @@ public:
     virtual int SetObject(TBrowseList *List);
     // Whether the form may close with the current modal result (stores the object when asked to).
     virtual bool SaveChanges();
+    // After Apply saved the object and the form stays open: what the form shows follows what the save read again.
+    virtual void ObjectSaved() {}
 
     // The class name under which the form keeps its size (the descendant's own).
     QString FormClassName() const;

@@ -690,6 +690,39 @@ void TfrmDialogInputBase::ReadAgain(TInputObjectBase *Object)
     }
 }
 
+// One row per slot, in the order of their ids (the fixed ones last), unless the user sorted the grid.
+void TfrmDialogInputBase::FillPhraseRows()
+{
+    rqgPhrases->HideEditor();
+    rqgPhrases->BeginUpdate();
+    rqgPhrases->Clear();
+    QList<TPhrase *> ordered;
+    if (TPhraseList *list = FInput ? FInput->GetPhrases() : nullptr)
+        for (int i = 0; i < list->Count(); ++i)
+            ordered << list->GetItem(i);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TPhrase *a, const TPhrase *b) {
+        if (a->IsFixed() != b->IsFixed())
+            return !a->IsFixed();
+        return a->Id() < b->Id();
+    });
+    for (TPhrase *slot : ordered)
+        AddPhraseRow(slot);
+    rqgPhrases->EndUpdate(true);
+    if (FUserSorted && rqgPhrases->SortColumn() >= 0)
+        rqgPhrases->Sort(rqgPhrases->SortColumn(), rqgPhrases->SortForward());
+    rqgPhrases->FitColumns(true, true);
+}
+
+void TfrmDialogInputBase::ObjectSaved()
+{
+    // A save that inserted or deleted a slot let the slots go and reads them again: the rows show those.
+    rqgPhrases->HideEditor();
+    rqgPhrases->Clear();
+    fmePhrase->SetPhrase(nullptr);
+    FillPhraseRows();
+    PhraseSelected();
+}
+
 int TfrmDialogInputBase::SetObject(TBrowseList *List)
 {
     auto *o = List ? dynamic_cast<TInputObjectBase *>(List->Current()) : nullptr;
@@ -709,25 +742,7 @@ int TfrmDialogInputBase::SetObject(TBrowseList *List)
     DTMFChange(edtStop);
     FillCallParams();
 
-    // One row per slot, in the order of their ids (the fixed ones last), unless the user sorted the grid.
-    rqgPhrases->HideEditor();
-    rqgPhrases->BeginUpdate();
-    rqgPhrases->Clear();
-    QList<TPhrase *> ordered;
-    if (TPhraseList *list = o->GetPhrases())
-        for (int i = 0; i < list->Count(); ++i)
-            ordered << list->GetItem(i);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TPhrase *a, const TPhrase *b) {
-        if (a->IsFixed() != b->IsFixed())
-            return !a->IsFixed();
-        return a->Id() < b->Id();
-    });
-    for (TPhrase *slot : ordered)
-        AddPhraseRow(slot);
-    rqgPhrases->EndUpdate(true);
-    if (FUserSorted && rqgPhrases->SortColumn() >= 0)
-        rqgPhrases->Sort(rqgPhrases->SortColumn(), rqgPhrases->SortForward());
-    rqgPhrases->FitColumns(true, true);
+    FillPhraseRows();
 
     TIvrItemList *directory = o->FlowList() ? &o->FlowList()->GetPhraseDirectory() : nullptr;
     fmePhrase->SetIvrItems(directory);

@@ -71,6 +71,7 @@ public:
     // Fills the controls from the browse list's current object (the descendants read it again first).
     int SetObject(TBrowseList *List) override;
     bool SaveChanges() override;
+    void ObjectSaved() override;
     // Binds the phrase frame to the current row's slot; the timers page follows once the events are done.
     virtual void PhraseSelected();
     // The timers page of the phrase slots shows only for a slot that is not deleted.
@@ -128,6 +129,7 @@ protected:
     // The form closes: the grids and frames let go of the object's slots, outlets and timers (an edit given
     // up was read again and freed them).
     virtual void ReleaseObjects();
+    void FillPhraseRows();
     void QueuePhraseTimersTab();
     // Reads the object again as the server holds it, the slots and timers with it (a failure is shown).
     static void ReadAgain(TInputObjectBase *Object);

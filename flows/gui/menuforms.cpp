@@ -527,6 +527,14 @@ int TfrmDialogMenu::SetObject(TBrowseList *List)
     return TfrmDialogInputBase::SetObject(List);
 }
 
+void TfrmDialogMenu::ObjectSaved()
+{
+    // The slot timers went with the slots.
+    fmePhrsCron->SetOwner(nullptr);
+    fmePhrsCron->SetTimers(nullptr);
+    TfrmDialogInputBase::ObjectSaved();
+}
+
 void TfrmDialogMenu::PhraseSelected()
 {
     TPhrase *slot = RowPhrase(rqgPhrases->Row());

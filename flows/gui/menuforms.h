@@ -90,6 +90,7 @@ public:
     // Reads the menu again from the server and binds the exits and timer frames before the input base fills.
     int SetObject(TBrowseList *List) override;
     void PhraseSelected() override;
+    void ObjectSaved() override;
     void ExitSelected();
     void UpdateExitsTabIcon();
     void UpdatePhrasesTabIcon();

@@ -27,11 +27,12 @@ template <class T> bool InBilling(TDialogueFrm &Form, const char *Name, const st
     return OpenObjectEditor<T>(Form, QStringLiteral("Billing line"), QString::fromLatin1(Name), Inside);
 }
 
-// Adds an object of the type to the billing line as the administrator does (the flow editor's chooser) and
-// runs Inside on the new object's editor (of type T); false when the chooser or the editor did not show.
-template <class T> bool InNewBillingObject(TDialogueFrm &Form, int TypeId, const std::function<void(T &)> &Inside)
+// Adds an object of the type to the flow as the administrator does (the flow editor's chooser) and runs
+// Inside on the new object's editor (of type T); false when the chooser or the editor did not show.
+template <class T>
+bool InNewFlowObject(TDialogueFrm &Form, const QString &Flow, int TypeId, const std::function<void(T &)> &Inside)
 {
-    Form.rqgFlowsGrid->GoToCell(1, GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Billing line")));
+    Form.rqgFlowsGrid->GoToCell(1, GridRowOf(*Form.rqgFlowsGrid, 1, Flow));
     if (Form.tmrSelDelay->isActive())
         Form.tmrSelDelayTimer();
     TRQGridFrame &grid = *Form.rqgObjects;
@@ -50,6 +51,11 @@ template <class T> bool InNewBillingObject(TDialogueFrm &Form, int TypeId, const
             Chooser.btnOK->click();
         });
     return chosen && shown;
+}
+
+template <class T> bool InNewBillingObject(TDialogueFrm &Form, int TypeId, const std::function<void(T &)> &Inside)
+{
+    return InNewFlowObject<T>(Form, QStringLiteral("Billing line"), TypeId, Inside);
 }
 
 // The modes of the gateway's requests from index Mark on that carried a write.

@@ -105,6 +105,38 @@ private slots:
                  QStringLiteral("3"));
     }
 
+    // Apply on a new menu with a new slot: the slots are read again with the server's numbering, and the
+    // grid, the phrase frame and the slot timers show those, not the ones the save let go.
+    void applyShowsTheSlotsReadAgain()
+    {
+        QVERIFY(StartOnOrderLine(Bed, QStringLiteral("own"), true));
+        QStringList before;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InNewFlowObject<TfrmDialogMenu>(Form, QStringLiteral("Order line"), fotMenu, [&](TfrmDialogMenu &Editor) {
+                TRQGridFrame &g = *Editor.rqgPhrases;
+                Editor.edtName->setText(QStringLiteral("Second menu"));
+                before = Names(Editor);
+                TypeIntoCell(g, TfrmDialogInputBase::pcName, g.RowCount() - 1, QStringLiteral("Goodbye"));
+                g.GoToCell(TfrmDialogInputBase::pcName, GridRowOf(g, TfrmDialogInputBase::pcName, QStringLiteral("Goodbye")));
+                RunQueued(Editor);
+                QVERIFY(Editor.btnApply->isEnabled());
+                Editor.btnApply->click();
+                RunQueued(Editor);
+                QCOMPARE(Names(Editor), QStringList(before) << QStringLiteral("Goodbye"));
+                QVERIFY(!g.grab().isNull());
+                for (int r = TRQGridFrame::FixedRows(); r < g.RowCount() - 1; ++r) {
+                    g.GoToCell(TfrmDialogInputBase::pcName, r);
+                    RunQueued(Editor);
+                    QVERIFY(!g.RQObjects(r)->IsNew());
+                    QVERIFY(!Editor.grab().isNull());
+                }
+                Editor.btnOK->click();
+            }));
+        }));
+        QVERIFY(Bed.Column(QStringLiteral("SELECT menu_phrase_name FROM menu_phrase WHERE dialog_flow_id = 48"))
+                    .contains(QStringLiteral("Goodbye")));
+    }
+
     // A fixed slot shows "-" and only its "Active" cell can change; no ID cell and no audio cell can.
     void fixedSlotOnlySwitches()
     {

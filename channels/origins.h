@@ -134,7 +134,6 @@ private:
     bool FOriginsLoadFailed = false;
     // The change-origins call of the batch being saved (null when none was queued).
     IBatchCall *FChangeOriginsCall = nullptr;
-    bool FChangeOriginsOk = false;
     std::unique_ptr<ERQDatabaseException> FOwnFailure;
     bool FCollectFailures = false;
 };

@@ -205,22 +205,21 @@ void TChatEnginesFrm::SetUpEngines()
     desc.Text = [](const TRQObject &o) { return o.GuiName(); };
     desc.Write = [](TRQObject &o, const QString &v) { o.SetGuiName(v); };
 
+    // A number column; Low gives the row's least value (the editor's maximum is the highest).
     const auto number = [](const QString &Caption, TSpinEdit *Editor, std::function<int(const TChatEngine &)> Get,
-                           std::function<void(TChatEngine &, int)> Set) {
+                           std::function<void(TChatEngine &, int)> Set,
+                           std::function<qint64(const TChatEngine &)> Low = nullptr) {
         TEditorColumn c;
         c.Caption = Caption;
         c.Editor = Editor;
         c.Align = Qt::AlignRight;
         c.Text = [Get](const TRQObject &o) { return QString::number(Get(Eng(o))); };
-        c.Rule = [Editor](const TRQObject &, const QString &v, QString &Err) {
+        c.Rule = [Editor, Low](const TRQObject &o, const QString &v, QString &) {
             bool ok = false;
             const int n = CefNumber(v, ok);
-            if (ok && n >= Editor->MinValue() && n <= Editor->MaxValue())
-                return true;
-            Err = QStringLiteral("The value must be a number between %1 and %2.")
-                      .arg(Editor->MinValue())
-                      .arg(Editor->MaxValue());
-            return false;
+            const qint64 low = Low ? Low(Eng(o)) : Editor->MinValue();
+            // Refused: the kit's "Invalid value for" the column.
+            return ok && n >= low && n <= Editor->MaxValue();
         };
         c.Write = [Set](TRQObject &o, const QString &v) {
             bool ok = false;
@@ -251,7 +250,8 @@ void TChatEnginesFrm::SetUpEngines()
         });
     TEditorColumn delay = number(
         QStringLiteral("Delay (max)"), sedDelay, [](const TChatEngine &e) { return e.ClientMaxReadDelay(); },
-        [](TChatEngine &e, int v) { e.SetClientMaxReadDelay(v); });
+        [](TChatEngine &e, int v) { e.SetClientMaxReadDelay(v); },
+        [](const TChatEngine &e) { return ThreeTimes(e.ReadLingerTime()); });
     TEditorColumn timeout = number(
         QStringLiteral("Timeout"), sedTimeout, [](const TChatEngine &e) { return e.InactiveTimeout2(); },
         [](TChatEngine &e, int v) { e.SetInactiveTimeout2(v); });
@@ -444,12 +444,15 @@ void TChatEnginesFrm::SetUpOrigins()
     });
     rqgOrigins->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
-        if (!FOrigins || !origin || origin->IsDeleted() || FOrigins->OriginsLoadFailed()) {
+        if (!FOrigins || !origin || origin->IsDeleted() || FOrigins->OriginsLoadFailed() || Sender->ReadOnly()) {
             Action = daNone;
             return;
         }
-        if (Query)
+        if (Query) {
+            if (Action == daNone)
+                Action = origin->IsNew() ? daDelete : daMark;
             return;
+        }
         if (origin->IsNew()) {
             // Never on the server: out of the list and freed.
             FOrigins->ExtractOrigin(FOrigins->IndexOfObject(origin));

@@ -6,6 +6,8 @@
 #include "channels/chatengine.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
@@ -144,6 +146,8 @@ private slots:
 
     void readLingerRaisesTheDelayAndOpensIt()
     {
+        Host().Exec("INSERT INTO chat_engine (chat_engine_name, comment, read_linger_time, client_max_read_delay) "
+                    "VALUES ('slow', 'Stored short', 20, 45), ('fast', 'Quick', 10, 30)");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEnginesFrm &form) {
             form.show();
@@ -157,6 +161,16 @@ private slots:
             QCOMPARE(form.rqgEngines->Col(), int(cecDelay));
             QCOMPARE(form.sedDelay->MinValue(), 60);
             form.rqgEngines->HideEditor();
+            // Each row's delay is checked against its own linger.
+            const auto delayState = [&](const char *Key) {
+                TValueState state = vsNormal;
+                form.rqgEngines->DoValidateCell(cecDelay, RowOfKey(form.rqgEngines, Key), state);
+                return state;
+            };
+            QCOMPARE(delayState("web1"), vsNormal);
+            QCOMPARE(delayState("web2"), vsNormal);
+            QCOMPARE(delayState("fast"), vsNormal);
+            QCOMPARE(delayState("slow"), vsInvalid);
             // A linger whose three times fit the delay leaves it.
             TypeInCell(form.rqgEngines, cecLinger, row, QStringLiteral("10"));
             QCOMPARE(web->ClientMaxReadDelay(), 60);
@@ -471,6 +485,9 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The system colours and grid tables the program's start sets up.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         Host().Exec("DELETE FROM chat_engine_origin");
         Host().Exec("DELETE FROM chat_engine");
         Multitenant();

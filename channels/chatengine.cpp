@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString EngineParam = QStringLiteral("chat_engine_name");
-const QString AreaParam = QStringLiteral("orgarea_name");
+const QString CgEngineParam = QStringLiteral("chat_engine_name");
+const QString CgAreaParam = QStringLiteral("orgarea_name");
 
 // The call succeeded and so did every other call of its batch for the same object.
 bool SavedWell(const TRQObject &Obj, const IBatchCall &Call)
@@ -32,7 +32,7 @@ TChatEngine *TChatOrigins::Engine() const
 
 QVariantList TChatOrigins::KeyParams() const
 {
-    return {EngineParam, OwnerName(), AreaParam, OrgName()};
+    return {CgEngineParam, OwnerName(), CgAreaParam, OrgName()};
 }
 
 void TChatOrigins::AddGetOriginsCall(IBatchCallList *Batch)
@@ -209,7 +209,7 @@ TChatOrigins *TChatEngine::GetOrigins(TRQObject *Area)
 
 QVariantList TChatEngine::EngineParams() const
 {
-    return {EngineParam,
+    return {CgEngineParam,
             DBName(),
             QStringLiteral("comment"),
             GuiName(),
@@ -270,7 +270,7 @@ void TChatEngine::BatchModDone(IBatchCall &Call)
 void TChatEngine::BatchDel(IBatchCallList *Batch)
 {
     // The server takes the engine's origins and flags along.
-    Batch->AddCall(QStringLiteral("ChatEngineDel2"), {EngineParam, DBName()}, QString(), 0, nullptr, this, {2});
+    Batch->AddCall(QStringLiteral("ChatEngineDel2"), {CgEngineParam, DBName()}, QString(), 0, nullptr, this, {2});
 }
 
 void TChatEngine::BatchDelDone(IBatchCall &Call)
@@ -324,7 +324,7 @@ void TChatEngineList::OnEnginesLoaded(IBatchCall &Call)
         return;
     const TRowSet rows = TRowSet::FromCall(Call);
     QList<int> cols;
-    if (!rows.MapColumns({EngineParam, QStringLiteral("comment"), QStringLiteral("max_concurrent_chat"),
+    if (!rows.MapColumns({CgEngineParam, QStringLiteral("comment"), QStringLiteral("max_concurrent_chat"),
                           QStringLiteral("read_linger_time"), QStringLiteral("client_max_read_delay"),
                           QStringLiteral("inactive_method"), QStringLiteral("inactive_timeout1"),
                           QStringLiteral("inactive_timeout2")},

@@ -62,7 +62,7 @@ qint64 ThreeTimes(int Linger)
 }
 
 // The layout kept for the run of the program.
-class TMyFormData : public TFormData
+class TEnginesFormData : public TFormData
 {
 public:
     QList<int> ColWidths;
@@ -629,7 +629,7 @@ void TChatEnginesFrm::FormShow()
     }
     FBinding->SetList(FList);
     FBinding->Fill(true);
-    auto *data = dynamic_cast<TMyFormData *>(FormData());
+    auto *data = dynamic_cast<TEnginesFormData *>(FormData());
     if (!data || data->ColWidths.isEmpty())
         rqgEngines->FitColumns(true, true);
     if (FPicker) {
@@ -698,9 +698,9 @@ bool TChatEnginesFrm::SaveEngines()
 TFormData *TChatEnginesFrm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TMyFormData);
+        NewFormData(new TEnginesFormData);
     TFormData *d = TStandardForm::GetFormData();
-    if (auto *my = dynamic_cast<TMyFormData *>(d)) {
+    if (auto *my = dynamic_cast<TEnginesFormData *>(d)) {
         my->ColWidths.clear();
         for (int c = 0; c < rqgEngines->ColCount(); ++c)
             my->ColWidths << rqgEngines->ColWidth(c);
@@ -714,7 +714,7 @@ TFormData *TChatEnginesFrm::GetFormData()
 void TChatEnginesFrm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TMyFormData *>(Data);
+    auto *my = dynamic_cast<TEnginesFormData *>(Data);
     if (!my)
         return;
     for (int c = 0; c < my->ColWidths.size() && c < rqgEngines->ColCount(); ++c)

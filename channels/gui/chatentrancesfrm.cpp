@@ -186,7 +186,7 @@ TChatEntrancesForm::TChatEntrancesForm(QWidget *Owner) : TStandardForm(Owner)
         if (!SaveAll())
             SetModalResult(0);
     });
-    resize(900, 720);
+    resize(900, 780);
 }
 
 TChatEntrancesForm::~TChatEntrancesForm()
@@ -501,6 +501,7 @@ void TChatEntrancesForm::SetUpTexts(TRQGridFrame *Grid, bool Phrases)
     Grid->SetElastic(Phrases ? 2 : 1, 1);
     Grid->SetBlankRow(false);
     Grid->SetButtonsMode(gbmNone);
+    Grid->setMinimumHeight(Grid->DefaultRowHeight() * 6 + 4);
     Grid->OnSelChanged = [this, Phrases](TRQGridFrame *) { ShowText(Phrases); };
     if (Phrases)
         Grid->OnValueCheck = [](TRQGridFrame *Sender, int ACol, int ARow, TValueState &State) {
@@ -625,6 +626,8 @@ void TChatEntrancesForm::ShowEntrance()
             rqgPhrases->AddRow(p, QStringList{p->GuiName(), p->SenderText(), p->Value()});
         }
         rqgPhrases->EndUpdate(true, false);
+        rqgPhrases->FitColumn(0, true, true);
+        rqgPhrases->FitColumn(1, true, true);
         TChatMsgList *messages = e->GetMessages();
         rqgMessages->BeginUpdate();
         for (int i = 0; i < messages->Count(); ++i) {
@@ -632,6 +635,7 @@ void TChatEntrancesForm::ShowEntrance()
             rqgMessages->AddRow(m, QStringList{m->GuiName(), m->Value()});
         }
         rqgMessages->EndUpdate(true, false);
+        rqgMessages->FitColumn(0, true, true);
         SelectKey(cbChatPanelTitleKey, e->ChatPanelTitleKey(), 0);
         SelectKey(cbChatPanelSubjectKey, e->ChatPanelSubjectKey(), 0);
         SelectKey(cbCustNameUDataKey, e->CustomerKey(), -1);

@@ -341,7 +341,7 @@ private slots:
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
-            form.resize(980, 720);
+            form.resize(980, 780);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             CeChooseArea(form.AreaFilter, QStringLiteral("North"));

@@ -4,11 +4,15 @@
 
 #include "channels/gui/chatenginesfrm.h"
 #include "channels/gui/chatentrancesfrm.h"
+#include "channels/gui/websdkfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TChatEnginesFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEnginesFrm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TWebSDKForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TWebSDKForm(&main, main.IsMultitenant()); });
     });
     registry.Register(QStringLiteral("TChatEntrancesForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEntrancesForm(&main); });

@@ -4,6 +4,7 @@
 
 #include "channels/gui/chatenginesfrm.h"
 #include "channels/gui/chatentrancesfrm.h"
+#include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
@@ -13,6 +14,9 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TWebSDKForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TWebSDKForm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TSmsSenderForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TSmsSenderForm(&main); });
     });
     registry.Register(QStringLiteral("TChatEntrancesForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEntrancesForm(&main); });

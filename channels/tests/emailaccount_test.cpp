@@ -97,7 +97,7 @@ TEST(EmailAccountModel, FacebookSettingsReadByExactName)
 
 TEST(EmailAccountModel, AccountsAreMadeWithARelationPerNode)
 {
-    auto nodes = Nodes({"node2@quor.example", "node1@quor.example", "node3@quor.example"});
+    auto nodes = Nodes({"node2@quor", "node1@quor", "node3@quor"});
     std::unique_ptr<TAccountEmail> account(TAccountEmail::Create(nullptr, nodes.get(), "a@pop.example"));
     EXPECT_TRUE(account->IsNew());
     EXPECT_TRUE(account->Loaded());
@@ -114,14 +114,14 @@ TEST(EmailAccountModel, AccountsAreMadeWithARelationPerNode)
     }
     EXPECT_EQ(names, nodes->Texts()); // the node list's order
     account->SetSaved();
-    account->SetRelation("NODE1@quor.example", true); // the exact name only
+    account->SetRelation("NODE1@quor", true); // the exact name only
     EXPECT_TRUE(account->IsSaved());
-    account->SetRelation("node1@quor.example", true);
-    EXPECT_TRUE(account->RelationOf("node1@quor.example")->RelationExists());
+    account->SetRelation("node1@quor", true);
+    EXPECT_TRUE(account->RelationOf("node1@quor")->RelationExists());
     EXPECT_TRUE(account->IsChildChanged());
     EXPECT_FALSE(account->IsSelfChanged());
     account->SetSaved();
-    EXPECT_TRUE(account->RelationOf("node1@quor.example")->IsSaved());
+    EXPECT_TRUE(account->RelationOf("node1@quor")->IsSaved());
 
     // No node list, or an empty one: no relations, and setting one does nothing.
     std::unique_ptr<TEmailServerList, TListFree> none(new TEmailServerList);
@@ -130,13 +130,13 @@ TEST(EmailAccountModel, AccountsAreMadeWithARelationPerNode)
         std::unique_ptr<TAccountWorkItem> wi(TAccountWorkItem::Create(nullptr, list, "wi"));
         EXPECT_EQ(wi->Relations().Count(), 0);
         wi->SetSaved();
-        wi->SetRelation("node1@quor.example", true);
+        wi->SetRelation("node1@quor", true);
         EXPECT_TRUE(wi->IsSaved());
     }
 
     // A relation takes the flag of another relation, and false from anything else.
     TAccountSrvRel copy(*nodes->GetRQObject(0), account.get());
-    copy.Assign(*account->RelationOf("node1@quor.example"));
+    copy.Assign(*account->RelationOf("node1@quor"));
     EXPECT_TRUE(copy.RelationExists());
     copy.Assign(*nodes->GetRQObject(0));
     EXPECT_FALSE(copy.RelationExists());
@@ -195,7 +195,7 @@ TEST(EmailAccountModel, SettersMarkOnlyRealChanges)
     server.SetMethod(smPlain);
     EXPECT_EQ(server.MethodText(), "plain");
 
-    TEmailServer node("n@quor.example");
+    TEmailServer node("n@quor");
     EXPECT_EQ(node.ServerType(), seEmail);
     node.SetSaved();
     node.SetServerType(seEmail);

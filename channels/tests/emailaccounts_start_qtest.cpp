@@ -8,6 +8,7 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "model/modelsession.h"
+#include "model/emailcheck.h"
 #include "model/orgarea.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
@@ -126,9 +127,10 @@ private slots:
     {
         QVERIFY(FBed.Begin());
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                    "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', '')");
+                    "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', ''), "
+                    "('admin', 'east', 'East', '', '')");
         Host().Exec("INSERT INTO email_server_node (email_server_node_name, email_server_type) VALUES "
-                    "('n1@quor.example', 'email'), ('n2@quor.example', 'email'), ('w1@quor.example', 'workItem')");
+                    "('n1@quor', 'email'), ('n2@quor', 'email'), ('w1@quor', 'workItem')");
         Host().Exec("INSERT INTO email_smtp_server (smtp_name, smtp_port, smtp_auth, smtp_user_id, smtp_pwd, smtp_method) "
                     "VALUES ('smtp.a.example', 587, 1, 'u', 'stored-form', 'cram-md5'), "
                     "('smtp.b.example', 25, 0, '', '', 'ntlm')");
@@ -148,9 +150,9 @@ private slots:
                     "('fb1', 'facebook_page', 'Page~1', 0), ('fb1', 'facebook_token', 'tok', 1), "
                     "('wi2', 'twitter_handle', 'h\\\\x', 0)");
         Host().Exec("INSERT INTO email_account_relation (account, email_server_node_name, relation_exists) VALUES "
-                    "('a@pop.example', 'n1@quor.example', 1), ('a@pop.example', 'n2@quor.example', 0), "
-                    "('a@pop.example', 'gone@quor.example', 1), ('ghost@pop.example', 'n1@quor.example', 1), "
-                    "('fb1', 'w1@quor.example', 1), ('s@pop.example', 'n1@quor.example', 1)");
+                    "('a@pop.example', 'n1@quor', 1), ('a@pop.example', 'n2@quor', 0), "
+                    "('a@pop.example', 'gone@quor', 1), ('ghost@pop.example', 'n1@quor', 1), "
+                    "('fb1', 'w1@quor', 1), ('s@pop.example', 'n1@quor', 1)");
         Grant("email", "own");
         Grant("emailAccount", "own");
         QVERIFY(FBed.Start());
@@ -178,7 +180,7 @@ private slots:
         QFETCH(QStringList, names);
         TListPtr<TEmailServerList> nodes(new TEmailServerList);
         nodes->UpdateFromDB(seAll);
-        QCOMPARE(Names(*nodes), (QStringList{"n1@quor.example", "n2@quor.example", "w1@quor.example"}));
+        QCOMPARE(Names(*nodes), (QStringList{"n1@quor", "n2@quor", "w1@quor"}));
         Host().ClearCallLog();
         TListPtr<TAccountList> list(new TAccountList);
         list->UpdateFromDB(kind, North(), nodes.get());
@@ -199,14 +201,14 @@ private slots:
         QCOMPARE(Host().CallCount("AEmailGetAccount3"), workItems);
         if (TAccount *a = Find(*list, "a@pop.example")) {
             // The relations of the area; rows of unknown accounts and nodes ignored.
-            QVERIFY(a->RelationOf("n1@quor.example")->RelationExists());
-            QVERIFY(!a->RelationOf("n2@quor.example")->RelationExists());
-            QVERIFY(!a->RelationOf("gone@quor.example"));
+            QVERIFY(a->RelationOf("n1@quor")->RelationExists());
+            QVERIFY(!a->RelationOf("n2@quor")->RelationExists());
+            QVERIFY(!a->RelationOf("gone@quor"));
             QVERIFY(a->IsSaved());
         }
         if (auto *fb = dynamic_cast<TAccountWorkItem *>(Find(*list, "fb1"))) {
             QCOMPARE(fb->WorkItemType(), int(wiFacebook));
-            QVERIFY(fb->RelationOf("w1@quor.example")->RelationExists());
+            QVERIFY(fb->RelationOf("w1@quor")->RelationExists());
             auto *wi2 = static_cast<TAccountWorkItem *>(Find(*list, "wi2"));
             QCOMPARE(wi2->WorkItemType(), int(wiNone));
             QCOMPARE(wi2->UnknownWorkItemType(), QStringLiteral("twitter"));
@@ -226,7 +228,7 @@ private slots:
         // The work-item nodes alone.
         TListPtr<TEmailServerList> wiNodes(new TEmailServerList);
         wiNodes->UpdateFromDB(seWorkItem);
-        QCOMPARE(Names(*wiNodes), QStringList{"w1@quor.example"});
+        QCOMPARE(Names(*wiNodes), QStringList{"w1@quor"});
         QCOMPARE(wiNodes->Node(0)->ServerType(), int(seWorkItem));
     }
 
@@ -302,8 +304,8 @@ private slots:
         account->SetPopName("pop.example");
         account->SetReturnAddress("ret@x.example");
         account->SetPublicAddresses({"  pub@x.example ", "", "ret@x.example"});
-        account->SetRelation("n1@quor.example", true);
-        account->SetRelation("n2@quor.example", true);
+        account->SetRelation("n1@quor", true);
+        account->SetRelation("n2@quor", true);
         list->Add(account);
         list->SaveAll(true);
         QCOMPARE(account->PublicAddresses(), QStringList{"pub@x.example"});
@@ -314,10 +316,10 @@ private slots:
                  QStringList{"new pop.example 110 email nor"});
         QCOMPARE(FBed.Column("SELECT email_server_node_name || '=' || relation_exists FROM email_account_relation "
                              "WHERE account = 'new@pop.example' ORDER BY 1"),
-                 (QStringList{"n1@quor.example=1", "n2@quor.example=1"}));
+                 (QStringList{"n1@quor=1", "n2@quor=1"}));
         QCOMPARE(Log(), QStringList{"new emailAccount new@pop.example  0"});
         QVERIFY(account->IsSaved());
-        QVERIFY(account->RelationOf("n1@quor.example")->IsSaved());
+        QVERIFY(account->RelationOf("n1@quor")->IsSaved());
     }
 
     void relationOnlyChangeSendsTheRelation()
@@ -325,12 +327,12 @@ private slots:
         auto nodes = EmailNodes();
         auto list = Accounts(seEmail, nodes.get());
         TAccount *a = Find(*list, "a@pop.example");
-        a->SetRelation("n2@quor.example", true);
+        a->SetRelation("n2@quor", true);
         list->SaveAll(true);
         QCOMPARE(EmailCalls(), QStringList{"AEmailSetSrvAccountRelation"});
         QCOMPARE(Log(), QStringList{"modify emailAccount a@pop.example  0"});
         QCOMPARE(FBed.Value("SELECT relation_exists FROM email_account_relation WHERE account = 'a@pop.example' AND "
-                            "email_server_node_name = 'n2@quor.example'"),
+                            "email_server_node_name = 'n2@quor'"),
                  QStringLiteral("1"));
         // The account was never read in full: its fields on the server are untouched.
         QCOMPARE(FBed.Value("SELECT pwd || ' ' || pop_port FROM email_account WHERE account = 'a@pop.example'"),
@@ -414,7 +416,7 @@ private slots:
         auto *a = static_cast<TAccountEmail *>(Find(*list, "a@pop.example"));
         a->FillFromDB();
         TAccountEmail *first = TAccountEmail::Create(North(), nodes.get(), QStringLiteral("0first@pop.example"));
-        first->SetRelation("n1@quor.example", true);
+        first->SetRelation("n1@quor", true);
         list->Add(first);
         a->SetSmtpName(QString());
         TAccountEmail *third = TAccountEmail::Create(North(), nodes.get(), QStringLiteral("c@pop.example"));
@@ -437,7 +439,7 @@ private slots:
                  QStringLiteral("smtp.a.example"));
         QVERIFY(Log().isEmpty());
         QCOMPARE((QList<TStatus>{first->Status(), a->Status(), third->Status()}), before);
-        QVERIFY(!first->RelationOf("n1@quor.example")->IsSaved());
+        QVERIFY(!first->RelationOf("n1@quor")->IsSaved());
         // The same save once the fault is gone.
         Host().ClearFaults();
         list->SaveAll(true);
@@ -466,8 +468,8 @@ private slots:
     void nodesAndTheNodeNamePair()
     {
         auto nodes = EmailNodes();
-        nodes->Add(new TEmailServer(QStringLiteral("n3@quor.example")));
-        nodes->Add(new TEmailServer(QStringLiteral("w2@quor.example"), seWorkItem));
+        nodes->Add(new TEmailServer(QStringLiteral("n3@quor")));
+        nodes->Add(new TEmailServer(QStringLiteral("w2@quor"), seWorkItem));
         nodes->Node(0)->SetDeleted(); // n1, set for a@ and s@
         QCOMPARE(RaisedText([&] { nodes->SaveAll(true); }),
                  QStringLiteral("The server node name is in use and cannot be deleted."));
@@ -477,9 +479,9 @@ private slots:
         nodes->SaveAll(true);
         QCOMPARE(FBed.Column("SELECT email_server_node_name || ' ' || email_server_type FROM email_server_node "
                              "ORDER BY 1"),
-                 (QStringList{"n1@quor.example email", "n3@quor.example email", "w1@quor.example workItem",
-                              "w2@quor.example workItem"}));
-        QVERIFY(FBed.Column("SELECT 1 FROM email_account_relation WHERE email_server_node_name = 'n2@quor.example'")
+                 (QStringList{"n1@quor email", "n3@quor email", "w1@quor workItem",
+                              "w2@quor workItem"}));
+        QVERIFY(FBed.Column("SELECT 1 FROM email_account_relation WHERE email_server_node_name = 'n2@quor'")
                     .isEmpty());
         QVERIFY(Log().isEmpty());
         // A node without a name is refused before any call.
@@ -493,20 +495,20 @@ private slots:
         TAccountServer pair;
         pair.ReadNodeNames();
         QCOMPARE(pair.DBName(), QString());
-        pair.SetDBName(QStringLiteral("accounts@quor.example"));
-        pair.SetEmailServerNodeName(QStringLiteral("n1@quor.example"));
+        pair.SetDBName(QStringLiteral("accounts@quor"));
+        pair.SetEmailServerNodeName(QStringLiteral("n1@quor"));
         pair.SaveToDB();
         TAccountServer again;
         again.ReadNodeNames();
-        QCOMPARE(again.DBName(), QStringLiteral("accounts@quor.example"));
-        QCOMPARE(again.EmailServerNodeName(), QStringLiteral("n1@quor.example"));
+        QCOMPARE(again.DBName(), QStringLiteral("accounts@quor"));
+        QCOMPARE(again.EmailServerNodeName(), QStringLiteral("n1@quor"));
         QVERIFY(again.IsSaved());
         // A refused read is an error, not empty names.
         TSpFault fault;
         fault.ResultCode = 2;
         Host().InjectFault("AEmailGetSrvNodeNames", fault);
         QCOMPARE(RaisedText([&] { again.ReadNodeNames(); }), QStringLiteral("The organisation area does not exist."));
-        QCOMPARE(again.DBName(), QStringLiteral("accounts@quor.example"));
+        QCOMPARE(again.DBName(), QStringLiteral("accounts@quor"));
     }
 
     void rightsOfTheWrites()
@@ -556,6 +558,64 @@ private slots:
             QVERIFY2(log.Text().contains(QStringLiteral("AddToDB")), qPrintable(log.Text()));
         }
         QVERIFY(Log().isEmpty());
+    }
+
+    // The demo's rows, read by the program's own readers and checked by its rules.
+    void demoRowsPassTheReaders()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        TListPtr<TSmtpServerList> servers(new TSmtpServerList);
+        servers->UpdateFromDB();
+        int authenticated = 0;
+        for (TRQObject *o : *servers) {
+            auto *s = static_cast<TSmtpServer *>(o);
+            QVERIFY2(s->Method() >= 0 || s->DBName() == QLatin1String("smtp.b.example"), qPrintable(s->DBName()));
+            authenticated += s->Auth() ? 1 : 0;
+        }
+        QCOMPARE(servers->Count(), 4); // the demo's two and the test's two
+        QCOMPARE(authenticated, 2);
+        TListPtr<TEmailServerList> nodes(new TEmailServerList);
+        nodes->UpdateFromDB(seAll);
+        for (TRQObject *n : *nodes)
+            QVERIFY2(IsSimpleEmailAddress(n->DBName()), qPrintable(n->DBName()));
+        TListPtr<TEmailServerList> mailNodes(new TEmailServerList);
+        mailNodes->UpdateFromDB(seEmail);
+        TAccountServer pair;
+        pair.ReadNodeNames();
+        QVERIFY(IsSimpleEmailAddress(pair.DBName()));
+        QVERIFY(mailNodes->GetByDBName(pair.EmailServerNodeName()));
+
+        const QStringList demoNorth{"billing@pop.north.example", "info@pop.north.example", "north_fb",
+                                    "sales@pop.north.example", "support@pop.north.example"};
+        TListPtr<TAccountList> north(new TAccountList);
+        north->UpdateFromDB(seAll, North(), mailNodes.get());
+        int related = 0;
+        for (const QString &name : demoNorth) {
+            auto *account = static_cast<TAccount *>(north->GetByDBName(name));
+            QVERIFY2(account, qPrintable(name));
+            for (TRQObject *r : account->Relations())
+                related += static_cast<TAccountSrvRel *>(r)->RelationExists() ? 1 : 0;
+            if (auto *mail = dynamic_cast<TAccountEmail *>(account)) {
+                mail->FillFromDB();
+                QCOMPARE(mail->DBName(), mail->UserId() + QLatin1Char('@') + mail->PopName());
+                QVERIFY(servers->GetByDBName(mail->SmtpName()));
+                QVERIFY(mail->ReturnAddress().isEmpty() || IsValidEmailAddress(mail->ReturnAddress()));
+                for (const QString &a : mail->PublicAddresses())
+                    QVERIFY2(IsValidEmailAddress(a), qPrintable(a));
+            } else {
+                auto *wi = static_cast<TAccountWorkItem *>(account);
+                QVERIFY(TRQObject::ValidDBName(wi->DBName()));
+                auto *fb = dynamic_cast<TFacebookWIData *>(wi->GetWIData());
+                QVERIFY(fb);
+                QVERIFY(!fb->Page().isEmpty() && !fb->Token().isEmpty() && !fb->Subject().isEmpty() &&
+                        !fb->Note().isEmpty());
+            }
+        }
+        QCOMPARE(related, 4);
+        TListPtr<TAccountList> east(new TAccountList);
+        east->UpdateFromDB(seAll, ModelSession().FindArea(QStringLiteral("east")), mailNodes.get());
+        QCOMPARE(Names(*east), QStringList{"orders@pop.east.example"});
     }
 };
 

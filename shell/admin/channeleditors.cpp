@@ -1,0 +1,12 @@
+// The e-mail, chat and web channel windows, registered like every subsystem's editors.
+#include "editorregistry.h"
+#include "mainfrm.h"
+
+#include "channels/gui/chatenginesfrm.h"
+
+void RegisterChannelEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TChatEnginesFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TChatEnginesFrm(&main, main.IsMultitenant()); });
+    });
+}

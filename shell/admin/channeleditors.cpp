@@ -3,10 +3,14 @@
 #include "mainfrm.h"
 
 #include "channels/gui/chatenginesfrm.h"
+#include "channels/gui/emailaccountsfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TChatEnginesFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEnginesFrm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TEmailAccountConfigForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailAccountConfigForm(&main); });
     });
 }

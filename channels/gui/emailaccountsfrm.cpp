@@ -610,7 +610,13 @@ bool TEmailAccountConfigForm::SaveAll()
             FAccounts->SaveAll(true);
             DropRemoved(FAccounts, {rqgSrvAccounts});
         },
-        [this](TRQObject *Obj) { rqgSrvAccounts->GoToObject(Obj); });
+        [this](TRQObject *Obj) {
+            // A relation's failure selects its account.
+            while (Obj && rqgSrvAccounts->RowOf(Obj) < 0)
+                Obj = Obj->Owner();
+            if (Obj)
+                rqgSrvAccounts->GoToObject(Obj);
+        });
     for (TRQGridFrame *g : {rqgSrvAccounts, rqgSmtpServers, rqgEmailServers, rqgWorkItemServers})
         g->Invalidate();
     return ok;
@@ -935,9 +941,6 @@ void TEmailAccountConfigForm::FacebookFieldChanged(QLineEdit *Edit)
 
 void TEmailAccountConfigForm::FacebookFieldLeft(QLineEdit *Edit)
 {
-    if (!Edit->isModified())
-        return;
-    Edit->setModified(false);
     TAccountWorkItem *wi = CurrentWorkItem();
     if (!wi || wi->WorkItemType() != wiFacebook)
         return;

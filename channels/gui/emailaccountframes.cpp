@@ -359,8 +359,10 @@ void TfrmFrame::SetAccount(TAccountEmail *Account)
     edtReturnAddress->setText(Account->ReturnAddress());
     edtAltAddr->setText(Account->PublicAddressText());
     for (QLineEdit *e : {edtUsername, edtPassword, edtConfirmPass, edtPOPSrvName, static_cast<QLineEdit *>(sedPopPort),
-                         edtReturnAddress, edtAltAddr})
+                         edtReturnAddress, edtAltAddr}) {
         e->setModified(false);
+        e->setCursorPosition(0);  // the start of a long list in view, not its end
+    }
     const int index = cbSMTPSrvName->findText(Account->SmtpName(), Qt::MatchExactly);
     cbSMTPSrvName->setCurrentIndex(index >= 0 ? index : (cbSMTPSrvName->count() > 0 ? 0 : -1));
     FFilling = false;

@@ -87,16 +87,6 @@ QIcon FacebookIcon()
     return QIcon(pm);
 }
 
-// Rows of the grid in order, the objects they hold.
-QList<TRQObject *> GridObjects(TRQGridFrame *Grid)
-{
-    QList<TRQObject *> objects;
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r))
-            objects << o;
-    return objects;
-}
-
 void FreeListObjects(TRQObjectList *List)
 {
     if (List)
@@ -310,7 +300,7 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
         else if (ACol == FTypeCol && NewVal != OldVal)
             TypeChosen(ARow, NewVal);
     };
-    rqgSrvAccounts->OnCheckToggle = [this](TRQGridFrame *Sender, int ACol, int ARow, bool &Checked) {
+    rqgSrvAccounts->OnCheckToggle = [](TRQGridFrame *Sender, int ACol, int ARow, bool &Checked) {
         auto *account = static_cast<TAccount *>(Sender->RQObjects(ARow));
         if (!account || account->IsDeleted()) {
             Checked = !Checked;
@@ -421,11 +411,11 @@ void TEmailAccountConfigForm::SetUpNodesTab()
         TRQGridFrame *grid = Grid;
         grid->SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
             const TRQObject *obj = Sender->RQObjects(ARow);
-            CanEdit = !obj || !obj->IsSaved() && !obj->IsDeleted();
+            CanEdit = !obj || (!obj->IsSaved() && !obj->IsDeleted());
         });
         grid->OnEditChecked = [this, grid](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                            TValueState) { NodeNameEdited(grid, ARow, OldVal, NewVal); };
-        grid->OnSelChanged = [this, Rem](TRQGridFrame *Sender) {
+        grid->OnSelChanged = [Rem](TRQGridFrame *Sender) {
             const TRQObject *obj = Sender->RQObject();
             Rem->setEnabled(obj && !obj->IsDeleted());
         };

@@ -17,8 +17,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -28,6 +31,19 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The look of the application with "*" as the character a password edit echoes.
+class TAsteriskEchoStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
+                  QStyleHintReturn *ReturnData) const override
+    {
+        if (Hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+    }
+};
 
 const QString AccountCaption = QStringLiteral("Account (Entrance)");
 const QString TypeCaption = QStringLiteral("Type");
@@ -134,6 +150,10 @@ TEmailAccountConfigForm::TEmailAccountConfigForm(QWidget *Owner) : TStandardForm
     SetUpSmtpTab();
     SetUpNodesTab();
 
+    // The page of a tab is hidden before the tab widget tells of the change, and hiding a grid drops its
+    // in-place edit: what is typed there is taken (or refused) while the old page is still shown.
+    pcTabs->tabBar()->installEventFilter(this);
+    pcTabs->installEventFilter(this);
     connect(pcTabs, &QTabWidget::currentChanged, this, [this](int Index) {
         if (FSwitching || !FShown)
             return;
@@ -244,7 +264,10 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
               1, 0, lblFBSubject);
     edtFBToken = field("edtFBToken", "lblFBToken", QStringLiteral("Security token"),
                        QStringLiteral("Enter the token used for personal messages"), 0, 1, lblFBToken);
-    edtFBToken->setEchoMode(QLineEdit::Password); // a secret
+    edtFBToken->setEchoMode(QLineEdit::Password); // a secret, echoed "*"
+    auto *echo = new TAsteriskEchoStyle;
+    echo->setParent(edtFBToken);
+    edtFBToken->setStyle(echo);
     edtFBNote = field("edtFBNote", "lblFBNote", QStringLiteral("Comment"),
                       QStringLiteral("Short description of the Facebook page."), 1, 1, lblFBNote);
     fb->setColumnStretch(0, 1);
@@ -278,8 +301,10 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
         }
         if (MailAccountsShown())
             CanEdit = ACol > 0 && obj;
+        else if (ACol == 0)
+            CanEdit = !obj || obj->IsNew(); // a stored account keeps its name: the server would keep both
         else
-            CanEdit = ACol == 0 || obj;
+            CanEdit = obj != nullptr;
     });
     rqgSrvAccounts->SetOnEditCell([this](TRQGridFrame *, int ACol, int, QWidget *&Editor) {
         if (MailAccountsShown())
@@ -496,6 +521,51 @@ void TEmailAccountConfigForm::LoadTab()
         break;
     }
     UpdateOk();
+}
+
+bool TEmailAccountConfigForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (FShown && !FSwitching) {
+        bool leaving = false;
+        if (Watched == pcTabs->tabBar() && Event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(Event);
+            const int index = pcTabs->tabBar()->tabAt(mouse->position().toPoint());
+            leaving = mouse->button() == Qt::LeftButton && index >= 0 && index != pcTabs->currentIndex();
+        } else if (Watched == pcTabs && Event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            leaving = (key->modifiers() & Qt::ControlModifier) &&
+                      (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp ||
+                       key->key() == Qt::Key_PageDown);
+        }
+        if (leaving && !TakeTypedCell())
+            return true; // the click or key is spent: the tab stays
+    }
+    return TStandardForm::eventFilter(Watched, Event);
+}
+
+bool TEmailAccountConfigForm::TakeTypedCell()
+{
+    if (FCurrentTab == etNodes) {
+        for (TRQGridFrame *g : {rqgEmailServers, rqgWorkItemServers}) {
+            auto *edit = qobject_cast<QLineEdit *>(g->CurrentEditor());
+            if (!edit)
+                continue;
+            // The rule of leaving the edit: a name it accepts never blocks the tab.
+            const bool accepted = edit->text().isEmpty() || IsSimpleEmailAddress(edit->text());
+            g->CommitEditor();
+            if (!accepted)
+                return false;
+        }
+    } else if (FCurrentTab == etAccounts && rqgSrvAccounts->CurrentEditor()) {
+        QString err;
+        const bool accepted = rqgSrvAccounts->CurrentEditor() != edtWIAccountName ||
+                              edtWIAccountName->text().isEmpty() ||
+                              TRQObject::ValidDBName(edtWIAccountName->text(), err);
+        rqgSrvAccounts->CommitEditor();
+        if (!accepted)
+            return false;
+    }
+    return true;
 }
 
 bool TEmailAccountConfigForm::TabChanging(int Old)
@@ -736,6 +806,9 @@ void TEmailAccountConfigForm::ShowWorkItemAccounts()
     rqgSrvAccounts->SetCaptions(0, AccountCaption);
     rqgSrvAccounts->SetElastic(0, 1);
     rqgSrvAccounts->SetCaptions(FTypeCol, TypeCaption);
+    if (TColumnProp *prop = rqgSrvAccounts->ColumnProp(FTypeCol)) // a node's check box in the e-mail view
+        prop->DelCheckBox();
+    rqgSrvAccounts->SetAlignment(FTypeCol, Qt::AlignLeft | Qt::AlignVCenter);
     rqgSrvAccounts->SetColWidth(FTypeCol, std::max(rqgSrvAccounts->fontMetrics().horizontalAdvance(TypeCaption),
                                                    16 + 20 + rqgSrvAccounts->fontMetrics().horizontalAdvance(FacebookText)) +
                                               4);

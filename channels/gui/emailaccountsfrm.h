@@ -101,6 +101,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void SetUpAccountsTab();
@@ -108,6 +109,7 @@ private:
     void SetUpNodesTab();
     void TabChanged();
     bool TabChanging(int Old);
+    bool TakeTypedCell();
     void LoadTab();
     void DropAll();
     void ClearGrids();

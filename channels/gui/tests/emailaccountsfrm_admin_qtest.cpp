@@ -6,6 +6,8 @@
 #include "channels/gui/emailaccountsfrm.h"
 
 #include "channels/emailaccount.h"
+#include "base/logger.h"
+#include "base/masterlogger.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
@@ -19,6 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -60,6 +65,33 @@ void EafChooseArea(TAreaFilterFrame *Filter, const QString &Text)
     Filter->cbOrgArea->setCurrentIndex(index);
     Filter->ChooseOrgIndex(index);
 }
+
+// The log entries of the test's thread while it lives.
+class TGuiLogCapture
+{
+public:
+    TGuiLogCapture() : FMaster(std::make_unique<TRQMasterLogger>(QStringLiteral("EmailGuiTests")))
+    {
+        FMaster->SetStartupFolder(FDir.path());
+        FMaster->SetWaitFunction([](int) {});
+        FMaster->SetLoglevel(LOG_LVL_DEBUG);
+        FMaster->InitIniFile(FDir.filePath(QStringLiteral("EmailGuiTests.ini")));
+        FPrevious = InstallMasterLogger(FMaster.get());
+        FLog = FMaster->CreateLog(QStringLiteral("EmailGuiTests"));
+    }
+    ~TGuiLogCapture()
+    {
+        FMaster->RemoveThreadFromLog();
+        InstallMasterLogger(FPrevious);
+    }
+    QString Text() const { return FLog ? FLog->LogBuffer() : QString(); }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TRQMasterLogger> FMaster;
+    TRQMasterLogger *FPrevious = nullptr;
+    TRQLogger *FLog = nullptr;
+};
 
 } // namespace
 
@@ -236,6 +268,8 @@ private slots:
             QCOMPARE(grid->GetCaptions(), (QStringList{"Account (Entrance)", "Type", "w1@quor"}));
             const int fb = EafRowOfKey(grid, "fb1");
             QCOMPARE(grid->Cells(1, fb), QStringLiteral("Facebook"));
+            // The e-mail view's first node column was a check box; the type column is none.
+            QVERIFY(!grid->ColumnProp(form.TypeColumn()) || !grid->ColumnProp(form.TypeColumn())->IsCheckBox());
             QCOMPARE(grid->Cells(2, fb), QStringLiteral("x"));
             grid->GoToCell(0, fb);
             QVERIFY(form.gbFacebook->isVisibleTo(&form));
@@ -378,6 +412,180 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // "emailAccount" own alone shows the accounts alone; the kind switch with pending changes asks, Cancel
+    // keeps the kind, No drops the changes; a saved work-item account keeps its name; Facebook to the
+    // empty type empties the group and sends an empty type and no settings.
+    void rightsAndTheKindSwitch()
+    {
+        Grant("emailAccount");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            QVERIFY(form.pcTabs->isTabVisible(0));
+            QVERIFY(!form.pcTabs->isTabVisible(1) && !form.pcTabs->isTabVisible(2));
+            QCOMPARE(form.pcTabs->currentWidget(), form.tsAccountInfo);
+            EafChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgSrvAccounts;
+            const int b = EafRowOfKey(grid, "b@pop.example");
+            grid->GoToCell(0, b);
+            grid->ToggleCheckState(1, b);
+            QCOMPARE(grid->Cells(1, b), QStringLiteral("x"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.rbWIAccounts->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Do you want to save?"});
+            QVERIFY(form.rbMailAccounts->isChecked());
+            QVERIFY(form.MailAccountsShown());
+            // No: everything read again from the server, nothing written through the dropped objects.
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            form.rbWIAccounts->click();
+            QVERIFY(form.rbWIAccounts->isChecked());
+            QVERIFY(!form.MailAccountsShown());
+            MessageBoxHook::Reset();
+            form.rbMailAccounts->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{}); // nothing pending, nothing asked
+            QCOMPARE(grid->Cells(1, EafRowOfKey(grid, "b@pop.example")), QString());
+            form.rbWIAccounts->click();
+            // A saved work-item account's name cannot be typed, its type can.
+            const int fb = EafRowOfKey(grid, "fb1");
+            QVERIFY(!grid->IsCellEditable(0, fb));
+            QVERIFY(grid->IsCellEditable(form.TypeColumn(), fb));
+            QVERIFY(grid->IsCellEditable(0, grid->RowCount() - 1));
+            grid->GoToCell(0, fb);
+            QVERIFY(form.gbFacebook->isVisibleTo(&form));
+            EafTypeInCell(grid, form.TypeColumn(), fb, QString());
+            QCOMPARE(grid->Cells(form.TypeColumn(), fb), QString());
+            QVERIFY(!form.gbFacebook->isVisibleTo(&form));
+            QCOMPARE(form.edtFBRef->text(), QString());
+            QCOMPARE(form.edtFBToken->text(), QString());
+            Ok(form);
+        }));
+        QCOMPARE(FBed.Value("SELECT '[' || workitem_type || ']' FROM email_account WHERE account = 'fb1'"),
+                 QStringLiteral("[]"));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM email_account_param WHERE account = 'fb1'"), QStringLiteral("0"));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM email_account_relation WHERE account = 'b@pop.example'"),
+                 QStringLiteral("0"));
+    }
+
+    // With elevated access the page name can be typed and its change is logged with the ticket flag; the
+    // typed token and passwords appear in no log entry and the token edit echoes "*".
+    void elevatedPageAndSecrets()
+    {
+        Grant("email");
+        Grant("emailAccount");
+        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-1")};
+        QVERIFY(FBed.Start());
+        FBed.ExtraArguments.clear();
+        TGuiLogCapture log;
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            EafChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgSrvAccounts;
+            grid->GoToCell(0, EafRowOfKey(grid, "a@pop.example"));
+            EafType(form.frmInfo->edtPassword, QStringLiteral("Typed-Pass-7"));
+            EafType(form.frmInfo->edtConfirmPass, QStringLiteral("Typed-Pass-7"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rbWIAccounts->click(); // asks: Yes saves the account first
+            QVERIFY(!form.MailAccountsShown());
+            grid->GoToCell(0, EafRowOfKey(grid, "fb1"));
+            QVERIFY(form.edtFBRef->isEnabled());
+            QCOMPARE(form.edtFBToken->echoMode(), QLineEdit::Password);
+            QCOMPARE(QChar(form.edtFBToken->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                                form.edtFBToken)),
+                     QLatin1Char('*'));
+            EafType(form.edtFBRef, QStringLiteral("South page"));
+            EafType(form.edtFBToken, QStringLiteral("EAAB-typed-token"));
+            Ok(form);
+        }));
+        QCOMPARE(FBed.Column("SELECT param_name || '=' || param_value FROM email_account_param WHERE account = 'fb1' "
+                             "ORDER BY list_order")
+                     .mid(0, 2),
+                 (QStringList{"facebook_page=South page", "facebook_token=EAAB-typed-token"}));
+        QCOMPARE(FBed.Value("SELECT required_ticket FROM admin_log WHERE object_name = 'fb1'"), QStringLiteral("1"));
+        const QString pwd = FBed.Value("SELECT pwd FROM email_account WHERE account = 'a@pop.example'");
+        QVERIFY(pwd != QStringLiteral("enc-a") && !pwd.contains(QStringLiteral("Typed-Pass-7")));
+        const QString text = log.Text();
+        for (const QString &secret : {QStringLiteral("Typed-Pass-7"), QStringLiteral("EAAB-typed-token"), pwd})
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+    }
+
+    // The pair's node name may be left empty and is sent so; a valid name in a node's in-place edit lets
+    // the tab change go through; a deleted SMTP server's row leaves after its step and the next OK sends
+    // nothing for it.
+    void nodesEmptyPairAndDeletedServer()
+    {
+        Grant("email");
+        Host().Exec("UPDATE email_account SET smtp_name = 'smtp.a.example'");
+        Host().Exec("INSERT INTO email_node_names (account_server_node_name) SELECT 'old@quor' "
+                    "WHERE NOT EXISTS (SELECT 1 FROM email_node_names)");
+        Host().Exec("UPDATE email_node_names SET account_server_node_name = 'old@quor'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            TRQGridFrame *grid = form.rqgSmtpServers;
+            grid->GoToCell(0, EafRowOfKey(grid, "smtp.b.example"));
+            form.btnRemSmtp->click();
+            Host().ClearCallLog();
+            QVERIFY(form.SaveAll());
+            QCOMPARE(EafRowOfKey(grid, "smtp.b.example"), -1);
+            QCOMPARE(form.SmtpServers()->Count(), 1);
+            QCOMPARE(Host().CallLog().count(QStringLiteral("AEmailDelSmtpServer")), 1);
+            Host().ClearCallLog();
+            QVERIFY(form.SaveAll());
+            QCOMPARE(Host().CallLog().count(QStringLiteral("AEmailDelSmtpServer")), 0);
+
+            form.pcTabs->setCurrentWidget(form.tsNodeInfo);
+            QCOMPARE(form.edtEmailAccountServer->text(), QStringLiteral("old@quor"));
+            MessageBoxHook::Reset();
+            EafType(form.edtEmailAccountServer, QString());
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{}); // empty is accepted
+            // A valid name still in the node's in-place edit: the tab change goes through.
+            TRQGridFrame *mail = form.rqgEmailServers;
+            mail->GoToCell(0, mail->RowCount() - 1);
+            mail->Edit(0, mail->RowCount() - 1);
+            if (auto *le = qobject_cast<QLineEdit *>(mail->CurrentEditor()))
+                le->setText(QStringLiteral("n9@quor"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            QVERIFY(mail->CurrentEditor());
+            QTabBar *bar = form.pcTabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(form.pcTabs->indexOf(form.tsSmtpServer)).center());
+            QCOMPARE(form.pcTabs->currentWidget(), form.tsSmtpServer);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Do you want to save?"});
+            Ok(form);
+        }));
+        QCOMPARE(FBed.Value("SELECT '[' || account_server_node_name || ']' FROM email_node_names"), QStringLiteral("[]"));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM email_server_node WHERE email_server_node_name = 'n9@quor'"),
+                 QStringLiteral("1"));
+        QCOMPARE(FBed.Column("SELECT smtp_name FROM email_smtp_server"), QStringList{"smtp.a.example"});
+    }
+
+    // The application server refusing the accounts' save is shown as any failing step, nothing reported
+    // saved and the window kept.
+    void aRefusedRightIsShown()
+    {
+        Grant("email");
+        Grant("emailAccount");
+        FBed.Servers->AppServer().GrantRight(QStringLiteral("admin"), QStringLiteral("emailAccount"),
+                                             QStringLiteral("read"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            EafChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgSrvAccounts;
+            const int b = EafRowOfKey(grid, "b@pop.example");
+            grid->GoToCell(0, b);
+            grid->ToggleCheckState(1, b);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Ok(form);
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"The change could not be saved because: User is not authorized for this operation."});
+            QVERIFY(!form.Accounts()->IsSaved());
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM email_account_relation WHERE account = 'b@pop.example'"),
+                 QStringLiteral("0"));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM admin_log WHERE object_name = 'b@pop.example'"), QStringLiteral("0"));
+    }
+
     void frameRules()
     {
         QString result;
@@ -436,9 +644,27 @@ private slots:
             form.rqgSrvAccounts->GoToCell(0, EafRowOfKey(form.rqgSrvAccounts, "support@pop.north.example"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-accounts.png"), "PNG"));
+            const bool opened = RunInModal<TAccountAddForm>([&] { form.btnAdd->click(); }, [&](TAccountAddForm &dialog) {
+                TfrmFrame *f = dialog.Frame();
+                EafType(f->edtUsername, QStringLiteral("orders"));
+                EafType(f->edtPOPSrvName, QStringLiteral("pop.north.example"));
+                EafType(f->edtPassword, QStringLiteral("Example-1"));
+                QCoreApplication::processEvents();
+                QVERIFY(dialog.grab().toImage().save(QDir(dir).filePath("email-account-add.png"), "PNG"));
+                dialog.reject();
+            });
+            QVERIFY(opened);
+            form.rbWIAccounts->click();
+            form.rqgSrvAccounts->GoToCell(0, EafRowOfKey(form.rqgSrvAccounts, "north_fb"));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-workitem-facebook.png"), "PNG"));
+            form.pcTabs->setCurrentWidget(form.tsSmtpServer);
+            form.rqgSmtpServers->GoToCell(0, 1);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-smtp-servers.png"), "PNG"));
             form.pcTabs->setCurrentWidget(form.tsNodeInfo);
             QCoreApplication::processEvents();
-            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-accounts-nodes.png"), "PNG"));
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-nodes.png"), "PNG"));
         }));
     }
 };

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -124,6 +125,19 @@ QString NotFilledInCorrectlyText(const QString &Captions)
     return QStringLiteral("The following fields were not filled in correctly: ") + Captions;
 }
 
+QString LabelCaption(const QLabel *Label)
+{
+    const QString text = Label->text();
+    QString caption;
+    caption.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i; // "&x" is x, "&&" is "&"
+        caption += text[i];
+    }
+    return caption;
+}
+
 bool TEmailErrorList::Set(const QWidget *W, bool InError)
 {
     const bool has = FItems.contains(W);
@@ -220,6 +234,13 @@ void TfrmFrame::changeEvent(QEvent *Event)
     QFrame::changeEvent(Event);
     if (Event->type() == QEvent::EnabledChange)
         UpdateEnabled();
+}
+
+// The form the frame is shown in gets its hot keys once, when the frame first appears in it.
+void TfrmFrame::showEvent(QShowEvent *Event)
+{
+    QFrame::showEvent(Event);
+    AssignAccelerators(window()); // only controls without a hot key get one
 }
 
 void TfrmFrame::SetSmtpServers(TSmtpServerList *Servers)
@@ -375,33 +396,35 @@ void TfrmFrame::SetAccount(TAccountEmail *Account)
     ReturnAddressChanged();
     AltAddrChanged();
     UpdateEnabled();
+    if (isVisible()) // fields enabled now get their hot keys
+        AssignAccelerators(window());
 }
 
 bool TfrmFrame::Validate(QString &Captions)
 {
     QStringList wrong;
     if (!IsValidLocalPart(edtUsername->text()))
-        wrong << lblUsername->text();
+        wrong << LabelCaption(lblUsername);
     if (!edtPassword->text().isEmpty()) {
         if (edtConfirmPass->isEnabled() && !edtConfirmPass->isReadOnly() &&
             edtConfirmPass->text() != edtPassword->text())
-            wrong << lblConfirmPass->text();
+            wrong << LabelCaption(lblConfirmPass);
     } else {
-        wrong << lblPassword->text();
+        wrong << LabelCaption(lblPassword);
     }
     if (!IsValidDomain(edtPOPSrvName->text()))
-        wrong << lblPOPSrvName->text();
+        wrong << LabelCaption(lblPOPSrvName);
     const QString ret = edtReturnAddress->text();
     QString listResult;
     const bool retOk = IsValidEmailAddress(ret);
     const bool listOk = CheckAddressList(edtAltAddr->text(), listResult);
     if (retOk || listOk) {
         if (!retOk && !ret.isEmpty())
-            wrong << lblReturnAddress->text();
+            wrong << LabelCaption(lblReturnAddress);
         if (!listOk && !edtAltAddr->text().isEmpty())
-            wrong << lblAltAddr->text();
+            wrong << LabelCaption(lblAltAddr);
     } else {
-        wrong << lblReturnAddress->text() + QLatin1Char('/') + lblAltAddr->text();
+        wrong << LabelCaption(lblReturnAddress) + QLatin1Char('/') + LabelCaption(lblAltAddr);
     }
     Captions = wrong.join(u'\n');
     return wrong.isEmpty();
@@ -545,6 +568,8 @@ void TSmtpFrame::AuthClicked()
     UserChanged();
     PasswordChanged();
     ConfirmChanged();
+    if (on && isVisible() && !FFilling)
+        AssignAccelerators(window());
 }
 
 void TSmtpFrame::PasswordLeft(bool FromPassword)
@@ -596,6 +621,12 @@ void TSmtpFrame::Reset()
     edtSMTPSrvName->setReadOnly(FNameReadOnly);
 }
 
+void TSmtpFrame::showEvent(QShowEvent *Event)
+{
+    QFrame::showEvent(Event);
+    AssignAccelerators(window()); // only controls without a hot key get one
+}
+
 void TSmtpFrame::SetServer(TSmtpServer *Server)
 {
     FServer = Server;
@@ -618,6 +649,8 @@ void TSmtpFrame::SetServer(TSmtpServer *Server)
     FFilling = false;
     NameChanged();
     edtSMTPSrvName->setReadOnly(FNameReadOnly);
+    if (isVisible())
+        AssignAccelerators(window());
 }
 
 bool TSmtpFrame::Validate(QString &Captions)
@@ -625,16 +658,16 @@ bool TSmtpFrame::Validate(QString &Captions)
     Captions.clear();
     if (cbSMTPAuthentication->isChecked()) {
         if (edtAuthUserName->text().isEmpty())
-            Captions += QLatin1Char('\n') + lblAuthUserName->text();
+            Captions += QLatin1Char('\n') + LabelCaption(lblAuthUserName);
         if (!edtAuthPassword->text().isEmpty()) {
             if (edtConfirmPass2->isEnabled() && edtConfirmPass2->text() != edtAuthPassword->text())
-                Captions += QLatin1Char('\n') + lblConfirmPass2->text();
+                Captions += QLatin1Char('\n') + LabelCaption(lblConfirmPass2);
         } else {
-            Captions += QLatin1Char('\n') + lblAuthPassword->text();
+            Captions += QLatin1Char('\n') + LabelCaption(lblAuthPassword);
         }
     }
     if (!IsValidDomain(edtSMTPSrvName->text()))
-        Captions += QLatin1Char('\n') + lblSMTPSrvName->text();
+        Captions += QLatin1Char('\n') + LabelCaption(lblSMTPSrvName);
     return Captions.isEmpty();
 }
 

@@ -29,6 +29,8 @@ bool CheckAddressList(const QString &Text, QString &Result);
 
 // The caption list of a failed Validate after "The following fields were not filled in correctly: ".
 QString NotFilledInCorrectlyText(const QString &Captions);
+// A label's caption as read: its hot-key marks taken out ("&&" stands for "&").
+QString LabelCaption(const QLabel *Label);
 
 // The widgets in error of a frame; Valid follows every change of the list (and only that).
 class TEmailErrorList
@@ -87,6 +89,7 @@ public:
 
 protected:
     void changeEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void MarkError(QLabel *Label, QWidget *Field, bool InError);
@@ -141,6 +144,9 @@ public:
     QLabel *lblAuthType;
     QComboBox *cbAuthentication;
     QLabel *lblSmtpHelpText;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void MarkError(QWidget *Edit, bool InError);

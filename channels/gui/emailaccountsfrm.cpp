@@ -1165,7 +1165,7 @@ void TEmailAccountConfigForm::AccountServerLeft()
         return;
     }
     SetErrorColor(edtEmailAccountServer, true);
-    if (RunMessageBox(QMessageBox::Warning, NotFilledInCorrectlyText(lblEmailAccountServer->text()),
+    if (RunMessageBox(QMessageBox::Warning, NotFilledInCorrectlyText(LabelCaption(lblEmailAccountServer)),
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok) {
         QTimer::singleShot(0, edtEmailAccountServer, [this] { edtEmailAccountServer->setFocus(); });
         return;

@@ -5,6 +5,7 @@
 #include "channels/gui/emailaccountframes.h"
 #include "channels/gui/emailaccountsfrm.h"
 
+#include "base/gui/controlhelpers.h"
 #include "channels/emailaccount.h"
 #include "base/logger.h"
 #include "base/masterlogger.h"
@@ -217,6 +218,10 @@ private slots:
                 QCOMPARE(dialog.windowTitle(), QStringLiteral("Add an account"));
                 QVERIFY(!dialog.btnOK->isEnabled()); // not valid before a field went wrong and right
                 QVERIFY(!f->edtUsername->isReadOnly() && f->edtUsername->isEnabled());
+                // Hot keys given when the dialog showed; the captions read without their marks.
+                QVERIFY(!HotKeyOf(f->lblUsername->text()).isNull());
+                QVERIFY(!HotKeyOf(f->lblPOPSrvName->text()).isNull());
+                QCOMPARE(LabelCaption(f->lblUsername), QStringLiteral("Username"));
                 EafType(f->edtUsername, QStringLiteral("new"));
                 EafType(f->edtPOPSrvName, QStringLiteral("pop.example"));
                 EafType(f->edtPassword, QStringLiteral("Secret-9"));
@@ -234,6 +239,11 @@ private slots:
             QVERIFY(opened);
             const int row = EafRowOfKey(form.rqgSrvAccounts, "new@pop.example");
             QVERIFY(row > 0);
+            form.rqgSrvAccounts->GoToCell(0, row);
+            QCOMPARE(form.frmInfo->Account()->DBName(), QStringLiteral("new@pop.example"));
+            // The key name is made: user and POP server are locked from now on.
+            QVERIFY(form.frmInfo->edtUsername->isReadOnly() || !form.frmInfo->edtUsername->isEnabled());
+            QVERIFY(form.frmInfo->edtPOPSrvName->isReadOnly() || !form.frmInfo->edtPOPSrvName->isEnabled());
             // The same name in another letter case is refused.
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -531,6 +532,18 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
             TRQGridFrame *grid = form.rqgSmtpServers;
+            // Nothing changed: a tab change asks nothing, and coming back reads the servers again.
+            Host().Exec("INSERT INTO email_smtp_server (smtp_name, smtp_port, smtp_auth, smtp_user_id, smtp_pwd, "
+                        "smtp_method) VALUES ('smtp.z.example', 25, 0, '', '', 'login')");
+            QCOMPARE(EafRowOfKey(grid, "smtp.z.example"), -1);
+            MessageBoxHook::Reset();
+            form.pcTabs->setCurrentWidget(form.tsNodeInfo);
+            form.pcTabs->setCurrentWidget(form.tsSmtpServer);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{});
+            QVERIFY(EafRowOfKey(grid, "smtp.z.example") > 0);
+            Host().Exec("DELETE FROM email_smtp_server WHERE smtp_name = 'smtp.z.example'");
+            form.pcTabs->setCurrentWidget(form.tsNodeInfo);
+            form.pcTabs->setCurrentWidget(form.tsSmtpServer);
             grid->GoToCell(0, EafRowOfKey(grid, "smtp.b.example"));
             form.btnRemSmtp->click();
             Host().ClearCallLog();
@@ -594,6 +607,61 @@ private slots:
         QCOMPARE(FBed.Value("SELECT COUNT(*) FROM email_account_relation WHERE account = 'b@pop.example'"),
                  QStringLiteral("0"));
         QCOMPARE(FBed.Value("SELECT COUNT(*) FROM admin_log WHERE object_name = 'b@pop.example'"), QStringLiteral("0"));
+    }
+
+    // The account frame's typing rules: what a text in one field does to the error list and the colour.
+    void accountTypingRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrong");
+        QTest::newRow("user plain") << "edtUsername" << "support" << false;
+        QTest::newRow("user with dots") << "edtUsername" << "first.last" << false;
+        QTest::newRow("user empty") << "edtUsername" << "" << true;
+        QTest::newRow("user with a space") << "edtUsername" << "sup port" << true;
+        QTest::newRow("user with @") << "edtUsername" << "a@b" << true;
+        QTest::newRow("pop domain") << "edtPOPSrvName" << "pop.example" << false;
+        QTest::newRow("pop empty") << "edtPOPSrvName" << "" << true;
+        QTest::newRow("pop with a space") << "edtPOPSrvName" << "pop example" << true;
+        QTest::newRow("password") << "edtPassword" << "x" << false;
+        QTest::newRow("password empty") << "edtPassword" << "" << true;
+        QTest::newRow("return address") << "edtReturnAddress" << "a@x.example" << false;
+        QTest::newRow("return address empty") << "edtReturnAddress" << "" << false;
+        QTest::newRow("return address malformed") << "edtReturnAddress" << "a@" << true;
+        QTest::newRow("addresses") << "edtAltAddr" << "a@x.example;b@x.example" << false;
+        QTest::newRow("addresses empty part") << "edtAltAddr" << "a@x.example;;b@x.example" << false;
+        QTest::newRow("addresses with a word") << "edtAltAddr" << "a@x.example;word" << true;
+        QTest::newRow("addresses empty") << "edtAltAddr" << "" << false;
+    }
+    void accountTypingRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, wrong);
+        QVERIFY(FBed.Start());
+        TfrmFrame frame;
+        std::unique_ptr<TAccountEmail> account(TAccountEmail::Create(nullptr, nullptr, QString()));
+        frame.SetAccount(account.get());
+        frame.edtUsername->setText(QStringLiteral("u"));
+        frame.edtPOPSrvName->setText(QStringLiteral("pop.example"));
+        frame.edtPassword->setText(QStringLiteral("p"));
+        frame.edtConfirmPass->setText(QStringLiteral("p"));
+        auto *edit = frame.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        edit->setText(text == QLatin1String("x") ? QStringLiteral("xx") : QStringLiteral("x"));
+        edit->setText(text);
+        QLabel *label = nullptr;
+        for (QLabel *l : frame.findChildren<QLabel *>())
+            if (l->buddy() == edit)
+                label = l;
+        QVERIFY(label);
+        QCOMPARE(frame.InError(label), wrong);
+        QCOMPARE(HasErrorColor(edit), wrong);
+        if (field == QLatin1String("edtPassword")) // the confirmation only for a password
+            QCOMPARE(frame.edtConfirmPass->isEnabled() && !frame.edtConfirmPass->isReadOnly(), !text.isEmpty());
+        if (field == QLatin1String("edtAltAddr") && wrong)
+            QCOMPARE(edit->toolTip(), QStringLiteral("Malformed/incomplete e-mail address: \"word\""));
+        frame.SetAccount(nullptr);
     }
 
     void frameRules()

@@ -4,6 +4,7 @@
 
 #include "channels/gui/chatenginesfrm.h"
 #include "channels/gui/chatentrancesfrm.h"
+#include "channels/gui/emailaccountsfrm.h"
 #include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
 
@@ -11,6 +12,9 @@ void RegisterChannelEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TChatEnginesFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEnginesFrm(&main, main.IsMultitenant()); });
+    });
+    registry.Register(QStringLiteral("TEmailAccountConfigForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailAccountConfigForm(&main); });
     });
     registry.Register(QStringLiteral("TWebSDKForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TWebSDKForm(&main, main.IsMultitenant()); });

@@ -1,4 +1,4 @@
-// Part 13.114: the SMS sender addresses of an organisation area, each with a description, one of them
+// The SMS sender addresses of an organisation area, each with a description, one of them
 // the area's default.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Part 13.125: the Web SDK settings of one organisation area (or of the system without areas): the
+// The Web SDK settings of one organisation area (or of the system without areas): the
 // origins a page using Quor Web SDK may come from and the switch of the web API, saved together in one
 // application-server transaction.
 #pragma once

@@ -126,7 +126,7 @@ void TSmsSenderForm::SetUpGrid()
     FBinding = new TListEditor(rqgSenders);
     FBinding->CreateObject = [this] { return new TSmsSender(AreaFilter->OrgArea(), FList.get(), QString(), QString()); };
     FBinding->FreeObject = [this](TRQObject *Obj) { FreeSender(Obj); };
-    // Step 8: the default of several senders stays.
+    // The default of several senders stays.
     FBinding->CanDelete = [this](const TRQObject &Obj) { return FList->Count() < 2 || !Snd(Obj).IsDefault(); };
     FBinding->OnChanged = [this] {
         // The exclusive column: every row's check box follows the list's default.
@@ -154,7 +154,7 @@ void TSmsSenderForm::SetUpGrid()
     address.Write = [this](TRQObject &o, const QString &v) {
         TSmsSender &sender = Snd(o);
         sender.SetDBName(v);
-        // Step 3: the first sender is the default; the description is typed next.
+        // The first sender is the default; the description is typed next.
         if (FList->Count() == 1)
             FList->SetDefault(&sender);
         if (sender.Description().isEmpty()) {

@@ -1,4 +1,4 @@
-// Part 13.114: the SMS sender addresses editor: per organisation area one row per sender with the
+// The SMS sender addresses editor: per organisation area one row per sender with the
 // exclusive "Default" check box, the address (typed only while new) and the description. OK saves
 // every change in one bundle; the area change asks first.
 #pragma once
@@ -31,9 +31,9 @@ public:
     TListEditor *Binding() const { return FBinding; }
     // The senders of the filter's area, the rows rebuilt.
     void LoadArea();
-    // Step 9: true when every sender ends up saved.
+    // Saves every unsaved sender in one bundle; true when every sender ends up saved.
     bool SaveChanges();
-    // Step 7.
+    // OK is enabled unless an unsaved sender has a cell failing its checks.
     void UpdateOK();
     // The message of the address rule for Obj (empty: valid).
     QString AddressMessage(const TRQObject &Obj, const QString &Address) const;

@@ -72,7 +72,7 @@ TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner
     rqgOrigins->setObjectName(QStringLiteral("rqgOrigins"));
     layout->addWidget(rqgOrigins, 1);
 
-    // 1. The warning's hint.
+    // The warning's hint.
     imgWarning->setToolTip(
         QStringLiteral("\"%1\" has not been configured yet, so the settings below will have no effect in Quor Web "
                        "SDK.\r\n%2")
@@ -81,7 +81,7 @@ TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner
                      ? QStringLiteral("Set this in the organisation area window, using a one time ticket for "
                                       "elevated access.")
                      : QStringLiteral("Set a valid name for the system parameter 'companyNameInURLs'.")));
-    // 2. The origins grid.
+    // The origins grid.
     SetUpOrigins();
     rqgOrigins->SetButtonsMode(gbmOpen);
     connect(chWebAPI, &QCheckBox::clicked, this, [this](bool Checked) {
@@ -91,7 +91,7 @@ TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner
     });
 
     if (FMultitenant) {
-        // 3. The filter's area, and the company names of the session's areas.
+        // The filter's area, and the company names of the session's areas.
         AreaFilter->setVisible(true);
         FOrigins.reset(TOrigins::Create<TWebSDKOrigins>(AreaFilter->OrgArea(), nullptr));
         std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
@@ -99,7 +99,7 @@ TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner
         if (batch)
             batch->Execute(bmBatch, true);
     } else {
-        // 4. No area; the system's company name.
+        // No area; the system's company name.
         AreaFilter->setVisible(false);
         FOrigins.reset(TOrigins::Create<TWebSDKOrigins>(nullptr, nullptr));
         FParams = std::make_unique<TNamedParamList>();
@@ -120,7 +120,6 @@ TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner
         if (!SaveIfChanged(false))
             SetModalResult(0);
     });
-    // 5.
     ShowSettings();
     resize(520, 420);
 }

@@ -1,4 +1,4 @@
-// Part 13.125: the Web SDK editor: per organisation area (or for the system without areas) the web API
+// The Web SDK editor: per organisation area (or for the system without areas) the web API
 // switch and the allowed origins, usable only where a company name for URLs is set. Saves the settings
 // in one transaction on OK, and before moving to another area or closing otherwise when asked.
 #pragma once

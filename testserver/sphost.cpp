@@ -2,6 +2,7 @@
 
 #include "catalogueformat.h"
 #include "constraintmatch.h"
+#include "escapedlist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -298,8 +299,10 @@ QSqlDatabase TSpHost::Db()
     if (!db.open())
         qWarning("sphost: database not opened: %s", qPrintable(db.lastError().text()));
     else if (const QVariant handle = db.driver()->handle();
-             qstrcmp(handle.typeName(), "sqlite3*") != 0 || !RegisterConstraintMatch(*static_cast<void *const *>(handle.data())))
-        qWarning("sphost: constraint_match not registered");
+             qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+             !RegisterConstraintMatch(*static_cast<void *const *>(handle.data())) ||
+             !RegisterEscapedListJson(*static_cast<void *const *>(handle.data())))
+        qWarning("sphost: the host's SQL functions not registered");
     FConnections.insert(thread, db);
     return db;
 }

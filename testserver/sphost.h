@@ -17,6 +17,13 @@
 // tables of a later one is tried again after it), except those marked
 // "autoload": false, which their caller loads with LoadCatalogue. See
 // docs/testserver.md.
+//
+// Besides SQLite's own, every connection has two SQL functions of the host:
+// constraint_match(constraint, fields_json) (constraintmatch.h) and
+// escaped_list_json(list [, separator]) (escapedlist.h), which splits an
+// escaped "~" list as the client sends it (the character after a backslash
+// taken as it is) into a JSON array for json_each:
+//   SELECT key, value FROM json_each(escaped_list_json(:param_list))
 #pragma once
 
 #include "base/batchcall.h"

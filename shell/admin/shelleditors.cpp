@@ -186,6 +186,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterRoutingEditors(registry);
     RegisterScheduleEditors(registry);
     RegisterFlowEditors(registry);
+    RegisterChannelEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

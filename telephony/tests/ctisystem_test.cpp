@@ -5,6 +5,8 @@
 #include "telephonybed_helper.h"
 
 #include "base/exceptions.h"
+#include "connection/vqconnection.h"
+#include "model/modelsession.h"
 
 #include <gtest/gtest.h>
 
@@ -456,6 +458,37 @@ TEST_F(CtiSystemTest, TheServerKeepsNamesUniqueAndSwitchesInUse)
     }
     EXPECT_EQ(Bed.Count(QStringLiteral("SELECT COUNT(*) FROM cti_link")), 3);
     EXPECT_EQ(Bed.Count(QStringLiteral("SELECT COUNT(*) FROM pbx_switch")), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Each call of the catalogue singly and in the three batch modes: an add with its new id, and a read.
+TEST_F(CtiSystemTest, CallsWorkSinglyAndInEveryBatchMode)
+{
+    TJSONHandle reply;
+    const int code = ModelSession().CallSPOut(
+        QStringLiteral("CtiEngineAdd2"),
+        {QStringLiteral("cti_engine_name"), QStringLiteral("Single"), QStringLiteral("server_address"),
+         QStringLiteral("a@b"), QStringLiteral("is_active"), 1},
+        {TDBParamDef{QStringLiteral("cti_engine_id"), QStringLiteral("INT")}}, reply);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(reply.OutParams.value(QStringLiteral("cti_engine_id")).toInt(), 1);
+    int n = 1;
+    for (TBatchMode mode : {bmBundle, bmBatch, bmTransaction}) {
+        TCTISystem system;
+        system.LoadAll(false);
+        EXPECT_EQ(system.Engines().Count(), n);
+        auto *engine = new TCTIEngine(0, QStringLiteral("E%1").arg(n), QStringLiteral("a@b"), &system);
+        auto batch = NewBatchCallList();
+        engine->BatchSaveToDB(batch.get());
+        batch->Execute(mode, false);
+        ++n;
+        EXPECT_TRUE(engine->IsSaved()) << int(mode);
+        EXPECT_EQ(engine->Id(), n) << int(mode);
+    }
+    EXPECT_EQ(Bed.Count(QStringLiteral("SELECT COUNT(*) FROM cti_engine")), 4);
 }
 
 } // namespace

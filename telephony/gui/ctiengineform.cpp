@@ -543,6 +543,8 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
     }
     rqgLinks->HideEditor();
     FLinkBinding->SetColumns(columns);
+    if (FFitted)
+        rqgLinks->FitColumns(true, true);
 }
 
 void TCTIEngineForm::BuildSwitches()
@@ -719,6 +721,12 @@ void TCTIEngineForm::FillAll()
     FillEngines();
     FillSwitches();
     FillLinks();
+    if (!FFitted) {
+        // Without stored widths the columns start fitted.
+        FFitted = true;
+        for (TRQGridFrame *g : {rqgEngines, rqgLinks, rqgSwitches})
+            g->FitColumns(true, true);
+    }
     CheckValidity();
     ScheduleDraw();
 }

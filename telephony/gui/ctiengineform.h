@@ -127,6 +127,7 @@ private:
     quint8 FValidity = 0;
     bool FDrawPending = false;
     bool FRefillPending = false;
+    bool FFitted = false;
     int FDrawCount = 0;
     int FTextHeight = 0;
     int FShrinkFactor = 1;

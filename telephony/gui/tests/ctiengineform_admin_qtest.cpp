@@ -6,6 +6,7 @@
 
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 #include "telephony/ctisystem.h"
@@ -316,6 +317,8 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             form.resize(1000, 640);
             form.rqgSwitches->Sort(2, true);

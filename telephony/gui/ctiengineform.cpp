@@ -8,6 +8,7 @@
 #include "shell/core/colour.h"
 #include "shell/core/graphicstools.h"
 #include "shell/core/stringtools.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -543,8 +544,81 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
     }
     rqgLinks->HideEditor();
     FLinkBinding->SetColumns(columns);
-    if (FFitted)
+    if (FFitted && !FStoredWidths)
         rqgLinks->FitColumns(true, true);
+    else if (FFitted)
+        ApplyLinkWidths();
+}
+
+void TCTIEngineForm::ApplyLinkWidths()
+{
+    const int client = std::max(100, rqgLinks->Grid()->viewport()->width());
+    if (FSixColumns) {
+        for (int c = 0; c < 5 && c < FLinkFractions.size(); ++c)
+            rqgLinks->SetColWidth(c, int(FLinkFractions.at(c) * client));
+    } else {
+        rqgLinks->SetColWidth(0, int(FLinkFirstFraction * client));
+    }
+}
+
+TFormData *TCTIEngineForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    if (auto *my = dynamic_cast<TMyFormData *>(FormData())) {
+        const auto widths = [](TRQGridFrame *Grid) {
+            QList<int> list;
+            for (int c = 0; c < Grid->ColCount(); ++c)
+                list << Grid->ColWidth(c);
+            return list;
+        };
+        my->EnginesWidth = splTop->sizes().value(0);
+        my->TopHeight = splMain->sizes().value(0);
+        my->PictureWidth = splBottom->sizes().value(0);
+        my->EngineWidths = widths(rqgEngines);
+        my->EnginesBar = rqgEngines->ButtonsMode();
+        const double client = std::max(1, rqgLinks->Grid()->viewport()->width());
+        if (FSixColumns) {
+            my->LinkFractions.clear();
+            for (int c = 0; c < 5; ++c)
+                my->LinkFractions << rqgLinks->ColWidth(c) / client;
+        } else {
+            my->LinkFirstFraction = rqgLinks->ColWidth(0) / client;
+        }
+        my->LinksBar = rqgLinks->ButtonsMode();
+        my->SwitchWidths = widths(rqgSwitches);
+        my->SwitchesBar = rqgSwitches->ButtonsMode();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TCTIEngineForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TMyFormData *>(Data);
+    if (!my)
+        return;
+    const auto split = [](QSplitter *Splitter, int First, int Extent) {
+        if (First > 0)
+            Splitter->setSizes({First, std::max(50, Extent - First)});
+    };
+    split(splTop, my->EnginesWidth, splTop->width() > 0 ? splTop->width() : 900);
+    split(splMain, my->TopHeight, splMain->height() > 0 ? splMain->height() : 600);
+    split(splBottom, my->PictureWidth, splBottom->width() > 0 ? splBottom->width() : 900);
+    const auto apply = [](TRQGridFrame *Grid, const QList<int> &Widths) {
+        for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
+            Grid->SetColWidth(c, Widths.at(c));
+    };
+    apply(rqgEngines, my->EngineWidths);
+    apply(rqgSwitches, my->SwitchWidths);
+    FLinkFractions = my->LinkFractions;
+    FLinkFirstFraction = my->LinkFirstFraction;
+    FStoredWidths = !my->EngineWidths.isEmpty();
+    if (FStoredWidths && FFitted)
+        ApplyLinkWidths();
+    rqgEngines->SetButtonsMode(TGridButtonsMode(my->EnginesBar));
+    rqgLinks->SetButtonsMode(TGridButtonsMode(my->LinksBar));
+    rqgSwitches->SetButtonsMode(TGridButtonsMode(my->SwitchesBar));
 }
 
 void TCTIEngineForm::BuildSwitches()
@@ -724,8 +798,12 @@ void TCTIEngineForm::FillAll()
     if (!FFitted) {
         // Without stored widths the columns start fitted.
         FFitted = true;
-        for (TRQGridFrame *g : {rqgEngines, rqgLinks, rqgSwitches})
-            g->FitColumns(true, true);
+        if (!FStoredWidths) {
+            for (TRQGridFrame *g : {rqgEngines, rqgLinks, rqgSwitches})
+                g->FitColumns(true, true);
+        } else {
+            ApplyLinkWidths();
+        }
     }
     CheckValidity();
     ScheduleDraw();
@@ -1105,11 +1183,26 @@ bool TCTIEngineForm::Save()
         g->CommitEditor();
     if (!FSystem)
         return true;
+    // The save frees what the server removed: no row may hold it by then.
+    TRQObject *engine = rqgEngines->RQObject();
+    for (TRQGridFrame *g : {rqgEngines, rqgLinks, rqgSwitches}) {
+        g->HideEditor();
+        g->Clear();
+    }
+    FEngineRows->Clear();
+    FLinkRows->Clear();
+    FSwitchRows->Clear();
     try {
         FSystem->SaveToDB();
     } catch (const std::exception &e) {
-        ShowInfo(CtiSaveFailed.arg(GetExceptionMessage(e)));
+        // A refused save frees nothing: everything shows again as edited.
         FillAll();
+        if (engine) {
+            rqgEngines->GoToObject(engine);
+            FillLinks();
+        }
+        ShowInfo(CtiSaveFailed.arg(GetExceptionMessage(e)));
+        DrawPicture();
         return false;
     }
     FillAll();

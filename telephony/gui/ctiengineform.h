@@ -53,6 +53,26 @@ public:
     explicit TCTIEngineForm(QWidget *Owner = nullptr);
     ~TCTIEngineForm() override;
 
+    // The layout kept for the run of the program. Without one the button bars start open.
+    class TMyFormData : public TFormData
+    {
+    public:
+        int EnginesWidth = 0;
+        int TopHeight = 0;
+        int PictureWidth = 0;
+        QList<int> EngineWidths;
+        int EnginesBar = 2;
+        // The links grid's first five widths as fractions of its client width.
+        QList<double> LinkFractions{0.25, 0.25, 0.15, 0.1, 0.15};
+        int LinksBar = 2;
+        // Its first column in the two-column layout.
+        double LinkFirstFraction = 0.5;
+        QList<int> SwitchWidths;
+        int SwitchesBar = 2;
+    };
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
     // Shows the system (not owned) and runs the window modally; the modal result.
     int Execute(TCTISystem *System);
     // Fills the grids from a system without showing the window (Execute does it too).
@@ -120,6 +140,7 @@ private:
     QStringList UnusedLinkNames(const TCTIEngine *Engine) const;
     bool LinkEditable(const TRQObject &Obj) const;
     void EditLater(TRQGridFrame *Grid, const TRQObject *Obj, int Col);
+    void ApplyLinkWidths();
 
     TCTISystem *FSystem = nullptr;
     bool FReadOnly = false;
@@ -128,6 +149,9 @@ private:
     bool FDrawPending = false;
     bool FRefillPending = false;
     bool FFitted = false;
+    QList<double> FLinkFractions{0.25, 0.25, 0.15, 0.1, 0.15};
+    double FLinkFirstFraction = 0.5;
+    bool FStoredWidths = false;
     int FDrawCount = 0;
     int FTextHeight = 0;
     int FShrinkFactor = 1;

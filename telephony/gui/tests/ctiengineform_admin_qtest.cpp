@@ -5,6 +5,7 @@
 #include "telephony/gui/ctiengineform.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
+#include "base/textutils.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -96,7 +97,13 @@ class TCTIEngineFormTest : public QObject
     }
 
 private slots:
-    void initTestCase() { FBed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        // The system colours as the program's start resolves them.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -312,13 +319,97 @@ private slots:
         }));
     }
 
+    void linksSwitchBetweenTwoAndSixColumns()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM cti_link");
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QVERIFY(!form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 2);
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Depot");
+            Settle();
+            QVERIFY(form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 6);
+            QCOMPARE(form.Validity(), quint8(2));
+            form.rqgLinks->GoToCell(0, 1);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgLinks->StdDel();
+            Settle();
+            QVERIFY(!form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 2);
+            QCOMPARE(form.Validity(), quint8(0));
+            QVERIFY(form.btnOK->isEnabled());
+        }));
+    }
+
+    void aDeletedEngineKeepsItsStoredLinksUntilSaved()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            const int row = RowOf(form.rqgEngines, "Main");
+            form.rqgEngines->GoToCell(0, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgEngines->StdDel();
+            Settle();
+            TCTIEngine *main = system.FindEngine(1);
+            QVERIFY(main->IsDeleted());
+            QVERIFY(main->Link(0)->IsDeleted());
+            QCOMPARE(form.rqgEngines->Cells(3, RowOf(form.rqgEngines, "Main")), QStringLiteral("L1"));
+            // No link can be typed for a deleted engine.
+            QVERIFY(!form.rqgLinks->RowIsBlank(BlankRow(form.rqgLinks)));
+            form.btnOK->click();
+            Settle();
+            QVERIFY(!form.isVisible());
+            QCOMPARE(FBed.Value("SELECT COUNT(*) FROM cti_link WHERE cti_engine_id = 1"), QStringLiteral("0"));
+            QCOMPARE(FBed.Value("SELECT COUNT(*) FROM cti_engine WHERE cti_engine_id = 1"), QStringLiteral("0"));
+        }));
+    }
+
+    void aNetworkFrameOnlyWhileSortedByIt()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1200, 900);
+            Settle();
+            const QColor frame = ColorToQColor(BlendColors(clWindow, clWindowText, 240));
+            // The frames' fill covers many pixels; a line's edge may share its colour with a few.
+            const auto hasFrame = [&] {
+                form.DrawPicture();
+                const QImage &img = form.FullPicture();
+                int n = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        if (img.pixelColor(x, y) == frame)
+                            ++n;
+                return n > 40;
+            };
+            QVERIFY(!hasFrame());
+            form.rqgSwitches->Sort(2, true);
+            QVERIFY(hasFrame());
+            form.rqgSwitches->Sort(0, true);
+            QVERIFY(!hasFrame());
+        }));
+    }
+
+    void theLayoutIsKeptForTheNextOpening()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->SetColWidth(0, 151);
+            form.rqgSwitches->SetColWidth(1, 97);
+            form.rqgSwitches->SetButtonsMode(gbmClosed);
+        }));
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QCOMPARE(form.rqgEngines->ColWidth(0), 151);
+            QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
+            QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);
+            QCOMPARE(form.rqgLinks->ButtonsMode(), gbmOpen);
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             form.resize(1000, 640);
             form.rqgSwitches->Sort(2, true);

@@ -1,6 +1,7 @@
 // The demo's telephony rows read through the model as the windows read them.
 #include "country.h"
 #include "ctisystem.h"
+#include "dn.h"
 #include "location.h"
 #include "telephonybed_helper.h"
 
@@ -53,6 +54,41 @@ TEST(TelephonyDemo, TheDemoRowsPassTheReaders)
         EXPECT_EQ(static_cast<TLocation *>(o)->IvrGroup()->GuiName(), QStringLiteral("Nordic park group"));
     TLocationBaseList groups(nullptr, nullptr, ltIvrGroup);
     EXPECT_EQ(groups.Count(), 2);
+    EXPECT_EQ(bed.MalformedCalls(), QStringList());
+}
+
+TEST(TelephonyDemo, TheDemoExtensionsPassTheReaders)
+{
+    TTelephonyBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    QString error;
+    for (const char *file : {"demo_extensions.json", "demo_telephony.json"})
+        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
+            << error.toStdString();
+    TCTISystem system;
+    system.LoadAll(false);
+    TLocationList east(bed.East(), nullptr, nullptr, ltExtension, &system.GetSwitches());
+    TDnList dns(bed.East(), nullptr, &east);
+    ASSERT_EQ(dns.Count(), 10);
+    QStringList numbers;
+    for (int i = 0; i < dns.Count(); ++i) {
+        EXPECT_NE(dns.GetItem(i)->Location(), nullptr);
+        EXPECT_TRUE(TDn::ValidGuiName(dns.GetItem(i)->GuiName()));
+        if (dns.GetItem(i)->LocationName() == QLatin1String("Stockholm"))
+            numbers << dns.GetItem(i)->GuiName();
+    }
+    // A run, a gap and singles: one group text.
+    TDnGroup group(bed.East(), nullptr, QString());
+    for (const QString &n : numbers)
+        group.AddDn(new TDn(bed.East(), nullptr, n));
+    EXPECT_EQ(group.DisplayText(), QStringLiteral("1147-1150,1160,1242"));
+    EXPECT_EQ(dns.GetItem(0)->GuiName(), QStringLiteral("0100"));
+
+    TLocationList groups(nullptr, nullptr, nullptr, ltIvrGroup, &system.GetSwitches());
+    TDnList ivr(nullptr, nullptr, &groups);
+    ASSERT_EQ(ivr.Count(), 5);
+    for (int i = 0; i < ivr.Count(); ++i)
+        EXPECT_NE(ivr.GetItem(i)->Location(), nullptr);
     EXPECT_EQ(bed.MalformedCalls(), QStringList());
 }
 

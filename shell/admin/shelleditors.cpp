@@ -27,6 +27,7 @@
 #include "routing/gui/errandwrapupfrm.h"
 #include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
+#include "telephony/gui/ivrgroupdnform.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
 #include "users/gui/groupandskillfrm.h"
@@ -178,6 +179,15 @@ void RegisterFlowEditors(TEditorRegistry &registry)
     });
 }
 
+void RegisterTelephonyEditors(TEditorRegistry &registry)
+{
+    // Nothing is passed in; every addition and deletion is saved at once.
+    registry.Register(QStringLiteral("TIvrGroupDnFrm"), [](TMainFrm &main, const QString &) {
+        TIvrGroupDnFrm form(&main);
+        return form.exec();
+    });
+}
+
 void RegisterAdminEditors(TEditorRegistry &registry)
 {
     RegisterShellEditors(registry);
@@ -186,6 +196,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterRoutingEditors(registry);
     RegisterScheduleEditors(registry);
     RegisterFlowEditors(registry);
+    RegisterTelephonyEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

@@ -90,6 +90,19 @@ private slots:
         FBed.EndChecked();
     }
 
+    void opensFromItsAction()
+    {
+        QStringList rows;
+        QVERIFY(RunInActionWindow<TIvrGroupDnFrm>(
+            *FBed.Main, QStringLiteral("actIvrGroupDns"),
+            [&](TIvrGroupDnFrm &Form) {
+                QCOMPARE(Form.windowTitle(), QStringLiteral("Numbers for park and place in queue"));
+                rows = GridRows(Form.sgDn);
+            },
+            true));
+        QCOMPARE(rows, (QStringList{"Park group/3000", "Park group/3001", "Queue group/0050"}));
+    }
+
     void opensWithTheNumbersOfAllGroups()
     {
         FBed.Servers->Gateway().ClearRequests();

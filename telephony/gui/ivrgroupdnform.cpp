@@ -104,7 +104,6 @@ void TIvrGroupDnFrm::BuildControls()
     sgDn->SetNoEdit(0, true);
     sgDn->SetNoEdit(1, true);
     sgDn->SetElastic(1, 1);
-    sgDn->SetReadOnly(true);
     sgDn->SetButtons(gbDel | gbExport);
     sgDn->SetButtonsMode(gbmOpen);
     sgDn->SetExportFileName(Caption);
@@ -219,6 +218,7 @@ void TIvrGroupDnFrm::FillGrid()
             continue;
         sgDn->AddRow(dn, QStringList{dn->LocationName(), dn->GuiName()});
     }
+    sgDn->FitColumn(0, true, true);
     sgDn->RefreshButtons();
 }
 

@@ -14,6 +14,7 @@
 #include "telephony/location.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -237,6 +238,12 @@ private slots:
         const int row = NumberRow(form.sgDn, QStringLiteral("3001"));
         QVERIFY(row > 0);
         form.sgDn->GoToCell(1, row);
+        form.sgDn->RefreshButtons();
+        QVERIFY(form.sgDn->Button(gbDel) && form.sgDn->Button(gbDel)->isEnabled());
+        QVERIFY(!form.sgDn->Button(gbAdd) || !form.sgDn->Button(gbAdd)->isVisible());
+        // No cell opens an editor.
+        form.sgDn->Edit(1, row);
+        QVERIFY(!form.sgDn->CurrentEditor());
         // No: nothing happens.
         MessageBoxHook::SetNextAnswers({QMessageBox::No});
         form.sgDn->StdDel();
@@ -321,6 +328,20 @@ private slots:
         QVERIFY2(lines.at(header + 1).startsWith(QStringLiteral("IVR group\tExtension")),
                  qPrintable(lines.at(header + 1)));
         QVERIFY2(lines.last().contains(QStringLiteral("3001")), qPrintable(lines.last()));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        TIvrGroupDnFrm form;
+        form.show();
+        Choose(form.cbIvrGroup, QStringLiteral("Queue group"));
+        form.edtDNNumber->setText(QStringLiteral("3001"));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("ivr-group-numbers.png"))));
     }
 };
 

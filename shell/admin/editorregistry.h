@@ -56,7 +56,7 @@ void RegisterRoutingEditors(TEditorRegistry &registry);
 void RegisterScheduleEditors(TEditorRegistry &registry);
 // The dialogue-flow windows.
 void RegisterFlowEditors(TEditorRegistry &registry);
-// The telephony windows: the numbers of the IVR groups.
+// The telephony windows: the extensions and the numbers of the IVR groups.
 void RegisterTelephonyEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).

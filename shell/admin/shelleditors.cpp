@@ -27,6 +27,7 @@
 #include "routing/gui/errandwrapupfrm.h"
 #include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
+#include "telephony/gui/agentdnform.h"
 #include "telephony/gui/ivrgroupdnform.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
@@ -181,6 +182,9 @@ void RegisterFlowEditors(TEditorRegistry &registry)
 
 void RegisterTelephonyEditors(TEditorRegistry &registry)
 {
+    registry.Register(QStringLiteral("TAgentDnForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TAgentDnForm(&main); });
+    });
     // Nothing is passed in; every addition and deletion is saved at once.
     registry.Register(QStringLiteral("TIvrGroupDnFrm"), [](TMainFrm &main, const QString &) {
         TIvrGroupDnFrm form(&main);

@@ -1,0 +1,302 @@
+// "Extensions" inside Admin against the test servers, opened through its action: an area without
+// locations, the in-use checks of typed runs, grouping, a stored and a new number kept apart, Cancel,
+// the question on an area change, and a save with one refused number.
+#include "telephony/gui/agentdnform.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "telephony/dn.h"
+#include "telephony/location.h"
+#include "model/orgarea.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void SeedExtensions(TSpHost &Host)
+{
+    Host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+              "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'locationDns', 'Extension locations')");
+    Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+              "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', '')");
+    Host.Exec("INSERT OR IGNORE INTO orgarea (orgarea_name, gui_description) VALUES ('nor', 'North'), "
+              "('sou', 'South')");
+    Host.Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) VALUES "
+              "(10, 'Office', 'nor', 'dn'), (11, 'Depot', 'nor', 'dn')");
+    Host.Exec("INSERT INTO dn (dn_id, dn_number, location_id) VALUES (1, '1147', 10), (2, '1148', 10), "
+              "(3, '1149', 10), (4, '1160', 10), (5, '2000', 11)");
+}
+
+QStringList DnRows(const TRQGridFrame *Grid)
+{
+    QStringList rows;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (Grid->RQObjects(r))
+            rows << Grid->Cells(0, r) + QLatin1Char('/') + Grid->Cells(1, r);
+    return rows;
+}
+
+int DnRow(const TRQGridFrame *Grid, const QString &Text)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (Grid->RQObjects(r) && Grid->Cells(1, r) == Text)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TAgentDnFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool InWindow(const std::function<void(TAgentDnForm &)> &Inside)
+    {
+        return RunInActionWindow<TAgentDnForm>(*FBed.Main, QStringLiteral("actExtentions"), Inside, true,
+                                               [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+    }
+    QStringList Stored()
+    {
+        QStringList rows;
+        for (const QVariantList &r : FBed.Servers->Host().Query(
+                 "SELECT l.location_name || '/' || d.dn_number FROM dn d JOIN location l ON "
+                 "l.location_id = d.location_id ORDER BY l.location_name, d.dn_number"))
+            rows << r.value(0).toString();
+        return rows;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    static void ChooseArea(TAgentDnForm &Form, const QString &Name)
+    {
+        Form.cbOrgArea->setCurrentIndex(Form.cbOrgArea->findText(Name));
+    }
+    // A new row: the location picked on the blank row, then the number typed.
+    static int NewRow(TAgentDnForm &Form, const QString &Location, const QString &Number)
+    {
+        TRQGridFrame *grid = Form.sgDn;
+        const int blank = grid->RowCount() - 1;
+        grid->GoToCell(0, blank);
+        grid->Edit(0, blank);
+        if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
+            cb->setCurrentIndex(cb->findText(Location));
+        grid->CommitEditor();
+        Settle();
+        grid->HideEditor();
+        grid->GoToCell(1, blank);
+        grid->Edit(1, blank);
+        if (auto *ed = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
+            ed->setText(Number);
+        grid->CommitEditor();
+        Settle();
+        return blank;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        SeedExtensions(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        FBed.EndChecked();
+    }
+
+    void showsTheAreasExtensions()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            QCOMPARE(Form.windowTitle(), QStringLiteral("Extensions"));
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            QCOMPARE(Form.sgDn->Captions(0), QStringLiteral("Extension location"));
+            QCOMPARE(Form.sgDn->Captions(1), QStringLiteral("Extension"));
+            QCOMPARE(DnRows(Form.sgDn).size(), 5);
+            QVERIFY(DnRows(Form.sgDn).contains(QStringLiteral("Depot/2000")));
+            QVERIFY(!Form.pnlNote->isVisible());
+            QVERIFY(Form.sgDn->isEnabled());
+        }));
+    }
+
+    void anAreaWithoutLocationsShowsTheNote()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("South"));
+            Settle();
+            QCOMPARE(Form.OrgArea()->GuiName(), QStringLiteral("South"));
+            QVERIFY(Form.pnlNote->isVisible());
+            QVERIFY(Form.pnlNote->text().startsWith(QStringLiteral("This organisation area contains no locations.")));
+            QVERIFY(!Form.sgDn->isEnabled());
+            QCOMPARE(Form.sgDn->ProposeAdd(), aaNone);
+        }));
+    }
+
+    void aTypedRunOverAStoredNumberIsRefused()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            QCOMPARE(Form.InUse(QStringLiteral("1147-1150"),
+                                static_cast<TLocation *>(Form.Locations()->GetByGuiName(QStringLiteral("Office"))),
+                                nullptr),
+                     QStringLiteral("1147-1149"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1149-1152"));
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("The extensions 1149 are already in use."));
+            // A free run on the other location is accepted and makes four numbers.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            const int row = Form.sgDn->RowCount() - 2;
+            Form.sgDn->GoToCell(0, row);
+            Form.sgDn->Edit(0, row);
+            if (auto *cb = qobject_cast<QComboBox *>(Form.sgDn->CurrentEditor()))
+                cb->setCurrentIndex(cb->findText(QStringLiteral("Depot")));
+            Form.sgDn->CommitEditor();
+            Settle();
+            Form.sgDn->HideEditor();
+            Form.sgDn->GoToCell(1, row);
+            Form.sgDn->Edit(1, row);
+            if (auto *ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor()))
+                ed->setText(QStringLiteral("1149-1152"));
+            Form.sgDn->CommitEditor();
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            auto *group = dynamic_cast<TDnGroup *>(Form.sgDn->RQObjects(row));
+            QVERIFY(group);
+            QCOMPARE(group->Count(), 4);
+            QVERIFY(Form.SaveChanges(false));
+            QCOMPARE(Stored(), (QStringList{"Depot/1149", "Depot/1150", "Depot/1151", "Depot/1152", "Depot/2000",
+                                            "Office/1147", "Office/1148", "Office/1149", "Office/1160"}));
+        }));
+    }
+
+    void aNewSingleTurnedIntoAFreeRun()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            const int row = NewRow(Form, QStringLiteral("Office"), QStringLiteral("1247"));
+            QCOMPARE(Form.sgDn->Cells(1, row), QStringLiteral("1247"));
+            Form.sgDn->GoToCell(1, row);
+            Form.sgDn->Edit(1, row);
+            if (auto *ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor()))
+                ed->setText(QStringLiteral("1247-1250"));
+            Form.sgDn->CommitEditor();
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(Form.sgDn->Cells(1, row), QStringLiteral("1247-1250"));
+        }));
+    }
+
+    void groupingShowsRunsAndKeepsStatesApart()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1150"));
+            Form.cbGrouping->click();
+            Settle();
+            const QStringList rows = DnRows(Form.sgDn);
+            QVERIFY2(rows.contains(QStringLiteral("Office/1147-1149")), qPrintable(rows.join(QLatin1Char(' '))));
+            QVERIFY(rows.contains(QStringLiteral("Office/1160")));
+            // The new 1150 follows the stored run but is not grouped with it.
+            QVERIFY(rows.contains(QStringLiteral("Office/1150")));
+            const int run = DnRow(Form.sgDn, QStringLiteral("1147-1149"));
+            QVERIFY(run > 0);
+            QVERIFY(!Form.sgDn->IsCellEditable(1, run));
+            QVERIFY(Form.sgDn->IsCellEditable(0, run));
+            // Ungrouping gives the single rows back.
+            Form.cbGrouping->click();
+            Settle();
+            QCOMPARE(DnRows(Form.sgDn).size(), 6);
+        }));
+    }
+
+    void cancelClosesAtOnceAndAnAreaChangeAsks()
+    {
+        bool closed = false;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1300"));
+            MessageBoxHook::Reset();
+            // Cancel on the question keeps the old area.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            ChooseArea(Form, QStringLiteral("South"));
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Do you want to save changes?"});
+            QCOMPARE(Form.OrgArea()->GuiName(), QStringLiteral("North"));
+            QCOMPARE(Form.cbOrgArea->currentText(), QStringLiteral("North"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.btnCancel->click();
+            closed = !Form.isVisible();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        }));
+        QVERIFY(closed);
+        QVERIFY(!Stored().contains(QStringLiteral("Office/1300")));
+    }
+
+    void aRefusedNumberIsReportedAndTheOthersSaved()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1400"));
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1401"));
+            // Someone else stores 1401 meanwhile: the server answers 3 for it.
+            FBed.Servers->Host().Exec("INSERT INTO dn (dn_number, location_id) VALUES ('1401', 10)");
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QVERIFY(!Form.SaveChanges(false));
+            const QStringList texts = MessageBoxHook::ShownTexts();
+            QCOMPARE(texts.size(), 1);
+            QVERIFY2(texts.first().startsWith(QStringLiteral("The changes to extension could not be saved: \"")),
+                     qPrintable(texts.first()));
+            QCOMPARE(Form.sgDn->Cells(1, Form.sgDn->Row()), QStringLiteral("1401"));
+            QVERIFY(Stored().contains(QStringLiteral("Office/1400")));
+            // The saved new number has no id: read-only until the area is read again.
+            const int saved = DnRow(Form.sgDn, QStringLiteral("1400"));
+            QVERIFY(Form.sgDn->RQObjects(saved)->IsSaved());
+            QVERIFY(!Form.sgDn->IsCellEditable(1, saved));
+            Form.sgDn->GoToCell(0, saved);
+            QCOMPARE(Form.sgDn->ProposeDelete(false, false), daNone);
+        }));
+    }
+
+    void overlapOfTexts()
+    {
+        QVERIFY(TAgentDnForm::Overlap(QStringLiteral("1147"), QStringLiteral("1147")));
+        QVERIFY(TAgentDnForm::Overlap(QStringLiteral("1147-1150"), QStringLiteral("1149")));
+        QVERIFY(TAgentDnForm::Overlap(QStringLiteral("1149"), QStringLiteral("1147-1150")));
+        QVERIFY(!TAgentDnForm::Overlap(QStringLiteral("1151"), QStringLiteral("1147-1150")));
+        QVERIFY(!TAgentDnForm::Overlap(QStringLiteral("999"), QStringLiteral("1000-1005")));
+        QVERIFY(!TAgentDnForm::Overlap(QStringLiteral("1147+3"), QStringLiteral("1148")));
+    }
+};
+
+QTEST_MAIN(TAgentDnFormTest)
+#include "agentdnform_admin_qtest.moc"

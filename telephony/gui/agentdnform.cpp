@@ -273,8 +273,10 @@ void TAgentDnForm::SetFormData(TFormData *Data)
     if (!my)
         return;
     for (int c = 0; c < std::min<int>(int(my->Widths.size()), sgDn->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
+        if (my->Widths.at(c) > 0) {
             sgDn->SetColWidth(c, my->Widths.at(c));
+            FWidthsRestored = true;
+        }
     sgDn->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
     if (cbGrouping->isChecked() != my->Grouping) {
         const QSignalBlocker block(cbGrouping);
@@ -465,6 +467,9 @@ void TAgentDnForm::RebuildGrid()
         TDn *dn = FDns->GetItem(i);
         sgDn->AddRow(dn, QStringList{dn->LocationName(), dn->DisplayText()});
     }
+    // Without a stored layout the location column fits its texts.
+    if (!FWidthsRestored)
+        sgDn->FitColumn(0, true, true);
     if (locationText.isEmpty())
         return;
     for (int r = TRQGridFrame::FixedRows(); r < sgDn->RowCount(); ++r) {

@@ -88,4 +88,5 @@ private:
     std::unique_ptr<TDnList> FDns;
     bool FChangingArea = false;
     bool FEditingGroup = false;
+    bool FWidthsRestored = false;
 };

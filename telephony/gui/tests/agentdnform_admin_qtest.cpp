@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/dn.h"
@@ -13,6 +14,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -284,6 +288,73 @@ private slots:
             QVERIFY(!Form.sgDn->IsCellEditable(1, saved));
             Form.sgDn->GoToCell(0, saved);
             QCOMPARE(Form.sgDn->ProposeDelete(false, false), daNone);
+        }));
+    }
+
+    void deletingMarksStoredAndFreesNew()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("1500"));
+            const int fresh = DnRow(Form.sgDn, QStringLiteral("1500"));
+            Form.sgDn->GoToCell(0, fresh);
+            Form.sgDn->StdDel();
+            QCOMPARE(DnRow(Form.sgDn, QStringLiteral("1500")), -1);
+            QCOMPARE(Form.Dns()->Count(), 5);
+            const int stored = DnRow(Form.sgDn, QStringLiteral("1160"));
+            Form.sgDn->GoToCell(0, stored);
+            Form.sgDn->StdDel();
+            QVERIFY(Form.sgDn->RQObjects(stored)->IsDeleted());
+            // No undelete.
+            QCOMPARE(Form.sgDn->ProposeDelete(false, false), daNone);
+            QVERIFY(Form.SaveChanges(false));
+            QCOMPARE(DnRow(Form.sgDn, QStringLiteral("1160")), -1);
+            QVERIFY(!Stored().contains(QStringLiteral("Office/1160")));
+            QVERIFY(Form.Dns()->IsSaved());
+        }));
+    }
+
+    void theExportNamesTheArea()
+    {
+        QTemporaryDir dir;
+        QString proposed;
+        QStringList lines;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            SetExportDialogHook([&](TExportDialogRequest &Request) {
+                proposed = Request.FileName;
+                Request.ChosenFile = dir.filePath(QStringLiteral("extensions.txt"));
+                return true;
+            });
+            Form.sgDn->StdExport();
+            SetExportDialogHook(nullptr);
+        }));
+        QVERIFY2(proposed.startsWith(QStringLiteral("Extensions")), qPrintable(proposed));
+        QFile file(dir.filePath(QStringLiteral("extensions.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+        const int header = int(lines.indexOf(QStringLiteral("Organisation area: North")));
+        QVERIFY2(header > 0 && header + 1 < lines.size(), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.at(header + 1).startsWith(QStringLiteral("Extension location\tExtension")));
+        QCOMPARE(lines.size() - header - 2, 5);
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Depot"), QStringLiteral("2001-2005"));
+            Form.cbGrouping->click();
+            Settle();
+            QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("extensions.png"))));
         }));
     }
 

@@ -6,6 +6,8 @@
 #include "model/callrows.h"
 #include "model/orgarea.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -495,6 +497,92 @@ bool TDnGroup::ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err)
         return false;
     }
     return true;
+}
+
+// ---- grouping -------------------------------------------------------------------------------------------
+
+void UngroupDns(TRQObjectList &Dns)
+{
+    // Taken out from the end (no entry moves), then put back: the single entries in their order, followed by
+    // the items of the groups from the last group to the first, as moving them to the end one by one would.
+    QList<TRQObject *> entries;
+    entries.reserve(Dns.Count());
+    bool anyGroup = false;
+    for (int i = 0; i < Dns.Count() && !anyGroup; ++i)
+        anyGroup = dynamic_cast<TDnGroup *>(Dns.GetRQObject(i)) != nullptr;
+    if (!anyGroup)
+        return;
+    for (int i = Dns.Count() - 1; i >= 0; --i)
+        entries.prepend(Dns.ExtractByIndex(i));
+    QList<TRQObject *> moved;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        auto *group = dynamic_cast<TDnGroup *>(entries.at(i));
+        if (!group)
+            continue;
+        entries[i] = nullptr;
+        if (group->Count() > 0) {
+            QList<TRQObject *> items;
+            while (group->Count() > 0)
+                items.prepend(group->ExtractDn(group->Count() - 1));
+            moved += items;
+        } else {
+            auto *single = new TDn(static_cast<TOrgArea *>(group->OrgArea()), group->Location(), group->GuiName());
+            single->SetDBName(group->DBName());
+            single->Assign(*group);
+            moved << single;
+        }
+        delete group;
+    }
+    for (TRQObject *o : std::as_const(entries))
+        if (o)
+            Dns.Add(o);
+    for (TRQObject *o : std::as_const(moved))
+        Dns.Add(o);
+}
+
+void GroupDns(TRQObjectList &Dns)
+{
+    UngroupDns(Dns);
+    QStringList order;
+    QHash<QString, QList<TDn *>> buckets;
+    for (int i = Dns.Count() - 1; i >= 0; --i) {
+        auto *dn = static_cast<TDn *>(Dns.ExtractByIndex(i));
+        const QString name = dn->LocationName();
+        if (!buckets.contains(name))
+            order << name;
+        buckets[name].append(dn);
+    }
+    for (const QString &name : std::as_const(order)) {
+        QList<TDn *> &bucket = buckets[name];
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const TDn *a, const TDn *b) { return CompareDnNumbers(a, b) < 0; });
+        TDnGroup *group = nullptr;
+        const TDn *previous = nullptr;
+        const auto close = [&] {
+            if (!group)
+                return;
+            if (group->Count() == 1) {
+                Dns.Add(group->ExtractDn(0));
+                delete group;
+            } else {
+                Dns.Add(group);
+            }
+            group = nullptr;
+        };
+        for (TDn *dn : bucket) {
+            if (group && dn->Status() == previous->Status() && dn->GuiName() == NextDnNumber(previous->GuiName())) {
+                group->AddDn(dn);
+            } else {
+                close();
+                group = new TDnGroup(static_cast<TOrgArea *>(dn->OrgArea()), dn->Location(), QString());
+                group->SetDBName(dn->DBName());
+                group->Assign(*dn);
+                group->AddDn(dn);
+            }
+            previous = dn;
+        }
+        close();
+    }
 }
 
 // ---- TDnList --------------------------------------------------------------------------------------------

@@ -141,3 +141,11 @@ QString NextDnNumber(const QString &Number);
 bool ParseDnRange(const QString &Text, qint64 &Low, qint64 &High);
 // A non-negative number within a range text.
 bool DnInRange(const QString &Number, const QString &Range);
+
+// The entries of a list of extensions as single extensions: every group from the last to the first taken out,
+// its items moved to the end one by one (a group without items replaced by a single copy), the group freed.
+void UngroupDns(TRQObjectList &Dns);
+// Ungrouped first; then per location (in the order met from the list's end), the extensions sorted by number
+// and runs of the same state whose numbers follow each other (NextDnNumber) made one group, a copy of the
+// run's first extension; a run of one stays a single extension.
+void GroupDns(TRQObjectList &Dns);

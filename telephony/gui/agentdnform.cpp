@@ -370,71 +370,14 @@ bool TAgentDnForm::CanEdit(int Col, int Row) const
 
 void TAgentDnForm::Ungroup()
 {
-    if (!FDns)
-        return;
-    for (int i = FDns->Count() - 1; i >= 0; --i) {
-        auto *group = dynamic_cast<TDnGroup *>(FDns->GetItem(i));
-        if (!group)
-            continue;
-        FDns->ExtractByIndex(i);
-        if (group->Count() > 0) {
-            while (group->Count() > 0)
-                FDns->Add(group->ExtractDn(0));
-        } else {
-            auto *single = new TDn(static_cast<TOrgArea *>(group->OrgArea()), group->Location(), group->GuiName());
-            single->SetDBName(group->DBName());
-            single->Assign(*group);
-            FDns->Add(single);
-        }
-        delete group;
-    }
+    if (FDns)
+        UngroupDns(*FDns);
 }
 
 void TAgentDnForm::Group()
 {
-    Ungroup();
-    if (!FDns)
-        return;
-    QStringList order;
-    QHash<QString, QList<TDn *>> buckets;
-    for (int i = FDns->Count() - 1; i >= 0; --i) {
-        auto *dn = static_cast<TDn *>(FDns->ExtractByIndex(i));
-        const QString name = dn->LocationName();
-        if (!buckets.contains(name))
-            order << name;
-        buckets[name].append(dn);
-    }
-    for (const QString &name : std::as_const(order)) {
-        QList<TDn *> &bucket = buckets[name];
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [](const TDn *a, const TDn *b) { return CompareDnNumbers(a, b) < 0; });
-        TDnGroup *group = nullptr;
-        const TDn *previous = nullptr;
-        const auto close = [&] {
-            if (!group)
-                return;
-            if (group->Count() == 1) {
-                FDns->Add(group->ExtractDn(0));
-                delete group;
-            } else {
-                FDns->Add(group);
-            }
-            group = nullptr;
-        };
-        for (TDn *dn : bucket) {
-            if (group && dn->Status() == previous->Status() && dn->GuiName() == NextDnNumber(previous->GuiName())) {
-                group->AddDn(dn);
-            } else {
-                close();
-                group = new TDnGroup(static_cast<TOrgArea *>(dn->OrgArea()), dn->Location(), QString());
-                group->SetDBName(dn->DBName());
-                group->Assign(*dn);
-                group->AddDn(dn);
-            }
-            previous = dn;
-        }
-        close();
-    }
+    if (FDns)
+        GroupDns(*FDns);
 }
 
 void TAgentDnForm::RebuildGrid()

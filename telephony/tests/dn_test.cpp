@@ -276,6 +276,57 @@ TEST(DnGroupStatus, FollowsTheExtensionsAdded)
     }
 }
 
+TEST(DnGrouping, RunsOfOneLocationAndStateBecomeGroups)
+{
+    TLocation office(ltExtension, nullptr), depot(ltExtension, nullptr);
+    office.SetGuiName(QStringLiteral("Office"));
+    depot.SetGuiName(QStringLiteral("Depot"));
+    TRQObjectList list;
+    list.SetSorted(false);
+    list.SetOwnsObjects(true);
+    int id = 1;
+    for (const char *n : {"1160", "1148", "1147", "1149"}) {
+        auto *dn = new TDn(nullptr, &office, QString::fromLatin1(n));
+        dn->SetId(id++);
+        dn->SetSaved();
+        list.Add(dn);
+    }
+    list.Add(new TDn(nullptr, &office, QStringLiteral("1150")));
+    auto *other = new TDn(nullptr, &depot, QStringLiteral("1161"));
+    other->SetId(id++);
+    other->SetSaved();
+    list.Add(other);
+    GroupDns(list);
+    QStringList rows;
+    for (TRQObject *o : list)
+        rows << static_cast<TDn *>(o)->LocationName() + QLatin1Char('/') + o->DisplayText();
+    // Buckets from the list's end: Depot first; the new 1150 stays apart from the stored run.
+    EXPECT_EQ(rows, (QStringList{"Depot/1161", "Office/1147-1149", "Office/1150", "Office/1160"}));
+    auto *run = dynamic_cast<TDnGroup *>(list.GetRQObject(1));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->Count(), 3);
+    EXPECT_TRUE(run->IsSaved());
+    EXPECT_EQ(run->Id(), 3); // the key of the run's first extension (1147)
+    EXPECT_EQ(dynamic_cast<TDnGroup *>(list.GetRQObject(2)), nullptr);
+    UngroupDns(list);
+    EXPECT_EQ(list.Count(), 6);
+    for (TRQObject *o : list)
+        EXPECT_EQ(dynamic_cast<TDnGroup *>(o), nullptr);
+    // A group without items becomes a single copy with its key and state.
+    auto *lone = new TDnGroup(nullptr, &office, QStringLiteral("1300"));
+    lone->SetId(77);
+    lone->SetSaved();
+    lone->SetChanged();
+    list.Add(lone);
+    UngroupDns(list);
+    TDn *copy = static_cast<TDn *>(list.GetRQObject(list.Count() - 1));
+    EXPECT_EQ(dynamic_cast<TDnGroup *>(copy), nullptr);
+    EXPECT_EQ(copy->GuiName(), QStringLiteral("1300"));
+    EXPECT_EQ(copy->Id(), 77);
+    EXPECT_TRUE(copy->IsChanged());
+    EXPECT_EQ(copy->Location(), &office);
+}
+
 TEST(DnCopy, AssignTakesTheLocationAndTheStatus)
 {
     TLocation location(ltExtension, nullptr);

@@ -358,6 +358,40 @@ private slots:
         }));
     }
 
+    void theNumberEditorsHintAndFilter()
+    {
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            // A stored single: digits only, the hint of an existing extension.
+            const int stored = DnRow(Form.sgDn, QStringLiteral("1160"));
+            Form.sgDn->GoToCell(1, stored);
+            Form.sgDn->Edit(1, stored);
+            auto *ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor());
+            QVERIFY(ed);
+            QVERIFY(ed->toolTip().startsWith(QStringLiteral("Edit the existing extension number (e.g. \"1147\").")));
+            ed->setText(QStringLiteral("11-6+1"));
+            QCOMPARE(ed->text(), QStringLiteral("1161"));
+            Form.sgDn->HideEditor();
+            // A new row: sequences allowed, the hint of a new entry.
+            const int blank = Form.sgDn->RowCount() - 1;
+            Form.sgDn->GoToCell(0, blank);
+            Form.sgDn->Edit(0, blank);
+            if (auto *cb = qobject_cast<QComboBox *>(Form.sgDn->CurrentEditor()))
+                cb->setCurrentIndex(cb->findText(QStringLiteral("Depot")));
+            Form.sgDn->CommitEditor();
+            Settle();
+            // The number cell opened by itself.
+            ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor());
+            QVERIFY(ed);
+            QVERIFY(ed->toolTip().startsWith(QStringLiteral("Enter a single extension (e.g. \"1147\"),")));
+            ed->setText(QStringLiteral("3000-3002, 3005x"));
+            QCOMPARE(ed->text(), QStringLiteral("3000-3002, 3005"));
+            Form.sgDn->HideEditor();
+        }));
+    }
+
     void overlapOfTexts()
     {
         QVERIFY(TAgentDnForm::Overlap(QStringLiteral("1147"), QStringLiteral("1147")));

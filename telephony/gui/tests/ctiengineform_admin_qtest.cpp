@@ -158,6 +158,22 @@ private slots:
             true));
     }
 
+    void aTypedEngineNameMustBeUnique()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            const int row = RowOf(form.rqgEngines, "Spare");
+            QVERIFY(row > 0);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIn(form.rqgEngines, 0, row, "Main");
+            Settle();
+            QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('|')).contains(QStringLiteral("The name already exists.")),
+                     qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(form.rqgEngines->Cells(0, row), QStringLiteral("Spare"));
+            QCOMPARE(system.FindEngine(2)->GuiName(), QStringLiteral("Spare"));
+            QVERIFY(system.FindEngine(2)->IsSaved());
+        }));
+    }
+
     void aSwitchUsedByALocationIsKept()
     {
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {

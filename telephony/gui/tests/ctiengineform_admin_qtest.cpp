@@ -246,6 +246,28 @@ private slots:
         }));
     }
 
+    void oneLinkableSwitchIsTakenWithoutAsking()
+    {
+        // Depot gone: Office is the only switch a link can use.
+        FBed.Servers->Host().Exec("DELETE FROM pbx_switch WHERE switch_id = 4");
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            TypeIn(form.rqgLinks, 0, BlankRow(form.rqgLinks), "Solo");
+            Settle();
+            const int row = RowOf(form.rqgLinks, "Solo");
+            QVERIFY(row > 0);
+            QCOMPARE(form.rqgLinks->Cells(1, row), QStringLiteral("Office"));
+            // The "Switch" cell is not opened: there is nothing to choose.
+            QVERIFY(!form.rqgLinks->CurrentEditor() || form.rqgLinks->Col() != 1);
+            form.rqgLinks->GoToCell(1, row);
+            form.rqgLinks->Edit(1, row);
+            Settle();
+            QCOMPARE(ComboItems(form.cbSwitch), QStringList{"Office"});
+            form.rqgLinks->HideEditor();
+        }));
+    }
+
     void aRefusedLinkKeepsTheWindow()
     {
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -340,6 +341,55 @@ private slots:
         QVERIFY2(header > 0 && header + 1 < lines.size(), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(lines.at(header + 1).startsWith(QStringLiteral("Extension location\tExtension")));
         QCOMPARE(lines.size() - header - 2, 5);
+    }
+
+    // The export read back by Python's csv module and by openpyxl: the header line, the captions, the rows.
+    void theExportReadsBackInPython_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void theExportReadsBackInPython()
+    {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("extensions.") + suffix);
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            SetExportDialogHook([&](TExportDialogRequest &Request) {
+                Request.ChosenFile = file;
+                Request.ChosenFilter = int(Request.TypeMap.indexOf(suffix == QLatin1String("csv") ? ftCSV : ftXLSX));
+                return Request.ChosenFilter >= 0;
+            });
+            Form.sgDn->StdExport();
+            SetExportDialogHook(nullptr);
+        }));
+        const QString script = suffix == QLatin1String("csv")
+            ? QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                             "delimiter=';' if ';' in open(sys.argv[1],encoding='utf-8-sig').read() else ','):\n"
+                             " print('|'.join(r))\n")
+            : QStringLiteral("import openpyxl,sys\nfor r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
+                             "values_only=True):\n print('|'.join('' if v is None else str(v) for v in r))\n");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList trimmed;
+        for (QString l : lines) {
+            while (l.endsWith(QLatin1Char('|')))
+                l.chop(1);
+            trimmed << l.trimmed();
+        }
+        const int header = int(trimmed.indexOf(QStringLiteral("Organisation area: North")));
+        QVERIFY2(header >= 0 && header + 1 < trimmed.size(), qPrintable(trimmed.join(QLatin1Char('#'))));
+        QCOMPARE(trimmed.at(header + 1), QStringLiteral("Extension location|Extension"));
+        QVERIFY2(trimmed.contains(QStringLiteral("Office|1147")), qPrintable(trimmed.join(QLatin1Char('#'))));
+        QVERIFY(trimmed.contains(QStringLiteral("Depot|2000")));
+        QCOMPARE(trimmed.size() - header - 2, 5);
     }
 
     void screenshot()

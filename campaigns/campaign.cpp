@@ -9,6 +9,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "model/tableformat.h"
+#include "telephony/location.h"
 
 #include <QSet>
 
@@ -1339,6 +1340,13 @@ TRQObjectList &TCampaignList::GetSearchableKeys()
         nullptr);
     batch->Execute(bmBatch, true);
     return *FSearchableKeys;
+}
+
+TLocationBaseList &TCampaignList::GetLocations()
+{
+    if (!FLocations)
+        FLocations = std::make_unique<TLocationBaseList>(FOrgArea, nullptr, ltIvr);
+    return *FLocations;
 }
 
 // ---- TCampaignAgent, TCampaignAgentList ---------------------------------------------------------------

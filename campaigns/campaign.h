@@ -34,6 +34,7 @@ class TANumList;
 class TCampaign;
 class TCampaignList;
 class TCampaignUdataList;
+class TLocationBaseList;
 class TOrgArea;
 class TRowSet;
 class TService;
@@ -398,6 +399,9 @@ public:
     // The area's searchable keys (CampaignSearchableUdataInOrgAreaGet2 in an own "v1/batch"), read on first
     // use; the keys are the campaign keys'.
     TRQObjectList &GetSearchableKeys();
+    // The area's IVR locations (a location list of kind "ivr", owned), read on first use in a batch of
+    // their own.
+    TLocationBaseList &GetLocations();
 
     // The 28 columns CampaignGet must give to a list.
     static const QStringList &RowColumns();
@@ -408,6 +412,7 @@ private:
     std::unique_ptr<TCampaignUdataList> FCampaignUdata;
     std::unique_ptr<TANumList> FDisplayNumbers;
     std::unique_ptr<TRQObjectList> FSearchableKeys;
+    std::unique_ptr<TLocationBaseList> FLocations;
 };
 
 // An agent of an area that holds personal campaign records, with the campaigns in which it holds them.

@@ -4,6 +4,7 @@
 
 #include "model/displaynumber.h"
 #include "model/orgarea.h"
+#include "model/tableformat.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,14 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     EXPECT_EQ(dialer->CallerId()->GetId(), 502);
     EXPECT_EQ(dialer->Changes().Count(), 1);
     EXPECT_EQ(north.FindCampaign(QStringLiteral("norSurvey"))->SubAreas().size(), 2);
+    // The table formats of both areas' demo campaigns, their columns among the campaign's keys.
+    for (TCampaign *campaign : {north.FindCampaign(QStringLiteral("norSpring")),
+                                bed.Load(east).FindCampaign(QStringLiteral("eastSales"))}) {
+        SCOPED_TRACE(campaign->DBName().toStdString());
+        ASSERT_EQ(campaign->GetTableFormats().Count(), 1);
+        auto *format = static_cast<TTableFormat *>(campaign->GetTableFormats().GetRQObject(0));
+        EXPECT_GE(format->GetColumns().Count(), 2);
+    }
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});
 }

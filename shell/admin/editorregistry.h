@@ -56,6 +56,8 @@ void RegisterRoutingEditors(TEditorRegistry &registry);
 void RegisterScheduleEditors(TEditorRegistry &registry);
 // The dialogue-flow windows.
 void RegisterFlowEditors(TEditorRegistry &registry);
+// The campaign windows.
+void RegisterCampaignEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).
 void RegisterAdminEditors(TEditorRegistry &registry);

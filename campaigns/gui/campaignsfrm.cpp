@@ -1223,6 +1223,8 @@ bool TfrmCampaigns::eventFilter(QObject *Watched, QEvent *Event)
 
 bool TfrmCampaigns::GridMouse(QObject *Watched, QEvent *Event)
 {
+    if (!rqg || !rbTable || !Binding)
+        return false;
     auto *grid = rqg->Grid();
     const bool viewport = Watched == grid->viewport();
     const bool header = Watched == grid->horizontalHeader()->viewport();

@@ -521,8 +521,11 @@ TfrmCampaigns::TfrmCampaigns(QWidget *Owner) : TStandardForm(Owner)
         const int line = rqg->Gridlines() ? 1 : 0;
         if (ACol == 0 && ARow > 0)
             Size.setWidth(16 - 2 * line - 2 + 4);
-        else if (ACol == 2 && ARow > 0)
-            Size.setWidth(std::max(Size.width() + 18, 16));
+        else if (ACol == 2 && ARow > 0) {
+            const TCampaign *c = CampaignOfRow(ARow);
+            const QString text = c ? CampaignTexts::StateText(c->Status()) : rqg->Cells(ACol, ARow);
+            Size.setWidth(18 + rqg->fontMetrics().horizontalAdvance(text) + 6);
+        }
         else if (ACol == kTimelineCol && !TableView()) {
             int w = rqg->Grid()->viewport()->width() - 4 * line - 4;
             for (int c = 0; c < kTimelineCol; ++c)
@@ -813,15 +816,22 @@ void TfrmCampaigns::ApplyView()
     rqg->BeginUpdate();
     SetColumnsForView();
     Binding->Fill();
+    const QList<int> stored = data && !data->ColWidths.isEmpty() ? data->ColWidths : FStoredWidths;
+    // Without stored widths the columns start fitted (the table's at least their default widths).
+    if (stored.isEmpty())
+        rqg->FitColumns(true, true);
     if (table) {
-        const QList<int> stored = data && data->ColWidths.size() >= kTableCols - 1 ? data->ColWidths : FStoredWidths;
         for (int c = 3; c <= 13; ++c) {
-            const int w = c < stored.size() && stored.at(c) > 0 ? stored.at(c) : kDefaultWidths[c - 3];
+            const int w = c < stored.size() && stored.at(c) > 0 ? stored.at(c)
+                                                                 : std::max(kDefaultWidths[c - 3], rqg->ColWidth(c));
             rqg->SetColWidth(c, w);
         }
         rqg->SetElastic(kTimelineCol, 0);
         rqg->SetElastic(14, 1);
     } else {
+        for (int c = 0; c < std::min<int>(kTimelineCol, int(stored.size())); ++c)
+            if (stored.at(c) > 0)
+                rqg->SetColWidth(c, stored.at(c));
         rqg->SetElastic(kTimelineCol, 1);
     }
     rqg->EndUpdate();

@@ -9,7 +9,9 @@
 #include "base/gui/messagedialogs.h"
 #include "campaigns/campaign.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/listeditor.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -142,7 +145,13 @@ class TCampaignsFrmAdminTest : public QObject
     }
 
 private slots:
-    void initTestCase() { FBed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        // The grid's colours from the palette, as on a desktop.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
     void init()
     {
         SetDateTimeClock([] { return kNow; });
@@ -547,6 +556,66 @@ private slots:
         QVERIFY(!movingOverName);
         QCOMPARE(afterReset, fitted);
         QCOMPARE(afterWheel.Span(), std::ceil(span / 2));
+    }
+
+    // Pixels of the timeline cells: the weekend shade, the thick run line ending at the termination with
+    // nothing planned after now for an ended campaign, the now line, and the marks of a deleted campaign
+    // drawn disabled.
+    void timelinePixels()
+    {
+        FBed.Servers->Host().Exec("UPDATE campaign SET initial_start_time = '20261210 09:00:00', termination_time = "
+                                  "'20261215 17:00:00' WHERE campaign_name = 'norOld'");
+        QVERIFY(Start());
+        using namespace CampaignTimeline;
+        QImage before, after;
+        QRect oldCell, salesCell;
+        QImage plain;
+        TRange range{EncodeDate(2026, 12, 12), EncodeDate(2026, 12, 19)};
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            Form.resize(900, 400);
+            Form.rqg->GoToCell(1, RowOf(Form.rqg, "northSales"));
+            Form.SetRange(range);
+            auto *grid = Form.rqg->Grid();
+            oldCell = grid->visualRect(Form.rqg->Model()->index(RowOf(Form.rqg, "norOld") - 1, 3));
+            salesCell = grid->visualRect(Form.rqg->Model()->index(RowOf(Form.rqg, "northSales") - 1, 3));
+            before = grid->viewport()->grab().toImage();
+            Form.rqg->GoToCell(1, RowOf(Form.rqg, "norOld"));
+            Form.btnDel->click();
+            Form.rqg->GoToCell(1, RowOf(Form.rqg, "northSales"));
+            QApplication::processEvents();
+            after = grid->viewport()->grab().toImage();
+        }));
+        if (!qEnvironmentVariableIsEmpty("QUOR_DEBUG_PIXELS"))
+            before.save(qEnvironmentVariable("QUOR_DEBUG_PIXELS"));
+        QVERIFY(oldCell.width() > 100);
+        const double P = PixelsPerDay(oldCell.width(), range);
+        QVERIFY(P > 2);
+        auto x = [&](TDateTime t) { return XOf(t, range, P, oldCell.left()); };
+        const int mid = (oldCell.top() + oldCell.bottom() + 1) / 2;
+        const QColor brush = before.pixelColor(x(EncodeDate(2026, 12, 16) + 0.5), oldCell.top() + 1);
+        // Saturday 12 and Sunday 13 are shaded, reddish against the brush.
+        const QColor weekend = before.pixelColor(x(EncodeDate(2026, 12, 12) + 0.75), oldCell.top() + 1);
+        QVERIFY2(weekend != brush, qPrintable(weekend.name() + " " + brush.name()));
+        QVERIFY(weekend.red() >= weekend.blue());
+        // The run: three pixels thick up to the termination, nothing after it.
+        const int runX = x(EncodeDate(2026, 12, 14) + 0.5);
+        const QColor run = before.pixelColor(runX, mid);
+        QVERIFY(run != brush);
+        QCOMPARE(before.pixelColor(runX, mid - 1), run);
+        QCOMPARE(before.pixelColor(runX, mid + 1), run);
+        QVERIFY(before.pixelColor(runX, mid + 3) != run);
+        const QColor afterEnd = before.pixelColor(x(EncodeDate(2026, 12, 16) + 0.5), mid);
+        QCOMPARE(afterEnd, brush);
+        // The now line across the selected row in the window colour.
+        const int nowX = XOf(QDateTimeToDateTime(kNow), range, P, salesCell.left());
+        const QColor nowColour = before.pixelColor(nowX, salesCell.top() + 2);
+        QVERIFY(nowColour != before.pixelColor(nowX + 3, salesCell.top() + 2));
+        // The termination mark is drawn disabled once the campaign is marked deleted.
+        const QRect mark(x(EncodeDate(2026, 12, 15) + 17.0 / 24) - 7, mid - 7, 16, 16);
+        QVERIFY(before.copy(mark) != after.copy(mark));
+        // The rest of the cell is unchanged.
+        const QRect far(x(EncodeDate(2026, 12, 17) + 0.25), oldCell.top(), 10, oldCell.height());
+        QCOMPARE(before.copy(far), after.copy(far));
     }
 };
 

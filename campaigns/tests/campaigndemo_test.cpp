@@ -16,7 +16,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
-                             "demo_campaigns.json"})
+                             "demo_campaigns.json", "demo_campaigntimeline.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
@@ -87,6 +87,17 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
         auto *format = static_cast<TTableFormat *>(campaign->GetTableFormats().GetRQObject(0));
         EXPECT_GE(format->GetColumns().Count(), 2);
     }
+    // The timeline's campaigns: times relative to today, the changes of both slots.
+    TCampaign *launch = north.FindCampaign(QStringLiteral("norTlLaunch"));
+    ASSERT_NE(launch, nullptr);
+    ASSERT_EQ(launch->Changes().Count(), 2);
+    EXPECT_GT(launch->Changes().GetChange(0)->Time(), Now());
+    EXPECT_EQ(launch->Changes().GetChange(1)->GetWantedStatus(), int(csStopped));
+    TCampaign *history = north.FindCampaign(QStringLiteral("norTlHist"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_LT(history->InitialStartTime(), Now() - 365);
+    EXPECT_EQ(history->Status(), int(csTerminated));
+    EXPECT_EQ(north.Count(), 3 + 5 + 14);
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});
 }

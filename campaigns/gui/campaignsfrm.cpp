@@ -504,8 +504,10 @@ TfrmCampaigns::TfrmCampaigns(QWidget *Owner) : TStandardForm(Owner)
         return c && c->IsSaved() && c->Status() == csTerminated;
     };
     Binding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
-        if (ACol == 2)
+        if (ACol == 2) {
             cbState->SetItemsFor(static_cast<const TCampaign &>(Obj));
+            cbState->setMinimumWidth(38);
+        }
         return nullptr;
     };
     Binding->OnChanged = [this] {

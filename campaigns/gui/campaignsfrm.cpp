@@ -1264,7 +1264,7 @@ bool TfrmCampaigns::GridMouse(QObject *Watched, QEvent *Event)
         int col = -1, row = -1;
         if (hasCampaigns && cellAt(me->position().toPoint(), col, row) && col == kTimelineCol) {
             static_cast<QWidget *>(Watched)->setCursor(DragModeAt(x) == 0 ? ZoomCursor() : QCursor(Qt::SizeHorCursor));
-            return false;
+            return true;
         }
         static_cast<QWidget *>(Watched)->unsetCursor();
         return false;

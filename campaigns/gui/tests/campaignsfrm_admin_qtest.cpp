@@ -617,6 +617,63 @@ private slots:
         const QRect far(x(EncodeDate(2026, 12, 17) + 0.25), oldCell.top(), 10, oldCell.height());
         QCOMPARE(before.copy(far), after.copy(far));
     }
+
+    // The mouse in the timeline column: a pan drag in the middle third moves by whole units, a zoom drag
+    // in the right third changes the span, a double click in the header resets the range.
+    void timelineMouse()
+    {
+        QVERIFY(Start());
+        using namespace CampaignTimeline;
+        TRange fitted, afterPan, afterZoom, afterReset;
+        double P = 0;
+        int panFrom = 0, panTo = 0;
+        Qt::CursorShape middleCursor = Qt::ArrowCursor;
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            Form.resize(900, 400);
+            QApplication::processEvents();
+            auto *grid = Form.rqg->Grid();
+            auto *vp = grid->viewport();
+            fitted = Form.Range();
+            const QRect cell = grid->visualRect(Form.rqg->Model()->index(0, 3));
+            P = PixelsPerDay(cell.width(), fitted);
+            const int y = cell.center().y();
+            panFrom = cell.left() + cell.width() / 2;
+            panTo = panFrom - 60;
+            QMouseEvent hover(QEvent::MouseMove, QPointF(panFrom, y), vp->mapToGlobal(QPointF(panFrom, y)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &hover);
+            middleCursor = vp->cursor().shape();
+            QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(panFrom, y));
+            QMouseEvent move(QEvent::MouseMove, QPointF(panTo, y), vp->mapToGlobal(QPointF(panTo, y)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(panTo, y));
+            afterPan = Form.Range();
+            const int zoomFrom = cell.right() - 5;
+            const int zoomTo = cell.left() + (zoomFrom - cell.left()) / 2;
+            QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(zoomFrom, y));
+            QMouseEvent zoom(QEvent::MouseMove, QPointF(zoomTo, y), vp->mapToGlobal(QPointF(zoomTo, y)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &zoom);
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(zoomTo, y));
+            afterZoom = Form.Range();
+            auto *header = grid->horizontalHeader()->viewport();
+            QTest::mouseDClick(header, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(grid->horizontalHeader()->sectionViewportPosition(3) + 20, 5));
+            afterReset = Form.Range();
+        }));
+        QCOMPARE(middleCursor, Qt::SizeHorCursor);
+        // The drag's days in whole units of the scale, the span kept.
+        const int u = PanUnit(P);
+        QVERIFY(u > 0);
+        const double d = std::trunc((panFrom - panTo) / P * u) / u;
+        QCOMPARE(afterPan.Start, fitted.Start + d);
+        QCOMPARE(afterPan.Span(), fitted.Span());
+        // The zoom drag to half the distance from the left border doubles the span (within the limits).
+        QVERIFY(afterZoom.Span() > afterPan.Span() * 1.8);
+        QCOMPARE(afterZoom.Start, afterPan.Start);
+        QCOMPARE(afterReset, fitted);
+    }
 };
 
 QTEST_MAIN(TCampaignsFrmAdminTest)

@@ -1,4 +1,5 @@
 #include "campaign.h"
+#include "prioschedule.h"
 
 #include "base/constants.h"
 #include "base/exceptions.h"
@@ -277,8 +278,18 @@ TCampaign::TCampaign(const QString &Key, TCampaignList *OwnerList, TOrgArea *Org
 
 TCampaign::~TCampaign()
 {
+    FPrioSchedule.reset();
     LeaveSubAreaLists();
     FreeTableFormats();
+}
+
+TPrioSchedule &TCampaign::GetPrioSchedule()
+{
+    if (!FPrioSchedule) {
+        FPrioSchedule = std::make_unique<TPrioSchedule>(this);
+        FPrioSchedule->LoadFromDB(nullptr);
+    }
+    return *FPrioSchedule;
 }
 
 TOrgArea *TCampaign::Area() const
@@ -852,6 +863,7 @@ void TCampaign::AddToDB()
     FStatusChanged = false;
     SetState(TStatus(ssChildChanged));
     SaveSubObjects();
+    SavePrioSchedule();
     SetSaved();
 }
 
@@ -886,6 +898,14 @@ void TCampaign::BatchAddDone(IBatchCall &Call)
 {
     if (const IBatchCallList *batch = Call.Batch())
         Settle(*batch, FLastSave, true, true);
+    // The schedule needs the stored campaign: it goes after the batch that added it.
+    if (!IsNew() && FPrioSchedule && !FPrioSchedule->IsSaved()) {
+        try {
+            SavePrioSchedule();
+        } catch (const std::exception &e) {
+            LogError(ClassName(), QStringLiteral("BatchAddDone"), QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void TCampaign::BatchMod(IBatchCallList *Batch)
@@ -1069,6 +1089,20 @@ void TCampaign::BatchSaveSubObjects(IBatchCallList *Batch, TCampaignSaveCalls &C
 {
     SaveSubAreas(Batch, Calls);
     SaveUdataKeys(Batch, Calls);
+    // The schedule's calls after the keys; a new campaign saves it after itself.
+    if (FPrioSchedule && !FPrioSchedule->IsSaved() && !IsNew())
+        FPrioSchedule->BatchSaveToDB(Batch);
+}
+
+void TCampaign::SavePrioSchedule()
+{
+    if (!FPrioSchedule || FPrioSchedule->IsSaved())
+        return;
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("SavePrioSchedule"));
+    batch->SetFailureRaisedByCaller(true);
+    FPrioSchedule->BatchSaveToDB(batch.get());
+    const int code = batch->Execute(bmBatch, true);
+    RaiseFailedCall(*batch, code, ClassName(), QStringLiteral("SavePrioSchedule"), this);
 }
 
 void TCampaign::AddSettleEntry(IBatchCallList *Batch, const TCampaignSaveCalls &Calls, bool Adding,

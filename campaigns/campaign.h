@@ -36,6 +36,7 @@ class TCampaignList;
 class TCampaignUdataList;
 class TLocationBaseList;
 class TOrgArea;
+class TPrioSchedule;
 class TRowSet;
 class TService;
 class TSubArea;
@@ -250,6 +251,10 @@ public:
     // TableFormatGet2: the formats freed and read again.
     void LoadTableFormats();
 
+    // --- Priority schedule (owned; made and read on first use, kept until the campaign is freed) ---
+    TPrioSchedule &GetPrioSchedule();
+    bool HasPrioSchedule() const { return FPrioSchedule != nullptr; }
+
     // --- Reading ---
     // The campaign's row again (CampaignGet by key), with its sub-area connections when asked; into the
     // given batch, or an own one ("v1/batch") whose failure raises.
@@ -293,6 +298,8 @@ public:
     void SaveSubAreas(IBatchCallList *Batch);
     // After an add: sub areas and keys each in a transaction of their own, then the table formats.
     void SaveSubObjects();
+    // The priority schedule of a campaign just added, in a batch of its own ("v1/batch") whose failure raises.
+    void SavePrioSchedule();
     // Sub areas and keys into the batch.
     void BatchSaveSubObjects(IBatchCallList *Batch);
     // Each table format that is not saved saves itself; the deleted ones are freed afterwards.
@@ -365,6 +372,7 @@ private:
     TUdataList FKeyList; // the current keys, in step with FKeys (not owning)
     bool FKeysLoaded = false;
     std::unique_ptr<TRQObjectList> FTableFormats;
+    std::unique_ptr<TPrioSchedule> FPrioSchedule;
     TCampaign *FCopySource = nullptr;
     QString FCopySourceName;
     TCampaignSaveCalls FLastSave; // the calls BatchAdd or BatchMod queued last

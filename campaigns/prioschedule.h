@@ -149,6 +149,7 @@ public:
     // The new strategies' adds first (a bundle of their own, for their ids), the other strategy calls
     // and the schedule's change into the batch; without one into an own bundle whose failure raises.
     void BatchSaveToDB(IBatchCallList *Batch) override;
+    using TRQObject::SaveToDB;
     void SaveToDB(bool Reset) override;
     void Assign(const TRQObject &Template) override;
 

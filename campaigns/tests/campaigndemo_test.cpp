@@ -2,6 +2,7 @@
 // names known sub areas, keys and caller IDs, and the agents' personal records find their campaigns.
 #include "campaignbed_helper.h"
 
+#include "campaigns/prioschedule.h"
 #include "model/displaynumber.h"
 #include "model/orgarea.h"
 #include "model/tableformat.h"
@@ -16,7 +17,8 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
-                             "demo_campaigns.json", "demo_campaigntimeline.json"})
+                             "demo_campaigns.json", "demo_campaigntimeline.json",
+                             "demo_campaignprio.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
@@ -98,6 +100,33 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     EXPECT_LT(history->InitialStartTime(), Now() - 365);
     EXPECT_EQ(history->Status(), int(csTerminated));
     EXPECT_EQ(north.Count(), 3 + 5 + 14);
+    // The demo's priority strategies: every rule's key among the campaign's keys, every span carrying its
+    // strategy.
+    struct TPrioCase
+    {
+        TCampaignList *List;
+        const char *Campaign;
+        int Strategies;
+        int Rules;
+    };
+    TCampaignList &eastList = bed.Load(east);
+    const TPrioCase prio[] = {{&north, "norSpring", 3, 3}, {&eastList, "eastSales", 2, 3}, {&north, "norDialer", 1, 1}};
+    for (const TPrioCase &c : prio) {
+        SCOPED_TRACE(c.Campaign);
+        TCampaign *campaign = c.List->FindCampaign(QString::fromLatin1(c.Campaign));
+        ASSERT_NE(campaign, nullptr);
+        TPrioSchedule &schedule = campaign->GetPrioSchedule();
+        ASSERT_EQ(schedule.Strategies().Count(), c.Strategies);
+        int rules = 0;
+        for (TRQObject *o : schedule.Strategies())
+            rules += static_cast<TPrioStrategy *>(o)->GetRules().Count();
+        EXPECT_EQ(rules, c.Rules);
+        for (int d = 0; d < 7; ++d)
+            for (int i = 0; i < schedule.GetDay(d).Count(); ++i)
+                EXPECT_NE(schedule.GetDay(d).GetSpan(i)->Object(), nullptr);
+        EXPECT_FALSE(schedule.GetScheduleText().isEmpty());
+        EXPECT_TRUE(campaign->IsSaved());
+    }
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});
 }

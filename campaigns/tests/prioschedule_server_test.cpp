@@ -321,4 +321,36 @@ TEST_F(PrioSchedule, HeatMapLoadsOnFirstUseAndSumsTheAreas)
     EXPECT_TRUE(midnight);
 }
 
+TEST_F(PrioSchedule, CopiesAndRuleTexts)
+{
+    TCampaign &sales = Sales();
+    TPrioSchedule &s = sales.GetPrioSchedule();
+    TPrioStrategy *mornings = s.FindStrategy(QStringLiteral("12"));
+    // The rules' text: triplets of keys the campaign lacks are dropped.
+    TKeySelectorList &rules = mornings->GetRules();
+    rules.SetTextStr(QStringLiteral("language~=~de~noSuchKey~=~x~customerName~<>~"));
+    EXPECT_EQ(rules.GetTextStr(), QStringLiteral("language~=~de~customerName~<>~"));
+    EXPECT_TRUE(rules.GetRule(0)->IsNew());
+    // A new strategy without rules lacks them; a stored one with rules does not.
+    auto *fresh = new TPrioStrategy(0, &s, QStringLiteral("Fresh"));
+    s.Strategies().Add(fresh);
+    EXPECT_TRUE(fresh->LacksRules());
+    fresh->GetRules().SetTextStr(QString());
+    EXPECT_TRUE(fresh->LacksRules());
+    // A copy: new strategies with their rules, the spans carrying the copies.
+    TPrioSchedule copy(nullptr);
+    copy.Assign(s);
+    ASSERT_EQ(copy.Strategies().Count(), 3);
+    TPrioStrategy *copied = copy.FindStrategy(QStringLiteral("12"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, mornings);
+    EXPECT_TRUE(copied->IsNew());
+    EXPECT_EQ(copied->PrioDelta(), 3);
+    EXPECT_EQ(copied->GetRules().GetTextStr(), QStringLiteral("language~=~de~customerName~<>~"));
+    ASSERT_EQ(copy.GetDay(0).Count(), 2);
+    EXPECT_EQ(copy.GetDay(0).GetSpan(0)->Object(), copied);
+    EXPECT_EQ(copy.GetScheduleText(),
+              QStringLiteral("strategy_id~480~569~1~strategy_id~1080~1439~1~strategy_id~480~599~3"));
+}
+
 } // namespace

@@ -137,7 +137,7 @@ class TCampaignsFrmAdminTest : public QObject
                 Form.AreaFilter->ChooseOrgIndex(index);
             }
             Inside(Form);
-        }, true);
+        });
     }
     QString Stored(const QString &Column, const QString &Campaign)
     {
@@ -167,6 +167,8 @@ private slots:
     void opensWithTheAreasCampaigns()
     {
         QVERIFY(Start());
+        // The rights enable the action: an area and "campaign" at level own.
+        QVERIFY(FBed.Main->Action(QStringLiteral("actCampaigns"))->isEnabled());
         QStringList keys, captions;
         QString summary, state;
         int cols = 0;

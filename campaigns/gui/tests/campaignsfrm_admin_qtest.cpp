@@ -676,6 +676,41 @@ private slots:
         QCOMPARE(afterZoom.Start, afterPan.Start);
         QCOMPARE(afterReset, fitted);
     }
+
+    // The state editor: Escape takes the old state back and leaves the campaign unchanged; Enter takes
+    // the chosen state and returns to the grid.
+    void stateEditorKeys()
+    {
+        QVERIFY(Start());
+        int afterEscape = 0, afterEnter = 0;
+        bool changedAfterEscape = true, gridFocused = false;
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            const int row = RowOf(Form.rqg, "northSales");
+            TCampaign *c = Form.CampaignOfRow(row);
+            Form.rqg->GoToCell(2, row);
+            Form.rqg->Edit(2, row);
+            auto *box = qobject_cast<QComboBox *>(Form.rqg->CurrentEditor());
+            QVERIFY(box);
+            box->setCurrentIndex(box->findText(QStringLiteral("Stopped")));
+            QTest::keyClick(box, Qt::Key_Escape);
+            QApplication::processEvents();
+            afterEscape = c->Status();
+            changedAfterEscape = c->IsChanged();
+            Form.rqg->GoToCell(2, row);
+            Form.rqg->Edit(2, row);
+            box = qobject_cast<QComboBox *>(Form.rqg->CurrentEditor());
+            QVERIFY(box);
+            box->setCurrentIndex(box->findText(QStringLiteral("Limited")));
+            QTest::keyClick(box, Qt::Key_Return);
+            QApplication::processEvents();
+            afterEnter = c->Status();
+            gridFocused = !Form.rqg->CurrentEditor() || !Form.rqg->CurrentEditor()->isVisible();
+        }));
+        QCOMPARE(afterEscape, int(csStarted));
+        QVERIFY(!changedAfterEscape);
+        QCOMPARE(afterEnter, int(csLimited));
+        QVERIFY(gridFocused);
+    }
 };
 
 QTEST_MAIN(TCampaignsFrmAdminTest)

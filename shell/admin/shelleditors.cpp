@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "campaigns/gui/campaignsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
@@ -192,6 +193,13 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
     });
 }
 
+void RegisterCampaignEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
+    });
+}
+
 void RegisterAdminEditors(TEditorRegistry &registry)
 {
     RegisterShellEditors(registry);
@@ -202,6 +210,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterFlowEditors(registry);
     RegisterChannelEditors(registry);
     RegisterTelephonyEditors(registry);
+    RegisterCampaignEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

@@ -4,7 +4,11 @@
 #include "editorregistry.h"
 #include "mainfrm.h"
 
+#include "agentapp/gui/faqportalform.h"
+
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
-    Q_UNUSED(registry);
+    registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
 }

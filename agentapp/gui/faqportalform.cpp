@@ -186,7 +186,10 @@ void TFAQPortalForm::LoadArea()
     FList->FreeObjects();
     FList->LoadFromDB(AreaFilter->OrgArea());
     FBinding->SetList(FList.get());
-    FBinding->Fill(!FormData());
+    FBinding->Fill(true);
+    // Without stored widths the columns start fitted; the last one takes the rest.
+    if (!FormData())
+        cggPortals->FitColumns(true, true);
 }
 
 bool TFAQPortalForm::SaveChanges(bool Ask)

@@ -7,7 +7,9 @@
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
@@ -230,18 +232,26 @@ private slots:
 
     void screenshot()
     {
-        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
-                    "('nor', 'North knowledge', 'https://kb.north.quor.test/portal', 'https://kb.north.quor.test/widget'), "
-                    "('nor', 'Product manuals', 'https://manuals.quor.test/north', '')");
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The system colours and grid tables the program's start sets up.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
-            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            FpChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QCOMPARE(form.List()->Count(), 2);
             FpType(form.cggPortals, fpcName, form.cggPortals->RowCount() - 1, QStringLiteral("Service desk"));
-            QTest::qWait(0);
-            const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
-            if (!dir.isEmpty())
-                QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("knowledge-portals.png"))));
+            const int row = FpRowOfName(form.cggPortals, QStringLiteral("Service desk"));
+            QVERIFY(form.Binding()->CellMessage(fpcUrl, row).startsWith(QStringLiteral("Missing value")));
+            form.cggPortals->GoToCell(fpcName, row);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("knowledge-portals.png"), "PNG"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
         }));
     }

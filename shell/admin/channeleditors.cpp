@@ -4,6 +4,7 @@
 
 #include "channels/gui/chatenginesfrm.h"
 #include "channels/gui/emailaccountsfrm.h"
+#include "channels/gui/emailalgorithmfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
@@ -12,5 +13,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TEmailAccountConfigForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TEmailAccountConfigForm(&main); });
+    });
+    registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });
     });
 }

@@ -120,6 +120,20 @@ private slots:
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Patternmatching only"));
     }
 
+    // Opening, looking at a category's keywords and closing writes nothing.
+    void openAndCloseWritesNothing()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        Host().ClearCallLog();
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Billing"));
+            QVERIFY(form.MethodSaved() && form.KeywordsSaved());
+        }));
+        QCOMPARE(Writes(), 0);
+    }
+
     void categoryNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -81,6 +81,9 @@ QLabel *Label(QWidget *Parent, const char *Name, const QString &Caption, QWidget
     auto *l = new QLabel(Caption, Parent);
     l->setObjectName(QString::fromLatin1(Name));
     l->setBuddy(Buddy);
+    // Read by a screen reader under the label that stands for it.
+    if (Buddy && Buddy->accessibleName().isEmpty())
+        Buddy->setAccessibleName(QString(Caption).remove(QLatin1Char('&')));
     return l;
 }
 

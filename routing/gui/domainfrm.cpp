@@ -1318,6 +1318,7 @@ bool TDomainFrm::SaveChanges(bool Ask)
     }
     for (int i = 0; i < FList->Count(); ++i)
         FList->GetItem(i)->SetAppendedSet(nullptr);
+    Binding->DropRemoved();
     Binding->Refresh();
     DrawLinks();
     RequestUpdateButtons();

@@ -223,6 +223,90 @@ private slots:
         QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
     }
 
+    // A queue deleted and applied leaves the grid, and Apply has nothing left to send.
+    void aDeletedQueueLeavesOnApply()
+    {
+        QVERIFY(FBed.Start());
+        int rowAfter = 0;
+        bool applyAfter = true;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.RQGrid->StdDel();
+            QVERIFY(form.btnApply->isEnabled());
+            form.btnApply->click();
+            rowAfter = RowOfKey(form.RQGrid, "nmail");
+            applyAfter = form.btnApply->isEnabled();
+            QCOMPARE(Queue(form, "nmail"), nullptr);
+        }));
+        QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
+        QCOMPARE(rowAfter, -1);
+        QVERIFY(!applyAfter);
+    }
+
+    // The agents a skills rule reaches are the members of its groups and the users whose level of its
+    // skills is at least the rule's: the Agents button of a stored queue and the wizard's confirmation.
+    void theAgentsOfASkillsRule()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QStringList salesAgents, confirmed;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_sales");
+            QVERIFY(row > 0);
+            QCOMPARE(Queue(form, "nin_sales")->GetSkillCombText(), QStringLiteral("{AND,{neng,3}}"));
+            form.RQGrid->GoToCell(1, row);
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
+                    salesAgents << a.rqgAgents->Cells(0, r);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            // The team's groups and skills are the ones offered.
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.edtDBName->setText("_rule");
+                w.edtGuiName->setText("North rule line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.rbOr->setChecked(true);
+                    // Group nsales and skill nfin at least 2, found by their keys.
+                    for (TSelListFrame *frame : {skills.slfGroups, skills.slfSkills}) {
+                        const QString key = frame == skills.slfGroups ? "nsales" : "nfin";
+                        TRQObjectList pick;
+                        for (TRQObject *o : frame->AvailableObjects())
+                            if (o->DBName() == key)
+                                pick.Add(o);
+                        frame->SelectList(pick);
+                    }
+                    if (skills.slfSkills->lbSelected->count() > 0) {
+                        skills.slfSkills->lbSelected->setCurrentRow(0);
+                        skills.slfSkills->StartValueEdit();
+                        skills.slfSkills->sedValue->SetValue(2);
+                        skills.slfSkills->EndValueEdit(true);
+                    }
+                    DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                        confirmed << c.memAdvice->toPlainText();
+                        for (int i = 0; i < c.lbAgents->count(); ++i)
+                            confirmed << c.lbAgents->item(i)->text();
+                        c.btnOK->click();
+                    });
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            form.btnCancel->click();
+        }));
+        QCOMPARE(salesAgents, (QStringList{"admin", "agent1", "chen", "freja"}));
+        QCOMPARE(confirmed, (QStringList{"With the entered skills constraint: {OR,{nsales,0},{nfin,2}}, the "
+                                         "queue/waiting list will be served by the following agents:",
+                                         "admin", "agent1", "chen", "freja", "hanna"}));
+    }
+
     // Choosing an announced outgoing queue for an incoming queue of prio 5 asks; Cancel pairs nothing,
     // No forces the prio to 1 and pairs them, and Apply stores the pair.
     void theAnnouncedPartnerQuestion()

@@ -397,6 +397,16 @@ public:
     int RelaxedWidth(int Column);
     bool IsElastic() const { return FElastic > 0; }
     void FitColumn(int ACol, bool FitHeader, bool FitContents);
+    // The width the column needs to show rows FirstRow to LastRow (0: the caption) uncut, measured as
+    // FitColumn measures; 0 when they hold nothing.
+    int NeededColWidth(int ACol, int FirstRow, int LastRow);
+    // The first cell (caption row included) of the columns and rows in view whose column is narrower
+    // than its text needs; false when none is cut.
+    bool FindCutCell(int &ACol, int &ARow);
+    // Every column at least as wide as its caption and texts need (none is narrowed).
+    void WidenColumnsToFit();
+    // The width the grid needs beyond its view to show every column at its width (0 when it fits).
+    int MissingWidth() const;
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();

@@ -1,5 +1,9 @@
 #include "standardform.h"
 
+#include "gridframe.h"
+#include <QLayout>
+#include <QScreen>
+
 #include "base/gui/controlhelpers.h"
 
 #include <QAbstractItemView>
@@ -330,6 +334,31 @@ void TStandardForm::setVisible(bool visible)
     if (visible)
         FModalResult = 0;
     QDialog::setVisible(visible);
+    if (visible && !FFitted) {
+        FFitted = true;
+        if (!FHadStoredLayout)
+            FitGridsToContents();
+    }
+}
+
+void TStandardForm::FitGridsToContents()
+{
+    int missing = 0;
+    for (TRQGridFrame *grid : findChildren<TRQGridFrame *>()) {
+        grid->WidenColumnsToFit();
+        if (grid->isVisibleTo(this))
+            missing = std::max(missing, grid->MissingWidth());
+    }
+    if (missing <= 0)
+        return;
+    int w = width() + missing;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w > width() && !isMaximized()) {
+        resize(w, height());
+        if (QLayout *l = layout())
+            l->activate();
+    }
 }
 
 void TStandardForm::FormCreate()
@@ -340,8 +369,10 @@ void TStandardForm::FormCreate()
     btnOK->setText(tr("&OK"));
     btnCancel->setText(tr("&Cancel"));
     FHelpPopup->SetHideAfter(HintHidePause());
-    if (TFormData *stored = FindFormData(FormClassName()))
+    if (TFormData *stored = FindFormData(FormClassName())) {
+        FHadStoredLayout = true;
         SetFormData(stored);
+    }
 }
 
 void TStandardForm::FormDestroy()

@@ -782,6 +782,9 @@ public:
     TDrawCellEvent OnDrawCell;
     TNotifyEvent OnFilter;
     TCellHintEvent OnCellHint;
+    // Why a cell is marked (missing, invalid, taken), the hint its cell shows unless OnCellHint gives
+    // another; empty: the cell is not marked (the list-editor binding sets it).
+    std::function<QString(int ACol, int ARow)> OnMarkReason;
     TNotifyEvent OnGridlineToggle;
     THeaderClickEvent OnHeaderClick;
     TInfoTipEvent OnInfoTip;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ QStringList CutCells(QWidget &Window)
     for (TRQGridFrame *grid : Window.findChildren<TRQGridFrame *>()) {
         if (!grid->isVisibleTo(&Window))
             continue;
+        // A grid wider than the screen scrolls; below that its window shows all of it.
+        const bool screenWide = Window.screen() && Window.width() >= Window.screen()->availableGeometry().width();
+        if (const int missing = grid->MissingWidth(); missing > 0 && !screenWide)
+            cut << QStringLiteral("%1 lacks %2 pixels to show its columns").arg(grid->objectName()).arg(missing);
         int col = -1, row = -1;
         if (grid->FindCutCell(col, row))
             cut << QStringLiteral("%1 column %2 row %3: \"%4\" needs %5, has %6")

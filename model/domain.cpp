@@ -650,6 +650,7 @@ void TDomain::BatchAddDone(IBatchCall &Call)
         }
     }
     FConnectMessages = lines.join(QStringLiteral("\r\n"));
+    ModelSession().LogObjectChange(this, QString()); // still new: logged as added
     SetSaved();
 }
 
@@ -667,8 +668,10 @@ void TDomain::BatchMod(IBatchCallList *Batch)
         [this](IBatchCall &Call) {
             if (Call.IsOk()) {
                 FCollaborationChanged = false;
-                if (!IsDeleted())
+                if (!IsDeleted()) {
+                    ModelSession().LogObjectChange(this, QString());
                     SetSaved();
+                }
             }
         },
         this);
@@ -693,8 +696,10 @@ void TDomain::BatchDel(IBatchCallList *Batch)
                     QStringLiteral("domain_name"), DBName()},
                    QString(), 0,
                    [this](IBatchCall &Call) {
-                       if (Call.IsOk())
+                       if (Call.IsOk()) {
+                           ModelSession().LogObjectChange(this, QString());
                            MarkRemoved();
+                       }
                    },
                    this, {3});
 }

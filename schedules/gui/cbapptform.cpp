@@ -545,8 +545,12 @@ void TCBApptForm::SetupItems()
                     if (FSchedules->GetItem(i) != s &&
                         FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
                         State = vsDuplicate;
-        } else if (ACol == colTask && !s->Task()) {
-            State = vsMissing;
+        } else if (ACol == colTask) {
+            // The cell's text is judged (a task type just chosen is not yet the schedule's): none, or
+            // one the area does not have, blocks the save.
+            const QString text = rqgItems->Cells(colTask, ARow);
+            if (text.isEmpty() || cbTask->findText(text) < 0)
+                State = vsMissing;
         }
     };
     // ItemsGetHint: the stop text of a stopped schedule, the missing task type, and the headers' texts.

@@ -118,10 +118,12 @@ private slots:
             }
             form.rqgItems->HideEditor();
             for (const char *name : {"Night line", "Weekend line", "Holiday line"})
-                if (auto *s = dynamic_cast<TCBApptSchedule *>(form.rqgItems->RQObjects(RowOf(form, name)))) {
-                    form.rqgItems->GoToObject(s);
-                    form.rqgItems->OnEditDone(form.rqgItems, TCBApptForm::colTask, form.rqgItems->Row(),
-                                              QString(), form.cbTask->itemText(0));
+                if (const int row = RowOf(form, name); row > 0) {
+                    // The task type chosen in its cell's list, as the administrator does.
+                    form.rqgItems->GoToCell(TCBApptForm::colTask, row);
+                    form.rqgItems->Edit(TCBApptForm::colTask, row);
+                    form.cbTask->setCurrentIndex(0);
+                    form.rqgItems->CommitEditor();
                 }
             form.btnOK->click();
         }));

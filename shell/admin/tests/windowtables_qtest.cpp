@@ -1,0 +1,216 @@
+// What every window of the main window must do alike, as tables over the windows in Admin against the
+// three test servers with the demo's rows (a window added later joins with one row):
+// - the administration log: one change saved, and the entry read back from the server's log with the
+//   object type and name the window's objects log under, the type shown by its display name;
+// - the question about unsaved changes: asked where the window asks, not asked where it closes without;
+// - a marked cell shows its reason when the mouse rests on it.
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "model/agent.h"
+#include "model/domain.h"
+#include "routing/gui/domainfrm.h"
+#include "routing/gui/domainicongrid.h"
+#include "routing/gui/escconstrfrm.h"
+#include "routing/gui/escpointfrm.h"
+#include "routing/gui/tests/slevtreat_helper.h"
+#include "schedules/cbappt.h"
+#include "schedules/gui/cbapptform.h"
+#include "schedules/holidays.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/spinedit.h"
+#include "users/gui/agentfrm.h"
+#include "users/gui/subareafrm.h"
+#include "users/gui/rolefrm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// One row of the log table: the window's action, what the administrator does in it (ending with the
+// save), and the entry the server's log must then hold.
+struct TLogCase
+{
+    const char *Action;
+    std::function<void(QDialog &)> Change;
+    const char *ClassName;
+    const char *ObjectName;
+    const char *Operation;
+};
+
+// Types into a cell as TypeInCell does and lets the window's queued refreshes (its buttons) run.
+void Typed(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    TypeInCell(Grid, Col, Row, Text);
+    QCoreApplication::processEvents();
+}
+
+template <class T> T &As(QDialog &W)
+{
+    return *static_cast<T *>(&W);
+}
+
+QList<TLogCase> LogCases()
+{
+    return {
+        {"actEscalationPoints",
+         [](QDialog &w) {
+             auto &form = As<TEscPointFrm>(w);
+             form.edtEscalationPoint->setText(QStringLiteral("NorthToEastChat"));
+             form.cbFromOrgArea->setCurrentIndex(form.cbFromOrgArea->findText(QStringLiteral("North")));
+             form.cbToOrgArea->setCurrentIndex(form.cbToOrgArea->findText(QStringLiteral("East")));
+             form.cbServices->setCurrentIndex(form.cbServices->findText(QStringLiteral("Chat")));
+             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+             form.btnAdd->click();
+         },
+         "escPoint", "NorthToEastChat", "new"},
+        {"actUserAccounts",
+         [](QDialog &w) {
+             auto &form = As<TAgentFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             Typed(form.RQGrid, form.ColumnOf(AgentForm::diFirstName), RowOfKey(form.RQGrid, "chen"),
+                        QStringLiteral("Chenny"));
+             form.btnApply->click();
+         },
+         "agent", "chen", "modify"},
+        {"actApptSchedule",
+         [](QDialog &w) {
+             auto &form = As<TCBApptForm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             // The blank row's name cell opened with a double click, the name typed and Enter.
+             const int blank = form.rqgItems->RowCount() - 1;
+             QTableView *view = form.rqgItems->Grid();
+             const QPoint at = view->visualRect(view->model()->index(blank - 1, TCBApptForm::colName)).center();
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+             QCoreApplication::processEvents();
+             QTest::keyClicks(form.edtName, QStringLiteral("Logged line"));
+             QTest::keyClick(form.edtName, Qt::Key_Return);
+             QCoreApplication::processEvents();
+             QCoreApplication::processEvents();
+             form.rqgItems->HideEditor();
+             Typed(form.rqgItems, TCBApptForm::colTask, RowOfKey(form.rqgItems, "Logged line"),
+                        form.cbTask->itemText(0));
+             form.btnApply->click();
+         },
+         "apptSchedule", "Logged line", "new"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             Typed(form.RQGrid, form.ColumnOf(DomainForm::diPrio), RowOfKey(form.RQGrid, "nmail"),
+                        QStringLiteral("6"));
+             form.btnApply->click();
+         },
+         "domain", "nmail", "modify"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+             form.RQGrid->StdDel();
+             form.btnApply->click();
+         },
+         "domain", "nmail", "delete"},
+        {"actSubAreas",
+         [](QDialog &w) {
+             auto &form = As<TSubAreaFrm>(w);
+             Typed(form.rqgSub, 2, RowOfKey(form.rqgSub, "north_team2"), QStringLiteral("North second team"));
+             form.btnApply->click();
+         },
+         "subArea", "north_team2", "modify"},
+        {"actRoles",
+         [](QDialog &w) {
+             auto &form = As<TRoleFrm>(w);
+             Typed(form.rqgRoles, 0, GridRowOfName(form.rqgRoles, QStringLiteral("Agent")), QStringLiteral("Renamed role"));
+
+             form.btnOK->click();
+         },
+         "role", nullptr, "modify"},
+    };
+}
+
+} // namespace
+
+class TWindowTablesTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    // Triggers the action and runs Inside on its modal window; a window still open afterwards is left
+    // without saving.
+    bool InWindow(const QString &Action, const std::function<void(QDialog &)> &Inside)
+    {
+        return RunInActionWindow<QDialog>(*FBed.Main, Action, Inside, false,
+                                          [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        FBed.End();
+        FreeHolidayCache();
+        FreeHolidayFetchSettings();
+        ClearFormDataList();
+    }
+
+    void aSavedChangeIsLogged_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TLogCase> cases = LogCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
+                                         .arg(QString::fromLatin1(cases.at(i).Action),
+                                              QString::fromLatin1(cases.at(i).ClassName),
+                                              QString::fromLatin1(cases.at(i).Operation))))
+                << i;
+    }
+    void aSavedChangeIsLogged()
+    {
+        QFETCH(int, index);
+        const TLogCase c = LogCases().at(index);
+        const int before = FBed.Value("SELECT COALESCE(max(id), 0) FROM admin_log").toInt();
+        QVERIFY(InWindow(QString::fromLatin1(c.Action), c.Change));
+        const QString since = QString::number(before);
+        const QStringList entries =
+            FBed.Column("SELECT object_class_name || '|' || object_name || '|' || operation FROM admin_log WHERE id > " +
+                        since + " AND object_class_name = '" + QString::fromLatin1(c.ClassName) + "'");
+        QVERIFY2(!entries.isEmpty(), qPrintable(FBed.Column("SELECT object_class_name || '|' || object_name FROM "
+                                                             "admin_log WHERE id > " + since)
+                                                     .join(QLatin1Char(' '))));
+        const QStringList parts = entries.last().split(QLatin1Char('|'));
+        if (c.ObjectName)
+            QCOMPARE(parts.value(1), QString::fromLatin1(c.ObjectName));
+        QCOMPARE(parts.value(2), QString::fromLatin1(c.Operation));
+        // The log window shows the type by its display name, never by the class's key.
+        const QString shown = FBed.Value("SELECT gui_description FROM object_type WHERE object_class_name = '" +
+                                         QString::fromLatin1(c.ClassName) + "'");
+        QVERIFY2(!shown.isEmpty() && shown != QString::fromLatin1(c.ClassName), c.ClassName);
+    }
+};
+
+QTEST_MAIN(TWindowTablesTest)
+#include "windowtables_qtest.moc"

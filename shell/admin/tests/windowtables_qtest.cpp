@@ -16,6 +16,8 @@
 #include "routing/gui/tests/slevtreat_helper.h"
 #include "schedules/cbappt.h"
 #include "schedules/gui/cbapptform.h"
+#include "schedules/gui/openhourform.h"
+#include "model/openhours.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/accessiblegrid.h"
@@ -145,6 +147,108 @@ QList<TLogCase> LogCases()
     };
 }
 
+// One row of the unsaved-changes table: a change, then how the administrator leaves (Escape, or another
+// organisation area), and the question that must come (empty: the window closes, or the area changes,
+// without asking, dropping the change, as its editor does).
+struct TAskCase
+{
+    const char *Action;
+    const char *Leaving;
+    std::function<void(QDialog &)> Change;
+    std::function<void(QDialog &)> Leave;
+    const char *Question;
+};
+
+// Escape as the keyboard gives it: to the control with the focus.
+void Escape(QDialog &W)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &W ? focus : &W, Qt::Key_Escape);
+}
+
+template <class T> std::function<void(QDialog &)> ToArea(const char *Area)
+{
+    return [Area](QDialog &w) {
+        TAreaFilterFrame *filter = As<T>(w).AreaFilter;
+        filter->ChooseOrgIndex(filter->cbOrgArea->findText(QString::fromLatin1(Area)));
+    };
+}
+
+QList<TAskCase> AskCases()
+{
+    const auto userChange = [](QDialog &w) {
+        auto &form = As<TAgentFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        Typed(form.RQGrid, form.ColumnOf(AgentForm::diFirstName), RowOfKey(form.RQGrid, "chen"),
+              QStringLiteral("Chenny"));
+    };
+    const auto scheduleChange = [](QDialog &w) {
+        auto &form = As<TCBApptForm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("East"));
+        form.rqgItems->SelectRow(RowOfKey(form.rqgItems, "East callbacks"));
+        form.memComment->setPlainText(QStringLiteral("Unsaved comment"));
+    };
+    const auto queueChange = [](QDialog &w) {
+        auto &form = As<TDomainFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        Typed(form.RQGrid, form.ColumnOf(DomainForm::diPrio), RowOfKey(form.RQGrid, "nmail"), QStringLiteral("6"));
+    };
+    const auto hoursChange = [](QDialog &w) {
+        auto &form = As<TOpenHourForm>(w);
+        for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+            if (auto *item = dynamic_cast<OpenHours::TOpenHourItem *>(form.rqgItems->RQObjects(r))) {
+                form.rqgItems->SelectRow(r);
+                item->SetStatus(item->Status() == OpenHours::isOpen ? OpenHours::isClosed : OpenHours::isOpen);
+                break;
+            }
+    };
+    const char *save = "Do you want to save changes?";
+    const char *hours = "There are unsaved changes,\r\nwould you like to save them now?";
+    return {
+        {"actUserAccounts", "Escape", userChange, Escape, nullptr},
+        {"actApptSchedule", "Escape", scheduleChange, Escape, nullptr},
+        {"actApptSchedule", "area", scheduleChange, ToArea<TCBApptForm>("North"), save},
+        {"actDomains", "Escape", queueChange, Escape, nullptr},
+        {"actDomains", "area", queueChange, ToArea<TDomainFrm>("South"), save},
+        {"actOpenHours", "Escape", hoursChange, Escape, hours},
+    };
+}
+
+// One row of the hint table: what marks a cell, the cell (grid, column, row) and its hint's text.
+struct THintCase
+{
+    const char *Action;
+    std::function<void(QDialog &, TRQGridFrame *&, int &, int &)> Mark;
+    const char *Hint;
+};
+
+QList<THintCase> HintCases()
+{
+    return {
+        {"actApptSchedule",
+         [](QDialog &w, TRQGridFrame *&grid, int &col, int &row) {
+             auto &form = As<TCBApptForm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("East"));
+             grid = form.rqgItems;
+             row = RowOfKey(grid, "East complaints");
+             col = TCBApptForm::colTask;
+             grid->SelectRow(row);
+             form.memComment->setPlainText(QStringLiteral("edited"));
+         },
+         "You must assign a default task type to this schedule."},
+        {"actSubAreas",
+         [](QDialog &w, TRQGridFrame *&grid, int &col, int &row) {
+             auto &form = As<TSubAreaFrm>(w);
+             grid = form.rqgSub;
+             // A new sub area of North without its name.
+             Typed(grid, 1, grid->RowCount() - 1, QStringLiteral("nortemp"));
+             row = RowOfKey(grid, "nortemp");
+             col = 2;
+         },
+         "Missing value for Subarea"},
+    };
+}
+
 } // namespace
 
 class TWindowTablesTest : public QObject
@@ -209,6 +313,77 @@ private slots:
         const QString shown = FBed.Value("SELECT gui_description FROM object_type WHERE object_class_name = '" +
                                          QString::fromLatin1(c.ClassName) + "'");
         QVERIFY2(!shown.isEmpty() && shown != QString::fromLatin1(c.ClassName), c.ClassName);
+    }
+
+    void unsavedChangesAskWhereTheWindowAsks_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TAskCase> cases = AskCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
+                                     QString::fromLatin1(cases.at(i).Leaving)))
+                << i;
+    }
+    void unsavedChangesAskWhereTheWindowAsks()
+    {
+        QFETCH(int, index);
+        const TAskCase c = AskCases().at(index);
+        QStringList asked;
+        bool stillOpen = false;
+        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &w) {
+            c.Change(w);
+            const qsizetype before = MessageBoxHook::ShownTexts().size();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            c.Leave(w);
+            QCoreApplication::processEvents();
+            asked = MessageBoxHook::ShownTexts().mid(before);
+            stillOpen = w.isVisible();
+        }));
+        if (c.Question) {
+            QCOMPARE(asked, QStringList{QString::fromLatin1(c.Question)});
+            QVERIFY(stillOpen || QLatin1String(c.Leaving) == QLatin1String("area"));
+        } else {
+            QCOMPARE(asked, QStringList());
+            if (QLatin1String(c.Leaving) == QLatin1String("Escape"))
+                QVERIFY(!stillOpen);
+        }
+    }
+
+    void aMarkedCellShowsItsReason_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<THintCase> cases = HintCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).Action) << i;
+    }
+    void aMarkedCellShowsItsReason()
+    {
+        QFETCH(int, index);
+        const THintCase c = HintCases().at(index);
+        QString hint;
+        bool marked = false;
+        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &w) {
+            TRQGridFrame *grid = nullptr;
+            int col = -1, row = -1;
+            c.Mark(w, grid, col, row);
+            if (!grid || row < 1)
+                return;
+            bool found = false;
+            int fc = -1, fr = -1;
+            grid->FindInvalidCell(found, fc, fr);
+            marked = found && fc == col && fr == row;
+            // The mouse rests on the cell.
+            QTableView *view = grid->Grid();
+            QWidget *viewport = view->viewport();
+            const QPoint at = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), col)).center();
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &help);
+            auto *shown = grid->findChild<THintEx *>(QStringLiteral("GridHint"));
+            if (shown && QTest::qWaitFor([shown] { return shown->isVisible(); }, 2000))
+                hint = shown->HintText();
+        }));
+        QVERIFY(marked);
+        QCOMPARE(hint, QString::fromLatin1(c.Hint));
     }
 };
 

@@ -339,6 +339,34 @@ private slots:
         QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
     }
 
+    // Two outgoing queues of one display name, one of another distribution: the one the editor offers
+    // is paired, whatever the order of the queues.
+    void theOfferedPartnerIsPairedNotItsNamesake()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('nout_flash', 'nor', "
+                                  "'North callbacks', 'call', 'outgoing', 'pull', 'outbound'), ('nout_push', 'nor', "
+                                  "'North callbacks', 'call', 'outgoing', 'push', 'outbound')");
+        QVERIFY(FBed.Start());
+        QStringList offered;
+        QString partner;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int pull = RowOfKey(form.RQGrid, "nin_pull");
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North callbacks");
+            for (int i = 0; i < form.cbCoDomain->count(); ++i)
+                if (auto *d = static_cast<TDomain *>(form.cbCoDomain->itemData(i).value<void *>()))
+                    offered << d->DBName();
+            const TDomain *p = Queue(form, "nin_pull")->CollaboratingDomain();
+            partner = p ? p->DBName() : QString();
+            form.btnOK->click();
+        }));
+        QCOMPARE(offered, QStringList{"nout_flash"});
+        QCOMPARE(partner, QStringLiteral("nout_flash"));
+        QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
+        QCOMPARE(Server("coalesce(collaborating_domain_name, '')", "nout_push"), QString());
+    }
+
     // The wizard: a name in use keeps it open; announcing shows prio 1 and "None" the prio chosen before;
     // another service and back gives the task type again; Next, the skills step and OK give a new row
     // that Apply adds with its sub area.

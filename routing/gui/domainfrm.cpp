@@ -935,6 +935,8 @@ int TDomainFrm::CheckValue(int ACol, int ARow) const
         return d->GetWeightFactor() >= 1 && d->GetWeightFactor() <= 10000 ? 0 : 1;
     case diDBName:
         return CheckShortName(d->DBName(), d).isEmpty() ? 0 : 1;
+    case diSkill:
+        return d->SkillCombError().isEmpty() ? 0 : 1;
     case diMaxCB:
         if (!d->IsOutgoingCall())
             return 0;
@@ -981,6 +983,10 @@ QString TDomainFrm::CellHint(int ACol, int ARow) const
     case diAgentAlg:
     case diMaxCB:
         return checkHint;
+    case diSkill:
+        return d->SkillCombError().isEmpty()
+                   ? QString()
+                   : QStringLiteral("The stored skills constraint cannot be read: %1").arg(d->SkillCombError());
     case diAnnounce:
         if (IsCollaborating(d) && partner->GetPrio() != 1)
             return QStringLiteral("The priority must be set to 1 for a %1 to be announced.\r\nEither remove "

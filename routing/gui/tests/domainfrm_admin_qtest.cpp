@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include "shell/kit/gridcolors.h"
+
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -337,6 +339,51 @@ private slots:
         QCOMPARE(after, (QStringList{"", "free", "North flash callbacks", "1"}));
         QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
         QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
+    }
+
+    // A queue whose stored skills constraint cannot be read is listed with that text, its cell marked
+    // with the reason; another change saved keeps the stored text, and the skills dialog repairs it.
+    void anUnreadableQueueIsListedMarked()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, agent_alg, skill_comb, prio, contact_source_type) VALUES "
+                                  "('nbroken', 'nor', 'North broken line', 'call', 'incoming', 'push', 'longestIdle', "
+                                  "'{OR,{nsales},{nfin,2}}', 3, 'inbound')");
+        QVERIFY(FBed.Start());
+        QString cell, hint, afterRepair;
+        bool marked = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nbroken");
+            QVERIFY(row > 0);
+            const int col = form.ColumnOf(diSkill);
+            cell = form.RQGrid->Cells(col, row);
+            int scheme = -1, textState = -1;
+            form.RQGrid->CellLook(col, row, scheme, textState);
+            marked = scheme == gcsInvalid;
+            hint = form.CellHint(col, row);
+            TypeInCell(form.RQGrid, form.ColumnOf(diPrio), row, "4");
+            form.btnApply->click();
+        }));
+        QCOMPARE(cell, QStringLiteral("{OR,{nsales},{nfin,2}}"));
+        QVERIFY(marked);
+        QVERIFY2(hint.startsWith(QStringLiteral("The stored skills constraint cannot be read: PARSE ERROR")),
+                 qPrintable(hint));
+        QCOMPARE(Server("prio || '/' || skill_comb", "nbroken"), QStringLiteral("4/{OR,{nsales},{nfin,2}}"));
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nbroken");
+            form.RQGrid->GoToCell(form.ColumnOf(diSkill), row);
+            DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                skills.btnOK->click();
+            });
+            form.EditSkillComb();
+            afterRepair = form.RQGrid->Cells(form.ColumnOf(diSkill), row);
+            form.btnOK->click();
+        }));
+        QCOMPARE(afterRepair, Server("skill_comb", "nbroken"));
+        QVERIFY(afterRepair != QStringLiteral("{OR,{nsales},{nfin,2}}"));
     }
 
     // Two outgoing queues of one display name, one of another distribution: the one the editor offers

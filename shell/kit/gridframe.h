@@ -403,8 +403,13 @@ public:
     // The first cell (caption row included) of the columns and rows in view whose column is narrower
     // than its text needs; false when none is cut.
     bool FindCutCell(int &ACol, int &ARow);
-    // Every column at least as wide as its caption and texts need (none is narrowed).
+    // Every column at least as wide as its caption and texts need, and every group of columns as wide as
+    // its bold caption needs (none is narrowed).
     void WidenColumnsToFit();
+    // How much narrower the shown columns of a group are than its caption needs (0: it fits).
+    int GroupCaptionLack(const TSuperCaption &Group);
+    // The last shown column of each group whose caption its columns cannot show widened by the lack.
+    void WidenGroupsToCaptions();
     // The width the grid needs beyond its view to show every column at its width (0 when it fits).
     int MissingWidth() const;
     void FitColumns(bool FitHeader, bool FitContents);

@@ -594,9 +594,39 @@ void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
     ResizeElasticColumns(ACol);
 }
 
+int TRQGridFrame::GroupCaptionLack(const TSuperCaption &Group)
+{
+    QFont bold = FGrid->horizontalHeader()->font();
+    bold.setBold(true);
+    const int padding = ((Gridlines() ? 1 : 0) + 3) * 2;
+    const int needed =
+        static_cast<int>(std::ceil(QFontMetricsF(bold, FGrid).horizontalAdvance(Group.Caption))) + padding;
+    int have = 0;
+    bool shown = false;
+    for (int c = Group.FirstCol; c <= Group.LastCol && c < ColCount(); ++c)
+        if (!FGrid->isColumnHidden(c)) {
+            have += ColWidth(c);
+            shown = true;
+        }
+    return shown && !Group.Caption.isEmpty() ? std::max(0, needed - have) : 0;
+}
+
 bool TRQGridFrame::FindCutCell(int &ACol, int &ARow)
 {
     const QWidget *view = FGrid->viewport();
+    // A group caption over columns in view.
+    for (const TSuperCaption &g : FSupCaptions) {
+        if (GroupCaptionLack(g) <= 0)
+            continue;
+        for (int c = g.FirstCol; c <= g.LastCol && c < ColCount(); ++c) {
+            const int left = FGrid->isColumnHidden(c) ? -1 : FGrid->columnViewportPosition(c);
+            if (left >= 0 && left < view->width()) {
+                ACol = g.FirstCol;
+                ARow = 0;
+                return true;
+            }
+        }
+    }
     const int top = std::max(0, FGrid->rowAt(0));
     int bottom = FGrid->rowAt(view->height() - 1);
     if (bottom < 0)
@@ -633,8 +663,27 @@ void TRQGridFrame::WidenColumnsToFit()
                 p->FRelWidth = needed;
         }
     }
+    WidenGroupsToCaptions();
     EndUpdate();
     ResizeElasticColumns(-1);
+}
+
+void TRQGridFrame::WidenGroupsToCaptions()
+{
+    // A group's caption wider than its columns: the last shown column takes the rest.
+    for (const TSuperCaption &g : FSupCaptions) {
+        const int lack = GroupCaptionLack(g);
+        if (lack <= 0)
+            continue;
+        for (int c = std::min(g.LastCol, ColCount() - 1); c >= g.FirstCol; --c)
+            if (!FGrid->isColumnHidden(c)) {
+                const int width = ColWidth(c) + lack;
+                SetColWidth(c, width);
+                if (TColumnProp *p = ColumnProp(c))
+                    p->FRelWidth = width;
+                break;
+            }
+    }
 }
 
 int TRQGridFrame::MissingWidth() const
@@ -653,6 +702,8 @@ void TRQGridFrame::FitColumns(bool FitHeader, bool FitContents)
     BeginUpdate();
     for (int c = FixedCols(); c < ColCount(); ++c)
         FitColumn(c, FitHeader, FitContents);
+    if (FitHeader)
+        WidenGroupsToCaptions();
     EndUpdate();
 }
 

@@ -42,6 +42,12 @@ QStringList CutCells(QWidget &Window)
         const bool screenWide = Window.screen() && Window.width() >= Window.screen()->availableGeometry().width();
         if (const int missing = grid->MissingWidth(); missing > 0 && !screenWide)
             cut << QStringLiteral("%1 lacks %2 pixels to show its columns").arg(grid->objectName()).arg(missing);
+        // Group captions over the columns, then the cells.
+        for (const TSuperCaption &g : grid->SuperCaptions())
+            if (const int lack = grid->GroupCaptionLack(g); lack > 0)
+                cut << QStringLiteral("%1 group \"%2\" over columns %3-%4 lacks %5 pixels")
+                           .arg(grid->objectName(), g.Caption, QString::number(g.FirstCol),
+                                QString::number(g.LastCol), QString::number(lack));
         int col = -1, row = -1;
         if (grid->FindCutCell(col, row))
             cut << QStringLiteral("%1 column %2 row %3: \"%4\" needs %5, has %6")

@@ -850,6 +850,7 @@ bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
         Binding->RefreshRow(row);
         ++row;
     }
+    WidenIdColumn();
     UpdateDetails();
     UpdateApplyButton();
     return true;
@@ -874,9 +875,21 @@ bool TAgentFrm::ApplyObject(TAgent *Agent)
         delete Agent;
     } else {
         Binding->RefreshObject(Agent);
+        WidenIdColumn();
     }
     UpdateApplyButton();
     return true;
+}
+
+void TAgentFrm::WidenIdColumn()
+{
+    // The ids added users got may need a wider ID column than the one fitted before.
+    const int col = ColumnOf(diUsrID);
+    if (col < 0)
+        return;
+    const int needed = RQGrid->NeededColWidth(col, 0, RQGrid->RowCount() - 1);
+    if (needed > RQGrid->ColWidth(col))
+        RQGrid->SetColWidth(col, needed);
 }
 
 void TAgentFrm::UpdateApplyButton()

@@ -125,6 +125,35 @@ private slots:
         QCOMPARE(after, QStringList{"English (4)"});
     }
 
+    // A user added with Apply gets an id with more digits than the fitted ID column showed: the
+    // column widens, so the new id is not cut.
+    void aNewIdWiderThanTheColumnWidensIt()
+    {
+        Bed.Servers->Host().Exec("INSERT INTO agent (agent_id, agent_name) VALUES (999, 'zz_elsewhere')");
+        QString id;
+        int needed = 0, width = 0;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            auto *fresh = static_cast<TAgent *>(form.Binding->CreateObject());
+            form.Agents()->Add(fresh);
+            form.Binding->AddObject(fresh);
+            form.Binding->Column(form.ColumnOf(AgentForm::diUsrName)).Write(*fresh, QStringLiteral("nina"));
+            fresh->SetFirstName(QStringLiteral("Nina"));
+            fresh->SetLastName(QStringLiteral("North"));
+            if (fresh->RoleName().isEmpty())
+                fresh->SetRoleName(GridAgent(form.RQGrid, "chen")->RoleName());
+            form.Binding->OnChanged();
+            form.btnApply->click();
+            const int col = form.ColumnOf(AgentForm::diUsrID);
+            const int row = GridRowOfKey(form.RQGrid, "nina");
+            id = form.RQGrid->Cells(col, row);
+            needed = form.RQGrid->NeededColWidth(col, row, row);
+            width = form.RQGrid->ColWidth(col);
+        }));
+        QCOMPARE(id, QStringLiteral("1000"));
+        QVERIFY2(needed <= width, qPrintable(QStringLiteral("needs %1, has %2").arg(needed).arg(width)));
+    }
+
     // After the role editor the role filter's first entry reads "All roles".
     void theRoleFilterAfterTheRoleEditor()
     {

@@ -246,6 +246,18 @@ QList<THintCase> HintCases()
              col = 2;
          },
          "Missing value for Subarea"},
+        {"actUserAccounts",
+         [](QDialog &w, TRQGridFrame *&grid, int &col, int &row) {
+             auto &form = As<TAgentFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             grid = form.RQGrid;
+             // A copy of chen: its user name still to be given.
+             grid->GoToCell(1, RowOfKey(grid, "chen"));
+             grid->StdDuplicate(aaAdd);
+             col = form.ColumnOf(AgentForm::diUsrName);
+             row = grid->Row();
+         },
+         "Missing value for Username"},
     };
 }
 

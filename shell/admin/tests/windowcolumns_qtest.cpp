@@ -141,9 +141,6 @@ private slots:
         QVERIFY(actions.size() > 20);
         QStringList cut, opened;
         for (const QString &name : actions) {
-            // The flow window's panes are sized by its own splitters, apart from its width.
-            if (name == QLatin1String("actDialogFlows"))
-                continue;
             ClearFormDataList(); // no stored layout
             const bool shown = RunInWindow(*FBed.Main, name, [&](QDialog &w) {
                 QCoreApplication::processEvents();

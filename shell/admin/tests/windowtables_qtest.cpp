@@ -7,6 +7,8 @@
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/dialoguefrm.h"
+#include "flows/gui/flowimages.h"
 #include "model/agent.h"
 #include "model/domain.h"
 #include "routing/gui/domainfrm.h"
@@ -202,6 +204,13 @@ QList<TAskCase> AskCases()
                 break;
             }
     };
+    const auto flowChange = [](QDialog &w) {
+        auto &form = As<TDialogueFrm>(w);
+        // The flows are read in the background: wait for the first row.
+        QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000);
+        Typed(form.rqgFlowsGrid, 1, 1, QStringLiteral("Renamed flow"));
+        QVERIFY(form.btnApply->isEnabled());
+    };
     const char *save = "Do you want to save changes?";
     const char *hours = "There are unsaved changes,\r\nwould you like to save them now?";
     return {
@@ -211,6 +220,7 @@ QList<TAskCase> AskCases()
         {"actDomains", "Escape", queueChange, Escape, nullptr},
         {"actDomains", "area", queueChange, ToArea<TDomainFrm>("South"), save},
         {"actOpenHours", "Escape", hoursChange, Escape, hours},
+        {"actDialogFlows", "Escape", flowChange, Escape, nullptr},
     };
 }
 

@@ -70,6 +70,14 @@ template <class T> T &As(QDialog &W)
 QList<TLogCase> LogCases()
 {
     return {
+        {"actDialogFlows",
+         [](QDialog &w) {
+             auto &form = As<TDialogueFrm>(w);
+             QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000);
+             Typed(form.rqgFlowsGrid, 1, 1, QStringLiteral("Renamed flow"));
+             form.btnApply->click();
+         },
+         "dialogueFlow", nullptr, "modify"},
         {"actEscalationPoints",
          [](QDialog &w) {
              auto &form = As<TEscPointFrm>(w);

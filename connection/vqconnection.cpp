@@ -838,8 +838,20 @@ QString TVQConnection::GetFaultMessage(const TJSONHandle &handle)
 
 int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCursor)
 {
-    if (!list.HasCalls())
+    if (!list.HasCalls()) {
+        // Nothing for the server: the entries of the client's own (settle markers and the like) succeed
+        // and their handlers run, as they would after the server's reply.
+        for (const auto &c : list.FCalls) {
+            c->FResultCode = 0;
+            c->FSucceeded = true;
+            c->FErrorText.clear();
+        }
+        for (const auto &c : list.FCalls) {
+            if (c->FHandler)
+                c->FHandler(*c);
+        }
         return 0;
+    }
     if (list.FExecuted)
         throw ERQException(VqConnModule, QStringLiteral("Execute"),
                            QStringLiteral("The batch was executed already."));

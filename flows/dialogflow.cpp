@@ -178,6 +178,16 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
         SetSaved();
 }
 
+void TDialogFlow::SettleAfterRead()
+{
+    if (Status() != TStatus(ssChildChanged))
+        return;
+    for (int i = 0; FObjects && i < FObjects->Count(); ++i)
+        if (!FObjects->GetItem(i)->IsSaved())
+            return;
+    SetSaved();
+}
+
 TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &TypeName)
 {
     QString name = TypeName;

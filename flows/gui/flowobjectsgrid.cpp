@@ -722,6 +722,8 @@ void TDialogueFrm::tmrLoadTimer()
     TFlowObject *o = FPendingLoads.takeFirst();
     const TFlowObjectRowRule &rule = FlowObjectRowRule(o->TypeId());
     try {
+        // Showing reads, it changes nothing.
+        const TFlowReadScope reading(*o);
         if (rule.Load)
             rule.Load(*o);
         else if (!o->IsFullyLoaded() && o->IsSaved())

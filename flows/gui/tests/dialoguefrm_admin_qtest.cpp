@@ -1,6 +1,9 @@
 // The flow editor window in Admin against the test servers, opened from the main window: its loading, the
 // rights of the session user, the flows grid with its selection delay, and the stores of Apply and OK.
+#include "billingline_helper.h"
 #include "flowwindow_helper.h"
+#include "flows/gui/branchforms.h"
+#include "shell/kit/spinedit.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
@@ -35,6 +38,18 @@ class TDialogueFrmAdminTest : public QObject
             if (r.Mode == QLatin1String("v2/bundle") && r.Procedures.contains(QStringLiteral("RQUpdDialogFlows_3")))
                 ++n;
         return n;
+    }
+    // Procedures that write, sent since the request index Mark.
+    int WriteRequests(int Mark)
+    {
+        int writes = 0;
+        const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
+        for (int i = Mark; i < all.size(); ++i)
+            for (const QString &p : all.at(i).Procedures)
+                if (p.startsWith(QLatin1String("RQUpd")) || p.startsWith(QLatin1String("RQDel")) ||
+                    p.startsWith(QLatin1String("RQIns")) || p.startsWith(QLatin1String("RQSet")))
+                    ++writes;
+        return writes;
     }
     static void SelectFlow(TDialogueFrm &Form, const QString &Name)
     {
@@ -332,6 +347,63 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 2")),
                  QStringList({"Harnel desk 2"}));
+    }
+
+    // Showing every object of a flow in an enlarged window reads their details, and reading changes
+    // nothing: no flow turns changed, Duplicate stays enabled, and OK closes with nothing sent.
+    void viewingAnEnlargedWindowChangesNothing()
+    {
+        QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
+        const int requests = Bed.Servers->Gateway().RequestCount();
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1400, 1100);
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            SelectFlow(Form, QStringLiteral("Billing line"));
+            Form.tmrSelDelayTimer();
+            TDialogFlow *billing = Form.SelectedFlow();
+            QVERIFY(billing);
+            const int objects = billing->GetObjects()->Count();
+            QCOMPARE(Form.rqgObjects->RowCount() - 1, objects);
+            // Every row is painted: the rows whose cells need details queue their reads.
+            Form.grab();
+            QVERIFY(!Form.PendingLoads().isEmpty());
+            for (int i = 0; i < 100 && !Form.PendingLoads().isEmpty(); ++i) {
+                Form.tmrLoadTimer();
+                Form.grab();
+            }
+            QVERIFY(Form.PendingLoads().isEmpty());
+            QVERIFY(billing->IsSaved());
+            QVERIFY(!Form.HasUnsavedFlows());
+            QVERIFY(Form.btnDupFlow->isEnabled());
+            QVERIFY(!Form.btnApply->isEnabled());
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        QVERIFY(closed);
+        QCOMPARE(WriteRequests(requests), 0);
+    }
+
+    // An object its editor stored leaves its flow nothing to store: OK closes the window without a message.
+    void okAfterAnObjectEditorStored()
+    {
+        QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
+                Dlg.sedDelay->SetValue(12);
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join('|')));
+        QVERIFY(closed);
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 49 AND dialog_object_id = 3")),
+                 QStringLiteral("12"));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.

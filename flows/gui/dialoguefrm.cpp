@@ -379,7 +379,13 @@ void TDialogueFrm::BuildControls()
     };
     SetFlowColumns();
     // The grid's own add command makes a flow the way New does.
-    rqgFlowsGrid->SetOnAdd([this](TRQGridFrame *, int, bool, TAddAction &Action) {
+    rqgFlowsGrid->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+        // The menu asks before it shows: only the owner may add, and asking opens nothing.
+        if (Query) {
+            if (FRight < alOwn)
+                Action = aaNone;
+            return;
+        }
         Action = aaNone;
         if (FRight >= alOwn)
             btnNewFlowClick();
@@ -437,6 +443,19 @@ void TDialogueFrm::SetFlowColumns()
     std::vector<TEditorColumn> columns;
     columns.push_back(ReadOnlyColumn(QStringLiteral("ID"), [](const TRQObject &o) { return QString::number(o.Id()); }));
     TEditorColumn name = GuiNameColumn(QStringLiteral("Name"));
+    // The server refuses a second flow of a name, created or renamed: refused here before the save.
+    name.Rule = [this](const TRQObject &o, const QString &Value, QString &Err) {
+        if (!o.CheckGuiName(Value, Err))
+            return false;
+        for (int i = 0; i < FFlowList->Count(); ++i) {
+            const TDialogFlow *other = FFlowList->GetItem(i);
+            if (other != &o && other->GuiName() == Value) {
+                Err = QStringLiteral("The name already exists.");
+                return false;
+            }
+        }
+        return true;
+    };
     if (FRight >= alModify)
         name.CanEdit = [this](const TRQObject &o) {
             return !o.IsDeleted() && !IsLockedFlow(static_cast<const TDialogFlow *>(&o));

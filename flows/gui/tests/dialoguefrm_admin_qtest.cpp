@@ -3,6 +3,7 @@
 #include "billingline_helper.h"
 #include "flowwindow_helper.h"
 #include "flows/gui/branchforms.h"
+#include "flows/gui/copyflowform.h"
 #include "shell/kit/spinedit.h"
 
 #include "base/gui/messagedialogs.h"
@@ -12,7 +13,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -258,6 +261,43 @@ private slots:
         }));
     }
 
+    // A name another flow holds is refused when typed, as creating does; the server refuses it as well, naming
+    // its reason, and keeps one flow of each name.
+    void renameToAUsedNameIsRefused()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Sales line"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().contains(QStringLiteral("The name already exists.")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            QCOMPARE(Form.FlowList()->FindFlow(1)->GuiName(), QStringLiteral("Main line"));
+            QVERIFY(Form.FlowList()->FindFlow(1)->IsSaved());
+            QVERIFY(!Form.btnApply->isEnabled());
+            // A hidden flow's name is taken too.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Night service"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(Form.FlowList()->FindFlow(1)->GuiName(), QStringLiteral("Main line"));
+            // Past the grid (another client renamed meanwhile), the server's refusal is shown with its reason.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.FlowList()->FindFlow(1)->SetGuiName(QStringLiteral("Sales line"));
+            Form.btnApplyClick();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().endsWith(QStringLiteral("A dialogue flow of that name exists")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            Form.FlowList()->FindFlow(1)->SetGuiName(QStringLiteral("Main line"));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_flow WHERE dialog_flow_name = 'Sales line'")),
+                 QStringLiteral("1"));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 1")),
+                 QStringLiteral("Main line"));
+    }
+
     // Rename, describe and hide: one bundle; OK without a change sends nothing.
     void applyStoresTheChangedFlowsInOneBundle()
     {
@@ -404,6 +444,34 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(Bed.Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 49 AND dialog_object_id = 3")),
                  QStringLiteral("12"));
+    }
+
+    // A right click on the flows grid shows its menu and nothing else; the menu's Add opens the new-flow dialog.
+    void rightClickShowsTheMenuOnly()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QWidget *viewport = Form.rqgFlowsGrid->Grid()->viewport();
+            const QPoint at(viewport->width() / 2, 5);
+            bool asked = false;
+            QVERIFY(!RunInEditor<TCopyFlowForm>(
+                [&] {
+                    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+                    QCoreApplication::sendEvent(viewport, &click);
+                    QCoreApplication::processEvents();
+                },
+                [&](TCopyFlowForm &) { asked = true; }));
+            QVERIFY(!asked);
+            QMenu *menu = Form.rqgFlowsGrid->GridMenu();
+            QVERIFY(menu->isVisible());
+            QAction *add = Form.rqgFlowsGrid->GridMenuItem(QStringLiteral("pmiStdAdd"));
+            QVERIFY(add && add->isVisible() && add->isEnabled());
+            menu->close();
+            QVERIFY(RunInEditor<TCopyFlowForm>([&] { add->trigger(); },
+                                               [&](TCopyFlowForm &Dlg) { asked = Dlg.isVisible(); }));
+            QVERIFY(asked);
+        }));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.

@@ -838,20 +838,8 @@ QString TVQConnection::GetFaultMessage(const TJSONHandle &handle)
 
 int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCursor)
 {
-    if (!list.HasCalls()) {
-        // Nothing for the server: the entries of the client's own (settle markers and the like) succeed
-        // and their handlers run, as they would after the server's reply.
-        for (const auto &c : list.FCalls) {
-            c->FResultCode = 0;
-            c->FSucceeded = true;
-            c->FErrorText.clear();
-        }
-        for (const auto &c : list.FCalls) {
-            if (c->FHandler)
-                c->FHandler(*c);
-        }
+    if (!list.HasCalls())
         return 0;
-    }
     if (list.FExecuted)
         throw ERQException(VqConnModule, QStringLiteral("Execute"),
                            QStringLiteral("The batch was executed already."));
@@ -981,6 +969,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             call.FSucceeded = false;
             call.FResultCode = BatchCallNotExecuted;
         }
+        QJsonObject topOut;
+        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         if (mode == bmTransaction) {
             for (const auto &c : calls) {
                 if (!c->FName.isEmpty())
@@ -988,13 +978,17 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             }
             if (failed)
                 failed->FResultCode = batchCode;
-            throw ERQDatabaseException::CreateByCode(
-                batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
-                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
-                failed ? failed->FOwner : nullptr);
+            // The server's own reason when it gave one.
+            const QString fault = FaultMessageOf(failed && failed->FHasOutParams ? failed->FOutParams : topOut);
+            if (failed && !fault.isEmpty())
+                failed->FErrorText = fault;
+            const QString param = failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown");
+            if (!fault.isEmpty())
+                throw ERQDatabaseException::CreateWithText(batchCode, fault, VqConnModule, QStringLiteral("Execute"),
+                                                           failedProc, param, failed ? failed->FOwner : nullptr);
+            throw ERQDatabaseException::CreateByCode(batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
+                                                     param, failed ? failed->FOwner : nullptr);
         }
-        QJsonObject topOut;
-        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         QString errorText;
         if (failed) {
             failed->FResultCode = batchCode;

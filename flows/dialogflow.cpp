@@ -178,14 +178,18 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
         SetSaved();
 }
 
-void TDialogFlow::SettleAfterRead()
+bool TDialogFlow::ObjectsPending() const
 {
-    if (Status() != TStatus(ssChildChanged))
-        return;
     for (int i = 0; FObjects && i < FObjects->Count(); ++i)
         if (!FObjects->GetItem(i)->IsSaved())
-            return;
-    SetSaved();
+            return true;
+    return false;
+}
+
+void TDialogFlow::SettleAfterRead()
+{
+    if (Status() == TStatus(ssChildChanged) && !ObjectsPending())
+        SetSaved();
 }
 
 TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &TypeName)
@@ -242,7 +246,12 @@ void TDialogFlow::BatchMod(IBatchCallList *Batch)
                        QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
         return;
     }
-    // Only objects changed: they store themselves; the flow is settled once they are.
+    // Only objects changed: they store themselves; the flow is settled once they are (at once when their
+    // editors stored them already: a batch with nothing for the server runs no entry).
+    if (!ObjectsPending()) {
+        SetSaved();
+        return;
+    }
     Batch->AddCall(
         QString(), {}, QString(), 0,
         [this](IBatchCall &) {

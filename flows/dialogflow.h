@@ -67,6 +67,8 @@ public:
     // After a read of an object's parts (which tells the flow of them being set): a flow that is only marked
     // for its objects and none of whose objects holds a change is saved again.
     void SettleAfterRead();
+    // Some object of the flow is not saved.
+    bool ObjectsPending() const;
     TFlowObjectList *GetObjects();
     void LoadObjects();
     // Objects of this flow from rows of RQGetDialogObjects_4 (only rows of this flow when a

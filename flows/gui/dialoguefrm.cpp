@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -132,6 +134,7 @@ TDialogueFrm::TDialogueFrm(QWidget *Owner) : TStandardForm(Owner)
 
     FFlowList = new TDialogFlowList;
     BuildControls();
+    SetStartingSize();
     RegisterStandardObjectEditors();
     OnShowUsage = [this](TFlowObject *Object) { TFlowObjRefForm::ShowFor(Object, this); };
     setProperty("Tag", 0);
@@ -436,6 +439,21 @@ void TDialogueFrm::BuildControls()
     AssignAccelerators(this);
     pnlDetail->setEnabled(false);
     UpdateFlowButtons();
+}
+
+void TDialogueFrm::SetStartingSize()
+{
+    // Without stored settings: room for the flows, a flow's objects and the access numbers side by side,
+    // within the screen's free area; the flows grid a third of the left column's height.
+    QSize size(1120, 760);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize() * 9 / 10;
+        if (room.width() >= minimumWidth() && room.height() >= minimumHeight())
+            size = size.boundedTo(room);
+    }
+    resize(size);
+    const int left = std::max(splFlows->sizeHint().height(), size.height() - 120);
+    splFlows->setSizes({left / 3, left - left / 3});
 }
 
 void TDialogueFrm::SetFlowColumns()

@@ -12,6 +12,8 @@
 #include "shell/kit/transparentpanel.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -472,6 +474,49 @@ private slots:
                                                [&](TCopyFlowForm &Dlg) { asked = Dlg.isVisible(); }));
             QVERIFY(asked);
         }));
+    }
+
+    // Without stored settings the window starts large enough for its three grids; a size the administrator
+    // gives it is kept however the window closes.
+    void theWindowSizeIsKeptHoweverItCloses_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("window close") << "window close";
+    }
+    void theWindowSizeIsKeptHoweverItCloses()
+    {
+        QFETCH(QString, close);
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            // As large as the screen allows, up to a size that shows the grids side by side.
+            const QSize room = QGuiApplication::primaryScreen()->availableSize();
+            QVERIFY(Form.width() <= room.width() && Form.height() <= room.height());
+            QVERIFY(Form.width() >= std::min(1000, room.width() * 8 / 10));
+            QVERIFY(Form.height() >= std::min(700, room.height() * 8 / 10));
+            // The objects grid shows more rows than the flows grid needs.
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            const int rowHeight = Form.rqgObjects->DefaultRowHeight();
+            QVERIFY2(Form.rqgObjects->Grid()->viewport()->height() >= 10 * rowHeight,
+                     qPrintable(QString::number(Form.rqgObjects->Grid()->viewport()->height())));
+            QVERIFY(Form.rqgFlowsGrid->Grid()->viewport()->height() >= 4 * rowHeight);
+            Form.resize(1234, 777);
+            if (close == QLatin1String("OK"))
+                Form.btnOK->click();
+            else if (close == QLatin1String("Cancel"))
+                Form.btnCancel->click();
+            else if (close == QLatin1String("Escape")) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_Escape);
+            }
+            else
+                Form.close();
+            QCoreApplication::processEvents();
+            QVERIFY(!Form.isVisible());
+        }));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.

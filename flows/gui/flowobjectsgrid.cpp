@@ -2,6 +2,7 @@
 // status icons and hints, the reading of the data a drawn row lacks (one object per tick of the load
 // timer), and the editing, adding and deleting of objects.
 #include "flowobjectsgrid.h"
+#include "accessnrpanel.h"
 
 #include "dialoguefrm.h"
 #include "dlgobjbaseform.h"
@@ -781,6 +782,9 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
                 FillObjectRow(row);
                 rqgObjects->InvalidateRow(row);
             }
+            // Its categories decide where access numbers may start.
+            if (o->TypeId() == fotStart)
+                FAccessPanel->FillBNoStartObjects();
         }
         if (!o->IsSaved())
             btnApply->setEnabled(true);

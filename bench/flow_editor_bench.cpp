@@ -191,11 +191,20 @@ int Main(int argc, char *argv[])
     // The tree: the first build reads every object's outlets; later builds use them.
     TDialogueFlowTreeFrm tree(&form);
     const int readsBefore = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2"));
+    const int requestsBefore = bed.Gateway().RequestCount();
     QElapsedTimer firstTree;
     firstTree.start();
     tree.ShowFlow(big, nullptr);
     const double firstTreeMs = firstTree.nsecsElapsed() / 1e6;
     const int outletReads = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2")) - readsBefore;
+    // The requests that carried them (one batch).
+    int outletRequests = 0;
+    {
+        const QList<TGatewayRequest> all = bed.Gateway().Requests();
+        for (int i = requestsBefore; i < all.size(); ++i)
+            if (all.at(i).Procedures.contains(QStringLiteral("RQGetObjectOutlets_2")))
+                ++outletRequests;
+    }
     const double treeMs = BenchBestMs(rounds, [&] { tree.ShowFlow(big, nullptr); });
     int nodes = 0;
     for (QTreeWidgetItemIterator it(tree.tvFlow); *it; ++it)
@@ -292,7 +301,8 @@ int Main(int argc, char *argv[])
         << " ms; shown again " << showMs << " ms; bare grid frame with the same 1000 rows " << bareObjects
         << " ms (" << (bareObjects > 0 ? showMs / bareObjects : 0) << "x)\n";
     out << "flow tree: " << nodes << " nodes; first build " << firstTreeMs << " ms with " << outletReads
-        << " outlet reads (reads about " << (firstTreeMs - treeMs) << " ms); built again " << treeMs
+        << " outlet reads in " << outletRequests << " request(s) (reads about " << (firstTreeMs - treeMs)
+        << " ms); built again " << treeMs
         << " ms; plain tree with the same nodes and texts " << plainTree << " ms ("
         << (plainTree > 0 ? treeMs / plainTree : 0) << "x)\n";
     out << "access grid: " << bNumbers << " B-numbers in " << accessRows << " rows filled " << accessMs

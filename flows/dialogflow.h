@@ -69,6 +69,9 @@ public:
     void SettleAfterRead();
     // Some object of the flow is not saved.
     bool ObjectsPending() const;
+    // Reads the outlets of the flow's stored objects that have not read them, in one batch (the tree
+    // window's first build); a failed read is left to the object's next use.
+    void LoadObjectOutlets();
     TFlowObjectList *GetObjects();
     void LoadObjects();
     // Objects of this flow from rows of RQGetDialogObjects_4 (only rows of this flow when a

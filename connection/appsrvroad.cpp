@@ -200,24 +200,33 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
                 OnSocketGone();
         },
         Qt::QueuedConnection);
+    // The module is opened with the first request: "open" goes now, its reply is read with the first
+    // request's (the server answers in order), so opening costs no turn of its own.
     QJsonObject open;
     open.insert(QStringLiteral("op"), QStringLiteral("open"));
     open.insert(QStringLiteral("server"), FServerName);
     open.insert(QStringLiteral("guid"), FServerGuid);
-    try {
-        Request(open);
-    } catch (const EAppSrvCallError &e) {
-        FDisconnecting = true;
-        FSocket->disconnect(this);
-        FSocket->abort();
-        FSocket.reset();
-        throw ESocketError(QStringLiteral("The server refused module %1: %2").arg(FServerName, e.Message()));
-    }
-    FDropReported = false;
+    FOpenId = FNextId++;
+    open.insert(QStringLiteral("id"), FOpenId);
+    FSocket->write(AppSrvWire::EncodeFrame(open));
+    // A failure before its reply is still the connect's own (FDropReported stays set until then).
+}
+
+void TAppSrvTcpRoad::RefuseOpen(const QString &Reason)
+{
+    FOpenId = 0;
+    FDisconnecting = true;
+    ++FGeneration;
+    FSocket->disconnect(this);
+    FSocket->abort();
+    FSocket.reset();
+    FBuffer.clear();
+    throw ESocketError(QStringLiteral("The server refused module %1: %2").arg(FServerName, Reason));
 }
 
 void TAppSrvTcpRoad::Disconnect()
 {
+    FOpenId = 0;
     if (!FSocket)
         return;
     FDisconnecting = true;
@@ -245,7 +254,15 @@ QJsonObject TAppSrvTcpRoad::Request(QJsonObject message)
         QString error;
         FBuffer += FSocket->readAll();
         while (AppSrvWire::TakeFrame(FBuffer, reply, &error)) {
-            if (reply.value(QStringLiteral("id")).toInteger(-1) != id)
+            const qint64 replyId = reply.value(QStringLiteral("id")).toInteger(-1);
+            if (FOpenId != 0 && replyId == FOpenId) {
+                FOpenId = 0;
+                if (!reply.value(QStringLiteral("ok")).toBool())
+                    RefuseOpen(reply.value(QStringLiteral("error")).toString());
+                FDropReported = false; // the module is open: a break from now on is a lost connection
+                continue;
+            }
+            if (replyId != id)
                 continue; // an answer to a request that timed out before
             if (!reply.value(QStringLiteral("ok")).toBool())
                 throw EAppSrvCallError(reply.value(QStringLiteral("error")).toString());

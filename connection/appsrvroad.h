@@ -170,6 +170,8 @@ signals:
     void Dropped();
 
 private:
+    // The server refused the module: the connection is closed, ESocketError raised.
+    [[noreturn]] void RefuseOpen(const QString &Reason);
     QJsonObject Request(QJsonObject message);
     [[noreturn]] void Fail(const QString &text);
     void OnSocketGone();
@@ -184,6 +186,8 @@ private:
     std::unique_ptr<QSslSocket> FSocket;
     QByteArray FBuffer;
     qint64 FNextId = 1;
+    // The id of the "open" sent with the connection, until its reply is read with the first request's.
+    qint64 FOpenId = 0;
     quint64 FGeneration = 0;
     bool FDisconnecting = false;
     bool FDropReported = false;

@@ -107,8 +107,17 @@ TEST(AppServerRoad, RefusedConnectAndRefusedModule)
     }
     EXPECT_FALSE(s.Conn.IsConnected());
 
+    // The module is opened with the first request: its refusal comes with that request's answer.
     TAppSrvTcpRoad wrong(AdminRDMName, ServiceNodeRDMGuid);
-    EXPECT_THROW(wrong.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+    wrong.Connect(QStringLiteral("127.0.0.1"), s.Front.Port());
+    TAppSrvArgs none;
+    try {
+        wrong.Invoke(QStringLiteral("APing"), none);
+        FAIL() << "the wrong module was opened";
+    } catch (const ESocketError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The server refused module RQAppSrv.AdminRDM: ")))
+            << e.Message().toStdString();
+    }
     EXPECT_FALSE(wrong.IsConnected());
 }
 

@@ -237,7 +237,7 @@ void TAppSrvTcpRoad::Disconnect()
     FBuffer.clear();
 }
 
-QJsonObject TAppSrvTcpRoad::Request(QJsonObject message)
+QJsonObject TAppSrvTcpRoad::Request(QJsonObject message, QStringList *names)
 {
     if (!FSocket || FSocket->state() != QAbstractSocket::ConnectedState)
         throw ESocketError(QStringLiteral("Not connected to %1").arg(FServerName));
@@ -264,6 +264,11 @@ QJsonObject TAppSrvTcpRoad::Request(QJsonObject message)
             }
             if (replyId != id)
                 continue; // an answer to a request that timed out before
+            if (names && reply.contains(QStringLiteral("names"))) {
+                names->clear();
+                for (const QJsonValue &v : reply.value(QStringLiteral("names")).toArray())
+                    *names << v.toString();
+            }
             if (!reply.value(QStringLiteral("ok")).toBool())
                 throw EAppSrvCallError(reply.value(QStringLiteral("error")).toString());
             return reply;
@@ -319,6 +324,37 @@ QStringList TAppSrvTcpRoad::ProviderParams(const QString &provider)
     return names;
 }
 
+TAppSrvRows IAppSrvRoad::OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names)
+{
+    names = ProviderParams(provider);
+    QVariantMap params;
+    for (const QString &name : names) {
+        if (name.compare(QLatin1String("RETURN_VALUE"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("@FaultMessage"), Qt::CaseInsensitive) == 0)
+            continue;
+        params.insert(name, inputs.value(name.toLower()));
+    }
+    for (auto it = inputs.begin(); it != inputs.end(); ++it)
+        if (!names.contains(it.key(), Qt::CaseInsensitive))
+            throw EAppSrvCallError(QStringLiteral("Unknown parameter %1 of %2").arg(it.key(), provider));
+    return OpenProvider(provider, params);
+}
+
+TAppSrvRows TAppSrvTcpRoad::OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names)
+{
+    // One turn: the server runs the provider with the inputs given and names its parameters in the reply.
+    QJsonObject message;
+    message.insert(QStringLiteral("op"), QStringLiteral("provider"));
+    message.insert(QStringLiteral("provider"), provider);
+    message.insert(QStringLiteral("names"), true);
+    QJsonObject p;
+    for (auto it = inputs.begin(); it != inputs.end(); ++it)
+        p.insert(it.key(), AppSrvWire::ToWire(it.value()));
+    message.insert(QStringLiteral("params"), p);
+    names.clear();
+    return RowsOfReply(Request(message, &names));
+}
+
 TAppSrvRows TAppSrvTcpRoad::OpenProvider(const QString &provider, const QVariantMap &params)
 {
     QJsonObject message;
@@ -328,7 +364,11 @@ TAppSrvRows TAppSrvTcpRoad::OpenProvider(const QString &provider, const QVariant
     for (auto it = params.begin(); it != params.end(); ++it)
         p.insert(it.key(), AppSrvWire::ToWire(it.value()));
     message.insert(QStringLiteral("params"), p);
-    const QJsonObject reply = Request(message);
+    return RowsOfReply(Request(message));
+}
+
+TAppSrvRows TAppSrvTcpRoad::RowsOfReply(const QJsonObject &reply)
+{
     TAppSrvRows rows;
     const QJsonObject out = reply.value(QStringLiteral("params")).toObject();
     for (auto it = out.begin(); it != out.end(); ++it)

@@ -95,7 +95,10 @@ TEST_F(SessionFixture, TheLogInTakesItsFewestTurns)
     std::printf("log-in: central %d, application server %d turns on %d connections, REST %d\n", central,
                 relay.Turns(), relay.Connections(), rest);
     EXPECT_EQ(relay.Connections(), 2);
-    EXPECT_EQ(relay.Turns(), 0);
+    // One turn a call, the opens and the parameter names of the provider riding with them: connect,
+    // register, the application's parameters, is the service node configured, its token; on the
+    // service node's connection: connect, is it SQL Server.
+    EXPECT_EQ(relay.Turns(), 7);
     user.UnregisterClient();
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <algorithm>
 #include <vector>
 
 class TBenchVectorModel : public QAbstractTableModel
@@ -18,7 +19,10 @@ public:
     {
         return Parent.isValid() ? 0 : int(FRows.size());
     }
-    int columnCount(const QModelIndex &Parent = QModelIndex()) const override { return Parent.isValid() ? 0 : FCols; }
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : FCols;
+    }
     QVariant data(const QModelIndex &Index, int Role) const override
     {
         if (Role != Qt::DisplayRole || !Index.isValid())
@@ -34,6 +38,17 @@ public:
         for (int r = 0; r < Rows; ++r)
             for (int c = 0; c < Cols; ++c)
                 FRows[size_t(r)][size_t(c)] = Cells.at(r * Cols + c);
+        endResetModel();
+    }
+
+    // Rows ordered by the texts of one column, the other rows' order kept among equals.
+    void Sort(int Column, bool Forward)
+    {
+        beginResetModel();
+        std::stable_sort(FRows.begin(), FRows.end(), [Column, Forward](const auto &a, const auto &b) {
+            const int c = a[size_t(Column)].compare(b[size_t(Column)]);
+            return Forward ? c < 0 : c > 0;
+        });
         endResetModel();
     }
 

@@ -14,8 +14,8 @@
 
 #include "connection/gui/scriptedloginui.h"
 #include "fixture.h"
-#include "turnrelay.h"
 #include "model/sysparams.h"
+#include "turnrelay.h"
 
 #include <QCoreApplication>
 #include <QDir>

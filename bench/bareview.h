@@ -57,8 +57,10 @@ private:
     std::vector<std::vector<QString>> FRows;
 };
 
-// One round of the floor: a new view of Width x Height shown, filled with the cells, fitted and painted.
-inline void BenchBareView(const QStringList &Cells, int Rows, int Cols, int Width = 900, int Height = 600)
+// One round of the floor: a new view of Width x Height shown, filled with the cells, fitted (unless Fit
+// is false) and painted.
+inline void BenchBareView(const QStringList &Cells, int Rows, int Cols, int Width = 900, int Height = 600,
+                          bool Fit = true)
 {
     TBenchVectorModel model;
     QTableView view;
@@ -66,7 +68,8 @@ inline void BenchBareView(const QStringList &Cells, int Rows, int Cols, int Widt
     view.setModel(&model);
     view.show();
     model.Fill(Cells, Rows, Cols);
-    view.resizeColumnsToContents();
+    if (Fit)
+        view.resizeColumnsToContents();
     view.repaint();
     QApplication::processEvents();
 }

@@ -200,21 +200,22 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
                 OnSocketGone();
         },
         Qt::QueuedConnection);
-    // The module is opened with the first request: "open" goes now, its reply is read with the first
-    // request's (the server answers in order), so opening costs no turn of its own.
+    // The module is opened with the first request: "open" goes in the same write, its reply is read
+    // with the first request's (the server answers in order), so opening costs no turn of its own.
     QJsonObject open;
     open.insert(QStringLiteral("op"), QStringLiteral("open"));
     open.insert(QStringLiteral("server"), FServerName);
     open.insert(QStringLiteral("guid"), FServerGuid);
     FOpenId = FNextId++;
     open.insert(QStringLiteral("id"), FOpenId);
-    FSocket->write(AppSrvWire::EncodeFrame(open));
+    FPendingOpen = AppSrvWire::EncodeFrame(open);
     // A failure before its reply is still the connect's own (FDropReported stays set until then).
 }
 
 void TAppSrvTcpRoad::RefuseOpen(const QString &Reason)
 {
     FOpenId = 0;
+    FPendingOpen.clear();
     FDisconnecting = true;
     ++FGeneration;
     FSocket->disconnect(this);
@@ -227,6 +228,7 @@ void TAppSrvTcpRoad::RefuseOpen(const QString &Reason)
 void TAppSrvTcpRoad::Disconnect()
 {
     FOpenId = 0;
+    FPendingOpen.clear();
     if (!FSocket)
         return;
     FDisconnecting = true;
@@ -244,7 +246,8 @@ QJsonObject TAppSrvTcpRoad::Request(QJsonObject message, QStringList *names)
     const qint64 id = FNextId++;
     message.insert(QStringLiteral("id"), id);
     const QDeadlineTimer deadline(FSettings.TimeoutMs);
-    FSocket->write(AppSrvWire::EncodeFrame(message));
+    FSocket->write(FPendingOpen + AppSrvWire::EncodeFrame(message));
+    FPendingOpen.clear();
     while (FSocket->bytesToWrite() > 0) {
         if (!FSocket->waitForBytesWritten(int(deadline.remainingTime())))
             Fail(deadline.hasExpired() ? QStringLiteral("Timeout expired") : FSocket->errorString());

@@ -196,6 +196,8 @@ private:
     qint64 FNextId = 1;
     // The id of the "open" sent with the connection, until its reply is read with the first request's.
     qint64 FOpenId = 0;
+    // The "open" frame, written with the first request (one write, one turn).
+    QByteArray FPendingOpen;
     quint64 FGeneration = 0;
     bool FDisconnecting = false;
     bool FDropReported = false;

@@ -295,8 +295,10 @@ TEST(ImportLogicTest, WorkbookConversionPeakChild)
     if (book.isEmpty())
         GTEST_SKIP() << "run by WorkbookConversionStaysUnderItsMemoryCap";
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
-    clear.write("5"); // the peak starts again from now
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) { // the peak starts again from now
+        std::printf("NOPEAK\n");
+        return;
+    }
     clear.close();
     const long base = StatusKbOf("VmRSS");
     TImportSource source;
@@ -339,6 +341,8 @@ TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
     ASSERT_TRUE(child.waitForFinished(300000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    if (out.contains(QStringLiteral("NOPEAK")))
+        GTEST_SKIP() << "the peak of resident memory cannot be set back here";
     const QRegularExpression peakLine(QStringLiteral("PEAK (-?\\d+) ROWS (\\d+)"));
     const QRegularExpressionMatch m = peakLine.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();

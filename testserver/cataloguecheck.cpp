@@ -91,8 +91,9 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
                 if (kind != QLatin1String("check"))
                     continue;
                 for (const int code : CheckCodes(sql)) {
-                    // 1000 and 2000 have texts of their own; the first text may be the general one.
-                    if (code == 1000 || code == 2000 || code < 0)
+                    // 1000 and 2000 have texts of their own, and no other code from 1000 on is looked
+                    // up (it reads the missing-text message); the first text may be the general one.
+                    if (code >= 1000 || code < 0)
                         continue;
                     if (code > textCount || (code > 1 && ErrorTextOf(proc.ErrorTexts, code).isEmpty()))
                         problems.append({where, QStringLiteral("result code %1 has no error text for %2")

@@ -11,6 +11,7 @@
 #include "connection/vqconnection.h"
 #include "model/services.h"
 #include "model/textchecks.h"
+#include "settings/rqregistry.h"
 #include "shell/core/colour.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/findbar.h"
@@ -30,7 +31,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION_TEXT));
     InstallFatalErrorHandlers();
     ReadAppVersionInfo();
-    MasterLogger().SetStartupFolder(QDir::currentPath());
+    // The start-up file goes to the log folder of the current user's settings, never into the
+    // working folder.
+    {
+        const QString logFolder = TRQRegistry().LogFilePath();
+        if (!logFolder.isEmpty() && QDir().mkpath(logFolder))
+            MasterLogger().SetStartupFolder(logFolder);
+    }
     MasterLogger().SetApplicationName(QStringLiteral("Admin"));
     InstallPaletteColorResolver();
     SetRestErrorBox([](const QString &message) { ShowInfo(message); });

@@ -31,40 +31,6 @@ QStringList SplitImportLine(const QString &line, const TImportSplit &split)
     return SplitDelimitedLine(line, split.Delimiter, split.Quote);
 }
 
-bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error)
-{
-    text.clear();
-    error.clear();
-    if (type == ftXLS || type == ftXLSX) {
-        TWorkbookData book;
-        QString why;
-        if (!ReadWorkbookFile(fileName, book, &why, TWorkbookLimits(), 0)) {
-            error = why;
-            return false;
-        }
-        if (!book.Sheets.isEmpty()) {
-            text = WorkbookSheetToText(book.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits(), &why);
-            if (!why.isEmpty()) {
-                error = why;
-                return false;
-            }
-        }
-        return true;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    text = DecodeTextBytes(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // One record of the source and its raw text (unless withoutRaw, for a delimited source); false at
@@ -151,7 +117,7 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
     return true;
 }
 
-TDelimitedReader TImportSource::Reader(const TImportSplit &split)
+TDelimitedReader TImportSource::Reader(const TImportSplit &split, qsizetype maxRecordChars)
 {
     QIODevice *device = FConverted ? static_cast<QIODevice *>(FConverted.get()) : FFile.get();
     // Fixed-width lines know no quotes: a quote character would join lines.
@@ -161,7 +127,7 @@ TDelimitedReader TImportSource::Reader(const TImportSplit &split)
         return TDelimitedReader(QString(), delimiter, quote);
     }
     device->seek(FMarkSize);
-    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote);
+    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote, maxRecordChars);
 }
 
 QList<QStringList> TImportSource::ReadRecords(int skip, const TImportSplit &split, int maxRows)
@@ -254,7 +220,8 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
             }
         }
         TDelimitedReader reader =
-            job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split) : source.Reader(job.Split);
+            job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split)
+                                     : source.Reader(job.Split, job.MaxRecordChars);
         QString raw;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
             if (withLog) {
@@ -279,8 +246,13 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
             }
             if (!errorText.isEmpty()) {
                 ++out.Rejected;
+                // A line too long to hold is not held for the log either.
+                const bool tooLong = reader.Fault() == TRecordFault::TooLong;
+                if (tooLong && withLog) {
+                    errorText += QStringLiteral("; it is not written to the log file");
+                }
                 out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(out.Rejected), errorText));
-                if (withLog) {
+                if (withLog && !tooLong) {
                     writeLog(raw);
                 }
             }

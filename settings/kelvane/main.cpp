@@ -5,8 +5,12 @@
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
 #include "settings/registry.h"
+#include "shell/core/programicons.h"
+#include "shell/kit/signalhandoff.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
@@ -17,9 +21,25 @@ int main(int argc, char *argv[])
     // Damaged hives and failed writes are told to the user.
     SetRegistryReporter([](TRegistryReportKind, const QString &message) { ShowInfo(message); });
 
+    QIcon icon;
+    for (const int size : ProgramIconSizes())
+        icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Kelvane, size)));
+    QApplication::setWindowIcon(icon);
+
     TMainFrm frm;
     if (frm.Terminated())
         return 0;
+    // SIGTERM, SIGINT and SIGHUP end the program from the event loop, unsaved changes left unsaved as
+    // with any program stopped from outside.
+    TSignalHandOff endRequests;
+    QObject::connect(&endRequests, &TSignalHandOff::Requested, &app, [](int) {
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                modal->hide();
+        }
+        QCoreApplication::exit(0);
+    });
     frm.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // Admin, the administration client.
 #include "editorregistry.h"
 #include "mainfrm.h"
-#include "signalhandoff.h"
+#include "shell/kit/signalhandoff.h"
 
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
@@ -13,6 +13,7 @@
 #include "model/textchecks.h"
 #include "settings/rqregistry.h"
 #include "shell/core/colour.h"
+#include "shell/core/programicons.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/imagelists.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QIcon>
+#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
@@ -40,6 +43,12 @@ int main(int argc, char *argv[])
     }
     MasterLogger().SetApplicationName(QStringLiteral("Admin"));
     InstallPaletteColorResolver();
+    {
+        QIcon icon;
+        for (const int size : ProgramIconSizes())
+            icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Admin, size)));
+        QApplication::setWindowIcon(icon);
+    }
     SetRestErrorBox([](const QString &message) { ShowInfo(message); });
     SetModelInfoBox([](const QString &message) { ShowInfo(message); });
     SetRestBusyCursor([](bool busy) {

@@ -39,7 +39,7 @@ set(CPACK_PACKAGE_VENDOR "Quor")
 set(CPACK_PACKAGE_CONTACT ${QUOR_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "administration tools of the Quor contact centre")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Admin edits what the contact centre's servers hold (users, queues, routing, dialogue flows,\n campaigns, channels, telephony, phonebooks). Kelvane edits the client settings every Quor\n program reads at start (connections, endpoints, logging).")
+    "Admin edits what the contact centre's servers hold (users, queues, routing, dialogue\nflows, campaigns, channels, telephony, phonebooks). Kelvane edits the client settings\nevery Quor program reads at start (connections, endpoints, logging).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,6 +9,7 @@
 #include "shell/kit/signalhandoff.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QPixmap>
 
@@ -26,20 +27,24 @@ int main(int argc, char *argv[])
         icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Kelvane, size)));
     QApplication::setWindowIcon(icon);
 
-    TMainFrm frm;
-    if (frm.Terminated())
-        return 0;
-    // SIGTERM, SIGINT and SIGHUP end the program from the event loop, unsaved changes left unsaved as
-    // with any program stopped from outside.
+    // SIGTERM, SIGINT and SIGHUP end the program from the event loop (a dialog of the start too),
+    // unsaved changes left unsaved as with any program stopped from outside.
+    bool endRequested = false;
     TSignalHandOff endRequests;
-    QObject::connect(&endRequests, &TSignalHandOff::Requested, &app, [](int) {
+    QObject::connect(&endRequests, &TSignalHandOff::Requested, &app, [&endRequested](int) {
+        endRequested = true;
         while (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
             modal->close();
             if (QApplication::activeModalWidget() == modal)
                 modal->hide();
         }
         QCoreApplication::exit(0);
     });
+    TMainFrm frm;
+    if (frm.Terminated() || endRequested)
+        return 0;
     frm.show();
     return app.exec();
 }

@@ -25,6 +25,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/quor-admin.desktop ${CMAKE_SOURCE_DI
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${QUOR_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
         FILES_MATCHING PATTERN "*.png")
+# The package's documents: the copyright and the changelog of this version (gzipped as Debian
+# keeps it, without a time stamp so that it builds the same every time).
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
+add_custom_target(quor_package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quor-admin)
 if(TARGET quor-testserver)
   install(TARGETS quor-testserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT testserver EXCLUDE_FROM_ALL)
 endif()
@@ -39,7 +49,7 @@ set(CPACK_PACKAGE_VENDOR "Quor")
 set(CPACK_PACKAGE_CONTACT ${QUOR_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "administration tools of the Quor contact centre")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Admin edits what the contact centre's servers hold (users, queues, routing, dialogue\nflows, campaigns, channels, telephony, phonebooks). Kelvane edits the client settings\nevery Quor program reads at start (connections, endpoints, logging).")
+    "Admin edits what the contact centre's servers hold: users, queues, routing,\ndialogue flows, campaigns, channels, telephony and phonebooks. Kelvane edits\nthe client settings every Quor program reads at start: connections,\nendpoints and logging.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

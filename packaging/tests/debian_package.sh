@@ -39,7 +39,8 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/Admin ./usr/bin/Kelvane ./usr/libexec/quor/quor-xlsread ./usr/share/applications/quor-admin.desktop \
          ./usr/share/applications/quor-kelvane.desktop ./usr/share/icons/hicolor/48x48/apps/quor-admin.png \
-         ./usr/share/icons/hicolor/256x256/apps/quor-kelvane.png; do
+         ./usr/share/icons/hicolor/256x256/apps/quor-kelvane.png ./usr/share/doc/quor-admin/copyright \
+         ./usr/share/doc/quor-admin/changelog.gz; do
   grep -qx "$f" <<< "$contents" || fail "$f is not in the package"
 done
 ! grep -q testserver <<< "$contents" || fail "the test server is in the package"

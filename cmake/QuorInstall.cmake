@@ -35,6 +35,9 @@ add_custom_command(
 add_custom_target(quor_package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quor-admin)
+# What the package holds, as one target: scripts/package builds only this before CPack.
+add_custom_target(quor_package_contents)
+add_dependencies(quor_package_contents Admin Kelvane quor-xlsread quor_program_icons quor_package_docs)
 if(TARGET quor-testserver)
   install(TARGETS quor-testserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT testserver EXCLUDE_FROM_ALL)
 endif()

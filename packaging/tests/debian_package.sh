@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from the build the tests made: its name, version and the
 # dependencies computed from the shared libraries (dpkg-deb --info), its files (the two programs,
-# their menu entries and icons, nothing of the test server), and each program extracted from it
-# (dpkg-deb -x, never installed on this machine) started under the offscreen platform: Admin up to
+# their menu entries and icons, nothing of the test server), its installation and removal by dpkg in a
+# temporary folder, and each program extracted from it (dpkg-deb -x, never installed on this machine)
+# started under the offscreen platform: Admin up to
 # its log-in dialog against the test servers, Kelvane up to its main window; each ends with exit
 # code 0 on SIGTERM.
 set -euo pipefail
@@ -44,6 +45,25 @@ for f in ./usr/bin/Admin ./usr/bin/Kelvane ./usr/libexec/quor/quor-xlsread ./usr
   grep -qx "$f" <<< "$contents" || fail "$f is not in the package"
 done
 ! grep -q testserver <<< "$contents" || fail "the test server is in the package"
+! grep -q "^\./etc" <<< "$contents" || fail "the package ships files under /etc (a settings hive?)"
+
+# Installed and removed again by dpkg in a folder of its own with an empty package database (the
+# dependencies are not there, so they are not asked for): every file of the package is put in place
+# and the removal leaves nothing, not even a folder.
+inst="$work/inst"
+mkdir -p "$inst/root" "$inst/db/updates" "$inst/db/info"
+: > "$inst/db/status"
+dpkg_here=(dpkg --root="$inst/root" --admindir="$inst/db" --log=/dev/null --force-not-root --force-script-chrootless)
+if "${dpkg_here[@]}" --force-depends -i "$deb" > "$work/dpkg.log" 2>&1; then
+  installed=$(cd "$inst/root" && find . -type f | sort)
+  packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+  [ "$installed" = "$packaged" ] || fail "dpkg installed other files than the package's: $installed"
+  "${dpkg_here[@]}" -r quor-admin >> "$work/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.log")"
+  left=$(cd "$inst/root" && find . -mindepth 1)
+  [ -z "$left" ] || fail "the removal left: $left"
+else
+  fail "dpkg -i: $(cat "$work/dpkg.log")"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -58,7 +78,7 @@ pids+=($!)
 wait_for 'grep -qx ready "$work/fixture.out"' 600 || { cat "$work/fixture.out"; fail "the test servers did not start"; }
 (cd "$work" && exec "$root/usr/bin/Admin") > "$work/admin.out" 2>&1 &
 admin=$!
-pids+=($admin)
+pids+=("$admin")
 # Up to the log-in dialog: the central server's connectClient answer is in the start-up file.
 wait_for 'grep -qs connectClient "$XDG_DATA_HOME"/Quor/Admin*.log' 1200 || fail "Admin did not reach its log-in"
 kill -TERM "$admin"
@@ -69,7 +89,7 @@ wait "$admin" || rc=$?
 # Kelvane: up to its main window, where it waits in its event loop.
 "$root/usr/bin/Kelvane" > "$work/kelvane.out" 2>&1 &
 kelvane=$!
-pids+=($kelvane)
+pids+=("$kelvane")
 idle() { [ "$(awk '{print $3}' /proc/"$kelvane"/stat 2>/dev/null)" = S ] && grep -q poll /proc/"$kelvane"/wchan 2>/dev/null; }
 wait_for idle 1200 || fail "Kelvane did not come up"
 kill -TERM "$kelvane"

@@ -434,7 +434,8 @@ QString EncodeQueryValue(const QString &text)
     static const QString reserved = QStringLiteral("!#$&'()*+,/:;=?@[]");
     QString out;
     out.reserve(text.size() * 3);
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (u < 128 && reserved.contains(c)) {
             out += Hex2(u);
@@ -442,7 +443,10 @@ QString EncodeQueryValue(const QString &text)
                    u == u'-' || u == u'.' || u == u'_' || u == u'~') {
             out += c;
         } else {
-            const QByteArray bytes = TextToCodePage(QString(c), CodePageDefault);
+            // One character, both halves of a surrogate pair together (UTF-8 gives it four bytes).
+            const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+            const QByteArray bytes = TextToCodePage(text.mid(i, n), CodePageDefault);
+            i += n - 1;
             for (char b : bytes)
                 out += Hex2(uchar(b));
         }

@@ -32,40 +32,6 @@ QStringList SplitImportLine(const QString &line, const TImportSplit &split)
     return SplitDelimitedLine(line, split.Delimiter, split.Quote);
 }
 
-bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error)
-{
-    text.clear();
-    error.clear();
-    if (type == ftXLS || type == ftXLSX) {
-        TWorkbookData book;
-        QString why;
-        if (!ReadWorkbookFile(fileName, book, &why, TWorkbookLimits(), 0)) {
-            error = why;
-            return false;
-        }
-        if (!book.Sheets.isEmpty()) {
-            text = WorkbookSheetToText(book.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits(), &why);
-            if (!why.isEmpty()) {
-                error = why;
-                return false;
-            }
-        }
-        return true;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    text = DecodeTextBytes(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // One record of the source and its raw text (unless withoutRaw, for a delimited source); false at
@@ -173,7 +139,7 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
     return true;
 }
 
-TDelimitedReader TImportSource::Reader(const TImportSplit &split)
+TDelimitedReader TImportSource::Reader(const TImportSplit &split, qsizetype maxRecordChars)
 {
     QIODevice *device = FConverted ? static_cast<QIODevice *>(FConverted.get()) : FFile.get();
     // Fixed-width lines know no quotes: a quote character would join lines.
@@ -183,7 +149,7 @@ TDelimitedReader TImportSource::Reader(const TImportSplit &split)
         return TDelimitedReader(QString(), delimiter, quote);
     }
     device->seek(FMarkSize);
-    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote);
+    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote, maxRecordChars);
 }
 
 QList<QStringList> TImportSource::ReadRecords(int skip, const TImportSplit &split, int maxRows)
@@ -279,9 +245,9 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                         : QStringLiteral("The file %1 cannot be read: %2").arg(job.SourceFile, why));
             }
         }
-        TDelimitedReader reader = converted                  ? converted->Reader(job.Split)
+        TDelimitedReader reader = converted                  ? converted->Reader(job.Split, job.MaxRecordChars)
                                   : job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split)
-                                                             : source.Reader(job.Split);
+                                                             : source.Reader(job.Split, job.MaxRecordChars);
         QString raw;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
             if (withLog) {
@@ -306,8 +272,13 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
             }
             if (!errorText.isEmpty()) {
                 ++out.Rejected;
+                // A line too long to hold is not held for the log either.
+                const bool tooLong = reader.Fault() == TRecordFault::TooLong;
+                if (tooLong && withLog) {
+                    errorText += QStringLiteral("; it is not written to the log file");
+                }
                 out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(out.Rejected), errorText));
-                if (withLog) {
+                if (withLog && !tooLong) {
                     writeLog(raw);
                 }
             }

@@ -56,12 +56,6 @@ struct TImportSplit
 
 QStringList SplitImportLine(const QString &line, const TImportSplit &split);
 
-// The text of a source file: a workbook (.xls, .xlsx) converted to tab-delimited
-// text of its first sheet, any other file decoded by its byte-order mark (else
-// the program's ANSI code page). False with the reason when the file cannot be
-// read; a workbook that cannot be converted is never read as raw bytes.
-bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error);
-
 // The records after skip lines, at most maxRows, each split. A record of a
 // delimited source may span lines inside quotes; a fixed-width record is one line.
 QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImportSplit &split, int maxRows);
@@ -89,7 +83,8 @@ public:
     // Workbook conversions made by every source so far (a run reusing a conversion makes none).
     static int WorkbookConversions();
     // A reader from the start of the text.
-    TDelimitedReader Reader(const TImportSplit &split);
+    TDelimitedReader Reader(const TImportSplit &split,
+                            qsizetype maxRecordChars = TDelimitedReader::DefaultMaxRecordChars);
     // The records after skip lines, at most maxRows, each split.
     QList<QStringList> ReadRecords(int skip, const TImportSplit &split, int maxRows);
 
@@ -129,6 +124,8 @@ struct TImportJob
     TFieldMapping Mapping;
     bool Reject = false; // state of "Perfect lines only"
     QString LogFileName; // empty: no log
+    // A line longer than this is rejected with its reason (and left out of the log).
+    qsizetype MaxRecordChars = TDelimitedReader::DefaultMaxRecordChars;
 };
 
 struct TImportOutcome

@@ -1188,7 +1188,7 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
 
 namespace {
 
-// The reader program beside the running one, else the one of the build.
+// The reader program beside the running one or where the install puts it, else the one of the build.
 QString XlsReaderProgram()
 {
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -1196,6 +1196,12 @@ QString XlsReaderProgram()
         const QString beside = QFileInfo(self).absolutePath() + QStringLiteral("/quor-xlsread");
         if (QFileInfo(beside).isExecutable()) {
             return beside;
+        }
+        // Installed: the programs in bin, the reader in libexec/quor.
+        const QString installed =
+            QFileInfo(self).absolutePath() + QStringLiteral("/../libexec/quor/quor-xlsread");
+        if (QFileInfo(installed).isExecutable()) {
+            return QFileInfo(installed).canonicalFilePath();
         }
     }
 #ifdef QUOR_XLSREAD_BUILT

@@ -96,12 +96,12 @@ TEST(ImportLogicTest, RealFilesInEveryEncodingAndLineEnd)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString text, error;
-        ASSERT_TRUE(LoadImportSource(WriteBytes(dir, c.name, c.bytes), ftAny, text, error))
-            << error.toStdString();
+        TImportSource source;
+        QString error;
+        ASSERT_TRUE(source.Open(WriteBytes(dir, c.name, c.bytes), ftAny, error)) << error.toStdString();
         // Without a byte-order mark, valid UTF-8 with non-ASCII bytes is UTF-8 (lf.skv) and any other
         // bytes are ANSI text (latin1.txt).
-        const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(c.delimiter), 99);
+        const QList<QStringList> rows = source.ReadRecords(1, Delimited(c.delimiter), 99);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0],
                   QStringList({QString::fromUtf8("M\xC3\xBCller, Anna"), QString::fromUtf8("K\xC3\xB6ln")}));
@@ -141,9 +141,10 @@ TEST(ImportLogicTest, WorkbookWrittenByOpenpyxl)
     ASSERT_TRUE(py.waitForFinished(60000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 
-    QString text, error;
-    ASSERT_TRUE(LoadImportSource(path, ftXLSX, text, error)) << error.toStdString();
-    const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(u'\t'), 99);
+    TImportSource source;
+    QString error;
+    ASSERT_TRUE(source.Open(path, ftXLSX, error)) << error.toStdString();
+    const QList<QStringList> rows = source.ReadRecords(1, Delimited(u'\t'), 99);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], QStringList({"Smith, John jr", "3"})); // a tab inside a cell becomes a blank
     EXPECT_EQ(rows[1], QStringList({"Line\nbreak", "x"}));
@@ -153,11 +154,15 @@ TEST(ImportLogicTest, BrokenWorkbookIsRefusedNotReadAsBytes)
 {
     QTemporaryDir dir;
     const QString path = WriteBytes(dir, "broken.xlsx", "PK\x03\x04 this is no workbook");
-    QString text, error;
-    EXPECT_FALSE(LoadImportSource(path, ftXLSX, text, error));
-    EXPECT_TRUE(text.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(LoadImportSource(dir.filePath("missing.txt"), ftAny, text, error));
+    QString error;
+    {
+        TImportSource source;
+        EXPECT_FALSE(source.Open(path, ftXLSX, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(source.ReadRecords(0, Delimited(u'\t'), 99).isEmpty());
+    }
+    TImportSource missing;
+    EXPECT_FALSE(missing.Open(dir.filePath("missing.txt"), ftAny, error));
 }
 
 namespace {
@@ -245,6 +250,80 @@ TEST(ImportLogicTest, RunOutcomes)
             EXPECT_EQ(out.Failure, QString("boom"));
         }
     }
+}
+
+// A line longer than the limit (a closed quoted field) is rejected with its reason, and the import
+// goes on with the next line; with a log, the line is not in it and the report says so. The limit is
+// small here; the last case has a field past the real one.
+TEST(ImportLogicTest, LongFieldIsRejectedAndTheRunGoesOn)
+{
+    struct Case
+    {
+        const char *what;
+        int longLine; // 0-based, of three
+        bool withLog;
+        qsizetype limit;
+        qsizetype fieldChars;
+    } cases[] = {
+        {"first line", 0, false, 1000, 1500},      {"middle line", 1, false, 1000, 1500},
+        {"last line", 2, false, 1000, 1500},       {"first line, log", 0, true, 1000, 1500},
+        {"middle line, log", 1, true, 1000, 1500}, {"last line, log", 2, true, 1000, 1500},
+        {"middle line past the real limit, log", 1, true, TDelimitedReader::DefaultMaxRecordChars, 17000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        QByteArray bytes;
+        for (int line = 0; line < 3; ++line) {
+            if (line == c.longLine) {
+                // Quoted, with a delimiter, a doubled quote and a line break inside.
+                QByteArray field(c.fieldChars, 'x');
+                field.replace(10, 4, ",\"\"\n");
+                bytes += "long" + QByteArray::number(line) + ",\"" + field + "\"\r\n";
+            } else {
+                bytes += "name" + QByteArray::number(line) + ",v" + QByteArray::number(line) + "\r\n";
+            }
+        }
+        f.job.SourceFile = WriteBytes(f.dir, "long.csv", bytes);
+        bytes.clear();
+        f.job.Split = Delimited(u',');
+        f.job.Mapping = TFieldMapping::Identity(2);
+        f.job.MaxRecordChars = c.limit;
+        if (c.withLog) {
+            f.job.LogFileName = f.dir.filePath("long_log.csv");
+        }
+        const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+        EXPECT_EQ(out.Result, 1) << out.Failure.toStdString();
+        EXPECT_EQ(out.Lines, 2);
+        QList<QStringList> expected;
+        for (int line = 0; line < 3; ++line) {
+            if (line != c.longLine)
+                expected.append({QStringLiteral("name%1").arg(line), QStringLiteral("v%1").arg(line)});
+        }
+        EXPECT_EQ(f.seen, expected);
+        EXPECT_EQ(out.Rejected, 1);
+        const QString reason = QStringLiteral("#1: The line is longer than %1 characters").arg(c.limit);
+        EXPECT_EQ(out.Errors,
+                  QStringList{c.withLog ? reason + QStringLiteral("; it is not written to the log file") : reason});
+        if (c.withLog) {
+            EXPECT_TRUE(out.LogKept);
+            EXPECT_EQ(ReadBytes(f.job.LogFileName), QByteArray());
+        }
+    }
+}
+
+// A quote that is never closed still stops the reading: the record has no end to go on after.
+TEST(ImportLogicTest, UnclosedQuoteStopsTheRun)
+{
+    RunFixture f;
+    f.job.SourceFile = WriteBytes(f.dir, "open.csv", "a,1\r\n\"" + QByteArray(3000, 'y') + "\r\nb,2\r\n");
+    f.job.Split = Delimited(u',');
+    f.job.Mapping = TFieldMapping::Identity(2);
+    f.job.MaxRecordChars = 1000;
+    const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+    EXPECT_EQ(out.Result, 3);
+    EXPECT_EQ(out.Lines, 1);
+    EXPECT_TRUE(out.Failure.contains(QLatin1String("(a quote that is never closed?)"))) << out.Failure.toStdString();
 }
 
 TEST(ImportLogicTest, UnwritableLogStopsTheRun)

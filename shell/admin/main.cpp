@@ -1,7 +1,7 @@
 // Admin, the administration client.
 #include "editorregistry.h"
 #include "mainfrm.h"
-#include "signalhandoff.h"
+#include "shell/kit/signalhandoff.h"
 
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
@@ -11,7 +11,9 @@
 #include "connection/vqconnection.h"
 #include "model/services.h"
 #include "model/textchecks.h"
+#include "settings/rqregistry.h"
 #include "shell/core/colour.h"
+#include "shell/core/programicons.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/imagelists.h"
@@ -21,6 +23,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QIcon>
+#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
@@ -30,9 +34,21 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION_TEXT));
     InstallFatalErrorHandlers();
     ReadAppVersionInfo();
-    MasterLogger().SetStartupFolder(QDir::currentPath());
+    // The start-up file goes to the log folder of the current user's settings, never into the
+    // working folder.
+    {
+        const QString logFolder = TRQRegistry().LogFilePath();
+        if (!logFolder.isEmpty() && QDir().mkpath(logFolder))
+            MasterLogger().SetStartupFolder(logFolder);
+    }
     MasterLogger().SetApplicationName(QStringLiteral("Admin"));
     InstallPaletteColorResolver();
+    {
+        QIcon icon;
+        for (const int size : ProgramIconSizes())
+            icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Admin, size)));
+        QApplication::setWindowIcon(icon);
+    }
     SetRestErrorBox([](const QString &message) { ShowInfo(message); });
     SetModelInfoBox([](const QString &message) { ShowInfo(message); });
     SetRestBusyCursor([](bool busy) {

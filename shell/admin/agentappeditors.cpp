@@ -5,10 +5,14 @@
 #include "mainfrm.h"
 
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/loginmessagefrm.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
+    registry.Register(QStringLiteral("TLoginMessageFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TLoginMessageFrm(&main); });
     });
 }

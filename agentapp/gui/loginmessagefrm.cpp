@@ -110,8 +110,6 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
         pcTabs->addTab(tsOrgArea, QStringLiteral("Organisation area"));
     if (global)
         pcTabs->addTab(tsGlobal, QStringLiteral("Global"));
-    tsOrgArea->setVisible(area);
-    tsGlobal->setVisible(global);
     if (global)
         LoadGlobal();
     if (area) {
@@ -128,7 +126,7 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
         if (!SaveMessages())
             SetModalResult(0);
     });
-    resize(420, 280);
+    resize(520, 300);
 }
 
 TLoginMessageFrm::~TLoginMessageFrm()

@@ -7,7 +7,10 @@
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+
+#include <QDir>
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -180,6 +183,25 @@ private slots:
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
         }));
         QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        InstallPaletteColorResolver();
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            LmChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("East: remember the new return rules for gold customers."));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("login-message.png"), "PNG"));
+        }));
     }
 };
 

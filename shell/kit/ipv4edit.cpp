@@ -5,7 +5,6 @@
 TIPv4Edit::TIPv4Edit(QWidget *Parent) : QLineEdit(Parent)
 {
     setInputMask(QStringLiteral("099.099.099.099; "));
-    setMaxLength(15);
 }
 
 QString TIPv4Edit::Address() const
@@ -15,7 +14,12 @@ QString TIPv4Edit::Address() const
 
 void TIPv4Edit::SetAddress(const QString &Address)
 {
-    setText(MaskText(Address));
+    // Put in as typed: a dot moves on to the next part, as it does under the keys.
+    clear();
+    setCursorPosition(0);
+    for (const QChar c : Address.trimmed())
+        insert(QString(c));
+    setCursorPosition(0);
 }
 
 QString TIPv4Edit::MaskText(const QString &Address)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -181,6 +182,13 @@ void TQuorSvrForm::BuildGrid()
             cbLoc->setCurrentIndex(index);
         } else if (ACol == scAddress) {
             SetErrorColor(medIP, false);
+            // The grid puts the cell's text in as it stands, which the mask places badly: once the editor
+            // is open, the address goes in part by part unless something was typed already.
+            const QString address = rqgSvr->Cells(scAddress, ARow);
+            QTimer::singleShot(0, medIP, [this, address] {
+                if (medIP->isVisible() && !medIP->isModified() && medIP->Address() != address)
+                    medIP->SetAddress(address);
+            });
         }
     });
     g->OnCheckToggle = [this](TRQGridFrame *Sender, int ACol, int ARow, bool &Checked) {

@@ -145,7 +145,7 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     BuildGrid(rqgAppSrv, true);
     BuildGrid(rqgIVR, false);
 
-    SetSnAccountWarning([this](const QString &Text) { QMessageBox::warning(this, windowTitle(), Text); });
+    SetSnAccountWarning([](const QString &Text) { RunMessageBox(QMessageBox::Warning, Text, QMessageBox::Ok, QMessageBox::Ok); });
     try {
         FList = new TSnAccountList;
     } catch (const std::exception &e) {
@@ -496,7 +496,7 @@ bool TSNAccountForm::PasswordsReady()
             if (state == vsInvalid)
                 a->CheckPassword(a->GetPassword(), err);
             g->GoToCell(acPassword, r);
-            QMessageBox::warning(this, windowTitle(), err);
+            RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok, QMessageBox::Ok);
             g->Edit(acPassword, r);
             return false;
         }

@@ -20,6 +20,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -392,7 +395,18 @@ private slots:
             g->Edit(1, row);
             AccTypePassword(g, QStringLiteral("246810"));
             AccSettle();
-            QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-accounts.png"))));
+            // The balloon is a window of its own: the screen is taken with it once it shows.
+            QVERIFY(QTest::qWaitFor([] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->inherits("QTipLabel") && w->isVisible())
+                        return true;
+                return false;
+            }, 5000));
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            const QRect frame = Form.frameGeometry();
+            const QPixmap shot =
+                QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("sn-accounts.png"))));
         }));
     }
 };

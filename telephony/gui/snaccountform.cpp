@@ -6,13 +6,18 @@
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
+#include "shell/core/colour.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/imagelists.h"
 #include "telephony/servicenodeaccount.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionViewItem>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
@@ -72,6 +77,76 @@ QString AccTimeText(TDateTime Time)
     return FormatDateTime(f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat, Time);
 }
 
+// The form's 6 by 6 state pictures: none, logged in now.
+QPixmap AccStateImage()
+{
+    static const QPixmap image = [] {
+        QPixmap p(6, 6);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0, 100, 0));
+        painter.setBrush(QColor(40, 190, 40));
+        painter.drawEllipse(QRectF(0.5, 0.5, 5, 5));
+        return p;
+    }();
+    return image;
+}
+
+QPixmap AccPredefinedImage()
+{
+    return IconList()->ilMisc16x16.Image(0);
+}
+
+} // namespace
+
+// The upper grid: the predefined mark in the user-name cell and the logged-in state in "Last login", at the
+// cell's right end with the text fitted beside it.
+class TAppSrvGridFrame : public TRQGridFrame
+{
+public:
+    explicit TAppSrvGridFrame(QWidget *Parent) : TRQGridFrame(Parent)
+    {
+        OnCellMeasure = [this](TRQGridFrame *, int ACol, int ARow, QSize &Size) {
+            const QPixmap image = CellImage(ACol, ARow);
+            if (!image.isNull())
+                Size = QSize(fontMetrics().horizontalAdvance(Cells(ACol, ARow)) + image.width() + 12, -1);
+        };
+    }
+    QPixmap CellImage(int ACol, int ARow) const
+    {
+        auto *a = dynamic_cast<TSnAccount *>(RQObjects(ARow));
+        if (!a)
+            return QPixmap();
+        if (ACol == 0 && a->Predefined())
+            return AccPredefinedImage();
+        if (ACol == 3 && a->LoggedIn())
+            return AccStateImage();
+        return QPixmap();
+    }
+
+protected:
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        const QPixmap image = CellImage(ACol, ARow);
+        if (image.isNull()) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        // The cell drawn with its text fitted into the part beside the picture.
+        QStyleOptionViewItem narrow(Option);
+        narrow.rect.setRight(Option.rect.right() - image.width() - 3);
+        TColor bg = 0, fg = 0;
+        CalcCellColors(ACol, ARow, bg, fg);
+        Painter->fillRect(Option.rect, ColorToQColor(bg));
+        TRQGridFrame::GridDrawCell(Painter, narrow, ACol, ARow);
+        Painter->drawPixmap(Option.rect.right() - image.width() - 1,
+                            Option.rect.top() + (Option.rect.height() - image.height()) / 2, image);
+    }
+};
+
+namespace {
+
 class TSNAccountFormData : public TFormData
 {
 public:
@@ -102,7 +177,7 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     upperLayout->setContentsMargins(0, 0, 0, 0);
     lblAppSrv = new QLabel(QStringLiteral("Application Server accounts"), upper);
     lblAppSrv->setObjectName(QStringLiteral("lblAppSrv"));
-    rqgAppSrv = new TRQGridFrame(upper);
+    rqgAppSrv = new TAppSrvGridFrame(upper);
     rqgAppSrv->setObjectName(QStringLiteral("rqgAppSrv"));
     upperLayout->addWidget(lblAppSrv);
     upperLayout->addWidget(rqgAppSrv);

@@ -7,6 +7,7 @@
 #include "channels/gui/emailaccountsfrm.h"
 #include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
+#include "channels/gui/emailalgorithmfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
@@ -24,5 +25,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TChatEntrancesForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEntrancesForm(&main); });
+    });
+    registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });
     });
 }

@@ -62,6 +62,8 @@ void RegisterChannelEditors(TEditorRegistry &registry);
 void RegisterTelephonyEditors(TEditorRegistry &registry);
 // The service node's windows (servers, accounts, trunks, gateways, routings, services, queues...).
 void RegisterServiceNodeEditors(TEditorRegistry &registry);
+// The campaign windows.
+void RegisterCampaignEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).
 void RegisterAdminEditors(TEditorRegistry &registry);

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "campaigns/gui/campaignsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
@@ -204,6 +205,13 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     });
 }
 
+void RegisterCampaignEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
+    });
+}
+
 void RegisterAdminEditors(TEditorRegistry &registry)
 {
     RegisterShellEditors(registry);
@@ -215,6 +223,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterChannelEditors(registry);
     RegisterTelephonyEditors(registry);
     RegisterServiceNodeEditors(registry);
+    RegisterCampaignEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

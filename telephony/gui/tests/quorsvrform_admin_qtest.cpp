@@ -270,6 +270,26 @@ private slots:
         QCOMPARE(Stored("SELECT description FROM sn_server WHERE rq_server_id = 3"), QStringLiteral("off"));
     }
 
+    // Widths, the button bar and the grid lines are kept for the run; a first opening fits the columns.
+    void theLayoutIsKeptForTheNextOpening()
+    {
+        int fitted = 0;
+        QVERIFY(Run([&](TQuorSvrForm &Form) {
+            TRQGridFrame *g = Form.rqgSvr;
+            fitted = g->ColWidth(TQuorSvrForm::scName);
+            QVERIFY(fitted > 0);
+            g->SetColWidth(TQuorSvrForm::scName, fitted + 40);
+            g->SetButtonsMode(gbmOpen);
+            g->SetGridlines(false);
+        }));
+        QVERIFY(Run([&](TQuorSvrForm &Form) {
+            TRQGridFrame *g = Form.rqgSvr;
+            QCOMPARE(g->ColWidth(TQuorSvrForm::scName), fitted + 40);
+            QCOMPARE(g->ButtonsMode(), gbmOpen);
+            QVERIFY(!g->Gridlines());
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -7,6 +7,7 @@
 #include "model/callrows.h"
 #include "model/textprotect.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -187,6 +188,8 @@ bool TIvrAccount::ValidPassword(const QString &Plain, QString &Err)
 
 TSnAccountList::TSnAccountList()
 {
+    // In user-name order, without regard to case, as read; later additions go at the end.
+    SetSorted(false);
     TVQConnection *c = VQConnection();
     if (!c)
         throw ERQException(QStringLiteral("TSnAccountList"), QStringLiteral("Create"),
@@ -206,6 +209,7 @@ TSnAccountList::TSnAccountList()
                           QStringLiteral("user_type")},
                          col))
         return;
+    QList<TSnAccount *> read;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const qint64 kind = rows.Int(r, col[0]);
         const int id = int(rows.Int(r, col[1]));
@@ -226,8 +230,13 @@ TSnAccountList::TSnAccountList()
         a->FWorkPlace = rows.Str(r, col[8]);
         a->FUserType = int(rows.Int(r, col[9]));
         a->SetSaved();
-        Add(a);
+        read << a;
     }
+    std::stable_sort(read.begin(), read.end(), [](const TSnAccount *A, const TSnAccount *B) {
+        return A->GuiName().compare(B->GuiName(), Qt::CaseInsensitive) < 0;
+    });
+    for (TSnAccount *a : read)
+        Add(a);
 }
 
 bool TSnAccountList::IsUserNameUnique(const TSnAccount *Account, const QString &UserName) const

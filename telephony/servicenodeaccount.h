@@ -97,7 +97,7 @@ public:
     static bool ValidPassword(const QString &Plain, QString &Err);
 };
 
-// The accounts of both kinds, by user name without regard to case; does not own them.
+// The accounts of both kinds, read in user-name order without regard to case; does not own them.
 class TSnAccountList : public TXKQObjectList
 {
 public:

@@ -66,9 +66,16 @@ protected:
 
 TEST_F(ServiceNodeAccountTest, ReadsBothKindsAndSkipsTheOthers)
 {
+    Bed.Exec(QStringLiteral("INSERT INTO sn_login (login_id, client_application_id, user_name, password) VALUES "
+                            "(9, 12, 'AS0', 'x')"));
     TList l{std::make_unique<TSnAccountList>()};
-    ASSERT_EQ(l.List->Count(), 4);
+    ASSERT_EQ(l.List->Count(), 5);
     EXPECT_FALSE(Find(*l.List, 13, "reports"));
+    // By user name without regard to case, whatever the ids.
+    QStringList order;
+    for (int i = 0; i < l.List->Count(); ++i)
+        order << l.List->GetItem(i)->GuiName();
+    EXPECT_EQ(order, (QStringList{"1001", "AS0", "as1", "as1", "as2"}));
     TSnAccount *as1 = Find(*l.List, 12, "as1");
     ASSERT_TRUE(as1);
     EXPECT_TRUE(dynamic_cast<TAppSrvAccount *>(as1));

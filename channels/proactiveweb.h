@@ -281,6 +281,8 @@ public:
     void SetComment(const QString &Value);
     void SetCustomEntrance(TEntrance *Value);
     void SetPosition(int Value);
+    // The order the editor shows for the rule (no mark).
+    void SetLoadedPosition(int Value) { FLoadedPosition = Value; }
     void SetPause(int Value);
     void SetQualificationType(TQualificationType *Value);
     void SetPageViews(int Value);

@@ -1,0 +1,111 @@
+// The proactive web rules editor: the rules of one organisation area in two grids, behavioural and
+// direct qualification, each in its evaluation order; the URLs and patterns of the current rule beside
+// them; the offers panel below. OK (and a change of area) checks the rules and saves them one call per
+// rule: deletions first, then the new rules in grid order, then the changed ones.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QSplitter;
+class QTabWidget;
+class QWidget;
+class TAreaFilterFrame;
+class TGridRowMoveFrame;
+class TListEditor;
+class TPrefixEdit;
+class TProactiveRule;
+class TProactiveRuleList;
+class TRQGridFrame;
+class TRQObject;
+class TSpinEdit;
+class TWebID;
+
+// Columns of the behavioural grid; the direct grid has the first four, then delay and comment.
+enum TProactiveAutoColumn { pacOrder, pacName, pacGuiName, pacActive, pacPercent, pacType, pacX, pacY, pacDelay, pacComment };
+enum TProactiveDirectColumn { pdcDelay = 4, pdcComment = 5 };
+enum TProactiveUrlColumn { pucOrder, pucType, pucUrl };
+
+class TProactiveForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TProactiveForm(QWidget *Owner = nullptr);
+    ~TProactiveForm() override;
+
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+    void done(int Result) override;
+
+    TProactiveRuleList *Rules() const { return FRules.get(); }
+    // The rule of the current row of the visible tab's grid; null.
+    TProactiveRule *CurrentRule() const;
+    // The grid a rule is shown in by its qualification kind.
+    TRQGridFrame *GridOf(const TProactiveRule *Rule) const;
+    // The first failure of a rule's check ("" when it passes).
+    QString CheckRule(const TProactiveRule &Rule) const;
+    // The save of OK and the area change; true when everything is saved.
+    bool SaveChanges();
+    // The rules of the filter's area, both grids and the URLs refilled.
+    void LoadArea();
+    // The caption of the go-to item for the current URL row, and whether it may open.
+    QString GoCaption() const;
+    bool CanGo() const;
+    // Opens the current row's URL (only an http or https page).
+    bool GoToUrl();
+
+    TAreaFilterFrame *affArea;
+    QSplitter *sptURL;
+    QTabWidget *pcRules;
+    QWidget *tsAuto;
+    QWidget *tsDirect;
+    TRQGridFrame *rqgAuto;
+    TRQGridFrame *rqgDirect;
+    TGridRowMoveFrame *gmfAuto;
+    TGridRowMoveFrame *gmfDirect;
+    QWidget *pnlURL;
+    TRQGridFrame *rqgURLs;
+    TGridRowMoveFrame *gmfURL;
+    QAction *pmiGo;
+    QWidget *pnlOffers;
+    TPrefixEdit *edtAShortName;
+    TPrefixEdit *edtDShortName;
+    QLineEdit *edtARuleName;
+    QLineEdit *edtDRuleName;
+    TSpinEdit *sedPercent;
+    QComboBox *cbQType;
+    TSpinEdit *sedX;
+    TSpinEdit *sedY;
+    TSpinEdit *sedAPredelay;
+    TSpinEdit *sedDPredelay;
+    QLineEdit *edtAComment;
+    QLineEdit *edtDComment;
+    QLineEdit *edtURL;
+
+private:
+    void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
+    void SetUpUrlGrid();
+    TRQObject *NewRule(bool Behavioural);
+    void RuleSelected();
+    void FillUrls();
+    void Renumber(TRQGridFrame *Grid);
+    void RenumberUrls();
+    void FreeRule(TRQObject *Obj);
+    QString ShortNameMessage(const TRQObject &Obj, const QString &Typed) const;
+    bool SelectRule(TProactiveRule *Rule);
+
+    std::unique_ptr<TProactiveRuleList> FRules;
+    TListEditor *FAutoBinding = nullptr;
+    TListEditor *FDirectBinding = nullptr;
+    TListEditor *FUrlBinding = nullptr;
+    std::unique_ptr<class TRQObjectList> FUrlRows;
+    int FNextPosition = 0;
+    bool FLoading = false;
+};

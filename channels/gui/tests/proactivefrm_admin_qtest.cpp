@@ -1,0 +1,345 @@
+// The window "Proactive Web" inside Admin against the three test servers: the rules in the grid of their
+// kind, short names built from the area's key name, URLs with their kind and the go-to item, moving
+// rules, Cancel, the rule check on an area change, a refused add and the column widths kept.
+#include "channels/gui/proactivefrm.h"
+
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "channels/proactiveweb.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/prefixedit.h"
+#include "testserver/appserver.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+int PwRowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+QStringList PwKeys(TRQGridFrame *Grid)
+{
+    QStringList keys;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r))
+            keys << o->DBName();
+    return keys;
+}
+
+void PwTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+void PwChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+} // namespace
+
+class TProactiveFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TProactiveForm &)> &Inside)
+    {
+        return RunInActionWindow<TProactiveForm>(*FBed.Main, QStringLiteral("actProactiveWeb"), Inside, true);
+    }
+    QString Stored(const QString &Rule, const QString &Column)
+    {
+        return FBed.Value(QStringLiteral("SELECT %1 FROM proactive_rule WHERE rule_name = '%2'").arg(Column, Rule));
+    }
+    // A new rule typed on the blank row of a grid, with its name.
+    static void TypeRule(TProactiveForm &Form, TRQGridFrame *Grid, const QString &Short, const QString &Name)
+    {
+        PwTypeInCell(Grid, pacName, Grid->RowCount() - 1, Short);
+        QTRY_COMPARE(Grid->CurrentEditor(), static_cast<QWidget *>(Grid == Form.rqgAuto ? Form.edtARuleName
+                                                                                         : Form.edtDRuleName));
+        qobject_cast<QLineEdit *>(Grid->CurrentEditor())->setText(Name);
+        Grid->CommitEditor();
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Host().Exec("INSERT INTO entrance (entrance_desc, orgarea_name, status, email_entrance, chat_entrance) VALUES "
+                    "('North web chat', 'nor', 'open', 0, 1)");
+        Host().Exec("INSERT INTO proactive_rule (orgarea_name, rule_name, rule_gui_description, position_within_group, "
+                    "qualification_type, qualification_time) VALUES "
+                    "('nor', 'norShop', 'Shop visitors', 1, 'pageViews', 0), "
+                    "('nor', 'norTime', 'Long stay', 0, 'timeOnPage', 90), "
+                    "('nor', 'norCart', 'Cart', 2, 'pagesAndTime', 30), "
+                    "('nor', 'norLand', 'Landing', 0, 'directVisit', 0)");
+        Host().Exec("INSERT INTO proactive_rule_url (rule_name, position, url_pattern) VALUES "
+                    "('norTime', 0, 'https://north.example/'), ('norTime', 1, '*.north.example/help*')");
+        FBed.Servers->AppServer().GrantRight(QStringLiteral("admin"), QStringLiteral("proactiveRule"),
+                                             QStringLiteral("own"));
+        MessageBoxHook::Activate();
+    }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        SetUrlOpener({});
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void rulesInTheGridOfTheirKind()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QCOMPARE(form.windowTitle(), QStringLiteral("Proactive Web"));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norShop", "norCart"}));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
+            QCOMPARE(form.rqgAuto->ColCount(), 10);
+            QCOMPARE(form.rqgDirect->ColCount(), 6);
+            QCOMPARE(form.rqgAuto->Captions(pacPercent), QStringLiteral("Throughput (%)"));
+            QCOMPARE(form.rqgDirect->Captions(pdcDelay), QStringLiteral("Delay (s)"));
+            // Behavioural types only, catalogue order.
+            QCOMPARE(form.cbQType->count(), 3);
+            QCOMPARE(form.cbQType->itemText(0), QStringLiteral("Pages visited"));
+            // A time-only type: no pages.
+            const int time = PwRowOfKey(form.rqgAuto, "norTime");
+            QCOMPARE(form.rqgAuto->Cells(pacX, time), QString());
+            QCOMPARE(form.rqgAuto->Cells(pacY, time), QStringLiteral("90"));
+            QVERIFY(!form.rqgAuto->IsCellEditable(pacX, time));
+            QVERIFY(form.rqgAuto->IsCellEditable(pacY, time));
+            // A saved rule keeps its key name.
+            QVERIFY(!form.rqgAuto->IsCellEditable(pacName, time));
+            // The first row is current: its URLs shown, the panels enabled.
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
+            QCOMPARE(form.rqgURLs->RowCount(), 1 + 2 + 1);
+            QVERIFY(form.pnlURL->isEnabled() && form.pnlOffers->isEnabled());
+            // A deleted rule disables them.
+            form.rqgAuto->StdDel();
+            QVERIFY(form.CurrentRule()->IsDeleted());
+            QVERIFY(!form.pnlURL->isEnabled() && !form.pnlOffers->isEnabled());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleDel")), 0); // closed without OK
+    }
+
+    void shortNamesBuiltFromTheArea()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(form.edtAShortName->Prefix(), QStringLiteral("nor"));
+            const int count = form.Rules()->Count();
+            // Too long with the prefix: refused with the key-name message, the cell stays empty.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgAuto, pacName, form.rqgAuto->RowCount() - 1, QStringLiteral("ABCDEFGHIJKLMN"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(form.Rules()->Count(), count);
+            QCOMPARE(form.rqgAuto->Cells(pacName, form.rqgAuto->RowCount() - 1), QString());
+            // Typing keeps the key-name characters; a duplicate turns the editor red with its hint.
+            const int blank = form.rqgAuto->RowCount() - 1;
+            form.rqgAuto->GoToCell(pacName, blank);
+            form.rqgAuto->Edit(pacName, blank);
+            QTest::keyClicks(form.edtAShortName, QStringLiteral("Sh-op"));
+            QCOMPARE(form.edtAShortName->text(), QStringLiteral("Shop"));
+            QCOMPARE(form.edtAShortName->toolTip(), QStringLiteral("The short name already exists."));
+            QVERIFY(form.edtAShortName->palette().color(QPalette::Base) != form.palette().color(QPalette::Base));
+            form.edtAShortName->setText(QString());
+            form.rqgAuto->HideEditor();
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            // A new rule: the area's key name and the typed text, the first behavioural type, the name next.
+            TypeRule(form, form.rqgAuto, QStringLiteral("New1"), QStringLiteral("New one"));
+            const int row = PwRowOfKey(form.rqgAuto, "norNew1");
+            QVERIFY(row > 0);
+            auto *rule = static_cast<TProactiveRule *>(form.rqgAuto->RQObjects(row));
+            QVERIFY(rule->IsNew());
+            QCOMPARE(rule->GuiName(), QStringLiteral("New one"));
+            QCOMPARE(TRQObject::SafeDBName(rule->QualificationType()), QStringLiteral("pageViews"));
+            QCOMPARE(rule->Position(), 3);
+            // Opening its editor again shows the typed part only; leaving it unchanged changes nothing.
+            form.rqgAuto->GoToCell(pacName, row);
+            form.rqgAuto->Edit(pacName, row);
+            QCOMPARE(form.edtAShortName->text(), QStringLiteral("New1"));
+            form.rqgAuto->CommitEditor();
+            QCOMPARE(rule->DBName(), QStringLiteral("norNew1"));
+            // Typed into the direct grid: the last direct type.
+            form.pcRules->setCurrentIndex(1);
+            TypeRule(form, form.rqgDirect, QStringLiteral("Dir"), QStringLiteral("Direct one"));
+            auto *direct = static_cast<TProactiveRule *>(form.rqgDirect->RQObjects(PwRowOfKey(form.rqgDirect, "norDir")));
+            QVERIFY(direct);
+            QCOMPARE(TRQObject::SafeDBName(direct->QualificationType()), QStringLiteral("directLanding"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("norNew1", "rule_gui_description"), QStringLiteral("New one"));
+        QCOMPARE(Stored("norDir", "qualification_type"), QStringLiteral("directLanding"));
+    }
+
+    void urlsOfTheCurrentRule()
+    {
+        QList<QUrl> opened;
+        SetUrlOpener([&](const QUrl &Url) {
+            opened << Url;
+            return true;
+        });
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
+            PwTypeInCell(form.rqgURLs, pucUrl, form.rqgURLs->RowCount() - 1, QStringLiteral("https://north.example/shop"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Urls().Count(), 3);
+            const TWebID *url = static_cast<TWebID *>(rule->Urls().Item(2));
+            QCOMPARE(url->Value(), QStringLiteral("https://north.example/shop"));
+            QCOMPARE(url->Position(), 2);
+            const int row = form.rqgURLs->RowOf(url);
+            QCOMPARE(form.rqgURLs->Cells(pucType, row), QStringLiteral("Unique web page URL\r\n(click to open web page)"));
+            form.rqgURLs->GoToCell(pucUrl, row);
+            QCOMPARE(form.GoCaption(), QStringLiteral("Go to \"https://north.example/shop\""));
+            QVERIFY(form.CanGo());
+            QVERIFY(form.GoToUrl());
+            QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://north.example/shop"))});
+            // A wildcard: not opened.
+            form.rqgURLs->GoToCell(pucUrl, form.rqgURLs->RowOf(rule->Urls().Item(1)));
+            QVERIFY(!form.CanGo());
+            QVERIFY(!form.GoToUrl());
+            // A text with a line break fails the URL rule.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgURLs, pucUrl, form.rqgURLs->RowCount() - 1, QStringLiteral("a\nb"));
+            QCOMPARE(rule->Urls().Count(), 3);
+            // Deleting marks the URL deleted; OK sends the others in order.
+            form.rqgURLs->GoToCell(pucUrl, form.rqgURLs->RowOf(rule->Urls().Item(0)));
+            form.rqgURLs->StdDel();
+            QVERIFY(rule->Urls().Item(0)->IsDeleted());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(FBed.Column("SELECT position || ' ' || url_pattern FROM proactive_rule_url WHERE rule_name = 'norTime' "
+                             "ORDER BY position"),
+                 QStringList({"0 *.north.example/help*", "1 https://north.example/shop"}));
+    }
+
+    void movingSavesOnlyTheMovedRules()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            // norTime 0, norShop 1, norCart 2: the last one up.
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
+            form.gmfAuto->btnUp->click();
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norCart", "norShop"}));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleChange")), 2);
+        QCOMPARE(Stored("norCart", "position_within_group"), QStringLiteral("1"));
+        QCOMPARE(Stored("norShop", "position_within_group"), QStringLiteral("2"));
+        QCOMPARE(Stored("norTime", "position_within_group"), QStringLiteral("0"));
+    }
+
+    void cancelSendsNothing()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            PwTypeInCell(form.rqgAuto, pacComment, PwRowOfKey(form.rqgAuto, "norShop"), QStringLiteral("changed"));
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
+            form.rqgAuto->StdDel();
+            form.btnCancel->click();
+            QVERIFY(!form.isVisible());
+        }));
+        for (const char *method : {"AProActiveRuleAdd", "AProActiveRuleChange", "AProActiveRuleDel"})
+            QCOMPARE(Host().CallCount(QString::fromLatin1(method)), 0);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+    }
+
+    void areaChangeChecksTheRules()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *shop = form.Rules()->ByName(QStringLiteral("norShop"));
+            shop->Form(ocChat)->SetOfferId(QStringLiteral("chatForm"));
+            PwChooseArea(form.affArea, QStringLiteral("South"));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Rule Shop visitors lacks entrance for chat"});
+            QCOMPARE(TRQObject::SafeDBName(form.affArea->OrgArea()), QStringLiteral("nor"));
+            QCOMPARE(form.CurrentRule(), shop);
+            QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleChange")), 0);
+        }));
+    }
+
+    void refusedAddKeepsTheRuleNew()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TypeRule(form, form.rqgAuto, QStringLiteral("A1"), QStringLiteral("First new"));
+            TypeRule(form, form.rqgAuto, QStringLiteral("A2"), QStringLiteral("Second new"));
+            Host().InjectFault(QStringLiteral("AProActiveRuleAdd"), TSpFault{2, false, QStringLiteral("refused"), 1, 1});
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().at(0).startsWith(QStringLiteral("The change could not be saved because: ")));
+            QVERIFY(!form.Rules()->ByName(QStringLiteral("norA1"))->IsNew());
+            QVERIFY(form.Rules()->ByName(QStringLiteral("norA2"))->IsNew());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleAdd")), 3);
+        QCOMPARE(Stored("norA2", "rule_gui_description"), QStringLiteral("Second new"));
+    }
+
+    void columnWidthsKept()
+    {
+        QVERIFY(FBed.Start());
+        int width = 0;
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            width = form.rqgAuto->ColWidth(pacName) + 37;
+            form.rqgAuto->SetColWidth(pacName, width);
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QCOMPARE(form.rqgAuto->ColWidth(pacName), width);
+        }));
+    }
+};
+
+QTEST_MAIN(TProactiveFormTest)
+#include "proactivefrm_admin_qtest.moc"

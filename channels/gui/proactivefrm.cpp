@@ -272,7 +272,8 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
             SetModalResult(0);
     });
     LoadArea();
-    resize(900, 520);
+    resize(980, 520);
+    sptURL->setSizes({640, 320});
 }
 
 TProactiveForm::~TProactiveForm()
@@ -583,11 +584,9 @@ void TProactiveForm::LoadArea()
     });
     FAutoBinding->Fill(true);
     FDirectBinding->Fill(true);
-    for (TRQGridFrame *grid : {rqgAuto, rqgDirect}) {
-        for (int c = 0; c + 1 < grid->ColCount(); ++c)
-            grid->FitColumn(c, true, false);
-    }
     FLoading = false;
+    if (isVisible())
+        FitRuleColumns();
     RuleSelected();
 }
 
@@ -612,6 +611,7 @@ void TProactiveForm::FillUrls()
     }
     FUrlBinding->Fill(true);
     rqgURLs->FitColumn(pucOrder, true, false);
+    rqgURLs->FitColumn(pucType, true, false);
     pmiGo->setText(GoCaption());
     pmiGo->setEnabled(CanGo());
 }
@@ -756,6 +756,23 @@ bool TProactiveForm::SaveChanges()
     return true;
 }
 
+void TProactiveForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    FitRuleColumns();
+}
+
+void TProactiveForm::FitRuleColumns()
+{
+    // Without widths kept from an earlier opening the columns fit what the area shows.
+    if (FWidthsStored)
+        return;
+    for (TRQGridFrame *grid : {rqgAuto, rqgDirect}) {
+        for (int c = 0; c + 1 < grid->ColCount(); ++c)
+            grid->FitColumn(c, true, true);
+    }
+}
+
 void TProactiveForm::done(int Result)
 {
     TStandardForm::done(Result);
@@ -782,6 +799,7 @@ void TProactiveForm::SetFormData(TFormData *Data)
     auto *my = dynamic_cast<TMyFormData *>(Data);
     if (!my)
         return;
+    FWidthsStored = FWidthsStored || !my->AutoWidths.isEmpty();
     SetWidths(rqgAuto, my->AutoWidths);
     SetWidths(rqgDirect, my->DirectWidths);
     SetWidths(rqgURLs, my->UrlWidths);

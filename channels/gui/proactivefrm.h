@@ -89,9 +89,13 @@ public:
     QLineEdit *edtDComment;
     QLineEdit *edtURL;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
     void SetUpUrlGrid();
+    void FitRuleColumns();
     TRQObject *NewRule(bool Behavioural);
     void RuleSelected();
     void FillUrls();
@@ -108,4 +112,5 @@ private:
     std::unique_ptr<class TRQObjectList> FUrlRows;
     int FNextPosition = 0;
     bool FLoading = false;
+    bool FWidthsStored = false;
 };

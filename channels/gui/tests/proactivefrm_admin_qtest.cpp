@@ -6,8 +6,11 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "channels/proactiveweb.h"
+#include "model/entrance.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -15,6 +18,7 @@
 #include "testserver/appserver.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -337,6 +341,63 @@ private slots:
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             QCOMPARE(form.rqgAuto->ColWidth(pacName), width);
+        }));
+    }
+
+    // The demo's rules read by the program and passing its own checks.
+    void demoRowsPassTheChecks()
+    {
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            for (const char *area : {"North", "East"}) {
+                PwChooseArea(form.affArea, QString::fromLatin1(area));
+                QVERIFY(form.Rules()->Count() > 0);
+                for (int i = 0; i < form.Rules()->Count(); ++i) {
+                    const TProactiveRule *rule = form.Rules()->GetItem(i);
+                    QString err;
+                    QVERIFY2(TRQObject::ValidDBName(rule->DBName(), err), qPrintable(rule->DBName()));
+                    QVERIFY2(form.CheckRule(*rule).isEmpty(), qPrintable(form.CheckRule(*rule)));
+                    QVERIFY(rule->QualificationType());
+                    QVERIFY(rule->Urls().Count() > 0);
+                    for (int u = 0; u < rule->Urls().Count(); ++u)
+                        QVERIFY(TWebID::ValidValue(rule->Urls().Item(u)->Value(), err));
+                    for (int c = 0; c < OfferComboCount; ++c)
+                        QVERIFY(TOfferForm::ValidValue(rule->Form(TOfferComboType(c))->OfferId(), err));
+                }
+            }
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norCart", "norHelp"}));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
+            const TProactiveRule *land = form.Rules()->ByName(QStringLiteral("norLand"));
+            QCOMPARE(TRQObject::SafeDBName(land->CustomEntrance()), QStringLiteral("Web shop"));
+            QVERIFY(land->HasOffer(otCallback) && !land->HasOffer(otChat));
+        }));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(980, 460);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QTest::qWait(100);
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-rules.png"), "PNG"));
         }));
     }
 };

@@ -8,6 +8,7 @@
 #include "model/entrance.h"
 #include "model/orgarea.h"
 #include "model/task.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -23,6 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
@@ -107,6 +112,52 @@ protected:
     }
 };
 
+// The URL grid: the kind of each URL as its picture (dimmed for a deleted URL), and the hand cursor over
+// the picture of a page that may be opened.
+class TUrlGridFrame : public TRQGridFrame
+{
+public:
+    explicit TUrlGridFrame(QWidget *Parent) : TRQGridFrame(Parent)
+    {
+        Grid()->viewport()->setMouseTracking(true);
+        Grid()->viewport()->installEventFilter(this);
+    }
+
+    static QIcon KindIcon(bool Pattern)
+    {
+        return QApplication::style()->standardIcon(Pattern ? QStyle::SP_FileDialogContentsView
+                                                           : QStyle::SP_DialogOpenButton);
+    }
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        const auto *url = ARow >= FixedRows() ? static_cast<const TWebID *>(RQObjects(ARow)) : nullptr;
+        if (ACol != pucType || !url)
+            return;
+        const int side = std::min(16, Option.rect.height() - 2);
+        const QRect box(Option.rect.left() + (Option.rect.width() - side) / 2,
+                        Option.rect.top() + (Option.rect.height() - side) / 2, side, side);
+        KindIcon(url->IsPattern()).paint(Painter, box, Qt::AlignCenter, url->IsDeleted() ? QIcon::Disabled : QIcon::Normal);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == Grid()->viewport() && Event->type() == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent *>(Event)->position().toPoint();
+            int col = -1, row = -1;
+            const bool inCell = Grid()->MouseCoord(Grid()->viewport()->mapTo(Grid(), pos), col, row);
+            const auto *url = inCell && row >= FixedRows() ? static_cast<const TWebID *>(RQObjects(row)) : nullptr;
+            if (url && col == pucType && !url->IsDeleted() && TWebID::IsOpenableUrl(url->Value()))
+                Grid()->viewport()->setCursor(Qt::PointingHandCursor);
+            else
+                Grid()->viewport()->unsetCursor();
+        }
+        return TRQGridFrame::eventFilter(Watched, Event);
+    }
+};
+
 // The layout kept for the session.
 class TMyFormData : public TFormData
 {
@@ -179,7 +230,7 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     auto *urlRow = new QHBoxLayout(pnlURL);
     urlRow->setContentsMargins(2, 2, 2, 2);
     urlRow->setSpacing(0);
-    rqgURLs = new TRQGridFrame(pnlURL);
+    rqgURLs = new TUrlGridFrame(pnlURL);
     rqgURLs->setObjectName(QStringLiteral("rqgURLs"));
     urlRow->addWidget(rqgURLs, 1);
     gmfURL = new TGridRowMoveFrame(pnlURL);
@@ -262,7 +313,11 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     gmfDirect->OnMove = [this](QObject *, int, int) { Renumber(rqgDirect); };
     gmfURL->OnMove = [this](QObject *, int, int) { RenumberUrls(); };
 
-    connect(pcRules, &QTabWidget::currentChanged, this, [this] { RuleSelected(); });
+    connect(pcRules, &QTabWidget::currentChanged, this, [this] {
+        AttachSplitter();
+        RuleSelected();
+    });
+    AttachSplitter();
     affArea->OnAreaChanging = [this](QObject *, bool IsOrg, bool &Allow, TRQObject *) {
         Allow = IsOrg && SaveChanges();
     };
@@ -475,7 +530,7 @@ void TProactiveForm::SetUpUrlGrid()
         if (ACol != pucType || ARow < TRQGridFrame::FixedRows())
             return;
         if (const auto *url = static_cast<const TWebID *>(Sender->RQObjects(ARow)))
-            Text = url->IsPattern() ? QStringLiteral("*") : QStringLiteral("\u2197");
+            Text = url ? QString() : Text;
     };
     rqgURLs->OnCellClick = [this](TRQGridFrame *, int ACol, int ARow) {
         if (ACol == pucType && ARow == rqgURLs->Row())
@@ -590,6 +645,14 @@ void TProactiveForm::LoadArea()
     RuleSelected();
 }
 
+void TProactiveForm::AttachSplitter()
+{
+    TRQGridFrame *visible = pcRules->currentIndex() == 0 ? rqgAuto : rqgDirect;
+    TRQGridFrame *hidden = visible == rqgAuto ? rqgDirect : rqgAuto;
+    hidden->AssociateSplitter(nullptr, QString());
+    visible->AssociateSplitter(sptURL, QString());
+}
+
 void TProactiveForm::RuleSelected()
 {
     TProactiveRule *rule = CurrentRule();
@@ -611,7 +674,7 @@ void TProactiveForm::FillUrls()
     }
     FUrlBinding->Fill(true);
     rqgURLs->FitColumn(pucOrder, true, false);
-    rqgURLs->FitColumn(pucType, true, false);
+    rqgURLs->FitColumn(pucType, true, false); // as wide as the picture
     pmiGo->setText(GoCaption());
     pmiGo->setEnabled(CanGo());
 }

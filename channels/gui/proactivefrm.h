@@ -96,6 +96,7 @@ private:
     void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
     void SetUpUrlGrid();
     void FitRuleColumns();
+    void AttachSplitter();
     TRQObject *NewRule(bool Behavioural);
     void RuleSelected();
     void FillUrls();

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,7 +244,6 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
 
     pnlOffers = new QWidget(pnlMain);
     pnlOffers->setObjectName(QStringLiteral("pnlOffers"));
-    pnlOffers->setMinimumHeight(24);
     layout->addWidget(pnlOffers);
 
     edtAShortName = new TShortNameEdit(rqgAuto);
@@ -306,6 +307,7 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     SetUpRuleGrid(rqgAuto, true);
     SetUpRuleGrid(rqgDirect, false);
     SetUpUrlGrid();
+    SetUpOffers();
     gmfAuto->SetGrid(rqgAuto);
     gmfDirect->SetGrid(rqgDirect);
     gmfURL->SetGrid(rqgURLs);
@@ -333,10 +335,14 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
 
 TProactiveForm::~TProactiveForm()
 {
-    for (TRQGridFrame *grid : {rqgURLs, rqgAuto, rqgDirect}) {
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination, rqgURLs, rqgAuto, rqgDirect}) {
         grid->HideEditor();
         grid->Clear();
     }
+    FFormsBinding->SetList(nullptr);
+    FDestBinding->SetList(nullptr);
+    FFormRows->Clear();
+    FDestRows->Clear();
     FUrlBinding->SetList(nullptr);
     FAutoBinding->SetList(nullptr);
     FDirectBinding->SetList(nullptr);
@@ -500,7 +506,7 @@ void TProactiveForm::SetUpUrlGrid()
             return nullptr;
         return rule->Urls().AddUrl(QString(), rule->Urls().MaxPosition() + 1);
     };
-    FUrlBinding->FreeObject = [this](TRQObject *Obj) {
+    FUrlBinding->FreeObject = [](TRQObject *Obj) {
         if (auto *rule = dynamic_cast<TProactiveRule *>(Obj->Owner()))
             rule->Urls().Extract(Obj);
         delete Obj;
@@ -579,6 +585,12 @@ void TProactiveForm::FreeRule(TRQObject *Obj)
         rqgURLs->Clear();
         FUrlRows->Clear();
     }
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
+    FFormRows->Clear();
+    FDestRows->Clear();
     // A rule refused on the blank row gives its position back.
     if (Rl(*Obj).Position() == FNextPosition - 1)
         --FNextPosition;
@@ -622,12 +634,23 @@ void TProactiveForm::LoadArea()
         grid->Clear();
     }
     FUrlRows->Clear();
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
+    FFormRows->Clear();
+    FDestRows->Clear();
     // 2.
     FRules->LoadFromDB(affArea->OrgArea());
     // 3.
     const QString prefix = TRQObject::SafeDBName(affArea->OrgArea());
     edtAShortName->SetPrefix(prefix);
     edtDShortName->SetPrefix(prefix);
+    // 5.
+    FillCustomEntrances();
+    cbErrand->clear();
+    for (int i = 0; i < FRules->TaskTypes().Count(); ++i)
+        cbErrand->addItem(FRules->TaskTypes().GetRQObject(i)->GuiName());
     // 4.
     FNextPosition = 0;
     for (int i = 0; i < FRules->Count(); ++i)
@@ -660,6 +683,7 @@ void TProactiveForm::RuleSelected()
     pnlURL->setEnabled(enabled);
     pnlOffers->setEnabled(enabled);
     FillUrls();
+    OffersRefresh();
 }
 
 void TProactiveForm::FillUrls()
@@ -761,7 +785,7 @@ bool TProactiveForm::SelectRule(TProactiveRule *Rule)
 
 bool TProactiveForm::SaveChanges()
 {
-    for (TRQGridFrame *grid : {rqgURLs, rqgAuto, rqgDirect})
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination, rqgURLs, rqgAuto, rqgDirect})
         grid->CommitEditor();
     // 1.
     RenumberUrls();
@@ -788,6 +812,12 @@ bool TProactiveForm::SaveChanges()
             rqgURLs->Clear();
             FUrlRows->Clear();
         }
+        for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
+            grid->HideEditor();
+            grid->Clear();
+        }
+        FFormRows->Clear();
+        FDestRows->Clear();
         for (int i = FRules->Count() - 1; i >= 0; --i) {
             TProactiveRule *rule = FRules->GetItem(i);
             if (rule->IsDeleted()) {
@@ -817,6 +847,382 @@ bool TProactiveForm::SaveChanges()
     FDirectBinding->Refresh();
     RuleSelected();
     return true;
+}
+
+// ---- The offers panel ----------------------------------------------------------------------------------
+
+QList<int> TProactiveForm::FormRowCombos() const
+{
+    return FChatFirst ? QList<int>{ocChatCb, ocChat, ocCb, ocEntr, ocNoEntr}
+                      : QList<int>{ocChatCb, ocCb, ocChat, ocEntr, ocNoEntr};
+}
+
+QList<int> TProactiveForm::DestinationRowTypes() const
+{
+    return FChatFirst ? QList<int>{otChat, otCallback} : QList<int>{otCallback, otChat};
+}
+
+void TProactiveForm::SetUpOffers()
+{
+    auto *offers = new QHBoxLayout(pnlOffers);
+    offers->setContentsMargins(0, 0, 0, 0);
+    auto *sptOffer = new QSplitter(Qt::Horizontal, pnlOffers);
+    sptOffer->setObjectName(QStringLiteral("sptOffer"));
+    sptOffer->setChildrenCollapsible(false);
+    offers->addWidget(sptOffer);
+
+    pnlForms = new QWidget(sptOffer);
+    pnlForms->setObjectName(QStringLiteral("pnlForms"));
+    auto *forms = new QVBoxLayout(pnlForms);
+    forms->setContentsMargins(2, 2, 2, 2);
+    auto *lblOffers = new QLabel(QStringLiteral("Offers"), pnlForms);
+    lblOffers->setObjectName(QStringLiteral("lblOffers"));
+    forms->addWidget(lblOffers);
+    rqgForms = new TRQGridFrame(pnlForms);
+    rqgForms->setObjectName(QStringLiteral("rqgForms"));
+    forms->addWidget(rqgForms, 1);
+    edtOfferID = NewEdit(rqgForms, "edtOfferID", 16);
+    sedLifetime = NewSpin(rqgForms, "sedLifetime", 1, 65000);
+    // Only the offer-id characters, with a beep.
+    connect(edtOfferID, &QLineEdit::textEdited, edtOfferID, [this](const QString &Text) {
+        QString kept;
+        for (QChar c : Text)
+            if (TOfferForm::ValidValue(QString(c)))
+                kept += c;
+        if (kept != Text) {
+            QApplication::beep();
+            const int caret = edtOfferID->cursorPosition() - int(Text.size() - kept.size());
+            edtOfferID->setText(kept);
+            edtOfferID->setCursorPosition(std::max(0, caret));
+        }
+    });
+
+    pnlOfferDetail = new QWidget(sptOffer);
+    pnlOfferDetail->setObjectName(QStringLiteral("pnlOfferDetail"));
+    auto *detail = new QVBoxLayout(pnlOfferDetail);
+    detail->setContentsMargins(2, 2, 2, 2);
+    auto *lblRouting = new QLabel(QStringLiteral("Offer routing and constraints"), pnlOfferDetail);
+    lblRouting->setObjectName(QStringLiteral("lblRouting"));
+    detail->addWidget(lblRouting);
+    rqgDestination = new TRQGridFrame(pnlOfferDetail);
+    rqgDestination->setObjectName(QStringLiteral("rqgDestination"));
+    detail->addWidget(rqgDestination, 1);
+    auto newCombo = [this](const char *Name) {
+        auto *combo = new QComboBox(rqgDestination);
+        combo->setObjectName(QString::fromLatin1(Name));
+        combo->hide();
+        return combo;
+    };
+    cbEntrance = newCombo("cbEntrance");
+    cbErrand = newCombo("cbErrand");
+    cbDomain = newCombo("cbDomain");
+    cbEvalConstr = newCombo("cbEvalConstr");
+    sedEvalVal1 = NewSpin(rqgDestination, "sedEvalVal1", 0, 2147483647);
+    sedEvalVal1->setProperty("tag", 1);
+    sedEvalVal2 = NewSpin(rqgDestination, "sedEvalVal2", 0, 2147483647);
+    sedEvalVal2->setProperty("tag", 2);
+    for (int i = 0; i < FRules->Constraints().Count(); ++i)
+        cbEvalConstr->addItem(FRules->Constraints().GetItem(i)->GuiName());
+    auto *custom = new QHBoxLayout;
+    custom->setSpacing(0);
+    auto *lblCustomEntr = new QLabel(QStringLiteral("Custom offer entrance"), pnlOfferDetail);
+    lblCustomEntr->setObjectName(QStringLiteral("lblCustomEntr"));
+    custom->addWidget(lblCustomEntr);
+    custom->addSpacing(4);
+    cbCustomEntr = new QComboBox(pnlOfferDetail);
+    cbCustomEntr->setObjectName(QStringLiteral("cbCustomEntr"));
+    cbCustomEntr->setMinimumContentsLength(20);
+    lblCustomEntr->setBuddy(cbCustomEntr);
+    custom->addWidget(cbCustomEntr);
+    custom->addSpacing(16);
+    chChatFirst = new QCheckBox(QStringLiteral("Offer chat before callback"), pnlOfferDetail);
+    chChatFirst->setObjectName(QStringLiteral("chChatFirst"));
+    custom->addWidget(chChatFirst);
+    custom->addStretch(1);
+    detail->addLayout(custom);
+    sptOffer->setStretchFactor(0, 1);
+    sptOffer->setStretchFactor(1, 3);
+
+    FFormRows = std::make_unique<TRQObjectList>();
+    FFormRows->SetSorted(false);
+    FDestRows = std::make_unique<TRQObjectList>();
+    FDestRows->SetSorted(false);
+
+    // The forms grid: five fixed rows.
+    FFormsBinding = new TListEditor(rqgForms);
+    FFormsBinding->OnChanged = [this] { UpdateOfferStates(); };
+    TEditorColumn kind = ReadOnlyColumn(QStringLiteral("Offer type"), [](const TRQObject &o) { return o.GuiName(); });
+    TEditorColumn id;
+    id.Caption = QStringLiteral("Offer");
+    id.Editor = edtOfferID;
+    id.Elastic = 1;
+    id.Text = [](const TRQObject &o) { return static_cast<const TOfferForm &>(o).OfferId(); };
+    id.CanEdit = [this](const TRQObject &) { return CurrentRule() && !CurrentRule()->IsDeleted(); };
+    id.Rule = [](const TRQObject &, const QString &v, QString &Err) { return TOfferForm::ValidValue(v, Err); };
+    id.Write = [](TRQObject &o, const QString &v) { static_cast<TOfferForm &>(o).SetOfferId(v); };
+    TEditorColumn life;
+    life.Caption = QStringLiteral("Display") + QStringLiteral(" (s)");
+    life.Editor = sedLifetime;
+    life.Align = Qt::AlignRight;
+    life.Text = [](const TRQObject &o) {
+        const auto &f = static_cast<const TOfferForm &>(o);
+        return f.OfferId().isEmpty() ? QString() : QString::number(f.Lifetime());
+    };
+    life.CanEdit = [this](const TRQObject &o) {
+        return CurrentRule() && !CurrentRule()->IsDeleted() &&
+               !static_cast<const TOfferForm &>(o).OfferId().trimmed().isEmpty();
+    };
+    life.Write = [](TRQObject &o, const QString &v) { static_cast<TOfferForm &>(o).SetLifetime(v.toInt()); };
+    FFormsBinding->SetColumns({kind, id, life});
+    FFormsBinding->SetList(FFormRows.get());
+    // Deleting clears the id; the row stays.
+    rqgForms->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        auto *form = static_cast<TOfferForm *>(Sender->RQObjects(ARow));
+        const bool can = form && !form->OfferId().isEmpty() && CurrentRule() && !CurrentRule()->IsDeleted();
+        if (Query) {
+            Action = can ? daMark : daNone;
+            return;
+        }
+        Action = daNone;
+        if (!can)
+            return;
+        Sender->HideEditor();
+        form->SetOfferId(QString());
+        UpdateOfferStates();
+    });
+    rqgForms->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
+    rqgForms->OnCellHint = [](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Hint) {
+        if (ARow >= TRQGridFrame::FixedRows())
+            return;
+        const QString text = ACol == 1   ? QStringLiteral("The ID of the offer form")
+                             : ACol == 2 ? QStringLiteral("Time until the offer expires (seconds)")
+                                         : QString();
+        if (!text.isEmpty())
+            Hint.HintStr = Hint.HintStr.isEmpty() ? text : Hint.HintStr + QLatin1Char('\n') + text;
+    };
+    // A "Callback" or "Chat" row selects the destination of that type.
+    rqgForms->OnSelChanged = [this](TRQGridFrame *Sender) {
+        const auto *form = static_cast<const TOfferForm *>(Sender->RQObjects(Sender->Row()));
+        if (!form || (form->Combination() != ocCb && form->Combination() != ocChat))
+            return;
+        const int type = form->Combination() == ocChat ? otChat : otCallback;
+        const int row = int(DestinationRowTypes().indexOf(type)) + TRQGridFrame::FixedRows();
+        if (row < rqgDestination->RowCount())
+            rqgDestination->GoToCell(std::max(1, rqgDestination->Col()), row);
+    };
+
+    // The destination grid: two fixed rows.
+    FDestBinding = new TListEditor(rqgDestination);
+    FDestBinding->OnChanged = [this] {
+        if (TProactiveRule *rule = CurrentRule())
+            (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+    };
+    auto dst = [](const TRQObject &o) -> const TOfferDestination & { return static_cast<const TOfferDestination &>(o); };
+    auto offered = [this, dst](const TRQObject &o) {
+        const TProactiveRule *rule = CurrentRule();
+        return rule && !rule->IsDeleted() && rule->HasOffer(dst(o).DestinationType());
+    };
+    TEditorColumn type = ReadOnlyColumn(QStringLiteral("Type"), [](const TRQObject &o) { return o.GuiName(); });
+    auto refColumn = [&](const QString &Caption, QComboBox *Combo, std::function<QString(const TOfferDestination &)> Get,
+                         std::function<void(TOfferDestination &, const QString &)> Set) {
+        TEditorColumn c;
+        c.Caption = Caption;
+        c.Editor = Combo;
+        c.Text = [dst, Get](const TRQObject &o) { return Get(dst(o)); };
+        c.CanEdit = offered;
+        c.Write = [Set](TRQObject &o, const QString &v) { Set(static_cast<TOfferDestination &>(o), v); };
+        return c;
+    };
+    auto findIn = [](const TRQObjectList &List, const QString &Text) -> TRQObject * {
+        for (TRQObject *obj : List)
+            if (obj->GuiName().compare(Text, Qt::CaseInsensitive) == 0)
+                return obj;
+        return nullptr;
+    };
+    TEditorColumn entrance = refColumn(
+        QStringLiteral("Entrance"), cbEntrance, [](const TOfferDestination &d) { return TRQObject::SafeGuiName(d.Entrance()); },
+        [this, findIn](TOfferDestination &d, const QString &v) {
+            d.SetEntrance(static_cast<TEntrance *>(findIn(FRules->EntrancesFor(d.DestinationType()), v)));
+        });
+    TEditorColumn errand = refColumn(
+        QStringLiteral("Task type"), cbErrand, [](const TOfferDestination &d) { return TRQObject::SafeGuiName(d.TaskType()); },
+        [this, findIn](TOfferDestination &d, const QString &v) {
+            d.SetTaskType(static_cast<TTask *>(findIn(FRules->TaskTypes(), v)));
+        });
+    TEditorColumn domain = refColumn(
+        QStringLiteral("Queue or waiting list"), cbDomain,
+        [](const TOfferDestination &d) { return TRQObject::SafeGuiName(d.Queue()); },
+        [this, findIn](TOfferDestination &d, const QString &v) {
+            d.SetQueue(findIn(FRules->DomainsFor(d.DestinationType()), v));
+        });
+    TEditorColumn constraint = refColumn(
+        QStringLiteral("Evaluation constraint"), cbEvalConstr,
+        [](const TOfferDestination &d) { return TRQObject::SafeGuiName(d.Constraint()); },
+        [this, findIn](TOfferDestination &d, const QString &v) {
+            d.SetConstraint(static_cast<TEvalConstraint *>(findIn(FRules->Constraints(), v)));
+        });
+    constraint.Elastic = 1;
+    for (TEditorColumn *c : {&entrance, &errand, &domain, &constraint})
+        c->Required = true;
+    auto param = [dst](int Index) {
+        return ReadOnlyColumn(QStringLiteral("Parameter"), [dst, Index](const TRQObject &o) {
+            const TEvalConstraint *c = dst(o).Constraint();
+            return c ? c->GetParam(Index) : QString();
+        });
+    };
+    auto value = [dst, offered](int Index, TSpinEdit *Editor) {
+        TEditorColumn c;
+        c.Caption = QStringLiteral("Value");
+        c.Editor = Editor;
+        c.Align = Qt::AlignRight;
+        c.Text = [dst, Index](const TRQObject &o) {
+            const TEvalConstraint *k = dst(o).Constraint();
+            return k && !k->GetParam(Index).isEmpty() ? QString::number(dst(o).ConstrVal(Index)) : QString();
+        };
+        c.CanEdit = [dst, offered, Index](const TRQObject &o) {
+            const TEvalConstraint *k = dst(o).Constraint();
+            return offered(o) && k && !k->GetParam(Index).isEmpty();
+        };
+        c.Write = [Index](TRQObject &o, const QString &v) {
+            static_cast<TOfferDestination &>(o).SetConstrVal(Index, v.toInt());
+        };
+        return c;
+    };
+    FDestBinding->SetColumns({type, entrance, errand, domain, constraint, param(1), value(1, sedEvalVal1), param(2),
+                              value(2, sedEvalVal2)});
+    FDestBinding->SetList(FDestRows.get());
+    rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
+    rqgDestination->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
+    // The entrance and queue choices of the row's destination type.
+    FDestBinding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
+        const auto type = static_cast<const TOfferDestination &>(Obj).DestinationType();
+        QComboBox *combo = ACol == 1 ? cbEntrance : ACol == 3 ? cbDomain : nullptr;
+        if (!combo)
+            return nullptr;
+        const TRQObjectList &items = ACol == 1 ? FRules->EntrancesFor(type) : FRules->DomainsFor(type);
+        combo->clear();
+        for (TRQObject *obj : items)
+            combo->addItem(obj->GuiName());
+        return combo;
+    };
+    rqgDestination->OnCellHint = [](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
+        const auto *d = ARow >= TRQGridFrame::FixedRows() ? static_cast<const TOfferDestination *>(Sender->RQObjects(ARow))
+                                                            : nullptr;
+        if (ACol == 4 && d && d->Constraint() && !d->Constraint()->Value().isEmpty())
+            Hint.HintStr = Hint.HintStr.isEmpty() ? d->Constraint()->Value()
+                                                  : Hint.HintStr + QLatin1Char('\n') + d->Constraint()->Value();
+    };
+
+    connect(cbCustomEntr, &QComboBox::activated, this, [this](int Index) {
+        TProactiveRule *rule = CurrentRule();
+        if (!rule || rule->IsDeleted())
+            return;
+        const QString key = cbCustomEntr->itemData(Index).toString();
+        rule->SetCustomEntrance(static_cast<TEntrance *>(FRules->Entrances().GetByDBName(key)));
+        (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+        UpdateOfferStates();
+    });
+    connect(chChatFirst, &QCheckBox::clicked, this, [this](bool Checked) {
+        TProactiveRule *rule = CurrentRule();
+        if (!rule)
+            return;
+        rule->SetChatFirst(Checked);
+        (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+        ShowChatFirst(Checked);
+    });
+}
+
+void TProactiveForm::FillCustomEntrances()
+{
+    const QSignalBlocker block(cbCustomEntr);
+    cbCustomEntr->clear();
+    for (TRQObject *obj : FRules->Entrances()) {
+        const auto *e = static_cast<const TEntrance *>(obj);
+        const QIcon icon = QApplication::style()->standardIcon(e->ChatEntrance()    ? QStyle::SP_MessageBoxInformation
+                                                               : e->EmailEntrance() ? QStyle::SP_DirIcon
+                                                                                    : QStyle::SP_DialogYesButton);
+        cbCustomEntr->addItem(icon, e->GuiName(), e->DBName());
+    }
+    cbCustomEntr->setCurrentIndex(-1);
+}
+
+void TProactiveForm::ShowChatFirst(bool Value)
+{
+    {
+        const QSignalBlocker block(chChatFirst);
+        chChatFirst->setChecked(Value);
+    }
+    if (Value == FChatFirst && FFormRows->Count())
+        return;
+    FChatFirst = Value;
+    TProactiveRule *rule = CurrentRule();
+    const int formRow = rqgForms->Row();
+    const auto *selected = static_cast<const TOfferForm *>(rqgForms->RQObjects(formRow));
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
+    FFormRows->Clear();
+    FDestRows->Clear();
+    if (rule) {
+        for (int combo : FormRowCombos())
+            FFormRows->Add(rule->Form(TOfferComboType(combo)));
+        for (int type : DestinationRowTypes())
+            FDestRows->Add(rule->Destination(TDestinationType(type)));
+    }
+    FFormsBinding->Fill(true);
+    FDestBinding->Fill(true);
+    if (selected && rqgForms->RowOf(selected) >= TRQGridFrame::FixedRows())
+        rqgForms->GoToCell(1, rqgForms->RowOf(selected));
+}
+
+void TProactiveForm::OffersRefresh()
+{
+    TProactiveRule *rule = CurrentRule();
+    if (rule && rule->IsDeleted())
+        rule = nullptr;
+    // 1. The order; the rows are given the rule's forms and destinations.
+    FFormRows->Clear();
+    ShowChatFirst(rule ? rule->ChatFirst() : false);
+    if (!rule) {
+        for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
+            grid->HideEditor();
+            grid->Clear();
+        }
+        FFormRows->Clear();
+        FDestRows->Clear();
+        FFormsBinding->Fill(true);
+        FDestBinding->Fill(true);
+    }
+    // 2. The custom entrance.
+    {
+        const QSignalBlocker block(cbCustomEntr);
+        cbCustomEntr->setCurrentIndex(rule && rule->CustomEntrance() ? cbCustomEntr->findData(rule->CustomEntrance()->DBName())
+                                                                      : -1);
+    }
+    rqgForms->FitColumn(0, true, true);
+    rqgDestination->FitColumn(0, true, true);
+    UpdateOfferStates();
+}
+
+void TProactiveForm::UpdateOfferStates()
+{
+    const TProactiveRule *rule = CurrentRule();
+    const bool live = rule && !rule->IsDeleted();
+    // 3. The custom entrance: only with a custom offer with entrance; red while nothing is chosen.
+    const bool custom = live && rule->HasCustomEntranceOffer();
+    cbCustomEntr->setEnabled(custom);
+    if (QWidget *label = pnlOfferDetail->findChild<QLabel *>(QStringLiteral("lblCustomEntr")))
+        label->setEnabled(custom);
+    SetErrorColor(cbCustomEntr, custom && cbCustomEntr->currentIndex() < 0);
+    // 4. Chat first: only when both are offered.
+    const bool both = live && (!rule->Form(ocChatCb)->OfferId().isEmpty() ||
+                               (!rule->Form(ocCb)->OfferId().isEmpty() && !rule->Form(ocChat)->OfferId().isEmpty()));
+    chChatFirst->setEnabled(both);
+    FFormsBinding->Refresh();
+    FDestBinding->Refresh();
+    if (live)
+        (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
 }
 
 void TProactiveForm::showEvent(QShowEvent *Event)

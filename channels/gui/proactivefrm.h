@@ -89,6 +89,27 @@ public:
     QLineEdit *edtDComment;
     QLineEdit *edtURL;
 
+    // The offers panel: the five offer forms of the current rule, their routing per offer kind, the custom
+    // offer's entrance and the order of chat and callback.
+    QWidget *pnlForms;
+    TRQGridFrame *rqgForms;
+    QLineEdit *edtOfferID;
+    TSpinEdit *sedLifetime;
+    QWidget *pnlOfferDetail;
+    TRQGridFrame *rqgDestination;
+    QComboBox *cbEntrance;
+    QComboBox *cbErrand;
+    QComboBox *cbDomain;
+    QComboBox *cbEvalConstr;
+    TSpinEdit *sedEvalVal1;
+    TSpinEdit *sedEvalVal2;
+    QComboBox *cbCustomEntr;
+    class QCheckBox *chChatFirst;
+    // The combination of each forms row and the type of each destination row, in the order shown.
+    QList<int> FormRowCombos() const;
+    QList<int> DestinationRowTypes() const;
+    bool ChatFirstShown() const { return FChatFirst; }
+
 protected:
     void showEvent(QShowEvent *Event) override;
 
@@ -97,6 +118,11 @@ private:
     void SetUpUrlGrid();
     void FitRuleColumns();
     void AttachSplitter();
+    void SetUpOffers();
+    void OffersRefresh();
+    void UpdateOfferStates();
+    void FillCustomEntrances();
+    void ShowChatFirst(bool Value);
     TRQObject *NewRule(bool Behavioural);
     void RuleSelected();
     void FillUrls();
@@ -114,4 +140,9 @@ private:
     int FNextPosition = 0;
     bool FLoading = false;
     bool FWidthsStored = false;
+    bool FChatFirst = false;
+    TListEditor *FFormsBinding = nullptr;
+    TListEditor *FDestBinding = nullptr;
+    std::unique_ptr<class TRQObjectList> FFormRows;
+    std::unique_ptr<class TRQObjectList> FDestRows;
 };

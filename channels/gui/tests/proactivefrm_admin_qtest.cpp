@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "channels/proactiveweb.h"
 #include "model/entrance.h"
+#include "model/task.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
@@ -17,6 +18,7 @@
 #include "shell/kit/prefixedit.h"
 #include "testserver/appserver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -87,6 +89,17 @@ class TProactiveFormTest : public QObject
                                                                                          : Form.edtDRuleName));
         qobject_cast<QLineEdit *>(Grid->CurrentEditor())->setText(Name);
         Grid->CommitEditor();
+    }
+
+    // Queues, an entrance and a task type of North for the offers' routing.
+    void SeedRouting()
+    {
+        Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, distribution, "
+                    "contact_source_type) VALUES ('pwcb', 'nor', 'Web callbacks', 'call', 'outgoing', 'pull', 'callback'), "
+                    "('pwchat', 'nor', 'Web chats', 'chat', 'incoming', 'push', 'chat')");
+        Host().Exec("INSERT INTO entrance (entrance_desc, orgarea_name, status, email_entrance, chat_entrance) VALUES "
+                    "('North phone', 'nor', 'open', 0, 0)");
+        Host().Exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('pw9', 'nor', 'Web lead')");
     }
 
 private slots:
@@ -326,6 +339,151 @@ private slots:
         }));
         QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleAdd")), 3);
         QCOMPARE(Stored("norA2", "rule_gui_description"), QStringLiteral("Second new"));
+    }
+
+    void ruleCheckTable()
+    {
+        SeedRouting();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.Rules()->ByName(QStringLiteral("norShop"));
+            const TProactiveRuleList &list = *form.Rules();
+            auto complete = [&](TDestinationType Type, int Skip) {
+                TOfferDestination *d = rule->Destination(Type);
+                d->SetEntrance(Skip == 0 ? nullptr : static_cast<TEntrance *>(list.EntrancesFor(Type)[0]));
+                d->SetTaskType(Skip == 1 ? nullptr : static_cast<TTask *>(list.TaskTypes()[0]));
+                d->SetQueue(Skip == 2 ? nullptr : list.DomainsFor(Type)[0]);
+                d->SetConstraint(Skip == 3 ? nullptr : list.Constraints().GetItem(0));
+            };
+            QVERIFY(list.EntrancesFor(otCallback).Count() && list.EntrancesFor(otChat).Count());
+            QVERIFY(list.DomainsFor(otCallback).Count() && list.DomainsFor(otChat).Count() && list.TaskTypes().Count());
+            rule->Form(ocChatCb)->SetOfferId(QStringLiteral("both"));
+            QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks entrance for callback"));
+            const struct
+            {
+                int Skip;
+                const char *Word;
+            } cases[] = {{0, "entrance"}, {1, "task type"}, {2, "queue or waiting list"}, {3, "constraint"}};
+            for (const auto &c : cases) {
+                complete(otCallback, -1);
+                complete(otChat, c.Skip);
+                QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks %1 for chat").arg(QLatin1String(c.Word)));
+            }
+            complete(otChat, -1);
+            QCOMPARE(form.CheckRule(*rule), QString());
+            rule->Form(ocEntr)->SetOfferId(QStringLiteral("custom"));
+            QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks entrance for custom offer"));
+            rule->SetGuiName(QStringLiteral(" x"));
+            QVERIFY(form.CheckRule(*rule).startsWith(QStringLiteral("Invalid name of rule norShop: \"")));
+        }));
+    }
+
+    void offersPanel()
+    {
+        SeedRouting();
+        Host().Exec("INSERT INTO proactive_rule_offer_form (rule_name, offer_combination_name, offer_id, offer_lifetime) "
+                    "VALUES ('norTime', 'cb', 'cbForm', 20), ('norTime', 'chat', 'chatForm', 40)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
+            QCOMPARE(form.rqgForms->RowCount(), 1 + 5);
+            QCOMPARE(form.rqgForms->Cells(0, 2), QStringLiteral("Callback"));
+            QCOMPARE(form.rqgForms->Cells(1, 2), QStringLiteral("cbForm"));
+            QCOMPARE(form.rqgForms->Cells(2, 2), QStringLiteral("20"));
+            QCOMPARE(form.rqgForms->Cells(2, 4), QString()); // no id, no lifetime
+            QVERIFY(!form.rqgForms->IsCellEditable(2, 4));
+            QVERIFY(form.chChatFirst->isEnabled());
+            QVERIFY(!form.cbCustomEntr->isEnabled());
+            // Chat first: "Chat" above "Callback" in both grids; the "Chat" row selects the first destination.
+            form.chChatFirst->click();
+            QVERIFY(rule->ChatFirst());
+            QCOMPARE(form.rqgForms->Cells(0, 2), QStringLiteral("Chat"));
+            QCOMPARE(form.rqgDestination->Cells(0, 1), QStringLiteral("Chat"));
+            form.rqgForms->GoToCell(1, 2);
+            QCOMPARE(form.rqgDestination->Row(), 1);
+            // The choices of each row: its own kind of queues and entrances.
+            const int chatRow = 1, cbRow = 2;
+            form.rqgDestination->GoToCell(3, chatRow);
+            form.rqgDestination->Edit(3, chatRow);
+            QStringList chatQueues;
+            for (int i = 0; i < form.cbDomain->count(); ++i)
+                chatQueues << form.cbDomain->itemText(i);
+            QVERIFY(chatQueues.contains("Web chats") && !chatQueues.contains("Web callbacks"));
+            form.cbDomain->setCurrentIndex(form.cbDomain->findText(QStringLiteral("Web chats")));
+            form.rqgDestination->CommitEditor();
+            QCOMPARE(TRQObject::SafeDBName(rule->Destination(otChat)->Queue()), QStringLiteral("pwchat"));
+            form.rqgDestination->GoToCell(1, chatRow);
+            form.rqgDestination->Edit(1, chatRow);
+            for (int i = 0; i < form.cbEntrance->count(); ++i)
+                QVERIFY(form.cbEntrance->itemText(i) != QStringLiteral("North phone"));
+            form.cbEntrance->setCurrentIndex(form.cbEntrance->findText(QStringLiteral("North web chat")));
+            form.rqgDestination->CommitEditor();
+            form.rqgDestination->GoToCell(3, cbRow);
+            form.rqgDestination->Edit(3, cbRow);
+            QVERIFY(form.cbDomain->findText(QStringLiteral("Web callbacks")) >= 0);
+            QCOMPARE(form.cbDomain->findText(QStringLiteral("Web chats")), -1);
+            form.rqgDestination->HideEditor();
+            // A constraint with two parameters shows both; one without empties and locks them.
+            PwTypeInCell(form.rqgDestination, 4, chatRow, QString());
+            form.rqgDestination->GoToCell(4, chatRow);
+            form.rqgDestination->Edit(4, chatRow);
+            form.cbEvalConstr->setCurrentIndex(form.cbEvalConstr->findText(QStringLiteral("Agents free in range")));
+            form.rqgDestination->CommitEditor();
+            QCOMPARE(form.rqgDestination->Cells(5, chatRow), QStringLiteral("At least"));
+            QCOMPARE(form.rqgDestination->Cells(7, chatRow), QStringLiteral("At most"));
+            QCOMPARE(form.rqgDestination->Cells(6, chatRow), QStringLiteral("1"));
+            QVERIFY(form.rqgDestination->IsCellEditable(8, chatRow));
+            form.rqgDestination->GoToCell(4, chatRow);
+            form.rqgDestination->Edit(4, chatRow);
+            form.cbEvalConstr->setCurrentIndex(form.cbEvalConstr->findText(QStringLiteral("Always offer")));
+            form.rqgDestination->CommitEditor();
+            for (int c = 5; c <= 8; ++c)
+                QCOMPARE(form.rqgDestination->Cells(c, chatRow), QString());
+            QVERIFY(!form.rqgDestination->IsCellEditable(6, chatRow));
+            QVERIFY(!form.rqgDestination->IsCellEditable(8, chatRow));
+            // Clearing the chat id: chat first off at once, the chat row read-only; five rows stay.
+            form.rqgForms->GoToCell(1, 1);
+            QCOMPARE(form.rqgForms->Cells(0, 1), QStringLiteral("Callback and chat"));
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(ocChat)));
+            form.rqgForms->StdDel();
+            QCOMPARE(rule->Form(ocChat)->OfferId(), QString());
+            QCOMPARE(form.rqgForms->RowCount(), 1 + 5);
+            QVERIFY(!form.chChatFirst->isEnabled());
+            QVERIFY(!form.rqgDestination->IsCellEditable(1, form.rqgDestination->RowOf(rule->Destination(otChat))));
+            // A custom offer with entrance: the combo enabled and red until one is chosen.
+            PwTypeInCell(form.rqgForms, 1, form.rqgForms->RowOf(rule->Form(ocEntr)), QStringLiteral("custom-1"));
+            QVERIFY(form.cbCustomEntr->isEnabled());
+            QVERIFY(HasErrorColor(form.cbCustomEntr));
+            const int index = form.cbCustomEntr->findText(QStringLiteral("North web chat"));
+            form.cbCustomEntr->setCurrentIndex(index);
+            emit form.cbCustomEntr->activated(index);
+            QVERIFY(!HasErrorColor(form.cbCustomEntr));
+            rule->Destination(otCallback)->SetEntrance(static_cast<TEntrance *>(form.Rules()->EntrancesFor(otCallback)[0]));
+            rule->Destination(otCallback)->SetTaskType(static_cast<TTask *>(form.Rules()->TaskTypes()[0]));
+            rule->Destination(otCallback)->SetQueue(form.Rules()->DomainsFor(otCallback)[0]);
+            rule->Destination(otCallback)->SetConstraint(form.Rules()->Constraints().GetItem(0));
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QStringLiteral("; "))));
+        }));
+        QCOMPARE(Stored("norTime", "custom_entrance_desc"), QStringLiteral("North web chat"));
+        QCOMPARE(Stored("norTime", "chat_domain_name"), QStringLiteral("pwchat"));
+        QCOMPARE(Stored("norTime", "offer_chat_before_cb"), QStringLiteral("1"));
+        QCOMPARE(FBed.Column("SELECT offer_combination_name || ';' || offer_id FROM proactive_rule_offer_form WHERE "
+                             "rule_name = 'norTime' ORDER BY offer_combination_name"),
+                 QStringList({"cb;cbForm", "customEntrance;custom-1"}));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Form(ocEntr)->OfferId(), QStringLiteral("custom-1"));
+            QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
+            QVERIFY(form.chChatFirst->isChecked());
+        }));
     }
 
     void columnWidthsKept()

@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDropEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -122,7 +124,20 @@ public:
     explicit TUrlGridFrame(QWidget *Parent) : TRQGridFrame(Parent)
     {
         Grid()->viewport()->setMouseTracking(true);
+        Grid()->viewport()->setAcceptDrops(true);
         Grid()->viewport()->installEventFilter(this);
+    }
+
+    // Text dropped from another program: what a drop at a point of the viewport would do, and the drop.
+    std::function<Qt::DropAction(const QPoint &Pos)> DropAction;
+    std::function<void(const QPoint &Pos, const QString &Text)> Drop;
+    // The data row under a point of the viewport; -1 below the rows.
+    int RowAt(const QPoint &Pos) const
+    {
+        int col = -1, row = -1;
+        if (!Grid()->MouseCoord(Grid()->viewport()->mapTo(Grid(), Pos), col, row) || row < FixedRows())
+            return -1;
+        return row;
     }
 
     static QIcon KindIcon(bool Pattern)
@@ -146,6 +161,23 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
+        if (Watched == Grid()->viewport() &&
+            (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
+            auto *drop = static_cast<QDropEvent *>(Event);
+            const QPoint pos = drop->position().toPoint();
+            const Qt::DropAction action =
+                drop->mimeData() && drop->mimeData()->hasText() && DropAction ? DropAction(pos) : Qt::IgnoreAction;
+            if (action == Qt::IgnoreAction) {
+                drop->setDropAction(Qt::IgnoreAction);
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(action);
+            drop->accept();
+            if (Event->type() == QEvent::Drop && Drop)
+                Drop(pos, drop->mimeData()->text());
+            return true;
+        }
         if (Watched == Grid()->viewport() && Event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent *>(Event)->position().toPoint();
             int col = -1, row = -1;
@@ -542,6 +574,37 @@ void TProactiveForm::SetUpUrlGrid()
         if (ACol == pucType && ARow == rqgURLs->Row())
             GoToUrl();
     };
+    auto *urls = static_cast<TUrlGridFrame *>(rqgURLs);
+    urls->DropAction = [this, urls](const QPoint &Pos) {
+        const int row = urls->RowAt(Pos);
+        const auto *url = row >= 0 ? static_cast<const TWebID *>(rqgURLs->RQObjects(row)) : nullptr;
+        if (url)
+            return url->IsDeleted() ? Qt::IgnoreAction : Qt::MoveAction;
+        const TProactiveRule *rule = CurrentRule();
+        return rule && !rule->IsDeleted() ? Qt::CopyAction : Qt::IgnoreAction;
+    };
+    urls->Drop = [this, urls](const QPoint &Pos, const QString &Text) {
+        // Outside input: the URL rule as for typed text.
+        QString err;
+        if (!TWebID::ValidValue(Text, err)) {
+            RunMessageBox(QMessageBox::Critical, err, QMessageBox::Ok, QMessageBox::Ok);
+            return;
+        }
+        const int row = urls->RowAt(Pos);
+        auto *url = row >= 0 ? static_cast<TWebID *>(rqgURLs->RQObjects(row)) : nullptr;
+        rqgURLs->HideEditor();
+        if (url) {
+            url->SetValue(Text);
+            FUrlBinding->RefreshObject(url);
+        } else if (TProactiveRule *rule = CurrentRule()) {
+            url = rule->Urls().AddUrl(Text, rule->Urls().MaxPosition() + 1);
+            FUrlRows->Add(url);
+            FUrlBinding->AddObject(url);
+        }
+        if (TProactiveRule *rule = CurrentRule())
+            (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+    };
+    rqgURLs->Grid()->viewport()->setAcceptDrops(true);
     pmiGo = new QAction(QStringLiteral("Go to / open URL"), this);
     pmiGo->setObjectName(QStringLiteral("pmiGo"));
     connect(pmiGo, &QAction::triggered, this, [this] { GoToUrl(); });

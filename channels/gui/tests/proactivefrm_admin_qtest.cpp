@@ -12,6 +12,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -20,6 +21,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -484,6 +489,68 @@ private slots:
             QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
             QVERIFY(form.chChatFirst->isChecked());
         }));
+    }
+
+    void textDroppedOnTheUrls()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(900, 500);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Urls().Count(), 2);
+            QWidget *viewport = form.rqgURLs->Grid()->viewport();
+            QVERIFY(viewport->acceptDrops());
+            QVERIFY(viewport->isEnabled());
+            auto drop = [&](const QPoint &Pos, const QString &Text, QEvent::Type Type) {
+                QMimeData data;
+                data.setText(Text);
+                QDragEnterEvent enter(Pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &enter);
+                if (Type == QEvent::DragMove) {
+                    QDragMoveEvent event(Pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &event);
+                    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+                }
+                QDropEvent event(QPointF(Pos), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &event);
+                return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+            };
+            const QPoint empty(viewport->width() / 2, viewport->height() - 5);
+            const QRect first = form.rqgURLs->Grid()->visualRect(form.rqgURLs->Grid()->model()->index(0, pucUrl));
+            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::DragMove), Qt::CopyAction);
+            QCOMPARE(drop(first.center(), QStringLiteral("x"), QEvent::DragMove), Qt::MoveAction);
+            // On the empty part: the last URL of the rule.
+            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::Drop), Qt::CopyAction);
+            QCOMPARE(rule->Urls().Count(), 3);
+            QCOMPARE(rule->Urls().Item(2)->Value(), QStringLiteral("https://north.example/new"));
+            QCOMPARE(static_cast<TWebID *>(rule->Urls().Item(2))->Position(), 2);
+            QVERIFY(form.rqgURLs->RowOf(rule->Urls().Item(2)) > 0);
+            // On a URL row: its text replaced.
+            drop(first.center(), QStringLiteral("*.north.example/faq*"), QEvent::Drop);
+            QCOMPARE(rule->Urls().Item(0)->Value(), QStringLiteral("*.north.example/faq*"));
+            QVERIFY(static_cast<TWebID *>(rule->Urls().Item(0))->IsPattern());
+            // A line break fails the URL rule: refused with its message, nothing changes.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            drop(empty, QStringLiteral("https://a.example/\nb"), QEvent::Drop);
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(rule->Urls().Count(), 3);
+            // The header takes no drop.
+            QWidget *header = form.rqgURLs->Grid()->horizontalHeader();
+            QMimeData data;
+            data.setText(QStringLiteral("https://b.example/"));
+            QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            move.ignore();
+            QApplication::sendEvent(header, &move);
+            QVERIFY(!move.isAccepted());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(FBed.Column("SELECT url_pattern FROM proactive_rule_url WHERE rule_name = 'norTime' ORDER BY position"),
+                 QStringList({"*.north.example/faq*", "*.north.example/help*", "https://north.example/new"}));
     }
 
     void columnWidthsKept()

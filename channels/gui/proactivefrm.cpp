@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QDropEvent>
@@ -347,6 +348,11 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     gmfDirect->OnMove = [this](QObject *, int, int) { Renumber(rqgDirect); };
     gmfURL->OnMove = [this](QObject *, int, int) { RenumberUrls(); };
 
+    for (TRQGridFrame *grid : {rqgAuto, rqgDirect}) {
+        grid->Grid()->viewport()->setAcceptDrops(true);
+        grid->Grid()->viewport()->installEventFilter(this);
+    }
+    FFiltering = true;
     connect(pcRules, &QTabWidget::currentChanged, this, [this] {
         AttachSplitter();
         RuleSelected();
@@ -367,6 +373,9 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
 
 TProactiveForm::~TProactiveForm()
 {
+    FFiltering = false;
+    for (TRQGridFrame *grid : {rqgAuto, rqgDirect})
+        grid->Grid()->viewport()->removeEventFilter(this);
     for (TRQGridFrame *grid : {rqgForms, rqgDestination, rqgURLs, rqgAuto, rqgDirect}) {
         grid->HideEditor();
         grid->Clear();
@@ -1286,6 +1295,125 @@ void TProactiveForm::UpdateOfferStates()
     FDestBinding->Refresh();
     if (live)
         (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+}
+
+// ---- Ordering by dragging -------------------------------------------------------------------------------
+
+namespace {
+
+// The data row under a point of a grid's viewport; -1 below the rows or on the blank row.
+int RuleRowAt(TRQGridFrame *Grid, const QPoint &Pos)
+{
+    int col = -1, row = -1;
+    if (!Grid->Grid()->MouseCoord(Grid->Grid()->viewport()->mapTo(Grid->Grid(), Pos), col, row) ||
+        row < TRQGridFrame::FixedRows() || !Grid->RQObjects(row))
+        return -1;
+    return row;
+}
+
+} // namespace
+
+bool TProactiveForm::CanDropRule(TRQGridFrame *Target, int Row) const
+{
+    if (!FDragRule || (Target != rqgAuto && Target != rqgDirect))
+        return false;
+    if (Target != GridOf(FDragRule))
+        return true; // anywhere on the other grid
+    return Row >= TRQGridFrame::FixedRows() && Target->RQObjects(Row) && Target->RQObjects(Row) != FDragRule;
+}
+
+void TProactiveForm::DropRule(TRQGridFrame *Target, int Row)
+{
+    if (!CanDropRule(Target, Row))
+        return;
+    TProactiveRule *rule = FDragRule;
+    TRQGridFrame *source = GridOf(rule);
+    Target->HideEditor();
+    source->HideEditor();
+    if (source == Target) {
+        Target->MoveRow(Target->RowOf(rule), Row);
+    } else {
+        // Into the other grid: the first type of that kind in catalogue order.
+        source->DelObject(rule);
+        TQualificationType *type = nullptr;
+        const bool behavioural = Target == rqgAuto;
+        for (int i = 0; i < FRules->QualificationTypes().Count() && !type; ++i) {
+            if (FRules->QualificationTypes().GetItem(i)->IsBehavioural() == behavioural)
+                type = FRules->QualificationTypes().GetItem(i);
+        }
+        rule->SetQualificationType(type);
+        TListEditor *binding = behavioural ? FAutoBinding : FDirectBinding;
+        const int added = binding->AddObject(rule);
+        if (Row >= TRQGridFrame::FixedRows() && Row < added)
+            Target->MoveRow(added, Row);
+        Renumber(source);
+        pcRules->setCurrentIndex(behavioural ? 0 : 1);
+    }
+    Renumber(Target);
+    const int row = Target->RowOf(rule);
+    if (row >= TRQGridFrame::FixedRows())
+        Target->GoToCell(pacName, row);
+    RuleSelected();
+}
+
+bool TProactiveForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Called for the standard form's own controls before the grids exist.
+    TRQGridFrame *grid = !FFiltering                                  ? nullptr
+                         : Watched == rqgAuto->Grid()->viewport()     ? rqgAuto
+                         : Watched == rqgDirect->Grid()->viewport() ? rqgDirect
+                                                                     : nullptr;
+    if (!grid)
+        return TStandardForm::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(Event);
+        const int row = mouse->button() == Qt::LeftButton ? RuleRowAt(grid, mouse->position().toPoint()) : -1;
+        FPressRule = row >= 0 ? static_cast<TProactiveRule *>(grid->RQObjects(row)) : nullptr;
+        FPressPos = mouse->position().toPoint();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        FPressRule = nullptr;
+        break;
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(Event);
+        if (!FPressRule || !(mouse->buttons() & Qt::LeftButton) ||
+            (mouse->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance())
+            break;
+        TProactiveRule *rule = FPressRule;
+        FPressRule = nullptr;
+        BeginRuleDrag(rule);
+        auto *drag = new QDrag(grid);
+        auto *data = new QMimeData;
+        data->setData(RuleMimeType(), rule->DBName().toUtf8());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        FDragRule = nullptr;
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(Event);
+        if (!drop->mimeData() || !drop->mimeData()->hasFormat(RuleMimeType()))
+            break;
+        const int row = RuleRowAt(grid, drop->position().toPoint());
+        const bool ok = CanDropRule(grid, row) || (Event->type() == QEvent::DragEnter && FDragRule);
+        drop->setDropAction(ok ? Qt::MoveAction : Qt::IgnoreAction);
+        if (!ok) {
+            drop->ignore();
+            return true;
+        }
+        drop->accept();
+        if (Event->type() == QEvent::Drop)
+            DropRule(grid, row);
+        return true;
+    }
+    default:
+        break;
+    }
+    return TStandardForm::eventFilter(Watched, Event);
 }
 
 void TProactiveForm::showEvent(QShowEvent *Event)

@@ -6,6 +6,7 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -61,6 +62,15 @@ public:
     // Opens the current row's URL (only an http or https page).
     bool GoToUrl();
 
+    // Ordering by dragging: the data of a dragged rule row, whether a rule may be dropped on a data row of a
+    // grid (-1: below the last row), and the drop. The mouse starts a drag once it moved by the system's
+    // drag distance with the left button held on a rule row.
+    static QString RuleMimeType() { return QStringLiteral("application/x-quor-proactive-rule"); }
+    void BeginRuleDrag(TProactiveRule *Rule) { FDragRule = Rule; }
+    TProactiveRule *DraggedRule() const { return FDragRule; }
+    bool CanDropRule(TRQGridFrame *Target, int Row) const;
+    void DropRule(TRQGridFrame *Target, int Row);
+
     TAreaFilterFrame *affArea;
     QSplitter *sptURL;
     QTabWidget *pcRules;
@@ -112,6 +122,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
@@ -141,6 +152,10 @@ private:
     bool FLoading = false;
     bool FWidthsStored = false;
     bool FChatFirst = false;
+    bool FFiltering = false;
+    TProactiveRule *FDragRule = nullptr;
+    TProactiveRule *FPressRule = nullptr;
+    QPoint FPressPos;
     TListEditor *FFormsBinding = nullptr;
     TListEditor *FDestBinding = nullptr;
     std::unique_ptr<class TRQObjectList> FFormRows;

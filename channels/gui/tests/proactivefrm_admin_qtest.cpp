@@ -553,6 +553,74 @@ private slots:
                  QStringList({"*.north.example/faq*", "*.north.example/help*", "https://north.example/new"}));
     }
 
+    void rulesReorderedByDragging()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(900, 500);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            // Drag events with a rule's data on a grid's viewport.
+            auto dragTo = [&](TRQGridFrame *Grid, const QPoint &Pos, bool Drop) {
+                QWidget *viewport = Grid->Grid()->viewport();
+                QMimeData data;
+                data.setData(TProactiveForm::RuleMimeType(), form.DraggedRule()->DBName().toUtf8());
+                QDragEnterEvent enter(Pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &enter);
+                QDragMoveEvent move(Pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &move);
+                const bool accepted = move.isAccepted() && move.dropAction() == Qt::MoveAction;
+                if (Drop && accepted) {
+                    QDropEvent drop(QPointF(Pos), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &drop);
+                }
+                return accepted;
+            };
+            auto rowCentre = [](TRQGridFrame *Grid, int Row) {
+                return Grid->Grid()->visualRect(Grid->Grid()->model()->index(Row - 1, pacGuiName)).center();
+            };
+            auto below = [](TRQGridFrame *Grid) { return QPoint(20, Grid->Grid()->viewport()->height() - 3); };
+            // A press that moves less than the drag distance only selects.
+            QWidget *autoView = form.rqgAuto->Grid()->viewport();
+            const QPoint cart = rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norCart"));
+            QTest::mousePress(autoView, Qt::LeftButton, Qt::NoModifier, cart);
+            QTest::mouseMove(autoView, cart + QPoint(1, 0));
+            QTest::mouseRelease(autoView, Qt::LeftButton, Qt::NoModifier, cart + QPoint(1, 0));
+            QCOMPARE(form.DraggedRule(), nullptr);
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norCart"));
+
+            TProactiveRule *cartRule = form.Rules()->ByName(QStringLiteral("norCart"));
+            form.BeginRuleDrag(cartRule);
+            // On itself: refused; below the last row of its own grid: refused.
+            QVERIFY(!dragTo(form.rqgAuto, rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norCart")), false));
+            QVERIFY(!dragTo(form.rqgAuto, below(form.rqgAuto), false));
+            // Onto the first row: moved there.
+            QVERIFY(dragTo(form.rqgAuto, rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norTime")), true));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norCart", "norTime", "norShop"}));
+            // To the direct grid (below its last row: last), the first direct type of the catalogue.
+            form.BeginRuleDrag(form.Rules()->ByName(QStringLiteral("norShop")));
+            form.pcRules->setCurrentIndex(1);
+            QVERIFY(dragTo(form.rqgDirect, below(form.rqgDirect), true));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand", "norShop"}));
+            TProactiveRule *shop = form.Rules()->ByName(QStringLiteral("norShop"));
+            QCOMPARE(TRQObject::SafeDBName(shop->QualificationType()), QStringLiteral("directVisit"));
+            // And back onto the first behavioural row: the first behavioural type, not its former one.
+            form.BeginRuleDrag(form.Rules()->ByName(QStringLiteral("norLand")));
+            form.pcRules->setCurrentIndex(0);
+            QVERIFY(dragTo(form.rqgAuto, rowCentre(form.rqgAuto, 1), true));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norLand", "norCart", "norTime"}));
+            QCOMPARE(TRQObject::SafeDBName(form.Rules()->ByName(QStringLiteral("norLand"))->QualificationType()),
+                     QStringLiteral("pageViews"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        // The renumbered positions of both grids.
+        QCOMPARE(FBed.Column("SELECT rule_name || ' ' || position_within_group || ' ' || qualification_type FROM "
+                             "proactive_rule WHERE orgarea_name = 'nor' ORDER BY rule_name"),
+                 QStringList({"norCart 1 pagesAndTime", "norLand 0 pageViews", "norShop 0 directVisit", "norTime 2 timeOnPage"}));
+    }
+
     void columnWidthsKept()
     {
         QVERIFY(FBed.Start());

@@ -4,6 +4,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
+#include "shell/core/colour.h"
 #include "channels/proactiveweb.h"
 #include "model/entrance.h"
 #include "model/orgarea.h"
@@ -31,6 +32,11 @@
 #include <QMouseEvent>
 #include <QDropEvent>
 #include <QPainter>
+#include <QHeaderView>
+#include <QTableView>
+#include <QPainterPath>
+#include <QLinearGradient>
+#include <QSplitterHandle>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QPointer>
@@ -191,6 +197,43 @@ protected:
         }
         return TRQGridFrame::eventFilter(Watched, Event);
     }
+};
+
+// The splitter between the offer forms and their routing draws the connector on its handle.
+class TOfferSplitterHandle : public QSplitterHandle
+{
+public:
+    TOfferSplitterHandle(Qt::Orientation Orientation, QSplitter *Parent, TProactiveForm *Form)
+        : QSplitterHandle(Orientation, Parent), FForm(Form)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        if (FForm)
+            FForm->PaintConnector(painter, rect());
+    }
+
+private:
+    TProactiveForm *FForm;
+};
+
+class TOfferSplitter : public QSplitter
+{
+public:
+    TOfferSplitter(QWidget *Parent, TProactiveForm *Form) : QSplitter(Qt::Horizontal, Parent), FForm(Form)
+    {
+        setHandleWidth(28);
+    }
+
+protected:
+    QSplitterHandle *createHandle() override { return new TOfferSplitterHandle(orientation(), this, FForm); }
+
+private:
+    TProactiveForm *FForm;
 };
 
 // The layout kept for the session.
@@ -938,7 +981,7 @@ void TProactiveForm::SetUpOffers()
 {
     auto *offers = new QHBoxLayout(pnlOffers);
     offers->setContentsMargins(0, 0, 0, 0);
-    auto *sptOffer = new QSplitter(Qt::Horizontal, pnlOffers);
+    sptOffer = new TOfferSplitter(pnlOffers, this);
     sptOffer->setObjectName(QStringLiteral("sptOffer"));
     sptOffer->setChildrenCollapsible(false);
     offers->addWidget(sptOffer);
@@ -978,7 +1021,7 @@ void TProactiveForm::SetUpOffers()
     detail->addWidget(lblRouting);
     rqgDestination = new TRQGridFrame(pnlOfferDetail);
     rqgDestination->setObjectName(QStringLiteral("rqgDestination"));
-    detail->addWidget(rqgDestination, 1);
+    detail->addWidget(rqgDestination);
     auto newCombo = [this](const char *Name) {
         auto *combo = new QComboBox(rqgDestination);
         combo->setObjectName(QString::fromLatin1(Name));
@@ -1012,6 +1055,7 @@ void TProactiveForm::SetUpOffers()
     custom->addWidget(chChatFirst);
     custom->addStretch(1);
     detail->addLayout(custom);
+    detail->addStretch(1);
     sptOffer->setStretchFactor(0, 1);
     sptOffer->setStretchFactor(1, 3);
 
@@ -1074,6 +1118,8 @@ void TProactiveForm::SetUpOffers()
     };
     // A "Callback" or "Chat" row selects the destination of that type.
     rqgForms->OnSelChanged = [this](TRQGridFrame *Sender) {
+        if (sptOffer->count() > 1)
+            sptOffer->handle(1)->update();
         const auto *form = static_cast<const TOfferForm *>(Sender->RQObjects(Sender->Row()));
         if (!form || (form->Combination() != ocCb && form->Combination() != ocChat))
             return;
@@ -1273,7 +1319,8 @@ void TProactiveForm::OffersRefresh()
                                                                       : -1);
     }
     rqgForms->FitColumn(0, true, true);
-    rqgDestination->FitColumn(0, true, true);
+    for (int c : {0, 1, 2, 3, 5, 6, 7, 8})
+        rqgDestination->FitColumn(c, true, true);
     UpdateOfferStates();
 }
 
@@ -1293,8 +1340,85 @@ void TProactiveForm::UpdateOfferStates()
     chChatFirst->setEnabled(both);
     FFormsBinding->Refresh();
     FDestBinding->Refresh();
+    if (sptOffer->count() > 1)
+        sptOffer->handle(1)->update();
     if (live)
         (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+}
+
+// ---- The connector --------------------------------------------------------------------------------------
+
+QColor TProactiveForm::ConnectorOutline(const QPalette &Palette)
+{
+    const TColor highlight = QColorToColor(Palette.color(QPalette::Highlight));
+    const TColor splitter = QColorToColor(Palette.color(QPalette::Window));
+    if (ColorDistance(highlight, splitter) <= 0.4)
+        return ColorToQColor(BlendColors(highlight, QColorToColor(Palette.color(QPalette::ButtonText)), 200));
+    return Palette.color(QPalette::Highlight);
+}
+
+QRect TProactiveForm::ConnectorSource() const
+{
+    if (!sptOffer || sptOffer->count() < 2)
+        return QRect();
+    const auto *form = static_cast<const TOfferForm *>(rqgForms->RQObjects(rqgForms->Row()));
+    if (!form || form->OfferId().isEmpty() || form->Combination() == ocNoEntr)
+        return QRect();
+    const QRect cell = rqgForms->Grid()->visualRect(rqgForms->Grid()->model()->index(rqgForms->Row() - 1, 0));
+    QWidget *handle = sptOffer->handle(1);
+    const QPoint top = rqgForms->Grid()->viewport()->mapTo(pnlOffers, cell.topLeft());
+    const QPoint handleTop = handle->mapTo(pnlOffers, QPoint(0, 0));
+    return QRect(0, top.y() - handleTop.y(), handle->width(), cell.height());
+}
+
+QRect TProactiveForm::ConnectorTarget() const
+{
+    const auto *form = static_cast<const TOfferForm *>(rqgForms->RQObjects(rqgForms->Row()));
+    if (ConnectorSource().isNull() || !form)
+        return QRect();
+    QWidget *handle = sptOffer->handle(1);
+    const int handleTop = handle->mapTo(pnlOffers, QPoint(0, 0)).y();
+    if (form->Combination() == ocEntr) {
+        const QRect box(cbCustomEntr->mapTo(pnlOffers, QPoint(0, 0)), cbCustomEntr->size());
+        return QRect(0, box.top() - handleTop, handle->width(), box.height());
+    }
+    auto rowRect = [&](int Type) {
+        const int row = int(DestinationRowTypes().indexOf(Type));
+        const QRect cell = rqgDestination->Grid()->visualRect(rqgDestination->Grid()->model()->index(row, 0));
+        const QPoint top = rqgDestination->Grid()->viewport()->mapTo(pnlOffers, cell.topLeft());
+        return QRect(0, top.y() - handleTop, handle->width(), cell.height());
+    };
+    if (form->Combination() == ocCb)
+        return rowRect(otCallback);
+    if (form->Combination() == ocChat)
+        return rowRect(otChat);
+    return rowRect(otCallback).united(rowRect(otChat));
+}
+
+bool TProactiveForm::PaintConnector(QPainter &Painter, const QRect &Rect)
+{
+    const QRect from = ConnectorSource();
+    const QRect to = ConnectorTarget();
+    if (from.isNull() || to.isNull())
+        return false;
+    const QPalette pal = palette();
+    const qreal left = Rect.left(), right = Rect.right() + 1, middle = (left + right) / 2;
+    QPainterPath band;
+    band.moveTo(left, from.top());
+    band.cubicTo(middle, from.top(), middle, to.top(), right - 2, to.top());
+    band.lineTo(right - 2, to.bottom() + 1);
+    band.cubicTo(middle, to.bottom() + 1, middle, from.bottom() + 1, left, from.bottom() + 1);
+    band.closeSubpath();
+    QLinearGradient fill(left, 0, right, 0);
+    fill.setColorAt(0, pal.color(QPalette::Window));
+    fill.setColorAt(1, pal.color(QPalette::Highlight));
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    Painter.setPen(QPen(ConnectorOutline(pal), 1));
+    Painter.setBrush(fill);
+    Painter.drawPath(band);
+    Painter.restore();
+    return true;
 }
 
 // ---- Ordering by dragging -------------------------------------------------------------------------------
@@ -1419,6 +1543,26 @@ bool TProactiveForm::eventFilter(QObject *Watched, QEvent *Event)
 void TProactiveForm::showEvent(QShowEvent *Event)
 {
     TStandardForm::showEvent(Event);
+    // The offers panel as high as the five forms rows or the routing side need, whichever is more.
+    auto gridHeight = [](TRQGridFrame *Grid, int Rows) {
+        auto *view = Grid->Grid();
+        const int row = view->verticalHeader()->defaultSectionSize();
+        return view->horizontalHeader()->sizeHint().height() + Rows * row + 2 * view->frameWidth() + 2;
+    };
+    const int forms = gridHeight(rqgForms, 5) + pnlForms->findChild<QLabel *>()->sizeHint().height() + 8;
+    const int routing = gridHeight(rqgDestination, 2) + cbCustomEntr->sizeHint().height() + 4 * logicalDpiY() / 96 +
+                        pnlOfferDetail->findChild<QLabel *>()->sizeHint().height() + 8;
+    rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
+    rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
+                                   rqgDestination->Grid()->height());
+    pnlOffers->setMinimumHeight(std::max(forms, routing));
+    if (!FOffersSized) {
+        FOffersSized = true;
+        int formsWidth = 2 * rqgForms->Grid()->frameWidth() + 24;
+        for (int c = 0; c < rqgForms->ColCount(); ++c)
+            formsWidth += rqgForms->ColWidth(c);
+        sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
+    }
     FitRuleColumns();
 }
 

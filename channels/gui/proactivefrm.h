@@ -15,6 +15,10 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QPainter;
+class QPalette;
+class QRect;
+class QColor;
 class QSplitter;
 class QTabWidget;
 class QWidget;
@@ -119,6 +123,16 @@ public:
     QList<int> FormRowCombos() const;
     QList<int> DestinationRowTypes() const;
     bool ChatFirstShown() const { return FChatFirst; }
+    QSplitter *sptOffer;
+    // The connector from the selected forms row to its target, painted on the splitter (Rect: the
+    // splitter handle's area); false when nothing is drawn.
+    bool PaintConnector(QPainter &Painter, const QRect &Rect);
+    // The target rows' span in the handle's coordinates for the selected forms row; empty when none.
+    QRect ConnectorTarget() const;
+    QRect ConnectorSource() const;
+    // The outline colour: the highlight, or its blend with the button text when it is close to the
+    // splitter's colour.
+    static QColor ConnectorOutline(const QPalette &Palette);
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -153,6 +167,7 @@ private:
     bool FWidthsStored = false;
     bool FChatFirst = false;
     bool FFiltering = false;
+    bool FOffersSized = false;
     TProactiveRule *FDragRule = nullptr;
     TProactiveRule *FPressRule = nullptr;
     QPoint FPressPos;

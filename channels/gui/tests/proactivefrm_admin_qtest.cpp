@@ -11,6 +11,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "base/textutils.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
@@ -21,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -621,6 +624,62 @@ private slots:
                  QStringList({"norCart 1 pagesAndTime", "norLand 0 pageViews", "norShop 0 directVisit", "norTime 2 timeOnPage"}));
     }
 
+    void connectorPainted()
+    {
+        SeedRouting();
+        Host().Exec("INSERT INTO proactive_rule_offer_form (rule_name, offer_combination_name, offer_id, offer_lifetime) "
+                    "VALUES ('norTime', 'chatAndCb', 'both', 30), ('norTime', 'cb', 'cbForm', 30), "
+                    "('norTime', 'chat', 'chatForm', 30), ('norTime', 'customNoEntrance', 'info', 30)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(980, 600);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
+            // All five forms rows without a scroll bar.
+            QVERIFY(!form.rqgForms->Grid()->verticalScrollBar()->isVisible());
+            QWidget *handle = form.sptOffer->handle(1);
+            auto paint = [&](TOfferComboType Combo, QImage &Image) {
+                form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(Combo)));
+                Image = QImage(handle->size(), QImage::Format_ARGB32);
+                Image.fill(Qt::transparent);
+                QPainter painter(&Image);
+                return form.PaintConnector(painter, QRect(QPoint(0, 0), handle->size()));
+            };
+            const struct
+            {
+                TOfferComboType Combo;
+                QList<TDestinationType> Targets;
+            } cases[] = {{ocCb, {otCallback}}, {ocChat, {otChat}}, {ocChatCb, {otCallback, otChat}}};
+            for (const auto &c : cases) {
+                QImage image;
+                QVERIFY(paint(c.Combo, image));
+                for (TDestinationType type : {otCallback, otChat}) {
+                    const int row = form.rqgDestination->RowOf(rule->Destination(type)) - 1;
+                    const QRect cell = form.rqgDestination->Grid()->visualRect(form.rqgDestination->Grid()->model()->index(row, 0));
+                    const int y = form.rqgDestination->Grid()->viewport()->mapTo(handle->parentWidget(), cell.center()).y() -
+                                  handle->mapTo(handle->parentWidget(), QPoint(0, 0)).y();
+                    const bool drawn = qAlpha(image.pixel(image.width() - 4, y)) > 0;
+                    QCOMPARE(drawn, c.Targets.contains(type));
+                }
+            }
+            QImage image;
+            QVERIFY(!paint(ocNoEntr, image)); // nothing for the custom offer without entrance
+            QVERIFY(!paint(ocEntr, image));   // nor for a row without id
+            // A highlight like the splitter's colour: the outline is the blend with the button text.
+            QPalette pal = form.palette();
+            pal.setColor(QPalette::Highlight, pal.color(QPalette::Window));
+            QCOMPARE(TProactiveForm::ConnectorOutline(pal),
+                     ColorToQColor(BlendColors(QColorToColor(pal.color(QPalette::Highlight)),
+                                               QColorToColor(pal.color(QPalette::ButtonText)), 200)));
+            pal.setColor(QPalette::Highlight, QColor(0, 0, 255));
+            pal.setColor(QPalette::Window, QColor(240, 240, 240));
+            QCOMPARE(TProactiveForm::ConnectorOutline(pal), QColor(0, 0, 255));
+        }));
+    }
+
     void columnWidthsKept()
     {
         QVERIFY(FBed.Start());
@@ -685,12 +744,18 @@ private slots:
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
-            form.resize(980, 460);
+            form.resize(1100, 600);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             PwChooseArea(form.affArea, QStringLiteral("North"));
             QTest::qWait(100);
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-rules.png"), "PNG"));
+            // The rule with chat and callback offers, its "Callback and chat" row and the connector.
+            TProactiveRule *cart = form.Rules()->ByName(QStringLiteral("norCart"));
+            form.rqgAuto->GoToCell(pacName, form.rqgAuto->RowOf(cart));
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(cart->Form(ocChatCb)));
+            QTest::qWait(100);
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-offers.png"), "PNG"));
         }));
     }
 };

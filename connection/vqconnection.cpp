@@ -969,6 +969,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             call.FSucceeded = false;
             call.FResultCode = BatchCallNotExecuted;
         }
+        QJsonObject topOut;
+        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         if (mode == bmTransaction) {
             for (const auto &c : calls) {
                 if (!c->FName.isEmpty())
@@ -976,13 +978,17 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             }
             if (failed)
                 failed->FResultCode = batchCode;
-            throw ERQDatabaseException::CreateByCode(
-                batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
-                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
-                failed ? failed->FOwner : nullptr);
+            // The server's own reason when it gave one.
+            const QString fault = FaultMessageOf(failed && failed->FHasOutParams ? failed->FOutParams : topOut);
+            if (failed && !fault.isEmpty())
+                failed->FErrorText = fault;
+            const QString param = failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown");
+            if (!fault.isEmpty())
+                throw ERQDatabaseException::CreateWithText(batchCode, fault, VqConnModule, QStringLiteral("Execute"),
+                                                           failedProc, param, failed ? failed->FOwner : nullptr);
+            throw ERQDatabaseException::CreateByCode(batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
+                                                     param, failed ? failed->FOwner : nullptr);
         }
-        QJsonObject topOut;
-        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         QString errorText;
         if (failed) {
             failed->FResultCode = batchCode;

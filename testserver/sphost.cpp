@@ -419,6 +419,8 @@ std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const Q
             proc.Catalogue = catalogue;
             proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
             proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
+            for (const QJsonValue &code : po.value(QStringLiteral("accepted")).toArray())
+                proc.Accepted << code.toInt();
             if (proc.Name.isEmpty())
                 return QStringLiteral("a procedure without a name");
             const QString lower = proc.Name.toLower();
@@ -615,6 +617,7 @@ QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
         info.Name = p.Name;
         info.Catalogue = p.Catalogue;
         info.ErrorTexts = p.ErrorTexts;
+        info.Accepted = p.Accepted;
         for (auto it = p.Params.begin(); it != p.Params.end(); ++it)
             info.ParamTypes.insert(it.key(), it->Type);
         for (const TStep &step : p.Steps) {

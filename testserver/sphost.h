@@ -98,6 +98,7 @@ struct TSpProcedureInfo
     QString Name;
     QString Catalogue;
     QString ErrorTexts;                   // the operation whose error texts the client shows
+    QList<int> Accepted;                  // codes every caller accepts as success (never shown)
     QMap<QString, QString> ParamTypes;    // declared inputs and their types
     QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out", "when") and statement
 };
@@ -215,6 +216,7 @@ private:
         QMap<QString, TParam> Params;
         bool Anonymous = false;
         QString ErrorTexts; // the operation whose error texts the client shows for its codes
+        QList<int> Accepted; // codes every caller accepts as success: no text is shown for them
         QList<TStep> Steps;
     };
     struct TFaultState

@@ -164,6 +164,7 @@ protected:
 
 private:
     void BuildControls();
+    void SetStartingSize();
     void SetFlowColumns();
     void FlowSelected();
     void ShowSelected();

@@ -133,6 +133,8 @@ void TApptGrid::SetDay(TCBApptDay *Value)
     FSpan = nullptr;
     if (FDay && FDay->Schedule())
         FSchedule = FDay->Schedule();
+    else if (!FDay)
+        FSchedule = nullptr; // nothing shown: no schedule kept that may be freed
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "channels/gui/proactivefrm.h"
 #include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
+#include "channels/gui/emailalgorithmfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
@@ -28,5 +29,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TProactiveForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TProactiveForm(&main); });
+    });
+    registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });
     });
 }

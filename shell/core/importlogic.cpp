@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 
 // A rejected value is the row event's answer, not a fault of the program: no log entry.
 EMissingValue::EMissingValue(const QString &FieldName)
@@ -105,8 +106,23 @@ QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImpor
     return rows;
 }
 
+namespace {
+std::atomic<int> WorkbookConversionCount{0};
+}
+
 TImportSource::TImportSource() = default;
 TImportSource::~TImportSource() = default;
+
+int TImportSource::WorkbookConversions()
+{
+    return WorkbookConversionCount.load();
+}
+
+bool TImportSource::FileUnchanged() const
+{
+    const QFileInfo info(FFileName);
+    return info.exists() && info.size() == FOpenedSize && info.lastModified() == FOpenedChange;
+}
 
 bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes,
                          const TWorkbookLimits &limits)
@@ -116,7 +132,13 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
     FFile.reset();
     FConverted.reset();
     FWorkbook = type == ftXLS || type == ftXLSX;
+    {
+        const QFileInfo info(fileName);
+        FOpenedSize = info.exists() ? info.size() : -1;
+        FOpenedChange = info.lastModified();
+    }
     if (FWorkbook) {
+        ++WorkbookConversionCount;
         FConverted =
             std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quor-import-XXXXXX.txt"));
         if (!FConverted->open()) {
@@ -242,7 +264,11 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                 QStringLiteral("Cannot create the log file %1: %2").arg(job.LogFileName, log.errorString()));
         }
         TImportSource source;
-        if (!job.SourceFile.isEmpty()) {
+        // The preview's conversion serves while the workbook is as it was then.
+        TImportSource *converted =
+            job.Converted && job.Converted->IsWorkbook() && job.Converted->FileUnchanged() ? job.Converted
+                                                                                           : nullptr;
+        if (!job.SourceFile.isEmpty() && !converted) {
             QString why;
             if (!source.Open(job.SourceFile, job.SourceType, why)) {
                 out.SourceFailed = true;
@@ -253,8 +279,9 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                         : QStringLiteral("The file %1 cannot be read: %2").arg(job.SourceFile, why));
             }
         }
-        TDelimitedReader reader =
-            job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split) : source.Reader(job.Split);
+        TDelimitedReader reader = converted                  ? converted->Reader(job.Split)
+                                  : job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split)
+                                                             : source.Reader(job.Split);
         QString raw;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
             if (withLog) {

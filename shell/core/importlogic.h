@@ -11,6 +11,7 @@
 #include "shell/core/workbook.h"
 
 #include <QChar>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,10 @@ public:
     bool Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes = -1,
               const TWorkbookLimits &limits = TWorkbookLimits());
     bool IsWorkbook() const { return FWorkbook; }
+    // True while the file has the size and the time of change it had when it was opened.
+    bool FileUnchanged() const;
+    // Workbook conversions made by every source so far (a run reusing a conversion makes none).
+    static int WorkbookConversions();
     // A reader from the start of the text.
     TDelimitedReader Reader(const TImportSplit &split);
     // The records after skip lines, at most maxRows, each split.
@@ -95,6 +100,8 @@ private:
     TTextFileEncoding FEncoding = TTextFileEncoding::CodePage;
     int FMarkSize = 0;
     bool FWorkbook = false;
+    qint64 FOpenedSize = -1;
+    QDateTime FOpenedChange;
 };
 
 // The mapping of the caller's fields onto the columns: Column[i] is the column
@@ -113,6 +120,9 @@ struct TImportJob
 {
     QString SourceText; // the text, when no source file is named
     QString SourceFile; // read afresh as a stream (see TImportSource)
+    // The workbook's conversion the preview made, read again from its start instead of converting
+    // SourceFile once more while the file is unchanged; the caller keeps it open for the run.
+    TImportSource *Converted = nullptr;
     TDataFileType SourceType = ftAny;
     int Skip = 0;
     TImportSplit Split;

@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -265,4 +269,84 @@ TEST(ImportLogicTest, NamesAndTypes)
     EXPECT_EQ(ImportTypeOfFileName("/d/a.xlsx", types), ftXLSX);
     EXPECT_EQ(ImportTypeOfFileName("/d/a.CSV", types), ftAny); // compared exactly
     EXPECT_EQ(ImportTypeOfFileName("/d.x/a", types), ftAny);
+}
+
+namespace {
+
+long StatusKbOf(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+// Run by WorkbookConversionStaysUnderItsMemoryCap in a process of its own: converts the workbook named by
+// QUOR_WORKBOOK_PEAK_CHILD and prints the peak of resident memory the conversion added, in kB.
+TEST(ImportLogicTest, WorkbookConversionPeakChild)
+{
+    const QString book = qEnvironmentVariable("QUOR_WORKBOOK_PEAK_CHILD");
+    if (book.isEmpty())
+        GTEST_SKIP() << "run by WorkbookConversionStaysUnderItsMemoryCap";
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) { // the peak starts again from now
+        std::printf("NOPEAK\n");
+        return;
+    }
+    clear.close();
+    const long base = StatusKbOf("VmRSS");
+    TImportSource source;
+    QString error;
+    ASSERT_TRUE(source.Open(book, ftXLSX, error)) << error.toStdString();
+    const long peak = StatusKbOf("VmHWM");
+    int rows = 0;
+    TDelimitedReader reader = source.Reader(Delimited(u'\t'));
+    QString line;
+    while (reader.ReadLine(line))
+        ++rows;
+    std::printf("PEAK %ld ROWS %d\n", peak - base, rows);
+}
+
+// A workbook of rows of 1,000 cells converts in memory bounded by a row, not by its cells: 1,000 rows
+// (a million cells, about 100 MB when the sheet was held whole) stay under a 32 MB cap. Measured in a
+// process of its own, with no freed memory kept back by a sanitizer.
+TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("wide.xlsx");
+    {
+        TExcelWorkbook book;
+        QStringList cells;
+        for (int c = 0; c < 1000; ++c)
+            cells << (c % 2 ? QStringLiteral("TRUE") : QStringLiteral("x%1").arg(c % 7));
+        int row = 1;
+        for (int r = 0; r < 1000; ++r)
+            book.GetSheet(0)->PutRow(cells, row, false);
+        book.SaveAs(path);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    if (out.contains(QStringLiteral("NOPEAK")))
+        GTEST_SKIP() << "the peak of resident memory cannot be set back here";
+    const QRegularExpression peakLine(QStringLiteral("PEAK (-?\\d+) ROWS (\\d+)"));
+    const QRegularExpressionMatch m = peakLine.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(2).toInt(), 1000);
+    std::printf("conversion of 1,000,000 cells: peak %s kB above the start\n", qPrintable(m.captured(1)));
+    EXPECT_LT(m.captured(1).toLong(), 32 * 1024);
 }

@@ -19,12 +19,12 @@ namespace {
 
 const QString RuleModule = QStringLiteral("TProactiveRuleList");
 
-QString KeyOf(const TRQObject *Obj)
+QString PwKeyOf(const TRQObject *Obj)
 {
     return Obj ? Obj->DBName() : QString();
 }
 
-int Flag(bool Value)
+int PwFlag(bool Value)
 {
     return Value ? 1 : 0;
 }
@@ -638,24 +638,24 @@ void TProactiveRule::Send(const QString &Method, const QString &Operation, bool 
     if (WithArea)
         pairs << QStringLiteral("orgarea_name") << OrgName();
     pairs << QStringLiteral("rule_name") << DBName() << QStringLiteral("rule_gui_description") << GuiName()
-          << QStringLiteral("comment") << FComment << QStringLiteral("is_active") << Flag(FActive)
-          << QStringLiteral("qualification_type") << KeyOf(FQualificationType)
+          << QStringLiteral("comment") << FComment << QStringLiteral("is_active") << PwFlag(FActive)
+          << QStringLiteral("qualification_type") << PwKeyOf(FQualificationType)
           << QStringLiteral("qualification_page_views") << FPageViews << QStringLiteral("qualification_time")
           << FTime << QStringLiteral("throttle_rate") << int(FThrottleRate)
           << QStringLiteral("position_within_group") << FPosition << QStringLiteral("pause_before_offer")
-          << FPause << QStringLiteral("offer_chat_before_cb") << Flag(FChatFirst);
+          << FPause << QStringLiteral("offer_chat_before_cb") << PwFlag(FChatFirst);
     for (TDestinationType type : {otChat, otCallback}) {
         const QString p = DestinationPrefix(type);
         const TOfferDestination *dst = GetDst(type);
-        pairs << QStringLiteral("offer_") + p << Flag(HasOffer(type)) << p + QStringLiteral("_errand_id")
-              << KeyOf(dst->TaskType()) << p + QStringLiteral("_domain_name") << KeyOf(dst->Queue())
-              << p + QStringLiteral("_entrance_desc") << KeyOf(dst->Entrance()) << p + QStringLiteral("_constraint")
-              << KeyOf(dst->Constraint()) << p + QStringLiteral("_constraint_value1") << dst->ConstrVal(1)
+        pairs << QStringLiteral("offer_") + p << PwFlag(HasOffer(type)) << p + QStringLiteral("_errand_id")
+              << PwKeyOf(dst->TaskType()) << p + QStringLiteral("_domain_name") << PwKeyOf(dst->Queue())
+              << p + QStringLiteral("_entrance_desc") << PwKeyOf(dst->Entrance()) << p + QStringLiteral("_constraint")
+              << PwKeyOf(dst->Constraint()) << p + QStringLiteral("_constraint_value1") << dst->ConstrVal(1)
               << p + QStringLiteral("_constraint_value2") << dst->ConstrVal(2);
     }
-    pairs << QStringLiteral("offer_custom_entrance") << Flag(HasCustomEntranceOffer())
-          << QStringLiteral("custom_entrance_desc") << KeyOf(FCustomEntrance)
-          << QStringLiteral("offer_custom_noentrance") << Flag(HasCustomNoEntranceOffer())
+    pairs << QStringLiteral("offer_custom_entrance") << PwFlag(HasCustomEntranceOffer())
+          << QStringLiteral("custom_entrance_desc") << PwKeyOf(FCustomEntrance)
+          << QStringLiteral("offer_custom_noentrance") << PwFlag(HasCustomNoEntranceOffer())
           << QStringLiteral("url_pattern_list") << urls << QStringLiteral("offer_form_list") << forms;
     TAppSrvArgs args;
     for (qsizetype i = 1; i < pairs.size(); i += 2)

@@ -43,6 +43,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QScreen>
+#include <QLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -621,6 +623,11 @@ void TProactiveForm::SetUpUrlGrid()
             return;
         if (const auto *url = static_cast<const TWebID *>(Sender->RQObjects(ARow)))
             Text = url ? QString() : Text;
+    };
+    // The kind's cell is as wide as its picture.
+    rqgURLs->OnCellMeasure = [](TRQGridFrame *, int ACol, int ARow, QSize &Size) {
+        if (ACol == pucType && ARow >= TRQGridFrame::FixedRows())
+            Size.setWidth(24);
     };
     rqgURLs->OnCellClick = [this](TRQGridFrame *, int ACol, int ARow) {
         if (ACol == pucType && ARow == rqgURLs->Row())
@@ -1556,6 +1563,12 @@ void TProactiveForm::showEvent(QShowEvent *Event)
     rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
                                    rqgDestination->Grid()->height());
     pnlOffers->setMinimumHeight(std::max(forms, routing));
+    // The columns fitted by the standard form at the first showing; later area loads refit the rules.
+    FWidthsStored = FWidthsStored || HadStoredLayout();
+    if (!HadStoredLayout()) {
+        WidenUrlPane();
+        QTimer::singleShot(0, this, [this] { WidenUrlPane(); });
+    }
     if (!FOffersSized) {
         FOffersSized = true;
         int formsWidth = 2 * rqgForms->Grid()->frameWidth() + 24;
@@ -1563,7 +1576,27 @@ void TProactiveForm::showEvent(QShowEvent *Event)
             formsWidth += rqgForms->ColWidth(c);
         sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
     }
-    FitRuleColumns();
+}
+
+void TProactiveForm::WidenUrlPane()
+{
+    // The URL pane takes what its columns still lack, the window growing by it within the screen.
+    const int lack = rqgURLs->MissingWidth();
+    if (lack <= 0)
+        return;
+    int w = width() + lack;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    const QList<int> before = sptURL->sizes();
+    if (before.size() < 2)
+        return;
+    resize(w, height());
+    if (QLayout *l = layout())
+        l->activate();
+    // The rules keep their width; the URLs get what the window grew by.
+    const QList<int> after = sptURL->sizes();
+    const int total = after.at(0) + after.at(1);
+    sptURL->setSizes({before.at(0), std::max(1, total - before.at(0))});
 }
 
 void TProactiveForm::FitRuleColumns()

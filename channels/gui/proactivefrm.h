@@ -142,6 +142,7 @@ private:
     void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
     void SetUpUrlGrid();
     void FitRuleColumns();
+    void WidenUrlPane();
     void AttachSplitter();
     void SetUpOffers();
     void OffersRefresh();

@@ -522,7 +522,7 @@ private slots:
                 return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
             };
             const QPoint empty(viewport->width() / 2, viewport->height() - 5);
-            const QRect first = form.rqgURLs->Grid()->visualRect(form.rqgURLs->Grid()->model()->index(0, pucUrl));
+            const QRect first = form.rqgURLs->Grid()->visualRect(form.rqgURLs->Grid()->model()->index(0, pucOrder));
             QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::DragMove), Qt::CopyAction);
             QCOMPARE(drop(first.center(), QStringLiteral("x"), QEvent::DragMove), Qt::MoveAction);
             // On the empty part: the last URL of the rule.

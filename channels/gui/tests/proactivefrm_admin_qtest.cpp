@@ -744,7 +744,7 @@ private slots:
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
-            form.resize(1100, 600);
+            form.resize(form.width(), 600);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             PwChooseArea(form.affArea, QStringLiteral("North"));

@@ -201,6 +201,35 @@ protected:
     }
 };
 
+// The pictures of the rule types: 0 callback, 1 e-mail, 2 chat.
+QIcon RuleTypeIcon(int Index)
+{
+    return QApplication::style()->standardIcon(Index == 2   ? QStyle::SP_MessageBoxInformation
+                                               : Index == 1 ? QStyle::SP_DirIcon
+                                                            : QStyle::SP_DialogYesButton);
+}
+
+// The destination grid: the type's picture over its name, dimmed unless the rule offers that type.
+class TDestinationGridFrame : public TRQGridFrame
+{
+public:
+    using TRQGridFrame::TRQGridFrame;
+    std::function<bool(const TOfferDestination &)> Offered;
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        const auto *dst = ARow >= FixedRows() ? static_cast<const TOfferDestination *>(RQObjects(ARow)) : nullptr;
+        if (ACol != 0 || !dst)
+            return;
+        const int side = std::min(16, Option.rect.height() - 2);
+        const QRect box(Option.rect.right() - side - 2, Option.rect.top() + (Option.rect.height() - side) / 2, side, side);
+        const bool on = Offered && Offered(*dst);
+        RuleTypeIcon(dst->DestinationType() == otChat ? 2 : 0)
+            .paint(Painter, box, Qt::AlignCenter, on ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
 // The splitter between the offer forms and their routing draws the connector on its handle.
 class TOfferSplitterHandle : public QSplitterHandle
 {
@@ -1026,7 +1055,12 @@ void TProactiveForm::SetUpOffers()
     auto *lblRouting = new QLabel(QStringLiteral("Offer routing and constraints"), pnlOfferDetail);
     lblRouting->setObjectName(QStringLiteral("lblRouting"));
     detail->addWidget(lblRouting);
-    rqgDestination = new TRQGridFrame(pnlOfferDetail);
+    auto *destination = new TDestinationGridFrame(pnlOfferDetail);
+    destination->Offered = [this](const TOfferDestination &Dst) {
+        const TProactiveRule *rule = CurrentRule();
+        return rule && !rule->IsDeleted() && rule->HasOffer(Dst.DestinationType());
+    };
+    rqgDestination = destination;
     rqgDestination->setObjectName(QStringLiteral("rqgDestination"));
     detail->addWidget(rqgDestination);
     auto newCombo = [this](const char *Name) {
@@ -1230,6 +1264,11 @@ void TProactiveForm::SetUpOffers()
             combo->addItem(obj->GuiName());
         return combo;
     };
+    // The type's name and its picture.
+    rqgDestination->OnCellMeasure = [](TRQGridFrame *Sender, int ACol, int ARow, QSize &Size) {
+        if (ACol == 0 && ARow >= TRQGridFrame::FixedRows())
+            Size.setWidth(Sender->fontMetrics().horizontalAdvance(Sender->Cells(ACol, ARow)) + 22);
+    };
     rqgDestination->OnCellHint = [](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
         const auto *d = ARow >= TRQGridFrame::FixedRows() ? static_cast<const TOfferDestination *>(Sender->RQObjects(ARow))
                                                             : nullptr;
@@ -1263,9 +1302,7 @@ void TProactiveForm::FillCustomEntrances()
     cbCustomEntr->clear();
     for (TRQObject *obj : FRules->Entrances()) {
         const auto *e = static_cast<const TEntrance *>(obj);
-        const QIcon icon = QApplication::style()->standardIcon(e->ChatEntrance()    ? QStyle::SP_MessageBoxInformation
-                                                               : e->EmailEntrance() ? QStyle::SP_DirIcon
-                                                                                    : QStyle::SP_DialogYesButton);
+        const QIcon icon = RuleTypeIcon(e->ChatEntrance() ? 2 : e->EmailEntrance() ? 1 : 0);
         cbCustomEntr->addItem(icon, e->GuiName(), e->DBName());
     }
     cbCustomEntr->setCurrentIndex(-1);

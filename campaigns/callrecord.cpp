@@ -2,6 +2,7 @@
 
 #include "campaign.h"
 #include "connection/appsrvroad.h"
+#include "connection/callrecordmsgs.h"
 #include "connection/vqconnection.h"
 #include "base/batchcall.h"
 #include "base/datetime.h"
@@ -14,6 +15,8 @@
 #include "model/orgarea.h"
 #include "model/udata.h"
 #include "model/valueset.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -792,4 +795,174 @@ int TCallRecordList::SearchByPhoneNumber(TCampaignList &Campaigns, const QString
         Insert(0, record);
     }
     return total;
+}
+
+// ---- TCallbackRecord on the application server -------------------------------------------------------------
+
+namespace {
+
+// A database date-time "yyyymmdd hh:nn:ss" as the central server takes it, "yyyy-mm-dd hh:nn:ss";
+// every other value as it is.
+QString CentralServerValue(const QString &Value)
+{
+    static const QRegularExpression dbDateTime(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2}) (\\d{2}:\\d{2}:\\d{2})$"));
+    const QRegularExpressionMatch m = dbDateTime.match(Value);
+    if (!m.hasMatch())
+        return Value;
+    return QStringLiteral("%1-%2-%3 %4").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+}
+
+QString ParamText(const QStringList &Names, const TAppSrvArgs &Args, int First = 0)
+{
+    QStringList parts;
+    for (int i = 0; i < Names.size() && First + i < Args.size(); ++i)
+        parts << Names.at(i) + QLatin1Char('=') + Args.at(First + i).Value.toString();
+    return parts.join(QStringLiteral(", "));
+}
+
+const QStringList &CallbackArgNames()
+{
+    static const QStringList names{
+        QStringLiteral("media"), QStringLiteral("Errand"), QStringLiteral("prio"), QStringLiteral("infoSource"),
+        QStringLiteral("outgoingAddress"), QStringLiteral("dateTimeStart"), QStringLiteral("dateTimeStop"),
+        QStringLiteral("predefDn"), QStringLiteral("predefAgent"), QStringLiteral("Entrance"),
+        QStringLiteral("Menuchoice"), QStringLiteral("Cid"), QStringLiteral("taskNumber"),
+        QStringLiteral("customerName"), QStringLiteral("Ani"), QStringLiteral("Dnis"),
+        QStringLiteral("CustomerSpecific1"), QStringLiteral("CustomerSpecific2"), QStringLiteral("CustomerSpecific3"),
+        QStringLiteral("CustomerSpecific4"), QStringLiteral("CustomerSpecific5"), QStringLiteral("comment")};
+    return names;
+}
+
+// The fields from outgoingAddress on, as both methods take them after media, Errand, prio and infoSource.
+const char *const CallbackTailKeys[] = {
+    "outgoingAddress", "dateTimeStart", "dateTimeStop", "predefTargetDomain", "predefTargetAgentName", "Entrance",
+    "Menuchoice", "Cid", "taskNumber", "customerName", "Ani", "Dnis", "customerSpecific1", "customerSpecific2",
+    "customerSpecific3", "customerSpecific4", "customerSpecific5", "comment"};
+
+} // namespace
+
+int TCallbackRecord::Invoke(const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                            const QString &ParamText)
+{
+    try {
+        return ModelSession().AppServerInvokeWithoutUser(Method, Args);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), Operation, Method, ParamText, this);
+    }
+}
+
+void TCallbackRecord::AddToDB()
+{
+    const QString method = QStringLiteral("APreviewAddCallbackRecord");
+    TAppSrvArgs args{TAppSrvArg::Ref(QStringLiteral("call")), TAppSrvArg::Ref(FieldValue(QStringLiteral("Errand"))),
+                     TAppSrvArg::Ref(IntOr(FieldValue(QStringLiteral("prio")), 5)),
+                     TAppSrvArg::Ref(QStringLiteral("admin"))};
+    for (const char *k : CallbackTailKeys)
+        args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    args << TAppSrvArg::Ref(0);
+    const QString params = ParamText(CallbackArgNames(), args);
+    const int code = Invoke(method, QStringLiteral("AddToDB"), args, params);
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("AddToDB"), method, params, this);
+    const int id = args.last().Value.toInt();
+    SetId(id);
+    SetFieldValue(GetIdKey(), QString::number(id));
+    UpdateFromDB(nullptr);
+}
+
+void TCallbackRecord::ChangeInDB()
+{
+    const QString method = QStringLiteral("APreviewChangeCallbackRecord");
+    const QString status = GetStatusIndex() == 4 ? QStringLiteral("paused") : QStringLiteral("open");
+    TAppSrvArgs args{TAppSrvArg::Ref(IntOr(FieldValue(GetIdKey()), 0)), TAppSrvArg::Ref(status),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("media"))),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("Errand"))),
+                     TAppSrvArg::Ref(IntOr(FieldValue(QStringLiteral("prio")), 5)),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("infoSource")))};
+    for (const char *k : CallbackTailKeys)
+        args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    const QString params = ParamText({QStringLiteral("recordID"), QStringLiteral("recordStatus")}, args) +
+                           QStringLiteral(", ") + ParamText(CallbackArgNames(), args, 2);
+    int code = Invoke(method, QStringLiteral("ChangeInDB"), args, params);
+    if (code == 16)
+        code = ChangeInServer();
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("ChangeInDB"), method, params, this);
+    UpdateFromDB(nullptr);
+}
+
+int TCallbackRecord::ChangeInServer()
+{
+    if (GetStatusIndex() == 3)
+        SetStatusText(QStringLiteral("open"));
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TRQObject *f = FFields->GetRQObject(i);
+        values.append({f->DBName(), CentralServerValue(f->Value())});
+    }
+    std::unique_ptr<TRQMessage> reply = ModelSession().SendSync(std::make_unique<MChangeCallbRec>(values));
+    const auto *answer = dynamic_cast<const MChangeCallbRecReply *>(reply.get());
+    if (!answer)
+        throw ERQException(ClassName(), QStringLiteral("ChangeInServer"),
+                           QStringLiteral("Undefined error, please try again"), this);
+    if (answer->Result() == QLatin1String("failed"))
+        throw ERQException(ClassName(), QStringLiteral("ChangeInServer"),
+                           QStringLiteral("The record is already routed to an agent."), this);
+    return answer->DbError();
+}
+
+void TCallbackRecord::CloseRecInDB()
+{
+    const QString method = QStringLiteral("APreviewCloseRecordAsDeleted");
+    TAppSrvArgs args{DBName()};
+    const QString params = QStringLiteral("recordId=") + DBName();
+    const int code = Invoke(method, QStringLiteral("CloseRecInDB"), args, params);
+    if (code == 3)
+        ModelSession().SendSync(std::make_unique<MDelCallRecord>(GetId()));
+    else if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("CloseRecInDB"), method, params,
+                                                 this);
+    UpdateFromDB(nullptr);
+}
+
+void TCallbackRecord::DelInDB()
+{
+    const QString method = QStringLiteral("APreviewEraseRecord");
+    TAppSrvArgs args{DBName()};
+    const QString params = QStringLiteral("recordId=") + DBName();
+    const int code = Invoke(method, QStringLiteral("DelInDB"), args, params);
+    if (code == 0 || code == 2)
+        FErased = true;
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("DelInDB"), method, params, this);
+}
+
+void TCallbackRecord::UpdateFromDB(IBatchCallList *Batch)
+{
+    (void)Batch;
+    bool read = false;
+    try {
+        IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsPreviewGetSearchResult"));
+        OpenCds(ds, TCdsCaller(CallRecordModule), QStringLiteral("UpdateFromDB"), QString(),
+                {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+                 OrgArea() ? OrgArea()->DBName() : QString(), QStringLiteral("search_constraint"),
+                 GetIdKey() + QStringLiteral("=") + DBName(), QStringLiteral("max_rows"), 1});
+        ds.First();
+        if (!ds.Eof()) {
+            for (int i = 0; i < FFields->Count(); ++i)
+                static_cast<TUdata *>(FFields->GetRQObject(i))->SetValue(QString());
+            LoadFromDataSet(ds);
+            FNeedsRefresh = false;
+            read = true;
+        }
+    } catch (const std::exception &e) {
+        LogError(CallRecordModule, QStringLiteral("UpdateFromDB"), QString::fromUtf8(e.what()));
+    }
+    if (!read) {
+        LogError(CallRecordModule, QStringLiteral("UpdateFromDB"),
+                 QStringLiteral("Record %1 was not read again; its values are kept").arg(DBName()));
+        FNeedsRefresh = true;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "connection/appsrvroad.h"
 
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,21 @@ public:
     QString ClassName() const override { return QStringLiteral("TCallbackRecord"); }
     QString GetIdKey() const override { return QStringLiteral("recordId"); }
     QString GetStatusKey() const override { return QStringLiteral("recordStatus"); }
+
+    // The application server's APreview methods (without the active user); a record the central
+    // server is routing is changed or closed through the socket.
+    void AddToDB() override;
+    void ChangeInDB() override;
+    void DelInDB() override;
+    void CloseRecInDB() override;
+    void BatchClose(IBatchCallList *Batch) override { (void)Batch; }
+    // A failed or empty read keeps the values, is logged and leaves NeedsRefresh set.
+    void UpdateFromDB(IBatchCallList *Batch) override;
+    // The change sent to the central server; the reply's code (0 success).
+    int ChangeInServer();
+
+private:
+    int Invoke(const QString &Method, const QString &Operation, TAppSrvArgs &Args, const QString &ParamText);
 };
 
 // A record of an outbound campaign: id "outboundRecordId", status "outboundRecordStatus", kept by the

@@ -3,6 +3,7 @@
 // refused calls that leave a record unsaved, and the list's copies.
 #include "campaignbed_helper.h"
 
+#include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "campaigns/callrecord.h"
 #include "model/udata.h"
@@ -303,6 +304,132 @@ TEST_F(CampaignRecords, SearchesAndCopies)
         EXPECT_EQ(e.Message(), QStringLiteral("undefined record type: TOtherRecord"));
     }
     EXPECT_EQ(target.Count(), 1);
+}
+
+// ---- Callback records on the application server ----------------------------------------------------------
+
+class CallbackRecords : public CampaignRecords
+{
+protected:
+    void SetUp() override
+    {
+        CampaignRecords::SetUp();
+        Bed.Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', "
+                                "'Modify', 'callRecord', 'Callback records')"));
+    }
+    TCallbackRecord *NewCallback()
+    {
+        TCallbackRecord *r = TRQObject::CreateCopy(*List->CallbackTemplate());
+        const struct
+        {
+            const char *Key, *Value;
+        } values[] = {
+            {"Errand", "support"},      {"prio", "3"},           {"outgoingAddress", "+4670900"},
+            {"dateTimeStart", "20261220 09:00:00"}, {"dateTimeStop", "20261221 17:30:00"},
+            {"predefTargetDomain", "nor"}, {"predefTargetAgentName", "agent1"}, {"Entrance", "main"},
+            {"Menuchoice", "2"},        {"Cid", "C-17"},         {"taskNumber", "T9"},
+            {"customerName", "Ann ~ Lee"}, {"Ani", "555"},       {"Dnis", "777"},
+            {"customerSpecific1", "s1"}, {"customerSpecific5", "s5"}, {"comment", "call \\ back"},
+        };
+        for (const auto &v : values)
+            r->SetFieldValue(QString::fromLatin1(v.Key), QString::fromLatin1(v.Value));
+        List->Insert(0, r);
+        return r;
+    }
+    QString Row(const QString &Id)
+    {
+        return Stored("SELECT errand || '|' || prio || '|' || outgoing_address || '|' || date_time_start || '|' || "
+                      "predef_target_agent_name || '|' || menuchoice || '|' || cid || '|' || customer_name || '|' || "
+                      "customer_specific5 || '|' || comment || '|' || record_status FROM callback_record WHERE record_id = :id",
+                      Id);
+    }
+};
+
+TEST_F(CallbackRecords, AddChangeCloseAndEraseRoundTrips)
+{
+    TCallbackRecord *r = NewCallback();
+    r->SaveToDB();
+    ASSERT_GT(r->GetId(), 0);
+    const QString id = r->DBName();
+    EXPECT_EQ(r->FieldValue(QStringLiteral("recordId")), id);
+    EXPECT_EQ(Row(id), QStringLiteral("support|3|+4670900|20261220 09:00:00|agent1|2|C-17|Ann ~ Lee|s5|call \\ back|open"));
+    // Read back at once: every field the server keeps.
+    EXPECT_EQ(r->FieldValue(QStringLiteral("customerName")), QStringLiteral("Ann ~ Lee"));
+    EXPECT_EQ(r->FieldValue(QStringLiteral("Cid")), QStringLiteral("C-17"));
+    EXPECT_FALSE(r->NeedsRefresh());
+
+    TCallRecord::ApplyOperation(*r, croPause, nullptr);
+    EXPECT_EQ(Row(id).section(QLatin1Char('|'), -1), QStringLiteral("paused"));
+    r->SetFieldValue(QStringLiteral("comment"), QStringLiteral("changed"));
+    r->SetFieldValue(QStringLiteral("prio"), QStringLiteral("x"));
+    r->SetStatusText(QStringLiteral("active"));
+    TCallRecord::ApplyOperation(*r, croEdit, nullptr); // an active record is stored as open, prio 5 for no number
+    EXPECT_EQ(Stored("SELECT comment || '|' || prio || '|' || record_status FROM callback_record WHERE record_id = :id", id),
+              QStringLiteral("changed|5|open"));
+
+    TCallRecord::ApplyOperation(*r, croClose, nullptr);
+    EXPECT_EQ(r->GetStatusText(), QStringLiteral("closed"));
+    EXPECT_TRUE(r->IsSaved());
+
+    TCallRecord::ApplyOperation(*r, croDelete, nullptr);
+    EXPECT_TRUE(r->Erased());
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM callback_record WHERE record_id = :id", id), QStringLiteral("0"));
+    // Gone already: marked erased and reported.
+    TCallbackRecord *again = NewCallback();
+    again->SetFieldValue(QStringLiteral("recordId"), id);
+    again->SetSaved();
+    again->SetDeleted();
+    try {
+        again->SaveToDB();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 2);
+    }
+    EXPECT_TRUE(again->Erased());
+}
+
+TEST_F(CallbackRecords, AFailedReReadKeepsTheValues)
+{
+    TCallbackRecord *r = NewCallback();
+    r->SaveToDB();
+    Bed.Exec(QStringLiteral("DELETE FROM callback_record WHERE record_id = :id"), {{QStringLiteral("id"), r->DBName()}});
+    r->UpdateFromDB(nullptr);
+    EXPECT_TRUE(r->NeedsRefresh());
+    EXPECT_EQ(r->FieldValue(QStringLiteral("customerName")), QStringLiteral("Ann ~ Lee"));
+    EXPECT_EQ(r->FieldValue(QStringLiteral("outgoingAddress")), QStringLiteral("+4670900"));
+}
+
+TEST_F(CallbackRecords, ARoutedRecordGoesToTheCentralServer)
+{
+    TCallbackRecord *r = NewCallback();
+    r->SaveToDB();
+    Bed.Exec(QStringLiteral("UPDATE callback_record SET routed = 1 WHERE record_id = :id"), {{QStringLiteral("id"), r->DBName()}});
+    // Without a central server the change has no reply of its kind.
+    r->SetFieldValue(QStringLiteral("comment"), QStringLiteral("while routed"));
+    r->SetChanged();
+    try {
+        r->SaveToDB();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Undefined error, please try again"));
+    }
+    EXPECT_TRUE(r->IsChanged());
+    // A close answered 3 is sent to the central server and the record is read again all the same.
+    r->SetSaved();
+    r->CloseRecInDB();
+    EXPECT_FALSE(r->NeedsRefresh());
+    EXPECT_EQ(r->GetStatusText(), QStringLiteral("open"));
+}
+
+TEST_F(CallbackRecords, TheSearchConstraintsLength)
+{
+    const QString c1999 = QStringLiteral("comment = '%1'").arg(QString(1999 - 12, QLatin1Char('x')));
+    ASSERT_EQ(c1999.size(), 1999);
+    EXPECT_EQ(List->SearchFromDB(c1999, 10), 0);
+    Bed.Host().ClearCallLog();
+    EXPECT_THROW(List->SearchFromDB(c1999 + QLatin1Char(' '), 10), ERQException);
+    EXPECT_EQ(Bed.Calls(), QStringList());
 }
 
 } // namespace

@@ -432,4 +432,41 @@ TEST_F(CallbackRecords, TheSearchConstraintsLength)
     EXPECT_EQ(Bed.Calls(), QStringList());
 }
 
+// ---- The demo's records read through the model ---------------------------------------------------------------
+
+TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
+{
+    TCampaignBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    QString error;
+    for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_campaigns.json",
+                             "demo_callrecords.json"})
+        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
+            << file << ": " << error.toStdString();
+    TCampaignList &campaigns = bed.Load(bed.North());
+    TCampaign *spring = campaigns.FindCampaign(QStringLiteral("norSpring"));
+    ASSERT_TRUE(spring);
+    TCallRecordList list(bed.North(), bed.Keys());
+    EXPECT_EQ(list.SearchCampaignRecords(spring, QStringLiteral("open~paused~active~closed"), QString(),
+                                         QStringLiteral("AND"), 100),
+              4);
+    QStringList seen;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TCallRecord *r = list.GetItem(i);
+        EXPECT_GE(r->GetStatusIndex(), 0);
+        EXPECT_GT(r->GetId(), 0);
+        seen << r->GetStatusText() + QLatin1Char(':') + r->FieldValue(QStringLiteral("comment"));
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"active:", "closed:Bought \\ happy", "open:Interested in spring offer",
+                                 "paused:Asked to wait ~ two weeks"}));
+    // The callback records of both areas, every status among them.
+    EXPECT_EQ(bed.Value(QStringLiteral("SELECT COUNT(DISTINCT record_status) FROM callback_record WHERE "
+                                       "orgarea_name IN ('nor', 'east') AND routed IN (0, 1)")),
+              QStringLiteral("5"));
+    EXPECT_EQ(bed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_personal_record WHERE agent_name = 'chen' AND campaign_name = 'norSpring'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(bed.MalformedCalls(), QStringList());
+}
+
 } // namespace

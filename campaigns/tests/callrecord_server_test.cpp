@@ -306,6 +306,54 @@ TEST_F(CampaignRecords, SearchesAndCopies)
     EXPECT_EQ(target.Count(), 1);
 }
 
+TEST_F(CampaignRecords, ADuplicatePhoneNumberOnlyWhenTheCampaignAllowsIt)
+{
+    NewRecord(QStringLiteral("+4670777"))->SaveToDB();
+    TCampaignRecord *twin = NewRecord(QStringLiteral("+4670777"));
+    EXPECT_THROW(twin->SaveToDB(), ERQDatabaseException);
+    EXPECT_TRUE(twin->IsNew());
+    Sales->SetAllowDuplicatePhone(true);
+    twin->SaveToDB();
+    EXPECT_FALSE(twin->DBName().isEmpty());
+    Sales->SetAllowDuplicatePhone(false);
+}
+
+TEST_F(CampaignRecords, SearchByPhoneNumberOverTheListsCampaigns)
+{
+    TCampaignRecord *sale = NewRecord(QStringLiteral("+4670601"), QStringLiteral("first ~ call"));
+    sale->SetFieldValue(QStringLiteral("Cid"), QStringLiteral("C-55"));
+    sale->SetFieldEditable(QStringLiteral("Cid"), true);
+    sale->SaveToDB();
+    TCampaign *dialer = Campaigns->FindCampaign(QStringLiteral("norDial"));
+    ASSERT_TRUE(dialer);
+    TCampaignRecord *dial = TRQObject::CreateCopy(*List->GetCampTemplate(dialer));
+    dial->SetFieldValue(QStringLiteral("phoneNumber1"), QStringLiteral("+4670601"));
+    dial->SetFieldValue(QStringLiteral("Errand"), QStringLiteral("dial"));
+    List->Insert(0, dial);
+    dial->SaveToDB();
+    // A campaign of the area that the list does not hold.
+    Bed.Exec(QStringLiteral("INSERT INTO campaign (campaign_name, orgarea_name, gui_description) VALUES ('norLate', 'nor', 'Late')"));
+    Bed.Exec(QStringLiteral("INSERT INTO campaign_record (campaign_name, errand, phone_number1) VALUES ('norLate', 'late', '+4670601')"));
+
+    TCallRecordList found(Bed.North(), Bed.Keys());
+    EXPECT_EQ(found.SearchByPhoneNumber(*Campaigns, QStringLiteral("open~paused"), QStringLiteral("phoneNumber1~=~+4670601"), 100),
+              3);
+    ASSERT_EQ(found.Count(), 2);
+    QStringList seen;
+    for (int i = 0; i < found.Count(); ++i) {
+        const auto *r = static_cast<const TCampaignRecord *>(found.GetItem(i));
+        ASSERT_TRUE(r->Campaign());
+        EXPECT_EQ(r->DBName(), r->Campaign() == Sales ? sale->DBName() : dial->DBName());
+        seen << r->Campaign()->DBName() + QLatin1Char(':') + r->FieldValue(QStringLiteral("Errand")) + QLatin1Char(':') +
+                    r->FieldValue(QStringLiteral("Cid")) + QLatin1Char(':') + r->FieldValue(QStringLiteral("comment"));
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"norDial:dial::", "northSales:sales:C-55:first ~ call"}));
+    // The search adds to the records already there.
+    found.SearchByPhoneNumber(*Campaigns, QStringLiteral("open"), QStringLiteral("phoneNumber1~=~+4670601"), 100);
+    EXPECT_EQ(found.Count(), 4);
+}
+
 // ---- Callback records on the application server ----------------------------------------------------------
 
 class CallbackRecords : public CampaignRecords

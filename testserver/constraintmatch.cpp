@@ -100,12 +100,21 @@ private:
         }
         const QChar op = FText.at(FPos++);
         SkipBlanks();
+        QString literal;
+        // A whole number may stand without quotes (a record's id: "recordId=12").
+        if (FPos < FText.size() && FText.at(FPos).isDigit()) {
+            while (FPos < FText.size() && FText.at(FPos).isDigit())
+                literal += FText.at(FPos++);
+            const QJsonValue v = FFields.value(field);
+            const QString actual = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
+                                                                                : QString();
+            return op == u'=' ? actual == literal : actual > literal;
+        }
         if (FPos >= FText.size() || FText.at(FPos) != u'\'') {
             Fail(QStringLiteral("text literal expected"));
             return false;
         }
         ++FPos;
-        QString literal;
         for (;;) {
             if (FPos >= FText.size()) {
                 Fail(QStringLiteral("unterminated text literal"));

@@ -288,8 +288,8 @@ TEST(AppServerRoad, PhonebookEntriesCopiesAndMoves)
     EXPECT_GT(newBook, book);
     EXPECT_GT(newRoot, root);
     EXPECT_EQ(s.Host.Query(QStringLiteral("SELECT COUNT(*) FROM appsrv_pb_entry")).value(0).value(0).toInt(),
-              2)
-        << "the entry and its copy in the copied folder";
+              4)
+        << "the entry and its copy in the copied folder, and both again in the copied book";
     EXPECT_TRUE(s.Host.MalformedCalls().isEmpty());
 }
 

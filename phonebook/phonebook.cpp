@@ -15,7 +15,7 @@ namespace {
 TAppSrvConn *GPhonebookConn = nullptr;
 QString GPhonebookUser;
 
-QString Tr(const char *Text)
+QString PbTr(const char *Text)
 {
     return QCoreApplication::translate("Phonebook", Text);
 }
@@ -104,11 +104,11 @@ const QStringList PhonebookAttrName = {
     QStringLiteral("c")};
 
 const QStringList PhonebookAttrCaption = {
-    Tr("Common Name"), Tr("Surname"), Tr("First name"),  Tr("Telephone number"),     Tr("Mobile"),
-    Tr("Home"),        Tr("Exchange"), Tr("Fax"),        Tr("Email"),                Tr("Notes"),
-    Tr("Pager"),       Tr("Title"),   Tr("Street"),      Tr("PO Box"),               Tr("Postal code"),
-    Tr("Town"),        Tr("Photo"),   Tr("User ID"),     Tr("Company/Organisation"), Tr("Department"),
-    Tr("Country")};
+    PbTr("Common Name"), PbTr("Surname"), PbTr("First name"),  PbTr("Telephone number"),     PbTr("Mobile"),
+    PbTr("Home"),        PbTr("Exchange"), PbTr("Fax"),        PbTr("Email"),                PbTr("Notes"),
+    PbTr("Pager"),       PbTr("Title"),   PbTr("Street"),      PbTr("PO Box"),               PbTr("Postal code"),
+    PbTr("Town"),        PbTr("Photo"),   PbTr("User ID"),     PbTr("Company/Organisation"), PbTr("Department"),
+    PbTr("Country")};
 
 // ---- TPhonebookEntryTexts ------------------------------------------------------------------------------
 
@@ -269,7 +269,7 @@ void TRQPhonebookFolder::Rename(const QString &NewName)
 
 QString TRQPhonebookFolder::CopyName(const QString &Name, const TRQObjectList &List)
 {
-    const QString base = Tr("Copy of %s").replace(QStringLiteral("%s"), Name);
+    const QString base = PbTr("Copy of %s").replace(QStringLiteral("%s"), Name);
     return MakeUniqueName(
         base,
         [&List](const QString &Candidate) {

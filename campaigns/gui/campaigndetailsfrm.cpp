@@ -116,7 +116,7 @@ TfrmCampaign::~TfrmCampaign()
 {
     if (tmrCount)
         tmrCount->stop();
-    FAgents.reset();
+    FreeAgents();
     if (FArea) {
         FArea->ClearSubAreaObjects(false);
         if (TSubArea *none = FArea->NoSubArea())
@@ -830,7 +830,7 @@ void TfrmCampaign::RestartCount()
 {
     tmrCount->stop();
     lvAgents->clear();
-    FAgents.reset();
+    FreeAgents();
     FAgentCount = -1;
     if (slfGroups->SelectedObjects().IsEmpty() && slfSkills->SelectedObjects().IsEmpty()) {
         ShowCount(0);
@@ -921,6 +921,7 @@ void TfrmCampaign::ShowDetails()
     if (FNew)
         FCampaign->SetDistribution(CheckedDistribution());
     lvAgents->clear();
+    FreeAgents();
     FAgents.reset(TAgentList::CreateFromSkillComb(comb, FArea, *FCampaign->Service()));
     memSkillComb->setPlainText(comb);
     ShowCount(FAgents->Count());
@@ -938,6 +939,14 @@ void TfrmCampaign::ShowDetails()
         item->setToolTip(lines.join(QLatin1Char('\n')));
         item->setData(Qt::UserRole, o->DBName());
     }
+}
+
+void TfrmCampaign::FreeAgents()
+{
+    // The list holds the agents its read made.
+    if (FAgents)
+        FAgents->FreeObjects();
+    FAgents.reset();
 }
 
 void TfrmCampaign::HideDetails()

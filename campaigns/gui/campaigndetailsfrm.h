@@ -148,6 +148,7 @@ private:
     void ChangeRowChanged(int Row);
     void SubAreaChange();
     void RestartCount();
+    void FreeAgents();
     void CountTick();
     void ShowCount(int Count);
     void UpdateCallerIdHint();

@@ -78,6 +78,8 @@ class TCampaignDetailsFrmAdminTest : public QObject
 
     bool Start()
     {
+        // Combination texts name groups and skills by their display names.
+        FBed.Servers->Host().Exec("UPDATE campaign SET skill_comb = '{AND,{English,3}}' WHERE campaign_name = 'northSales'");
         FBed.Servers->Host().Exec(
             "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
             "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'campaign', 'Campaign')");
@@ -239,6 +241,8 @@ private slots:
         QVERIFY(Start());
         bool opened = false;
         bool listed = false;
+        QStringList permanent;
+        QString key;
         QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
             opened = InDetails(List, List.btnAdd, QString(), [&](TfrmCampaign &Form) {
                 Form.ledCampaignName->setText(QStringLiteral("North winter"));
@@ -246,7 +250,14 @@ private slots:
                 QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
                 QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team2"), true));
                 QVERIFY(DetMove(Form.slfGroups, QStringLiteral("nsales"), true));
-                QVERIFY(DetMove(Form.slfKeys, QStringLiteral("customerName"), true));
+                // The permanent keys valid for call records are there already and stay.
+                permanent = DetSelectedKeys(Form.slfKeys);
+                QVERIFY(!Form.slfKeys->AvailableObjects().IsEmpty());
+                key = Form.slfKeys->AvailableObjects()[0]->DBName();
+                QVERIFY(DetMove(Form.slfKeys, key, true));
+                if (!permanent.isEmpty()) {
+                    QVERIFY(!DetMove(Form.slfKeys, permanent.first(), false) || DetSelectedKeys(Form.slfKeys).contains(permanent.first()));
+                }
                 Form.cbStateA->setCurrentIndex(1);
                 Form.dtpDateA->setDate(QDate(2027, 1, 4));
                 Form.hmeTimeA->SetValue(8 * 60);
@@ -265,8 +276,11 @@ private slots:
         QCOMPARE(FBed.Value("SELECT group_concat(subarea_name) FROM (SELECT subarea_name FROM subarea_object WHERE "
                             "object_class_name = 'domain' AND object_name = 'norWinter' ORDER BY subarea_name)"),
                  QStringLiteral("north_team1,north_team2"));
-        QVERIFY(FBed.Value("SELECT count(*) FROM campaign_udata_key WHERE campaign_name = 'norWinter' AND "
-                           "udata_key = 'customerName'") == QStringLiteral("1"));
+        QStringList stored = permanent;
+        stored << key;
+        stored.sort();
+        QCOMPARE(FBed.Value("SELECT group_concat(udata_key) FROM (SELECT udata_key FROM campaign_udata_key WHERE "
+                            "campaign_name = 'norWinter' ORDER BY udata_key)"), stored.join(QLatin1Char(',')));
         QVERIFY(Stored("skill_comb", "norWinter").contains(QStringLiteral("North sales"))
                 || Stored("skill_comb", "norWinter").contains(QStringLiteral("nsales")));
     }
@@ -302,8 +316,10 @@ private slots:
         QVERIFY(opened);
         QVERIFY(copied);
         QCOMPARE(Stored("gui_description", "northSales"), QStringLiteral("North sales 2"));
-        QCOMPARE(Stored("wanted_status1", "northSales") + Stored("wanted_status2", "northSales"),
-                 QStringLiteral("started"));
+        // Row B's change (start on 2 January) is the only one left, in its own slot.
+        QCOMPARE(Stored("new_status_time1", "northSales"), QString());
+        QVERIFY(Stored("new_status_time2", "northSales").startsWith(QStringLiteral("20270102 08:00")));
+        QCOMPARE(Stored("wanted_status2", "northSales"), QStringLiteral("started"));
         QCOMPARE(copyName, QStringLiteral("Copy of North sales 2"));
         QVERIFY(copyShort.isEmpty());
         QCOMPARE(copyPrio, 3);

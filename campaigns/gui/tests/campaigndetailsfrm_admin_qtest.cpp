@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -350,6 +351,117 @@ private slots:
         QVERIFY(framesReadOnly);
         QCOMPARE(dialStates, 4);
         QVERIFY(locationEnabled); // stopped
+    }
+    // A refused add answered with OK returns nothing and sends no connection.
+    void refusedAddReturnsNothing()
+    {
+        QVERIFY(Start());
+        bool opened = false, listed = true;
+        QStringList asked;
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            opened = InDetails(List, List.btnAdd, QString(), [&](TfrmCampaign &Form) {
+                Form.ledCampaignName->setText(QStringLiteral("Refused"));
+                Form.edtDBName->setText(QStringLiteral("Refused"));
+                QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
+                QVERIFY(DetMove(Form.slfGroups, QStringLiteral("nsales"), true));
+                TSpFault fault;
+                fault.ResultCode = 1;
+                fault.Times = 1;
+                FBed.Servers->Host().InjectFault(QStringLiteral("CampaignAdd"), fault);
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Form.btnOK->click();
+                asked = MessageBoxHook::ShownTexts();
+                QVERIFY(!Form.isVisible());
+            });
+            listed = DetRowOf(List.rqg, QStringLiteral("norRefused")) > 0;
+        }));
+        QVERIFY(opened);
+        QVERIFY(!listed);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.value(0).contains(QStringLiteral("The change could not be saved because: ")), qPrintable(asked.value(0)));
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("SubareaObjectConnect")), 0);
+        QCOMPARE(FBed.Value("SELECT count(*) FROM campaign WHERE campaign_name = 'norRefused'"), QStringLiteral("0"));
+    }
+
+    // A connection refused after the add: OK on the question keeps the stored campaign in the list, and
+    // its next OK sends only the connection.
+    void refusedConnectionKeepsTheAddedCampaign()
+    {
+        QVERIFY(Start());
+        bool listed = false, again = false;
+        int adds = 0, changes = 0;
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnAdd, QString(), [&](TfrmCampaign &Form) {
+                Form.ledCampaignName->setText(QStringLiteral("Kept"));
+                Form.edtDBName->setText(QStringLiteral("Kept"));
+                QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
+                QVERIFY(DetMove(Form.slfGroups, QStringLiteral("nsales"), true));
+                TSpFault fault;
+                fault.ResultCode = 1;
+                fault.Times = 1;
+                FBed.Servers->Host().InjectFault(QStringLiteral("SubareaObjectConnect"), fault);
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Form.btnOK->click();
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            }));
+            listed = DetRowOf(List.rqg, QStringLiteral("norKept")) > 0;
+            FBed.Servers->Host().ClearFaults();
+            adds = FBed.Servers->Host().CallCount(QStringLiteral("CampaignAdd"));
+            changes = FBed.Servers->Host().CallCount(QStringLiteral("CampaignChange"));
+            again = listed && InDetails(List, List.btnDetails, QStringLiteral("norKept"), [&](TfrmCampaign &Form) {
+                QVERIFY(!Form.edtDBName->isEnabled());
+                QCOMPARE(Form.edtDBName->text(), QStringLiteral("Kept"));
+                // Reloaded with the sub areas the server holds: none; the group comes with its sub area.
+                QVERIFY(Form.slfSubAreas->SelectedObjects().IsEmpty());
+                QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
+                if (Form.slfGroups->SelectedObjects().IsEmpty())
+                    QVERIFY(DetMove(Form.slfGroups, QStringLiteral("nsales"), true));
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnOK->click();
+            });
+        }));
+        QVERIFY(listed);
+        QVERIFY(again);
+        QCOMPARE(Stored("gui_description", "norKept"), QStringLiteral("Kept"));
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("CampaignAdd")), adds);
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("CampaignChange")), changes);
+        QCOMPARE(FBed.Value("SELECT count(*) FROM subarea_object WHERE object_class_name = 'domain' AND object_name = "
+                            "'norKept' AND subarea_name = 'north_team1'"), QStringLiteral("1"));
+    }
+
+    // A campaign of an area whose key is longer than three letters shows the short name after the area's
+    // key and keeps its key when saved.
+    void longAreaKeyKeepsTheKey()
+    {
+        auto &h = FBed.Servers->Host();
+        h.Exec("INSERT INTO orgarea (orgarea_name, gui_description) VALUES ('eastern', 'Eastern')");
+        h.Exec("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES ('eastern_team', 'eastern', 'Eastern team')");
+        h.Exec("INSERT INTO grp_group (group_name, orgarea_name, gui_description) VALUES ('egroup', 'eastern', 'Eastern group')");
+        h.Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
+               "('eastern_team', 'group', 'egroup'), ('eastern_team', 'domain', 'easternPromo')");
+        h.Exec("INSERT INTO campaign (campaign_name, orgarea_name, gui_description, campaign_status, distribution, skill_comb) "
+               "VALUES ('easternPromo', 'eastern', 'Eastern promo', 'stopped', 'push', '{AND,{Eastern group,0}}')");
+        h.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+               "subarea_gui_description) VALUES ('admin', 'eastern', 'Eastern', '', '')");
+        QVERIFY(Start());
+        QString shortName;
+        QVERIFY(InList(QStringLiteral("Eastern"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("easternPromo"), [&](TfrmCampaign &Form) {
+                shortName = Form.edtDBName->text();
+                Form.ledCampaignName->setText(QStringLiteral("Eastern promo 2"));
+                Form.UpdateOK();
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnOK->click();
+            }));
+        }));
+        QCOMPARE(shortName, QStringLiteral("Promo"));
+        QCOMPARE(Stored("gui_description", "easternPromo"), QStringLiteral("Eastern promo 2"));
+        QCOMPARE(FBed.Value("SELECT count(*) FROM campaign WHERE orgarea_name = 'eastern'"), QStringLiteral("1"));
     }
 };
 

@@ -66,6 +66,7 @@ THMEdit *CdHM(QWidget *Parent, const char *Name)
 {
     auto *h = new THMEdit(Parent);
     h->setObjectName(QLatin1String(Name));
+    h->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return h;
 }
 
@@ -264,6 +265,8 @@ void TfrmCampaign::BuildControls()
     gbDistrib = new QGroupBox(QStringLiteral("Distribution"), pnlMain);
     gbDistrib->setObjectName(QStringLiteral("gbDistrib"));
     auto *dv = new QVBoxLayout(gbDistrib);
+    // The group shrinks to what shows and never below it.
+    dv->setSizeConstraint(QLayout::SetMinimumSize);
     auto *tabs = new QHBoxLayout;
     dv->addLayout(tabs);
     rbQueue = new QRadioButton(QStringLiteral("Queue"), gbDistrib);
@@ -317,18 +320,19 @@ void TfrmCampaign::BuildControls()
     chPCR = new QCheckBox(QStringLiteral("Allow foreign personal records"), pnlDialer);
     chPCR->setObjectName(QStringLiteral("chPCR"));
     chPCR->setToolTip(QStringLiteral("Allow personal records from other campaigns."));
+    dg->setContentsMargins(0, 0, 0, 0);
     dg->addWidget(lblLoc, 0, 0);
-    dg->addWidget(cbLocation, 0, 1, 1, 2);
+    dg->addWidget(cbLocation, 0, 1, 1, 4);
     dg->addWidget(lblSilent, 1, 0);
     dg->addWidget(sedSilent, 1, 1);
-    dg->addWidget(lblOver, 2, 0);
-    dg->addWidget(sedOverdial, 2, 1);
-    dg->addWidget(new QLabel(QStringLiteral("No answer"), pnlDialer), 3, 0);
-    dg->addWidget(sedNoAnswer, 3, 1);
-    dg->addWidget(new QLabel(QStringLiteral("seconds"), pnlDialer), 3, 2);
-    dg->addWidget(lblCaller, 4, 0);
-    dg->addWidget(cbCallerId, 4, 1, 1, 2);
-    dg->addWidget(chPCR, 5, 0, 1, 3);
+    dg->addWidget(lblOver, 1, 3);
+    dg->addWidget(sedOverdial, 1, 4);
+    dg->addWidget(new QLabel(QStringLiteral("No answer"), pnlDialer), 2, 0);
+    dg->addWidget(sedNoAnswer, 2, 1);
+    dg->addWidget(new QLabel(QStringLiteral("seconds"), pnlDialer), 2, 2);
+    dg->addWidget(lblCaller, 2, 3);
+    dg->addWidget(cbCallerId, 2, 4);
+    dg->addWidget(chPCR, 3, 0, 1, 5);
     dv->addWidget(pnlDialer);
     left->addWidget(gbDistrib);
 
@@ -343,6 +347,7 @@ void TfrmCampaign::BuildControls()
         if (auto *k = dynamic_cast<TCampaignUdata *>(Object); k && k->IsPermanentAndValid())
             Allow = false;
     };
+    slfKeys->setMinimumHeight(70);
     kl->addWidget(slfKeys);
     left->addWidget(gbKeys, 1);
 
@@ -438,9 +443,13 @@ void TfrmCampaign::BuildControls()
     dl->addWidget(lvAgents);
     pnlDetails->hide();
     btnLess->hide();
-    sc->addWidget(pnlGroups, 0, 0, 1, 2);
-    sc->addWidget(pnlSkills, 0, 2, 1, 3);
+    auto *frames = new QHBoxLayout;
+    frames->addWidget(pnlGroups, 1);
+    frames->addWidget(pnlSkills, 1);
+    sc->addLayout(frames, 0, 0, 1, 5);
     sc->addWidget(pnlDetails, 0, 0, 1, 5);
+    slfGroups->setMinimumHeight(130);
+    slfSkills->setMinimumHeight(130);
     sc->addWidget(rbAnd, 1, 0);
     sc->addWidget(rbOr, 1, 1);
     sc->addWidget(lblAgentCount, 1, 2);
@@ -460,7 +469,9 @@ void TfrmCampaign::BuildControls()
     connect(dgbEscalatePCR, &TDynGroupBox::OnClick, this, [this] { UpdateOK(); });
     connect(sedEscalateDays, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(hmeEscalateTime, &THMEdit::OnChange, this, [this] { UpdateOK(); });
-    resize(700, 720);
+    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer})
+        e->setMaximumWidth(80);
+    resize(820, 860);
 }
 
 // --- Opening -------------------------------------------------------------------------------------------
@@ -705,7 +716,13 @@ void TfrmCampaign::ShowDistribution()
     pnlQueue->setVisible(rbQueue->isChecked());
     pnlDialer->setVisible(rbDialer->isChecked());
     cbLocation->setEnabled(FCampaign && FCampaign->Status() == 3);
-    gbDistrib->adjustSize();
+    // The keys group takes what the distribution leaves; the window grows when that is not enough.
+    if (QLayout *l = pnlMain->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    if (height() < minimumSizeHint().height())
+        resize(width(), minimumSizeHint().height());
 }
 
 void TfrmCampaign::ChangeRowChanged(int Row)

@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +98,41 @@ QString CdTimeText(TDateTime Time)
     return IsValidDateTime(Time) ? DateTimeToQDateTime(Time).toString(QStringLiteral("yyyy/MM/dd hh:mm"))
                                  : QStringLiteral("-");
 }
+
+// Mixes two colours with the second at Weight of 255.
+QColor CdBlend(const QColor &A, const QColor &B, int Weight)
+{
+    const auto mix = [Weight](int x, int y) { return (x * (255 - Weight) + y * Weight) / 255; };
+    return QColor(mix(A.red(), B.red()), mix(A.green(), B.green()), mix(A.blue(), B.blue()));
+}
+
+// A distribution button drawn as a tab: checked (and not the middle one) it stands on the panel below it in
+// the panel's colour, outlined in the window colour mixed with the button shadow.
+class TCdDistribTab : public QRadioButton
+{
+public:
+    TCdDistribTab(const QString &Text, QWidget *Parent, bool Tab) : QRadioButton(Text, Parent), FTab(Tab) {}
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        if (FTab && isChecked()) {
+            QPainter p(this);
+            const QColor window = palette().color(QPalette::Window);
+            const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 1);
+            QPainterPath path;
+            path.addRoundedRect(r, 4, 4);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(path, CdBlend(window, Qt::white, 128));
+            p.setPen(CdBlend(window, palette().color(QPalette::Shadow), 128));
+            p.drawPath(path);
+        }
+        QRadioButton::paintEvent(Event);
+    }
+
+private:
+    bool FTab;
+};
 
 int CdDayMinutes(double Fraction)
 {
@@ -269,17 +306,19 @@ void TfrmCampaign::BuildControls()
     dv->setSizeConstraint(QLayout::SetMinimumSize);
     auto *tabs = new QHBoxLayout;
     dv->addLayout(tabs);
-    rbQueue = new QRadioButton(QStringLiteral("Queue"), gbDistrib);
+    rbQueue = new TCdDistribTab(QStringLiteral("Queue"), gbDistrib, true);
     rbQueue->setObjectName(QStringLiteral("rbQueue"));
-    rbWaitingList = new QRadioButton(QStringLiteral("Waiting list"), gbDistrib);
+    rbWaitingList = new TCdDistribTab(QStringLiteral("Waiting list"), gbDistrib, false);
     rbWaitingList->setObjectName(QStringLiteral("rbWaitingList"));
-    rbDialer = new QRadioButton(QStringLiteral("Dialer"), gbDistrib);
+    rbDialer = new TCdDistribTab(QStringLiteral("Dialer"), gbDistrib, true);
     rbDialer->setObjectName(QStringLiteral("rbDialer"));
     tabs->addWidget(rbQueue);
     tabs->addStretch();
     tabs->addWidget(rbWaitingList);
     tabs->addStretch();
     tabs->addWidget(rbDialer);
+    tabs->setSpacing(0);
+    dv->setSpacing(0);
     for (QRadioButton *rb : {rbQueue, rbWaitingList, rbDialer})
         connect(rb, &QRadioButton::clicked, this, [this] { DistributionClick(); });
     pnlQueue = new QWidget(gbDistrib);
@@ -334,6 +373,12 @@ void TfrmCampaign::BuildControls()
     dg->addWidget(cbCallerId, 2, 4);
     dg->addWidget(chPCR, 3, 0, 1, 5);
     dv->addWidget(pnlDialer);
+    for (QWidget *panel : {pnlQueue, pnlDialer}) {
+        panel->setAutoFillBackground(true);
+        QPalette pp = panel->palette();
+        pp.setColor(QPalette::Window, CdBlend(palette().color(QPalette::Window), Qt::white, 128));
+        panel->setPalette(pp);
+    }
     left->addWidget(gbDistrib);
 
     gbKeys = new QGroupBox(QStringLiteral("Relevant keys"), pnlMain);

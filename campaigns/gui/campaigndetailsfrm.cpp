@@ -607,6 +607,7 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
     if (!prefix.isEmpty() && shortName.startsWith(prefix))
         shortName = shortName.mid(prefix.size());
     edtDBName->setText(FNew ? QString() : shortName);
+    CdSetBack(edtDBName, FNew && edtDBName->text().trimmed().isEmpty() ? BadColour : QColor());
 
     // 3. Distribution.
     edtDBName->setEnabled(FNew);

@@ -167,6 +167,9 @@ private slots:
                 Form.ledCampaignName->setText(QStringLiteral("Winter"));
                 Form.edtDBName->setText(QStringLiteral("Winter"));
                 QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
+                // The last sub area cannot be taken out.
+                DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), false);
+                QCOMPARE(DetSelectedKeys(Form.slfSubAreas), QStringList{"north_team1"});
                 QVERIFY(DetMove(Form.slfSkills, QStringLiteral("neng"), true));
                 Form.UpdateOK();
                 QVERIFY(Form.btnOK->isEnabled());

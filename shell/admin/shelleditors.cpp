@@ -5,6 +5,7 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
@@ -207,6 +208,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
+    TfrmCampaign::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });

@@ -1,0 +1,1032 @@
+#include "locationaccessform.h"
+
+#include "base/batchcall.h"
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "connection/session/rquser.h"
+#include "model/orgarea.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/msgdlgex.h"
+#include "telephony/country.h"
+#include "telephony/ctisystem.h"
+#include "telephony/gui/ctiengineform.h"
+#include "telephony/location.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString LacDomainError = QStringLiteral("Switch domain and switch must both be defined or both left blank");
+
+const TCharSet &LacDigits()
+{
+    static const TCharSet set({{'0', '9'}});
+    return set;
+}
+const TCharSet &LacInitCodeChars()
+{
+    static const TCharSet set({{'#', '#'}, {'*', '*'}, {'0', '9'}, {'A', 'D'}});
+    return set;
+}
+const TCharSet &LacCommentChars()
+{
+    static const TCharSet set({{'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {' ', '~'}, {char(160), char(255)}});
+    return set;
+}
+
+TLocation &LacLoc(TRQObject &Obj)
+{
+    return static_cast<TLocation &>(Obj);
+}
+const TLocation &LacLoc(const TRQObject &Obj)
+{
+    return static_cast<const TLocation &>(Obj);
+}
+
+QString LacLimit(int Value)
+{
+    return Value < 0 ? QString() : QString::number(Value);
+}
+
+TAdminUser *LacUser()
+{
+    return CurrentUser();
+}
+bool LacHas(int Level, const char *Function)
+{
+    return LacUser() && LacUser()->HasAccess(Level, QString::fromLatin1(Function));
+}
+
+QLineEdit *LacEdit(QWidget *Parent, const char *Name)
+{
+    auto *edit = new QLineEdit(Parent);
+    edit->setObjectName(QString::fromLatin1(Name));
+    edit->hide();
+    return edit;
+}
+QComboBox *LacCombo(QWidget *Parent, const char *Name)
+{
+    auto *box = new QComboBox(Parent);
+    box->setObjectName(QString::fromLatin1(Name));
+    box->hide();
+    return box;
+}
+
+void LacFilter(QLineEdit *Edit, const TCharSet &Set)
+{
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
+                     [Edit, &Set] { FilterEditText(Set, Edit, 0, 0, true, CodePageNone); });
+}
+
+// The object a combo's chosen item carries, or null.
+template <class T> T *LacChosen(const QComboBox *Box)
+{
+    return Box->currentIndex() < 0 ? nullptr : static_cast<T *>(Box->currentData().value<void *>());
+}
+
+} // namespace
+
+void TStringArray::Put(int Index, const QString &Text)
+{
+    if (Index < 0)
+        return;
+    if (!Text.isEmpty()) {
+        while (FItems.size() <= Index)
+            FItems.append(QString());
+        if (FItems.at(Index).isEmpty())
+            ++FCount;
+        FItems[Index] = Text;
+    } else if (Index < FItems.size() && !FItems.at(Index).isEmpty()) {
+        FItems[Index].clear();
+        --FCount;
+    }
+}
+
+TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("LocationAccessCodesForm"));
+    setWindowTitle(QStringLiteral("Locations, switches and access codes"));
+    resize(900, 480);
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    pcPages = new QTabWidget(pnlMain);
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+    layout->addWidget(pcPages);
+    const char *names[6] = {"tsLocations", "tsAccessCodes", "tsIvrLocations", "tsIvrAccessCodes", "tsIvrGroups",
+                            "tsIvrGrAccessCodes"};
+    const char *captions[6] = {"Extension locations", "Access codes, extension locations", "IVR locations",
+                               "Access codes, IVR locations", "IVR groups", "Access codes, IVR groups"};
+    QWidget **tabs[6] = {&tsLocations, &tsAccessCodes, &tsIvrLocations, &tsIvrAccessCodes, &tsIvrGroups,
+                         &tsIvrGrAccessCodes};
+    for (int i = 0; i < 6; ++i) {
+        *tabs[i] = new QWidget(pcPages);
+        (*tabs[i])->setObjectName(QString::fromLatin1(names[i]));
+        pcPages->addTab(*tabs[i], QString::fromLatin1(captions[i]));
+    }
+
+    btnCTIEngines = new QPushButton(QStringLiteral("Switches..."), this);
+    btnCTIEngines->setObjectName(QStringLiteral("btnCTIEngines"));
+    if (auto *buttons = qobject_cast<QBoxLayout *>(btnOK->parentWidget()->layout()))
+        buttons->insertWidget(buttons->indexOf(btnOK), btnCTIEngines);
+    btnCTIEngines->setVisible(LacHas(3, "switch"));
+
+    Countries = std::make_unique<TCountryList>();
+    CtiSystem = std::make_unique<TCTISystem>();
+
+    BuildLocationsPage();
+    BuildIvrLocationsPage();
+    BuildIvrGroupsPage();
+    SetHint(edtMaxQueuedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
+                                                 "that no ivr calls can be queued."));
+    SetHint(edtMaxParkedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
+                                                 "that no ivr calls can be parked/placed in queue."));
+    SetHint(edtCID, QStringLiteral("Optional \"handle\"/ID for monitoring IP-based locations."));
+    SetHint(edtInitCode,
+            QStringLiteral("optional DTMF sequence for initialising a telephone when logging in via Quor Agent."));
+
+    // The access codes are edited on pages of their own, not shown here.
+    for (int page : {pgAccessCodes, pgIvrAccessCodes, pgIvrGrAccessCodes})
+        pcPages->setTabVisible(page, false);
+    const bool ownIvr = LacHas(3, "locationIVR");
+    pcPages->setTabVisible(pgLocations, (LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns")) ||
+                                            btnCTIEngines->isVisible());
+    pcPages->setTabVisible(pgIvrLocations, ownIvr);
+    pcPages->setTabVisible(pgIvrGroups, ownIvr);
+    sgLocations->SetReadOnly(!LacHas(2, "locationDns"));
+    sgLocationsIvr->SetReadOnly(!LacHas(2, "locationIVR"));
+    sgIvrGroups->SetReadOnly(!LacHas(2, "locationIVR"));
+
+    AreaFilter1->SetOnlyOrg(true);
+    AreaFilter1->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
+            Allow = false;
+            return;
+        }
+        Allow = ConfirmSave(sjOrgArea);
+    };
+    AreaFilter1->OnAreaChange = [this](QObject *, bool) {
+        if (LacUser())
+            LacUser()->SetCurrentArea(AreaFilter1->OrgArea());
+        LoadLocationsPage();
+    };
+
+    connect(pcPages, &QTabWidget::tabBarClicked, this, [this](int Index) {
+        if (Index >= 0 && Index != FActive)
+            ChangePage(Index);
+    });
+    SetClickHandler(btnCTIEngines, [this] { SwitchesClick(); });
+    SetClickHandler(btnOK, [this] { DoneOk(); });
+
+    const int first = pcPages->isTabVisible(pgLocations) ? pgLocations : pgIvrLocations;
+    {
+        const QSignalBlocker block(pcPages);
+        pcPages->setCurrentIndex(first);
+    }
+    FActive = first;
+    LoadPage(first);
+}
+
+TLocationAccessCodesForm::~TLocationAccessCodesForm()
+{
+    for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
+    ExtLocations.reset();
+    IvrLocations.reset();
+    IvrGroups.reset();
+    CtiSystem.reset();
+    Countries.reset();
+}
+
+TFormData *TLocationAccessCodesForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    TFormData *data = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TMyFormData *>(data)) {
+        const int order[5] = {1, 2, 0, 4, 3};
+        for (int i = 0; i < 5; ++i)
+            my->Flags[i] = AskFlags[order[i]];
+    }
+    return data;
+}
+
+void TLocationAccessCodesForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (auto *my = dynamic_cast<TMyFormData *>(Data)) {
+        const int order[5] = {1, 2, 0, 4, 3};
+        for (int i = 0; i < 5; ++i)
+            AskFlags[order[i]] = my->Flags[i];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pages
+
+void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
+{
+    TPageState &state = FPages[Page];
+    Grid->SetButtons(gbAdd | gbDel | gbExport);
+    Grid->SetButtonsMode(gbmOpen);
+    Grid->SetOnExport([this, Grid](TRQGridFrame *) { Export(Grid); });
+    state.Binding->CreateObject = [this, Page]() -> TRQObject * { return NewLocation(Page); };
+    // Rules of the page on top of the binding's: no blank row while the page has errors, the id only
+    // on new rows, the rest only with a valid id.
+    auto inner = Grid->OnEditQuery();
+    Grid->SetOnEditQuery([this, Page, Grid, inner](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+        if (inner)
+            inner(Sender, ACol, ARow, CanEdit);
+        if (!CanEdit)
+            return;
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (!obj)
+            CanEdit = ErrorCounts[Page] == 0 && ACol == 0;
+        else if (ACol > 0)
+            CanEdit = TLocation::ValidDBName(obj->DBName());
+    });
+    auto innerAdd = Grid->OnAdd();
+    Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
+        if (ErrorCounts[Page] > 0) {
+            Action = aaNone;
+            return;
+        }
+        if (innerAdd)
+            innerAdd(Sender, ARow, Query, Action);
+    });
+    auto innerDel = Grid->OnDel();
+    Grid->SetOnDel([this, Page, Grid, innerDel](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        if (!Query) {
+            if (const TRQObject *obj = Grid->RQObjects(ARow)) {
+                auto it = FPages[Page].Errors.find(obj);
+                if (it != FPages[Page].Errors.end()) {
+                    ErrorCounts[Page] -= it->second.Count();
+                    FPages[Page].Errors.erase(it);
+                }
+                for (auto r = FPages[Page].Refused.begin(); r != FPages[Page].Refused.end();)
+                    r = r->first.first == obj ? FPages[Page].Refused.erase(r) : std::next(r);
+                FPages[Page].NeedsLink.erase(obj);
+                btnOK->setEnabled(ErrorCounts[Page] == 0);
+            }
+        }
+        if (innerDel)
+            innerDel(Sender, ARow, Query, Action);
+        if (!Query && Page == pgLocations)
+            CountNoLinkSwitches();
+    });
+    Grid->OnCellHint = [this, Page, Grid](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (!obj)
+            return;
+        if (Page == pgLocations && ACol == 4) {
+            if (TCountry *c = LacLoc(*obj).Country())
+                Info.HintStr = c->GetDisplayText();
+            return;
+        }
+        if (Page == pgLocations && ACol == 7 && LacLoc(*obj).Country() && !LacLoc(*obj).Country()->UsesAreaCode()) {
+            Info.HintStr = QStringLiteral("This country does not use area codes");
+            return;
+        }
+        const QString err = GetError(Grid, ACol, ARow);
+        if (!err.isEmpty())
+            Info.HintStr = Info.HintStr.isEmpty() ? err : Info.HintStr + QStringLiteral("\r\n\r\n") + err;
+    };
+}
+
+TLocation *TLocationAccessCodesForm::NewLocation(int Page)
+{
+    const TLocationType type = Page == pgLocations ? ltExtension : Page == pgIvrLocations ? ltIvr : ltIvrGroup;
+    auto *location = new TLocation(type, type == ltExtension && LacUser() ? LacUser()->CurrentArea() : nullptr);
+    TRQGridFrame *grid = PageGrid(Page);
+    TCountry *country = nullptr;
+    for (int r = grid->RowCount() - 1; r >= 1 && !country; --r)
+        if (const TRQObject *above = grid->RQObjects(r)) {
+            country = LacLoc(*above).Country();
+            break;
+        }
+    if (!country)
+        country = Countries->GetCountry(QStringLiteral("SE"));
+    if (country)
+        location->SetCountry(country);
+    return location;
+}
+
+QString TLocationAccessCodesForm::CellText(int Page, const TRQObject &Obj, int ACol, const QString &Shown) const
+{
+    const auto &refused = FPages[Page].Refused;
+    auto it = refused.find({&Obj, ACol});
+    return it == refused.end() ? Shown : it->second;
+}
+
+void TLocationAccessCodesForm::Mark(int Page, const TRQObject &Obj, int ACol, const QString &Err, const QString &Typed)
+{
+    TPageState &state = FPages[Page];
+    if (Err.isEmpty())
+        state.Refused.erase({&Obj, ACol});
+    else
+        state.Refused[{&Obj, ACol}] = Typed;
+    TStringArray &array = state.Errors[&Obj];
+    const int before = array.Count();
+    array.Put(ACol, Err);
+    ErrorCounts[Page] += array.Count() - before;
+    if (array.Count() == 0)
+        state.Errors.erase(&Obj);
+    if (state.Binding)
+        state.Binding->RefreshObject(&Obj);
+    if (Page == ActivePage())
+        btnOK->setEnabled(ErrorCounts[Page] == 0);
+}
+
+bool TLocationAccessCodesForm::IdTaken(int Page, const TRQObject &Obj, const QString &Id) const
+{
+    TRQObjectList *list = PageList(Page);
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TRQObject *o = list->GetRQObject(i);
+        if (o != &Obj && !o->IsRemoved() && o->DBName() == Id)
+            return true;
+    }
+    return false;
+}
+
+void TLocationAccessCodesForm::SwitchRule(TLocation &Location, bool NeedsDomain)
+{
+    const bool hasDomain = !Location.SwitchCustomerId().isEmpty();
+    const QString err = NeedsDomain != hasDomain ? LacDomainError : QString();
+    Mark(pgLocations, Location, 3, err, err.isEmpty() ? QString() : sgLocations->Cells(3, sgLocations->Row()));
+    Mark(pgLocations, Location, 12, err, err.isEmpty() ? QString() : Location.SwitchCustomerId());
+}
+
+void TLocationAccessCodesForm::FormatRule(TLocation &Location)
+{
+    const bool bad = Location.Country() && !Location.Country()->UsesAreaCode() &&
+                     Location.ExternalNumberFormat() == enAlwaysNational;
+    Mark(pgLocations, Location, 5, bad ? QStringLiteral("Invalid external number format for this country") : QString(),
+         ExternalNumberFormatGuiText(Location.ExternalNumberFormat()));
+}
+
+void TLocationAccessCodesForm::CountNoLinkSwitches()
+{
+    NoLinkSwitchCount = 0;
+    auto &marks = FPages[pgLocations].NeedsLink;
+    marks.clear();
+    for (int r = 1; r < sgLocations->RowCount(); ++r)
+        if (const TRQObject *obj = sgLocations->RQObjects(r))
+            if (TCTSwitch *s = LacLoc(*obj).Switch(); s && s->NeedsLink()) {
+                marks[obj] = true;
+                ++NoLinkSwitchCount;
+            }
+    sgLocations->update();
+}
+
+void TLocationAccessCodesForm::BuildLocationsPage()
+{
+    auto *layout = new QVBoxLayout(tsLocations);
+    AreaFilter1 = new TAreaFilterFrame(tsLocations, nullptr, aflHorisontal);
+    AreaFilter1->setObjectName(QStringLiteral("AreaFilter1"));
+    layout->addWidget(AreaFilter1);
+    sgLocations = new TRQGridFrame(tsLocations);
+    sgLocations->setObjectName(QStringLiteral("sgLocations"));
+    layout->addWidget(sgLocations, 1);
+    edtId = LacEdit(sgLocations, "edtId");
+    edtLocationName = LacEdit(sgLocations, "edtLocationName");
+    edtLocationPrefix = LacEdit(sgLocations, "edtLocationPrefix");
+    cbSwitch = LacCombo(sgLocations, "cbSwitch");
+    cbCountry = LacCombo(sgLocations, "cbCountry");
+    cbXDnFormat = LacCombo(sgLocations, "cbXDnFormat");
+    cbDnFormat = LacCombo(sgLocations, "cbDnFormat");
+    edtAreaCode = LacEdit(sgLocations, "edtAreaCode");
+    edtLocDnPrefix = LacEdit(sgLocations, "edtLocDnPrefix");
+    cbLocIvrGroup = LacCombo(sgLocations, "cbLocIvrGroup");
+    edtInitCode = LacEdit(sgLocations, "edtInitCode");
+    edtComment = LacEdit(sgLocations, "edtComment");
+    edtCID = LacEdit(sgLocations, "edtCID");
+    for (QLineEdit *e : {edtId, edtLocationPrefix, edtLocDnPrefix, edtAreaCode})
+        LacFilter(e, LacDigits());
+    LacFilter(edtInitCode, LacInitCodeChars());
+    LacFilter(edtComment, LacCommentChars());
+    for (int i = 0; i < Countries->Count(); ++i)
+        cbCountry->addItem(Countries->GetItem(i)->DBName(), QVariant::fromValue<void *>(Countries->GetItem(i)));
+    for (quint8 v = 0; v < 3; ++v)
+        cbDnFormat->addItem(DnFormatGuiText(v), int(v));
+
+    // The switch rule while another switch is picked and while the domain is typed.
+    connect(cbSwitch, &QComboBox::activated, this, [this] {
+        if (const TRQObject *obj = sgLocations->RQObjects(sgLocations->Row())) {
+            auto *s = LacChosen<TCTSwitch>(cbSwitch);
+            const bool needs = s && (s->SwitchType() && s->SwitchType()->NeedsAddresses());
+            const bool has = !sgLocations->Cells(12, sgLocations->Row()).isEmpty();
+            const QString err = needs != has ? LacDomainError : QString();
+            Mark(pgLocations, *obj, 3, err, cbSwitch->currentText());
+            Mark(pgLocations, *obj, 12, err, sgLocations->Cells(12, sgLocations->Row()));
+        }
+    });
+    connect(cbXDnFormat, &QComboBox::showPopup, this, [] {});
+
+    auto *binding = new TListEditor(sgLocations);
+    FPages[pgLocations].Binding = binding;
+    constexpr int P = pgLocations;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(13);
+    const char *captions[13] = {"ID", "Extension location", "Prefix for call out", "Switch", "Country",
+                                "External number format", "Extension format", "Area code", "Prefix DN",
+                                "IVR group", "Startup sequence", "Comment", "Switch domain"};
+    QWidget *editors[13] = {edtId, edtLocationName, edtLocationPrefix, cbSwitch, cbCountry, cbXDnFormat, cbDnFormat,
+                            edtAreaCode, edtLocDnPrefix, cbLocIvrGroup, edtInitCode, edtComment, edtCID};
+    for (int c = 0; c < 13; ++c) {
+        cols[c].Caption = QString::fromLatin1(captions[c]);
+        cols[c].Editor = editors[c];
+    }
+    cols[11].Elastic = 1;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        else {
+            o.SetGuiName(v);
+            Mark(P, o, 1, {});
+        }
+    };
+    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidPrefix(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
+        LacLoc(o).SetNoPrefixOut(v);
+        Mark(P, o, 2, {});
+    };
+    cols[3].Text = text(3, [](const TLocation &l) { return l.Switch() ? l.Switch()->GuiName() : QString(); });
+    cols[3].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        TCTSwitch *s = LacChosen<TCTSwitch>(cbSwitch);
+        l.SetSwitch(s);
+        CountNoLinkSwitches();
+        SwitchRule(l, s && (s->SwitchType() && s->SwitchType()->NeedsAddresses()));
+    };
+    cols[4].Text = text(4, [](const TLocation &l) { return l.Country() ? l.Country()->DBName() : l.CountryName(); });
+    cols[4].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        if (TCountry *c = LacChosen<TCountry>(cbCountry))
+            l.SetCountry(c);
+        FormatRule(l);
+    };
+    cols[5].Text = text(5, [](const TLocation &l) { return ExternalNumberFormatGuiText(l.ExternalNumberFormat()); });
+    cols[5].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() != nullptr; };
+    cols[5].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        l.SetExternalNumberFormat(quint8(cbXDnFormat->currentIndex() < 0 ? 0 : cbXDnFormat->currentData().toInt()));
+        FormatRule(l);
+    };
+    cols[6].Text = text(6, [](const TLocation &l) { return DnFormatGuiText(l.DnFormat()); });
+    cols[6].Write = [this](TRQObject &o, const QString &) {
+        if (cbDnFormat->currentIndex() >= 0)
+            LacLoc(o).SetDnFormat(quint8(cbDnFormat->currentData().toInt()));
+    };
+    cols[7].Text = text(7, [](const TLocation &l) { return l.AreaCode(); });
+    cols[7].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() && LacLoc(o).Country()->UsesAreaCode(); };
+    cols[7].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetAreaCode(v); };
+    cols[8].Text = text(8, [](const TLocation &l) { return l.PrefixDn(); });
+    cols[8].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetPrefixDn(v); };
+    cols[9].Text = text(9, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    cols[9].CanEdit = [](const TRQObject &) { return LacHas(3, "locationIVR"); };
+    cols[9].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbLocIvrGroup)); };
+    cols[10].Text = text(10, [](const TLocation &l) { return l.StartupSequence(); });
+    cols[10].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidStartupSequence(v))
+            return Mark(P, o, 10, QStringLiteral("Invalid initialisation code"), v);
+        LacLoc(o).SetStartupSequence(v);
+        Mark(P, o, 10, {});
+    };
+    cols[11].Text = text(11, [](const TLocation &l) { return l.Comment(); });
+    cols[11].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
+    cols[12].Text = text(12, [](const TLocation &l) { return l.SwitchCustomerId(); });
+    cols[12].CanEdit = [](const TRQObject &) { return LacUser() && LacUser()->HasElevatedAccess(); };
+    cols[12].Write = [this](TRQObject &o, const QString &v) {
+        TLocation &l = LacLoc(o);
+        l.SetSwitchCustomerId(v);
+        // The plainer rule: both or neither.
+        const bool bad = v.isEmpty() != (l.Switch() == nullptr);
+        Mark(pgLocations, l, 3, bad ? LacDomainError : QString(), l.Switch() ? l.Switch()->GuiName() : QString());
+        Mark(pgLocations, l, 12, bad ? LacDomainError : QString(), v);
+    };
+    // While the domain is typed: the switch rule with the stored switch.
+    connect(edtCID, &QLineEdit::textEdited, this, [this](const QString &v) {
+        if (const TRQObject *obj = sgLocations->RQObjects(sgLocations->Row())) {
+            const TLocation &l = LacLoc(*obj);
+            const bool needs = l.Switch() && (l.Switch()->SwitchType() && l.Switch()->SwitchType()->NeedsAddresses());
+            const QString err = needs != !v.isEmpty() ? LacDomainError : QString();
+            Mark(pgLocations, *obj, 3, err, l.Switch() ? l.Switch()->GuiName() : QString());
+        }
+    });
+    // The choices of a cell filled as its editor opens.
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        const TLocation &l = LacLoc(o);
+        auto select = [](QComboBox *Box, const void *Obj) {
+            Box->setCurrentIndex(std::max(0, Box->findData(QVariant::fromValue<void *>(const_cast<void *>(Obj)))));
+        };
+        if (ACol == 3)
+            select(cbSwitch, l.Switch());
+        else if (ACol == 4)
+            cbCountry->setCurrentIndex(cbCountry->findData(QVariant::fromValue<void *>(l.Country())));
+        else if (ACol == 5) {
+            cbXDnFormat->clear();
+            const bool noAreaCodes = l.Country() && !l.Country()->UsesAreaCode();
+            for (quint8 v = 0; v < 3; ++v)
+                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational)
+                    cbXDnFormat->addItem(ExternalNumberFormatGuiText(v), int(v));
+            cbXDnFormat->setCurrentIndex(cbXDnFormat->findData(int(l.ExternalNumberFormat())));
+        } else if (ACol == 6)
+            cbDnFormat->setCurrentIndex(cbDnFormat->findData(int(l.DnFormat())));
+        else if (ACol == 9)
+            select(cbLocIvrGroup, l.IvrGroup());
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgLocations, sgLocations);
+}
+
+void TLocationAccessCodesForm::BuildIvrLocationsPage()
+{
+    auto *layout = new QVBoxLayout(tsIvrLocations);
+    sgLocationsIvr = new TRQGridFrame(tsIvrLocations);
+    sgLocationsIvr->setObjectName(QStringLiteral("sgLocationsIvr"));
+    layout->addWidget(sgLocationsIvr);
+    edtIdIvr = LacEdit(sgLocationsIvr, "edtIdIvr");
+    edtLocationNameIvr = LacEdit(sgLocationsIvr, "edtLocationNameIvr");
+    edtLocationPrefixIvr = LacEdit(sgLocationsIvr, "edtLocationPrefixIvr");
+    edtMaxQueuedIvrCalls = LacEdit(sgLocationsIvr, "edtMaxQueuedIvrCalls");
+    cbIvrGroup = LacCombo(sgLocationsIvr, "cbIvrGroup");
+    edtIvrGroupNo = LacEdit(sgLocationsIvr, "edtIvrGroupNo");
+    edtIvrComment = LacEdit(sgLocationsIvr, "edtIvrComment");
+    for (QLineEdit *e : {edtIdIvr, edtMaxQueuedIvrCalls, edtIvrGroupNo})
+        LacFilter(e, LacDigits());
+    LacFilter(edtIvrComment, LacCommentChars());
+
+    auto *binding = new TListEditor(sgLocationsIvr);
+    FPages[pgIvrLocations].Binding = binding;
+    constexpr int P = pgIvrLocations;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(7);
+    const char *captions[7] = {"ID", "IVR location", "Prefix for call out", "Max calls queued", "IVR group",
+                               "Association number", "Comment"};
+    QWidget *editors[7] = {edtIdIvr, edtLocationNameIvr, edtLocationPrefixIvr, edtMaxQueuedIvrCalls,
+                           cbIvrGroup, edtIvrGroupNo, edtIvrComment};
+    for (int c = 0; c < 7; ++c) {
+        cols[c].Caption = QString::fromLatin1(captions[c]);
+        cols[c].Editor = editors[c];
+    }
+    cols[6].Elastic = 1;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        o.SetGuiName(v);
+        Mark(P, o, 1, {});
+    };
+    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidPrefix(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
+        LacLoc(o).SetNoPrefixOut(v);
+        Mark(P, o, 2, {});
+    };
+    cols[3].Text = text(3, [](const TLocation &l) { return LacLimit(l.MaxQueuedIvrCalls()); });
+    cols[3].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidMaxCalls(v))
+            return Mark(P, o, 3, QStringLiteral("Invalid value for max queued IVR calls"), v);
+        LacLoc(o).SetMaxQueuedIvrCalls(v.isEmpty() ? -1 : v.toInt());
+        Mark(P, o, 3, {});
+    };
+    cols[4].Text = text(4, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    cols[4].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbIvrGroup)); };
+    cols[5].Text = text(5, [](const TLocation &l) { return l.AssocDnNumber(); });
+    cols[5].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidAssocNumber(v))
+            return Mark(P, o, 5, QStringLiteral("Invalid group number"), v);
+        LacLoc(o).SetAssocDnNumber(v);
+        Mark(P, o, 5, {});
+    };
+    cols[6].Text = text(6, [](const TLocation &l) { return l.Comment(); });
+    cols[6].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol == 4)
+            cbIvrGroup->setCurrentIndex(
+                std::max(0, cbIvrGroup->findData(QVariant::fromValue<void *>(LacLoc(o).IvrGroup()))));
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgIvrLocations, sgLocationsIvr);
+}
+
+void TLocationAccessCodesForm::BuildIvrGroupsPage()
+{
+    auto *layout = new QVBoxLayout(tsIvrGroups);
+    sgIvrGroups = new TRQGridFrame(tsIvrGroups);
+    sgIvrGroups->setObjectName(QStringLiteral("sgIvrGroups"));
+    layout->addWidget(sgIvrGroups);
+    edtIdGr = LacEdit(sgIvrGroups, "edtIdGr");
+    edtIvrGroupName = LacEdit(sgIvrGroups, "edtIvrGroupName");
+    edtMaxParkedIvrCalls = LacEdit(sgIvrGroups, "edtMaxParkedIvrCalls");
+    LacFilter(edtIdGr, LacDigits());
+
+    auto *binding = new TListEditor(sgIvrGroups);
+    FPages[pgIvrGroups].Binding = binding;
+    constexpr int P = pgIvrGroups;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(3);
+    cols[0].Caption = QStringLiteral("ID");
+    cols[0].Editor = edtIdGr;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Caption = QStringLiteral("IVR group");
+    cols[1].Editor = edtIvrGroupName;
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        o.SetGuiName(v);
+        Mark(P, o, 1, {});
+    };
+    cols[2].Caption = QStringLiteral("Max calls parked/placed in queue");
+    cols[2].Editor = edtMaxParkedIvrCalls;
+    cols[2].Text = text(2, [](const TLocation &l) { return LacLimit(l.MaxParkedIvrCalls()); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidMaxCalls(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid value for max parked IVR calls"), v);
+        LacLoc(o).SetMaxParkedIvrCalls(v.isEmpty() ? -1 : v.toInt());
+        Mark(P, o, 2, {});
+    };
+    TEditorColumn always = CheckBoxColumn(
+        QStringLiteral("Always allow park and place in queue"),
+        [](const TRQObject &o) { return LacLoc(o).AlwaysAllowParkAndQueue(); },
+        [](TRQObject &o, bool Checked) { LacLoc(o).SetAlwaysAllowParkAndQueue(Checked); });
+    always.CanEdit = [](const TRQObject &o) { return TLocation::ValidDBName(o.DBName()); };
+    always.Elastic = 1;
+    cols.push_back(always);
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgIvrGroups, sgIvrGroups);
+    sgIvrGroups->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const TRQObject *obj = sgIvrGroups->RQObjects(ARow);
+        QStringList lines;
+        if (!Info.HintStr.isEmpty())
+            lines << Info.HintStr;
+        if (ACol == 2)
+            lines << QStringLiteral("Empty string means that no control is performed.\r\nZero means that no ivr "
+                                    "calls can be parked/placed in queue.");
+        if (ACol == 3 && obj && LacLoc(*obj).AlwaysAllowParkAndQueue())
+            lines << QStringLiteral("Numbers for park and place in queue within this IVR group are used regardless "
+                                    "of the IVR locations connected to the IVR group.");
+        const QString err = obj ? GetError(sgIvrGroups, ACol, ARow) : QString();
+        if (!err.isEmpty())
+            lines << QString() << err;
+        Info.HintStr = lines.join(QStringLiteral("\r\n"));
+    };
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+void TLocationAccessCodesForm::FillSwitches()
+{
+    cbSwitch->clear();
+    cbSwitch->addItem(QString(), QVariant::fromValue<void *>(nullptr));
+    TCTSwitchList &switches = CtiSystem->GetSwitches();
+    for (int i = 0; i < switches.Count(); ++i) {
+        auto *s = static_cast<TCTSwitch *>(switches.GetRQObject(i));
+        // Only switches the server holds: one added and cancelled in the switches window has no id.
+        bool ok = false;
+        if (!s->IsDeleted() && !s->IsNew() && s->DBName().toInt(&ok) > 0 && ok)
+            cbSwitch->addItem(s->GuiName(), QVariant::fromValue<void *>(s));
+    }
+}
+
+void TLocationAccessCodesForm::FillGroups(QComboBox *Box, TLocationList *Groups)
+{
+    Box->clear();
+    Box->addItem(QString(), QVariant::fromValue<void *>(nullptr));
+    for (int i = 0; Groups && i < Groups->Count(); ++i)
+        Box->addItem(Groups->GetItem(i)->GuiName(), QVariant::fromValue<void *>(Groups->GetItem(i)));
+}
+
+void TLocationAccessCodesForm::LoadLocationsPage()
+{
+    CtiSystem->LoadAll(false);
+    FillSwitches();
+    FPages[pgLocations].Binding->SetList(nullptr);
+    sgLocations->Clear();
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    ExtLocations.reset();
+    if (area)
+        ExtLocations = std::make_unique<TLocationList>(area, nullptr, Countries.get(), ltExtension,
+                                                       &CtiSystem->GetSwitches());
+    FillGroups(cbLocIvrGroup, ExtLocations ? ExtLocations->IvrGroups() : nullptr);
+    AreaFilter1->SetOrgArea(area);
+    FPages[pgLocations].Binding->SetList(ExtLocations.get());
+    FPages[pgLocations].Binding->Fill(true);
+    CountNoLinkSwitches();
+}
+
+void TLocationAccessCodesForm::LoadIvrLocationsPage()
+{
+    CtiSystem->LoadAll(false);
+    FPages[pgIvrLocations].Binding->SetList(nullptr);
+    sgLocationsIvr->Clear();
+    IvrLocations = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvr, &CtiSystem->GetSwitches());
+    FillGroups(cbIvrGroup, IvrLocations->IvrGroups());
+    FPages[pgIvrLocations].Binding->SetList(IvrLocations.get());
+    FPages[pgIvrLocations].Binding->Fill(true);
+}
+
+void TLocationAccessCodesForm::LoadIvrGroupsPage()
+{
+    FPages[pgIvrGroups].Binding->SetList(nullptr);
+    sgIvrGroups->Clear();
+    IvrGroups = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvrGroup, nullptr);
+    FPages[pgIvrGroups].Binding->SetList(IvrGroups.get());
+    FPages[pgIvrGroups].Binding->Fill(true);
+}
+
+void TLocationAccessCodesForm::LoadPage(int Page)
+{
+    ClearAllErrors();
+    if (Page == pgLocations)
+        LoadLocationsPage();
+    else if (Page == pgIvrLocations)
+        LoadIvrLocationsPage();
+    else if (Page == pgIvrGroups)
+        LoadIvrGroupsPage();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Errors
+
+int TLocationAccessCodesForm::PageOf(const TRQGridFrame *Grid) const
+{
+    if (!Grid)
+        return ActivePage();
+    return Grid == sgLocations ? pgLocations : Grid == sgLocationsIvr ? pgIvrLocations : Grid == sgIvrGroups ? pgIvrGroups : -1;
+}
+
+int TLocationAccessCodesForm::ActivePage() const
+{
+    return FActive;
+}
+
+TRQGridFrame *TLocationAccessCodesForm::PageGrid(int Page) const
+{
+    return Page == pgLocations ? sgLocations : Page == pgIvrLocations ? sgLocationsIvr : Page == pgIvrGroups ? sgIvrGroups : nullptr;
+}
+
+TRQObjectList *TLocationAccessCodesForm::PageList(int Page) const
+{
+    return Page == pgLocations ? ExtLocations.get() : Page == pgIvrLocations ? IvrLocations.get()
+                                                    : Page == pgIvrGroups    ? IvrGroups.get()
+                                                                             : nullptr;
+}
+
+QString TLocationAccessCodesForm::GetError(TRQGridFrame *Grid, int ACol, int ARow) const
+{
+    const int page = PageOf(Grid);
+    TRQGridFrame *grid = PageGrid(page);
+    if (!grid)
+        return {};
+    const TRQObject *obj = grid->RQObjects(ARow < 0 ? grid->Row() : ARow);
+    auto it = FPages[page].Errors.find(obj);
+    return it == FPages[page].Errors.end() ? QString() : it->second.Get(ACol < 0 ? grid->Col() : ACol);
+}
+
+void TLocationAccessCodesForm::SetError(TRQGridFrame *Grid, int ACol, const QString &Text, int ARow)
+{
+    const int page = PageOf(Grid);
+    TRQGridFrame *grid = PageGrid(page);
+    if (!grid)
+        return;
+    if (const TRQObject *obj = grid->RQObjects(ARow < 0 ? grid->Row() : ARow))
+        Mark(page, *obj, ACol < 0 ? grid->Col() : ACol, Text, grid->Cells(ACol < 0 ? grid->Col() : ACol, ARow < 0 ? grid->Row() : ARow));
+}
+
+void TLocationAccessCodesForm::ClearAllErrors()
+{
+    for (int p = 0; p < 6; ++p) {
+        FPages[p].Errors.clear();
+        FPages[p].Refused.clear();
+        ErrorCounts[p] = 0;
+    }
+    btnOK->setEnabled(true);
+}
+
+void TLocationAccessCodesForm::ClearPageErrors(TRQGridFrame *Grid)
+{
+    const int page = PageOf(Grid);
+    if (page < 0)
+        return;
+    FPages[page].Errors.clear();
+    FPages[page].Refused.clear();
+    ErrorCounts[page] = 0;
+    btnOK->setEnabled(true);
+    if (FPages[page].Binding)
+        FPages[page].Binding->Refresh();
+}
+
+bool TLocationAccessCodesForm::DropFaultyRows(int Page)
+{
+    if (ErrorCounts[Page] == 0)
+        return true;
+    if (RunMessageBox(QMessageBox::Warning,
+                      QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
+                                     "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
+                                     "save again."),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    TPageState &state = FPages[Page];
+    std::vector<TRQObject *> faulty;
+    for (auto &[obj, array] : state.Errors)
+        faulty.push_back(const_cast<TRQObject *>(obj));
+    ClearPageErrors(PageGrid(Page));
+    TRQGridFrame *grid = PageGrid(Page);
+    TRQObjectList *list = PageList(Page);
+    for (TRQObject *obj : faulty) {
+        if (obj->IsNew()) {
+            for (int r = grid->RowCount() - 1; r >= 1; --r)
+                if (grid->RQObjects(r) == obj)
+                    grid->DeleteRow(r);
+            if (list)
+                list->Remove(obj);
+            delete obj;
+        } else {
+            obj->SetSaved();
+        }
+    }
+    state.Binding->Refresh();
+    if (Page == pgLocations)
+        CountNoLinkSwitches();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saving
+
+bool TLocationAccessCodesForm::SaveList(TRQObjectList *List, int Subject)
+{
+    if (!List)
+        return true;
+    bool ask = Subject != sjForm && AskFlags[Subject] && !List->IsSaved();
+    if (ask) {
+        bool dontAsk = false;
+        const int answer = MessageDlgEx(
+            QStringLiteral("%1 has unsaved changes,\r\nwould you like to save them now?")
+                .arg(Subject == sjOrgArea ? QStringLiteral("The organisation area") : QStringLiteral("The page")),
+            mtConfirmation, MsgDlgButtons({mbYes, mbNo, mbCancel}), mbYes, 0, dontAsk,
+            QStringLiteral("In the future, always save without asking."), QStringLiteral("Don't ask me again"));
+        AskFlags[Subject] = !dontAsk;
+        if (answer == MsgDlgBtnModalResult(mbCancel) || answer == 2)
+            return false;
+        if (answer == MsgDlgBtnModalResult(mbNo))
+            return true;
+    }
+    if (List->IsSaved())
+        return true;
+    try {
+        List->SaveAllChecked(true);
+    } catch (const std::exception &e) {
+        RunMessageBox(QMessageBox::Information,
+                      QStringLiteral("The change could not be saved because: %1").arg(QString::fromUtf8(e.what())),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        for (int p = 0; p < 6; ++p)
+            if (FPages[p].Binding && PageList(p) == List)
+                FPages[p].Binding->Refresh();
+        return false;
+    }
+    for (int p = 0; p < 6; ++p)
+        if (FPages[p].Binding && PageList(p) == List) {
+            FPages[p].Binding->DropRemoved();
+            FPages[p].Binding->Refresh();
+        }
+    List->SetAllSaved();
+    return true;
+}
+
+bool TLocationAccessCodesForm::ConfirmSave(int Subject)
+{
+    if (TRQGridFrame *grid = PageGrid(ActivePage()))
+        grid->CommitEditor();
+    return SaveList(PageList(ActivePage()), Subject);
+}
+
+void TLocationAccessCodesForm::DoneOk()
+{
+    if (!ConfirmSave(sjForm)) {
+        SetModalResult(0);
+        if (TRQGridFrame *grid = PageGrid(ActivePage()))
+            grid->update();
+    }
+}
+
+bool TLocationAccessCodesForm::ChangePage(int Page)
+{
+    if (FChanging || Page == FActive)
+        return false;
+    const QSignalBlocker block(pcPages);
+    if (TRQGridFrame *grid = PageGrid(FActive))
+        grid->CommitEditor();
+    if (!DropFaultyRows(FActive) || !SaveList(PageList(FActive), sjPage)) {
+        pcPages->setCurrentIndex(FActive);
+        return false;
+    }
+    FActive = Page;
+    pcPages->setCurrentIndex(Page);
+    LoadPage(Page);
+    return true;
+}
+
+void TLocationAccessCodesForm::SwitchesClick()
+{
+    TRQGridFrame *grid = PageGrid(ActivePage());
+    if (grid)
+        grid->CommitEditor();
+    TRQObjectList *list = PageList(ActivePage());
+    if (list && !list->IsSaved()) {
+        if (AskFlags[3]) {
+            bool dontShow = false;
+            const int answer =
+                MessageDlgEx(QStringLiteral("Location changes must be saved first."), mtInformation,
+                             MsgDlgButtons({mbOK, mbCancel}), mbOK, 0, dontShow, QString(),
+                             QStringLiteral("Don't show this message again"));
+            if (answer != MsgDlgBtnModalResult(mbOK))
+                return;
+            AskFlags[3] = !dontShow;
+        }
+        if (!DropFaultyRows(ActivePage()) || !SaveList(list, sjForm))
+            return;
+    }
+    {
+        TCTIEngineForm form(this);
+        form.SetReadOnly(!LacHas(3, "switch"));
+        form.Execute(CtiSystem.get());
+    }
+    // The switches may have been replaced: the page reads its rows again.
+    LoadPage(ActivePage());
+}
+
+void TLocationAccessCodesForm::Export(TRQGridFrame *Grid)
+{
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    const int page = PageOf(Grid);
+    Grid->FileExport(windowTitle() + QLatin1Char('_') + pcPages->tabText(page) + QStringLiteral(".xlsx"),
+                     {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                                    area ? area->GetDisplayText() : QString())});
+}

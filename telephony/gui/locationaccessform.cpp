@@ -158,7 +158,7 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         pcPages->setTabVisible(page, false);
     const bool ownIvr = LacHas(3, "locationIVR");
     pcPages->setTabVisible(pgLocations, (LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns")) ||
-                                            btnCTIEngines->isVisible());
+                                            btnCTIEngines->isVisibleTo(this));
     pcPages->setTabVisible(pgIvrLocations, ownIvr);
     pcPages->setTabVisible(pgIvrGroups, ownIvr);
     sgLocations->SetReadOnly(!LacHas(2, "locationDns"));

@@ -164,6 +164,8 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
     sgLocations->SetReadOnly(!LacHas(2, "locationDns"));
     sgLocationsIvr->SetReadOnly(!LacHas(2, "locationIVR"));
     sgIvrGroups->SetReadOnly(!LacHas(2, "locationIVR"));
+    for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups})
+        grid->SetEmptyEnding(!grid->ReadOnly());
 
     AreaFilter1->SetOnlyOrg(true);
     AreaFilter1->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
@@ -240,9 +242,10 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
     Grid->SetButtons(gbAdd | gbDel | gbExport);
     Grid->SetButtonsMode(gbmOpen);
     Grid->SetOnExport([this, Grid](TRQGridFrame *) { Export(Grid); });
-    state.Binding->CreateObject = [this, Page]() -> TRQObject * { return NewLocation(Page); };
     // Rules of the page on top of the binding's: no blank row while the page has errors, the id only
     // on new rows, the rest only with a valid id.
+    // The page's list owns its locations and frees one when it is taken out.
+    state.Binding->FreeObject = [](TRQObject *) {};
     auto inner = Grid->OnEditQuery();
     Grid->SetOnEditQuery([this, Page, Grid, inner](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
         if (inner)
@@ -434,6 +437,7 @@ void TLocationAccessCodesForm::BuildLocationsPage()
 
     auto *binding = new TListEditor(sgLocations);
     FPages[pgLocations].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgLocations); };
     constexpr int P = pgLocations;
     auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
         return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
@@ -588,6 +592,7 @@ void TLocationAccessCodesForm::BuildIvrLocationsPage()
 
     auto *binding = new TListEditor(sgLocationsIvr);
     FPages[pgIvrLocations].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrLocations); };
     constexpr int P = pgIvrLocations;
     auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
         return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
@@ -671,6 +676,7 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
 
     auto *binding = new TListEditor(sgIvrGroups);
     FPages[pgIvrGroups].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrGroups); };
     constexpr int P = pgIvrGroups;
     auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
         return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
@@ -904,9 +910,9 @@ bool TLocationAccessCodesForm::DropFaultyRows(int Page)
             for (int r = grid->RowCount() - 1; r >= 1; --r)
                 if (grid->RQObjects(r) == obj)
                     grid->DeleteRow(r);
-            if (list)
-                list->Remove(obj);
-            delete obj;
+            // The page's list owns its locations: taking one out frees it.
+            if (!list || !list->Remove(obj))
+                delete obj;
         } else {
             obj->SetSaved();
         }

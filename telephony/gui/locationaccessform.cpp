@@ -117,10 +117,10 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
     setWindowTitle(QStringLiteral("Locations, switches and access codes"));
     resize(900, 480);
 
-    auto *layout = new QVBoxLayout(pnlMain);
+    auto *main = new QVBoxLayout(pnlMain);
     pcPages = new QTabWidget(pnlMain);
     pcPages->setObjectName(QStringLiteral("pcPages"));
-    layout->addWidget(pcPages);
+    main->addWidget(pcPages);
     const char *names[6] = {"tsLocations", "tsAccessCodes", "tsIvrLocations", "tsIvrAccessCodes", "tsIvrGroups",
                             "tsIvrGrAccessCodes"};
     const char *captions[6] = {"Extension locations", "Access codes, extension locations", "IVR locations",
@@ -135,8 +135,11 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
 
     btnCTIEngines = new QPushButton(QStringLiteral("Switches..."), this);
     btnCTIEngines->setObjectName(QStringLiteral("btnCTIEngines"));
-    if (auto *buttons = qobject_cast<QBoxLayout *>(btnOK->parentWidget()->layout()))
-        buttons->insertWidget(buttons->indexOf(btnOK), btnCTIEngines);
+    // Beside OK and Cancel, in their row.
+    if (QLayout *outer = layout())
+        for (int i = 0; i < outer->count(); ++i)
+            if (auto *row = qobject_cast<QBoxLayout *>(outer->itemAt(i)->layout()); row && row->indexOf(btnOK) >= 0)
+                row->insertWidget(row->indexOf(btnOK), btnCTIEngines);
     btnCTIEngines->setVisible(LacHas(3, "switch"));
 
     Countries = std::make_unique<TCountryList>();
@@ -185,7 +188,7 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         if (Index >= 0 && Index != FActive)
             ChangePage(Index);
     });
-    SetClickHandler(btnCTIEngines, [this] { SwitchesClick(); });
+    connect(btnCTIEngines, &QPushButton::clicked, this, [this] { SwitchesClick(); });
     SetClickHandler(btnOK, [this] { DoneOk(); });
 
     const int first = pcPages->isTabVisible(pgLocations) ? pgLocations : pgIvrLocations;

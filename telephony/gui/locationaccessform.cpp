@@ -8,6 +8,8 @@
 #include "model/orgarea.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/msgdlgex.h"
 #include "telephony/country.h"
@@ -17,6 +19,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,6 +96,52 @@ template <class T> T *LacChosen(const QComboBox *Box)
 {
     return Box->currentIndex() < 0 ? nullptr : static_cast<T *>(Box->currentData().value<void *>());
 }
+
+// The extension locations' grid: the warning picture of a switch that needs a link, in the header
+// and at the right of a marked row.
+class TLocationGrid : public TRQGridFrame
+{
+public:
+    TLocationGrid(QWidget *Parent, const TLocationAccessCodesForm *Form) : TRQGridFrame(Parent), FForm(Form) {}
+    std::function<bool(const TRQObject *)> Marked;
+
+protected:
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        if (ACol != 3 || FForm->NoLinkSwitchCount <= 0 || !IconList() || IconList()->ilHintIcons.Count() < 3) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        const TRQObject *obj = ARow >= FixedRows() ? RQObjects(ARow) : nullptr;
+        const bool marked = obj && Marked && Marked(obj);
+        if (ARow >= FixedRows() && !marked) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        QPixmap image = IconList()->ilHintIcons.Image(2);
+        if (ARow < FixedRows()) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        } else {
+            // The background, then the text cut left of the picture.
+            TColor bg = 0, fg = 0;
+            CalcCellColors(ACol, ARow, bg, fg);
+            Painter->fillRect(Option.rect, ColorToQColor(bg));
+            QRect text = Option.rect.adjusted(3, 0, -image.width() - 4, 0);
+            Painter->setPen(ColorToQColor(fg));
+            Painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              Painter->fontMetrics().elidedText(Cells(ACol, ARow), Qt::ElideRight, std::max(0, text.width())));
+            if (obj->IsDeleted()) {
+                QIcon icon(image);
+                image = icon.pixmap(image.size(), QIcon::Disabled);
+            }
+        }
+        Painter->drawPixmap(Option.rect.right() - image.width() - 1,
+                            Option.rect.top() + (Option.rect.height() - image.height()) / 2, image);
+    }
+
+private:
+    const TLocationAccessCodesForm *FForm;
+};
 
 } // namespace
 
@@ -400,7 +450,9 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     AreaFilter1 = new TAreaFilterFrame(tsLocations, nullptr, aflHorisontal);
     AreaFilter1->setObjectName(QStringLiteral("AreaFilter1"));
     layout->addWidget(AreaFilter1);
-    sgLocations = new TRQGridFrame(tsLocations);
+    auto *grid = new TLocationGrid(tsLocations, this);
+    grid->Marked = [this](const TRQObject *Obj) { return FPages[pgLocations].NeedsLink.count(Obj) > 0; };
+    sgLocations = grid;
     sgLocations->setObjectName(QStringLiteral("sgLocations"));
     layout->addWidget(sgLocations, 1);
     edtId = LacEdit(sgLocations, "edtId");
@@ -420,8 +472,24 @@ void TLocationAccessCodesForm::BuildLocationsPage()
         LacFilter(e, LacDigits());
     LacFilter(edtInitCode, LacInitCodeChars());
     LacFilter(edtComment, LacCommentChars());
-    for (int i = 0; i < Countries->Count(); ++i)
-        cbCountry->addItem(Countries->GetItem(i)->DBName(), QVariant::fromValue<void *>(Countries->GetItem(i)));
+    // Each flag's name is "<own-language name> <key> <dialling code>"; picture 0 is the generic flag.
+    if (IconList()) {
+        const TImageList &flags = IconList()->pilCountry;
+        const QStringList names = flags.Names();
+        for (int i = 1; i < names.size(); ++i) {
+            const QStringList parts = names.at(i).split(QLatin1Char(' '));
+            bool ok = false;
+            if (parts.size() >= 3 && parts.last().toInt(&ok) > 0 && ok)
+                if (TCountry *c = Countries->GetCountry(parts.at(parts.size() - 2)))
+                    c->SetImageIndex(i);
+        }
+    }
+    for (int i = 0; i < Countries->Count(); ++i) {
+        TCountry *c = Countries->GetItem(i);
+        cbCountry->addItem(c->DBName(), QVariant::fromValue<void *>(c));
+        if (IconList() && c->ImageIndex() > 0)
+            cbCountry->setItemIcon(i, QIcon(IconList()->pilCountry.Image(c->ImageIndex())));
+    }
     for (quint8 v = 0; v < 3; ++v)
         cbDnFormat->addItem(DnFormatGuiText(v), int(v));
 
@@ -753,13 +821,18 @@ void TLocationAccessCodesForm::FillSwitches()
 {
     cbSwitch->clear();
     cbSwitch->addItem(QString(), QVariant::fromValue<void *>(nullptr));
+    const QPixmap warning = IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
     TCTSwitchList &switches = CtiSystem->GetSwitches();
     for (int i = 0; i < switches.Count(); ++i) {
         auto *s = static_cast<TCTSwitch *>(switches.GetRQObject(i));
         // Only switches the server holds: one added and cancelled in the switches window has no id.
         bool ok = false;
         if (!s->IsDeleted() && !s->IsNew() && s->DBName().toInt(&ok) > 0 && ok)
+        {
             cbSwitch->addItem(s->GuiName(), QVariant::fromValue<void *>(s));
+            if (s->NeedsLink() && !warning.isNull())
+                cbSwitch->setItemIcon(cbSwitch->count() - 1, QIcon(warning));
+        }
     }
 }
 

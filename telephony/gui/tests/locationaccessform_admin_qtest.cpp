@@ -302,9 +302,17 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
+        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, switch_id, "
+            "external_number_format, dn_format, area_code, prefix_dn, comment, startup_sequence) VALUES "
+            "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', '*21#'), "
+            "(8, 'Warehouse', 'nor', 'dn', 'NO', 1, 'canonical', 'international', '', '', '', ''), "
+            "(31, 'Night group', '', 'ivr_group', '', 0, 'shortest', 'short_number', '', '', '', '')");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
-            form.resize(1100, 420);
+            form.resize(1260, 420);
+            QCOMPARE(form.NoLinkSwitchCount, 1);
             QApplication::processEvents();
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("locations.png"))));
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));

@@ -859,6 +859,7 @@ void TLocationAccessCodesForm::LoadLocationsPage()
     AreaFilter1->SetOrgArea(area);
     FPages[pgLocations].Binding->SetList(ExtLocations.get());
     FPages[pgLocations].Binding->Fill(true);
+    sgLocations->WidenColumnsToFit();
     CountNoLinkSwitches();
 }
 
@@ -871,6 +872,7 @@ void TLocationAccessCodesForm::LoadIvrLocationsPage()
     FillGroups(cbIvrGroup, IvrLocations->IvrGroups());
     FPages[pgIvrLocations].Binding->SetList(IvrLocations.get());
     FPages[pgIvrLocations].Binding->Fill(true);
+    sgLocationsIvr->WidenColumnsToFit();
 }
 
 void TLocationAccessCodesForm::LoadIvrGroupsPage()
@@ -880,6 +882,7 @@ void TLocationAccessCodesForm::LoadIvrGroupsPage()
     IvrGroups = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvrGroup, nullptr);
     FPages[pgIvrGroups].Binding->SetList(IvrGroups.get());
     FPages[pgIvrGroups].Binding->Fill(true);
+    sgIvrGroups->WidenColumnsToFit();
 }
 
 void TLocationAccessCodesForm::LoadPage(int Page)

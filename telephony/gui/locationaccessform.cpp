@@ -504,7 +504,6 @@ void TLocationAccessCodesForm::BuildLocationsPage()
             Mark(pgLocations, *obj, 12, err, sgLocations->Cells(12, sgLocations->Row()));
         }
     });
-    connect(cbXDnFormat, &QComboBox::showPopup, this, [] {});
 
     auto *binding = new TListEditor(sgLocations);
     FPages[pgLocations].Binding = binding;

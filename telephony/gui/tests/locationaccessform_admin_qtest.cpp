@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/msgdlgex.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
 
@@ -295,6 +298,55 @@ private slots:
                      QStringLiteral("Before switches"));
             QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
         }));
+    }
+
+    // The export read back by Python's csv module and by openpyxl: the header line, the captions, the rows.
+    void theExportReadsBackInPython_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void theExportReadsBackInPython()
+    {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("locations.") + suffix);
+        QString proposed;
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            SetExportDialogHook([&](TExportDialogRequest &Request) {
+                proposed = Request.FileName;
+                Request.ChosenFile = file;
+                Request.ChosenFilter = int(Request.TypeMap.indexOf(suffix == QLatin1String("csv") ? ftCSV : ftXLSX));
+                return Request.ChosenFilter >= 0;
+            });
+            form.sgLocations->StdExport();
+            SetExportDialogHook(nullptr);
+        }));
+        QVERIFY2(proposed.startsWith(QStringLiteral("Locations, switches and access codes_Extension locations")),
+                 qPrintable(proposed));
+        const QString script = suffix == QLatin1String("csv")
+            ? QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                             "delimiter=';' if ';' in open(sys.argv[1],encoding='utf-8-sig').read() else ','):\n"
+                             " print('|'.join(r))\n")
+            : QStringLiteral("import openpyxl,sys\nfor r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
+                             "values_only=True):\n print('|'.join('' if v is None else str(v) for v in r))\n");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QStringList trimmed;
+        for (QString l : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            while (l.endsWith(QLatin1Char('|')))
+                l.chop(1);
+            trimmed << l.trimmed();
+        }
+        const int header = int(trimmed.indexOf(QStringLiteral("Organisation area: North")));
+        QVERIFY2(header >= 0 && header + 1 < trimmed.size(), qPrintable(trimmed.join(QLatin1Char('#'))));
+        QVERIFY(trimmed.at(header + 1).startsWith(QStringLiteral("ID|Extension location|Prefix for call out|Switch")));
+        QVERIFY2(trimmed.at(header + 2).startsWith(QStringLiteral("5|Site||Office|DK")),
+                 qPrintable(trimmed.join(QLatin1Char('#'))));
     }
 
     void screenshot()

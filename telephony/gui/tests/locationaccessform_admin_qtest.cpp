@@ -4,6 +4,9 @@
 #include "telephony/gui/locationaccessform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "connection/vqconnection.h"
+#include "shell/kit/areafilterframe.h"
+#include "testserver/sphost.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
@@ -298,6 +301,118 @@ private slots:
                      QStringLiteral("Before switches"));
             QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
         }));
+    }
+
+    void aRefusedSaveKeepsTheAreaAndTheWindow()
+    {
+        QVERIFY(StartAll());
+        TSpFault fault;
+        fault.ResultCode = 1000;
+        fault.FaultMessage = QStringLiteral("Not allowed");
+        FBed.Servers->Host().InjectFault(QStringLiteral("ChangeLocation2"), fault);
+        bool stayedOpen = false;
+        QStringList shown;
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Refused site"));
+            MessageBoxHook::Activate();
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
+            const int south = form.AreaFilter1->cbOrgArea->findText(QStringLiteral("South"));
+            QVERIFY(south >= 0);
+            form.AreaFilter1->ChooseOrgIndex(south);
+            QCOMPARE(MessageDlgExHook::Asked().first().Message,
+                     QStringLiteral("The organisation area has unsaved changes,\r\nwould you like to save them now?"));
+            QCOMPARE(form.AreaFilter1->OrgArea()->DBName(), QStringLiteral("nor"));
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Refused site"));
+            // OK: the same refusal, the window stays open.
+            form.btnOK->click();
+            QApplication::processEvents();
+            stayedOpen = form.isVisible();
+            shown = MessageBoxHook::ShownTexts();
+        }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("The change could not be saved because: ")), qPrintable(shown.first()));
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
+    }
+
+    void cancelNeverSavesAndDontAskLastsTheRun()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("Cancelled"));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
+        // Ticked once in one window...
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("First"));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), true}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        // ... and the next window saves on a page change without asking.
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(!form.AskFlags[TLocationAccessCodesForm::sjPage]);
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("Second"));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Second"));
+    }
+
+    void theSwitchDomainNeedsElevatedAccess_data()
+    {
+        QTest::addColumn<bool>("elevated");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with a ticket") << true;
+    }
+    void theSwitchDomainNeedsElevatedAccess()
+    {
+        QFETCH(bool, elevated);
+        FBed.ExtraArguments = elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
+        QVERIFY(StartAll());
+        FBed.ExtraArguments.clear();
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            const int row = LacRowOfId(grid, "5");
+            QCOMPARE(grid->IsCellEditable(12, row), elevated);
+            if (!elevated)
+                return;
+            // An mxone switch needs no domain: typing one and clearing it again is judged by the plainer rule.
+            LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
+            QCOMPARE(form.GetError(grid, 12, row), QString());
+            LacTypeIn(grid, 3, row, QString());
+            LacTypeIn(grid, 12, row, QString());
+            QCOMPARE(form.GetError(grid, 12, row), QString());
+            LacTypeIn(grid, 3, row, QStringLiteral("Office"));
+            QCOMPARE(form.GetError(grid, 3, row), QString());
+            LacTypeIn(grid, 12, row, QStringLiteral("x"));
+            LacTypeIn(grid, 12, row, QString());
+            QCOMPARE(form.GetError(grid, 12, row),
+                     QStringLiteral("Switch domain and switch must both be defined or both left blank"));
+            QVERIFY(!form.btnOK->isEnabled());
+            LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
+            QVERIFY(form.btnOK->isEnabled());
+            // A new location with a domain is added with the ticket in the administration log.
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("9"));
+            const int added = LacRowOfId(grid, "9");
+            LacTypeIn(grid, 1, added, QStringLiteral("Domain site"));
+            LacTypeIn(grid, 3, added, QStringLiteral("Office"));
+            LacTypeIn(grid, 12, added, QStringLiteral("domain.pbx.example"));
+            form.btnOK->click();
+        }));
+        if (elevated) {
+            QCOMPARE(Stored("SELECT switch_customer_id FROM location WHERE location_id = 9"),
+                     QStringLiteral("domain.pbx.example"));
+            if (TVQConnection *connection = VQConnection())
+                connection->FlushAdminLog();
+            QCOMPARE(Stored("SELECT operation || ' ' || required_ticket FROM admin_log WHERE object_name = '9' AND "
+                            "object_class_name = 'locationDns'"),
+                     QStringLiteral("new 1"));
+        }
     }
 
     // The export read back by Python's csv module and by openpyxl: the header line, the captions, the rows.

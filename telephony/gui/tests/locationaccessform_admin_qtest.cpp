@@ -212,8 +212,12 @@ private slots:
             // A startup sequence of star, digits and hash is taken; a letter E is refused and kept.
             LacTypeIn(grid, 10, row, QStringLiteral("*12#"));
             QCOMPARE(location->StartupSequence(), QStringLiteral("*12#"));
-            // The country without area codes locks the area code.
+            // The country without area codes locks the area code and offers no "Always area code".
             QVERIFY(!grid->IsCellEditable(7, row));
+            grid->GoToCell(5, row);
+            grid->Edit(5, row);
+            QCOMPARE(ComboItems(form.cbXDnFormat), (QStringList{"Shortest possible", "Canonical (+)"}));
+            grid->CommitEditor();
             // An mxone switch without a domain asks for one.
             LacTypeIn(grid, 3, row, QStringLiteral("Office"));
             QCOMPARE(location->Switch()->GuiName(), QStringLiteral("Office"));
@@ -295,11 +299,17 @@ private slots:
             QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
             MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbOK), false}});
             bool opened = RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); },
-                                                     [&](TCTIEngineForm &cti) { QVERIFY(!cti.windowTitle().isEmpty()); });
+                                                     [&](TCTIEngineForm &cti) {
+                                                         // A switch added there and cancelled with the window.
+                                                         LacTypeIn(cti.rqgSwitches, 0, cti.rqgSwitches->RowCount() - 1,
+                                                                   QStringLiteral("NewPbx"));
+                                                         QApplication::processEvents();
+                                                     });
             QVERIFY(opened);
             QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"),
                      QStringLiteral("Before switches"));
             QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
         }));
     }
 

@@ -154,6 +154,37 @@ TEST_F(AccessCodeTest, ALocationNamedByACodeIsInUse)
     EXPECT_EQ(Bed.Count("SELECT COUNT(*) FROM location WHERE location_name = 'Beta'"), 1);
 }
 
+TEST(AccessCodeDemo, TheDemoRowsPassTheReaders)
+{
+    TTelephonyBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    QString error;
+    for (const char *file : {"demo_accesscodes.json", "demo_telephony.json"})
+        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
+            << error.toStdString();
+    TIvrInfoList infos;
+    TRQObjectList extra;
+    TAccessCodeList east(bed.East(), nullptr, ltExtension, &extra, &infos);
+    EXPECT_EQ(east.Count(), 5);
+    int undefined = 0;
+    for (int i = 0; i < east.Count(); ++i) {
+        EXPECT_TRUE(TAccessCode::ValidGuiName(east.GetItem(i)->GuiName()));
+        ASSERT_NE(east.GetItem(i)->IvrInfo(), nullptr);
+        undefined += east.GetItem(i)->IvrInfo()->GetId() == -1 ? 1 : 0;
+    }
+    EXPECT_EQ(undefined, 1);
+    // The head office's area is made up for the reader.
+    ASSERT_EQ(extra.Count(), 1);
+    EXPECT_EQ(extra.GetRQObject(0)->DBName(), QStringLiteral("hq"));
+    TAccessCodeList ivr(nullptr, nullptr, ltIvr, &extra, &infos);
+    EXPECT_EQ(ivr.Count(), 2);
+    TAccessCodeList groups(nullptr, nullptr, ltIvrGroup, &extra, &infos);
+    EXPECT_EQ(groups.Count(), 2);
+    for (int i = extra.Count() - 1; i >= 0; --i)
+        delete extra.GetRQObject(i);
+    EXPECT_EQ(bed.MalformedCalls(), QStringList());
+}
+
 TEST(AccessCodeRule, ThePrefixIsUpToSixteenDigits)
 {
     const struct {

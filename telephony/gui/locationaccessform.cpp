@@ -12,6 +12,7 @@
 #include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/msgdlgex.h"
+#include "telephony/accesscode.h"
 #include "telephony/country.h"
 #include "telephony/ctisystem.h"
 #include "telephony/gui/ctiengineform.h"
@@ -192,12 +193,15 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
                 row->insertWidget(row->indexOf(btnOK), btnCTIEngines);
     btnCTIEngines->setVisible(LacHas(3, "switch"));
 
+    IvrInfos = std::make_unique<TIvrInfoList>();
+    ExtraOrgAreas = std::make_unique<TRQObjectList>();
     Countries = std::make_unique<TCountryList>();
     CtiSystem = std::make_unique<TCTISystem>();
 
     BuildLocationsPage();
     BuildIvrLocationsPage();
     BuildIvrGroupsPage();
+    BuildAccessCodesPage();
     SetHint(edtMaxQueuedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
                                                  "that no ivr calls can be queued."));
     SetHint(edtMaxParkedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
@@ -206,17 +210,19 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
     SetHint(edtInitCode,
             QStringLiteral("optional DTMF sequence for initialising a telephone when logging in via Quor Agent."));
 
-    // The access codes are edited on pages of their own, not shown here.
-    for (int page : {pgAccessCodes, pgIvrAccessCodes, pgIvrGrAccessCodes})
+    // The access codes of IVR locations and IVR groups are not edited here yet.
+    for (int page : {pgIvrAccessCodes, pgIvrGrAccessCodes})
         pcPages->setTabVisible(page, false);
     const bool ownIvr = LacHas(3, "locationIVR");
-    pcPages->setTabVisible(pgLocations, (LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns")) ||
-                                            btnCTIEngines->isVisibleTo(this));
+    const bool codes = LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns");
+    pcPages->setTabVisible(pgAccessCodes, codes);
+    pcPages->setTabVisible(pgLocations, codes || btnCTIEngines->isVisibleTo(this));
     pcPages->setTabVisible(pgIvrLocations, ownIvr);
     pcPages->setTabVisible(pgIvrGroups, ownIvr);
     sgLocations->SetReadOnly(!LacHas(2, "locationDns"));
     sgLocationsIvr->SetReadOnly(!LacHas(2, "locationIVR"));
     sgIvrGroups->SetReadOnly(!LacHas(2, "locationIVR"));
+    sgAccessCodes->SetReadOnly(!LacHas(2, "locationDns"));
     for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups})
         grid->SetEmptyEnding(!grid->ReadOnly());
 
@@ -256,6 +262,10 @@ TLocationAccessCodesForm::~TLocationAccessCodesForm()
         grid->HideEditor();
         grid->Clear();
     }
+    sgAccessCodes->HideEditor();
+    sgAccessCodes->Clear();
+    AccessCodes.reset();
+    FreeExtraOrgAreas();
     ExtLocations.reset();
     IvrLocations.reset();
     IvrGroups.reset();
@@ -813,6 +823,89 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
     };
 }
 
+void TLocationAccessCodesForm::BuildAccessCodesPage()
+{
+    auto *layout = new QVBoxLayout(tsAccessCodes);
+    sgAccessCodes = new TRQGridFrame(tsAccessCodes);
+    sgAccessCodes->setObjectName(QStringLiteral("sgAccessCodes"));
+    layout->addWidget(sgAccessCodes);
+    edtACPrefix = LacEdit(sgAccessCodes, "edtACPrefix");
+    LacFilter(edtACPrefix, LacDigits());
+    cbDelay = LacCombo(sgAccessCodes, "cbDelay");
+    for (int i = 0; i < IvrInfos->Count(); ++i)
+        if (IvrInfos->GetItem(i)->DBName() != QLatin1String("-1"))
+            cbDelay->addItem(IvrInfos->GetItem(i)->GetDisplayText(), QVariant::fromValue<void *>(IvrInfos->GetItem(i)));
+    auto *binding = new TListEditor(sgAccessCodes);
+    FPages[pgAccessCodes].Binding = binding;
+    binding->FreeObject = [](TRQObject *) {};
+    constexpr int P = pgAccessCodes;
+    auto code = [](const TRQObject &o) -> const TAccessCode & { return static_cast<const TAccessCode &>(o); };
+    std::vector<TEditorColumn> cols(4);
+    cols[0] = ReadOnlyColumn(QStringLiteral("From location"), [code](const TRQObject &o) { return code(o).LocationNameFrom(); });
+    cols[1] = ReadOnlyColumn(QStringLiteral("To location"), [code](const TRQObject &o) { return code(o).LocationNameTo(); });
+    cols[2].Caption = QStringLiteral("Prefix");
+    cols[2].Editor = edtACPrefix;
+    cols[2].Text = [this](const TRQObject &o) { return CellText(P, o, 2, o.GuiName()); };
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        // Stored, and marked while it is too long.
+        o.SetGuiName(v);
+        QString err;
+        Mark(P, o, 2, TAccessCode::ValidGuiName(v, err) ? QString() : QStringLiteral("Invalid prefix.\r\n") + err, v);
+    };
+    cols[3].Caption = QStringLiteral("Delay");
+    cols[3].Editor = cbDelay;
+    cols[3].Elastic = 1;
+    cols[3].Text = [this, code](const TRQObject &o) {
+        const TAccessCode &c = code(o);
+        return c.IvrInfo() ? c.IvrInfo()->GetDisplayText() : QString::number(c.IvrInfoCode());
+    };
+    cols[3].Write = [this](TRQObject &o, const QString &) {
+        if (auto *info = LacChosen<TIvrInfo>(cbDelay))
+            static_cast<TAccessCode &>(o).SetIvrInfo(info);
+    };
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol == 3)
+            cbDelay->setCurrentIndex(cbDelay->findData(
+                QVariant::fromValue<void *>(static_cast<const TAccessCode &>(o).IvrInfo())));
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    sgAccessCodes->SetButtons(gbDel | gbExport);
+    sgAccessCodes->SetButtonsMode(gbmOpen);
+    sgAccessCodes->SetOnExport([this](TRQGridFrame *) { Export(sgAccessCodes); });
+}
+
+void TLocationAccessCodesForm::FreeExtraOrgAreas()
+{
+    if (!ExtraOrgAreas)
+        return;
+    for (int i = ExtraOrgAreas->Count() - 1; i >= 0; --i) {
+        TRQObject *area = ExtraOrgAreas->GetRQObject(i);
+        ExtraOrgAreas->Remove(area);
+        delete area;
+    }
+}
+
+void TLocationAccessCodesForm::LoadAccessCodesPage()
+{
+    FPages[pgAccessCodes].Binding->SetList(nullptr);
+    sgAccessCodes->Clear();
+    AccessCodes.reset();
+    FreeExtraOrgAreas();
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    if (area)
+        AccessCodes = std::make_unique<TAccessCodeList>(area, nullptr, ltExtension, ExtraOrgAreas.get(), IvrInfos.get());
+    FPages[pgAccessCodes].Binding->SetList(AccessCodes.get());
+    FPages[pgAccessCodes].Binding->Fill(true);
+    sgAccessCodes->WidenColumnsToFit();
+    // Rows whose delay is undefined, counted when the rows are filled.
+    UndefinedCounts[0] = 0;
+    for (int r = 1; r < sgAccessCodes->RowCount(); ++r)
+        if (sgAccessCodes->RQObjects(r) && !IvrInfos->UndefinedText().isEmpty() &&
+            sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText())
+            ++UndefinedCounts[0];
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Loading
 
@@ -893,6 +986,8 @@ void TLocationAccessCodesForm::LoadPage(int Page)
         LoadIvrLocationsPage();
     else if (Page == pgIvrGroups)
         LoadIvrGroupsPage();
+    else if (Page == pgAccessCodes)
+        LoadAccessCodesPage();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -902,7 +997,11 @@ int TLocationAccessCodesForm::PageOf(const TRQGridFrame *Grid) const
 {
     if (!Grid)
         return ActivePage();
-    return Grid == sgLocations ? pgLocations : Grid == sgLocationsIvr ? pgIvrLocations : Grid == sgIvrGroups ? pgIvrGroups : -1;
+    return Grid == sgLocations      ? pgLocations
+           : Grid == sgLocationsIvr ? pgIvrLocations
+           : Grid == sgIvrGroups    ? pgIvrGroups
+           : Grid == sgAccessCodes  ? pgAccessCodes
+                                    : -1;
 }
 
 int TLocationAccessCodesForm::ActivePage() const
@@ -912,13 +1011,18 @@ int TLocationAccessCodesForm::ActivePage() const
 
 TRQGridFrame *TLocationAccessCodesForm::PageGrid(int Page) const
 {
-    return Page == pgLocations ? sgLocations : Page == pgIvrLocations ? sgLocationsIvr : Page == pgIvrGroups ? sgIvrGroups : nullptr;
+    return Page == pgLocations      ? sgLocations
+           : Page == pgIvrLocations ? sgLocationsIvr
+           : Page == pgIvrGroups    ? sgIvrGroups
+           : Page == pgAccessCodes  ? sgAccessCodes
+                                    : nullptr;
 }
 
 TRQObjectList *TLocationAccessCodesForm::PageList(int Page) const
 {
     return Page == pgLocations ? ExtLocations.get() : Page == pgIvrLocations ? IvrLocations.get()
                                                     : Page == pgIvrGroups    ? IvrGroups.get()
+                                                    : Page == pgAccessCodes  ? static_cast<TRQObjectList *>(AccessCodes.get())
                                                                              : nullptr;
 }
 
@@ -1048,6 +1152,23 @@ bool TLocationAccessCodesForm::ConfirmSave(int Subject)
 {
     if (TRQGridFrame *grid = PageGrid(ActivePage()))
         grid->CommitEditor();
+    // Codes whose delay is still undefined are not used by the server: said before saving.
+    if (AskFlags[4] && ActivePage() == pgAccessCodes && !IvrInfos->UndefinedText().isEmpty()) {
+        bool undefined = false;
+        for (int r = 1; r < sgAccessCodes->RowCount() && !undefined; ++r)
+            undefined = sgAccessCodes->RQObjects(r) && sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText();
+        if (undefined) {
+            bool dontRemind = false;
+            const int answer = MessageDlgEx(
+                QStringLiteral("There are access codes with '-1 - undefined' as delay value!\r\nThese access codes "
+                               "will not be used by Quor Server."),
+                mtConfirmation, MsgDlgButtons({mbOK, mbCancel}), mbOK, 0, dontRemind,
+                QStringLiteral("In the future, always save without asking."), QStringLiteral("Don't remind me again"));
+            AskFlags[4] = !dontRemind;
+            if (answer != MsgDlgBtnModalResult(mbOK))
+                return false;
+        }
+    }
     return SaveList(PageList(ActivePage()), Subject);
 }
 

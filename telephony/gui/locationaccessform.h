@@ -15,7 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TAreaFilterFrame;
+class TAccessCodeList;
 class TCountryList;
+class TIvrInfoList;
 class TCTISystem;
 class TListEditor;
 class TLocation;
@@ -74,6 +76,7 @@ public:
     void LoadLocationsPage();
     void LoadIvrLocationsPage();
     void LoadIvrGroupsPage();
+    void LoadAccessCodesPage();
     void Export(TRQGridFrame *Grid);
 
     QTabWidget *pcPages;
@@ -88,10 +91,18 @@ public:
         *edtIvrComment;
     QComboBox *cbIvrGroup;
     QLineEdit *edtIdGr, *edtIvrGroupName, *edtMaxParkedIvrCalls;
+    TRQGridFrame *sgAccessCodes;
+    QLineEdit *edtACPrefix;
+    QComboBox *cbDelay;
 
     std::unique_ptr<TCountryList> Countries;
     std::unique_ptr<TCTISystem> CtiSystem;
     std::unique_ptr<TLocationList> ExtLocations, IvrLocations, IvrGroups;
+    std::unique_ptr<TIvrInfoList> IvrInfos;
+    std::unique_ptr<TAccessCodeList> AccessCodes;
+    // Area objects the access-code reads made for areas outside the session's list (owned).
+    std::unique_ptr<TRQObjectList> ExtraOrgAreas;
+    int UndefinedCounts[3] = {0, 0, 0};
     int ErrorCounts[6] = {0, 0, 0, 0, 0, 0};
     int NoLinkSwitchCount = 0;
     bool AskFlags[5] = {true, true, true, true, true};
@@ -108,6 +119,8 @@ private:
     void BuildLocationsPage();
     void BuildIvrLocationsPage();
     void BuildIvrGroupsPage();
+    void BuildAccessCodesPage();
+    void FreeExtraOrgAreas();
     void SetUpGrid(int Page, TRQGridFrame *Grid);
     TLocation *NewLocation(int Page);
     // The cell's refused text when it has one, else Shown.

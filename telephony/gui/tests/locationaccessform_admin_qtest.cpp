@@ -125,7 +125,8 @@ private slots:
             QCOMPARE(form.windowTitle(), QStringLiteral("Locations, switches and access codes"));
             QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
             QCOMPARE(form.pcPages->tabText(0), QStringLiteral("Extension locations"));
-            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
+            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
             QVERIFY(form.btnCTIEngines->isVisible());
             const int row = LacRowOfId(form.sgLocations, "5");
             QVERIFY(row > 0);
@@ -173,7 +174,9 @@ private slots:
             QCOMPARE(form.btnCTIEngines->isVisible(), button);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrLocations), ivrTabs);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGroups), ivrTabs);
-            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
+            // The access codes of extension locations with "own" on them.
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes),
+                     rights.contains(QStringLiteral("own:locationDns")));
             if (extensionTab) {
                 const int row = LacRowOfId(form.sgLocations, "5");
                 QCOMPARE(form.sgLocations->IsCellEditable(1, row), extensionsEditable);
@@ -423,6 +426,54 @@ private slots:
                             "object_class_name = 'locationDns'"),
                      QStringLiteral("new 1"));
         }
+    }
+
+    void undefinedDelaysAreRemindedBeforeSaving()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1), "
+            "('', 'IVR north', 'nor', 'Site', '66', 1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            TRQGridFrame *grid = form.sgAccessCodes;
+            QCOMPARE(grid->RowCount() - 1, 2);
+            QCOMPARE(form.UndefinedCounts[0], 1);
+            int undefinedRow = -1;
+            for (int r = 1; r < grid->RowCount(); ++r)
+                if (grid->Cells(1, r) == QLatin1String("Park group"))
+                    undefinedRow = r;
+            QVERIFY(undefinedRow > 0);
+            QCOMPARE(grid->Cells(3, undefinedRow), QStringLiteral("-1 = undefined"));
+            // The delays offered leave the undefined one out.
+            QVERIFY(!ComboItems(form.cbDelay).contains(QStringLiteral("-1 = undefined")));
+            // A prefix of 17 digits is kept with its error and keeps OK disabled until shortened.
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("12345678901234567"));
+            QVERIFY(!form.btnOK->isEnabled());
+            QVERIFY(form.GetError(grid, 2, undefinedRow).startsWith(QStringLiteral("Invalid prefix.")));
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("57"));
+            QVERIFY(form.btnOK->isEnabled());
+            // The reminder: Cancel keeps the page, "Don't remind me again" with OK saves and is not asked again.
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            QVERIFY(!form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().last().Message,
+                     QStringLiteral("There are access codes with '-1 - undefined' as delay value!\r\nThese access "
+                                    "codes will not be used by Quor Server."));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbOK), true}});
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            const auto asked = MessageDlgExHook::Asked().size();
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("58"));
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().size(), asked);
+            // Another delay chosen: stored with the next save.
+            LacTypeIn(grid, 3, undefinedRow, QStringLiteral("2 = long delay"));
+            QCOMPARE(grid->Cells(3, undefinedRow), QStringLiteral("2 = long delay"));
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        QCOMPARE(Stored("SELECT no_prefix_out || '/' || ivr_info FROM location_to_location WHERE location_name_to = "
+                        "'Park group'"),
+                 QStringLiteral("58/2"));
     }
 
     // The export read back by Python's csv module and by openpyxl: the header line, the captions, the rows.

@@ -32,6 +32,7 @@
 #include "telephony/gui/agentdnform.h"
 #include "telephony/gui/ivrgroupdnform.h"
 #include "telephony/gui/servicenodeforms.h"
+#include "telephony/gui/locationaccessform.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
 #include "users/gui/groupandskillfrm.h"
@@ -189,6 +190,9 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TAgentDnForm(&main); });
     });
     // Nothing is passed in; every addition and deletion is saved at once.
+    registry.Register(QStringLiteral("TLocationAccessCodesForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TLocationAccessCodesForm(&main); });
+    });
     registry.Register(QStringLiteral("TIvrGroupDnFrm"), [](TMainFrm &main, const QString &) {
         TIvrGroupDnFrm form(&main);
         return form.exec();

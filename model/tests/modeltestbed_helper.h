@@ -57,6 +57,9 @@ public:
     TOrgArea *AllArea() const override { return All.get(); }
     TOrgArea *FindArea(const QString &Name) const override { return Areas.FindArea(Name); }
     TRQObjectList &GetAccessibleAreas() override { return Areas; }
+    // The session's current organisation area (not owned).
+    TOrgArea *Current = nullptr;
+    TOrgArea *CurrentOrgArea() const override { return Current; }
     QString ActiveUser() const override { return QStringLiteral("admin"); }
     QString WorkPlaceId() const override { return QStringLiteral("wp1"); }
     // A reversible stand-in for the RSA form: "rsa:" and the text reversed.

@@ -211,6 +211,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterChannelEditors(registry);
     RegisterTelephonyEditors(registry);
     RegisterCampaignEditors(registry);
+    RegisterAgentAppEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

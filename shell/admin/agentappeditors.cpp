@@ -1,0 +1,14 @@
+// The agent-application windows: the clients' default settings, the login messages, the information
+// guides and the knowledge portals, registered like every subsystem's editors. Each window adds one
+// registration here.
+#include "editorregistry.h"
+#include "mainfrm.h"
+
+#include "agentapp/gui/faqportalform.h"
+
+void RegisterAgentAppEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
+}

@@ -5,10 +5,12 @@
 #include "mainfrm.h"
 
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/udataform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
     });
+    registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
 }

@@ -82,6 +82,7 @@ TUdataFrm::TUdataFrm(QWidget *Owner) : TStandardForm(Owner)
     cggKeys->setObjectName(QStringLiteral("cggKeys"));
     layout->addWidget(cggKeys, 1);
     SetUpGrid();
+    cggKeys->SetButtons(gbAdd | gbDel);
     cggKeys->SetButtonsMode(gbmOpen);
 
     SetClickHandler(btnOK, [this] {

@@ -121,6 +121,11 @@ private slots:
             QVERIFY(!grid->IsCellEditable(udcEditable, cust));
             QVERIFY(!grid->IsCellEditable(udcCustomer, cust));
             QVERIFY(!grid->IsCellEditable(udcGuiName, grid->RowCount() - 1));
+            // Add and Delete only.
+            QVERIFY(grid->Button(gbAdd)->isVisibleTo(&form));
+            QVERIFY(grid->Button(gbDel)->isVisibleTo(&form));
+            for (TGridButton other : {gbDup, gbEdit, gbImport, gbExport})
+                QVERIFY(!grid->Button(other) || !grid->Button(other)->isVisibleTo(&form));
             // Permanent keys and keys a flow uses are not offered for deletion; the flow key says why.
             TListEditor *binding = form.Binding();
             QVERIFY(!binding->CanDelete(*grid->RQObjects(sys)));
@@ -302,6 +307,8 @@ private slots:
         InstallPaletteColorResolver();
         BuildGridColourTables();
         QString error;
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM flow_udata");
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TUdataFrm &form) {

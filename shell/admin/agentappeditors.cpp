@@ -6,6 +6,7 @@
 
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/udataform.h"
+#include "agentapp/gui/udatasubsetform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
@@ -13,4 +14,5 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
     });
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
 }

@@ -5,6 +5,7 @@
 #include "mainfrm.h"
 
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
 
@@ -15,4 +16,5 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
 }

@@ -186,7 +186,7 @@ void TUdataExceptionFrm::SetUpGrid()
             return;
         Sender->HideEditor();
         if (obj->IsNew()) {
-            DeleteCurrent();
+            DeleteRow(ARow);
         } else {
             obj->SetDeleted();
             FBinding->RefreshObject(obj);
@@ -265,7 +265,12 @@ void TUdataExceptionFrm::RowGone(TUdataGuiException *Gone)
 
 void TUdataExceptionFrm::DeleteCurrent()
 {
-    const int row = cggExceptions->Row();
+    DeleteRow(cggExceptions->Row());
+}
+
+void TUdataExceptionFrm::DeleteRow(int ARow)
+{
+    const int row = ARow;
     TRQObject *obj = row >= TRQGridFrame::FixedRows() ? cggExceptions->RQObjects(row) : nullptr;
     if (!obj)
         return;

@@ -37,6 +37,7 @@ public:
     void ChooseEntry(TUdataGuiException *Entry);
     // The current row goes, its entry marked deleted and its key offered again.
     void DeleteCurrent();
+    void DeleteRow(int ARow);
     bool Modified() const;
     // Saves the pending changes in one transaction; false with the failure's message in Error.
     bool Save(QString &Error);

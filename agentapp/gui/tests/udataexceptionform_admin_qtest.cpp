@@ -136,6 +136,13 @@ private slots:
             form.btnDelete->click();
             QCOMPARE(UeRowOfKey(grid, QStringLiteral("segment")), -1);
             QCOMPARE(ComboItems(form.cbDBName), (QStringList{"segment"}));
+            // The grid's Delete on a chosen key does the same.
+            UeChoose(form, uecGuiName, QStringLiteral("Segment"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(uecException, UeRowOfKey(grid, QStringLiteral("segment")));
+            grid->StdDel();
+            QCOMPARE(UeRowOfKey(grid, QStringLiteral("segment")), -1);
+            QCOMPARE(ComboItems(form.cbGuiName), (QStringList{"Segment"}));
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));

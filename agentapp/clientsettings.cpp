@@ -531,6 +531,33 @@ void TSettingsList::Propagate(const QString &ListKey)
         s->Propagate();
 }
 
+void TSettingsList::PropagateGroup(int Number, const QList<int> &ShownKinds)
+{
+    const TSettingGroup &group = SettingGroup(Number);
+    if (!group.Conditional) {
+        for (const QString &key : group.Keys)
+            Propagate(key);
+        return;
+    }
+    if (Number == 29) {
+        for (const auto &pair : GroupPairs(Number)) {
+            Propagate(pair.first);
+            if (IsOn(pair.first))
+                Propagate(pair.second);
+        }
+        return;
+    }
+    if (Number == 33)
+        Propagate(group.Keys.first());
+    for (int kind = 0; kind < PopKindCount; ++kind) {
+        if (!ShownKinds.contains(kind))
+            continue;
+        const TPopKindKeys &keys = PopKindKeys(kind);
+        Propagate(Number == 33 ? keys.PortalMode : keys.ViewMode);
+        Propagate(Number == 33 ? keys.PortalExpand : keys.ViewExpand);
+    }
+}
+
 void TSettingsList::SaveAll()
 {
     ModelSession().BeginTransaction();

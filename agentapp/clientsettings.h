@@ -150,6 +150,9 @@ public:
 
     // Missing key: nothing.
     void Propagate(const QString &ListKey);
+    // Every key of the group in order (a failure stops the rest). Group 29 sends a delay key only when its
+    // on/off key is on; groups 33 and 45 send the pairs of the contact kinds given (all five by default).
+    void PropagateGroup(int Number, const QList<int> &ShownKinds = {0, 1, 2, 3, 4});
     // Every changed setting in one transaction; on failure all stay changed and the exception goes on.
     void SaveAll();
     void FreeObjects() override;

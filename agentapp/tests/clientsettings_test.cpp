@@ -204,6 +204,28 @@ TEST_F(ClientSettings, PropagateSavesFirstAndReachesEveryAgentOfTheArea)
     EXPECT_TRUE(list.FindSetting(QStringLiteral("sound_tl"))->IsSaved());
 }
 
+TEST_F(ClientSettings, GroupPropagatesADelayOnlyWhenItsSwitchIsOn)
+{
+    Row(QStringLiteral("east"), QStringLiteral("pellorAgent"), QStringLiteral("acc_call_inc_q"), QStringLiteral("on"));
+    Row(QStringLiteral("east"), QStringLiteral("pellorAgent"), QStringLiteral("acc_delay_ciq"), QStringLiteral("7"));
+    Row(QStringLiteral("east"), QStringLiteral("pellorAgent"), QStringLiteral("acc_call_out_q"), QStringLiteral("off"));
+    Row(QStringLiteral("east"), QStringLiteral("pellorAgent"), QStringLiteral("acc_delay_coq"), QStringLiteral("5"));
+    for (const char *k : {"iv_call_inc", "iv_exp_ivr", "iv_chat_inc", "iv_exp_chat"})
+        Row(QStringLiteral("east"), QStringLiteral("pellorAgent"), QString::fromLatin1(k), QStringLiteral("never"));
+    TSettingsList list;
+    list.FillFromDB(East);
+    Bed.ClearCalls();
+    list.PropagateGroup(29);
+    EXPECT_EQ(Bed.Column(QStringLiteral("SELECT DISTINCT key_name FROM client_setting_agent ORDER BY key_name")),
+              (QStringList{QStringLiteral("acc_call_inc_q"), QStringLiteral("acc_call_out_q"),
+                           QStringLiteral("acc_delay_ciq")}));
+    // Group 45 with the kinds shown: their mode and expand keys.
+    Bed.Exec(QStringLiteral("DELETE FROM client_setting_agent"));
+    list.PropagateGroup(45, {4});
+    EXPECT_EQ(Bed.Column(QStringLiteral("SELECT DISTINCT key_name FROM client_setting_agent ORDER BY key_name")),
+              (QStringList{QStringLiteral("iv_chat_inc"), QStringLiteral("iv_exp_chat")}));
+}
+
 TEST_F(ClientSettings, PhonebookChoicesPersonalFirstThenBothScopesByName)
 {
     Bed.Exec(QStringLiteral("INSERT INTO appsrv_phonebook (gui_description, phonebook_scope, orgarea_name) VALUES "

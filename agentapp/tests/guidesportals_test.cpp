@@ -186,5 +186,15 @@ TEST(AgentAppDemo, SettingsGuidesAndPortalsReadThroughTheModel)
     TGuideList all;
     all.FillFromDB(east, true);
     EXPECT_EQ(all.Count(), 3);
+    TGuide *products = nullptr;
+    for (TRQObject *g : all)
+        if (g->GuiName() == QLatin1String("Products"))
+            products = static_cast<TGuide *>(g);
+    ASSERT_NE(products, nullptr);
+    products->FillRecordsFromDB(100, QStringLiteral("all"), QString(), {});
+    QSet<int> states;
+    for (TRQObject *r : products->Records())
+        states << static_cast<TGuideRecord *>(r)->State();
+    EXPECT_EQ(states, (QSet<int>{grsNew, grsUpdated, grsDeployed, grsDeleted}));
     EXPECT_TRUE(bed.MalformedCalls().isEmpty()) << bed.MalformedCalls().join(QLatin1Char('\n')).toStdString();
 }

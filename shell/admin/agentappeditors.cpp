@@ -5,6 +5,7 @@
 #include "mainfrm.h"
 
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/loginmessagefrm.h"
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
@@ -13,6 +14,9 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
+    registry.Register(QStringLiteral("TLoginMessageFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TLoginMessageFrm(&main); });
     });
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });

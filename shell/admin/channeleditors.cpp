@@ -5,6 +5,7 @@
 #include "channels/gui/chatenginesfrm.h"
 #include "channels/gui/chatentrancesfrm.h"
 #include "channels/gui/emailaccountsfrm.h"
+#include "channels/gui/proactivefrm.h"
 #include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
 #include "channels/gui/emailalgorithmfrm.h"
@@ -25,6 +26,9 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TChatEntrancesForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TChatEntrancesForm(&main); });
+    });
+    registry.Register(QStringLiteral("TProactiveForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TProactiveForm(&main); });
     });
     registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });

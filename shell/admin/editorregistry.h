@@ -60,6 +60,8 @@ void RegisterFlowEditors(TEditorRegistry &registry);
 void RegisterChannelEditors(TEditorRegistry &registry);
 // The telephony windows: the extensions and the numbers of the IVR groups.
 void RegisterTelephonyEditors(TEditorRegistry &registry);
+// The service node's windows (servers, accounts, trunks, gateways, routings, services, queues...).
+void RegisterServiceNodeEditors(TEditorRegistry &registry);
 // The campaign windows.
 void RegisterCampaignEditors(TEditorRegistry &registry);
 // The agent-application windows: default settings, login messages, information guides, knowledge portals.

@@ -1,0 +1,764 @@
+// The window "Proactive Web" inside Admin against the three test servers: the rules in the grid of their
+// kind, short names built from the area's key name, URLs with their kind and the go-to item, moving
+// rules, Cancel, the rule check on an area change, a refused add and the column widths kept.
+#include "channels/gui/proactivefrm.h"
+
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "channels/proactiveweb.h"
+#include "model/entrance.h"
+#include "model/task.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "base/textutils.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/prefixedit.h"
+#include "testserver/appserver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTableView>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+int PwRowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+QStringList PwKeys(TRQGridFrame *Grid)
+{
+    QStringList keys;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r))
+            keys << o->DBName();
+    return keys;
+}
+
+void PwTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+void PwChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+} // namespace
+
+class TProactiveFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TProactiveForm &)> &Inside)
+    {
+        return RunInActionWindow<TProactiveForm>(*FBed.Main, QStringLiteral("actProactiveWeb"), Inside, true);
+    }
+    QString Stored(const QString &Rule, const QString &Column)
+    {
+        return FBed.Value(QStringLiteral("SELECT %1 FROM proactive_rule WHERE rule_name = '%2'").arg(Column, Rule));
+    }
+    // A new rule typed on the blank row of a grid, with its name.
+    static void TypeRule(TProactiveForm &Form, TRQGridFrame *Grid, const QString &Short, const QString &Name)
+    {
+        PwTypeInCell(Grid, pacName, Grid->RowCount() - 1, Short);
+        QTRY_COMPARE(Grid->CurrentEditor(), static_cast<QWidget *>(Grid == Form.rqgAuto ? Form.edtARuleName
+                                                                                         : Form.edtDRuleName));
+        qobject_cast<QLineEdit *>(Grid->CurrentEditor())->setText(Name);
+        Grid->CommitEditor();
+    }
+
+    // Queues, an entrance and a task type of North for the offers' routing.
+    void SeedRouting()
+    {
+        Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, distribution, "
+                    "contact_source_type) VALUES ('pwcb', 'nor', 'Web callbacks', 'call', 'outgoing', 'pull', 'callback'), "
+                    "('pwchat', 'nor', 'Web chats', 'chat', 'incoming', 'push', 'chat')");
+        Host().Exec("INSERT INTO entrance (entrance_desc, orgarea_name, status, email_entrance, chat_entrance) VALUES "
+                    "('North phone', 'nor', 'open', 0, 0)");
+        Host().Exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('pw9', 'nor', 'Web lead')");
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Host().Exec("INSERT INTO entrance (entrance_desc, orgarea_name, status, email_entrance, chat_entrance) VALUES "
+                    "('North web chat', 'nor', 'open', 0, 1)");
+        Host().Exec("INSERT INTO proactive_rule (orgarea_name, rule_name, rule_gui_description, position_within_group, "
+                    "qualification_type, qualification_time) VALUES "
+                    "('nor', 'norShop', 'Shop visitors', 1, 'pageViews', 0), "
+                    "('nor', 'norTime', 'Long stay', 0, 'timeOnPage', 90), "
+                    "('nor', 'norCart', 'Cart', 2, 'pagesAndTime', 30), "
+                    "('nor', 'norLand', 'Landing', 0, 'directVisit', 0)");
+        Host().Exec("INSERT INTO proactive_rule_url (rule_name, position, url_pattern) VALUES "
+                    "('norTime', 0, 'https://north.example/'), ('norTime', 1, '*.north.example/help*')");
+        FBed.Servers->AppServer().GrantRight(QStringLiteral("admin"), QStringLiteral("proactiveRule"),
+                                             QStringLiteral("own"));
+        MessageBoxHook::Activate();
+    }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        SetUrlOpener({});
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void rulesInTheGridOfTheirKind()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QCOMPARE(form.windowTitle(), QStringLiteral("Proactive Web"));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norShop", "norCart"}));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
+            QCOMPARE(form.rqgAuto->ColCount(), 10);
+            QCOMPARE(form.rqgDirect->ColCount(), 6);
+            QCOMPARE(form.rqgAuto->Captions(pacPercent), QStringLiteral("Throughput (%)"));
+            QCOMPARE(form.rqgDirect->Captions(pdcDelay), QStringLiteral("Delay (s)"));
+            // Behavioural types only, catalogue order.
+            QCOMPARE(form.cbQType->count(), 3);
+            QCOMPARE(form.cbQType->itemText(0), QStringLiteral("Pages visited"));
+            // A time-only type: no pages.
+            const int time = PwRowOfKey(form.rqgAuto, "norTime");
+            QCOMPARE(form.rqgAuto->Cells(pacX, time), QString());
+            QCOMPARE(form.rqgAuto->Cells(pacY, time), QStringLiteral("90"));
+            QVERIFY(!form.rqgAuto->IsCellEditable(pacX, time));
+            QVERIFY(form.rqgAuto->IsCellEditable(pacY, time));
+            // A saved rule keeps its key name.
+            QVERIFY(!form.rqgAuto->IsCellEditable(pacName, time));
+            // The first row is current: its URLs shown, the panels enabled.
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
+            QCOMPARE(form.rqgURLs->RowCount(), 1 + 2 + 1);
+            QVERIFY(form.pnlURL->isEnabled() && form.pnlOffers->isEnabled());
+            // A deleted rule disables them.
+            form.rqgAuto->StdDel();
+            QVERIFY(form.CurrentRule()->IsDeleted());
+            QVERIFY(!form.pnlURL->isEnabled() && !form.pnlOffers->isEnabled());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleDel")), 0); // closed without OK
+    }
+
+    void shortNamesBuiltFromTheArea()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(form.edtAShortName->Prefix(), QStringLiteral("nor"));
+            const int count = form.Rules()->Count();
+            // Too long with the prefix: refused with the key-name message, the cell stays empty.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgAuto, pacName, form.rqgAuto->RowCount() - 1, QStringLiteral("ABCDEFGHIJKLMN"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(form.Rules()->Count(), count);
+            QCOMPARE(form.rqgAuto->Cells(pacName, form.rqgAuto->RowCount() - 1), QString());
+            // Typing keeps the key-name characters; a duplicate turns the editor red with its hint.
+            const int blank = form.rqgAuto->RowCount() - 1;
+            form.rqgAuto->GoToCell(pacName, blank);
+            form.rqgAuto->Edit(pacName, blank);
+            QTest::keyClicks(form.edtAShortName, QStringLiteral("Sh-op"));
+            QCOMPARE(form.edtAShortName->text(), QStringLiteral("Shop"));
+            QCOMPARE(form.edtAShortName->toolTip(), QStringLiteral("The short name already exists."));
+            QVERIFY(form.edtAShortName->palette().color(QPalette::Base) != form.palette().color(QPalette::Base));
+            form.edtAShortName->setText(QString());
+            form.rqgAuto->HideEditor();
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            // A new rule: the area's key name and the typed text, the first behavioural type, the name next.
+            TypeRule(form, form.rqgAuto, QStringLiteral("New1"), QStringLiteral("New one"));
+            const int row = PwRowOfKey(form.rqgAuto, "norNew1");
+            QVERIFY(row > 0);
+            auto *rule = static_cast<TProactiveRule *>(form.rqgAuto->RQObjects(row));
+            QVERIFY(rule->IsNew());
+            QCOMPARE(rule->GuiName(), QStringLiteral("New one"));
+            QCOMPARE(TRQObject::SafeDBName(rule->QualificationType()), QStringLiteral("pageViews"));
+            QCOMPARE(rule->Position(), 3);
+            // Opening its editor again shows the typed part only; leaving it unchanged changes nothing.
+            form.rqgAuto->GoToCell(pacName, row);
+            form.rqgAuto->Edit(pacName, row);
+            QCOMPARE(form.edtAShortName->text(), QStringLiteral("New1"));
+            form.rqgAuto->CommitEditor();
+            QCOMPARE(rule->DBName(), QStringLiteral("norNew1"));
+            // Typed into the direct grid: the last direct type.
+            form.pcRules->setCurrentIndex(1);
+            TypeRule(form, form.rqgDirect, QStringLiteral("Dir"), QStringLiteral("Direct one"));
+            auto *direct = static_cast<TProactiveRule *>(form.rqgDirect->RQObjects(PwRowOfKey(form.rqgDirect, "norDir")));
+            QVERIFY(direct);
+            QCOMPARE(TRQObject::SafeDBName(direct->QualificationType()), QStringLiteral("directLanding"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("norNew1", "rule_gui_description"), QStringLiteral("New one"));
+        QCOMPARE(Stored("norDir", "qualification_type"), QStringLiteral("directLanding"));
+    }
+
+    void urlsOfTheCurrentRule()
+    {
+        QList<QUrl> opened;
+        SetUrlOpener([&](const QUrl &Url) {
+            opened << Url;
+            return true;
+        });
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
+            PwTypeInCell(form.rqgURLs, pucUrl, form.rqgURLs->RowCount() - 1, QStringLiteral("https://north.example/shop"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Urls().Count(), 3);
+            const TWebID *url = static_cast<TWebID *>(rule->Urls().Item(2));
+            QCOMPARE(url->Value(), QStringLiteral("https://north.example/shop"));
+            QCOMPARE(url->Position(), 2);
+            const int row = form.rqgURLs->RowOf(url);
+            QCOMPARE(form.rqgURLs->Cells(pucType, row), QStringLiteral("Unique web page URL\r\n(click to open web page)"));
+            form.rqgURLs->GoToCell(pucUrl, row);
+            QCOMPARE(form.GoCaption(), QStringLiteral("Go to \"https://north.example/shop\""));
+            QVERIFY(form.CanGo());
+            QVERIFY(form.GoToUrl());
+            QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://north.example/shop"))});
+            // A wildcard: not opened.
+            form.rqgURLs->GoToCell(pucUrl, form.rqgURLs->RowOf(rule->Urls().Item(1)));
+            QVERIFY(!form.CanGo());
+            QVERIFY(!form.GoToUrl());
+            // A text with a line break fails the URL rule.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgURLs, pucUrl, form.rqgURLs->RowCount() - 1, QStringLiteral("a\nb"));
+            QCOMPARE(rule->Urls().Count(), 3);
+            // Deleting marks the URL deleted; OK sends the others in order.
+            form.rqgURLs->GoToCell(pucUrl, form.rqgURLs->RowOf(rule->Urls().Item(0)));
+            form.rqgURLs->StdDel();
+            QVERIFY(rule->Urls().Item(0)->IsDeleted());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(FBed.Column("SELECT position || ' ' || url_pattern FROM proactive_rule_url WHERE rule_name = 'norTime' "
+                             "ORDER BY position"),
+                 QStringList({"0 *.north.example/help*", "1 https://north.example/shop"}));
+    }
+
+    void movingSavesOnlyTheMovedRules()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            // norTime 0, norShop 1, norCart 2: the last one up.
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
+            form.gmfAuto->btnUp->click();
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norCart", "norShop"}));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleChange")), 2);
+        QCOMPARE(Stored("norCart", "position_within_group"), QStringLiteral("1"));
+        QCOMPARE(Stored("norShop", "position_within_group"), QStringLiteral("2"));
+        QCOMPARE(Stored("norTime", "position_within_group"), QStringLiteral("0"));
+    }
+
+    void cancelSendsNothing()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            PwTypeInCell(form.rqgAuto, pacComment, PwRowOfKey(form.rqgAuto, "norShop"), QStringLiteral("changed"));
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
+            form.rqgAuto->StdDel();
+            form.btnCancel->click();
+            QVERIFY(!form.isVisible());
+        }));
+        for (const char *method : {"AProActiveRuleAdd", "AProActiveRuleChange", "AProActiveRuleDel"})
+            QCOMPARE(Host().CallCount(QString::fromLatin1(method)), 0);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+    }
+
+    void areaChangeChecksTheRules()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *shop = form.Rules()->ByName(QStringLiteral("norShop"));
+            shop->Form(ocChat)->SetOfferId(QStringLiteral("chatForm"));
+            PwChooseArea(form.affArea, QStringLiteral("South"));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Rule Shop visitors lacks entrance for chat"});
+            QCOMPARE(TRQObject::SafeDBName(form.affArea->OrgArea()), QStringLiteral("nor"));
+            QCOMPARE(form.CurrentRule(), shop);
+            QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleChange")), 0);
+        }));
+    }
+
+    void refusedAddKeepsTheRuleNew()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TypeRule(form, form.rqgAuto, QStringLiteral("A1"), QStringLiteral("First new"));
+            TypeRule(form, form.rqgAuto, QStringLiteral("A2"), QStringLiteral("Second new"));
+            Host().InjectFault(QStringLiteral("AProActiveRuleAdd"), TSpFault{2, false, QStringLiteral("refused"), 1, 1});
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().at(0).startsWith(QStringLiteral("The change could not be saved because: ")));
+            QVERIFY(!form.Rules()->ByName(QStringLiteral("norA1"))->IsNew());
+            QVERIFY(form.Rules()->ByName(QStringLiteral("norA2"))->IsNew());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleAdd")), 3);
+        QCOMPARE(Stored("norA2", "rule_gui_description"), QStringLiteral("Second new"));
+    }
+
+    void ruleCheckTable()
+    {
+        SeedRouting();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.Rules()->ByName(QStringLiteral("norShop"));
+            const TProactiveRuleList &list = *form.Rules();
+            auto complete = [&](TDestinationType Type, int Skip) {
+                TOfferDestination *d = rule->Destination(Type);
+                d->SetEntrance(Skip == 0 ? nullptr : static_cast<TEntrance *>(list.EntrancesFor(Type)[0]));
+                d->SetTaskType(Skip == 1 ? nullptr : static_cast<TTask *>(list.TaskTypes()[0]));
+                d->SetQueue(Skip == 2 ? nullptr : list.DomainsFor(Type)[0]);
+                d->SetConstraint(Skip == 3 ? nullptr : list.Constraints().GetItem(0));
+            };
+            QVERIFY(list.EntrancesFor(otCallback).Count() && list.EntrancesFor(otChat).Count());
+            QVERIFY(list.DomainsFor(otCallback).Count() && list.DomainsFor(otChat).Count() && list.TaskTypes().Count());
+            rule->Form(ocChatCb)->SetOfferId(QStringLiteral("both"));
+            QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks entrance for callback"));
+            const struct
+            {
+                int Skip;
+                const char *Word;
+            } cases[] = {{0, "entrance"}, {1, "task type"}, {2, "queue or waiting list"}, {3, "constraint"}};
+            for (const auto &c : cases) {
+                complete(otCallback, -1);
+                complete(otChat, c.Skip);
+                QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks %1 for chat").arg(QLatin1String(c.Word)));
+            }
+            complete(otChat, -1);
+            QCOMPARE(form.CheckRule(*rule), QString());
+            rule->Form(ocEntr)->SetOfferId(QStringLiteral("custom"));
+            QCOMPARE(form.CheckRule(*rule), QStringLiteral("Rule Shop visitors lacks entrance for custom offer"));
+            rule->SetGuiName(QStringLiteral(" x"));
+            QVERIFY(form.CheckRule(*rule).startsWith(QStringLiteral("Invalid name of rule norShop: \"")));
+        }));
+    }
+
+    void offersPanel()
+    {
+        SeedRouting();
+        Host().Exec("INSERT INTO proactive_rule_offer_form (rule_name, offer_combination_name, offer_id, offer_lifetime) "
+                    "VALUES ('norTime', 'cb', 'cbForm', 20), ('norTime', 'chat', 'chatForm', 40)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
+            QCOMPARE(form.rqgForms->RowCount(), 1 + 5);
+            QCOMPARE(form.rqgForms->Cells(0, 2), QStringLiteral("Callback"));
+            QCOMPARE(form.rqgForms->Cells(1, 2), QStringLiteral("cbForm"));
+            QCOMPARE(form.rqgForms->Cells(2, 2), QStringLiteral("20"));
+            QCOMPARE(form.rqgForms->Cells(2, 4), QString()); // no id, no lifetime
+            QVERIFY(!form.rqgForms->IsCellEditable(2, 4));
+            QVERIFY(form.chChatFirst->isEnabled());
+            QVERIFY(!form.cbCustomEntr->isEnabled());
+            // Chat first: "Chat" above "Callback" in both grids; the "Chat" row selects the first destination.
+            form.chChatFirst->click();
+            QVERIFY(rule->ChatFirst());
+            QCOMPARE(form.rqgForms->Cells(0, 2), QStringLiteral("Chat"));
+            QCOMPARE(form.rqgDestination->Cells(0, 1), QStringLiteral("Chat"));
+            form.rqgForms->GoToCell(1, 2);
+            QCOMPARE(form.rqgDestination->Row(), 1);
+            // The choices of each row: its own kind of queues and entrances.
+            const int chatRow = 1, cbRow = 2;
+            form.rqgDestination->GoToCell(3, chatRow);
+            form.rqgDestination->Edit(3, chatRow);
+            QStringList chatQueues;
+            for (int i = 0; i < form.cbDomain->count(); ++i)
+                chatQueues << form.cbDomain->itemText(i);
+            QVERIFY(chatQueues.contains("Web chats") && !chatQueues.contains("Web callbacks"));
+            form.cbDomain->setCurrentIndex(form.cbDomain->findText(QStringLiteral("Web chats")));
+            form.rqgDestination->CommitEditor();
+            QCOMPARE(TRQObject::SafeDBName(rule->Destination(otChat)->Queue()), QStringLiteral("pwchat"));
+            form.rqgDestination->GoToCell(1, chatRow);
+            form.rqgDestination->Edit(1, chatRow);
+            for (int i = 0; i < form.cbEntrance->count(); ++i)
+                QVERIFY(form.cbEntrance->itemText(i) != QStringLiteral("North phone"));
+            form.cbEntrance->setCurrentIndex(form.cbEntrance->findText(QStringLiteral("North web chat")));
+            form.rqgDestination->CommitEditor();
+            form.rqgDestination->GoToCell(3, cbRow);
+            form.rqgDestination->Edit(3, cbRow);
+            QVERIFY(form.cbDomain->findText(QStringLiteral("Web callbacks")) >= 0);
+            QCOMPARE(form.cbDomain->findText(QStringLiteral("Web chats")), -1);
+            form.rqgDestination->HideEditor();
+            // A constraint with two parameters shows both; one without empties and locks them.
+            PwTypeInCell(form.rqgDestination, 4, chatRow, QString());
+            form.rqgDestination->GoToCell(4, chatRow);
+            form.rqgDestination->Edit(4, chatRow);
+            form.cbEvalConstr->setCurrentIndex(form.cbEvalConstr->findText(QStringLiteral("Agents free in range")));
+            form.rqgDestination->CommitEditor();
+            QCOMPARE(form.rqgDestination->Cells(5, chatRow), QStringLiteral("At least"));
+            QCOMPARE(form.rqgDestination->Cells(7, chatRow), QStringLiteral("At most"));
+            QCOMPARE(form.rqgDestination->Cells(6, chatRow), QStringLiteral("1"));
+            QVERIFY(form.rqgDestination->IsCellEditable(8, chatRow));
+            form.rqgDestination->GoToCell(4, chatRow);
+            form.rqgDestination->Edit(4, chatRow);
+            form.cbEvalConstr->setCurrentIndex(form.cbEvalConstr->findText(QStringLiteral("Always offer")));
+            form.rqgDestination->CommitEditor();
+            for (int c = 5; c <= 8; ++c)
+                QCOMPARE(form.rqgDestination->Cells(c, chatRow), QString());
+            QVERIFY(!form.rqgDestination->IsCellEditable(6, chatRow));
+            QVERIFY(!form.rqgDestination->IsCellEditable(8, chatRow));
+            // Clearing the chat id: chat first off at once, the chat row read-only; five rows stay.
+            form.rqgForms->GoToCell(1, 1);
+            QCOMPARE(form.rqgForms->Cells(0, 1), QStringLiteral("Callback and chat"));
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(ocChat)));
+            form.rqgForms->StdDel();
+            QCOMPARE(rule->Form(ocChat)->OfferId(), QString());
+            QCOMPARE(form.rqgForms->RowCount(), 1 + 5);
+            QVERIFY(!form.chChatFirst->isEnabled());
+            QVERIFY(!form.rqgDestination->IsCellEditable(1, form.rqgDestination->RowOf(rule->Destination(otChat))));
+            // A custom offer with entrance: the combo enabled and red until one is chosen.
+            PwTypeInCell(form.rqgForms, 1, form.rqgForms->RowOf(rule->Form(ocEntr)), QStringLiteral("custom-1"));
+            QVERIFY(form.cbCustomEntr->isEnabled());
+            QVERIFY(HasErrorColor(form.cbCustomEntr));
+            const int index = form.cbCustomEntr->findText(QStringLiteral("North web chat"));
+            form.cbCustomEntr->setCurrentIndex(index);
+            emit form.cbCustomEntr->activated(index);
+            QVERIFY(!HasErrorColor(form.cbCustomEntr));
+            rule->Destination(otCallback)->SetEntrance(static_cast<TEntrance *>(form.Rules()->EntrancesFor(otCallback)[0]));
+            rule->Destination(otCallback)->SetTaskType(static_cast<TTask *>(form.Rules()->TaskTypes()[0]));
+            rule->Destination(otCallback)->SetQueue(form.Rules()->DomainsFor(otCallback)[0]);
+            rule->Destination(otCallback)->SetConstraint(form.Rules()->Constraints().GetItem(0));
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QStringLiteral("; "))));
+        }));
+        QCOMPARE(Stored("norTime", "custom_entrance_desc"), QStringLiteral("North web chat"));
+        QCOMPARE(Stored("norTime", "chat_domain_name"), QStringLiteral("pwchat"));
+        QCOMPARE(Stored("norTime", "offer_chat_before_cb"), QStringLiteral("1"));
+        QCOMPARE(FBed.Column("SELECT offer_combination_name || ';' || offer_id FROM proactive_rule_offer_form WHERE "
+                             "rule_name = 'norTime' ORDER BY offer_combination_name"),
+                 QStringList({"cb;cbForm", "customEntrance;custom-1"}));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Form(ocEntr)->OfferId(), QStringLiteral("custom-1"));
+            QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
+            QVERIFY(form.chChatFirst->isChecked());
+        }));
+    }
+
+    void textDroppedOnTheUrls()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(900, 500);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->Urls().Count(), 2);
+            QWidget *viewport = form.rqgURLs->Grid()->viewport();
+            QVERIFY(viewport->acceptDrops());
+            QVERIFY(viewport->isEnabled());
+            auto drop = [&](const QPoint &Pos, const QString &Text, QEvent::Type Type) {
+                QMimeData data;
+                data.setText(Text);
+                QDragEnterEvent enter(Pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &enter);
+                if (Type == QEvent::DragMove) {
+                    QDragMoveEvent event(Pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &event);
+                    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+                }
+                QDropEvent event(QPointF(Pos), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &event);
+                return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+            };
+            const QPoint empty(viewport->width() / 2, viewport->height() - 5);
+            const QRect first = form.rqgURLs->Grid()->visualRect(form.rqgURLs->Grid()->model()->index(0, pucOrder));
+            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::DragMove), Qt::CopyAction);
+            QCOMPARE(drop(first.center(), QStringLiteral("x"), QEvent::DragMove), Qt::MoveAction);
+            // On the empty part: the last URL of the rule.
+            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::Drop), Qt::CopyAction);
+            QCOMPARE(rule->Urls().Count(), 3);
+            QCOMPARE(rule->Urls().Item(2)->Value(), QStringLiteral("https://north.example/new"));
+            QCOMPARE(static_cast<TWebID *>(rule->Urls().Item(2))->Position(), 2);
+            QVERIFY(form.rqgURLs->RowOf(rule->Urls().Item(2)) > 0);
+            // On a URL row: its text replaced.
+            drop(first.center(), QStringLiteral("*.north.example/faq*"), QEvent::Drop);
+            QCOMPARE(rule->Urls().Item(0)->Value(), QStringLiteral("*.north.example/faq*"));
+            QVERIFY(static_cast<TWebID *>(rule->Urls().Item(0))->IsPattern());
+            // A line break fails the URL rule: refused with its message, nothing changes.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            drop(empty, QStringLiteral("https://a.example/\nb"), QEvent::Drop);
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(rule->Urls().Count(), 3);
+            // The header takes no drop.
+            QWidget *header = form.rqgURLs->Grid()->horizontalHeader();
+            QMimeData data;
+            data.setText(QStringLiteral("https://b.example/"));
+            QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            move.ignore();
+            QApplication::sendEvent(header, &move);
+            QVERIFY(!move.isAccepted());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(FBed.Column("SELECT url_pattern FROM proactive_rule_url WHERE rule_name = 'norTime' ORDER BY position"),
+                 QStringList({"*.north.example/faq*", "*.north.example/help*", "https://north.example/new"}));
+    }
+
+    void rulesReorderedByDragging()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(900, 500);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            // Drag events with a rule's data on a grid's viewport.
+            auto dragTo = [&](TRQGridFrame *Grid, const QPoint &Pos, bool Drop) {
+                QWidget *viewport = Grid->Grid()->viewport();
+                QMimeData data;
+                data.setData(TProactiveForm::RuleMimeType(), form.DraggedRule()->DBName().toUtf8());
+                QDragEnterEvent enter(Pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &enter);
+                QDragMoveEvent move(Pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &move);
+                const bool accepted = move.isAccepted() && move.dropAction() == Qt::MoveAction;
+                if (Drop && accepted) {
+                    QDropEvent drop(QPointF(Pos), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &drop);
+                }
+                return accepted;
+            };
+            auto rowCentre = [](TRQGridFrame *Grid, int Row) {
+                return Grid->Grid()->visualRect(Grid->Grid()->model()->index(Row - 1, pacGuiName)).center();
+            };
+            auto below = [](TRQGridFrame *Grid) { return QPoint(20, Grid->Grid()->viewport()->height() - 3); };
+            // A press that moves less than the drag distance only selects.
+            QWidget *autoView = form.rqgAuto->Grid()->viewport();
+            const QPoint cart = rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norCart"));
+            QTest::mousePress(autoView, Qt::LeftButton, Qt::NoModifier, cart);
+            QTest::mouseMove(autoView, cart + QPoint(1, 0));
+            QTest::mouseRelease(autoView, Qt::LeftButton, Qt::NoModifier, cart + QPoint(1, 0));
+            QCOMPARE(form.DraggedRule(), nullptr);
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norCart"));
+
+            TProactiveRule *cartRule = form.Rules()->ByName(QStringLiteral("norCart"));
+            form.BeginRuleDrag(cartRule);
+            // On itself: refused; below the last row of its own grid: refused.
+            QVERIFY(!dragTo(form.rqgAuto, rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norCart")), false));
+            QVERIFY(!dragTo(form.rqgAuto, below(form.rqgAuto), false));
+            // Onto the first row: moved there.
+            QVERIFY(dragTo(form.rqgAuto, rowCentre(form.rqgAuto, PwRowOfKey(form.rqgAuto, "norTime")), true));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norCart", "norTime", "norShop"}));
+            // To the direct grid (below its last row: last), the first direct type of the catalogue.
+            form.BeginRuleDrag(form.Rules()->ByName(QStringLiteral("norShop")));
+            form.pcRules->setCurrentIndex(1);
+            QVERIFY(dragTo(form.rqgDirect, below(form.rqgDirect), true));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand", "norShop"}));
+            TProactiveRule *shop = form.Rules()->ByName(QStringLiteral("norShop"));
+            QCOMPARE(TRQObject::SafeDBName(shop->QualificationType()), QStringLiteral("directVisit"));
+            // And back onto the first behavioural row: the first behavioural type, not its former one.
+            form.BeginRuleDrag(form.Rules()->ByName(QStringLiteral("norLand")));
+            form.pcRules->setCurrentIndex(0);
+            QVERIFY(dragTo(form.rqgAuto, rowCentre(form.rqgAuto, 1), true));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norLand", "norCart", "norTime"}));
+            QCOMPARE(TRQObject::SafeDBName(form.Rules()->ByName(QStringLiteral("norLand"))->QualificationType()),
+                     QStringLiteral("pageViews"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        // The renumbered positions of both grids.
+        QCOMPARE(FBed.Column("SELECT rule_name || ' ' || position_within_group || ' ' || qualification_type FROM "
+                             "proactive_rule WHERE orgarea_name = 'nor' ORDER BY rule_name"),
+                 QStringList({"norCart 1 pagesAndTime", "norLand 0 pageViews", "norShop 0 directVisit", "norTime 2 timeOnPage"}));
+    }
+
+    void connectorPainted()
+    {
+        SeedRouting();
+        Host().Exec("INSERT INTO proactive_rule_offer_form (rule_name, offer_combination_name, offer_id, offer_lifetime) "
+                    "VALUES ('norTime', 'chatAndCb', 'both', 30), ('norTime', 'cb', 'cbForm', 30), "
+                    "('norTime', 'chat', 'chatForm', 30), ('norTime', 'customNoEntrance', 'info', 30)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(980, 600);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            TProactiveRule *rule = form.CurrentRule();
+            QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
+            // All five forms rows without a scroll bar.
+            QVERIFY(!form.rqgForms->Grid()->verticalScrollBar()->isVisible());
+            QWidget *handle = form.sptOffer->handle(1);
+            auto paint = [&](TOfferComboType Combo, QImage &Image) {
+                form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(Combo)));
+                Image = QImage(handle->size(), QImage::Format_ARGB32);
+                Image.fill(Qt::transparent);
+                QPainter painter(&Image);
+                return form.PaintConnector(painter, QRect(QPoint(0, 0), handle->size()));
+            };
+            const struct
+            {
+                TOfferComboType Combo;
+                QList<TDestinationType> Targets;
+            } cases[] = {{ocCb, {otCallback}}, {ocChat, {otChat}}, {ocChatCb, {otCallback, otChat}}};
+            for (const auto &c : cases) {
+                QImage image;
+                QVERIFY(paint(c.Combo, image));
+                for (TDestinationType type : {otCallback, otChat}) {
+                    const int row = form.rqgDestination->RowOf(rule->Destination(type)) - 1;
+                    const QRect cell = form.rqgDestination->Grid()->visualRect(form.rqgDestination->Grid()->model()->index(row, 0));
+                    const int y = form.rqgDestination->Grid()->viewport()->mapTo(handle->parentWidget(), cell.center()).y() -
+                                  handle->mapTo(handle->parentWidget(), QPoint(0, 0)).y();
+                    const bool drawn = qAlpha(image.pixel(image.width() - 4, y)) > 0;
+                    QCOMPARE(drawn, c.Targets.contains(type));
+                }
+            }
+            QImage image;
+            QVERIFY(!paint(ocNoEntr, image)); // nothing for the custom offer without entrance
+            QVERIFY(!paint(ocEntr, image));   // nor for a row without id
+            // A highlight like the splitter's colour: the outline is the blend with the button text.
+            QPalette pal = form.palette();
+            pal.setColor(QPalette::Highlight, pal.color(QPalette::Window));
+            QCOMPARE(TProactiveForm::ConnectorOutline(pal),
+                     ColorToQColor(BlendColors(QColorToColor(pal.color(QPalette::Highlight)),
+                                               QColorToColor(pal.color(QPalette::ButtonText)), 200)));
+            pal.setColor(QPalette::Highlight, QColor(0, 0, 255));
+            pal.setColor(QPalette::Window, QColor(240, 240, 240));
+            QCOMPARE(TProactiveForm::ConnectorOutline(pal), QColor(0, 0, 255));
+        }));
+    }
+
+    void columnWidthsKept()
+    {
+        QVERIFY(FBed.Start());
+        int width = 0;
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            width = form.rqgAuto->ColWidth(pacName) + 37;
+            form.rqgAuto->SetColWidth(pacName, width);
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QCOMPARE(form.rqgAuto->ColWidth(pacName), width);
+        }));
+    }
+
+    // The demo's rules read by the program and passing its own checks.
+    void demoRowsPassTheChecks()
+    {
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            for (const char *area : {"North", "East"}) {
+                PwChooseArea(form.affArea, QString::fromLatin1(area));
+                QVERIFY(form.Rules()->Count() > 0);
+                for (int i = 0; i < form.Rules()->Count(); ++i) {
+                    const TProactiveRule *rule = form.Rules()->GetItem(i);
+                    QString err;
+                    QVERIFY2(TRQObject::ValidDBName(rule->DBName(), err), qPrintable(rule->DBName()));
+                    QVERIFY2(form.CheckRule(*rule).isEmpty(), qPrintable(form.CheckRule(*rule)));
+                    QVERIFY(rule->QualificationType());
+                    QVERIFY(rule->Urls().Count() > 0);
+                    for (int u = 0; u < rule->Urls().Count(); ++u)
+                        QVERIFY(TWebID::ValidValue(rule->Urls().Item(u)->Value(), err));
+                    for (int c = 0; c < OfferComboCount; ++c)
+                        QVERIFY(TOfferForm::ValidValue(rule->Form(TOfferComboType(c))->OfferId(), err));
+                }
+            }
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norCart", "norHelp"}));
+            QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
+            const TProactiveRule *land = form.Rules()->ByName(QStringLiteral("norLand"));
+            QCOMPARE(TRQObject::SafeDBName(land->CustomEntrance()), QStringLiteral("Web shop"));
+            QVERIFY(land->HasOffer(otCallback) && !land->HasOffer(otChat));
+        }));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.resize(form.width(), 600);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            PwChooseArea(form.affArea, QStringLiteral("North"));
+            QTest::qWait(100);
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-rules.png"), "PNG"));
+            // The rule with chat and callback offers, its "Callback and chat" row and the connector.
+            TProactiveRule *cart = form.Rules()->ByName(QStringLiteral("norCart"));
+            form.rqgAuto->GoToCell(pacName, form.rqgAuto->RowOf(cart));
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(cart->Form(ocChatCb)));
+            QTest::qWait(100);
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-offers.png"), "PNG"));
+        }));
+    }
+};
+
+QTEST_MAIN(TProactiveFormTest)
+#include "proactivefrm_admin_qtest.moc"

@@ -9,6 +9,7 @@
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
+#include "agentapp/gui/valuesetform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
@@ -21,4 +22,5 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
+    registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

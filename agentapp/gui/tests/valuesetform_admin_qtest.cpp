@@ -187,12 +187,18 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         InstallPaletteColorResolver();
         BuildGridColourTables();
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM udata_set_value");
+        Host().Exec("DELETE FROM udata_set_limitation");
+        Host().Exec("DELETE FROM errand");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TValueSetFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             VstChooseArea(form.AreaFilter, QStringLiteral("North"));
-            VstChooseSet(form, QStringLiteral("segment"));
+            VstChooseSet(form, QStringLiteral("customerSpecificSegment"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("value-sets.png"), "PNG"));
         }));

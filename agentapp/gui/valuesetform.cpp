@@ -11,7 +11,9 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -195,6 +197,19 @@ void TValueSetFrm::SetUpValues()
     TEditorColumn inTasks =
         ReadOnlyColumn(QStringLiteral("In tasks"), [this](const TRQObject &o) { return InTasksText(o); });
     FValuesBinding->SetColumns({dbName, guiName, include, inTasks});
+    miUndo = new QAction(QStringLiteral("Undo delete"), cggValues);
+    miUndo->setObjectName(QStringLiteral("miUndo"));
+    miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miUndo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    cggValues->addAction(miUndo);
+    connect(miUndo, &QAction::triggered, this, [this] { UndoDelete(); });
+    cggValues->OnMenuPopup = [this](QMenu *Menu) {
+        const TRQObject *obj = cggValues->Row() >= TRQGridFrame::FixedRows() ? cggValues->RQObjects(cggValues->Row())
+                                                                             : nullptr;
+        miUndo->setEnabled(obj && obj->IsDeleted());
+        if (!Menu->actions().contains(miUndo))
+            Menu->addAction(miUndo);
+    };
     cggValues->SetButtons(gbAdd | gbDel);
     cggValues->SetButtonsMode(gbmOpen);
     const TEditQueryEvent bindingQuery = cggValues->OnEditQuery();
@@ -218,6 +233,20 @@ void TValueSetFrm::SetUpValues()
         Hint.HintStr = Value(*obj).AllErrands() ? QStringLiteral("This value will be included in new task types.")
                                                 : QStringLiteral("This value will not be included in new taskt types.");
     };
+}
+
+void TValueSetFrm::UndoDelete()
+{
+    const int row = cggValues->Row();
+    TRQObject *obj = row >= TRQGridFrame::FixedRows() ? cggValues->RQObjects(row) : nullptr;
+    if (!obj || !obj->IsDeleted())
+        return;
+    // Undeleted, keeping a change made before.
+    obj->SetNew();
+    FValuesBinding->RefreshRow(row);
+    if (TValueSet *set = CurrentSet())
+        FSetsBinding->RefreshObject(set);
+    cggValues->InvalidateBtns();
 }
 
 TValueSet *TValueSetFrm::CurrentSet() const

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAction;
 class QLineEdit;
 class QSplitter;
 class QTabWidget;
@@ -54,10 +55,13 @@ public:
     TRQGridFrame *cggValues;
     QLineEdit *edtDBName;
     QLineEdit *edtGuiName;
+    // "Undo delete" (Ctrl+Z): the current value's deleted mark taken back.
+    QAction *miUndo;
 
 private:
     void SetUpSets();
     void SetUpValues();
+    void UndoDelete();
     bool Save();
 
     std::unique_ptr<TValueSetList> FSets;

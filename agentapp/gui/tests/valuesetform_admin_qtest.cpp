@@ -144,11 +144,24 @@ private slots:
             grid->StdDel();
             QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
                      QStringLiteral("3"));
+            // Ctrl+Z undoes a delete; a second delete stays.
+            QCOMPARE(form.miUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+            VstType(grid, vvcGuiName, VstRowOfKey(grid, QStringLiteral("silver")), QStringLiteral("Argent"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(vvcGuiName, VstRowOfKey(grid, QStringLiteral("silver")));
+            grid->StdDel();
+            QVERIFY(grid->RQObjects(VstRowOfKey(grid, QStringLiteral("silver")))->IsDeleted());
+            form.miUndo->trigger();
+            TRQObject *silver = grid->RQObjects(VstRowOfKey(grid, QStringLiteral("silver")));
+            QVERIFY(!silver->IsDeleted());
+            QVERIFY(silver->IsChanged());
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("3"));
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Stored(QStringLiteral("nor")),
-                 (QStringList{"segment|gold|plat|1", "segment|plat|plat_2|1", "segment|silver|plat_1|0"}));
+                 (QStringList{"segment|gold|plat|1", "segment|plat|plat_2|1", "segment|silver|Argent|0"}));
         QCOMPARE(Stored(QStringLiteral("sou")), (QStringList{"segment|gold|Gold|1"}));
     }
 

@@ -1,26 +1,17 @@
 // Admin, the administration client.
+#include "adminprogram.h"
 #include "editorregistry.h"
 #include "mainfrm.h"
 #include "signalhandoff.h"
 
 #include "base/appinfo.h"
-#include "base/gui/messagedialogs.h"
 #include "base/masterlogger.h"
 #include "base/osinfo.h"
-#include "connection/gui/chooseareaform.h"
-#include "connection/vqconnection.h"
-#include "model/services.h"
-#include "model/textchecks.h"
-#include "shell/core/colour.h"
 #include "shell/kit/errorhandler.h"
-#include "shell/kit/findbar.h"
-#include "shell/kit/imagelists.h"
 
 #include "quor_version.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDir>
 
 int main(int argc, char *argv[])
 {
@@ -30,18 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION_TEXT));
     InstallFatalErrorHandlers();
     ReadAppVersionInfo();
-    MasterLogger().SetStartupFolder(QDir::currentPath());
-    MasterLogger().SetApplicationName(QStringLiteral("Admin"));
-    InstallPaletteColorResolver();
-    SetRestErrorBox([](const QString &message) { ShowInfo(message); });
-    SetModelInfoBox([](const QString &message) { ShowInfo(message); });
-    SetRestBusyCursor([](bool busy) {
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-            QApplication::restoreOverrideCursor();
-        }
-    });
+    SetUpAdminProgram();
 
     // The editors this build has.
     RegisterAdminEditors(EditorRegistry());
@@ -68,23 +48,11 @@ int main(int argc, char *argv[])
         QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
                          [&frm](int) { frm.CloseOnRequest(); });
         const bool created = frm.FormCreate();
-        CreateIconList();
-        SetServiceIconLookup([](int media, int direction, int distribution) {
-            return IconList()->GetServiceImageIndex(media, direction, distribution);
-        });
-        InstallDragCopyCursor();
-        TChooseAreaForm chooseArea;
-        SetAreaChooser(&chooseArea);
-        const bool newSearch = ReadGridNewSearch();
+        TAdminDesktop desktop;
         if (created) {
             frm.show();
             rc = app.exec();
         }
-        WriteGridNewSearch(newSearch);
-        SetAreaChooser(nullptr);
-        ReleaseDragCopyCursor();
-        SetServiceIconLookup({});
-        FreeIconList();
     }
     MasterLogger().Shutdown();
     return rc;

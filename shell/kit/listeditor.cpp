@@ -338,9 +338,14 @@ void TListEditor::Delete(int ARow, bool Query, TDelAction &Action)
 
 void TListEditor::TakeOut(TRQObject *Obj)
 {
+    // The row goes first, then the list's entry, which is only taken out (a list that owns its objects
+    // would free the object in Remove), then the object is freed, once.
     FGrid->DelObject(Obj);
-    if (FList)
-        FList->Remove(Obj);
+    if (FList) {
+        const int index = FList->IndexOfObject(Obj);
+        if (index >= 0)
+            FList->ExtractByIndex(index);
+    }
     if (FreeObject)
         FreeObject(Obj);
     else

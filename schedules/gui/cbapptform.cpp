@@ -634,6 +634,9 @@ void TCBApptForm::AreaChanged(bool Reload)
         TOrgArea *area = AreaFilter->OrgArea();
         if (FSchedules->Area() && FSchedules->Area() != area)
             FSchedules->Area()->ClearSubAreaObjects(false);
+        // Another area's schedules and appointments are read: the ones shown go.
+        if (FSchedules->Area() != area)
+            ReleaseScheduleViews();
         try {
             FSchedules->SetOrgArea(area);
         } catch (const std::exception &e) {
@@ -647,6 +650,18 @@ void TCBApptForm::AreaChanged(bool Reload)
                                 QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
     }
     FillSchedules();
+}
+
+void TCBApptForm::ReleaseScheduleViews(const TCBApptSchedule *Schedule)
+{
+    if (Schedule && fmeWeek->FGrid->Schedule() != Schedule)
+        return;
+    rqgAppts->HideEditor();
+    rqgAppts->Clear();
+    fmeWeek->SetSchedule(nullptr);
+    fmeToday->SetDay(nullptr);
+    fmeXDay->SetDay(nullptr);
+    fmeTimeLine->SetSchedule(nullptr);
 }
 
 void TCBApptForm::FillStateRow(int Row)
@@ -1160,6 +1175,7 @@ bool TCBApptForm::SaveAll(bool SaveInvalid)
             if (deleted) {
                 if (const int row = rqgItems->RowOf(s); row >= 0)
                     rqgItems->DeleteRow(row);
+                ReleaseScheduleViews(s);
                 FSchedules->Remove(s);
                 delete s;
             } else {

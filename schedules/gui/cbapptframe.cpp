@@ -121,6 +121,7 @@ void TApptGrid::SetSchedule(TCBApptSchedule *Value)
     if (Value == FSchedule)
         return;
     FSchedule = Value;
+    FScheduleOfDay = false;
     FSpan = nullptr;
     update();
 }
@@ -131,8 +132,14 @@ void TApptGrid::SetDay(TCBApptDay *Value)
         return;
     FDay = Value;
     FSpan = nullptr;
-    if (FDay && FDay->Schedule())
+    if (FDay && FDay->Schedule()) {
         FSchedule = FDay->Schedule();
+        FScheduleOfDay = true;
+    } else if (!FDay && FScheduleOfDay) {
+        // The schedule came with the day: it goes with it (it may be freed next).
+        FSchedule = nullptr;
+        FScheduleOfDay = false;
+    }
     update();
 }
 

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -38,6 +40,10 @@ int main(int argc, char *argv[])
     }
 
     SetProgramIdentity(QStringLiteral("Quor Admin"), QStringLiteral("Quor administration client"));
+    // The program's log files go to its start-up folder: a folder of the run's own.
+    QTemporaryDir workFolder;
+    if (workFolder.isValid())
+        QDir::setCurrent(workFolder.path());
     TExceptionApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quor Admin"));
     ReadAppVersionInfo();

@@ -260,6 +260,7 @@ public:
     bool Terminated() const { return FTerminated; }
     void SetTerminated() { FTerminated = true; }
     bool Interrupted() const { return FPhase == Signalled || FPhase == Lost; }
+    bool SessionDropped() const { return FPhase == Lost; }
     void Fail(const QString &why)
     {
         Log(QStringLiteral("FAILURE: ") + why);
@@ -316,6 +317,12 @@ private:
             Interrupt();
             return;
         }
+        // A window that has just closed may still have its loop on the stack: nothing is done until
+        // it has returned (no user input reaches a window between its close and its caller).
+        const int expectedLevel =
+            FBaseLoopLevel + ModalDepth() + (QApplication::activePopupWidget() ? 1 : 0);
+        if (QThread::currentThread()->loopLevel() > expectedLevel)
+            return;
         if (QWidget *popup = QApplication::activePopupWidget()) {
             Count();
             HandlePopup(popup);
@@ -914,24 +921,6 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
     gQtProblems = &qtProblems;
     gPreviousHandler = qInstallMessageHandler(WalkMessageHandler);
     auto *app = qobject_cast<TExceptionApplication *>(qApp);
-    if (app) {
-        app->SetHandler([&exceptions](const std::exception *e, const QString &trace) {
-            if (e && dynamic_cast<const ERQDatabaseException *>(e)) {
-                // A refusal of the server is the user's to read.
-                AdminEventsException(*e, trace);
-                return;
-            }
-            exceptions << (e ? QString::fromLatin1(typeid(*e).name()) + QStringLiteral(": ") +
-                                   QString::fromUtf8(e->what())
-                             : QStringLiteral("an exception of unknown type")) +
-                              QStringLiteral("\n") + trace;
-            if (e)
-                AdminEventsException(*e, trace);
-            else
-                AdminEventsUnknownException(trace);
-        });
-    }
-
     {
         TQuorTestServers servers;
         servers.AddUser(TestAdmin());
@@ -946,6 +935,26 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
             TMainFrm frm(TestServerSessionFactory(servers));
             frm.SetDocumentOpener([](const QString &) { return true; });
             TWalker walker(frm, servers, spec, result.End, watch, result);
+            if (app) {
+                app->SetHandler([&exceptions, &walker](const std::exception *e, const QString &trace) {
+                    const bool refusal = e && dynamic_cast<const ERQDatabaseException *>(e);
+                    // Once the server has dropped the session, a window still running finds no
+                    // connection: that is the lost connection told once more, logged while the program
+                    // ends.
+                    const bool afterLoss = e && walker.SessionDropped() && dynamic_cast<const ERQException *>(e);
+                    const QString what = e ? QString::fromLatin1(typeid(*e).name()) + QStringLiteral(": ") +
+                                                 QString::fromUtf8(e->what())
+                                           : QStringLiteral("an exception of unknown type");
+                    if (afterLoss)
+                        walker.Log(QStringLiteral("after the lost connection: ") + what);
+                    else if (!refusal)
+                        exceptions << what + QStringLiteral("\n") + trace;
+                    if (e)
+                        AdminEventsException(*e, trace);
+                    else
+                        AdminEventsUnknownException(trace);
+                });
+            }
             frm.SetTerminate([&walker] {
                 walker.SetTerminated();
                 QCoreApplication::exit(0);
@@ -983,12 +992,12 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
                 walker.Fail(QStringLiteral("Qt: ") + p);
             for (const QString &e : std::as_const(exceptions))
                 walker.Fail(QStringLiteral("exception at the last handler: ") + e);
+            if (app)
+                app->SetHandler({});
         }
     }
     qInstallMessageHandler(gPreviousHandler);
     gQtProblems = nullptr;
-    if (app)
-        app->SetHandler({});
     SetUrlOpener({});
     SetCommandRunner({});
     ClearFormDataList();

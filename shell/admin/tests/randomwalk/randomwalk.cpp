@@ -428,8 +428,13 @@ private:
         FSince.start();
         if (FEnd == TWalkEnd::Lost) {
             FPhase = Lost;
-            Log(QStringLiteral("the central server drops the session"));
-            FServers.ForceUnregister();
+            if (Chance(50)) {
+                Log(QStringLiteral("the central server logs the session out"));
+                FServers.ForceUnregister();
+            } else {
+                Log(QStringLiteral("the central server's connections break"));
+                FServers.Central().CloseClients();
+            }
             return;
         }
         FPhase = Signalled;

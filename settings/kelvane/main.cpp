@@ -5,6 +5,7 @@
 #include "base/appinfo.h"
 #include "base/gui/messagedialogs.h"
 #include "settings/registry.h"
+#include "shell/kit/accessiblenames.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     ReadAppVersionInfo();
+    InstallAccessibleButtonNames();
     // Damaged hives and failed writes are told to the user.
     SetRegistryReporter([](TRegistryReportKind, const QString &message) { ShowInfo(message); });
 

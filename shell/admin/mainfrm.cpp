@@ -11,6 +11,7 @@
 #include "model/udata.h"
 #include "settings/localeoverride.h"
 #include "settings/registry.h"
+#include "shell/kit/accessiblenames.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
@@ -284,6 +285,8 @@ void TMainFrm::LoadCaptions()
 
 bool TMainFrm::FormCreate()
 {
+    // Buttons without a text of their own are read by their action's text or hint.
+    InstallAccessibleButtonNames();
     MasterLogger().CreateLog(QStringLiteral("Admin"));
     FClosing = false;
     FLostConnectionShown = false;

@@ -2,7 +2,12 @@
 
 #include <QAccessibleTableCellInterface>
 #include <QAccessibleTableInterface>
+#include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -37,8 +42,39 @@ QAccessible::State ToQtState(unsigned s)
 
 } // namespace
 
-// A cell (or, with whole-row selection, a row) of a grid.
-class TAccessibleGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface
+// The name a grid is read by when its owner gave it none: what a sighted user sees it under, the
+// label that stands for it (its buddy), the group box or tab page that holds it, else the caption of
+// its window.
+static QString AccessibleGridName(const QWidget *Grid)
+{
+    for (const QWidget *w = Grid; w && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        const QWidget *parent = w->parentWidget();
+        if (!parent)
+            break;
+        for (const QObject *o : parent->children())
+            if (const auto *label = qobject_cast<const QLabel *>(o); label && label->buddy() == w)
+                return label->text().remove(QLatin1Char('&'));
+        if (const auto *box = qobject_cast<const QGroupBox *>(parent); box && !box->title().isEmpty())
+            return box->title().remove(QLatin1Char('&'));
+        if (qobject_cast<const QStackedWidget *>(parent))
+            if (const auto *tabs = qobject_cast<const QTabWidget *>(parent->parentWidget())) {
+                const int i = tabs->indexOf(const_cast<QWidget *>(w));
+                if (i >= 0 && !tabs->tabText(i).isEmpty())
+                    return tabs->tabText(i).remove(QLatin1Char('&'));
+            }
+    }
+    return Grid->window()->windowTitle();
+}
+
+// A cell (or, with whole-row selection, a row) of a grid, as a Linux screen reader reads it: by
+// its value (the grid's AccValue, the owner's say included) as its name, its value and its text,
+// with the column's caption as its column header. The grid's own name answers (AccName: the
+// caption) stay what the grid answers its owner's questions with.
+class TAccessibleGridCell : public QAccessibleInterface,
+                            public QAccessibleTableCellInterface,
+                            public QAccessibleTextInterface
 {
 public:
     TAccessibleGridCell(TAccessibleGrid *Grid, int ChildId) : FGrid(Grid), FChildId(ChildId) {}
@@ -65,8 +101,12 @@ public:
         QString s;
         switch (t) {
         case QAccessible::Name:
-            FGrid->AccName(FChildId, s);
-            break;
+            // A column header by its caption; every other cell by its value.
+            if (IsColumnHeader()) {
+                FGrid->AccName(FChildId, s);
+                break;
+            }
+            [[fallthrough]];
         case QAccessible::Value:
             FGrid->AccValue(FChildId, s);
             break;
@@ -91,13 +131,54 @@ public:
             st.invalid = true;
             return st;
         }
-        return ToQtState(FGrid->AccState(FChildId));
+        QAccessible::State st = ToQtState(FGrid->AccState(FChildId));
+        const QAccessible::Role r = role();
+        if (r == QAccessible::CheckBox || r == QAccessible::RadioButton)
+            st.checkable = true;
+        return st;
     }
     void *interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TableCellInterface)
             return static_cast<QAccessibleTableCellInterface *>(this);
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
         return nullptr;
+    }
+
+    bool IsColumnHeader() const
+    {
+        int c, r;
+        FGrid->ChildIdToCell(FChildId, c, r);
+        return !FGrid->RowSelect() && r < FGrid->FixedRows();
+    }
+
+    // Text interface: the cell's value, read only, without a caret or selection of its own.
+    QString Value() const { return text(QAccessible::Name); }
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString v = Value();
+        if (endOffset < 0 || endOffset > v.size())
+            endOffset = int(v.size());
+        if (startOffset < 0)
+            startOffset = 0;
+        return startOffset >= endOffset ? QString() : v.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(Value().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return QString();
     }
 
     // Table cell interface.
@@ -201,6 +282,8 @@ public:
         const TAccessibleGrid *g = Grid();
         if (g && t == QAccessible::Description)
             return g->AccDescription(0);
+        if (g && t == QAccessible::Name)
+            return AccessibleGridName(g);
         if (t == QAccessible::Value)
             return QString();
         return QAccessibleWidget::text(t);
@@ -817,6 +900,20 @@ void TAccessibleGrid::NotifyAccEvent(int Event, int ChildId)
     QAccessibleEvent ev(this, type);
     ev.setChild(ChildId - 1);
     QAccessible::updateAccessibility(&ev);
+    if (Event == EVENT_OBJECT_FOCUS && ChildId > 0) {
+        // The current cell is the grid's selection as well: a screen reader following the
+        // selection hears the same cell.
+        QAccessibleEvent sel(this, QAccessible::Selection);
+        sel.setChild(ChildId - 1);
+        QAccessible::updateAccessibility(&sel);
+    }
+}
+
+void TAccessibleGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Not the table view's own selection events: they count children by another numbering than
+    // the grid's (a vertical header and no fixed cells) and would name other cells.
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void TAccessibleGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

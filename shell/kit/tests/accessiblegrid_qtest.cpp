@@ -154,9 +154,15 @@ void AccessibleGridTest::namesAndValuesComeFromTheCells()
     QVERIFY(g.AccValue(7, s));
     QCOMPARE(s, QStringLiteral("0,0 at 1/1"));
     QCOMPARE(g.AccDescription(0), QStringLiteral("Agents"));
+    // What a screen reader reads: the value, under the caption as the column header.
     QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(&g)->child(6);
-    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("H1"));
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("0,0 at 1/1"));
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("0,0 at 1/1"));
+    QVERIFY(cell->textInterface());
+    QCOMPARE(cell->textInterface()->text(0, -1), QStringLiteral("0,0 at 1/1"));
+    const QList<QAccessibleInterface *> header = cell->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(header.first()->text(QAccessible::Name), QStringLiteral("H1"));
 }
 
 void AccessibleGridTest::rowSelectionMakesRowsTheChildren()

@@ -571,6 +571,8 @@ TStartObjectList &TDialogFlowList::GetStartObjects()
 
 void TDialogFlowList::FreeStartObjects()
 {
+    if (FStartObjects && OnStartObjectsFreeing)
+        OnStartObjectsFreeing();
     FStartObjects.reset();
 }
 

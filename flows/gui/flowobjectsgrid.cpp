@@ -603,7 +603,9 @@ void TDialogueFrm::SetupObjectsGrid()
         if (!pmiOldEdit->isChecked() && !dbl)
             return;
         if (auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(row)))
-            QMetaObject::invokeMethod(this, [this, o] { if (ObjectShown(o)) EditObject(o); }, Qt::QueuedConnection);
+            // Not once the window has closed in between (its loop is ending).
+            QMetaObject::invokeMethod(
+                this, [this, o] { if (isVisible() && ObjectShown(o)) EditObject(o); }, Qt::QueuedConnection);
     };
     rqgObjects->OnGridKeyDown = [this](TRQGridFrame *, int &Key, Qt::KeyboardModifiers Mods) {
         if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::NoModifier) {

@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -227,6 +228,32 @@ bool IsOutsideWindow(QWidget *w)
            QByteArray(w->metaObject()->className()).contains("Print");
 }
 
+// The program shows that it is working: the busy cursor, or a progress bar of the window running.
+bool IsBusy(QWidget *window)
+{
+    if (const QCursor *c = QApplication::overrideCursor(); c && c->shape() == Qt::WaitCursor)
+        return true;
+    if (!window)
+        return false;
+    for (QProgressBar *bar : window->findChildren<QProgressBar *>())
+        if (bar->isVisible() && (bar->maximum() == bar->minimum() || bar->value() < bar->maximum()))
+            return true;
+    return false;
+}
+
+// OK, Cancel or Close of a window.
+bool IsClosingButton(QWidget *window, QAbstractButton *b)
+{
+    if (auto *f = qobject_cast<TStandardForm *>(window); f && (b == f->btnOK || b == f->btnCancel))
+        return true;
+    QString t = b->text();
+    t.remove(QLatin1Char('&'));
+    t = t.trimmed();
+    return t.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0;
+}
+
 int ModalDepth()
 {
     int depth = 0;
@@ -243,6 +270,7 @@ public:
             TWalkResult &result)
         : FMain(main), FServers(servers), FSpec(spec), FEnd(end), FRng(spec.Seed), FWatch(watch), FResult(result)
     {
+        FClock.start();
         FTimer.setSingleShot(true);
         connect(&FTimer, &QTimer::timeout, this, &TWalker::Step);
         // The step at which the session ends otherwise than through the window.
@@ -268,7 +296,10 @@ public:
     }
     void Log(const QString &line)
     {
-        const QString numbered = QStringLiteral("step %1: %2").arg(FResult.StepsTaken).arg(line);
+        const QString numbered = QStringLiteral("step %1 (%2 s): %3")
+                                     .arg(FResult.StepsTaken)
+                                     .arg(double(FClock.elapsed()) / 1000, 0, 'f', 1)
+                                     .arg(line);
         FResult.Log << numbered;
         if (!FSpec.Quiet) {
             std::fprintf(stderr, "%s\n", qPrintable(numbered));
@@ -295,7 +326,6 @@ private:
         // The next step is armed first: what this one does may run a dialog's own loop, inside which
         // the walk goes on.
         FTimer.start(FPhase == Signalled || FPhase == Lost || !FStarted ? 10 : 0);
-        FWatch.Touch();
         switch (FPhase) {
         case Signalled:
         case Lost:
@@ -321,8 +351,27 @@ private:
         // it has returned (no user input reaches a window between its close and its caller).
         const int expectedLevel =
             FBaseLoopLevel + ModalDepth() + (QApplication::activePopupWidget() ? 1 : 0);
-        if (QThread::currentThread()->loopLevel() > expectedLevel)
-            return;
+        if (QThread::currentThread()->loopLevel() > expectedLevel) {
+            if (!FUnwindSince.isValid())
+                FUnwindSince.start();
+            if (FUnwindSince.elapsed() < 300)
+                return;
+            // Longer: a loop of the program's own (a window opened from a closing one's loop).
+        } else {
+            FUnwindSince.invalidate();
+        }
+        // A window still reading (busy cursor, a progress bar running) is given time to settle, within a
+        // bound of 3 s; the impatient user acts anyway after it.
+        if (IsBusy(QApplication::activeModalWidget())) {
+            if (!FBusySince.isValid())
+                FBusySince.start();
+            if (FBusySince.elapsed() < 3000) {
+                FTimer.start(10);
+                return;
+            }
+        } else {
+            FBusySince.invalidate();
+        }
         if (QWidget *popup = QApplication::activePopupWidget()) {
             Count();
             HandlePopup(popup);
@@ -366,6 +415,9 @@ private:
 
     void Count()
     {
+        // Only a step taken keeps the hang watch quiet (a loop that keeps the timers running but lets no
+        // step through is a hang too).
+        FWatch.Touch();
         ++FResult.StepsTaken;
         if (FPhase == Ending && ++FEndSteps > 60) {
             Fail(QStringLiteral("the window could not be ended in 60 steps"));
@@ -447,6 +499,7 @@ private:
     // After a signal nobody touches the program; after a lost connection the user answers its box.
     void WaitForEnd()
     {
+        FWatch.Touch(); // bounded here, by 30 s
         if (FPhase == Lost) {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 ++FResult.StepsTaken;
@@ -559,12 +612,18 @@ private:
     void Act(QWidget *window)
     {
         QList<QAbstractButton *> buttons = Visible<QAbstractButton>(window);
+        // The window's own closing buttons now and then only: a walk is mostly inside it.
+        if (window == FWindow && !Chance(8))
+            buttons.removeIf([window](QAbstractButton *b) { return IsClosingButton(window, b); });
         QList<QTabBar *> tabs = Visible<QTabBar>(window);
         tabs.removeIf([](QTabBar *t) { return t->count() < 2; });
         QList<QComboBox *> combos = Visible<QComboBox>(window);
         combos.removeIf([](QComboBox *c) { return c->count() == 0; });
         QList<QAbstractItemView *> views = Visible<QAbstractItemView>(window);
-        views.removeIf([](QAbstractItemView *v) { return !v->model() || v->inherits("QComboBoxListView"); });
+        views.removeIf([](QAbstractItemView *v) {
+            return !v->model() || v->inherits("QComboBoxListView") || qobject_cast<QHeaderView *>(v) ||
+                   QByteArray(v->metaObject()->className()).contains("Header");
+        });
         QList<QWidget *> edits;
         for (QWidget *w : Visible<QWidget>(window))
             if ((qobject_cast<QLineEdit *>(w) && !static_cast<QLineEdit *>(w)->isReadOnly()) ||
@@ -728,7 +787,10 @@ private:
             {Qt::Key_Space, {}, "Space"},          {Qt::Key_Backspace, {}, "Backspace"},
             {Qt::Key_Down, Qt::ControlModifier, "Ctrl+Down"},
         };
-        const TKey &k = keys[Pick(std::size(keys))];
+        const TKey *pick = &keys[Pick(std::size(keys))];
+        if (pick->Code == Qt::Key_Escape && window == FWindow && !Chance(10))
+            pick = &keys[2]; // Tab: Escape would mostly just close the window
+        const TKey &k = *pick;
         QWidget *to = QApplication::focusWidget();
         if (!to || to->window() != window)
             to = window;
@@ -806,6 +868,9 @@ private:
     QPointer<QWidget> FWindow;
     TPhase FPhase = Walking;
     QElapsedTimer FSince;
+    QElapsedTimer FBusySince;
+    QElapsedTimer FUnwindSince;
+    QElapsedTimer FClock;
     int FInterruptStep = 0;
     bool FStarted = false;
     int FBaseLoopLevel = 1;

@@ -209,6 +209,12 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
     if (ACol < 0 || ACol >= ColumnCount())
         return;
     TRQObject *obj = Object(ARow);
+    // Only a column the binding writes takes a value, and only into an object that may still take it
+    // (an editor opened by the form itself, or one left open while the row changed, gives it back).
+    if (!Column(ACol).Write || (obj && !IsWritable(obj, ACol))) {
+        FGrid->SetCells(ACol, ARow, OldVal);
+        return;
+    }
     bool created = false;
     if (!obj) {
         // A first value in the blank row makes the row's object (nothing typed: nothing made).

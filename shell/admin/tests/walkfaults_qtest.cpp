@@ -1,8 +1,12 @@
 // The steps of the faults the random walk found, each through Admin's own start against the test
-// servers: the end of the program with an editor open (a close request, a lost connection), and a
-// value refused in the blank row of a list editor answered Cancel. Each ran into memory the window
+// servers: the end of the program with an editor open (a close request, a lost connection), a value
+// refused in the blank row of a list editor answered Cancel, and a new menu renamed and applied whose
+// exits are then shown. Each ran into memory the window
 // or the session had freed; run under the sanitizers, a step that touches freed memory ends the test.
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/menuforms.h"
+#include "flows/gui/tests/billingline_helper.h"
+#include "flows/gui/tests/orderline_helper.h"
 #include "routing/gui/domainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/accessiblegrid.h"
@@ -130,6 +134,37 @@ private slots:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.first().Icon, QMessageBox::Warning);
         QCOMPARE(rowsAfter, rowsBefore);
+    }
+
+    // A new menu of a flow, renamed, Apply, then the Exits tab: the exits drawn and asked whether their
+    // cells may be edited are the menu's own after the save.
+    void newMenuRenamedAppliedThenItsExits()
+    {
+        QVERIFY(StartOnOrderLine(Bed, QStringLiteral("own"), true));
+        int exits = -1;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InNewFlowObject<TfrmDialogMenu>(Form, QStringLiteral("Order line"), fotMenu,
+                                                    [&](TfrmDialogMenu &Editor) {
+                                                        Editor.edtName->setText(QStringLiteral("Renamed menu"));
+                                                        RunQueued(Editor);
+                                                        Editor.btnApply->click();
+                                                        RunQueued(Editor);
+                                                        Editor.pcPages->setCurrentWidget(Editor.tabExits);
+                                                        QVERIFY(!Editor.grab().isNull());
+                                                        TDlgObjMenuExitsFrame &f = *Editor.fmeExits;
+                                                        exits = 0;
+                                                        for (int r = 1; r < f.RowCount(); ++r) {
+                                                            if (!f.RowOutlet(r))
+                                                                continue;
+                                                            ++exits;
+                                                            f.GoToCell(TDlgObjMenuExitsFrame::mcName, r);
+                                                            f.CanEditCell(TDlgObjMenuExitsFrame::mcName, r);
+                                                            QVERIFY(!Editor.grab().isNull());
+                                                        }
+                                                        Editor.btnOK->click();
+                                                    }));
+        }));
+        QVERIFY(exits > 0);
     }
 };
 

@@ -326,6 +326,19 @@ private:
         // The next step is armed first: what this one does may run a dialog's own loop, inside which
         // the walk goes on.
         FTimer.start(FPhase == Signalled || FPhase == Lost || !FStarted ? 10 : 0);
+        // Not inside a step of the same loop (a key sent through the window lets pending events run
+        // before it returns): one user does one thing at a time.
+        const int level = QThread::currentThread()->loopLevel();
+        if (level <= FStepLevel)
+            return;
+        const int outerLevel = FStepLevel;
+        FStepLevel = level;
+        struct TRestore
+        {
+            int &Level;
+            int Old;
+            ~TRestore() { Level = Old; }
+        } restore{FStepLevel, outerLevel};
         switch (FPhase) {
         case Signalled:
         case Lost:
@@ -874,6 +887,7 @@ private:
     int FInterruptStep = 0;
     bool FStarted = false;
     int FBaseLoopLevel = 1;
+    int FStepLevel = -1; // the loop level of the step under way
     bool FTerminated = false;
     bool FAwaitingWindow = false;
     bool FWindowOpen = false;

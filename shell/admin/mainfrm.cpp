@@ -748,7 +748,9 @@ void TMainFrm::LostConnection()
     FClosing = true;
     QCoreApplication::processEvents();
     ShowInfoFmt(QStringLiteral("Connection to Quor Server has been lost. %1 is terminated."), kTitle);
-    // Editors open on top of the window close with it.
+    // Editors open on top of the window close with it, asking nothing.
+    FUnattended = true;
+    SetBoxesUnattended(true);
     CloseModalWindows();
     EndAfterEditors();
 }

@@ -1,5 +1,6 @@
 # Writes the ctest entries of the random walk: the actions the built program can walk (its --list),
-# GROUP of them a process, each walked twice (one walk ended through its window, one by a signal).
+# GROUP of them a process, each walked three times (one walk ended through its window, one by SIGTERM,
+# one by SIGHUP).
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
 execute_process(COMMAND ${RUNNER} --list OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -17,7 +18,7 @@ foreach(action ${actions})
   if(size GREATER_EQUAL GROUP OR n EQUAL count)
     list(JOIN group "," joined)
     list(JOIN group "_" name)
-    string(APPEND text "add_test([=[admin_random_walk_${name}]=] [=[${RUNNER}]=] --action ${joined} --seed ${SEED} --steps ${STEPS} --ends ui,signal --quiet)\n")
+    string(APPEND text "add_test([=[admin_random_walk_${name}]=] [=[${RUNNER}]=] --action ${joined} --seed ${SEED} --steps ${STEPS} --ends ui,sigterm,sighup --quiet)\n")
     string(APPEND text "set_tests_properties([=[admin_random_walk_${name}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENV}]=] TIMEOUT 600 LABELS random_walk)\n")
     set(group)
   endif()

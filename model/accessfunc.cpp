@@ -1,5 +1,7 @@
 #include "accessfunc.h"
 
+#include "model/modelsession.h"
+
 #include "base/exceptions.h"
 #include "base/logger.h"
 #include "callrows.h"
@@ -289,8 +291,16 @@ void TRole::BatchAddDone(IBatchCall &Call)
     if (!Call.Succeeded() || !Call.GetOutParamInt(QStringLiteral("role_id"), id))
         return;
     SetId(int(id));
+    ModelSession().LogObjectChange(this, QString());
     SetSaved();
     SetChildChanged(nullptr);
+}
+
+void TRole::BatchDelDone(IBatchCall &Call)
+{
+    if (Call.Succeeded() && IsDeleted())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchDelDone(Call);
 }
 
 void TRole::BatchMod(IBatchCallList *Batch)
@@ -611,7 +621,7 @@ void TRoleList::SaveAllInBatch()
                     if (!role || !call->Succeeded())
                         continue;
                     if (role->IsDeleted())
-                        role->MarkRemoved();
+                        role->BatchDelDone(*call);
                     else if (role->IsNew())
                         role->BatchAddDone(*call);
                 }
@@ -641,6 +651,7 @@ void TRoleList::SaveAllInBatch()
     }
     // Only now, with the server's confirmation, do the loaded lists follow.
     for (TRole *role : std::as_const(changed)) {
+        ModelSession().LogObjectChange(role, QString());
         role->CommitSavedLists();
         role->SetSaved();
     }

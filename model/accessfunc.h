@@ -127,6 +127,8 @@ public:
 
     void BatchAdd(IBatchCallList *Batch) override;
     void BatchAddDone(IBatchCall &Call) override;
+    void BatchDelDone(IBatchCall &Call) override;
+    QString GetLogClassName() const override { return QStringLiteral("role"); }
     void BatchMod(IBatchCallList *Batch) override;
     void BatchDel(IBatchCallList *Batch) override;
 

@@ -257,11 +257,18 @@ void TDomain::SetSkillComb(TGroupSkillList *Comb)
 {
     FSkillComb.reset(Comb ? Comb : new TGroupSkillList(static_cast<TOrgArea *>(OrgArea())));
     FSkillComb->SetOwner(this);
+    ForgetUnreadSkillComb();
+}
+
+void TDomain::ForgetUnreadSkillComb()
+{
+    FSkillCombError.clear();
+    FUnreadSkillComb.clear();
 }
 
 QString TDomain::GetSkillCombText() const
 {
-    return FSkillComb->GetSkillCombText();
+    return FSkillCombError.isEmpty() ? FSkillComb->GetSkillCombText() : FUnreadSkillComb;
 }
 
 void TDomain::SetSkillCombType(int Logic)
@@ -509,7 +516,16 @@ void TDomain::ReadFullFields(const TRowSet &Rows, int Row, TService *Service)
     FDialerReturnThreshold = num("dialer_return_threshold");
     FErrandId = str("errand_id");
     FDisplayNumber = DisplayNumberSetting(num("display_number_type"), num("display_number_id"));
-    SetSkillComb(TGroupSkillList::CreateFromText(static_cast<TOrgArea *>(OrgArea()), str("skill_comb")));
+    const QString comb = str("skill_comb");
+    try {
+        SetSkillComb(TGroupSkillList::CreateFromText(static_cast<TOrgArea *>(OrgArea()), comb));
+    } catch (const ERQException &ex) {
+        // Listed all the same, with its stored text and the parser's message, so it can be repaired.
+        qWarning().noquote() << DomainModule << DBName() << ex.Message();
+        SetSkillComb(nullptr);
+        FSkillCombError = ex.Message();
+        FUnreadSkillComb = comb;
+    }
 }
 
 void TDomain::Assign(const TRQObject &Template)
@@ -535,6 +551,8 @@ void TDomain::Assign(const TRQObject &Template)
     FDialerBorrowThreshold = src->FDialerBorrowThreshold;
     FDialerReturnThreshold = src->FDialerReturnThreshold;
     SetSkillComb(TGroupSkillList::CreateCopy(*src->FSkillComb));
+    FSkillCombError = src->FSkillCombError;
+    FUnreadSkillComb = src->FUnreadSkillComb;
     FSubAreas.Clear();
     for (const TRelationEntry &e : src->FSubAreas.Entries())
         FSubAreas.Put(e.Object, e.State, e.Value);
@@ -650,6 +668,7 @@ void TDomain::BatchAddDone(IBatchCall &Call)
         }
     }
     FConnectMessages = lines.join(QStringLiteral("\r\n"));
+    ModelSession().LogObjectChange(this, QString()); // still new: logged as added
     SetSaved();
 }
 
@@ -667,8 +686,10 @@ void TDomain::BatchMod(IBatchCallList *Batch)
         [this](IBatchCall &Call) {
             if (Call.IsOk()) {
                 FCollaborationChanged = false;
-                if (!IsDeleted())
+                if (!IsDeleted()) {
+                    ModelSession().LogObjectChange(this, QString());
                     SetSaved();
+                }
             }
         },
         this);
@@ -693,8 +714,10 @@ void TDomain::BatchDel(IBatchCallList *Batch)
                     QStringLiteral("domain_name"), DBName()},
                    QString(), 0,
                    [this](IBatchCall &Call) {
-                       if (Call.IsOk())
+                       if (Call.IsOk()) {
+                           ModelSession().LogObjectChange(this, QString());
                            MarkRemoved();
+                       }
                    },
                    this, {3});
 }

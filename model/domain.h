@@ -134,6 +134,10 @@ public:
     void SetSkillComb(TGroupSkillList *Comb);
     QString GetSkillCombText() const override;
     void SetSkillCombType(int Logic);
+    // A stored combination the parser refused: its message (empty when it was read), and the stored text,
+    // which a save keeps until a combination is set or edited.
+    QString SkillCombError() const { return FSkillCombError; }
+    void ForgetUnreadSkillComb();
 
     // Sub-areas (TSubArea, not owned), each entry with its own state.
     TRelationList &SubAreas() { return FSubAreas; }
@@ -218,6 +222,8 @@ private:
     void WalkSubAreas(QStringList &Lines);
 
     std::unique_ptr<TGroupSkillList> FSkillComb;
+    QString FSkillCombError;
+    QString FUnreadSkillComb;
     TRelationList FSubAreas;
     int FMaxQueued = -1;
     QString FCollaboratingDomainName;

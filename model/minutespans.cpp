@@ -99,6 +99,14 @@ void TSpanList::CutSpans(int Start, int End)
     }
 }
 
+void TSpanList::CutOut(int Start, int End)
+{
+    if (End < Start)
+        std::swap(Start, End);
+    if (Start < End)
+        CutSpans(Start, End);
+}
+
 void TSpanList::AddSpan(int A, int B, TRQObject *Object)
 {
     if (A == B)

@@ -70,6 +70,10 @@ public:
     // when empty).
     bool FindSpan(int Minute, int &Index) const;
 
+    // Removes [Start, End) (either order) from the spans: a span reaching over an end keeps its part
+    // outside, one covering the whole range is split in two.
+    void CutOut(int Start, int End);
+
     // Tells the owner.
     void Notify();
 

@@ -116,8 +116,17 @@ void TSubArea::BatchDel(IBatchCallList *Batch)
                    this, {2});
 }
 
+void TSubArea::BatchModDone(IBatchCall &Call)
+{
+    if (Call.Succeeded() && IsChanged())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchModDone(Call);
+}
+
 void TSubArea::BatchAddDone(IBatchCall &Call)
 {
+    if (Call.Succeeded() && IsNew())
+        ModelSession().LogObjectChange(this, QString());
     TRQObject::BatchAddDone(Call);
     if (Call.Succeeded()) {
         if (TOrgArea *area = Area(); area && !area->SubAreas().Contains(this)) {
@@ -130,6 +139,8 @@ void TSubArea::BatchAddDone(IBatchCall &Call)
 
 void TSubArea::BatchDelDone(IBatchCall &Call)
 {
+    if (Call.Succeeded() && IsDeleted())
+        ModelSession().LogObjectChange(this, QString());
     TRQObject::BatchDelDone(Call);
     if (!Call.Succeeded())
         return;

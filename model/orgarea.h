@@ -54,6 +54,7 @@ public:
     void BatchAdd(IBatchCallList *Batch) override;
     void BatchMod(IBatchCallList *Batch) override;
     void BatchDel(IBatchCallList *Batch) override;
+    void BatchModDone(IBatchCall &Call) override;
     void BatchAddDone(IBatchCall &Call) override;
     void BatchDelDone(IBatchCall &Call) override;
     // The second database's delete (CheckOnly: only ask whether it is allowed). True at once without a

@@ -194,15 +194,28 @@ private:
         ++FState->Calls[name.toLower()];
     }
 
-    // 0 when allowed, 1000 when the catalogue names a right the user lacks.
+    // 0 when allowed, 1000 when the catalogue names a right the user lacks. A grant of the front end
+    // (GrantRight) decides; without one for that class, the user's access functions as the session reads
+    // them (appsrv_user_function) do, so that the demo's administrator may write what its windows show.
     int CheckRight(const TClient &client, const QString &name)
     {
         const QStringList need = FHost.AppServerRight(name);
         if (need.size() < 2)
             return 0;
-        QMutexLocker lock(&FState->Lock);
-        const QString granted = FState->Rights.value(client.User).value(need[0]);
-        return Allows(granted, need[1]) ? 0 : 1000;
+        {
+            QMutexLocker lock(&FState->Lock);
+            const auto user = FState->Rights.constFind(client.User);
+            if (user != FState->Rights.constEnd() && user->contains(need[0]))
+                return Allows(user->value(need[0]), need[1]) ? 0 : 1000;
+        }
+        const auto rows = FHost.Query(QStringLiteral("SELECT right_name FROM appsrv_user_function WHERE agent_name = :u "
+                                                     "AND object_class_name = :c"),
+                                      {{QStringLiteral("u"), client.User}, {QStringLiteral("c"), need[0]}});
+        for (const QVariantList &row : rows) {
+            if (Allows(row.value(0).toString(), need[1]))
+                return 0;
+        }
+        return 1000;
     }
 
     QJsonObject Handle(TClient &client, const QJsonObject &request)

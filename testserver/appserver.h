@@ -49,7 +49,8 @@ public:
     // configured but cannot be reached.
     void SetServiceNodeConnectResult(int code);
     // Rights the server enforces for the methods and providers the catalogue names with a right: a call
-    // the user's functions do not allow answers 1000. A user without any grant is refused such calls.
+    // the user's functions do not allow answers 1000. Without a grant for the class, the user's access
+    // functions of the session (appsrv_user_function) decide; a user with neither is refused such calls.
     void GrantRight(const QString &user, const QString &objectClass, const QString &right);
     // Closes every client connection now (the next request of a client fails).
     void DropConnections();

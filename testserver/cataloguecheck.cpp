@@ -92,7 +92,7 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
                     continue;
                 for (const int code : CheckCodes(sql)) {
                     // 1000 and 2000 have texts of their own; the first text may be the general one.
-                    if (code == 1000 || code == 2000 || code < 0)
+                    if (code == 1000 || code == 2000 || code < 0 || proc.Accepted.contains(code))
                         continue;
                     if (code > textCount || (code > 1 && ErrorTextOf(proc.ErrorTexts, code).isEmpty()))
                         problems.append({where, QStringLiteral("result code %1 has no error text for %2")

@@ -1,5 +1,6 @@
 #include "constraintmatch.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -152,7 +153,85 @@ void ConstraintMatchFunction(sqlite3_context *Context, int Argc, sqlite3_value *
     sqlite3_result_int(Context, *result ? 1 : 0);
 }
 
+// skill_comb_match(skill_comb, memberships_json): the memberships {"groups": [names], "skills": {name: level}}.
+void SkillCombMatchFunction(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
+{
+    if (Argc != 2) {
+        sqlite3_result_error(Context, "skill_comb_match takes two arguments", -1);
+        return;
+    }
+    const auto *c = reinterpret_cast<const char *>(sqlite3_value_text(Argv[0]));
+    const auto *m = reinterpret_cast<const char *>(sqlite3_value_text(Argv[1]));
+    const QJsonObject member = QJsonDocument::fromJson(QByteArray(m ? m : "{}")).object();
+    QSet<QString> groups;
+    for (const QJsonValue &g : member.value(QStringLiteral("groups")).toArray())
+        groups.insert(g.toString());
+    QHash<QString, int> skills;
+    const QJsonObject s = member.value(QStringLiteral("skills")).toObject();
+    for (auto it = s.begin(); it != s.end(); ++it)
+        skills.insert(it.key(), it.value().toInt());
+    QString error;
+    const std::optional<bool> result = SkillCombMatches(QString::fromUtf8(c ? c : ""), groups, skills, &error);
+    if (!result) {
+        const QByteArray text = QStringLiteral("Bad skills combination: %1").arg(error).toUtf8();
+        sqlite3_result_error(Context, text.constData(), int(text.size()));
+        return;
+    }
+    sqlite3_result_int(Context, *result ? 1 : 0);
+}
+
 } // namespace
+
+std::optional<bool> SkillCombMatches(const QString &Comb, const QSet<QString> &Groups,
+                                     const QHash<QString, int> &Skills, QString *Error)
+{
+    const auto fail = [Error](const QString &What) -> std::optional<bool> {
+        if (Error)
+            *Error = What;
+        return std::nullopt;
+    };
+    const QString text = Comb.trimmed();
+    if (text == QLatin1String("{}"))
+        return true;
+    if (!text.startsWith(u'{') || !text.endsWith(u'}'))
+        return fail(QStringLiteral("braces expected"));
+    const QString inner = text.mid(1, text.size() - 2);
+    const qsizetype comma = inner.indexOf(u',');
+    const QString op = (comma < 0 ? inner : inner.left(comma)).trimmed();
+    if (op != QLatin1String("AND") && op != QLatin1String("OR"))
+        return fail(QStringLiteral("unknown operator \"%1\"").arg(op));
+    if (comma < 0)
+        return fail(QStringLiteral("no terms"));
+    const bool isAnd = op == QLatin1String("AND");
+    bool value = isAnd;
+    qsizetype pos = comma + 1;
+    while (pos < inner.size()) {
+        const qsizetype open = inner.indexOf(u'{', pos);
+        const qsizetype close = open < 0 ? -1 : inner.indexOf(u'}', open);
+        if (open < 0 || close < 0 || !inner.mid(pos, open - pos).trimmed().isEmpty())
+            return fail(QStringLiteral("term expected at %1").arg(pos));
+        const QStringList parts = inner.mid(open + 1, close - open - 1).split(u',');
+        bool levelOk = false;
+        const int level = parts.size() == 2 ? parts.at(1).trimmed().toInt(&levelOk) : 0;
+        const QString name = parts.value(0).trimmed();
+        if (parts.size() != 2 || !levelOk || name.isEmpty())
+            return fail(QStringLiteral("{name,level} expected at %1").arg(open));
+        // A group is met by its members; a skill by the members whose level is at least the term's.
+        const bool term = Groups.contains(name) || (Skills.contains(name) && Skills.value(name) >= level);
+        value = isAnd ? value && term : value || term;
+        pos = close + 1;
+        const qsizetype next = inner.indexOf(u',', pos);
+        if (next < 0) {
+            if (!inner.mid(pos).trimmed().isEmpty())
+                return fail(QStringLiteral("unexpected text at %1").arg(pos));
+            break;
+        }
+        if (!inner.mid(pos, next - pos).trimmed().isEmpty())
+            return fail(QStringLiteral("unexpected text at %1").arg(pos));
+        pos = next + 1;
+    }
+    return value;
+}
 
 std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields, QString *Error)
 {
@@ -163,7 +242,9 @@ bool RegisterConstraintMatch(void *SqliteHandle)
 {
     if (!SqliteHandle)
         return false;
-    return sqlite3_create_function_v2(static_cast<sqlite3 *>(SqliteHandle), "constraint_match", 2,
-                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ConstraintMatchFunction,
-                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+    auto *db = static_cast<sqlite3 *>(SqliteHandle);
+    return sqlite3_create_function_v2(db, "constraint_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      ConstraintMatchFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "skill_comb_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      SkillCombMatchFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -6,7 +6,9 @@
 // SQL text.
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -16,5 +18,12 @@
 std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields,
                                       QString *Error = nullptr);
 
-// Registers constraint_match on a connection of the host (a sqlite3 handle).
+// Whether an agent with these groups and skills (key name and level) is reached by a skills combination
+// "{AND|OR,{name,level},...}": a group term by its members, a skill term by the members whose level is at
+// least the term's; "{}" reaches everyone. nullopt with Error for a text that does not parse. SQL:
+// skill_comb_match(skill_comb, '{"groups": [...], "skills": {"name": level}}').
+std::optional<bool> SkillCombMatches(const QString &Comb, const QSet<QString> &Groups,
+                                     const QHash<QString, int> &Skills, QString *Error = nullptr);
+
+// Registers constraint_match and skill_comb_match on a connection of the host (a sqlite3 handle).
 bool RegisterConstraintMatch(void *SqliteHandle);

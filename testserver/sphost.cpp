@@ -2,6 +2,7 @@
 
 #include "catalogueformat.h"
 #include "constraintmatch.h"
+#include "escapedlist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -298,8 +299,10 @@ QSqlDatabase TSpHost::Db()
     if (!db.open())
         qWarning("sphost: database not opened: %s", qPrintable(db.lastError().text()));
     else if (const QVariant handle = db.driver()->handle();
-             qstrcmp(handle.typeName(), "sqlite3*") != 0 || !RegisterConstraintMatch(*static_cast<void *const *>(handle.data())))
-        qWarning("sphost: constraint_match not registered");
+             qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+             !RegisterConstraintMatch(*static_cast<void *const *>(handle.data())) ||
+             !RegisterEscapedListJson(*static_cast<void *const *>(handle.data())))
+        qWarning("sphost: the host's SQL functions not registered");
     FConnections.insert(thread, db);
     return db;
 }
@@ -416,6 +419,8 @@ std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const Q
             proc.Catalogue = catalogue;
             proc.Anonymous = po.value(QStringLiteral("anonymous")).toBool();
             proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
+            for (const QJsonValue &code : po.value(QStringLiteral("accepted")).toArray())
+                proc.Accepted << code.toInt();
             if (proc.Name.isEmpty())
                 return QStringLiteral("a procedure without a name");
             const QString lower = proc.Name.toLower();
@@ -612,6 +617,7 @@ QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
         info.Name = p.Name;
         info.Catalogue = p.Catalogue;
         info.ErrorTexts = p.ErrorTexts;
+        info.Accepted = p.Accepted;
         for (auto it = p.Params.begin(); it != p.Params.end(); ++it)
             info.ParamTypes.insert(it.key(), it->Type);
         for (const TStep &step : p.Steps) {

@@ -17,6 +17,13 @@
 // tables of a later one is tried again after it), except those marked
 // "autoload": false, which their caller loads with LoadCatalogue. See
 // docs/testserver.md.
+//
+// Besides SQLite's own, every connection has two SQL functions of the host:
+// constraint_match(constraint, fields_json) (constraintmatch.h) and
+// escaped_list_json(list [, separator]) (escapedlist.h), which splits an
+// escaped "~" list as the client sends it (the character after a backslash
+// taken as it is) into a JSON array for json_each:
+//   SELECT key, value FROM json_each(escaped_list_json(:param_list))
 #pragma once
 
 #include "base/batchcall.h"
@@ -91,6 +98,7 @@ struct TSpProcedureInfo
     QString Name;
     QString Catalogue;
     QString ErrorTexts;                   // the operation whose error texts the client shows
+    QList<int> Accepted;                  // codes every caller accepts as success (never shown)
     QMap<QString, QString> ParamTypes;    // declared inputs and their types
     QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out", "when") and statement
 };
@@ -208,6 +216,7 @@ private:
         QMap<QString, TParam> Params;
         bool Anonymous = false;
         QString ErrorTexts; // the operation whose error texts the client shows for its codes
+        QList<int> Accepted; // codes every caller accepts as success: no text is shown for them
         QList<TStep> Steps;
     };
     struct TFaultState

@@ -354,7 +354,10 @@ TEST_F(DomainServer, NewQueueWithSubAreasConnectsAfterTheAdd)
     EXPECT_EQ(Calls("ASubAreaObjectConnect") - connects, 1) << "only the refused one again";
     EXPECT_EQ(Cell(sql), "2");
     EXPECT_TRUE(d->SubAreas().IsSaved());
-    EXPECT_EQ(Session.Logged.size(), 1);
+    // The new queue's entry, then the one for its sub areas.
+    ASSERT_EQ(Session.Logged.size(), 2);
+    EXPECT_EQ(Session.Logged.at(0).Operation, "new");
+    EXPECT_EQ(Session.Logged.at(1).Operation, "modify");
 }
 
 TEST_F(DomainServer, DomainGetWithoutAColumnLeavesTheListEmpty)

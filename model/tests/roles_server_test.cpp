@@ -44,8 +44,10 @@ protected:
     {
         QList<QStringList> result;
         const QList<TGatewayRequest> requests = Server.Gateway().Requests();
+        // The administration-log entries go on their own; the saves are counted without them.
         for (int i = Mark; i < requests.size(); ++i)
-            result << requests[i].Procedures;
+            if (requests[i].Procedures != QStringList{QStringLiteral("AdminLogAdd2")})
+                result << requests[i].Procedures;
         return result;
     }
 

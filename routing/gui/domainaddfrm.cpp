@@ -319,6 +319,11 @@ void TDomainSkillCombFrm::ApplyToDomain()
     }
     comb.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);
+    if (!FDomain->SkillCombError().isEmpty()) {
+        // The stored text the parser refused gives way to the combination chosen here.
+        FDomain->ForgetUnreadSkillComb();
+        FDomain->SetChanged();
+    }
     if (!comb.IsSaved())
         FDomain->SetChanged();
 }

@@ -120,6 +120,15 @@ void DmfFilterTyping(QLineEdit *Edit, const std::function<bool(QChar)> &Keep)
 }
 
 // The list of a drop-down opens as wide as its widest item.
+// The editor's item that a written text names: the chosen one when it shows that text (display names
+// need not be unique), else the first that does; -1 for none.
+int DmfChosenIndex(const QComboBox *Combo, const QString &Text)
+{
+    if (Combo->currentIndex() >= 0 && Combo->currentText() == Text)
+        return Combo->currentIndex();
+    return Combo->findText(Text);
+}
+
 void DmfWidenDropDown(QComboBox *Combo)
 {
     QAbstractItemView *view = Combo->view();
@@ -546,9 +555,13 @@ void TDomainFrm::SetUpColumns(bool WithCallerId)
     task.CanEdit = [this](const TRQObject &o) { return CanEditCell(diTask, &DmfDomain(o)); };
     task.Write = [this](TRQObject &o, const QString &v) {
         QString id;
+        const int index = DmfChosenIndex(cbTask, v);
+        auto *chosen = index >= 0 ? static_cast<TTask *>(cbTask->itemData(index).value<void *>()) : nullptr;
         for (int i = 0; FTasks && i < FTasks->Count(); ++i)
-            if (FTasks->GetRQObject(i)->GuiName() == v)
+            if (chosen ? FTasks->GetItem(i) == chosen : FTasks->GetRQObject(i)->GuiName() == v) {
                 id = FTasks->GetRQObject(i)->DBName();
+                break;
+            }
         DmfDomain(o).SetErrandId(id);
     };
     cols.push_back(task);
@@ -565,7 +578,7 @@ void TDomainFrm::SetUpColumns(bool WithCallerId)
         anum.Text = [this](const TRQObject &o) { return ANumberText(DmfDomain(o).GetDisplayNumber()); };
         anum.CanEdit = [this](const TRQObject &o) { return CanEditCell(diANumber, &DmfDomain(o)); };
         anum.Write = [this](TRQObject &o, const QString &v) {
-            const int index = cbANum->findText(v);
+            const int index = DmfChosenIndex(cbANum, v);
             if (index < 0)
                 return;
             const QVariant data = cbANum->itemData(index);
@@ -922,6 +935,8 @@ int TDomainFrm::CheckValue(int ACol, int ARow) const
         return d->GetWeightFactor() >= 1 && d->GetWeightFactor() <= 10000 ? 0 : 1;
     case diDBName:
         return CheckShortName(d->DBName(), d).isEmpty() ? 0 : 1;
+    case diSkill:
+        return d->SkillCombError().isEmpty() ? 0 : 1;
     case diMaxCB:
         if (!d->IsOutgoingCall())
             return 0;
@@ -968,6 +983,10 @@ QString TDomainFrm::CellHint(int ACol, int ARow) const
     case diAgentAlg:
     case diMaxCB:
         return checkHint;
+    case diSkill:
+        return d->SkillCombError().isEmpty()
+                   ? QString()
+                   : QStringLiteral("The stored skills constraint cannot be read: %1").arg(d->SkillCombError());
     case diAnnounce:
         if (IsCollaborating(d) && partner->GetPrio() != 1)
             return QStringLiteral("The priority must be set to 1 for a %1 to be announced.\r\nEither remove "
@@ -1048,11 +1067,20 @@ void TDomainFrm::ChooseCollaborating(TDomain *Domain, const QString &Choice)
         Domain->SetCollaboratingDomain(made);
         return;
     }
+    // The queue itself, as the editor offers it: of the same distribution and paired with no other.
+    const auto eligible = [Domain](const TDomain *o) {
+        return o != Domain && !o->IsDeleted() && o->IsOutgoingCall() && o->Service() && Domain->Service() &&
+               o->Service()->Distribution() == Domain->Service()->Distribution() &&
+               (!o->CollaboratingDomain() || o->CollaboratingDomain() == Domain);
+    };
     TDomain *chosen = nullptr;
-    for (int i = 0; FList && i < FList->Count(); ++i)
-        if (FList->GetItem(i)->GuiName() == Choice && FList->GetItem(i) != Domain &&
-            FList->GetItem(i)->IsOutgoingCall())
-            chosen = FList->GetItem(i);
+    const int index = DmfChosenIndex(cbCoDomain, Choice);
+    auto *offered = index >= 0 ? static_cast<TDomain *>(cbCoDomain->itemData(index).value<void *>()) : nullptr;
+    for (int i = 0; FList && i < FList->Count() && !chosen; ++i) {
+        TDomain *o = FList->GetItem(i);
+        if (offered ? o == offered : o->GuiName() == Choice)
+            chosen = eligible(o) ? o : nullptr;
+    }
     if (!chosen) {
         Domain->SetCollaboratingDomain(nullptr);
         return;
@@ -1318,6 +1346,7 @@ bool TDomainFrm::SaveChanges(bool Ask)
     }
     for (int i = 0; i < FList->Count(); ++i)
         FList->GetItem(i)->SetAppendedSet(nullptr);
+    Binding->DropRemoved();
     Binding->Refresh();
     DrawLinks();
     RequestUpdateButtons();

@@ -1,5 +1,7 @@
 #include "escpointfrm.h"
 
+#include "base/errortexts.h"
+
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/orgarea.h"
@@ -140,6 +142,12 @@ void TEscPointFrm::btnAddClick()
         return refuse(cbToOrgArea, QStringLiteral("You must choose an organisation area"));
     if (cbServices->currentIndex() < 0)
         return refuse(cbServices, QStringLiteral("You must choose a service"));
+    // What the server would refuse is refused before the question, with the server's own texts.
+    for (int i = 0; i < FList->Count(); ++i)
+        if (FList->GetItem(i)->DBName().compare(name, Qt::CaseInsensitive) == 0)
+            return refuse(edtEscalationPoint, ErrorCodeText(QStringLiteral("ARoutingEscPointSet"), 6));
+    if (TRQObject::SafeDBName(from) == TRQObject::SafeDBName(to))
+        return refuse(cbToOrgArea, ErrorCodeText(QStringLiteral("ARoutingEscPointSet"), 7));
     if (!AskOkCancel(QStringLiteral("Please note that a new row is created automatically in the routing table ")))
         return;
     auto *point = new TEscalationPoint(name, from, to, FList->SourceTypes()->GetItem(cbServices->currentIndex()));

@@ -23,6 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -152,6 +155,12 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     cbTask = new QComboBox(rqgItems);
     cbTask->setObjectName(QStringLiteral("cbTask"));
     cbTask->hide();
+    edtName = new QLineEdit(rqgItems);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    // Typed names keep to the characters 32-126, 161-172 and 174-255.
+    edtName->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[\\x{20}-\\x{7E}\\x{A1}-\\x{AC}\\x{AE}-\\x{FF}]*")), edtName));
+    edtName->hide();
     dtpStopEnd = new QDateEdit(rqgItems);
     dtpStopEnd->setObjectName(QStringLiteral("dtpStopEnd"));
     dtpStopEnd->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -455,6 +464,7 @@ void TCBApptForm::SetupItems()
     rqgItems->SetEmptyEnding(true);
     rqgItems->SetControl(colState, cbState);
     rqgItems->SetControl(colTask, cbTask);
+    rqgItems->SetControl(colName, edtName);
     rqgItems->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
             UpdateDetails();
@@ -535,8 +545,12 @@ void TCBApptForm::SetupItems()
                     if (FSchedules->GetItem(i) != s &&
                         FSchedules->GetItem(i)->GuiName().compare(name, Qt::CaseInsensitive) == 0)
                         State = vsDuplicate;
-        } else if (ACol == colTask && !s->Task()) {
-            State = vsMissing;
+        } else if (ACol == colTask) {
+            // The cell's text is judged (a task type just chosen is not yet the schedule's): none, or
+            // one the area does not have, blocks the save.
+            const QString text = rqgItems->Cells(colTask, ARow);
+            if (text.isEmpty() || cbTask->findText(text) < 0)
+                State = vsMissing;
         }
     };
     // ItemsGetHint: the stop text of a stopped schedule, the missing task type, and the headers' texts.
@@ -555,10 +569,16 @@ void TCBApptForm::SetupItems()
                            QStringLiteral("Default value, used when not set either by the dialogue flow,\r\nor by "
                                           "manual bookings via Quor Mistrow.");
     };
+    // Add is allowed and opens the name editor on the blank last row.
     rqgItems->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+        if (Query) {
+            Action = aaAdd;
+            return;
+        }
         Action = aaNone;
-        if (!Query)
-            rqgItems->Edit(colName, rqgItems->RowCount() - 1, nullptr);
+        const int blank = rqgItems->RowCount() - 1;
+        rqgItems->GoToCell(colName, blank);
+        rqgItems->Edit(colName, blank, edtName);
     });
     rqgItems->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         ItemsDelete(ARow, Query, Action);
@@ -631,12 +651,11 @@ void TCBApptForm::AreaChanged(bool Reload)
     rqgItems->Clear();
     FLoading = false;
     if (Reload) {
+        // No frame nor appointment row may keep a schedule the new area's load frees.
+        ReleaseScheduleViews();
         TOrgArea *area = AreaFilter->OrgArea();
         if (FSchedules->Area() && FSchedules->Area() != area)
             FSchedules->Area()->ClearSubAreaObjects(false);
-        // Another area's schedules and appointments are read: the ones shown go.
-        if (FSchedules->Area() != area)
-            ReleaseScheduleViews();
         try {
             FSchedules->SetOrgArea(area);
         } catch (const std::exception &e) {

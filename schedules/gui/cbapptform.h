@@ -62,6 +62,7 @@ public:
     TRQGridFrame *rqgItems;
     QComboBox *cbState;
     QComboBox *cbTask;
+    QLineEdit *edtName;
     // The state column's editor for a stop date of one's own choice ("Other...").
     QDateEdit *dtpStopEnd;
     QTabWidget *pcTime;

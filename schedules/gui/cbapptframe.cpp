@@ -121,7 +121,6 @@ void TApptGrid::SetSchedule(TCBApptSchedule *Value)
     if (Value == FSchedule)
         return;
     FSchedule = Value;
-    FScheduleOfDay = false;
     FSpan = nullptr;
     update();
 }
@@ -132,14 +131,10 @@ void TApptGrid::SetDay(TCBApptDay *Value)
         return;
     FDay = Value;
     FSpan = nullptr;
-    if (FDay && FDay->Schedule()) {
+    if (FDay && FDay->Schedule())
         FSchedule = FDay->Schedule();
-        FScheduleOfDay = true;
-    } else if (!FDay && FScheduleOfDay) {
-        // The schedule came with the day: it goes with it (it may be freed next).
-        FSchedule = nullptr;
-        FScheduleOfDay = false;
-    }
+    else if (!FDay)
+        FSchedule = nullptr; // nothing shown: no schedule kept that may be freed
     update();
 }
 

@@ -97,7 +97,6 @@ private:
     int FColCount = 7;
     int FRowCount = 48;
     TCBApptSchedule *FSchedule = nullptr;
-    bool FScheduleOfDay = false; // FSchedule is the one of FDay
     TCBApptDay *FDay = nullptr;
     QPoint FCell;
     QPoint FAnchor;

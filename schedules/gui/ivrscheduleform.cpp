@@ -583,16 +583,20 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
             Action = daNone;
             return;
         }
-        if (Query || Action != daDelete)
+        if (Query || Action == daNone)
             return;
+        // A new date leaves the schedule and is freed; a stored one is marked deleted by the grid.
         if (x->IsNew()) {
             s->ExceptionDates().Remove(x);
             Action = daFree;
+        } else {
+            Action = daMark;
         }
         btnApply->setEnabled(true);
         QMetaObject::invokeMethod(this, [this] {
             UpdateXDayButtons();
             DrawTemplatePicture();
+            cbSchedule->update();
         }, Qt::QueuedConnection);
     });
     rqgXDays->OnSelChanged = [this](TRQGridFrame *) {
@@ -1061,19 +1065,8 @@ void TScheduleFrm::btnDelXdayClick()
     if (!s || !x || x->IsDeleted())
         return;
     rqgXDays->HideEditor();
-    const int row = rqgXDays->Row();
-    if (x->IsNew()) {
-        s->ExceptionDates().Remove(x);
-        rqgXDays->DelRow(row);
-        delete x;
-    } else {
-        x->SetDeleted();
-        rqgXDays->InvalidateRow(row);
-    }
-    DrawTemplatePicture();
-    UpdateXDayButtons();
-    btnApply->setEnabled(true);
-    cbSchedule->update();
+    // The Delete key's path.
+    rqgXDays->StdDel();
 }
 
 // ---- Template picture ----------------------------------------------------------------------------------

@@ -56,6 +56,12 @@ void RegisterRoutingEditors(TEditorRegistry &registry);
 void RegisterScheduleEditors(TEditorRegistry &registry);
 // The dialogue-flow windows.
 void RegisterFlowEditors(TEditorRegistry &registry);
+// The e-mail, chat and web channel windows.
+void RegisterChannelEditors(TEditorRegistry &registry);
+// The telephony windows: the extensions and the numbers of the IVR groups.
+void RegisterTelephonyEditors(TEditorRegistry &registry);
+// The campaign windows.
+void RegisterCampaignEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).
 void RegisterAdminEditors(TEditorRegistry &registry);

@@ -4,6 +4,7 @@
 #include "mainfrm.h"
 #include "productversions.h"
 
+#include "campaigns/gui/campaignsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
@@ -27,6 +28,8 @@
 #include "routing/gui/errandwrapupfrm.h"
 #include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
+#include "telephony/gui/agentdnform.h"
+#include "telephony/gui/ivrgroupdnform.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
 #include "users/gui/groupandskillfrm.h"
@@ -178,6 +181,25 @@ void RegisterFlowEditors(TEditorRegistry &registry)
     });
 }
 
+void RegisterTelephonyEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TAgentDnForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TAgentDnForm(&main); });
+    });
+    // Nothing is passed in; every addition and deletion is saved at once.
+    registry.Register(QStringLiteral("TIvrGroupDnFrm"), [](TMainFrm &main, const QString &) {
+        TIvrGroupDnFrm form(&main);
+        return form.exec();
+    });
+}
+
+void RegisterCampaignEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
+    });
+}
+
 void RegisterAdminEditors(TEditorRegistry &registry)
 {
     RegisterShellEditors(registry);
@@ -186,6 +208,9 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterRoutingEditors(registry);
     RegisterScheduleEditors(registry);
     RegisterFlowEditors(registry);
+    RegisterChannelEditors(registry);
+    RegisterTelephonyEditors(registry);
+    RegisterCampaignEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

@@ -137,10 +137,8 @@ public:
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         // The mode shows as a mark at the left (match mode) and the right (find or filter, case).
-        static const char *const matchMarks[] = {"", "^", "=", ".*"};
-        const QString left = QString::fromLatin1(matchMarks[FindMatchOf(bits)]);
-        const QString right = QString::fromLatin1((bits & fbFind) != 0 ? "?" : "\u2207") +
-                              ((bits & fbCase) != 0 ? QStringLiteral("Aa") : QString());
+        const QString left = FindModeLeftMark(bits);
+        const QString right = FindModeRightMark(bits);
         if ((bits & fbInverted) != 0) {
             painter->fillRect(opt.rect, opt.palette.text());
             opt.palette.setColor(QPalette::Text, option.palette.color(QPalette::Base));
@@ -160,6 +158,18 @@ private:
 };
 
 } // namespace
+
+QString FindModeLeftMark(int bits)
+{
+    static const char *const matchMarks[] = {"", "^", "=", ".*"};
+    return QString::fromLatin1(matchMarks[FindMatchOf(bits)]);
+}
+
+QString FindModeRightMark(int bits)
+{
+    return ((bits & fbFind) != 0 ? QStringLiteral("?") : QStringLiteral("\u2207")) +
+           ((bits & fbCase) != 0 ? QStringLiteral("Aa") : QString());
+}
 
 TMatchFunction FindMatchFunction(int bits)
 {

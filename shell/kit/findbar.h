@@ -33,6 +33,11 @@ inline TFindMatch FindMatchOf(int bits)
 // The match function of a column's bits (the find bit is not looked at).
 // The expression function raises ERQException for an invalid expression.
 TMatchFunction FindMatchFunction(int bits);
+
+// The marks an empty bar cell of these bits shows: the match mode at the left, find ("?") or filter
+// ("\u2207") and the case at the right.
+QString FindModeLeftMark(int bits);
+QString FindModeRightMark(int bits);
 // The shared expression object could be made (the menu's Expression item is enabled).
 bool FindExpressionAvailable();
 

@@ -397,6 +397,21 @@ public:
     int RelaxedWidth(int Column);
     bool IsElastic() const { return FElastic > 0; }
     void FitColumn(int ACol, bool FitHeader, bool FitContents);
+    // The width the column needs to show rows FirstRow to LastRow (0: the caption) uncut, measured as
+    // FitColumn measures; 0 when they hold nothing.
+    int NeededColWidth(int ACol, int FirstRow, int LastRow);
+    // The first cell (caption row included) of the columns and rows in view whose column is narrower
+    // than its text needs; false when none is cut.
+    bool FindCutCell(int &ACol, int &ARow);
+    // Every column at least as wide as its caption and texts need, and every group of columns as wide as
+    // its bold caption needs (none is narrowed).
+    void WidenColumnsToFit();
+    // How much narrower the shown columns of a group are than its caption needs (0: it fits).
+    int GroupCaptionLack(const TSuperCaption &Group);
+    // The last shown column of each group whose caption its columns cannot show widened by the lack.
+    void WidenGroupsToCaptions();
+    // The width the grid needs beyond its view to show every column at its width (0 when it fits).
+    int MissingWidth() const;
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();
@@ -772,6 +787,9 @@ public:
     TDrawCellEvent OnDrawCell;
     TNotifyEvent OnFilter;
     TCellHintEvent OnCellHint;
+    // Why a cell is marked (missing, invalid, taken), the hint its cell shows unless OnCellHint gives
+    // another; empty: the cell is not marked (the list-editor binding sets it).
+    std::function<QString(int ACol, int ARow)> OnMarkReason;
     TNotifyEvent OnGridlineToggle;
     THeaderClickEvent OnHeaderClick;
     TInfoTipEvent OnInfoTip;

@@ -484,7 +484,20 @@ void TRQGridFrame::ResizeElasticColumns(int KeepCol)
     }
     if (sum <= 0 || elastic.empty())
         return;
-    if (avail > 5 * static_cast<int>(elastic.size())) {
+    qint64 relaxed = 0;
+    for (const TElasticCol &e : elastic)
+        relaxed += RelaxedWidth(e.Col);
+    if (avail >= relaxed) {
+        // Room for every elastic column's own width: the rest is shared by weight.
+        const qint64 extra = avail - relaxed;
+        int given = 0;
+        for (std::size_t i = 0; i + 1 < elastic.size(); ++i) {
+            const int w = RelaxedWidth(elastic[i].Col) + static_cast<int>(extra * elastic[i].Weight / sum);
+            SetColWidth(elastic[i].Col, w);
+            given += w;
+        }
+        SetColWidth(elastic.back().Col, avail - given);
+    } else if (avail > 5 * static_cast<int>(elastic.size())) {
         int given = 0;
         for (std::size_t i = 0; i + 1 < elastic.size(); ++i) {
             const int w = static_cast<int>(static_cast<qint64>(avail) * elastic[i].Weight / sum);
@@ -538,19 +551,17 @@ bool TRQGridFrame::CheckCellForFit(int ACol, int ARow)
     return checkbox;
 }
 
-void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
+int TRQGridFrame::NeededColWidth(int ACol, int FirstRow, int LastRow)
 {
     if (ACol < 0 || ACol >= ColCount())
-        return;
-    const int firstRow = FitHeader ? 0 : FixedRows();
-    const int lastRow = FitContents ? RowCount() - 1 : FixedRows() - 1;
+        return 0;
     const int padding = ((Gridlines() ? 1 : 0) + 3) * 2;
     const TColumnProp *p = ColumnProp(ACol);
     const bool checkBoxes = p && p->IsCheckBox();
     const bool mixed = checkBoxes && p->CheckBox()->OnMixCheck;
     const int boxWidth = DefaultRowHeight();
     int width = 0;
-    for (int r = firstRow; r <= lastRow; ++r) {
+    for (int r = std::max(0, FirstRow); r <= LastRow && r < RowCount(); ++r) {
         int w;
         if (OnCellMeasure) {
             QSize size(-1, -1);
@@ -568,9 +579,122 @@ void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
         }
         width = std::max(width, w);
     }
+    return width > 0 ? width + padding : 0;
+}
+
+void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
+{
+    if (ACol < 0 || ACol >= ColCount())
+        return;
+    const int firstRow = FitHeader ? 0 : FixedRows();
+    const int lastRow = FitContents ? RowCount() - 1 : FixedRows() - 1;
+    const int width = NeededColWidth(ACol, firstRow, lastRow);
     if (width > 0)
-        SetColWidth(ACol, width + padding);
+        SetColWidth(ACol, width);
     ResizeElasticColumns(ACol);
+}
+
+int TRQGridFrame::GroupCaptionLack(const TSuperCaption &Group)
+{
+    QFont bold = FGrid->horizontalHeader()->font();
+    bold.setBold(true);
+    const int padding = ((Gridlines() ? 1 : 0) + 3) * 2;
+    const int needed =
+        static_cast<int>(std::ceil(QFontMetricsF(bold, FGrid).horizontalAdvance(Group.Caption))) + padding;
+    int have = 0;
+    bool shown = false;
+    for (int c = Group.FirstCol; c <= Group.LastCol && c < ColCount(); ++c)
+        if (!FGrid->isColumnHidden(c)) {
+            have += ColWidth(c);
+            shown = true;
+        }
+    return shown && !Group.Caption.isEmpty() ? std::max(0, needed - have) : 0;
+}
+
+bool TRQGridFrame::FindCutCell(int &ACol, int &ARow)
+{
+    const QWidget *view = FGrid->viewport();
+    // A group caption over columns in view.
+    for (const TSuperCaption &g : FSupCaptions) {
+        if (GroupCaptionLack(g) <= 0)
+            continue;
+        for (int c = g.FirstCol; c <= g.LastCol && c < ColCount(); ++c) {
+            const int left = FGrid->isColumnHidden(c) ? -1 : FGrid->columnViewportPosition(c);
+            if (left >= 0 && left < view->width()) {
+                ACol = g.FirstCol;
+                ARow = 0;
+                return true;
+            }
+        }
+    }
+    const int top = std::max(0, FGrid->rowAt(0));
+    int bottom = FGrid->rowAt(view->height() - 1);
+    if (bottom < 0)
+        bottom = FGrid->model() ? FGrid->model()->rowCount() - 1 : -1;
+    for (int c = FixedCols(); c < ColCount(); ++c) {
+        if (FGrid->isColumnHidden(c) || ColWidth(c) <= 0)
+            continue;
+        const int left = FGrid->columnViewportPosition(c);
+        if (left < 0 || left >= view->width())
+            continue;
+        // The caption, then the data rows in view (the model's rows follow the fixed ones).
+        const int rows[2][2] = {{0, FixedRows() - 1}, {top + FixedRows(), bottom + FixedRows()}};
+        for (const auto &range : rows)
+            for (int r = range[0]; r <= range[1] && r < RowCount(); ++r)
+                if (NeededColWidth(c, r, r) > ColWidth(c)) {
+                    ACol = c;
+                    ARow = r;
+                    return true;
+                }
+    }
+    return false;
+}
+
+void TRQGridFrame::WidenColumnsToFit()
+{
+    BeginUpdate();
+    for (int c = FixedCols(); c < ColCount(); ++c) {
+        if (FGrid->isColumnHidden(c))
+            continue;
+        const int needed = NeededColWidth(c, 0, RowCount() - 1);
+        if (needed > RelaxedWidth(c)) {
+            SetColWidth(c, needed);
+            if (TColumnProp *p = ColumnProp(c))
+                p->FRelWidth = needed;
+        }
+    }
+    WidenGroupsToCaptions();
+    EndUpdate();
+    ResizeElasticColumns(-1);
+}
+
+void TRQGridFrame::WidenGroupsToCaptions()
+{
+    // A group's caption wider than its columns: the last shown column takes the rest.
+    for (const TSuperCaption &g : FSupCaptions) {
+        const int lack = GroupCaptionLack(g);
+        if (lack <= 0)
+            continue;
+        for (int c = std::min(g.LastCol, ColCount() - 1); c >= g.FirstCol; --c)
+            if (!FGrid->isColumnHidden(c)) {
+                const int width = ColWidth(c) + lack;
+                SetColWidth(c, width);
+                if (TColumnProp *p = ColumnProp(c))
+                    p->FRelWidth = width;
+                break;
+            }
+    }
+}
+
+int TRQGridFrame::MissingWidth() const
+{
+    int sum = 0;
+    for (int c = 0; c < ColCount(); ++c)
+        if (!FGrid->isColumnHidden(c))
+            sum += Elastic(c) > 0 ? const_cast<TRQGridFrame *>(this)->RelaxedWidth(c) : FGrid->columnWidth(c);
+    if (FGrid->verticalHeader()->isVisible())
+        sum += FGrid->verticalHeader()->width();
+    return std::max(0, sum - FGrid->viewport()->width());
 }
 
 void TRQGridFrame::FitColumns(bool FitHeader, bool FitContents)
@@ -578,6 +702,8 @@ void TRQGridFrame::FitColumns(bool FitHeader, bool FitContents)
     BeginUpdate();
     for (int c = FixedCols(); c < ColCount(); ++c)
         FitColumn(c, FitHeader, FitContents);
+    if (FitHeader)
+        WidenGroupsToCaptions();
     EndUpdate();
 }
 

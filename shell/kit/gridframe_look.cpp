@@ -303,6 +303,9 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     HintInfo.CursorRect = rect;
     HintInfo.HintStr = rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4) ? text : FGrid->toolTip();
     HintInfo.HintPos = area->mapToGlobal(Pos);
+    if (!header && OnMarkReason)
+        if (const QString reason = OnMarkReason(ACol, ARow); !reason.isEmpty())
+            HintInfo.HintStr = reason;
     DoHintShow(ACol, ARow, HintInfo);
     if (OnCellHint)
         return !HintInfo.HintStr.isEmpty();

@@ -153,6 +153,10 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
             return;
         State = CellState(ACol, ARow, FGrid->Cells(ACol, ARow), nullptr);
     };
+    FGrid->OnMarkReason = [this](int ACol, int ARow) {
+        const TRQObject *obj = Object(ARow);
+        return !obj || obj->IsSaved() || obj->IsDeleted() ? QString() : CellMessage(ACol, ARow);
+    };
     FGrid->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
                                   const QString &NewVal,
                                   TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };

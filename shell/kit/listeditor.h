@@ -119,6 +119,8 @@ public:
     void RefreshRow(int ARow);
     void RefreshObject(const TRQObject *Obj);
     void Refresh();
+    // The objects the server deleted leave the grid and the list (freed): after a save of the form's own.
+    void DropRemoved();
     TRQObject *Object(int ARow) const { return FGrid->RQObjects(ARow); }
     // Adds a new object's row (after the list got it) and selects it.
     int AddObject(TRQObject *Obj);
@@ -145,7 +147,6 @@ private:
     void Delete(int ARow, bool Query, TDelAction &Action);
     void ToggleCheck(int ACol, int ARow, bool &Checked);
     void TakeOut(TRQObject *Obj);
-    void DropRemoved();
     void CommitEdit();
     void Changed();
 

@@ -112,7 +112,8 @@ void TSelectionListFrame::LoadBox(QListWidget *box, const TRQObjectList *list)
 {
     box->clear();
     for (int i = 0; i < list->Count(); ++i) {
-        auto *item = new QListWidgetItem(list->Get(i), box);
+        const QString text = box == lbSelected && SelectedText ? SelectedText(list->GetRQObject(i)) : list->Get(i);
+        auto *item = new QListWidgetItem(text, box);
         item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(list->GetRQObject(i))));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The simple two-list picker: the objects that can be chosen stand in the
 // "Available" list, the chosen ones in the "Selected" list, and two buttons
 // move the highlighted entries across. Selecting marks an object new and gives
@@ -30,6 +32,8 @@ public:
     void SetSelectedList(TRQObjectList *List);
     // Both list boxes loaded again from their lists.
     void UpdateLists();
+    // The text of an entry of the selected list (empty hook: the list's own text).
+    std::function<QString(const TRQObject *)> SelectedText;
 
     void btnSelectClick();
     void btnDeselectClick();
@@ -58,7 +62,7 @@ protected:
 
 private:
     void FrameResize();
-    static void LoadBox(QListWidget *box, const TRQObjectList *list);
+    void LoadBox(QListWidget *box, const TRQObjectList *list);
     // Moves the highlighted objects of box from one list to the other; select tells the direction.
     void MoveHighlighted(QListWidget *box, TRQObjectList *from, TRQObjectList *to, bool select);
 

@@ -1,5 +1,10 @@
 #include "standardform.h"
 
+#include "gridframe.h"
+#include <QLayout>
+#include <QScreen>
+#include <QSplitter>
+
 #include "base/gui/controlhelpers.h"
 
 #include <QAbstractItemView>
@@ -330,6 +335,60 @@ void TStandardForm::setVisible(bool visible)
     if (visible)
         FModalResult = 0;
     QDialog::setVisible(visible);
+    if (visible && !FFitted) {
+        FFitted = true;
+        if (!FHadStoredLayout)
+            FitGridsToContents();
+    }
+}
+
+void TStandardForm::FitGridsToContents()
+{
+    const QList<TRQGridFrame *> grids = findChildren<TRQGridFrame *>();
+    int missing = 0;
+    for (TRQGridFrame *grid : grids) {
+        grid->WidenColumnsToFit();
+        if (grid->isVisibleTo(this))
+            missing = std::max(missing, grid->MissingWidth());
+    }
+    if (missing <= 0)
+        return;
+    int w = width() + missing;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w > width() && !isMaximized()) {
+        resize(w, height());
+        if (QLayout *l = layout())
+            l->activate();
+    }
+    // A grid beside other panes of a splitter takes the width it still lacks from them, as far as they
+    // can give it.
+    for (TRQGridFrame *grid : grids) {
+        if (!grid->isVisibleTo(this))
+            continue;
+        int lack = grid->MissingWidth();
+        QWidget *pane = grid;
+        auto *splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+        while (!splitter && pane->parentWidget() && pane->parentWidget() != this) {
+            pane = pane->parentWidget();
+            splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+        }
+        if (lack <= 0 || !splitter || splitter->orientation() != Qt::Horizontal)
+            continue;
+        const int index = splitter->indexOf(pane);
+        QList<int> sizes = splitter->sizes();
+        for (int i = 0; i < sizes.size() && lack > 0; ++i) {
+            if (i == index)
+                continue;
+            const QWidget *other = splitter->widget(i);
+            const int least = std::max(other->minimumSizeHint().width(), other->minimumWidth());
+            const int give = std::min(lack, std::max(0, sizes.at(i) - least));
+            sizes[i] -= give;
+            sizes[index] += give;
+            lack -= give;
+        }
+        splitter->setSizes(sizes);
+    }
 }
 
 void TStandardForm::FormCreate()
@@ -340,8 +399,10 @@ void TStandardForm::FormCreate()
     btnOK->setText(tr("&OK"));
     btnCancel->setText(tr("&Cancel"));
     FHelpPopup->SetHideAfter(HintHidePause());
-    if (TFormData *stored = FindFormData(FormClassName()))
+    if (TFormData *stored = FindFormData(FormClassName())) {
+        FHadStoredLayout = true;
         SetFormData(stored);
+    }
 }
 
 void TStandardForm::FormDestroy()

@@ -155,6 +155,11 @@ public:
     void done(int result) override;
     void reject() override;
     void setVisible(bool visible) override;
+    // Whether the form was shown with a stored layout of its class.
+    bool HadStoredLayout() const { return FHadStoredLayout; }
+    // Without a stored layout, at the first showing: every grid's columns as wide as their captions and
+    // texts need, and the form wide enough to show them (within the screen).
+    void FitGridsToContents();
 
 protected:
     // Key preview: the form sees keys before its controls. Return true to eat the key.
@@ -178,6 +183,8 @@ private:
     TFormData *FFormData = nullptr;
     bool FOwnsFormData = false;
     bool FCreated = false;
+    bool FHadStoredLayout = false;
+    bool FFitted = false;
     int FModalResult = 0;
     int FButtonDepth = 0;
     QList<QPair<QPointer<QAbstractButton>, std::function<void()>>> FClickHandlers;

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
@@ -120,6 +121,26 @@ public:
 
 } // namespace
 
+namespace {
+
+// Runs its action whenever the watched widget is resized.
+class TResizeFollower : public QObject
+{
+public:
+    TResizeFollower(QObject *Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Resize && FAction)
+            FAction();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+} // namespace
+
 TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRoleForm, bool Multitenant)
     : TStandardForm(Owner), FShowRoleForm(std::move(ShowRoleForm)), FMultitenant(Multitenant)
 {
@@ -169,6 +190,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     pnlDetails->setObjectName(QStringLiteral("pnlDetails"));
     pnlDetails->setMinimumHeight(156);
     sptDetails->addWidget(pnlDetails);
+    // The panel's controls follow its size, whoever gives it (the splitter at the first showing too).
+    pnlDetails->installEventFilter(new TResizeFollower(pnlDetails, [this] { LayoutDetails(); }));
     sptDetails->setStretchFactor(0, 3);
     sptDetails->setStretchFactor(1, 1);
     auto makeTrio = [this](const QString &Caption, const QString &Name, QLabel *&Label, QListWidget *&List,
@@ -500,6 +523,11 @@ void TAgentFrm::SetUpBinding()
             Binding->AddObject(copy);
             RefreshInvalid();
             UpdateApplyButton();
+            // On to the copy's first invalid cell: its empty user name.
+            const int row = RQGrid->RowOf(copy);
+            const int col = ColumnOf(diUsrName);
+            if (row > 0 && col >= 0)
+                RQGrid->GoToCell(col, row);
         });
     }
 }
@@ -825,6 +853,7 @@ bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
         Binding->RefreshRow(row);
         ++row;
     }
+    WidenIdColumn();
     UpdateDetails();
     UpdateApplyButton();
     return true;
@@ -849,9 +878,21 @@ bool TAgentFrm::ApplyObject(TAgent *Agent)
         delete Agent;
     } else {
         Binding->RefreshObject(Agent);
+        WidenIdColumn();
     }
     UpdateApplyButton();
     return true;
+}
+
+void TAgentFrm::WidenIdColumn()
+{
+    // The ids added users got may need a wider ID column than the one fitted before.
+    const int col = ColumnOf(diUsrID);
+    if (col < 0)
+        return;
+    const int needed = RQGrid->NeededColWidth(col, 0, RQGrid->RowCount() - 1);
+    if (needed > RQGrid->ColWidth(col))
+        RQGrid->SetColWidth(col, needed);
 }
 
 void TAgentFrm::UpdateApplyButton()
@@ -951,6 +992,8 @@ void TAgentFrm::btnRoleClick()
     if (FShowRoleForm)
         FShowRoleForm(key);
     if (CurrentUser()->HasAccess(3, QStringLiteral("role"))) {
+        if (FAllRoles)
+            FAllRoles->SetGuiName(QStringLiteral("All roles"));
         LoadRoleFilter();
         FillGrid();
     }

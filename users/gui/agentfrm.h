@@ -207,6 +207,7 @@ private:
     void BuildColumns();
     void SetUpBinding();
     void CheckSsoSettings();
+    void WidenIdColumn();
     QWidget *ItemEditor(AgentForm::TDataItemType Item);
     // How many loaded users have each value of the unique items (counted when asked after a change).
     int ValueCount(AgentForm::TDataItemType Item, const QString &Value) const;

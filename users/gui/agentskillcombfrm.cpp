@@ -37,6 +37,15 @@ TAgentSkillCombFrm::TAgentSkillCombFrm(QWidget *Owner) : TAgentSubForm(Owner)
     SelectionList->setObjectName(QStringLiteral("SelectionList"));
     SelectionList->SetNoTracking(true);
     SelectionList->lblValue->setText(QStringLiteral("Level"));
+    // A selected skill shows the user's level: "name (level)"; a group its name.
+    SelectionList->SelectedText = [this](const TRQObject *O) {
+        if (!FSelectedSkills.Contains(const_cast<TRQObject *>(O)))
+            return O->DisplayText();
+        TAgent *agent = Agent();
+        const int level = FLevels.contains(O) ? FLevels.value(O)
+                                              : agent ? agent->SkillComb().LevelOf(O) : 0;
+        return level > 0 ? QStringLiteral("%1 (%2)").arg(O->GuiName()).arg(level) : O->GuiName();
+    };
     Body()->addWidget(tcTabs);
     Body()->addWidget(SelectionList, 1);
     for (TRQObjectList *list : {&FAvailableGroups, &FAvailableSkills}) {
@@ -128,9 +137,11 @@ void TAgentSkillCombFrm::SelectClick()
         if (box->item(i)->isSelected())
             moving << reinterpret_cast<TRQObject *>(box->item(i)->data(Qt::UserRole).value<quintptr>());
     SelectionList->btnSelectClick();
-    if (skills)
+    if (skills) {
         for (TRQObject *o : moving)
             FLevels.insert(o, int(SelectionList->sedtValue->Value()));
+        SelectionList->UpdateLists();
+    }
 }
 
 bool TAgentSkillCombFrm::ApplySkillComb()

@@ -303,7 +303,10 @@ TGroupSkill *TGroupAndSkillFrm::CurrentObject() const
 
 void TGroupAndSkillFrm::ClearSubAreaLists()
 {
-    if (TOrgArea *area = FGroupSkills ? FGroupSkills->OrgArea() : nullptr) {
+    TOrgArea *area = FGroupSkills ? FGroupSkills->OrgArea() : nullptr;
+    // The list frees the users its loading made while they are still in the area's lists.
+    FGroupSkills.reset();
+    if (area) {
         area->ClearSubAreaObjects(true);
         for (TRQObjectType t : {otGroup, otSkill, otAgent})
             area->AllSubArea()->Objects(t).Clear();

@@ -253,8 +253,8 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     });
     rqgSub->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         QString msg;
-        if (ValidateCell(ACol, ARow, &msg) == 0 || msg.isEmpty())
-            return;
+        if (ValidateCell(ACol, ARow, &msg) == 0 || msg.isEmpty() || Info.HintStr.contains(msg))
+            return; // the marked cell's reason may be the hint already
         Info.HintStr = Info.HintStr.isEmpty() ? msg : Info.HintStr + QLatin1Char('\n') + msg;
     };
     rqgSub->OnFilter = [this](TRQGridFrame *) { UpdateButtons(); };

@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include "shell/kit/gridcolors.h"
+
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -223,6 +225,90 @@ private slots:
         QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
     }
 
+    // A queue deleted and applied leaves the grid, and Apply has nothing left to send.
+    void aDeletedQueueLeavesOnApply()
+    {
+        QVERIFY(FBed.Start());
+        int rowAfter = 0;
+        bool applyAfter = true;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nmail"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.RQGrid->StdDel();
+            QVERIFY(form.btnApply->isEnabled());
+            form.btnApply->click();
+            rowAfter = RowOfKey(form.RQGrid, "nmail");
+            applyAfter = form.btnApply->isEnabled();
+            QCOMPARE(Queue(form, "nmail"), nullptr);
+        }));
+        QCOMPARE(Server("deleted", "nmail"), QStringLiteral("1"));
+        QCOMPARE(rowAfter, -1);
+        QVERIFY(!applyAfter);
+    }
+
+    // The agents a skills rule reaches are the members of its groups and the users whose level of its
+    // skills is at least the rule's: the Agents button of a stored queue and the wizard's confirmation.
+    void theAgentsOfASkillsRule()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QStringList salesAgents, confirmed;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nin_sales");
+            QVERIFY(row > 0);
+            QCOMPARE(Queue(form, "nin_sales")->GetSkillCombText(), QStringLiteral("{AND,{neng,3}}"));
+            form.RQGrid->GoToCell(1, row);
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
+                    salesAgents << a.rqgAgents->Cells(0, r);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            // The team's groups and skills are the ones offered.
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.edtDBName->setText("_rule");
+                w.edtGuiName->setText("North rule line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.rbOr->setChecked(true);
+                    // Group nsales and skill nfin at least 2, found by their keys.
+                    for (TSelListFrame *frame : {skills.slfGroups, skills.slfSkills}) {
+                        const QString key = frame == skills.slfGroups ? "nsales" : "nfin";
+                        TRQObjectList pick;
+                        for (TRQObject *o : frame->AvailableObjects())
+                            if (o->DBName() == key)
+                                pick.Add(o);
+                        frame->SelectList(pick);
+                    }
+                    if (skills.slfSkills->lbSelected->count() > 0) {
+                        skills.slfSkills->lbSelected->setCurrentRow(0);
+                        skills.slfSkills->StartValueEdit();
+                        skills.slfSkills->sedValue->SetValue(2);
+                        skills.slfSkills->EndValueEdit(true);
+                    }
+                    DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                        confirmed << c.memAdvice->toPlainText();
+                        for (int i = 0; i < c.lbAgents->count(); ++i)
+                            confirmed << c.lbAgents->item(i)->text();
+                        c.btnOK->click();
+                    });
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            form.btnCancel->click();
+        }));
+        QCOMPARE(salesAgents, (QStringList{"admin", "agent1", "chen", "freja"}));
+        QCOMPARE(confirmed, (QStringList{"With the entered skills constraint: {OR,{nsales,0},{nfin,2}}, the "
+                                         "queue/waiting list will be served by the following agents:",
+                                         "admin", "agent1", "chen", "freja", "hanna"}));
+    }
+
     // Choosing an announced outgoing queue for an incoming queue of prio 5 asks; Cancel pairs nothing,
     // No forces the prio to 1 and pairs them, and Apply stores the pair.
     void theAnnouncedPartnerQuestion()
@@ -253,6 +339,79 @@ private slots:
         QCOMPARE(after, (QStringList{"", "free", "North flash callbacks", "1"}));
         QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
         QCOMPARE(Server("prio", "nin_pull"), QStringLiteral("1"));
+    }
+
+    // A queue whose stored skills constraint cannot be read is listed with that text, its cell marked
+    // with the reason; another change saved keeps the stored text, and the skills dialog repairs it.
+    void anUnreadableQueueIsListedMarked()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, agent_alg, skill_comb, prio, contact_source_type) VALUES "
+                                  "('nbroken', 'nor', 'North broken line', 'call', 'incoming', 'push', 'longestIdle', "
+                                  "'{OR,{nsales},{nfin,2}}', 3, 'inbound')");
+        QVERIFY(FBed.Start());
+        QString cell, hint, afterRepair;
+        bool marked = false;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nbroken");
+            QVERIFY(row > 0);
+            const int col = form.ColumnOf(diSkill);
+            cell = form.RQGrid->Cells(col, row);
+            int scheme = -1, textState = -1;
+            form.RQGrid->CellLook(col, row, scheme, textState);
+            marked = scheme == gcsInvalid;
+            hint = form.CellHint(col, row);
+            TypeInCell(form.RQGrid, form.ColumnOf(diPrio), row, "4");
+            form.btnApply->click();
+        }));
+        QCOMPARE(cell, QStringLiteral("{OR,{nsales},{nfin,2}}"));
+        QVERIFY(marked);
+        QVERIFY2(hint.startsWith(QStringLiteral("The stored skills constraint cannot be read: PARSE ERROR")),
+                 qPrintable(hint));
+        QCOMPARE(Server("prio || '/' || skill_comb", "nbroken"), QStringLiteral("4/{OR,{nsales},{nfin,2}}"));
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.RQGrid, "nbroken");
+            form.RQGrid->GoToCell(form.ColumnOf(diSkill), row);
+            DftOnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                skills.btnOK->click();
+            });
+            form.EditSkillComb();
+            afterRepair = form.RQGrid->Cells(form.ColumnOf(diSkill), row);
+            form.btnOK->click();
+        }));
+        QCOMPARE(afterRepair, Server("skill_comb", "nbroken"));
+        QVERIFY(afterRepair != QStringLiteral("{OR,{nsales},{nfin,2}}"));
+    }
+
+    // Two outgoing queues of one display name, one of another distribution: the one the editor offers
+    // is paired, whatever the order of the queues.
+    void theOfferedPartnerIsPairedNotItsNamesake()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+                                  "direction, distribution, contact_source_type) VALUES ('nout_flash', 'nor', "
+                                  "'North callbacks', 'call', 'outgoing', 'pull', 'outbound'), ('nout_push', 'nor', "
+                                  "'North callbacks', 'call', 'outgoing', 'push', 'outbound')");
+        QVERIFY(FBed.Start());
+        QStringList offered;
+        QString partner;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int pull = RowOfKey(form.RQGrid, "nin_pull");
+            TypeInCell(form.RQGrid, form.ColumnOf(diCoDomain), pull, "North callbacks");
+            for (int i = 0; i < form.cbCoDomain->count(); ++i)
+                if (auto *d = static_cast<TDomain *>(form.cbCoDomain->itemData(i).value<void *>()))
+                    offered << d->DBName();
+            const TDomain *p = Queue(form, "nin_pull")->CollaboratingDomain();
+            partner = p ? p->DBName() : QString();
+            form.btnOK->click();
+        }));
+        QCOMPARE(offered, QStringList{"nout_flash"});
+        QCOMPARE(partner, QStringLiteral("nout_flash"));
+        QCOMPARE(Server("collaborating_domain_name", "nout_flash"), QStringLiteral("nin_pull"));
+        QCOMPARE(Server("coalesce(collaborating_domain_name, '')", "nout_push"), QString());
     }
 
     // The wizard: a name in use keeps it open; announcing shows prio 1 and "None" the prio chosen before;

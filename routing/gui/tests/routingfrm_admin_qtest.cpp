@@ -252,6 +252,35 @@ private slots:
                  QStringList{"nor email"});
     }
 
+    // A point already in the list and one from an area to itself are refused before the question about
+    // the routing row, with the server's texts; nothing is sent and no log entry is written.
+    void escalationPointsRefusedBeforeTheQuestion()
+    {
+        const int logBefore = FBed.Value("SELECT count(*) FROM admin_log").toInt();
+        QStringList shown;
+        QVERIFY(InWindow<TEscPointFrm>("actEscalationPoints", [&](TEscPointFrm &form) {
+            const auto add = [&](const char *Name, const char *From, const char *To) {
+                form.edtEscalationPoint->setText(QString::fromLatin1(Name));
+                form.cbFromOrgArea->setCurrentIndex(form.cbFromOrgArea->findText(QString::fromLatin1(From)));
+                form.cbToOrgArea->setCurrentIndex(form.cbToOrgArea->findText(QString::fromLatin1(To)));
+                form.cbServices->setCurrentIndex(form.cbServices->findText(QStringLiteral("Chat")));
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                const qsizetype before = MessageBoxHook::ShownTexts().size();
+                form.btnAdd->click();
+                shown << MessageBoxHook::ShownTexts().mid(before);
+            };
+            add("NorthToSouthChat", "North", "South");
+            add("northtosouthchat", "North", "South");
+            add("NorthToNorth", "North", "North");
+            QCOMPARE(GridColumn(form.rqgPoints, 0), (QStringList{"NorthToSouthCalls", "NorthToSouthChat", "SouthOverflow"}));
+        }));
+        QCOMPARE(shown, (QStringList{"The escalation point already exists.", "The escalation point already exists.",
+                                     "The receiving organisation area must not be the same  as the original "
+                                     "organisation area"}));
+        QCOMPARE(Host().CallCount(QStringLiteral("ARoutingEscPointSet")), 0);
+        QCOMPARE(FBed.Value("SELECT count(*) FROM admin_log").toInt(), logBefore);
+    }
+
     void constraintsAndBasesEdited()
     {
         int step = 0;

@@ -681,7 +681,7 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         AddCallbacks();
         QVERIFY(InWindow([&](TCBApptForm &form) {
-            form.resize(1180, 720);
+            // The starting size: every column shown whole.
             QVERIFY(Select(form, QStringLiteral("Mornings")));
             const auto shoot = [&](QWidget *Page, const QString &Name) {
                 form.pcTime->setCurrentWidget(Page);

@@ -336,6 +336,37 @@ private slots:
         QCOMPARE(Stored("SELECT count(*) FROM exception_date WHERE schedule_id = 2"), QStringList{"2"});
     }
 
+    // The Delete key on a stored exception date does what the Delete button does: the date is marked,
+    // Apply and the button follow, and Apply deletes it on the server.
+    void deleteKeyOnAStoredExceptionDate()
+    {
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            int row = -1;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (auto *x = dynamic_cast<TExceptionDay *>(form.rqgXDays->RQObjects(r));
+                    x && DateToIsoStr(x->Date()) == QLatin1String("2026-12-24"))
+                    row = r;
+            QVERIFY(row > 0);
+            form.rqgXDays->SelectRow(row);
+            QApplication::processEvents();
+            QVERIFY(form.btnDelXday->isEnabled());
+            QVERIFY(!form.btnApply->isEnabled());
+            auto *x = dynamic_cast<TExceptionDay *>(form.rqgXDays->RQObjects(row));
+            form.rqgXDays->Grid()->setFocus();
+            QTest::keyClick(form.rqgXDays->Grid(), Qt::Key_Delete);
+            QApplication::processEvents();
+            QVERIFY(x->IsDeleted());
+            QVERIFY(form.btnApply->isEnabled());
+            QVERIFY(!form.btnDelXday->isEnabled());
+            QVERIFY(form.Apply());
+        }));
+        QCOMPARE(Stored("SELECT exception_date FROM exception_date WHERE schedule_id = 2"),
+                 QStringList{"2026-12-28"});
+    }
+
     // Schedules that cannot be read: the message, and the window is not shown.
     void unreadableSchedulesKeepTheWindowHidden()
     {

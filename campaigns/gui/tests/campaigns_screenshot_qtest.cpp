@@ -1,0 +1,68 @@
+// The screenshots of the campaign list for the documentation, taken in Admin against the test servers
+// with the demo rows: the timeline view with its runs, plans and marks, and the table view. Runs only
+// when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "campaigns/gui/campaignsfrm.h"
+
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QRadioButton>
+#include <QTest>
+
+class TCampaignsScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    static bool Save(QWidget &W, const QString &Name)
+    {
+        const QImage image = W.grab().toImage();
+        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void cleanup() { FBed.End(); }
+
+    void campaigns()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        // The program's start-up does the same: system colours from the palette, then the grid tables.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        int shots = 0;
+        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
+            Form.resize(1100, 600);
+            const int north = Form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
+            Form.AreaFilter->cbOrgArea->setCurrentIndex(north);
+            Form.AreaFilter->ChooseOrgIndex(north);
+            QCoreApplication::processEvents();
+            Form.rqg->FitColumns(true, true);
+            Form.rqg->GoToCell(1, 2);
+            QCoreApplication::processEvents();
+            if (Save(Form, QStringLiteral("campaigns-timeline.png")))
+                ++shots;
+            Form.rbTable->click();
+            QCoreApplication::processEvents();
+            if (Save(Form, QStringLiteral("campaigns-table.png")))
+                ++shots;
+        }, true));
+        QCOMPARE(shots, 2);
+    }
+};
+
+QTEST_MAIN(TCampaignsScreenshot)
+#include "campaigns_screenshot_qtest.moc"

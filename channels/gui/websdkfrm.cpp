@@ -1,0 +1,430 @@
+#include "websdkfrm.h"
+
+#include "base/exceptions.h"
+#include "base/gui/messagedialogs.h"
+#include "base/textutils.h"
+#include "channels/websdk.h"
+#include "connection/session/rquser.h"
+#include "model/areaprops.h"
+#include "model/orgarea.h"
+#include "model/sysparams.h"
+#include "shell/core/modalresult.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString WsCaption = QStringLiteral("Web SDK");
+const QString WsOriginsCaption = QStringLiteral("Allowed origins");
+const QString WsCompanyCaption = QStringLiteral("Company name in URL:s");
+const QString WsEnableCaption = QStringLiteral("Enable WebAPI");
+const QString WsLoadFailedHint = QStringLiteral("The allowed origins could not be read.");
+const QString WsCompanyParam = QStringLiteral("pellorUrlCompanyName");
+
+// The layout kept for the run of the program.
+class TWebSDKFormData : public TFormData
+{
+public:
+    QList<int> ColWidths;
+    TGridButtonsMode Buttons = gbmOpen;
+};
+
+} // namespace
+
+TWebSDKForm::TWebSDKForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner), FMultitenant(Multitenant)
+{
+    setObjectName(QStringLiteral("WebSDKForm"));
+    setWindowTitle(WsCaption);
+    SetHelpKeyword(this, QStringLiteral("WebSDK"));
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
+    AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
+    AreaFilter->SetOnlyOrg(true);
+    layout->addWidget(AreaFilter);
+    auto *company = new QHBoxLayout;
+    lblCompany = new QLabel(WsCompanyCaption, pnlMain);
+    lblCompany->setObjectName(QStringLiteral("lblCompany"));
+    company->addWidget(lblCompany);
+    imgWarning = new QLabel(pnlMain);
+    imgWarning->setObjectName(QStringLiteral("imgWarning"));
+    imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    company->addSpacing(4);
+    company->addWidget(imgWarning);
+    company->addStretch(1);
+    layout->addLayout(company);
+    chWebAPI = new QCheckBox(WsEnableCaption, pnlMain);
+    chWebAPI->setObjectName(QStringLiteral("chWebAPI"));
+    chWebAPI->setToolTip(QStringLiteral("Enables features like e.g. online widgets."));
+    layout->addWidget(chWebAPI);
+    rqgOrigins = new TRQGridFrame(pnlMain);
+    rqgOrigins->setObjectName(QStringLiteral("rqgOrigins"));
+    layout->addWidget(rqgOrigins, 1);
+
+    // The warning's hint.
+    imgWarning->setToolTip(
+        QStringLiteral("\"%1\" has not been configured yet, so the settings below will have no effect in Quor Web "
+                       "SDK.\r\n%2")
+            .arg(WsCompanyCaption,
+                 FMultitenant
+                     ? QStringLiteral("Set this in the organisation area window, using a one time ticket for "
+                                      "elevated access.")
+                     : QStringLiteral("Set a valid name for the system parameter 'companyNameInURLs'.")));
+    // The origins grid.
+    SetUpOrigins();
+    rqgOrigins->SetButtonsMode(gbmOpen);
+    connect(chWebAPI, &QCheckBox::clicked, this, [this](bool Checked) {
+        if (FOrigins)
+            FOrigins->SetEnableWebApi(Checked);
+        UpdateOK();
+    });
+
+    if (FMultitenant) {
+        // The filter's area, and the company names of the session's areas.
+        AreaFilter->setVisible(true);
+        FOrigins.reset(TOrigins::Create<TWebSDKOrigins>(AreaFilter->OrgArea(), nullptr));
+        std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
+        FURLList = std::make_unique<TURLOverrideList>(CurrentUser()->Areas(), batch.get());
+        if (batch)
+            batch->Execute(bmBatch, true);
+    } else {
+        // No area; the system's company name.
+        AreaFilter->setVisible(false);
+        FOrigins.reset(TOrigins::Create<TWebSDKOrigins>(nullptr, nullptr));
+        FParams = std::make_unique<TNamedParamList>();
+        FParams->SetOwnsObjects(true);
+        TSystemParam *param = FParams->Add(WsCompanyParam, nullptr);
+        FParams->LoadFromDB(nullptr);
+        FCompanyName = param->Value();
+    }
+
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = SaveIfChanged(true); };
+    AreaFilter->OnAreaChange = [this](QObject *, bool) {
+        rqgOrigins->HideEditor();
+        rqgOrigins->Clear();
+        FOrigins->SetOrgArea(AreaFilter->OrgArea());
+        ShowSettings();
+    };
+    SetClickHandler(btnOK, [this] {
+        if (!SaveIfChanged(false))
+            SetModalResult(0);
+    });
+    ShowSettings();
+    resize(520, 420);
+}
+
+TWebSDKForm::~TWebSDKForm()
+{
+    rqgOrigins->HideEditor();
+    rqgOrigins->Clear();
+    if (FParams)
+        FParams->FreeObjects();
+}
+
+void TWebSDKForm::SetUpOrigins()
+{
+    edtOrigin = new QLineEdit(rqgOrigins);
+    edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
+    edtOrigin->hide();
+    // Typing keeps the origin characters only, with a beep for the others.
+    connect(edtOrigin, &QLineEdit::textEdited, edtOrigin, [this](const QString &Text) {
+        QString kept;
+        int caret = edtOrigin->cursorPosition();
+        const int oldCaret = caret;
+        for (int i = 0; i < Text.size(); ++i) {
+            if (OriginChars().Contains(Text.at(i)))
+                kept += Text.at(i);
+            else if (i < oldCaret)
+                --caret;
+        }
+        if (kept != Text) {
+            QApplication::beep();
+            edtOrigin->setText(kept);
+            edtOrigin->setCursorPosition(caret);
+        }
+    });
+
+    rqgOrigins->SetColCount(1);
+    rqgOrigins->SetCaptions(0, WsOriginsCaption);
+    rqgOrigins->SetElastic(0, 1);
+    rqgOrigins->SetControl(0, edtOrigin);
+    rqgOrigins->SetBlankRow(true);
+    rqgOrigins->SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
+        const TRQObject *origin = Sender->RQObjects(ARow);
+        CanEdit = !(origin && origin->IsDeleted());
+    });
+    rqgOrigins->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
+                                       TValueState) { OriginEdited(ARow, OldVal, NewVal); };
+    rqgOrigins->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
+        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
+        if (!origin || origin->IsDeleted())
+            return;
+        if (!TOrigin::ValidValue(origin->Value()))
+            State = vsInvalid;
+        else if (origin->IsDuplicate())
+            State = vsDuplicate;
+    };
+    rqgOrigins->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
+        if (FOrigins && FOrigins->OriginsLoadFailed()) {
+            Hint.HintStr = WsLoadFailedHint;
+            return;
+        }
+        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
+        QString err;
+        if (origin && !origin->IsDeleted() && !TOrigin::ValidValue(origin->Value(), err))
+            Hint.HintStr = err;
+        else if (origin && !origin->IsDeleted() && origin->IsDuplicate())
+            Hint.HintStr = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
+    };
+    rqgOrigins->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        if (Sender->ReadOnly()) {
+            Action = aaNone;
+            return;
+        }
+        if (Query)
+            return;
+        // A new origin is typed on the blank row.
+        Action = aaNone;
+        Sender->GoToCell(0, Sender->RowCount() - 1);
+        Sender->Edit(0, Sender->RowCount() - 1);
+    });
+    rqgOrigins->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
+        if (!FOrigins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {
+            Action = daNone;
+            return;
+        }
+        if (Query) {
+            if (Action == daNone)
+                Action = origin->IsNew() ? daDelete : daMark;
+            return;
+        }
+        if (origin->IsNew()) {
+            // Never on the server: out of the list, its row removed and freed.
+            FOrigins->RemoveOrigin(origin);
+            Action = daFree;
+        } else {
+            Action = daMark;
+        }
+        QueueUpdateOK();
+    });
+    rqgOrigins->SetOnExport([this](TRQGridFrame *) { OriginsExport(); });
+}
+
+TRQObject *TWebSDKForm::FilterArea() const
+{
+    return FMultitenant ? AreaFilter->OrgArea() : nullptr;
+}
+
+void TWebSDKForm::ShowSettings()
+{
+    rqgOrigins->HideEditor();
+    rqgOrigins->BeginUpdate();
+    rqgOrigins->Clear();
+    for (int i = 0; FOrigins && i < FOrigins->Count(); ++i)
+        rqgOrigins->AddRow(FOrigins->GetItem(i), QStringList{FOrigins->GetItem(i)->Value()});
+    rqgOrigins->EndUpdate(true, false);
+    {
+        const QSignalBlocker block(chWebAPI);
+        chWebAPI->setChecked(FOrigins && FOrigins->EnableWebApi());
+    }
+    if (FMultitenant) {
+        FCompanyName.clear();
+        const TRQObject *area = FilterArea();
+        for (int i = 0; area && FURLList && i < FURLList->Count(); ++i) {
+            const TRQObject *item = FURLList->GetRQObject(i);
+            if (item && item->DBName() == area->DBName())
+                FCompanyName = item->Value();
+        }
+    }
+    ShowCompanyName();
+    UpdateOK();
+}
+
+void TWebSDKForm::ShowCompanyName()
+{
+    const bool named = !FCompanyName.isEmpty();
+    lblCompany->setText(named ? WsCompanyCaption + QStringLiteral(" \u2013 ") + FCompanyName : WsCompanyCaption);
+    imgWarning->setVisible(!named);
+    chWebAPI->setEnabled(named);
+    const bool unread = FOrigins && FOrigins->OriginsLoadFailed();
+    rqgOrigins->SetReadOnly(!named || unread);
+    rqgOrigins->setToolTip(unread ? WsLoadFailedHint : QString());
+    rqgOrigins->RefreshButtons();
+}
+
+bool TWebSDKForm::OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const
+{
+    if (!TOrigin::ValidValue(Text, Err))
+        return false;
+    if (FOrigins && FOrigins->IndexOfOrigin(Text, static_cast<const TOrigin *>(Origin)) >= 0) {
+        Err = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
+        return false;
+    }
+    return true;
+}
+
+void TWebSDKForm::OriginEdited(int ARow, const QString &OldVal, const QString &NewVal)
+{
+    if (!FOrigins)
+        return;
+    auto *origin = static_cast<TOrigin *>(rqgOrigins->RQObjects(ARow));
+    if (!origin && NewVal.isEmpty()) {
+        rqgOrigins->SetCells(0, ARow, OldVal);
+        return;
+    }
+    QString err;
+    if (!OriginRule(origin, NewVal, err)) {
+        // The cell keeps its text; OK opens the editor again on the typed one.
+        rqgOrigins->SetCells(0, ARow, OldVal);
+        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+            QMessageBox::Ok) {
+            QPointer<TRQGridFrame> grid = rqgOrigins;
+            QTimer::singleShot(0, this, [grid, origin, ARow, NewVal] {
+                if (!grid)
+                    return;
+                const int row = origin ? grid->RowOf(origin) : grid->RowCount() - 1;
+                if (row < TRQGridFrame::FixedRows() || (!origin && row != ARow))
+                    return;
+                grid->GoToCell(0, row);
+                grid->Edit(0, row);
+                if (auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
+                    edit->setText(NewVal);
+            });
+        }
+        UpdateOK();
+        return;
+    }
+    if (origin) {
+        origin->SetValue(NewVal);
+        rqgOrigins->SetCells(0, ARow, origin->Value());
+    } else {
+        const int index = FOrigins->AddOrigin(NewVal);
+        TOrigin *added = FOrigins->GetItem(index);
+        rqgOrigins->SetCells(0, ARow, OldVal);
+        rqgOrigins->AddRow(added, QStringList{added->Value()}, true);
+    }
+    rqgOrigins->Invalidate();
+    UpdateOK();
+}
+
+void TWebSDKForm::QueueUpdateOK()
+{
+    if (FUpdatePending)
+        return;
+    FUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FUpdatePending)
+            UpdateOK();
+    });
+}
+
+void TWebSDKForm::UpdateOK()
+{
+    FUpdatePending = false;
+    bool ok = true;
+    for (int r = TRQGridFrame::FixedRows(); ok && r < rqgOrigins->RowCount(); ++r) {
+        const TRQObject *origin = rqgOrigins->RQObjects(r);
+        if (!origin || origin->IsSaved() || origin->IsDeleted())
+            continue;
+        TValueState state = vsNormal;
+        rqgOrigins->DoValidateCell(0, r, state);
+        ok = state == vsNormal;
+    }
+    btnOK->setEnabled(ok);
+}
+
+QStringList TWebSDKForm::OriginsExportHeader() const
+{
+    QStringList header;
+    if (FMultitenant)
+        header << QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                               FilterArea() ? FilterArea()->GuiName() : QString());
+    header << QStringLiteral("%1: %2").arg(WsCompanyCaption, FCompanyName)
+           << QStringLiteral("%1: %2").arg(WsEnableCaption, FOrigins && FOrigins->EnableWebApi() ? QStringLiteral("x")
+                                                                                              : QString());
+    return header;
+}
+
+QString TWebSDKForm::OriginsExportFileName() const
+{
+    return MakeFileName(windowTitle());
+}
+
+void TWebSDKForm::OriginsExport()
+{
+    rqgOrigins->SetExportFileName(OriginsExportFileName());
+    rqgOrigins->FileExport(OriginsExportFileName(), OriginsExportHeader());
+}
+
+bool TWebSDKForm::SaveIfChanged(bool Ask)
+{
+    rqgOrigins->CommitEditor();
+    if (!FOrigins || FOrigins->IsSaved())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    try {
+        FOrigins->SaveToDB();
+    } catch (const ERQException &e) {
+        RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    ShowSettings();
+    return true;
+}
+
+void TWebSDKForm::done(int Result)
+{
+    // FormCloseQuery: OK has saved already; any other close asks.
+    if (Result != ModalResultOk && !SaveIfChanged(true))
+        return;
+    rqgOrigins->HideEditor();
+    TStandardForm::done(Result);
+}
+
+TFormData *TWebSDKForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TWebSDKFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TWebSDKFormData *>(d)) {
+        my->ColWidths.clear();
+        for (int c = 0; c < rqgOrigins->ColCount(); ++c)
+            my->ColWidths << rqgOrigins->ColWidth(c);
+        my->Buttons = rqgOrigins->ButtonsMode();
+    }
+    return d;
+}
+
+void TWebSDKForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TWebSDKFormData *>(Data);
+    if (!my)
+        return;
+    for (int c = 0; c < my->ColWidths.size() && c < rqgOrigins->ColCount(); ++c)
+        rqgOrigins->SetColWidth(c, my->ColWidths.at(c));
+    rqgOrigins->SetButtonsMode(my->Buttons);
+}

@@ -1,0 +1,215 @@
+// Every window the main window's actions open, in Admin against the three test servers with the demo's
+// rows and no stored layout: at the size it starts with, no column of its grids in view shows a caption
+// or a cell cut short, and a size the administrator gave it is kept however it closes.
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/admin/editorregistry.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/adminrights.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/standardform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The actions that open no editor window of their own.
+bool OpensNoWindow(const QString &Name)
+{
+    static const QStringList none{QStringLiteral("actExit"), QStringLiteral("actChangePasswd"),
+                                  QStringLiteral("actAbout")};
+    return none.contains(Name);
+}
+
+// Where a window's grids cut a caption or a cell: "grid column row: text", empty when nowhere.
+QStringList CutCells(QWidget &Window)
+{
+    QStringList cut;
+    for (TRQGridFrame *grid : Window.findChildren<TRQGridFrame *>()) {
+        if (!grid->isVisibleTo(&Window))
+            continue;
+        // A grid wider than the screen scrolls; below that its window shows all of it.
+        const bool screenWide = Window.screen() && Window.width() >= Window.screen()->availableGeometry().width();
+        if (const int missing = grid->MissingWidth(); missing > 0 && !screenWide)
+            cut << QStringLiteral("%1 lacks %2 pixels to show its columns").arg(grid->objectName()).arg(missing);
+        // Group captions over the columns, then the cells.
+        for (const TSuperCaption &g : grid->SuperCaptions())
+            if (const int lack = grid->GroupCaptionLack(g); lack > 0)
+                cut << QStringLiteral("%1 group \"%2\" over columns %3-%4 lacks %5 pixels")
+                           .arg(grid->objectName(), g.Caption, QString::number(g.FirstCol),
+                                QString::number(g.LastCol), QString::number(lack));
+        int col = -1, row = -1;
+        if (grid->FindCutCell(col, row))
+            cut << QStringLiteral("%1 column %2 row %3: \"%4\" needs %5, has %6")
+                       .arg(grid->objectName(), QString::number(col), QString::number(row), grid->Cells(col, row),
+                            QString::number(grid->NeededColWidth(col, row, row)),
+                            QString::number(grid->ColWidth(col)));
+    }
+    return cut;
+}
+
+// Triggers the action and runs Inside on the modal window it opens (waited for, up to five seconds:
+// some windows ask first); the window is closed afterwards, and any other window the action left
+// open too. False when no modal window opened.
+bool RunInWindow(TMainFrm &Main, const QString &Name, const std::function<void(QDialog &)> &Inside)
+{
+    QAction *action = Main.Action(Name);
+    if (!action || !action->isEnabled())
+        return false;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    bool opened = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && !opened) {
+            opened = true;
+            poll.stop();
+            Inside(*dialog);
+            for (int i = 0; i < 3 && dialog->isVisible(); ++i) {
+                if (auto *f = qobject_cast<TStandardForm *>(dialog); f && i > 0)
+                    f->TStandardForm::done(2);
+                else
+                    dialog->reject();
+            }
+            return;
+        }
+        if (clock.elapsed() > 5000) {
+            poll.stop();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != &Main && !before.contains(w))
+                    w->close();
+        }
+    });
+    poll.start();
+    action->trigger();
+    poll.stop();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != &Main && !before.contains(w) && !w->inherits("QMenu"))
+            w->close();
+    return opened;
+}
+
+} // namespace
+
+class TWindowColumnsTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    // The actions of the main window with a registered editor, enabled for the demo's administrator.
+    QStringList WindowActions()
+    {
+        QStringList names;
+        for (const TAdminActionDef &d : AdminActions()) {
+            const QString name = QString::fromLatin1(d.Name);
+            const QString editor = QString::fromLatin1(d.Editor).section(QLatin1Char(':'), 0, 0);
+            if (editor.isEmpty() || OpensNoWindow(name) || !EditorRegistry().IsRegistered(editor))
+                continue;
+            if (QAction *a = FBed.Main->Action(name); a && a->isEnabled())
+                names << name;
+        }
+        return names;
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+    }
+    void cleanup() { FBed.End(); }
+
+    void noColumnIsCutAtTheStartingSize()
+    {
+        const QStringList actions = WindowActions();
+        QVERIFY(actions.size() > 20);
+        QStringList cut, opened;
+        for (const QString &name : actions) {
+            ClearFormDataList(); // no stored layout
+            const bool shown = RunInWindow(*FBed.Main, name, [&](QDialog &w) {
+                QCoreApplication::processEvents();
+                for (const QString &c : CutCells(w))
+                    cut << QStringLiteral("%1x%2 ").arg(w.width()).arg(w.height()) + name + QStringLiteral(" (") + w.windowTitle() + QStringLiteral(") ") + c;
+            });
+            if (shown)
+                opened << name;
+        }
+        qDebug() << "opened" << opened.size() << "of" << actions.size();
+        QVERIFY2(opened.size() > 20, qPrintable(opened.join(QLatin1Char(' '))));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // A size given to a window is there when it opens again, whether it was left with OK, Cancel or
+    // Escape.
+    void theSizeIsKeptHoweverTheWindowCloses()
+    {
+        const QStringList actions{QStringLiteral("actUserAccounts"), QStringLiteral("actDomains"),
+                                  QStringLiteral("actApptSchedule"), QStringLiteral("actOpenHours"),
+                                  QStringLiteral("actEscalationPoints"), QStringLiteral("actIVRSchedule")};
+        const QList<std::function<void(QDialog &)>> closings{
+            [](QDialog &w) { QTest::keyClick(&w, Qt::Key_Escape); },
+            [](QDialog &w) {
+                if (auto *f = qobject_cast<TStandardForm *>(&w))
+                    f->btnCancel->click();
+            },
+            [](QDialog &w) {
+                if (auto *f = qobject_cast<TStandardForm *>(&w))
+                    f->btnOK->click();
+            }};
+        QStringList lost;
+        for (const QString &name : actions) {
+            for (int how = 0; how < closings.size(); ++how) {
+                QSize given, reopened;
+                RunInWindow(*FBed.Main, name, [&](QDialog &w) {
+                    given = w.size() + QSize(37 + how, 23 + how);
+                    w.resize(given);
+                    QCoreApplication::processEvents();
+                    closings.at(how)(w);
+                });
+                RunInWindow(*FBed.Main, name, [&](QDialog &w) { reopened = w.size(); });
+                if (given != reopened)
+                    lost << QStringLiteral("%1 closing %2: %3x%4, opened again %5x%6")
+                                .arg(name, QString::number(how), QString::number(given.width()),
+                                     QString::number(given.height()), QString::number(reopened.width()),
+                                     QString::number(reopened.height()));
+            }
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+    }
+};
+
+// On the offscreen platform, a desktop's screen (1280x800, as the screenshots' X server) rather than its
+// small default: the starting sizes are judged against what an administrator's screen offers.
+static QByteArray DesktopScreen(QTemporaryDir &Dir)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform != "offscreen")
+        return platform;
+    QFile config(Dir.filePath(QStringLiteral("screens.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return platform;
+    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    return "offscreen:configfile=" + config.fileName().toLocal8Bit();
+}
+
+QTEST_MAIN_WRAPPER(TWindowColumnsTest, QTemporaryDir screenDir; qputenv("QT_QPA_PLATFORM", DesktopScreen(screenDir));
+                   QApplication app(argc, argv);)
+#include "windowcolumns_qtest.moc"

@@ -1,0 +1,463 @@
+// "Switches for server based CTI" inside Admin against the three test servers: the system read with
+// LoadAll and the window opened with Execute, as the locations editor does; filling, the switch
+// choice, read-only mode, new engines, switches and links typed and saved, a refused link, the
+// picture and its shrinking.
+#include "telephony/gui/ctiengineform.h"
+
+#include "shell/admin/tests/adminstart_helper.h"
+#include "base/textutils.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+#include "telephony/ctisystem.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void SeedCti(TSpHost &Host)
+{
+    Host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+              "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'switch', 'Switches')");
+    Host.Exec("INSERT INTO cti_engine (cti_engine_id, cti_engine_name, server_address, is_active) VALUES "
+              "(1, 'Main', 'node1@cti', 1), (2, 'Spare', 'node2@cti', 0), (3, 'Idle', 'node3@cti', 1)");
+    Host.Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type, pbx_network_name) VALUES "
+              "(1, 'Office', 'mxone', 'North'), (2, 'Lync', 'mslyncpbx', 'North'), (3, 'Annex', 'other', ''), "
+              "(4, 'Depot', 'vandro', 'South')");
+    Host.Exec("INSERT INTO cti_link (cti_link_id, cti_link_name, cti_engine_id, switch_id, cti_link_ip_address_1, "
+              "cti_link_port_1, cti_link_ip_address_2, cti_link_port_2) VALUES "
+              "(1, 'L1', 1, 1, 'pbx-a', 4000, 'pbx-b', 4000), (2, 'L2', 2, 1, '', 0, '', 0)");
+    Host.Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, switch_id) VALUES "
+              "(5, 'Site', 'nor', 'dn', 1)");
+}
+
+// Types Text into the cell's editor (or picks it in a list) and leaves it.
+void TypeIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    QWidget *ed = Grid->CurrentEditor();
+    QVERIFY2(ed, "no editor opened");
+    if (auto *cb = qobject_cast<QComboBox *>(ed)) {
+        if (cb->isEditable())
+            cb->setCurrentText(Text);
+        else
+            cb->setCurrentIndex(cb->findText(Text));
+    } else if (auto *spin = qobject_cast<TSpinEdit *>(ed)) {
+        spin->setText(Text);
+    } else if (auto *le = qobject_cast<QLineEdit *>(ed)) {
+        le->setText(Text);
+    }
+    Grid->CommitEditor();
+}
+
+int RowOf(TRQGridFrame *Grid, const QString &Name)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
+            return r;
+    return -1;
+}
+
+int BlankRow(TRQGridFrame *Grid)
+{
+    return Grid->RowCount() - 1;
+}
+
+} // namespace
+
+class TCTIEngineFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    // The system read as the locations editor reads it, the window opened on it with Execute.
+    bool InWindow(const std::function<void(TCTIEngineForm &, TCTISystem &)> &Inside, bool ReadOnly = false)
+    {
+        TCTISystem system;
+        system.LoadAll(false);
+        TCTIEngineForm form;
+        form.SetReadOnly(ReadOnly);
+        return RunInModal<TCTIEngineForm>([&] { form.Execute(&system); },
+                                          [&](TCTIEngineForm &f) {
+                                              QApplication::processEvents();
+                                              Inside(f, system);
+                                          });
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        // The system colours as the program's start resolves them.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        SeedCti(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+    }
+    void cleanup() { FBed.EndChecked(); }
+
+    void showsTheSystem()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            QCOMPARE(form.windowTitle(), QStringLiteral("Switches for server based CTI"));
+            QCOMPARE(form.rqgEngines->Cells(0, 1), QStringLiteral("Main"));
+            QCOMPARE(form.rqgEngines->Cells(1, 1), QStringLiteral("node1@cti"));
+            QCOMPARE(form.rqgEngines->Cells(2, 1), QStringLiteral("x"));
+            QCOMPARE(form.rqgEngines->Cells(3, 1), QStringLiteral("L1"));
+            QCOMPARE(form.rqgEngines->Cells(2, 2), QString());
+            // Six columns: a link of the system carries addresses.
+            QVERIFY(form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 6);
+            QCOMPARE(form.rqgLinks->Captions(2), QStringLiteral("IP address (Primary)"));
+            QCOMPARE(form.rqgLinks->Captions(5), QStringLiteral("Port number (Standby)"));
+            QCOMPARE(form.rqgLinks->Cells(0, 1), QStringLiteral("L1"));
+            QCOMPARE(form.rqgLinks->Cells(1, 1), QStringLiteral("Office"));
+            QCOMPARE(form.rqgLinks->Cells(3, 1), QStringLiteral("4000"));
+            QCOMPARE(form.rqgSwitches->Cells(1, RowOf(form.rqgSwitches, "Office")), QStringLiteral("MX-ONE"));
+            QCOMPARE(form.rqgSwitches->Cells(2, RowOf(form.rqgSwitches, "Depot")), QStringLiteral("South"));
+            // Only linkable switches are offered for a link.
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"Depot", "Office"}));
+            QCOMPARE(ComboItems(form.cbSwitchGroup), (QStringList{"", "North", "South"}));
+            // A stored link and a stored engine's node name cannot be edited; blank rows are there.
+            QVERIFY(!form.rqgLinks->IsCellEditable(0, 1));
+            QVERIFY(!form.rqgEngines->IsCellEditable(1, 1));
+            QVERIFY(form.rqgEngines->IsCellEditable(0, 1));
+            QVERIFY(form.rqgEngines->RowIsBlank(BlankRow(form.rqgEngines)));
+            QVERIFY(form.btnOK->isEnabled());
+            QCOMPARE(form.Validity(), quint8(0));
+            QCOMPARE(system.Engines().Count(), 3);
+        }));
+    }
+
+    void readOnlyMode()
+    {
+        QVERIFY(InWindow(
+            [&](TCTIEngineForm &form, TCTISystem &) {
+                for (TRQGridFrame *g : {form.rqgEngines, form.rqgLinks, form.rqgSwitches}) {
+                    QVERIFY(!g->RowIsBlank(BlankRow(g)));
+                    for (int c = 0; c < g->ColCount(); ++c)
+                        QVERIFY(!g->IsCellEditable(c, 1));
+                }
+            },
+            true));
+    }
+
+    void aTypedEngineNameMustBeUnique()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            const int row = RowOf(form.rqgEngines, "Spare");
+            QVERIFY(row > 0);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIn(form.rqgEngines, 0, row, "Main");
+            Settle();
+            QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('|')).contains(QStringLiteral("The name already exists.")),
+                     qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(form.rqgEngines->Cells(0, row), QStringLiteral("Spare"));
+            QCOMPARE(system.FindEngine(2)->GuiName(), QStringLiteral("Spare"));
+            QVERIFY(system.FindEngine(2)->IsSaved());
+        }));
+    }
+
+    void aSwitchUsedByALocationIsKept()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            QVERIFY(system.FindSwitch(1)->UsedByLocation());
+            form.rqgSwitches->GoToCell(0, RowOf(form.rqgSwitches, "Office"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgSwitches->StdDel();
+            QVERIFY(!system.FindSwitch(1)->IsDeleted());
+            // Another one goes (marked deleted until OK).
+            form.rqgSwitches->GoToCell(0, RowOf(form.rqgSwitches, "Annex"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgSwitches->StdDel();
+            QVERIFY(system.FindSwitch(3)->IsDeleted());
+        }));
+    }
+
+    void newObjectsAreSavedWithTheirNewIds()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            // A switch: name, then its type.
+            TypeIn(form.rqgSwitches, 0, BlankRow(form.rqgSwitches), "Cloud");
+            Settle();
+            const int sw = RowOf(form.rqgSwitches, "Cloud");
+            QVERIFY(sw > 0);
+            TypeIn(form.rqgSwitches, 1, sw, "Vandro");
+            TypeIn(form.rqgSwitches, 2, sw, "north");
+            QCOMPARE(form.rqgSwitches->Cells(2, sw), QStringLiteral("North"));
+            // An engine: name, then a node name (refused first).
+            TypeIn(form.rqgEngines, 0, BlankRow(form.rqgEngines), "Fresh");
+            Settle();
+            const int er = RowOf(form.rqgEngines, "Fresh");
+            QVERIFY(er > 0);
+            QVERIFY(!form.btnOK->isEnabled());
+            QCOMPARE(form.Validity(), quint8(1));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIn(form.rqgEngines, 1, er, "not a node");
+            QVERIFY(MessageBoxHook::ShownTexts().contains(QStringLiteral("Please enter a valid node name.")));
+            TypeIn(form.rqgEngines, 1, er, "fresh@cti");
+            QCOMPARE(form.Validity(), quint8(0));
+            // A link of the new engine to the new switch, with its addresses.
+            form.rqgEngines->GoToCell(0, er);
+            Settle();
+            QVERIFY(form.rqgLinks->RowIsBlank(BlankRow(form.rqgLinks)));
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Cloud");
+            Settle();
+            QCOMPARE(form.rqgLinks->Cells(0, 1), QStringLiteral("_NewLink_"));
+            QCOMPARE(form.Validity(), quint8(2)); // a vandro link needs its addresses
+            QVERIFY(!form.btnOK->isEnabled());
+            TypeIn(form.rqgLinks, 2, 1, "10.0.0.1");
+            TypeIn(form.rqgLinks, 3, 1, "5060");
+            QCOMPARE(form.rqgLinks->Cells(5, 1), QStringLiteral("5060"));
+            TypeIn(form.rqgLinks, 4, 1, "10.0.0.2");
+            QCOMPARE(form.Validity(), quint8(0));
+            QVERIFY(form.btnOK->isEnabled());
+            QCOMPARE(form.rqgEngines->Cells(3, er), QStringLiteral("_NewLink_"));
+
+            form.btnOK->click();
+            Settle();
+            QVERIFY(!form.isVisible());
+            const QString sid = FBed.Value("SELECT switch_id FROM pbx_switch WHERE switch_name = 'Cloud'");
+            const QString eid = FBed.Value("SELECT cti_engine_id FROM cti_engine WHERE cti_engine_name = 'Fresh'");
+            QVERIFY(!sid.isEmpty() && !eid.isEmpty());
+            QCOMPARE(FBed.Value("SELECT switch_type || ' ' || pbx_network_name FROM pbx_switch WHERE switch_id = " + sid),
+                     QStringLiteral("vandro North"));
+            QCOMPARE(FBed.Value("SELECT cti_engine_id || ' ' || switch_id || ' ' || cti_link_ip_address_1 || ':' || "
+                                "cti_link_port_1 || ' ' || cti_link_ip_address_2 || ':' || cti_link_port_2 FROM cti_link "
+                                "WHERE cti_link_name = '_NewLink_'"),
+                     eid + " " + sid + " 10.0.0.1:5060 10.0.0.2:5060");
+            QVERIFY(system.IsSaved());
+        }));
+    }
+
+    void oneLinkableSwitchIsTakenWithoutAsking()
+    {
+        // Depot gone: Office is the only switch a link can use.
+        FBed.Servers->Host().Exec("DELETE FROM pbx_switch WHERE switch_id = 4");
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            TypeIn(form.rqgLinks, 0, BlankRow(form.rqgLinks), "Solo");
+            Settle();
+            const int row = RowOf(form.rqgLinks, "Solo");
+            QVERIFY(row > 0);
+            QCOMPARE(form.rqgLinks->Cells(1, row), QStringLiteral("Office"));
+            // The "Switch" cell is not opened: there is nothing to choose.
+            QVERIFY(!form.rqgLinks->CurrentEditor() || form.rqgLinks->Col() != 1);
+            form.rqgLinks->GoToCell(1, row);
+            form.rqgLinks->Edit(1, row);
+            Settle();
+            QCOMPARE(ComboItems(form.cbSwitch), QStringList{"Office"});
+            form.rqgLinks->HideEditor();
+        }));
+    }
+
+    void aRefusedLinkKeepsTheWindow()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            // The name of another engine's link gives that link's switch.
+            TypeIn(form.rqgLinks, 0, BlankRow(form.rqgLinks), "L2");
+            Settle();
+            QCOMPARE(form.rqgLinks->Cells(1, 1), QStringLiteral("Office"));
+            FBed.Servers->Host().InjectFault(QStringLiteral("CtiLinkAdd2"),
+                                             TSpFault{4, false, QStringLiteral("The name already exists."), 0, 1});
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            Settle();
+            QVERIFY(form.isVisible());
+            QVERIFY(MessageBoxHook::ShownTexts().contains(
+                QStringLiteral("The change could not be saved because: The name already exists.")));
+            TCTLink *link = system.FindEngine(3)->Link(0);
+            QVERIFY(link->IsNew());
+            const int before = FBed.Servers->Host().CallCount(QStringLiteral("CtiEngineChange2"));
+            form.btnOK->click();
+            Settle();
+            QVERIFY(!form.isVisible());
+            QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("CtiEngineChange2")), before);
+            QCOMPARE(FBed.Value("SELECT switch_id FROM cti_link WHERE cti_engine_id = 3 AND cti_link_name = 'L2'"),
+                     QStringLiteral("1"));
+        }));
+    }
+
+    void aPortOutsideItsRangeIsRefused()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Depot");
+            Settle();
+            // No link of another engine ends at Depot.
+            QCOMPARE(form.rqgLinks->Cells(0, 1), QStringLiteral("_NewLink_"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIn(form.rqgLinks, 3, 1, "70000");
+            QCOMPARE(form.rqgLinks->Cells(3, 1), QString());
+            TypeIn(form.rqgLinks, 3, 1, "6000");
+            QCOMPARE(form.rqgLinks->Cells(3, 1), QStringLiteral("6000"));
+            // A second new link on the same switch is named by the next free number.
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Depot");
+            Settle();
+            QCOMPARE(form.rqgLinks->Cells(0, 2), QStringLiteral("_NewLink_1"));
+            // At Office other engines' links end: the first name this engine does not use yet.
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Office");
+            Settle();
+            QCOMPARE(form.rqgLinks->Cells(0, 3), QStringLiteral("L1"));
+        }));
+    }
+
+    void thePicture()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.resize(1200, 900);
+            Settle();
+            form.DrawPicture();
+            const QImage &img = form.FullPicture();
+            // Three engines, four switches: the engines' column is moved down by half a row.
+            QCOMPARE(img.height(), 4 * 25 + 4);
+            QCOMPARE(form.SwitchTop(system.FindSwitch(1)), 2);
+            QCOMPARE(form.EngineTop(system.FindEngine(1)), 2 + 25 / 2);
+            QCOMPARE(form.EngineTop(system.FindEngine(2)) - form.EngineTop(system.FindEngine(1)), 25);
+            // The engine without links has a light red anchor.
+            const TCTIEngine *idle = system.FindEngine(3);
+            const int midY = form.EngineTop(idle) + std::min(form.TextHeight() + 6, 23) / 2;
+            int anchorX = -1;
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, midY) == QColor(255, 213, 215))
+                    anchorX = x;
+            QVERIFY2(anchorX > 0, "no light red anchor");
+            // A burst of changes draws once.
+            const int drawn = form.DrawCount();
+            for (int i = 0; i < 5; ++i)
+                form.rqgSwitches->GoToCell(0, 1 + i % 3);
+            Settle();
+            QCOMPARE(form.DrawCount(), drawn + 1);
+            // A small control shrinks the picture by a whole factor.
+            form.splBottom->setSizes({20, 1000});
+            Settle();
+            form.DrawPicture();
+            QVERIFY(form.ShrinkFactor() >= 2);
+            QVERIFY(form.imgLinks->Image().width() <= form.imgLinks->width());
+        }));
+    }
+
+    void linksSwitchBetweenTwoAndSixColumns()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM cti_link");
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QVERIFY(!form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 2);
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Depot");
+            Settle();
+            QVERIFY(form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 6);
+            QCOMPARE(form.Validity(), quint8(2));
+            form.rqgLinks->GoToCell(0, 1);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgLinks->StdDel();
+            Settle();
+            QVERIFY(!form.SixColumns());
+            QCOMPARE(form.rqgLinks->ColCount(), 2);
+            QCOMPARE(form.Validity(), quint8(0));
+            QVERIFY(form.btnOK->isEnabled());
+        }));
+    }
+
+    void aDeletedEngineKeepsItsStoredLinksUntilSaved()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            const int row = RowOf(form.rqgEngines, "Main");
+            form.rqgEngines->GoToCell(0, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgEngines->StdDel();
+            Settle();
+            TCTIEngine *main = system.FindEngine(1);
+            QVERIFY(main->IsDeleted());
+            QVERIFY(main->Link(0)->IsDeleted());
+            QCOMPARE(form.rqgEngines->Cells(3, RowOf(form.rqgEngines, "Main")), QStringLiteral("L1"));
+            // No link can be typed for a deleted engine.
+            QVERIFY(!form.rqgLinks->RowIsBlank(BlankRow(form.rqgLinks)));
+            form.btnOK->click();
+            Settle();
+            QVERIFY(!form.isVisible());
+            QCOMPARE(FBed.Value("SELECT COUNT(*) FROM cti_link WHERE cti_engine_id = 1"), QStringLiteral("0"));
+            QCOMPARE(FBed.Value("SELECT COUNT(*) FROM cti_engine WHERE cti_engine_id = 1"), QStringLiteral("0"));
+        }));
+    }
+
+    void aNetworkFrameOnlyWhileSortedByIt()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1200, 900);
+            Settle();
+            const QColor frame = ColorToQColor(BlendColors(clWindow, clWindowText, 240));
+            // The frames' fill covers many pixels; a line's edge may share its colour with a few.
+            const auto hasFrame = [&] {
+                form.DrawPicture();
+                const QImage &img = form.FullPicture();
+                int n = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        if (img.pixelColor(x, y) == frame)
+                            ++n;
+                return n > 40;
+            };
+            QVERIFY(!hasFrame());
+            form.rqgSwitches->Sort(2, true);
+            QVERIFY(hasFrame());
+            form.rqgSwitches->Sort(0, true);
+            QVERIFY(!hasFrame());
+        }));
+    }
+
+    void theLayoutIsKeptForTheNextOpening()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->SetColWidth(0, 151);
+            form.rqgSwitches->SetColWidth(1, 97);
+            form.rqgSwitches->SetButtonsMode(gbmClosed);
+        }));
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QCOMPARE(form.rqgEngines->ColWidth(0), 151);
+            QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
+            QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);
+            QCOMPARE(form.rqgLinks->ButtonsMode(), gbmOpen);
+        }));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1000, 640);
+            form.rqgSwitches->Sort(2, true);
+            Settle();
+            form.DrawPicture();
+            Settle();
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("cti-engines.png"))));
+        }));
+    }
+};
+
+QTEST_MAIN(TCTIEngineFormTest)
+#include "ctiengineform_admin_qtest.moc"

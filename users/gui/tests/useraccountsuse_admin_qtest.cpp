@@ -1,0 +1,189 @@
+// The window "User accounts" used as an administrator uses it, in Admin against the three test servers
+// with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
+// its user name and typed into by a double click, the skill levels in the skills dialog, the role
+// filter after the role editor, and the filter bar's marks.
+#include "users/gui/agentfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "model/agent.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/findbar.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/selectionlistframe.h"
+#include "users/gui/agentskillcombfrm.h"
+#include "users/gui/tests/agentwindow_helper.h"
+#include "users/gui/rolefrm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+class TUserAccountsUseTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
+    {
+        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
+    }
+    static QStringList Items(const QListWidget *Box)
+    {
+        QStringList items;
+        for (int i = 0; i < Box->count(); ++i)
+            items << Box->item(i)->text();
+        return items;
+    }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init()
+    {
+        const QString error = BeginWithDemoData(Bed);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(Bed.Start());
+    }
+    void cleanup() { Bed.End(); }
+
+    // Nothing resized: the four lists of the details panel have their room at once.
+    void theDetailsPanelIsLaidOutWhenShown()
+    {
+        QList<QRect> lists;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            QCoreApplication::processEvents();
+            for (QListWidget *box : {form.lbAreaAccess, form.lbArea, form.lbGroups, form.lbSkill})
+                lists << box->geometry();
+        }));
+        QCOMPARE(lists.size(), 4);
+        for (const QRect &r : lists)
+            QVERIFY2(r.width() > 40 && r.height() > 40,
+                     qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
+    // Duplicate puts the cursor on the copy's empty user name, and a double click there types into it.
+    void aDuplicatedUserOpensAtItsName()
+    {
+        int col = -1, row = -1, nameCol = -1, copyRow = -1;
+        bool editing = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, "chen"));
+            form.RQGrid->StdDuplicate(aaAdd);
+            nameCol = form.ColumnOf(AgentForm::diUsrName);
+            for (int r = 1; r < form.RQGrid->RowCount(); ++r)
+                if (TRQObject *o = form.RQGrid->RQObjects(r); o && o->IsNew())
+                    copyRow = r;
+            col = form.RQGrid->Col();
+            row = form.RQGrid->Row();
+            // A double click on the cell, as the mouse gives it.
+            QTableView *view = form.RQGrid->Grid();
+            const QRect cell = view->visualRect(view->model()->index(copyRow - 1, nameCol));
+            // As a desktop delivers it: press, release, double click, release.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QCoreApplication::processEvents();
+            editing = form.RQGrid->CurrentEditor() && form.RQGrid->CurrentEditor()->isVisible();
+
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+        QVERIFY(copyRow > 0);
+        QCOMPARE(col, nameCol);
+        QCOMPARE(row, copyRow);
+        QVERIFY(editing);
+    }
+
+    // The Selected list of the skills dialog shows each skill with the user's level, also one just chosen.
+    void theSkillsDialogShowsTheLevels()
+    {
+        QStringList before, after;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, "chen"));
+            RunInModal<TAgentSkillCombFrm>([&] { form.btnModSkillsClick(); },
+                                           [&](TAgentSkillCombFrm &d) {
+                                               before = Items(d.SelectionList->lbSelected);
+                                               d.SelectionList->lbSelected->selectAll();
+                                               d.SelectionList->btnDeselectClick();
+                                               for (int i = 0; i < d.SelectionList->lbAvailable->count(); ++i)
+                                                   d.SelectionList->lbAvailable->item(i)->setSelected(
+                                                       d.SelectionList->lbAvailable->item(i)->text() == "English");
+                                               d.SelectionList->sedtValue->SetValue(4);
+                                               d.SelectClick();
+                                               after = Items(d.SelectionList->lbSelected);
+                                           });
+        }));
+        QCOMPARE(before, (QStringList{"English (6)", "Finnish (4)"}));
+        QCOMPARE(after, QStringList{"English (4)"});
+    }
+
+    // A user added with Apply gets an id with more digits than the fitted ID column showed: the
+    // column widens, so the new id is not cut.
+    void aNewIdWiderThanTheColumnWidensIt()
+    {
+        Bed.Servers->Host().Exec("INSERT INTO agent (agent_id, agent_name) VALUES (999, 'zz_elsewhere')");
+        QString id;
+        int needed = 0, width = 0;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            auto *fresh = static_cast<TAgent *>(form.Binding->CreateObject());
+            form.Agents()->Add(fresh);
+            form.Binding->AddObject(fresh);
+            form.Binding->Column(form.ColumnOf(AgentForm::diUsrName)).Write(*fresh, QStringLiteral("nina"));
+            fresh->SetFirstName(QStringLiteral("Nina"));
+            fresh->SetLastName(QStringLiteral("North"));
+            if (fresh->RoleName().isEmpty())
+                fresh->SetRoleName(GridAgent(form.RQGrid, "chen")->RoleName());
+            form.Binding->OnChanged();
+            form.btnApply->click();
+            const int col = form.ColumnOf(AgentForm::diUsrID);
+            const int row = GridRowOfKey(form.RQGrid, "nina");
+            id = form.RQGrid->Cells(col, row);
+            needed = form.RQGrid->NeededColWidth(col, row, row);
+            width = form.RQGrid->ColWidth(col);
+        }));
+        QCOMPARE(id, QStringLiteral("1000"));
+        QVERIFY2(needed <= width, qPrintable(QStringLiteral("needs %1, has %2").arg(needed).arg(width)));
+    }
+
+    // After the role editor the role filter's first entry reads "All roles".
+    void theRoleFilterAfterTheRoleEditor()
+    {
+        QString before, after;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            before = form.cbFilterRole->itemText(0);
+            QTimer::singleShot(0, [] {
+                if (auto *roles = qobject_cast<TRoleFrm *>(QApplication::activeModalWidget()))
+                    roles->reject();
+            });
+            form.btnRole->click();
+            after = form.cbFilterRole->itemText(0);
+        }));
+        QCOMPARE(before, QStringLiteral("[All]"));
+        QCOMPARE(after, QStringLiteral("All roles"));
+    }
+
+    // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.
+    void theFilterBarShowsItsMarks()
+    {
+        QString right;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            form.RQGrid->ShowFindBar(true);
+            TFindBar *bar = form.RQGrid->FindBar();
+            QVERIFY(bar);
+            right = FindModeRightMark(bar->Bits(1));
+        }));
+        QCOMPARE(right, QString(QChar(0x2207)));
+    }
+};
+
+QTEST_MAIN(TUserAccountsUseTest)
+#include "useraccountsuse_admin_qtest.moc"

@@ -1221,10 +1221,14 @@ QString TAccessNrPanel::SaveNumbers()
                     .arg(TRQObject::SafeValue(n)) +
                 f.FaultText;
     }
-    // Removed numbers leave the grid and the list.
-    for (int r = FGrid->RowCount() - 1; r >= TRQGridFrame::FixedRows(); --r)
-        if (TAccessNumber *n = RowNumber(r); n && n->IsRemoved())
+    // Removed numbers leave the grid and the list; so do the A-number rows of a removed B-number, whose
+    // A-numbers are freed with it.
+    for (int r = FGrid->RowCount() - 1; r >= TRQGridFrame::FixedRows(); --r) {
+        TAccessNumber *n = RowNumber(r);
+        auto *owner = dynamic_cast<TANumber *>(n) ? dynamic_cast<TBNumber *>(n->Owner()) : nullptr;
+        if (n && (n->IsRemoved() || (owner && owner->IsRemoved())))
             FGrid->DelRow(r);
+    }
     for (int i = numbers.Count() - 1; i >= 0; --i) {
         TBNumber *b = numbers.GetItem(i);
         if (b->IsRemoved()) {

@@ -765,6 +765,12 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
             SelectFlow(o->Flow());
         if (rqgObjects->RowOf(o) > 0)
             rqgObjects->GoToObject(o);
+        if (FEditedObjects.contains(o))
+            break;
+        FEditedObjects.append(o);
+        const std::unique_ptr<void, std::function<void(void *)>> edited(o, [this](void *p) {
+            FEditedObjects.removeOne(static_cast<TFlowObject *>(p));
+        });
         std::unique_ptr<TDlgObjBaseForm> form(CreateFlowObjectEditor(o->TypeId(), this));
         if (FEditorPlaced)
             form->move(FEditorLeft, FEditorTop);

@@ -1016,7 +1016,9 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
             EditorRegistry().Clear();
             RegisterAdminEditors(EditorRegistry());
             THangWatch watch(spec.HangSeconds);
-            TMainFrm frm(TestServerSessionFactory(servers));
+            // Started with a ticket (elevated access), so the windows only elevated access opens are
+            // walked too, and every window shows all it can do.
+            TMainFrm frm(TestServerSessionFactory(servers, {QStringLiteral("-t"), QStringLiteral("T-4711")}));
             frm.SetDocumentOpener([](const QString &) { return true; });
             TWalker walker(frm, servers, spec, result.End, watch, result);
             if (app) {

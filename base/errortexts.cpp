@@ -224,3 +224,12 @@ int ErrorTextOperationCount()
     std::lock_guard<std::mutex> guard(reg.Lock);
     return int(reg.Texts.size());
 }
+
+QStringList ErrorTextOperations()
+{
+    TErrorTextRegistry &reg = Registry();
+    std::lock_guard<std::mutex> guard(reg.Lock);
+    QStringList names = reg.Texts.keys();
+    names.sort();
+    return names;
+}

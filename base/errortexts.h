@@ -26,3 +26,5 @@ QStringList ErrorTextsOf(const QString &procName);
 int ErrorTextCount(const QString &procName);
 QString ErrorTextOf(const QString &procName, int code);
 int ErrorTextOperationCount();
+// The registered operation names, in lower case, sorted.
+QStringList ErrorTextOperations();

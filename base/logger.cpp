@@ -756,8 +756,8 @@ qsizetype MaskValueAt(QString &text, qsizetype pos, const QString &mask, const Q
 
 QStringList SensitiveProtocolKeys()
 {
-    return {QStringLiteral("userName"), QStringLiteral("password"), QStringLiteral("encryptionKey"),
-            QStringLiteral("ssoCodeChallenge"), QStringLiteral("ssoCode")};
+    return {QStringLiteral("userName"),         QStringLiteral("password"), QStringLiteral("encryptionKey"),
+            QStringLiteral("ssoCodeChallenge"), QStringLiteral("ssoCode"),  QStringLiteral("ticket")};
 }
 
 bool IsSensitiveName(const QString &name)
@@ -767,7 +767,8 @@ bool IsSensitiveName(const QString &name)
     return n.contains(QLatin1String("password")) || n.contains(QLatin1String("passwd")) ||
            n.endsWith(QLatin1String("pwd")) || n.contains(QLatin1String("secret")) ||
            n == QLatin1String("encryptionkey") || n == QLatin1String("ssocode") ||
-           n == QLatin1String("ssocodechallenge") || n == QLatin1String("sessionkey");
+           n == QLatin1String("ssocodechallenge") || n == QLatin1String("sessionkey") ||
+           n == QLatin1String("ticket");
 }
 
 QString MaskProtocolFields(const QString &text, const QStringList &keys)

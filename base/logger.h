@@ -114,7 +114,7 @@ QString SafeFileNamePart(const QString &part);
 // these themselves.
 
 // Field names whose values are masked in protocol messages:
-// userName, password, encryptionKey, ssoCodeChallenge, ssoCode.
+// userName, password, encryptionKey, ssoCodeChallenge, ssoCode and the one-time ticket.
 QStringList SensitiveProtocolKeys();
 // True for a parameter name that holds a password or key (case-insensitive;
 // a leading "@" is ignored): the protocol keys above and any name containing

@@ -315,20 +315,25 @@ void TRQObject::HookCompletion(IBatchCallList &Batch, int Start, TBatchCallHandl
 
 void TRQObject::BatchSaveToDB(IBatchCallList *Batch)
 {
-    if (IsRemoved() || !(IsNew() || IsDeleted() || IsChanged()))
-        return; // nothing to add
-    if (IsNew() && IsDeleted())
-        throw ERQException(QStringLiteral("TRQObject"), QStringLiteral("SaveToDB"),
-                           FDBName + QStringLiteral(": Object both new and deleted!"), this);
-
+    const bool nothingToAdd = IsRemoved() || !(IsNew() || IsDeleted() || IsChanged());
+    // Without a batch, one of its own first, whatever the status (it is freed again at the end).
     std::unique_ptr<IBatchCallList> own;
     if (!Batch) {
         own = NewBatchCallList();
-        if (!own)
+        if (!own && !nothingToAdd)
             throw ERQException(ClassName(), QStringLiteral("BatchSaveToDB"),
                                FDBName + QStringLiteral(": No server connection for batch calls!"), this);
         Batch = own.get();
     }
+    if (nothingToAdd) {
+        if (own)
+            own->Execute(bmBundle, true); // holds no call: sends nothing
+        return;
+    }
+    if (IsNew() && IsDeleted())
+        throw ERQException(QStringLiteral("TRQObject"), QStringLiteral("SaveToDB"),
+                           FDBName + QStringLiteral(": Object both new and deleted!"), this);
+
     const int start = Batch->Count();
     if (IsNew()) {
         BatchAdd(Batch);

@@ -218,12 +218,13 @@ bool TRQObjectList::DBNameMatches(const QString &A, const QString &B) const
 int TRQObjectList::InsertSorted(const TEntry &Entry)
 {
     const QString key = Entry.Object ? ShowText(Entry.Object) : Entry.Text;
-    // After the last equal key, so equal keys keep the order in which they came.
+    // Where the search for the key ends: before the first equal key, so an entry added later stands
+    // before the equal ones already there.
     int lo = 0;
     int hi = Count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (CompareKeys(Get(mid), key) <= 0)
+        if (CompareKeys(Get(mid), key) < 0)
             lo = mid + 1;
         else
             hi = mid;

@@ -7,14 +7,16 @@
 //   - the import of a generated CSV of 100 MB (RunImport on the file, as the
 //     import dialog runs it) against Python's csv module reading the same file,
 //     each in a process of its own, with its time and peak memory.
-// Prints each time, peak and the ratio (ours / floor; below 1 means faster or
-// smaller). LibreOffice converting the CSV to .xlsx is printed too when it is
-// on the path.
+// Each side runs five times (EXPORT_BENCH_SAMPLES more), alternating with its
+// floor; prints the medians with their spread, the peaks and the ratios of the
+// medians (ours / floor; below 1 means faster or smaller). LibreOffice converting the CSV to .xlsx is printed
+// too when it is on the path.
 //
 //   export_bench [rows (100000)] [import megabytes (100)]
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "exportwriters.h"
 #include "importlogic.h"
 #include "workbook.h"
@@ -277,6 +279,25 @@ qint64 PeakKbOfThisProcess()
 }
 
 // The child of the import leg: the file imported as the import dialog runs it.
+// Runs Ours and Floor alternately, Samples times each, each giving its own time (below 0: failed).
+bool AlternateMs(int Samples, const std::function<double()> &Ours, const std::function<double()> &Floor,
+                 TBenchStat &OursStat, TBenchStat &FloorStat)
+{
+    QList<double> a, b;
+    for (int i = 0; i < Samples; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool ours = (i + k) % 2 == 0;
+            const double ms = (ours ? Ours : Floor)();
+            if (ms < 0)
+                return false;
+            (ours ? a : b) << ms;
+        }
+    }
+    OursStat = BenchStatOf(a);
+    FloorStat = BenchStatOf(b);
+    return true;
+}
+
 int ImportChild(const QString &fileName)
 {
     TImportJob job;
@@ -317,67 +338,94 @@ int Main(int argc, char **argv)
     const QList<QStringList> data = MakeRows(rows);
     std::printf("export of %d rows x %d columns\n", rows, kCols);
 
-    TWorkbookExportWriter xlsx;
-    const double xlsxMs = Export(dir.filePath("rows.xlsx"), xlsx, data);
-    const double directMs = DirectXlsx(dir.filePath("direct.xlsx"), data);
-    TDelimitedExportWriter csv(ftCSV);
-    const double csvMs = Export(dir.filePath("rows.csv"), csv, data);
-    const double plainMs = PlainCsv(dir.filePath("plain.csv"), data);
-    if (xlsxMs < 0 || csvMs < 0 || directMs < 0 || plainMs < 0) {
+    const int samples = std::max(5, qEnvironmentVariableIntValue("EXPORT_BENCH_SAMPLES"));
+    std::printf("medians of %d alternating runs of each side (lowest-highest)\n", samples);
+    TBenchStat xlsxStat, directStat, csvStat, plainStat;
+    const bool exported =
+        AlternateMs(
+            samples,
+            [&] {
+                TWorkbookExportWriter xlsx;
+                return Export(dir.filePath("rows.xlsx"), xlsx, data);
+            },
+            [&] { return DirectXlsx(dir.filePath("direct.xlsx"), data); }, xlsxStat, directStat) &&
+        AlternateMs(
+            samples,
+            [&] {
+                TDelimitedExportWriter csv(ftCSV);
+                return Export(dir.filePath("rows.csv"), csv, data);
+            },
+            [&] { return PlainCsv(dir.filePath("plain.csv"), data); }, csvStat, plainStat);
+    if (!exported) {
         return 1;
     }
+    const double xlsxMs = xlsxStat.Median;
     QFile ours(dir.filePath("rows.csv"));
     QFile plain(dir.filePath("plain.csv"));
     ours.open(QIODevice::ReadOnly);
     plain.open(QIODevice::ReadOnly);
     const bool sameBytes = ours.readAll().endsWith(plain.readAll());
-    std::printf("  ours  .xlsx  %10.1f ms  (%lld bytes)\n", xlsxMs,
-                QFileInfo(dir.filePath("rows.xlsx")).size());
-    std::printf("  libxlsxwriter directly  %10.1f ms  (%lld bytes)\n", directMs,
-                QFileInfo(dir.filePath("direct.xlsx")).size());
-    std::printf("  ratio ours .xlsx / libxlsxwriter: %.3f\n", xlsxMs / directMs);
-    std::printf("  ours  .csv   %10.1f ms  (%lld bytes)\n", csvMs,
-                QFileInfo(dir.filePath("rows.csv")).size());
-    std::printf("  plain buffered writer  %10.1f ms  (the same data bytes: %s)\n", plainMs,
+    std::printf("  .xlsx ours against libxlsxwriter directly: %s  (%lld and %lld bytes)\n",
+                qPrintable(BenchVersusText(xlsxStat, directStat)),
+                QFileInfo(dir.filePath("rows.xlsx")).size(), QFileInfo(dir.filePath("direct.xlsx")).size());
+    std::printf("  .csv ours against a plain buffered writer: %s  (%lld bytes, the same data bytes: %s)\n",
+                qPrintable(BenchVersusText(csvStat, plainStat)), QFileInfo(dir.filePath("rows.csv")).size(),
                 sameBytes ? "yes" : "NO");
-    std::printf("  ratio ours .csv / plain writer: %.3f\n", csvMs / plainMs);
 
-    // Import: ours and Python's csv module, each in a process of its own.
+    // Import: ours and Python's csv module, each in a process of its own, alternately.
     const QString importFile = dir.filePath("import.csv");
     const qint64 importRows = MakeImportFile(importFile, importMb);
     std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
                 QFileInfo(importFile).size());
-    TChildRun ourImport = RunChild({quor::bench::Program(), "--import-child", importFile},
-                                   {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"});
-    TChildRun python =
-        RunChild({"/usr/bin/python3", "-c",
-                  "import csv, sys\n"
-                  "rows = chars = 0\n"
-                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                  "    for row in csv.reader(f):\n"
-                  "        rows += 1\n"
-                  "        chars += len(row[-1])\n"
-                  "print(rows, chars)\n"
-                  "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0])\n",
-                  importFile});
-    if (ourImport.Ms < 0 || python.Ms < 0) {
-        std::fprintf(stderr, "an import leg failed\n");
-        return 1;
+    const QStringList ourArgs{quor::bench::Program(), "--import-child", importFile};
+    const QStringList pythonArgs{"/usr/bin/python3", "-c",
+                                 "import csv, sys\n"
+                                 "rows = chars = 0\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    for row in csv.reader(f):\n"
+                                 "        rows += 1\n"
+                                 "        chars += len(row[-1])\n"
+                                 "print(rows, chars)\n"
+                                 "print([l.split()[1] for l in open('/proc/self/status') if "
+                                 "l.startswith('VmHWM:')][0])\n",
+                                 importFile};
+    QList<TChildRun> ourRuns, pythonRuns;
+    for (int i = 0; i < samples; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool oursFirst = (i + k) % 2 == 0;
+            TChildRun run = oursFirst
+                                ? RunChild(ourArgs, {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"})
+                                : RunChild(pythonArgs);
+            if (run.Ms < 0) {
+                std::fprintf(stderr, "an import leg failed\n");
+                return 1;
+            }
+            // Each child tells its own peak: the spawn's accounting would count the parent's memory too.
+            const QList<QByteArray> lines = run.Output.trimmed().split('\n');
+            run.PeakKb = long(lines.last().trimmed().toLongLong());
+            run.Output = lines.first();
+            (oursFirst ? ourRuns : pythonRuns) << run;
+        }
     }
-    // Each child tells its own peak: the spawn's accounting would count the parent's memory too.
-    for (TChildRun *run : {&ourImport, &python}) {
-        const QList<QByteArray> lines = run->Output.trimmed().split('\n');
-        run->PeakKb = long(lines.last().trimmed().toLongLong());
-        run->Output = lines.first();
-    }
-    std::printf("  ours    %10.1f ms  peak %7.1f MB  (%s)\n", ourImport.Ms, ourImport.PeakKb / 1024.0,
-                ourImport.Output.trimmed().constData());
-    std::printf("  Python  %10.1f ms  peak %7.1f MB  (%s)\n", python.Ms, python.PeakKb / 1024.0,
-                python.Output.trimmed().constData());
-    std::printf("  ratio ours / Python: time %.3f, peak memory %.3f%s\n", ourImport.Ms / python.Ms,
-                double(ourImport.PeakKb) / double(python.PeakKb),
-                ourImport.Output.trimmed() == python.Output.trimmed() ? "" : "  (rows DIFFER)");
-    std::printf("  our peak %s 64 MB\n", ourImport.PeakKb < 64 * 1024 ? "below" : "ABOVE");
+    const auto stats = [](const QList<TChildRun> &runs, TBenchStat &ms, TBenchStat &peakMb) {
+        QList<double> t, m;
+        for (const TChildRun &r : runs) {
+            t << r.Ms;
+            m << r.PeakKb / 1024.0;
+        }
+        ms = BenchStatOf(t);
+        peakMb = BenchStatOf(m);
+    };
+    TBenchStat ourMs, ourPeak, pythonMs, pythonPeak;
+    stats(ourRuns, ourMs, ourPeak);
+    stats(pythonRuns, pythonMs, pythonPeak);
+    std::printf("  ours against Python's csv: %s  (%s)\n", qPrintable(BenchVersusText(ourMs, pythonMs)),
+                ourRuns.last().Output.trimmed().constData());
+    std::printf("  peak: ours %.1f MB, Python %.1f MB, ratio %.3f%s\n", ourPeak.Max, pythonPeak.Max,
+                pythonPeak.Max > 0 ? ourPeak.Max / pythonPeak.Max : 0.0,
+                ourRuns.last().Output.trimmed() == pythonRuns.last().Output.trimmed() ? ""
+                                                                                      : "  (rows DIFFER)");
+    std::printf("  our peak %s 64 MB\n", ourPeak.Max < 64 ? "below" : "ABOVE");
 
     QString office = QStandardPaths::findExecutable("libreoffice");
     if (office.isEmpty()) {

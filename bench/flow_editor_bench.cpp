@@ -1,12 +1,11 @@
-// Flow editor: reading and showing 2,000 flows in the window "Dialogue flows" (its own load: the read, the
-// flow list, the flows grid), against a bare grid frame filled with the same 2,000 rows in the same run;
-// showing the objects of a flow of 1,000 objects against a bare frame with the same rows; and the flow
-// tree of that flow against a plain tree with the same nodes, its first build's outlet reads apart.
-// The test server's round trip (the same read, its reply not looked at) is reported apart, so that the
-// client's time is the load less the round trip. Last, the access grid with 2,000 B-numbers (a tenth of them
-// indirect with three A-numbers each, all A-numbers shown) against a bare grid frame with the same rows; and the
-// query data window's data grid showing a table of 10,000 rows under 10 labels against a bare grid frame with
-// the same rows.
+// Flow editor: its grids against their floor, a bare QTableView over a vector model with the same rows,
+// both filled, fitted and painted in a shown window, sampled alternately (medians of five or more with their
+// spread): reading and showing 2,000 flows in the window "Dialogue flows" (the read on both sides); showing
+// the objects of a flow of 1,000 objects; the access grid with 2,000 B-numbers (a tenth of them indirect
+// with three A-numbers each, all A-numbers shown); the query data window's grid with a table of 10,000 rows
+// under 10 labels. The flow tree of the big flow is built again against a plain tree with the same nodes;
+// its first build, which reads the outlets, has no floor and is reported with the calls and requests it
+// made.
 #include "benchmain.h"
 #include "batchcalls.h"
 #include "vqconnection.h"
@@ -20,6 +19,7 @@
 #include "flows/gui/querydataform.h"
 #include "gatewaytestbed.h"
 #include "shell/kit/gridframe.h"
+#include "bareview.h"
 #include "benchtools.h"
 
 #include <QApplication>
@@ -28,10 +28,12 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace flow_editor_bench {
 
@@ -62,19 +64,6 @@ QStringList FlowBenchGridCells(const TRQGridFrame &Grid, int Rows, int Cols)
     return cells;
 }
 
-// A bare grid frame filled with the same cells and fitted, as the windows fit theirs.
-void FlowBenchBareGrid(const QStringList &Cells, int Rows, int Cols)
-{
-    TRQGridFrame grid;
-    grid.SetColCount(Cols);
-    grid.BeginUpdate();
-    grid.ReserveRows(Rows);
-    for (int r = 0; r < Rows; ++r)
-        grid.AddRow(nullptr, Cells.constData() + r * Cols, Cols);
-    grid.EndUpdate(true);
-    grid.FitColumns(true, true);
-}
-
 } // namespace
 
 int Main(int argc, char *argv[])
@@ -102,38 +91,42 @@ int Main(int argc, char *argv[])
     const QVariantList query = {QStringLiteral("DialogFlowTypeId"), 0, QStringLiteral("DialogFlowId"), 0,
                                 QStringLiteral("HiddenFlows"), 0};
 
+    // The window: made, shown, its first load (posted to itself when shown) run and painted. The floor: the
+    // same read, its shown rows put in two columns of a bare view.
     int shown = 0;
-    const double window = BenchBestMs(rounds, [&] {
-        TDialogueFrm form;
-        form.LoadAll(false);
-        shown = form.rqgFlowsGrid->RowCount() - 1;
-    });
-
-    const double roundTrip = BenchBestMs(rounds, [&] {
+    int bareRows = 0;
+    const auto [window, bare] = BenchAlternate(
+        rounds,
+        [&] {
+            TDialogueFrm form;
+            form.resize(900, 600);
+            form.show();
+            QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+            QApplication::processEvents();
+            shown = form.rqgFlowsGrid->RowCount() - 1;
+        },
+        [&] {
+            TJSONHandle reply;
+            conn->CallSPRows(QStringLiteral("RQGetDialogFlows_4"), query, QString(), 0, reply, {},
+                             {DBParam::FaultMessage});
+            const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
+            QStringList cells;
+            int n = 0;
+            for (int r = 0; r < rows.RowCount(); ++r) {
+                if (rows.Int(r, 5) == 1 || rows.Int(r, 4) != 0)
+                    continue;
+                cells << rows.Str(r, 0) << rows.Str(r, 1);
+                ++n;
+            }
+            BenchBareView(cells, n, 2);
+            bareRows = n;
+        });
+    // The server's part of both: the read alone.
+    const TBenchStat roundTrip = BenchSamples(rounds, [&] {
         TBatchCallList batch;
         batch.AddCall(QStringLiteral("RQGetDialogFlows_4"), query, QString(), 0, nullptr, nullptr, {},
                       {DBParam::FaultMessage});
         batch.ExecuteOn(*conn, bmBatch, false);
-    });
-
-    // The bare frame: the same rows, read once, put in two columns.
-    TJSONHandle reply;
-    conn->CallSPRows(QStringLiteral("RQGetDialogFlows_4"), query, QString(), 0, reply, {}, {DBParam::FaultMessage});
-    const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
-    int bareRows = 0;
-    const double bare = BenchBestMs(rounds, [&] {
-        TRQGridFrame grid;
-        grid.SetColCount(2);
-        grid.SetCaptions({QStringLiteral("ID"), QStringLiteral("Name")});
-        grid.BeginUpdate();
-        for (int r = 0; r < rows.RowCount(); ++r) {
-            if (rows.Int(r, 5) == 1 || rows.Int(r, 4) != 0)
-                continue;
-            grid.AddRow(nullptr, {rows.Str(r, 0), rows.Str(r, 1)});
-        }
-        grid.EndUpdate(true);
-        grid.FitColumns(true, true);
-        bareRows = grid.RowCount() - 1;
     });
 
     // A flow of 1,000 objects: a start object, then Gosub, Goto and Return objects in a chain whose first
@@ -156,7 +149,9 @@ int Main(int argc, char *argv[])
         "WHERE dialog_flow_id = 3000 AND dialog_object_type_id = 3"));
 
     TDialogueFrm form;
-    form.LoadAll(false);
+    form.resize(900, 600);
+    form.show();
+    QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
     TDialogFlow *big = form.FlowList()->FindFlow(3000);
     if (!big) {
         out << "the big flow was not read\n";
@@ -165,50 +160,66 @@ int Main(int argc, char *argv[])
     QElapsedTimer firstShow;
     firstShow.start();
     form.ShowFlow(big);
+    QApplication::processEvents();
     const double firstMs = firstShow.nsecsElapsed() / 1e6;
-    int objectRows = 0;
-    const double showMs = BenchBestMs(rounds, [&] {
-        form.ShowFlow(big);
-        objectRows = form.rqgObjects->RowCount() - 1;
-    });
+    const int objectRows = form.rqgObjects->RowCount() - 1;
     QStringList cells;
     for (int r = 1; r < form.rqgObjects->RowCount(); ++r)
         for (int c = 0; c < 5; ++c)
             cells << form.rqgObjects->Cells(c, r);
-    const double bareObjects = BenchBestMs(rounds, [&] {
-        TRQGridFrame grid;
-        grid.SetColCount(5);
-        grid.SetCaptions({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Info"),
-                          QStringLiteral("Description")});
-        grid.BeginUpdate();
-        grid.ReserveRows(objectRows);
-        for (int r = 0; r < objectRows; ++r)
-            grid.AddRow(nullptr, cells.constData() + r * 5, 5);
-        grid.EndUpdate(true);
-        grid.FitColumns(true, true);
-    });
+    // Shown again (filled and fitted) and painted, against the floor with the same rows.
+    const auto [showMs, bareObjects] = BenchAlternate(
+        rounds,
+        [&] {
+            form.ShowFlow(big);
+            form.rqgObjects->repaint();
+            QApplication::processEvents();
+        },
+        [&] { BenchBareView(cells, objectRows, 5); });
 
-    // The tree: the first build reads every object's outlets; later builds use them.
+    // The tree: the first build reads the outlets the objects grid has not read yet (its painted rows read
+    // theirs); later builds use them.
     TDialogueFlowTreeFrm tree(&form);
     const int readsBefore = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2"));
+    const int requestsBefore = bed.Gateway().RequestCount();
     QElapsedTimer firstTree;
     firstTree.start();
     tree.ShowFlow(big, nullptr);
     const double firstTreeMs = firstTree.nsecsElapsed() / 1e6;
     const int outletReads = bed.Host().CallCount(QStringLiteral("RQGetObjectOutlets_2")) - readsBefore;
-    const double treeMs = BenchBestMs(rounds, [&] { tree.ShowFlow(big, nullptr); });
+    // The requests that carried them (one batch).
+    int outletRequests = 0;
+    {
+        const QList<TGatewayRequest> all = bed.Gateway().Requests();
+        for (int i = requestsBefore; i < all.size(); ++i)
+            if (all.at(i).Procedures.contains(QStringLiteral("RQGetObjectOutlets_2")))
+                ++outletRequests;
+    }
     int nodes = 0;
     for (QTreeWidgetItemIterator it(tree.tvFlow); *it; ++it)
         ++nodes;
-    const double plainTree = BenchBestMs(rounds, [&] {
-        QTreeWidget plain;
-        plain.setUpdatesEnabled(false);
-        for (int i = 0; i < tree.tvFlow->topLevelItemCount(); ++i) {
-            auto *root = new QTreeWidgetItem(&plain, QStringList{tree.tvFlow->topLevelItem(i)->text(0)});
-            FlowBenchCopyTree(tree.tvFlow->topLevelItem(i), root);
-        }
-        plain.setUpdatesEnabled(true);
-    });
+    const auto [treeMs, plainTree] = BenchAlternate(
+        rounds,
+        [&] {
+            tree.ShowFlow(big, nullptr);
+            tree.tvFlow->expandAll();
+            tree.tvFlow->repaint();
+            QApplication::processEvents();
+        },
+        [&] {
+            QTreeWidget plain;
+            plain.resize(tree.tvFlow->size());
+            plain.show();
+            plain.setUpdatesEnabled(false);
+            for (int i = 0; i < tree.tvFlow->topLevelItemCount(); ++i) {
+                auto *root = new QTreeWidgetItem(&plain, QStringList{tree.tvFlow->topLevelItem(i)->text(0)});
+                FlowBenchCopyTree(tree.tvFlow->topLevelItem(i), root);
+            }
+            plain.setUpdatesEnabled(true);
+            plain.expandAll();
+            plain.repaint();
+            QApplication::processEvents();
+        });
     tree.hide();
 
     // The access grid: 2,000 B-numbers, every tenth indirect with three A-numbers.
@@ -222,19 +233,27 @@ int Main(int argc, char *argv[])
         "'+4691' || (100000 + b.b_no_id * 10 + k.j), 'Bench caller', 1, 1 FROM b_number b, k "
         "WHERE b.b_no LIKE '+4690%' AND b.b_no_id % 10 = 0"));
     TDialogueFrm numbersForm;
-    numbersForm.LoadAll(false);
+    numbersForm.resize(900, 600);
+    numbersForm.show();
+    QCoreApplication::sendPostedEvents(&numbersForm, QEvent::MetaCall);
     TAccessNrPanel &panel = *numbersForm.AccessPanel();
     panel.pmiShowANrs->setChecked(true);
     panel.pmiShowANrsClick();
-    int accessRows = 0, bNumbers = 0;
-    const double accessMs = BenchBestMs(rounds, [&] {
-        panel.FillAccessGrid();
-        accessRows = panel.Grid()->RowCount() - 1 - (panel.Grid()->EmptyEnding() ? 1 : 0);
-    });
-    bNumbers = numbersForm.FlowList()->GetBNumbers().Count();
+    panel.FillAccessGrid();
+    const int accessRows = panel.Grid()->RowCount() - 1 - (panel.Grid()->EmptyEnding() ? 1 : 0);
+    const int bNumbers = numbersForm.FlowList()->GetBNumbers().Count();
     const int accessCols = panel.Grid()->ColCount();
     const QStringList accessCells = FlowBenchGridCells(*panel.Grid(), accessRows, accessCols);
-    const double bareAccess = BenchBestMs(rounds, [&] { FlowBenchBareGrid(accessCells, accessRows, accessCols); });
+    // Filled, fitted (as with no stored widths) and painted, on both sides.
+    const auto [accessMs, bareAccess] = BenchAlternate(
+        rounds,
+        [&] {
+            panel.FillAccessGrid();
+            panel.Grid()->FitColumns(true, true);
+            panel.Grid()->repaint();
+            QApplication::processEvents();
+        },
+        [&] { BenchBareView(accessCells, accessRows, accessCols); });
     // The query data window: a table of 10,000 rows under 5 input and 5 output labels.
     QStringList labelColumns, labelValues, valueColumns, values;
     for (const char *direction : {"in", "out"})
@@ -251,9 +270,11 @@ int Main(int argc, char *argv[])
                                    "INSERT INTO query_data (query_data_key_id, %1) SELECT 900, %2 FROM n")
                         .arg(valueColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
     int dataRows = 0, dataCols = 0;
-    double dataMs = 0, bareData = 0;
+    TBenchStat dataMs, bareData;
     {
         TQueryDataForm data(numbersForm.FlowList(), nullptr);
+        data.resize(900, 600);
+        data.show();
         const int tableRow = [&] {
             for (int r = 1; r < data.rqgTables->RowCount(); ++r)
                 if (data.rqgTables->Cells(TQueryDataForm::tcName, r) == QStringLiteral("Bench table"))
@@ -262,11 +283,19 @@ int Main(int argc, char *argv[])
         }();
         if (tableRow > 0)
             data.rqgTables->GoToCell(TQueryDataForm::tcName, tableRow);
-        dataMs = BenchBestMs(rounds, [&] { data.FillData(); });
+        data.FillData();
         dataCols = data.rqgData->ColCount();
         dataRows = data.rqgData->RowCount() - 1 - (data.rqgData->EmptyEnding() ? 1 : 0);
         const QStringList dataCells = FlowBenchGridCells(*data.rqgData, dataRows, dataCols);
-        bareData = BenchBestMs(rounds, [&] { FlowBenchBareGrid(dataCells, dataRows, dataCols); });
+        // Filled and fitted (FillData fits) and painted, against the floor.
+        std::tie(dataMs, bareData) = BenchAlternate(
+            rounds,
+            [&] {
+                data.FillData();
+                data.rqgData->repaint();
+                QApplication::processEvents();
+            },
+            [&] { BenchBareView(dataCells, dataRows, dataCols); });
     }
     SetVQConnection(nullptr);
 
@@ -278,29 +307,28 @@ int Main(int argc, char *argv[])
         out << bNumbers << " B-numbers read, " << accessRows << " access rows\n";
         return 1;
     }
-    if (shown != 2000 || bareRows != 2000 || objectRows != 1000 || outletReads != 1000) {
+    if (shown != 2000 || bareRows != 2000 || objectRows != 1000 || outletReads > 1000 || outletRequests != 1) {
         out << "shown " << shown << " flows, the bare frame " << bareRows << " rows, " << objectRows
-            << " object rows, " << outletReads << " outlet reads\n";
+            << " object rows, " << outletReads << " outlet reads in " << outletRequests << " requests\n";
         return 1;
     }
-    const double client = window - roundTrip;
-    out << "flow editor: 2000 flows read and shown " << window << " ms (server round trip " << roundTrip
-        << " ms, client " << client << " ms)\n";
-    out << "bare grid frame, the same 2000 rows: " << bare << " ms\n";
-    out << "client time against the bare frame: " << (bare > 0 ? client / bare : 0) << "x\n";
+    out << "flow editor, 2000 flows read, shown and painted, against a bare view with the same read and rows: "
+        << BenchVersusText(window, bare) << "\n";
+    out << "  of which the server's read: " << BenchStatText(roundTrip) << "\n";
     out << "objects grid: a flow of 1000 objects selected the first time (read included) " << firstMs
-        << " ms; shown again " << showMs << " ms; bare grid frame with the same 1000 rows " << bareObjects
-        << " ms (" << (bareObjects > 0 ? showMs / bareObjects : 0) << "x)\n";
+        << " ms (no floor: it reads); shown again and painted, against the bare view with the same rows: "
+        << BenchVersusText(showMs, bareObjects) << "\n";
     out << "flow tree: " << nodes << " nodes; first build " << firstTreeMs << " ms with " << outletReads
-        << " outlet reads (reads about " << (firstTreeMs - treeMs) << " ms); built again " << treeMs
-        << " ms; plain tree with the same nodes and texts " << plainTree << " ms ("
-        << (plainTree > 0 ? treeMs / plainTree : 0) << "x)\n";
-    out << "access grid: " << bNumbers << " B-numbers in " << accessRows << " rows filled " << accessMs
-        << " ms; bare grid frame with the same rows " << bareAccess << " ms ("
-        << (bareAccess > 0 ? accessMs / bareAccess : 0) << "x)\n";
-    out << "query data: a table of " << dataRows << " rows under " << dataCols << " labels shown " << dataMs
-        << " ms; bare grid frame with the same rows " << bareData << " ms ("
-        << (bareData > 0 ? dataMs / bareData : 0) << "x)\n";
+        << " outlet reads in " << outletRequests
+        << " request(s) (no floor: it reads); built again, expanded and painted, against a plain tree with the "
+           "same nodes and texts: "
+        << BenchVersusText(treeMs, plainTree) << "\n";
+    out << "access grid: " << bNumbers << " B-numbers in " << accessRows
+        << " rows filled, fitted and painted, against the bare view with the same rows: "
+        << BenchVersusText(accessMs, bareAccess) << "\n";
+    out << "query data: a table of " << dataRows << " rows under " << dataCols
+        << " labels filled, fitted and painted, against the bare view with the same rows: "
+        << BenchVersusText(dataMs, bareData) << "\n";
     return 0;
 }
 

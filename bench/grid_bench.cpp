@@ -2,8 +2,9 @@
 // QAbstractTableModel on a std::vector of rows. Filling 10 columns, sorting by a
 // numeric and by a text column, and the peak memory above the data, for
 // 10,000, 100,000 and 1,000,000 rows. Each side runs in a process of its own,
-// so each peak is its own; the parent prints the numbers and the ratios
-// frame / anchor against the goals.
+// so each peak is its own; the parent runs the two sides alternately, five
+// times each (GRID_BENCH_SAMPLES more), and prints the medians with their
+// spread and the ratios of the medians frame / anchor against the goals.
 //
 //   grid_bench [rows ...]            both sides at those sizes (10000 100000 1000000)
 //   grid_bench --side frame|anchor N one side, one size (what the parent runs)
@@ -28,6 +29,7 @@
 //   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
 //       grid_bench --side frame 100000      (fill, numeric, text or distinct)
 #include "benchmain.h"
+#include "benchtools.h"
 #include "gridframe.h"
 #include "rqobject.h"
 
@@ -337,31 +339,80 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf("goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n"
-                "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+    std::printf(
+        "goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n"
+        "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
     std::printf("%9s  %-10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
                 "dist ms", "above kB", "B/row");
+    const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
+    std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
+                samples);
     for (int rows : sizes) {
-        const TSideResult frame = RunChild(quor::bench::Program(), QStringLiteral("frame"), rows);
-        const TSideResult anchor = RunChild(quor::bench::Program(), QStringLiteral("anchor"), rows);
-        if (!frame.Ok || !anchor.Ok) {
+        QList<TSideResult> frames, anchors;
+        for (int i = 0; i < samples; ++i) {
+            // Which side goes first alternates, so that both see the same state of the machine.
+            for (int k = 0; k < 2; ++k) {
+                const bool frameSide = (i + k) % 2 == 0;
+                const TSideResult r =
+                    RunChild(quor::bench::Program(),
+                             frameSide ? QStringLiteral("frame") : QStringLiteral("anchor"), rows);
+                if (r.Ok)
+                    (frameSide ? frames : anchors) << r;
+            }
+        }
+        if (frames.size() < samples || anchors.size() < samples) {
             std::printf("%9d  a side failed\n", rows);
             continue;
         }
-        for (const auto &[name, r] : {std::pair{"frame", frame}, std::pair{"anchor", anchor}})
-            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %10.1f %12.0f %10.1f\n", rows, name, r.Fill, r.Numeric,
-                        r.Text, r.Distinct, r.AboveKb, r.AboveKb * 1024.0 / rows);
-        const auto ratio = [](double f, double a) { return a > 0 ? f / a : 0.0; };
-        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %10.2f %12.2f %10.1f\n", rows, "ratio",
-                    ratio(frame.Fill, anchor.Fill), ratio(frame.Numeric, anchor.Numeric),
-                    ratio(frame.Text, anchor.Text), ratio(frame.Distinct, anchor.Distinct),
-                    ratio(frame.AboveKb, anchor.AboveKb), (frame.AboveKb - anchor.AboveKb) * 1024.0 / rows);
-        for (const auto &[name, r] : {std::pair{"frame cpu", frame}, std::pair{"anchor cpu", anchor}})
-            std::printf("%9d  %-10s %10.1f %10.1f %10.1f %10.1f\n", rows, name, r.FillCpu, r.NumericCpu, r.TextCpu,
-                        r.DistinctCpu);
-        std::printf("%9d  %-10s %10.2f %10.2f %10.2f %10.2f\n\n", rows, "cpu ratio",
-                    ratio(frame.FillCpu, anchor.FillCpu), ratio(frame.NumericCpu, anchor.NumericCpu),
-                    ratio(frame.TextCpu, anchor.TextCpu), ratio(frame.DistinctCpu, anchor.DistinctCpu));
+        // The median of each field over the runs of one side, and its spread.
+        const auto field = [](const QList<TSideResult> &runs, double TSideResult::*f) {
+            QList<double> v;
+            for (const TSideResult &r : runs)
+                v << r.*f;
+            return BenchStatOf(v);
+        };
+        double TSideResult::*const wall[] = {&TSideResult::Fill, &TSideResult::Numeric, &TSideResult::Text,
+                                             &TSideResult::Distinct};
+        double TSideResult::*const cpu[] = {&TSideResult::FillCpu, &TSideResult::NumericCpu,
+                                            &TSideResult::TextCpu, &TSideResult::DistinctCpu};
+        for (const auto &[name, runs] : {std::pair{"frame", frames}, std::pair{"anchor", anchors}}) {
+            const TBenchStat above = field(runs, &TSideResult::AboveKb);
+            std::printf("%9d  %-10s", rows, name);
+            for (auto f : wall)
+                std::printf(" %10.1f", field(runs, f).Median);
+            std::printf(" %12.0f %10.1f\n", above.Median, above.Median * 1024.0 / rows);
+            std::printf("%9s  %-10s", "", "  spread");
+            for (auto f : wall) {
+                const TBenchStat st = field(runs, f);
+                std::printf(
+                    " %10s",
+                    qPrintable(QStringLiteral("%1-%2").arg(st.Min, 0, 'f', 0).arg(st.Max, 0, 'f', 0)));
+            }
+            std::printf(
+                " %12s\n",
+                qPrintable(QStringLiteral("%1-%2").arg(above.Min, 0, 'f', 0).arg(above.Max, 0, 'f', 0)));
+        }
+        const auto ratio = [&](double TSideResult::*f) {
+            const double a = field(anchors, f).Median;
+            return a > 0 ? field(frames, f).Median / a : 0.0;
+        };
+        std::printf("%9d  %-10s", rows, "ratio");
+        for (auto f : wall)
+            std::printf(" %10.2f", ratio(f));
+        std::printf(
+            " %12.2f %10.1f\n", ratio(&TSideResult::AboveKb),
+            (field(frames, &TSideResult::AboveKb).Median - field(anchors, &TSideResult::AboveKb).Median) *
+                1024.0 / rows);
+        for (const auto &[name, runs] : {std::pair{"frame cpu", frames}, std::pair{"anchor cpu", anchors}}) {
+            std::printf("%9d  %-10s", rows, name);
+            for (auto f : cpu)
+                std::printf(" %10.1f", field(runs, f).Median);
+            std::printf("\n");
+        }
+        std::printf("%9d  %-10s", rows, "cpu ratio");
+        for (auto f : cpu)
+            std::printf(" %10.2f", ratio(f));
+        std::printf("\n\n");
     }
     return 0;
 }

@@ -2,16 +2,20 @@
 // server and REST gateway on loopback), several rounds: connection choice, socket and initRequest,
 // connectClient, application server, registerClient and ARegister4, client parameters, log headers,
 // REST client, roles, then what the start does next (rights and areas, the service node and the kind
-// of the second database, the system parameters). Prints the wall time of each round split into client time
-// (processor time of every client thread: the one that logs in, the socket thread, the REST client's network
-// thread) and waiting (the rest: the servers and the network), and the round trips each server saw next to
-// the fewest a log-in needs.
+// of the second database, the system parameters). Prints the median wall time of the rounds with their
+// spread, split into client time (processor time of every client thread: the one that logs in, the socket
+// thread, the REST client's network thread) and waiting (the rest: the servers and the network); the wall
+// time has no floor to be measured against, so no ratio is printed. The application server is reached
+// through a counting relay, which gives its network turns and connections; the central server's and the
+// gateway's requests are counted at the servers. Each is printed next to the fewest the log-in needs.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "rquser.h"
 
 #include "connection/gui/scriptedloginui.h"
 #include "fixture.h"
 #include "model/sysparams.h"
+#include "turnrelay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,22 +60,12 @@ double SessionThreadsCpuMs()
     return ms;
 }
 
-// Calls the application server answered, all methods of a start together.
-int AppServerCalls(const TQuorTestServers &servers)
-{
-    int n = 0;
-    for (const char *m : {"AConnect2", "ARegister4", "APing", "AXKQIsConfigured", "ACreateServiceNodeToken",
-                          "AConnectServiceNode", "AXKQIsSQLServer"})
-        n += const_cast<TQuorTestServers &>(servers).AppServer().CallCount(QString::fromLatin1(m));
-    return n;
-}
-
 } // namespace
 
 int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20;
+    const int rounds = std::max(5, argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20);
     QTextStream out(stdout);
     QTemporaryDir dir;
     qputenv("QUOR_USER_HIVE", dir.filePath(QStringLiteral("user.json")).toLocal8Bit());
@@ -88,11 +82,17 @@ int Main(int argc, char *argv[])
         return 1;
     }
     servers.ConfigureConnection();
+    TTurnRelay relay(QStringLiteral("127.0.0.1"), servers.AppServer().Port());
+    if (!relay.Start()) {
+        out << "the relay did not start\n";
+        return 1;
+    }
+    servers.Central().SetAppSrvPort(relay.Port());
 
     struct TRound
     {
         double Wall, Client;
-        int Central, AppServer, Rest;
+        int Central, AppServer, AppConnections, Rest;
     };
     QList<TRound> results;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
@@ -102,7 +102,7 @@ int Main(int argc, char *argv[])
         env.UI = &ui;
         env.Version = QStringLiteral("1.0.0");
         const int central0 = servers.Central().Received().size();
-        const int appServer0 = AppServerCalls(servers);
+        relay.Reset();
         const int rest0 = servers.Gateway().RequestCount();
         QElapsedTimer clock;
         const double cpu0 = ThreadCpuMs();
@@ -125,19 +125,17 @@ int Main(int argc, char *argv[])
             const double client = ThreadCpuMs() - cpu0 + SessionThreadsCpuMs();
             if (round > 0) {
                 results.append({wall, client, int(servers.Central().Received().size()) - central0,
-                                AppServerCalls(servers) - appServer0,
+                                relay.Turns(), relay.Connections(),
                                 servers.Gateway().RequestCount() - rest0});
             }
             session.UnregisterClient();
         }
     }
-    std::sort(results.begin(), results.end(),
-              [](const TRound &a, const TRound &b) { return a.Wall < b.Wall; });
-    const TRound median = results.at(results.size() / 2);
-    double wallSum = 0, clientSum = 0;
+    QList<double> wall, client, waiting;
     for (const TRound &r : results) {
-        wallSum += r.Wall;
-        clientSum += r.Client;
+        wall << r.Wall;
+        client << r.Client;
+        waiting << r.Wall - r.Client;
     }
     out << "log-in rounds: " << results.size() << '\n';
     // What the gateway served in the last round, for a look at the REST round trips.
@@ -147,22 +145,28 @@ int Main(int argc, char *argv[])
          ++i)
         served << requests.at(i).Procedures.join(QLatin1Char('+'));
     out << "REST requests of the last round: " << served.join(QStringLiteral(", ")) << '\n';
-    out << QString("median: wall %1 ms, client %2 ms, waiting %3 ms\n")
-               .arg(QString::number(median.Wall, 'f', 1), QString::number(median.Client, 'f', 1),
-                    QString::number(median.Wall - median.Client, 'f', 1));
-    out << QString("mean:   wall %1 ms, client %2 ms, waiting %3 ms\n")
-               .arg(QString::number(wallSum / results.size(), 'f', 1),
-                    QString::number(clientSum / results.size(), 'f', 1),
-                    QString::number((wallSum - clientSum) / results.size(), 'f', 1));
+    out << "wall (no floor): " << BenchStatText(BenchStatOf(wall)) << '\n';
+    out << "client: " << BenchStatText(BenchStatOf(client)) << '\n';
+    out << "waiting: " << BenchStatText(BenchStatOf(waiting)) << '\n';
+    // The counts are the same every round unless something retries: the highest of the rounds is shown.
+    TRound most{0, 0, 0, 0, 0, 0};
+    for (const TRound &r : results) {
+        most.Central = std::max(most.Central, r.Central);
+        most.AppServer = std::max(most.AppServer, r.AppServer);
+        most.AppConnections = std::max(most.AppConnections, r.AppConnections);
+        most.Rest = std::max(most.Rest, r.Rest);
+    }
     // The fewest a log-in needs: initRequest, connectClient, registerClient at the central server;
-    // AConnect2, ARegister4, AXKQIsConfigured, ACreateServiceNodeToken, AConnectServiceNode and
-    // AXKQIsSQLServer at the application server (the second database configured); the roles and the
-    // bundle of rights and areas, and the system parameters at the REST gateway.
-    out << QString("round trips (median round): central %1 (fewest 3), application server %2 (fewest 6), "
-                   "REST %3 (fewest 3)\n")
-               .arg(median.Central)
-               .arg(median.AppServer)
-               .arg(median.Rest);
+    // AConnect2, ARegister4, the application's parameters, AXKQIsConfigured, ACreateServiceNodeToken on
+    // the administration module's connection and AConnectServiceNode, AXKQIsSQLServer on the service
+    // node's (each open and the provider's parameter names riding with the first call); the roles, the
+    // bundle of rights and areas and the system parameters at the REST gateway.
+    out << QString("turns (most of a round): central %1 (fewest 3), application server %2 on %3 connections "
+                   "(fewest 7 on 2, through the relay), REST %4 (fewest 3)\n")
+               .arg(most.Central)
+               .arg(most.AppServer)
+               .arg(most.AppConnections)
+               .arg(most.Rest);
     return 0;
 }
 

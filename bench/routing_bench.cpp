@@ -1,7 +1,11 @@
-// The routing grid with 5,000 rows of one area: loading them from the test server and filling the grid,
-// checking every row, a sort and a scroll through all rows; beside a bare grid frame filled with the same
-// rows and cell texts in the same run. The ratio shows what the routing model and its grid add.
+// The routing grid with 5,000 rows of one area. Loading them from the test server and filling the grid,
+// and checking every row, have no floor measured in the same run: their medians are printed without a
+// ratio. A sort by the first key column and a scroll through all rows, a page at a time, painted in the
+// shown window with its events processed, is measured against the same on a bare QTableView over a vector
+// model holding the grid's cell texts, alternating the two.
+#include "bareview.h"
 #include "benchmain.h"
+#include "benchtools.h"
 #include "routing/gui/routinggrid.h"
 #include "routing/routing.h"
 
@@ -22,25 +26,18 @@ namespace routing_bench {
 
 namespace {
 
-double RoutBenchMs(QElapsedTimer &Clock)
+// Sorts by the first key column and scrolls from the top to the bottom, a page at a time, each page
+// painted and the events processed.
+void RoutBenchSortAndScroll(QAbstractScrollArea &View, const std::function<void()> &Sort)
 {
-    const double ms = Clock.nsecsElapsed() / 1e6;
-    Clock.restart();
-    return ms;
-}
-
-// Sorts by the first key column and scrolls from the top to the bottom, a page at a time.
-double RoutBenchSortAndScroll(TRQGridFrame &Grid)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Grid.Sort(1, true);
-    QScrollBar *bar = Grid.Grid()->verticalScrollBar();
+    Sort();
+    QApplication::processEvents();
+    QScrollBar *bar = View.verticalScrollBar();
     for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
         bar->setValue(v);
-        Grid.Grid()->viewport()->repaint();
+        View.viewport()->repaint();
+        QApplication::processEvents();
     }
-    return RoutBenchMs(clock);
 }
 
 } // namespace
@@ -57,8 +54,9 @@ int Main(int argc, char **argv)
     TAdminStartBed bed;
     if (!bed.Begin())
         return 1;
-    bed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
-                             "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+    bed.Servers->Host().Exec(
+        "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+        "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
     TSpCall generate;
     generate.Name = QStringLiteral("TestRoutingGenerate");
     generate.InParams = {{QStringLiteral("orgarea_name"), QStringLiteral("nor")},
@@ -70,58 +68,66 @@ int Main(int argc, char **argv)
         return 1;
     TContactSourceType ivr(QStringLiteral("ivr"), QStringLiteral("IVR calls"));
 
-    const int rounds = 3;
-    double load = 0, check = 0, sortScroll = 0, bareFill = 0, bareSortScroll = 0;
+    const int samples = std::max(5, argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5);
     int shown = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
+    const TBenchStat load = BenchSamples(samples, [&] {
         TRoutingGridFrame grid;
         grid.resize(1200, 800);
         grid.show();
         // The grid reads the escalation points, which reads the session's areas again.
         grid.Load(ModelSession().FindArea(QStringLiteral("nor")), &ivr);
-        load += RoutBenchMs(clock);
+        QApplication::processEvents();
         shown = grid.RowCount() - 2;
-        // Every row checked (the save checks them all, not only the changed ones).
-        QString msg;
-        for (int r = 1; r < grid.RowCount(); ++r)
-            msg += grid.GetRowError(r);
-        check += RoutBenchMs(clock);
-        sortScroll += RoutBenchSortAndScroll(grid);
-
-        // The same texts in a bare frame.
-        QList<QStringList> texts;
-        for (int r = 1; r < grid.RowCount() - 1; ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid.ColCount(); ++c)
-                cells << grid.Cells(c, r);
-            texts << cells;
-        }
-        clock.restart();
-        TRQGridFrame bare;
-        bare.resize(1200, 800);
-        bare.show();
-        bare.BeginUpdate();
-        bare.SetColCount(grid.ColCount());
-        bare.ReserveRows(texts.size());
-        for (const QStringList &cells : std::as_const(texts))
-            bare.AddRow(grid.RoutingAt(1), cells);
-        bare.EndUpdate(true);
-        bareFill += RoutBenchMs(clock);
-        bareSortScroll += RoutBenchSortAndScroll(bare);
         grid.HideEditor();
+    });
+
+    {
+        // The grid goes before the session that holds its areas.
+        TRoutingGridFrame grid;
+        grid.resize(1200, 800);
+        grid.show();
+        grid.Load(ModelSession().FindArea(QStringLiteral("nor")), &ivr);
+        QApplication::processEvents();
+        // Every row checked (the save checks them all, not only the changed ones).
+        const TBenchStat check = BenchSamples(samples, [&] {
+            QString msg;
+            for (int r = 1; r < grid.RowCount(); ++r)
+                msg += grid.GetRowError(r);
+        });
+
+        // The same texts in a bare view of the same size.
+        QStringList texts;
+        const int bareRows = grid.RowCount() - 2;
+        for (int r = 1; r < grid.RowCount() - 1; ++r)
+            for (int c = 0; c < grid.ColCount(); ++c)
+                texts << grid.Cells(c, r);
+        TBenchVectorModel model;
+        QTableView bare;
+        bare.resize(grid.Grid()->size());
+        bare.setModel(&model);
+        bare.show();
+        model.Fill(texts, bareRows, grid.ColCount());
+        bare.resizeColumnsToContents();
+        QApplication::processEvents();
+        bool gridForward = false, bareForward = false;
+        const auto [sortScroll, bareSortScroll] = BenchAlternate(
+            samples,
+            [&] {
+                gridForward = !gridForward;
+                RoutBenchSortAndScroll(*grid.Grid(), [&] { grid.Sort(1, gridForward); });
+            },
+            [&] {
+                bareForward = !bareForward;
+                RoutBenchSortAndScroll(bare, [&] { model.Sort(1, bareForward); });
+            });
+        grid.HideEditor();
+
+        out << "routing grid, " << shown << " rows\n";
+        out << "  load and fill (no floor): " << BenchStatText(load) << '\n';
+        out << "  check all rows (no floor): " << BenchStatText(check) << '\n';
+        out << "  sort and scroll, shown and painted: " << BenchVersusText(sortScroll, bareSortScroll)
+            << " (the bare view's sort compares texts)\n";
     }
-    out << "routing grid, " << shown << " rows, mean of " << rounds << " rounds\n";
-    out << QStringLiteral("  load and fill      %1 ms (bare fill %2 ms, ratio %3)\n")
-               .arg(load / rounds, 0, 'f', 1)
-               .arg(bareFill / rounds, 0, 'f', 1)
-               .arg(load / std::max(0.001, bareFill), 0, 'f', 2);
-    out << QStringLiteral("  check all rows     %1 ms\n").arg(check / rounds, 0, 'f', 1);
-    out << QStringLiteral("  sort and scroll    %1 ms (bare %2 ms, ratio %3)\n")
-               .arg(sortScroll / rounds, 0, 'f', 1)
-               .arg(bareSortScroll / rounds, 0, 'f', 1)
-               .arg(sortScroll / std::max(0.001, bareSortScroll), 0, 'f', 2);
     bed.End();
     return 0;
 }

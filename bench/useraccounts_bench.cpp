@@ -1,8 +1,13 @@
-// The user-accounts window with an area of 10,000 users from the test server: opening it through its
-// action (the users' load and the grid's fill timed apart), an area switch away and back, a role
-// filter change and a find filter; beside a bare grid frame filled with the same rows and cell texts
-// and filtered with the same find text in the same run. The ratios show what the window adds.
+// The user-accounts window with an area of 10,000 users from the test server, five rounds (more when
+// asked): opening it through its action (the users' load and the grid's fill timed apart), an area switch
+// away and back, a role filter change and a find filter. The fill is measured against a bare QTableView
+// over a vector model filled with the same cell texts, fitted and painted; the find against the same view
+// showing the rows whose user name contains the text found (not fitted again), painted; the floor and the
+// window's work alternate which goes first. The load, the area switch and the role filter have no floor:
+// their medians are printed without a ratio.
+#include "bareview.h"
 #include "benchmain.h"
+#include "benchtools.h"
 #include "users/gui/agentfrm.h"
 
 #include "model/agentlist.h"
@@ -51,7 +56,7 @@ int Main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int users = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
-    const int rounds = 3;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     TAdminStartBed bed;
     bed.UseTemporaryHives();
     if (!bed.Begin())
@@ -60,94 +65,110 @@ int Main(int argc, char **argv)
     if (!bed.Servers->LoadDemoData(&error))
         return 1;
     // The administrator sees the whole of North.
-    bed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
-                             "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+    bed.Servers->Host().Exec(
+        "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+        "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
     TSpCall generate;
     generate.Name = QStringLiteral("TestUserGenerate");
-    generate.InParams = {{QStringLiteral("orgarea_name"), QStringLiteral("nor")}, {QStringLiteral("user_count"), users}};
+    generate.InParams = {{QStringLiteral("orgarea_name"), QStringLiteral("nor")},
+                         {QStringLiteral("user_count"), users}};
     bed.Servers->Host().Call(generate, {QStringLiteral("admin"), QString()});
     if (!bed.Start())
         return 1;
 
     QList<TUsersBenchRound> results;
+    QStringList texts;
+    int cols = 0, nameCol = 0;
+    const QString found = QStringLiteral("gen0001");
+    const auto bareFill = [&] {
+        BenchBareView(texts, int(texts.size() / std::max(1, cols)), cols, 1000, 600);
+    };
+    const auto bareFind = [&] {
+        QStringList kept;
+        for (qsizetype at = 0; at + cols <= texts.size(); at += cols)
+            if (texts.at(at + nameCol).contains(found, Qt::CaseInsensitive))
+                kept << texts.mid(at, cols);
+        BenchBareView(kept, int(kept.size() / std::max(1, cols)), cols, 1000, 600, false);
+    };
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
         TUsersBenchRound r;
+        // The floors go first in every other round.
+        const bool floorsFirst = round % 2 == 1;
+        const auto floors = [&] {
+            QElapsedTimer floorClock;
+            floorClock.start();
+            bareFill();
+            r.BareFill = UsersBenchMs(floorClock);
+            bareFind();
+            r.BareFind = UsersBenchMs(floorClock);
+        };
+        if (floorsFirst && !texts.isEmpty())
+            floors();
         QElapsedTimer clock;
         clock.start();
         // The load alone, as the window makes it.
-        std::unique_ptr<TAgentList> list(TAgentList::Create(ModelSession().FindArea(QStringLiteral("nor")), 1));
+        std::unique_ptr<TAgentList> list(
+            TAgentList::Create(ModelSession().FindArea(QStringLiteral("nor")), 1));
         r.Load = UsersBenchMs(clock);
         TRQObjectList::FreeAll(list.release());
-        const bool opened = RunInActionWindow<TAgentFrm>(*bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
-            UsersBenchArea(form.AreaFilter, QStringLiteral("North"));
-            clock.restart();
-            form.FillGrid();
-            r.Fill = UsersBenchMs(clock);
-            r.Rows = form.RQGrid->RowCount() - 2;
-            UsersBenchArea(form.AreaFilter, QStringLiteral("South"));
-            UsersBenchArea(form.AreaFilter, QStringLiteral("North"));
-            r.Switch = UsersBenchMs(clock);
-            const int role = form.cbFilterRole->findText(QStringLiteral("Agent"));
-            form.cbFilterRole->setCurrentIndex(role);
-            emit form.cbFilterRole->activated(role);
-            form.cbFilterRole->setCurrentIndex(0);
-            emit form.cbFilterRole->activated(0);
-            r.Role = UsersBenchMs(clock) / 2;
-            form.RQGrid->ShowFind(true, false);
-            form.RQGrid->FindBar()->SetCriterion(form.ColumnOf(AgentForm::diUsrName), QStringLiteral("gen0001"));
-            r.Find = UsersBenchMs(clock);
-            r.Found = form.RQGrid->RowCount() - 2;
-            form.RQGrid->ShowFind(false, false);
+        const bool opened =
+            RunInActionWindow<TAgentFrm>(*bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+                UsersBenchArea(form.AreaFilter, QStringLiteral("North"));
+                clock.restart();
+                form.FillGrid();
+                form.RQGrid->Grid()->viewport()->repaint();
+                QApplication::processEvents();
+                r.Fill = UsersBenchMs(clock);
+                r.Rows = form.RQGrid->RowCount() - 2;
+                UsersBenchArea(form.AreaFilter, QStringLiteral("South"));
+                UsersBenchArea(form.AreaFilter, QStringLiteral("North"));
+                r.Switch = UsersBenchMs(clock);
+                const int role = form.cbFilterRole->findText(QStringLiteral("Agent"));
+                form.cbFilterRole->setCurrentIndex(role);
+                emit form.cbFilterRole->activated(role);
+                form.cbFilterRole->setCurrentIndex(0);
+                emit form.cbFilterRole->activated(0);
+                r.Role = UsersBenchMs(clock) / 2;
+                form.RQGrid->ShowFind(true, false);
+                form.RQGrid->FindBar()->SetCriterion(form.ColumnOf(AgentForm::diUsrName), found);
+                form.RQGrid->Grid()->viewport()->repaint();
+                QApplication::processEvents();
+                r.Find = UsersBenchMs(clock);
+                r.Found = form.RQGrid->RowCount() - 2;
+                form.RQGrid->ShowFind(false, false);
 
-            // The same texts in a bare frame.
-            QList<QStringList> texts;
-            for (int row = 1; row < form.RQGrid->RowCount() - 1; ++row) {
-                QStringList cells;
-                for (int c = 0; c < form.RQGrid->ColCount(); ++c)
-                    cells << form.RQGrid->Cells(c, row);
-                texts << cells;
-            }
-            TRQObject *any = form.RQGrid->RQObjects(1);
-            clock.restart();
-            TRQGridFrame bare;
-            bare.resize(1000, 600);
-            bare.show();
-            bare.BeginUpdate();
-            bare.SetColCount(form.RQGrid->ColCount());
-            bare.ReserveRows(texts.size());
-            for (const QStringList &cells : std::as_const(texts))
-                bare.AddRow(any, cells);
-            bare.EndUpdate(true);
-            r.BareFill = UsersBenchMs(clock);
-            bare.ShowFind(true, false);
-            bare.FindBar()->SetCriterion(form.ColumnOf(AgentForm::diUsrName), QStringLiteral("gen0001"));
-            r.BareFind = UsersBenchMs(clock);
-        });
+                if (texts.isEmpty()) {
+                    // The floor's cells, from the warm-up round: the rows the fill showed.
+                    cols = form.RQGrid->ColCount();
+                    nameCol = form.ColumnOf(AgentForm::diUsrName);
+                    UsersBenchArea(form.AreaFilter, QStringLiteral("North"));
+                    for (int row = 1; row < form.RQGrid->RowCount() - 1; ++row)
+                        for (int c = 0; c < cols; ++c)
+                            texts << form.RQGrid->Cells(c, row);
+                }
+            });
         if (!opened)
             return 1;
+        if (!floorsFirst)
+            floors();
         if (round > 0)
             results << r;
     }
-    auto mean = [&results](double TUsersBenchRound::*Field) {
-        double sum = 0;
+    const auto stat = [&results](double TUsersBenchRound::*Field) {
+        QList<double> v;
         for (const TUsersBenchRound &r : std::as_const(results))
-            sum += r.*Field;
-        return results.isEmpty() ? 0.0 : sum / results.size();
+            v << r.*Field;
+        return BenchStatOf(v);
     };
-    auto ratio = [](double A, double B) { return A / std::max(0.001, B); };
-    out << "user accounts window, " << results.value(0).Rows << " rows, mean of " << rounds << " rounds\n";
-    out << QStringLiteral("  load (TAgentList::Create)   %1 ms\n").arg(mean(&TUsersBenchRound::Load), 0, 'f', 1);
-    out << QStringLiteral("  FillGrid                    %1 ms (bare fill %2 ms, ratio %3)\n")
-               .arg(mean(&TUsersBenchRound::Fill), 0, 'f', 1)
-               .arg(mean(&TUsersBenchRound::BareFill), 0, 'f', 1)
-               .arg(ratio(mean(&TUsersBenchRound::Fill), mean(&TUsersBenchRound::BareFill)), 0, 'f', 2);
-    out << QStringLiteral("  area switch away and back   %1 ms\n").arg(mean(&TUsersBenchRound::Switch), 0, 'f', 1);
-    out << QStringLiteral("  role filter change          %1 ms\n").arg(mean(&TUsersBenchRound::Role), 0, 'f', 1);
-    out << QStringLiteral("  find filter (%1 rows found)  %2 ms (bare %3 ms, ratio %4)\n")
-               .arg(results.value(0).Found)
-               .arg(mean(&TUsersBenchRound::Find), 0, 'f', 1)
-               .arg(mean(&TUsersBenchRound::BareFind), 0, 'f', 1)
-               .arg(ratio(mean(&TUsersBenchRound::Find), mean(&TUsersBenchRound::BareFind)), 0, 'f', 2);
+    out << "user accounts window, " << results.value(0).Rows << " rows, " << rounds << " rounds\n";
+    out << "  load (TAgentList::Create), no floor: " << BenchStatText(stat(&TUsersBenchRound::Load)) << '\n';
+    out << "  FillGrid, shown and painted: "
+        << BenchVersusText(stat(&TUsersBenchRound::Fill), stat(&TUsersBenchRound::BareFill)) << '\n';
+    out << "  area switch away and back, no floor: " << BenchStatText(stat(&TUsersBenchRound::Switch))
+        << '\n';
+    out << "  role filter change, no floor: " << BenchStatText(stat(&TUsersBenchRound::Role)) << '\n';
+    out << "  find filter (" << results.value(0).Found << " rows found), painted: "
+        << BenchVersusText(stat(&TUsersBenchRound::Find), stat(&TUsersBenchRound::BareFind)) << '\n';
     bed.End();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "base/exceptions.h"
 #include "base/logger.h"
+#include "base/provider.h"
 
 #include <QMutexLocker>
 
@@ -64,12 +65,19 @@ void TAppSrvDataSet::FetchParams()
 {
     if (FOpen)
         return; // the output values came with the reply
-    FParamNames = FRoad.ProviderParams(FProvider);
+    // The names come with the reply of the next open, so fetching them costs no turn.
+    FParamNames.clear();
     FInputs.clear();
+    FAsked.clear();
 }
 
 bool TAppSrvDataSet::HasParam(const QString &name) const
 {
+    if (FParamNames.isEmpty()) {
+        // Not known before the open: the open refuses a name that is none of them.
+        FAsked.insert(name.toLower());
+        return true;
+    }
     return std::any_of(FParamNames.begin(), FParamNames.end(),
                        [&name](const QString &p) { return p.compare(name, Qt::CaseInsensitive) == 0; });
 }
@@ -100,15 +108,29 @@ void TAppSrvDataSet::SetIndexFieldNames(const QString &names)
 void TAppSrvDataSet::Open()
 {
     Close();
-    if (FParamNames.isEmpty())
-        FParamNames = FRoad.ProviderParams(FProvider);
-    QVariantMap params;
-    for (const QString &name : FParamNames) {
-        if (IsOutputParam(name))
-            continue;
-        params.insert(name, FInputs.value(name.toLower()));
+    if (FParamNames.isEmpty()) {
+        // The names asked for and not set go as null, so that a name none of the provider's is refused.
+        QVariantMap inputs = FInputs;
+        for (const QString &name : std::as_const(FAsked))
+            if (!IsOutputParam(name) && !inputs.contains(name))
+                inputs.insert(name, QVariant());
+        try {
+            FRows = FRoad.OpenProviderNamed(FProvider, inputs, FParamNames);
+        } catch (const EAppSrvCallError &) {
+            for (auto it = inputs.begin(); it != inputs.end(); ++it)
+                if (!FParamNames.isEmpty() && !HasParam(it.key()))
+                    throw EProviderParamError(QStringLiteral("Parameter '%1' not found").arg(it.key()));
+            throw;
+        }
+    } else {
+        QVariantMap params;
+        for (const QString &name : FParamNames) {
+            if (IsOutputParam(name))
+                continue;
+            params.insert(name, FInputs.value(name.toLower()));
+        }
+        FRows = FRoad.OpenProvider(FProvider, params);
     }
-    FRows = FRoad.OpenProvider(FProvider, params);
     FOpen = true;
     Sort();
     FRow = 0;

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -56,6 +57,7 @@ private:
     IAppSrvRoad &FRoad;
     QStringList FParamNames;
     QVariantMap FInputs; // by lower-case name
+    mutable QSet<QString> FAsked; // names asked for while not known, lower-case
     QString FIndexFieldNames;
     bool FOpen = false;
     TAppSrvRows FRows;

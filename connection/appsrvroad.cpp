@@ -200,24 +200,35 @@ void TAppSrvTcpRoad::Connect(const QString &host, quint16 port)
                 OnSocketGone();
         },
         Qt::QueuedConnection);
+    // The module is opened with the first request: "open" goes in the same write, its reply is read
+    // with the first request's (the server answers in order), so opening costs no turn of its own.
     QJsonObject open;
     open.insert(QStringLiteral("op"), QStringLiteral("open"));
     open.insert(QStringLiteral("server"), FServerName);
     open.insert(QStringLiteral("guid"), FServerGuid);
-    try {
-        Request(open);
-    } catch (const EAppSrvCallError &e) {
-        FDisconnecting = true;
-        FSocket->disconnect(this);
-        FSocket->abort();
-        FSocket.reset();
-        throw ESocketError(QStringLiteral("The server refused module %1: %2").arg(FServerName, e.Message()));
-    }
-    FDropReported = false;
+    FOpenId = FNextId++;
+    open.insert(QStringLiteral("id"), FOpenId);
+    FPendingOpen = AppSrvWire::EncodeFrame(open);
+    // A failure before its reply is still the connect's own (FDropReported stays set until then).
+}
+
+void TAppSrvTcpRoad::RefuseOpen(const QString &Reason)
+{
+    FOpenId = 0;
+    FPendingOpen.clear();
+    FDisconnecting = true;
+    ++FGeneration;
+    FSocket->disconnect(this);
+    FSocket->abort();
+    FSocket.reset();
+    FBuffer.clear();
+    throw ESocketError(QStringLiteral("The server refused module %1: %2").arg(FServerName, Reason));
 }
 
 void TAppSrvTcpRoad::Disconnect()
 {
+    FOpenId = 0;
+    FPendingOpen.clear();
     if (!FSocket)
         return;
     FDisconnecting = true;
@@ -228,14 +239,15 @@ void TAppSrvTcpRoad::Disconnect()
     FBuffer.clear();
 }
 
-QJsonObject TAppSrvTcpRoad::Request(QJsonObject message)
+QJsonObject TAppSrvTcpRoad::Request(QJsonObject message, QStringList *names)
 {
     if (!FSocket || FSocket->state() != QAbstractSocket::ConnectedState)
         throw ESocketError(QStringLiteral("Not connected to %1").arg(FServerName));
     const qint64 id = FNextId++;
     message.insert(QStringLiteral("id"), id);
     const QDeadlineTimer deadline(FSettings.TimeoutMs);
-    FSocket->write(AppSrvWire::EncodeFrame(message));
+    FSocket->write(FPendingOpen + AppSrvWire::EncodeFrame(message));
+    FPendingOpen.clear();
     while (FSocket->bytesToWrite() > 0) {
         if (!FSocket->waitForBytesWritten(int(deadline.remainingTime())))
             Fail(deadline.hasExpired() ? QStringLiteral("Timeout expired") : FSocket->errorString());
@@ -245,8 +257,21 @@ QJsonObject TAppSrvTcpRoad::Request(QJsonObject message)
         QString error;
         FBuffer += FSocket->readAll();
         while (AppSrvWire::TakeFrame(FBuffer, reply, &error)) {
-            if (reply.value(QStringLiteral("id")).toInteger(-1) != id)
+            const qint64 replyId = reply.value(QStringLiteral("id")).toInteger(-1);
+            if (FOpenId != 0 && replyId == FOpenId) {
+                FOpenId = 0;
+                if (!reply.value(QStringLiteral("ok")).toBool())
+                    RefuseOpen(reply.value(QStringLiteral("error")).toString());
+                FDropReported = false; // the module is open: a break from now on is a lost connection
+                continue;
+            }
+            if (replyId != id)
                 continue; // an answer to a request that timed out before
+            if (names && reply.contains(QStringLiteral("names"))) {
+                names->clear();
+                for (const QJsonValue &v : reply.value(QStringLiteral("names")).toArray())
+                    *names << v.toString();
+            }
             if (!reply.value(QStringLiteral("ok")).toBool())
                 throw EAppSrvCallError(reply.value(QStringLiteral("error")).toString());
             return reply;
@@ -302,6 +327,37 @@ QStringList TAppSrvTcpRoad::ProviderParams(const QString &provider)
     return names;
 }
 
+TAppSrvRows IAppSrvRoad::OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names)
+{
+    names = ProviderParams(provider);
+    QVariantMap params;
+    for (const QString &name : names) {
+        if (name.compare(QLatin1String("RETURN_VALUE"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("@FaultMessage"), Qt::CaseInsensitive) == 0)
+            continue;
+        params.insert(name, inputs.value(name.toLower()));
+    }
+    for (auto it = inputs.begin(); it != inputs.end(); ++it)
+        if (!names.contains(it.key(), Qt::CaseInsensitive))
+            throw EAppSrvCallError(QStringLiteral("Unknown parameter %1 of %2").arg(it.key(), provider));
+    return OpenProvider(provider, params);
+}
+
+TAppSrvRows TAppSrvTcpRoad::OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names)
+{
+    // One turn: the server runs the provider with the inputs given and names its parameters in the reply.
+    QJsonObject message;
+    message.insert(QStringLiteral("op"), QStringLiteral("provider"));
+    message.insert(QStringLiteral("provider"), provider);
+    message.insert(QStringLiteral("names"), true);
+    QJsonObject p;
+    for (auto it = inputs.begin(); it != inputs.end(); ++it)
+        p.insert(it.key(), AppSrvWire::ToWire(it.value()));
+    message.insert(QStringLiteral("params"), p);
+    names.clear();
+    return RowsOfReply(Request(message, &names));
+}
+
 TAppSrvRows TAppSrvTcpRoad::OpenProvider(const QString &provider, const QVariantMap &params)
 {
     QJsonObject message;
@@ -311,7 +367,11 @@ TAppSrvRows TAppSrvTcpRoad::OpenProvider(const QString &provider, const QVariant
     for (auto it = params.begin(); it != params.end(); ++it)
         p.insert(it.key(), AppSrvWire::ToWire(it.value()));
     message.insert(QStringLiteral("params"), p);
-    const QJsonObject reply = Request(message);
+    return RowsOfReply(Request(message));
+}
+
+TAppSrvRows TAppSrvTcpRoad::RowsOfReply(const QJsonObject &reply)
+{
     TAppSrvRows rows;
     const QJsonObject out = reply.value(QStringLiteral("params")).toObject();
     for (auto it = out.begin(); it != out.end(); ++it)

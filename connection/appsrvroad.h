@@ -103,6 +103,11 @@ public:
     virtual QStringList ProviderParams(const QString &provider) = 0;
     // Runs a provider with the given parameters (full names); raises as Invoke does.
     virtual TAppSrvRows OpenProvider(const QString &provider, const QVariantMap &params) = 0;
+    // Runs a provider whose parameter names are not known yet with the inputs set (full names, any case;
+    // the others null) and gives its names too. Names is filled also when the call is refused because an
+    // input is not one of them. The base asks ProviderParams first; a transport that can does it in one
+    // turn.
+    virtual TAppSrvRows OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names);
 
     // Called once when the connection breaks without Disconnect.
     virtual void SetDropHandler(std::function<void()> handler) = 0;
@@ -162,6 +167,7 @@ public:
     int Invoke(const QString &method, TAppSrvArgs &args) override;
     QStringList ProviderParams(const QString &provider) override;
     TAppSrvRows OpenProvider(const QString &provider, const QVariantMap &params) override;
+    TAppSrvRows OpenProviderNamed(const QString &provider, const QVariantMap &inputs, QStringList &names) override;
     void SetDropHandler(std::function<void()> handler) override { FDropHandler = std::move(handler); }
 
 signals:
@@ -170,7 +176,11 @@ signals:
     void Dropped();
 
 private:
-    QJsonObject Request(QJsonObject message);
+    // The server refused the module: the connection is closed, ESocketError raised.
+    [[noreturn]] void RefuseOpen(const QString &Reason);
+    // Names receives the "names" of the reply when it has them (refused or not).
+    QJsonObject Request(QJsonObject message, QStringList *names = nullptr);
+    static TAppSrvRows RowsOfReply(const QJsonObject &reply);
     [[noreturn]] void Fail(const QString &text);
     void OnSocketGone();
     void ReportDrop();
@@ -184,6 +194,10 @@ private:
     std::unique_ptr<QSslSocket> FSocket;
     QByteArray FBuffer;
     qint64 FNextId = 1;
+    // The id of the "open" sent with the connection, until its reply is read with the first request's.
+    qint64 FOpenId = 0;
+    // The "open" frame, written with the first request (one write, one turn).
+    QByteArray FPendingOpen;
     quint64 FGeneration = 0;
     bool FDisconnecting = false;
     bool FDropReported = false;

@@ -106,15 +106,9 @@ MInitRequestReply::MInitRequestReply(const TGravonMsg &Msg, IRQMsgHandler *Recei
 
 bool MConnectClientReply::IsAcceptedCodePage(int CodePage)
 {
-    // Single-byte code pages only: every character of a name is one byte.
-    static const int singleByte[] = {437,   737,   775,   850,   852,   855,   857,   860,   861,   862,
-                                     863,   864,   865,   866,   869,   874,   1250,  1251,  1252,  1253,
-                                     1254,  1255,  1256,  1257,  1258,  10000, 20127, 20866, 21866, 28591,
-                                     28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
-    if (std::find(std::begin(singleByte), std::end(singleByte), CodePage) == std::end(singleByte)) {
-        return false;
-    }
-    return IsCodePageSupported(CodePage);
+    // Any code page the conversions know, multi-byte ones (65001, UTF-8) too; one they do not know
+    // would turn every text into Latin-1 without saying so.
+    return CodePage > 0 && IsCodePageSupported(CodePage);
 }
 
 MConnectClientReply::MConnectClientReply(const TGravonMsg &Msg, IRQMsgHandler *Receiver) : TAsyncMsg(Receiver)

@@ -434,7 +434,8 @@ QString EncodeQueryValue(const QString &text)
     static const QString reserved = QStringLiteral("!#$&'()*+,/:;=?@[]");
     QString out;
     out.reserve(text.size() * 3);
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (u < 128 && reserved.contains(c)) {
             out += Hex2(u);
@@ -442,7 +443,10 @@ QString EncodeQueryValue(const QString &text)
                    u == u'-' || u == u'.' || u == u'_' || u == u'~') {
             out += c;
         } else {
-            const QByteArray bytes = TextToCodePage(QString(c), CodePageDefault);
+            // One character, both halves of a surrogate pair together (UTF-8 gives it four bytes).
+            const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+            const QByteArray bytes = TextToCodePage(text.mid(i, n), CodePageDefault);
+            i += n - 1;
             for (char b : bytes)
                 out += Hex2(uchar(b));
         }
@@ -969,6 +973,8 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             call.FSucceeded = false;
             call.FResultCode = BatchCallNotExecuted;
         }
+        QJsonObject topOut;
+        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         if (mode == bmTransaction) {
             for (const auto &c : calls) {
                 if (!c->FName.isEmpty())
@@ -976,13 +982,17 @@ int TVQConnection::Execute(TBatchCallList &list, TBatchMode mode, bool busyCurso
             }
             if (failed)
                 failed->FResultCode = batchCode;
-            throw ERQDatabaseException::CreateByCode(
-                batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
-                failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown"),
-                failed ? failed->FOwner : nullptr);
+            // The server's own reason when it gave one.
+            const QString fault = FaultMessageOf(failed && failed->FHasOutParams ? failed->FOutParams : topOut);
+            if (failed && !fault.isEmpty())
+                failed->FErrorText = fault;
+            const QString param = failed ? MaskPasswords(failed->FName, list.FMaskKeys) : QStringLiteral("unknown");
+            if (!fault.isEmpty())
+                throw ERQDatabaseException::CreateWithText(batchCode, fault, VqConnModule, QStringLiteral("Execute"),
+                                                           failedProc, param, failed ? failed->FOwner : nullptr);
+            throw ERQDatabaseException::CreateByCode(batchCode, VqConnModule, QStringLiteral("Execute"), failedProc,
+                                                     param, failed ? failed->FOwner : nullptr);
         }
-        QJsonObject topOut;
-        const bool hasTopOut = JsonObjectAt(reply, QStringLiteral("outParams"), topOut);
         QString errorText;
         if (failed) {
             failed->FResultCode = batchCode;

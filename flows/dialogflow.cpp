@@ -20,8 +20,10 @@
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
+#include "base/logger.h"
 #include "base/textutils.h"
 #include "connection/vqconnection.h"
+#include "model/callrows.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "schedules/schedule.h"
@@ -178,6 +180,57 @@ void TDialogFlow::ReadObjects(const TRowSet &Rows, const QList<int> *RowsOfFlow)
         SetSaved();
 }
 
+void TDialogFlow::LoadObjectOutlets()
+{
+    TFlowObjectList *objects = GetObjects();
+    QList<TFlowObject *> unread;
+    for (int i = 0; objects && i < objects->Count(); ++i) {
+        TFlowObject *o = objects->GetItem(i);
+        if (o->Flow() == this && !o->IsNew() && !o->OutletsLoaded())
+            unread << o;
+    }
+    if (unread.size() < 2)
+        return; // one object reads its own on first use
+    // Reading keeps every object's state and the flow's.
+    std::vector<std::unique_ptr<TFlowReadScope>> reading;
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("LoadObjectOutlets"));
+    for (TFlowObject *o : unread) {
+        reading.push_back(std::make_unique<TFlowReadScope>(*o));
+        o->LoadOutlets(batch.get());
+    }
+    try {
+        batch->SetFailureRaisedByCaller(true);
+        batch->Execute(bmBatch, true);
+    } catch (const std::exception &e) {
+        LogDebug(ClassName(), QStringLiteral("LoadObjectOutlets"), GetExceptionMessage(e));
+    }
+    // An object whose read did not complete reads its outlets again on its next use.
+    QSet<TFlowObject *> failed;
+    for (int i = 0; i < batch->Count(); ++i)
+        if (IBatchCall *call = batch->GetItem(i); call && !call->Name().isEmpty() && !call->Succeeded())
+            if (auto *o = dynamic_cast<TFlowObject *>(call->OwnerObject()))
+                failed.insert(o);
+    for (TFlowObject *o : unread)
+        if (failed.contains(o) && o->FOutlets) {
+            TRQObjectList::FreeAll(o->FOutlets);
+            o->FOutlets = nullptr;
+        }
+}
+
+bool TDialogFlow::ObjectsPending() const
+{
+    for (int i = 0; FObjects && i < FObjects->Count(); ++i)
+        if (!FObjects->GetItem(i)->IsSaved())
+            return true;
+    return false;
+}
+
+void TDialogFlow::SettleAfterRead()
+{
+    if (Status() == TStatus(ssChildChanged) && !ObjectsPending())
+        SetSaved();
+}
+
 TFlowObject *TDialogFlow::CreateFlowObject(int Id, int TypeId, const QString &TypeName)
 {
     QString name = TypeName;
@@ -232,7 +285,12 @@ void TDialogFlow::BatchMod(IBatchCallList *Batch)
                        QString(), 0, nullptr, this, {}, {DBParam::FaultMessage});
         return;
     }
-    // Only objects changed: they store themselves; the flow is settled once they are.
+    // Only objects changed: they store themselves; the flow is settled once they are (at once when their
+    // editors stored them already: a batch with nothing for the server runs no entry).
+    if (!ObjectsPending()) {
+        SetSaved();
+        return;
+    }
     Batch->AddCall(
         QString(), {}, QString(), 0,
         [this](IBatchCall &) {

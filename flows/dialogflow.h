@@ -64,6 +64,14 @@ public:
     void SetTemplate(TXKQObject *Template, bool Owned);
 
     bool ObjectsLoaded() const { return FObjects != nullptr; }
+    // After a read of an object's parts (which tells the flow of them being set): a flow that is only marked
+    // for its objects and none of whose objects holds a change is saved again.
+    void SettleAfterRead();
+    // Some object of the flow is not saved.
+    bool ObjectsPending() const;
+    // Reads the outlets of the flow's stored objects that have not read them, in one batch (the tree
+    // window's first build); a failed read is left to the object's next use.
+    void LoadObjectOutlets();
     TFlowObjectList *GetObjects();
     void LoadObjects();
     // Objects of this flow from rows of RQGetDialogObjects_4 (only rows of this flow when a

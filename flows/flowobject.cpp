@@ -429,9 +429,8 @@ TOutletList *TFlowObject::GetOutlets()
             CreateDefaultOutlets(true);
         } else {
             // A read on first use keeps a change made before it (the read marks the object saved).
-            const TStatus before = Status();
+            const TFlowReadScope reading(*this);
             LoadOutlets(nullptr);
-            KeepStatus(before);
         }
     }
     return FOutlets;
@@ -522,9 +521,8 @@ void TFlowObject::EnsureTimers()
         FTimers->SetOwner(this);
     }
     if (!IsNew()) {
-        const TStatus before = Status();
+        const TFlowReadScope reading(*this);
         LoadTimers(nullptr);
-        KeepStatus(before);
     }
 }
 
@@ -534,6 +532,18 @@ void TFlowObject::KeepStatus(TStatus Before)
         SetSaved();
     else
         SetState(Before);
+}
+
+TFlowReadScope::TFlowReadScope(TFlowObject &Object)
+    : FObject(Object), FBefore(Object.Status()), FFlowSaved(Object.Flow() && Object.Flow()->IsSaved())
+{
+}
+
+TFlowReadScope::~TFlowReadScope()
+{
+    FObject.KeepStatus(FBefore);
+    if (TDialogFlow *flow = FObject.Flow(); flow && FFlowSaved)
+        flow->SettleAfterRead();
 }
 
 void TFlowObject::CollectTimers(TRQObject *Outlet, int ActionType, TCronList *List)

@@ -247,6 +247,7 @@ protected:
     void SetHasAssignments(bool Value) { FHasAssignments = Value; }
     // After a read on first use: the status the object had before it (saved when it had none).
     void KeepStatus(TStatus Before);
+    friend class TFlowReadScope;
 
 private:
     friend class TDialogFlow;
@@ -261,6 +262,23 @@ private:
     bool FHasCron = false;
     bool FHasAssignments = false;
     bool FHasAccessNumbers = false;
+};
+
+// Reading an object's parts on first use is no change: while the scope lasts the object may take what it
+// reads; when it ends the object has the status it had before, and a flow that was settled stays settled
+// unless one of its objects holds a change.
+class TFlowReadScope
+{
+public:
+    explicit TFlowReadScope(TFlowObject &Object);
+    ~TFlowReadScope();
+    TFlowReadScope(const TFlowReadScope &) = delete;
+    TFlowReadScope &operator=(const TFlowReadScope &) = delete;
+
+private:
+    TFlowObject &FObject;
+    TStatus FBefore;
+    bool FFlowSaved = false;
 };
 
 class TFlowObjectList : public TXKQObjectList

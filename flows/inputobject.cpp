@@ -157,9 +157,8 @@ TPhraseList *TInputObjectBase::GetPhrases()
         if (IsNew()) {
             CreatePhraseList();
         } else {
-            const TStatus before = Status();
+            const TFlowReadScope reading(*this);
             LoadPhrases(nullptr);
-            KeepStatus(before);
         }
     }
     return FPhrases;

@@ -157,6 +157,9 @@ int TIvrItem::GetRefCount()
 
 TRQObjectList *TIvrItem::GetReferences()
 {
+    // Phrase id 0 is no phrase (the slots without one hold it): an item not stored yet has no users.
+    if (Id() <= 0 && !FReferences)
+        FRefCount = 0;
     if (FRefCount != 0 && !FReferences) {
         FReferences = new TRQObjectList();
         FReferences->SetSorted(false);
@@ -382,6 +385,9 @@ void TIvrItem::BatchAddDone(IBatchCall &Call)
         return;
     SetId(int(id));
     FTargetPhraseFile = target;
+    // A phrase just made has no users yet.
+    if (!FReferences)
+        FRefCount = 0;
     TXKQObject::BatchAddDone(Call);
 }
 

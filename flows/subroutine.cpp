@@ -491,21 +491,23 @@ void TFlowRoutines::Save()
     if (!inserted.isEmpty()) {
         batch->SetFailureRaisedByCaller(true);
         batch->Execute(bmBundle, true);
-        // 2. Each takes its id; the first refusal stops the save.
+        // 2. Each takes its id; the first refusal stops the save, and the ones stored beside it are deleted
+        //    again.
         int k = 0;
+        QList<TFlowRoutine *> stored;
+        IBatchCall *refused = nullptr;
+        TFlowRoutine *refusedRoutine = nullptr;
         for (int i = 0; i < batch->Count(); ++i) {
             IBatchCall *call = batch->GetItem(i);
             if (!call || call->Name() != RoutineInsProc)
                 continue;
             TFlowRoutine *routine = inserted.value(k++);
             if (!call->Succeeded()) {
-                const QString text = call->ErrorText();
-                if (text.isEmpty())
-                    throw ERQDatabaseException::CreateByCode(call->ResultCode(), ClassName(), QStringLiteral("Save"),
-                                                             RoutineInsProc, RoutineInsProc, routine);
-                throw ERQDatabaseException::CreateWithText(call->ResultCode(), text, ClassName(),
-                                                           QStringLiteral("Save"), RoutineInsProc, RoutineInsProc,
-                                                           routine);
+                if (!refused) {
+                    refused = call;
+                    refusedRoutine = routine;
+                }
+                continue;
             }
             qint64 id = 0;
             if (!call->GetOutParamInt(QStringLiteral("SubroutineId"), id))
@@ -514,10 +516,33 @@ void TFlowRoutines::Save()
             routine->SetSaved();
             // Its areas and parameters follow with the list.
             routine->SetChildChanged();
+            stored << routine;
         }
+        if (refused) {
+            UndoInserts(stored);
+            const QString text = refused->ErrorText();
+            if (text.isEmpty())
+                throw ERQDatabaseException::CreateByCode(refused->ResultCode(), ClassName(), QStringLiteral("Save"),
+                                                         RoutineInsProc, RoutineInsProc, refusedRoutine);
+            throw ERQDatabaseException::CreateWithText(refused->ResultCode(), text, ClassName(),
+                                                       QStringLiteral("Save"), RoutineInsProc, RoutineInsProc,
+                                                       refusedRoutine);
+        }
+        inserted = stored;
     }
-    // 3. The list: deletes, changes, the area and parameter sets.
-    TRQObjectList::BatchSaveToDB(nullptr);
+    // 3. The list: deletes, changes, the area and parameter sets, in one transaction. When it is refused the
+    //    subroutines inserted above are deleted again and wait as new ones: a refused save leaves nothing.
+    TSaveFailures failures;
+    try {
+        SaveAllInBatch(true, &failures);
+    } catch (...) {
+        UndoInserts(inserted);
+        throw;
+    }
+    if (!failures.isEmpty()) {
+        UndoInserts(inserted);
+        throw ERQException(ClassName(), QStringLiteral("Save"), FailureMessage(failures));
+    }
     // 4. The deleted ones are gone; the rest is saved.
     for (int i = Count() - 1; i >= 0; --i) {
         TFlowRoutine *routine = GetItem(i);
@@ -527,6 +552,27 @@ void TFlowRoutines::Save()
         }
     }
     SetAllSaved();
+}
+
+void TFlowRoutines::UndoInserts(const QList<TFlowRoutine *> &Inserted)
+{
+    if (Inserted.isEmpty())
+        return;
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("Save"));
+    for (TFlowRoutine *routine : Inserted)
+        routine->BatchDel(batch.get());
+    try {
+        batch->SetFailureRaisedByCaller(true);
+        batch->Execute(bmBundle, true);
+    } catch (const std::exception &e) {
+        LogError(ClassName(), QStringLiteral("Save"), QStringLiteral("Inserted subroutines not deleted again"),
+                 {GetExceptionMessage(e)});
+    }
+    for (TFlowRoutine *routine : Inserted) {
+        routine->SetDBName(QStringLiteral("0"));
+        routine->SetSaved();
+        routine->SetNew();
+    }
 }
 
 bool TFlowRoutines::StartObjectUnique(const TFlowRoutine *Routine, const TStartObject *StartObject) const

@@ -129,8 +129,8 @@ public:
     // Adds the four reads; without a batch one of its own runs at once as "v2/bundle" and every
     // subroutine is marked saved.
     void Load(IBatchCallList *Batch = nullptr);
-    // Inserts the new subroutines, then saves the list; raises ERQDatabaseException for a refused insert
-    // and the list's combined failure for the rest.
+    // Inserts the new subroutines, then saves the list in one transaction; raises ERQDatabaseException for
+    // a refused insert and the list's failure for the rest, leaving nothing of the save stored.
     void Save();
     // No subroutine other than Routine begins at StartObject.
     bool StartObjectUnique(const TFlowRoutine *Routine, const TStartObject *StartObject) const;
@@ -146,6 +146,8 @@ public:
 
 private:
     TFlowRoutine *FindRoutine(const QString &Id) const;
+    // Deletes subroutines a refused save had inserted; they become new again.
+    void UndoInserts(const QList<TFlowRoutine *> &Inserted);
     TEntranceList &EntrancesOf(TRQObject *Area);
 
     TDialogFlowList *FFlowList;

@@ -176,7 +176,7 @@ void TSwitchObject::EnsureDetails()
 {
     if (FDetailsRead || IsNew())
         return;
-    const TStatus before = Status();
+    const TFlowReadScope reading(*this);
     const QString name = GuiName();
     const QString description = Description();
     const bool statistics = GetIvrStatistics();
@@ -184,7 +184,6 @@ void TSwitchObject::EnsureDetails()
     SetGuiName(name);
     SetDescription(description);
     SetIvrStatistics(statistics);
-    KeepStatus(before);
 }
 
 void TSwitchObject::BatchMod(IBatchCallList *Batch)

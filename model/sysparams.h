@@ -219,7 +219,9 @@ private:
 class TNamedParamList : public TRQObjectList
 {
 public:
-    TNamedParamList() = default;
+    // In the order the parameters are asked for: GetItem(i) is the i-th one added (a sorted list puts
+    // each new one before those of equal text, and a parameter not read yet has none).
+    TNamedParamList() { SetSorted(false); }
     ~TNamedParamList() override;
     using TRQObjectList::Add;
     TSystemParam *Add(const QString &Name, TOrgArea *Area);

@@ -447,16 +447,30 @@ private:
             return Error(QStringLiteral("Not registered"));
         TSpCall call;
         call.Name = provider;
+        // Asked for, the names of the parameters come with the reply, refused or not, and the
+        // parameters not given are null.
+        const bool named = request.value(QStringLiteral("names")).toBool();
+        const auto withNames = [&](QJsonObject o) {
+            if (named)
+                o.insert(QStringLiteral("names"), Params(provider).value(QStringLiteral("params")));
+            return o;
+        };
         const QJsonObject params = request.value(QStringLiteral("params")).toObject();
         for (auto it = params.begin(); it != params.end(); ++it) {
             const QString name = it.key().startsWith(u'@') ? it.key().mid(1) : it.key();
             if (!sig.contains(name, Qt::CaseInsensitive))
-                return Error(QStringLiteral("Unknown parameter %1 of %2").arg(it.key(), provider));
+                return withNames(Error(QStringLiteral("Unknown parameter %1 of %2").arg(it.key(), provider)));
             call.InParams.insert(name, it.value());
+        }
+        if (named) {
+            const QStringList given = call.InParams.keys();
+            for (const QString &s : sig)
+                if (!given.contains(s, Qt::CaseInsensitive))
+                    call.InParams.insert(s, QJsonValue(QJsonValue::Null));
         }
         const QString wrongUser = ActiveUserProblem(client, call);
         if (!wrongUser.isEmpty())
-            return Error(wrongUser);
+            return withNames(Error(wrongUser));
         QJsonObject out;
         QJsonObject o = Ok();
         const int denied = CheckRight(client, provider);
@@ -464,18 +478,18 @@ private:
             out.insert(QStringLiteral("RETURN_VALUE"), denied);
             out.insert(QStringLiteral("@FaultMessage"), QJsonValue(QJsonValue::Null));
             o.insert(QStringLiteral("params"), out);
-            return o;
+            return withNames(o);
         }
         const TSpResult r = FHost.Call(call, TSpSession{client.User, client.Company});
         if (r.Code == SpCodeUnknownProcedure || r.Code == SpCodeBadParameter)
-            return Error(r.Error);
+            return withNames(Error(r.Error));
         out.insert(QStringLiteral("RETURN_VALUE"), r.Code);
         out.insert(QStringLiteral("@FaultMessage"),
                    NullForEmpty(r.OutParams.value(QStringLiteral("FaultMessage"))));
         o.insert(QStringLiteral("params"), out);
         o.insert(QStringLiteral("columns"), r.Columns);
         o.insert(QStringLiteral("rows"), r.Rows);
-        return o;
+        return withNames(o);
     }
 
     TSpHost &FHost;

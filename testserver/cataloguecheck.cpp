@@ -5,6 +5,8 @@
 #include "sphost.h"
 
 #include "base/errortexts.h"
+#include "base/exceptions.h"
+#include "model/groupskill.h"
 #include "connection/appsrvdm.h"
 
 #include <QDirIterator>
@@ -42,6 +44,39 @@ QList<int> CheckCodes(const QString &checkSql)
     return codes;
 }
 
+QList<TCatalogueProblem> CheckStoredValues(TSpHost &host)
+{
+    // Every stored skill combination (columns named skill_comb, in any table) as the client reads it.
+    QList<TCatalogueProblem> problems;
+    const QList<QVariantList> tables =
+        host.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    for (const QVariantList &table : tables) {
+        const QString name = table.value(0).toString();
+        const QList<QVariantList> columns =
+            host.Query(QStringLiteral("SELECT name FROM pragma_table_info(:t)"), {{QStringLiteral("t"), name}});
+        for (const QVariantList &column : columns) {
+            const QString col = column.value(0).toString();
+            if (col != QLatin1String("skill_comb"))
+                continue;
+            const QList<QVariantList> values = host.Query(
+                QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL AND \"%1\" <> ''")
+                    .arg(col, name));
+            for (const QVariantList &value : values) {
+                const QString text = value.value(0).toString();
+                QStringList list;
+                try {
+                    ParseSkillComb(text, list);
+                } catch (const ERQException &e) {
+                    problems.append({name + QLatin1Char('.') + col,
+                                     QStringLiteral("the skill combination %1 does not parse: %2")
+                                         .arg(text, e.Message().simplified())});
+                }
+            }
+        }
+    }
+    return problems;
+}
+
 QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
 {
     QList<TCatalogueProblem> problems;
@@ -49,6 +84,8 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
     host.LoadCatalogues(files, true);
     for (const QString &e : host.LoadErrors())
         problems.append({QStringLiteral("load"), e});
+
+    problems += CheckStoredValues(host);
 
     for (const TSpProcedureInfo &proc : host.ProcedureInfos()) {
         const QString where = proc.Catalogue + QLatin1Char('/') + proc.Name;
@@ -91,8 +128,9 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
                 if (kind != QLatin1String("check"))
                     continue;
                 for (const int code : CheckCodes(sql)) {
-                    // 1000 and 2000 have texts of their own; the first text may be the general one.
-                    if (code == 1000 || code == 2000 || code < 0 || proc.Accepted.contains(code))
+                    // 1000 and 2000 have texts of their own, and no other code from 1000 on is looked
+                    // up (it reads the missing-text message); the first text may be the general one.
+                    if (code >= 1000 || code < 0 || proc.Accepted.contains(code))
                         continue;
                     if (code > textCount || (code > 1 && ErrorTextOf(proc.ErrorTexts, code).isEmpty()))
                         problems.append({where, QStringLiteral("result code %1 has no error text for %2")

@@ -1,5 +1,6 @@
 // Checks of the catalogue files as a whole, for the test that guards them:
-// every table and seed statement runs on a fresh database, every step
+// every table and seed statement runs on a fresh database, the stored rows pass the client's own
+// parsers, every step
 // prepares, the parameters a procedure declares are the ones its statements
 // use, every result code it can give has a text in the client's error-text
 // tables where the client has texts for the operation, the application
@@ -19,6 +20,11 @@ struct TCatalogueProblem
 
 // Loads the catalogue files (in any order; all into one fresh database) and checks them.
 QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files);
+
+class TSpHost;
+// The rows the files stored, read with the client's own parsers: every skill combination (a column
+// skill_comb of any table) must parse.
+QList<TCatalogueProblem> CheckStoredValues(TSpHost &host);
 
 // The procedure and method names the client code under these folders calls (each with the file and
 // line that names it first), from its call sites (recursively; tests/ folders left out).

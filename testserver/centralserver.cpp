@@ -138,6 +138,8 @@ struct TCentralServer::Private
     int WakeFd = -1;
     quint16 Port = 0;
     int Lifetime = 60000;
+    std::function<qint64()> Clock; // milliseconds; the steady clock when empty
+    qint64 StartedMs = 0;
 
     QHash<QString, TCentralUser> Users;
     int ServerPingTime = 30;
@@ -159,6 +161,7 @@ struct TCentralServer::Private
     bool LastRegisterAccepted = false;
     std::function<void(const QString &, const QByteArray &)> OnRegistered;
 
+    qint64 Now() const { return Clock ? Clock() : NowMs(); }
     void Run();
     void Wake()
     {
@@ -405,9 +408,8 @@ QString TCentralServer::Private::BuildReply(const QString &Name, const TGravonMs
 
 void TCentralServer::Private::Run()
 {
-    const qint64 start = NowMs();
     while (!StopFlag) {
-        if (NowMs() - start >= Lifetime) {
+        if (Now() - StartedMs >= Lifetime) {
             break;
         }
         std::vector<pollfd> fds;
@@ -515,6 +517,8 @@ bool TCentralServer::Start(quint16 Port)
         std::lock_guard lock(d->Lock);
         d->Running = true;
     }
+    // The lifetime counts from here, not from whenever the thread gets going.
+    d->StartedMs = d->Now();
     d->Thread = std::thread([this] { d->Run(); });
     return true;
 }
@@ -551,6 +555,11 @@ bool TCentralServer::WaitStopped(int TimeoutMs) const
 quint16 TCentralServer::Port() const
 {
     return d->Port;
+}
+
+void TCentralServer::SetClock(std::function<qint64()> NowMs)
+{
+    d->Clock = std::move(NowMs);
 }
 
 void TCentralServer::SetLifetime(int Milliseconds)

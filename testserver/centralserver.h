@@ -72,6 +72,8 @@ public:
     quint16 Port() const;
     // Milliseconds after Start at which the server stops by itself.
     void SetLifetime(int Milliseconds);
+    // The clock the lifetime is measured on (milliseconds; before Start). By default the steady clock.
+    void SetClock(std::function<qint64()> NowMs);
 
     // ---- What the server answers -------------------------------------------------
     void AddUser(const QString &UserName, const TCentralUser &User);

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -38,7 +40,6 @@ TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) :
     for (int i = 0; i < qBound(1, Endpoints, MaxEndpoints); ++i) {
         auto central = std::make_unique<TCentralServer>();
         central->SetTimeStamp(QLatin1String(TimeStamp));
-        central->SetLifetime(10 * 60 * 1000);
         FCentral.push_back(std::move(central));
     }
 }
@@ -48,8 +49,28 @@ TQuorTestServers::~TQuorTestServers()
     Stop();
 }
 
+void TQuorTestServers::SetLifetime(qint64 Seconds, std::function<qint64()> Clock)
+{
+    FLifetimeMs = std::max<qint64>(1, Seconds) * 1000;
+    FClock = std::move(Clock);
+}
+
+qint64 TQuorTestServers::NowMs() const
+{
+    return FClock ? FClock()
+                  : std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+}
+
+bool TQuorTestServers::LifetimeOver() const
+{
+    return FStartedMs >= 0 && NowMs() - FStartedMs >= FLifetimeMs;
+}
+
 bool TQuorTestServers::Start()
 {
+    FStartedMs = NowMs();
     if (!FGateway->IsListening() || !FAppServer->Start(FAppServerPort)) {
         return false;
     }
@@ -59,6 +80,10 @@ bool TQuorTestServers::Start()
         central->SetRegisteredHandler([this](const QString &timeStamp, const QByteArray &key) {
             Gateway().SetSession(timeStamp, key);
         });
+        // The central server counts its lifetime in int milliseconds: a longer one is as good as
+        // endless, and the program ends the fixture at its own.
+        central->SetLifetime(int(std::min<qint64>(FLifetimeMs, std::numeric_limits<int>::max())));
+        central->SetClock(FClock);
         if (!central->Start()) {
             return false;
         }
@@ -390,6 +415,7 @@ int RunFixtureServer(const QStringList &Arguments)
     }
     TQuorTestServers servers(endpoints, database);
     servers.SetAppServerPort(options.AppServerPort);
+    servers.SetLifetime(lifetime);
     if (!database.isEmpty() && !servers.Host().LoadErrors().isEmpty()) {
         // A database kept from catalogues that have changed since: the servers would lack procedures.
         out << "the database " << database
@@ -425,11 +451,14 @@ int RunFixtureServer(const QStringList &Arguments)
     }
     out << "ready\n";
     out.flush();
-    QTimer::singleShot(lifetime * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
     // The gateway's session follows the last log-in of the first endpoint.
     QTimer follow;
     QByteArray lastKey;
     QObject::connect(&follow, &QTimer::timeout, [&] {
+        if (servers.LifetimeOver()) {
+            QCoreApplication::quit();
+            return;
+        }
         const QByteArray key = servers.Central().SessionKey();
         if (!key.isEmpty() && key != lastKey) {
             lastKey = key;

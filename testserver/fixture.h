@@ -7,6 +7,8 @@
 // gateway after log-in.
 #pragma once
 
+#include <functional>
+
 #include "appserver.h"
 #include "centralserver.h"
 #include "gateway.h"
@@ -65,6 +67,11 @@ public:
 
     // The application server's port (0, the default: any free one); before Start.
     void SetAppServerPort(quint16 Port) { FAppServerPort = Port; }
+    // How long the servers serve after Start (default 600 s), measured on Clock (milliseconds; the
+    // steady clock when empty); before Start. The central servers stop by themselves then; the
+    // program that runs the fixture ends when LifetimeOver says so.
+    void SetLifetime(qint64 Seconds, std::function<qint64()> Clock = {});
+    bool LifetimeOver() const;
     // Starts every server; false when one cannot listen.
     bool Start();
     void Stop();
@@ -124,6 +131,10 @@ private:
     std::vector<std::unique_ptr<TCentralServer>> FCentral;
     QList<TFixtureUser> FUsers;
     quint16 FAppServerPort = 0;
+    qint64 FLifetimeMs = 600 * 1000;
+    std::function<qint64()> FClock;
+    qint64 FStartedMs = -1;
+    qint64 NowMs() const;
 };
 
 // The demo mode of the quor-testserver program ("--fixture"): all three servers, the connection

@@ -1,5 +1,8 @@
 #include "errortexts.h"
 #include "exceptions.h"
+#include "operationtexts_table.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,85 @@ TEST(TErrorTextTest, RegistrationRules)
     }
     EXPECT_EQ(ErrorCodeText(QStringLiteral("AGroupAdd"), 2),
               QStringLiteral("The organisation area does not exist."));
+}
+
+// The registry against the table of operations and their texts, entry by entry: every operation of
+// the table and no other, shared lists alike, the fixed texts as they stand, the texts of the codes
+// past the registered ones only where an editor gives them, and nothing for codes never looked up.
+TEST(TErrorTextTest, RegistryFollowsTheOperationTable)
+{
+    using namespace OperationTextTable;
+    const auto str = [](const char *text) { return QString::fromLatin1(text); };
+
+    QSet<QString> expected;
+    for (const char *name : General)
+        expected.insert(str(name).toLower());
+    int names = 0;
+    for (const auto &group : Registrations) {
+        const QString first = str(*group.begin());
+        for (const char *name : group) {
+            ++names;
+            expected.insert(str(name).toLower());
+            EXPECT_TRUE(HasErrorTexts(str(name))) << name;
+            // Names of one registration have one list (the two texts set later make a third code).
+            const int shared = std::min(ErrorTextCount(first), ErrorTextCount(str(name)));
+            EXPECT_EQ(ErrorTextsOf(str(name)).mid(0, shared), ErrorTextsOf(first).mid(0, shared)) << name;
+        }
+    }
+    EXPECT_EQ(Registrations.size(), 288u);
+    EXPECT_EQ(names, 336);
+    EXPECT_EQ(General.size(), 134u);
+    for (const TCodeText &a : Added)
+        expected.insert(str(a.Operation).toLower());
+    const QStringList registered = ErrorTextOperations();
+    QStringList unexpected;
+    for (const QString &name : registered) {
+        // Names registered by the other tests of this program.
+        if (!expected.contains(name) && !name.startsWith(QLatin1String("testproc")))
+            unexpected << name;
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : std::as_const(expected))
+        EXPECT_TRUE(registered.contains(name)) << name.toStdString();
+
+    // Code 1: empty, and so the general text, unless the table gives one.
+    for (const auto &group : Registrations) {
+        for (const char *name : group) {
+            QString text = QStringLiteral("Unknown error (");
+            for (const TCodeText &c : FirstCodes) {
+                if (qstrcmp(c.Operation, name) == 0)
+                    text = str(c.Text);
+            }
+            if (text.endsWith(QLatin1Char('(')))
+                text += QStringLiteral("1).");
+            EXPECT_EQ(ErrorCodeText(str(name), 1), text) << name;
+        }
+    }
+    for (const char *name : General)
+        EXPECT_EQ(ErrorCodeText(str(name), 1), QStringLiteral("Unknown error (1).")) << name;
+
+    for (const TFixedTexts &f : Fixed) {
+        QStringList texts;
+        for (const char *t : f.Texts)
+            texts << str(t);
+        EXPECT_EQ(ErrorTextsOf(str(f.Operation)), texts) << f.Operation;
+    }
+    for (const TCodeText &a : Added) {
+        EXPECT_EQ(ErrorTextOf(str(a.Operation), a.Code), str(a.Text)) << a.Operation << " " << a.Code;
+        QString text = str(a.Text).isEmpty() ? QStringLiteral("Unknown error (") : str(a.Text);
+        if (text.endsWith(QLatin1Char('(')))
+            text += QString::number(a.Code) + QStringLiteral(").");
+        EXPECT_EQ(ErrorCodeText(str(a.Operation), a.Code), text) << a.Operation << " " << a.Code;
+    }
+
+    // No text is kept for a code from 1000 on: none is ever looked up.
+    for (const QString &name : registered)
+        EXPECT_LT(ErrorTextCount(name), 1000) << name.toStdString();
+
+    // Operations no table registers read the missing-text message.
+    for (const char *name : {"FunctionNumberAdd", "FunctionNumberChange", "ACallbackRuleTreatmentChange"}) {
+        for (const int code : {1, 2, 3})
+            EXPECT_EQ(ErrorCodeText(str(name), code),
+                      QStringLiteral("Text missing for procedure %1 and error %2").arg(str(name)).arg(code));
+    }
 }

@@ -406,6 +406,9 @@ TEST(TMaskTest, MaskingFunctions)
         {QStringLiteral("userName=[(a=1)]"), QStringLiteral("userName=[(a=1)]")},
         {QStringLiteral("(ssoCodeChallenge=q~ssoCode=r)"),
          QStringLiteral("(ssoCodeChallenge=*****~ssoCode=*****)")},
+        // The one-time ticket of connectClient is a secret too; a flag that names it is not.
+        {QStringLiteral("connectClient=[(ticket=\"T1\")]"), QStringLiteral("connectClient=[(ticket=\"*****\")]")},
+        {QStringLiteral("(required_ticket=1~ticket=T-2)"), QStringLiteral("(required_ticket=1~ticket=*****)")},
         // A REST request's log line: the user name in the query is masked up to the next "&" or the
         // end of the query; the body (and a bundle's procedure names) stay.
         {QStringLiteral("POST https://gw/callSP/v2/spName/AgentGet?company=Q&userName=jane.doe "

@@ -315,6 +315,22 @@ TEST(RQObjectSave, BatchSaveWithoutAnyBatchRoadRaises)
     EXPECT_NO_THROW(saved.BatchSaveToDB(nullptr)); // nothing to send
 }
 
+// Without a batch, the object makes one of its own before it looks at its status: a saved object
+// makes and frees a batch that holds no call, and nothing is sent.
+TEST(RQObjectSave, BatchSaveWithoutBatchOnSavedObjectMakesAnEmptyOne)
+{
+    FakeBatchFactory factory;
+    TTestObject saved(QString(), QStringLiteral("s"));
+    ASSERT_TRUE(saved.IsSaved());
+    saved.BatchSaveToDB(nullptr);
+    EXPECT_EQ(factory.Made, 1);
+    EXPECT_EQ(factory.Freed, 1);
+    EXPECT_TRUE(factory.LastNames.isEmpty());
+    EXPECT_TRUE(factory.LastModes.isEmpty()); // nothing sent
+    EXPECT_TRUE(saved.Ran.isEmpty());
+    EXPECT_EQ(FakeBatchCallList::Alive(), 0);
+}
+
 TEST(RQObjectSave, AfterBatchSaveActsOnlyForCallsWithoutHandler)
 {
     FakeBatchCallList batch;

@@ -44,7 +44,7 @@ TEST_F(ListTest, DefaultsOfANewList)
     EXPECT_EQ(l.AsDBString(), QString());
 }
 
-TEST_F(ListTest, OrderUnderEachShowModeIgnoresCaseAndKeepsEqualKeysInInsertionOrder)
+TEST_F(ListTest, OrderUnderEachShowModeIgnoresCaseAndPutsAnAddedEqualKeyFirst)
 {
     // db, gui, display suffix
     struct Obj
@@ -78,15 +78,32 @@ TEST_F(ListTest, OrderUnderEachShowModeIgnoresCaseAndKeepsEqualKeysInInsertionOr
         l.SetShowMode(c.mode);
         EXPECT_EQ(Keys(l), c.keys);
         EXPECT_EQ(DBNames(l), c.dbOrder);
-        // Adding into the sorted list puts an equal key after those present.
+        // Adding into the sorted list puts an equal key where the search ends: before those present.
         TTestObject *dup = Make(QStringLiteral("B2"), QStringLiteral("APPLE"));
         const int at = l.Add(dup);
         EXPECT_EQ(l.GetRQObject(at), dup);
         int first = -1;
         EXPECT_TRUE(l.Find(l.ShowText(dup), first));
-        EXPECT_LT(first, at); // Find gives the first of equal keys
+        EXPECT_EQ(first, at); // Find gives the first of equal keys
         l.Remove(dup);
     }
+}
+
+// Equal keys in a list that accepts duplicates: the one added later stands first, also when the keys
+// differ only in case.
+TEST_F(ListTest, AddedEqualKeyStandsBeforeThoseThere)
+{
+    TRQObjectList l;
+    TTestObject *upper = Make(QStringLiteral("u"), QStringLiteral("Alpha"));
+    TTestObject *lower = Make(QStringLiteral("l"), QStringLiteral("alpha"));
+    TTestObject *beta = Make(QStringLiteral("b"), QStringLiteral("Beta"));
+    l.Add(beta);
+    EXPECT_EQ(l.Add(upper), 0);
+    EXPECT_EQ(l.Add(lower), 0);
+    EXPECT_EQ(DBNames(l), (QStringList{"l", "u", "b"}));
+    int index = -1;
+    EXPECT_TRUE(l.Find(QStringLiteral("ALPHA"), index));
+    EXPECT_EQ(index, 0);
 }
 
 TEST_F(ListTest, SortFollowsTheLocale)
@@ -156,7 +173,8 @@ TEST_F(ListTest, DuplicateRules)
         } else {
             const int at = l.Add(x2, ok);
             EXPECT_EQ(ok, c.ok);
-            EXPECT_EQ(at, c.ok ? 1 : 0);
+            // A sorted list puts the equal key before the one there; an unsorted one appends.
+            EXPECT_EQ(at, c.ok && !c.sorted ? 1 : 0);
         }
         EXPECT_EQ(l.Count(), c.count);
     }
@@ -170,9 +188,10 @@ TEST_F(ListTest, FindersByKeyNameIdDisplayNameAndValue)
     TTestObject *k2 = Make(QStringLiteral("k"), QStringLiteral("Two"), QStringLiteral("v"));
     TTestObject *k3 = Make(QStringLiteral("K"), QStringLiteral("Three"), QStringLiteral("w"));
     TTestObject *n42 = Make(QStringLiteral("042"), QStringLiteral("Num"));
-    for (TTestObject *o : {k1, k2, k3, n42})
+    // Each added before the equal keys present: added last to first.
+    for (TTestObject *o : {k3, k2, k1, n42})
         l.Add(o);
-    // Order: 042, K, k, K (equal keys in insertion order).
+    // Order: 042, K, k, K.
     ASSERT_EQ(DBNames(l), (QStringList{"042", "K", "k", "K"}));
 
     EXPECT_EQ(l.GetByDBName(QStringLiteral("k")), k2); // exact
@@ -215,10 +234,11 @@ TEST_F(ListTest, SetQuestionsAndServerString)
     TTestObject *b = Make(QStringLiteral("b"));
     TTestObject *c = Make(QStringLiteral("c"));
     TRQObjectList abc, ab, empty, other;
-    for (TTestObject *o : {a, b, c})
+    // Equal (empty) display texts: each added before those present.
+    for (TTestObject *o : {c, b, a})
         abc.Add(o);
-    ab.Add(a);
     ab.Add(b);
+    ab.Add(a);
     other.Add(Make(QStringLiteral("a")));
 
     EXPECT_EQ(abc.AsDBString(), QStringLiteral("a~b~c"));

@@ -529,11 +529,8 @@ TfrmCampaigns::TfrmCampaigns(QWidget *Owner) : TStandardForm(Owner)
             Size.setWidth(18 + rqg->fontMetrics().horizontalAdvance(text) + 6);
         }
         else if (ACol == kTimelineCol && !TableView()) {
-            int w = rqg->Grid()->viewport()->width() - 4 * line - 4;
-            for (int c = 0; c < kTimelineCol; ++c)
-                w -= rqg->ColWidth(c);
-            const int minimum = rqg->fontMetrics().horizontalAdvance(TimeText(FRange.Start)) + 4;
-            Size.setWidth(std::max(w, minimum));
+            // The timeline needs room for its first time; being elastic it takes whatever else is left.
+            Size.setWidth(rqg->fontMetrics().horizontalAdvance(TimeText(FRange.Start)) + 4);
         }
     };
     rqg->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {

@@ -427,6 +427,11 @@ void TSessionRights::ConnectXKQ()
         throw ERQException(RightsModule, QStringLiteral("ConnectXKQ"),
                            QStringLiteral("No application-server connection"));
     TSN_DM &sn = conn->SNDM();
+    // The module closes after a while without use; its next use connects it again the same way.
+    sn.SetReconnectHandler([this, alive = std::weak_ptr<int>(FAlive)] {
+        if (!alive.expired())
+            ConnectXKQ();
+    });
     if (sn.IsConnected())
         return;
     const QString method = QStringLiteral("AConnectXKQ");

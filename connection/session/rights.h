@@ -137,6 +137,8 @@ private:
     QString FUserId;
     QString FPublicKey;
     TAppSrvConn *FAppSrv = nullptr;
+    // Held while the session lives: the service-node module's reconnect asks it before using the session.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     TRQObjectList FAccessFunctions;
     TOrgAreaList FAreas;
     TRQObjectList FAccessibleAreas;

@@ -10,6 +10,7 @@
 #include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/rqobject.h"
+#include "base/textutils.h"
 #include "gatewaytestbed.h"
 #include "settings/registry.h"
 #include "settings/rqregistry.h"
@@ -86,6 +87,17 @@ TEST(RestText, QueryValueEncoding)
     };
     for (const Case &c : cases)
         EXPECT_EQ(EncodeQueryValue(c.In), c.Out) << c.In.toStdString();
+
+    // Under UTF-8 (code page 65001) a character is its UTF-8 bytes, one outside the BMP too.
+    SetProgramAnsiCodePage(65001);
+    const Case utf8[] = {
+        {QStringLiteral("Qu\u00f6r Test"), QStringLiteral("Qu%c3%b6r%20Test")},
+        {QStringLiteral("\u20ac"), QStringLiteral("%e2%82%ac")},
+        {QString::fromUcs4(U"a\U0001F600"), QStringLiteral("a%f0%9f%98%80")},
+    };
+    for (const Case &c : utf8)
+        EXPECT_EQ(EncodeQueryValue(c.In), c.Out) << c.In.toStdString();
+    SetProgramAnsiCodePage(CodePageLatin1);
 }
 
 TEST(RestText, AuthorizationValue)

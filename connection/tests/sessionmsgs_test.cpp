@@ -109,8 +109,8 @@ TEST_P(ConnectClientCodePage, SetsTheProgramCodePage)
 INSTANTIATE_TEST_SUITE_P(
     Values, ConnectClientCodePage,
     ::testing::Values(TCodePageCase{nullptr, 28591, false}, TCodePageCase{"1252", 1252, false},
-                      TCodePageCase{"28592", 28592, false}, TCodePageCase{"932", 28591, true},
-                      TCodePageCase{"65001", 28591, true}, TCodePageCase{"12345", 28591, true},
+                      TCodePageCase{"28592", 28592, false}, TCodePageCase{"932", 932, false},
+                      TCodePageCase{"65001", 65001, false}, TCodePageCase{"12345", 28591, true},
                       TCodePageCase{"\"x\"", 28591, false}));
 
 TEST(RegisterClientReply, AreasAndTheirHandOver)

@@ -199,18 +199,21 @@ void TDlgStdCronFrame::DeleteTimer(int ARow, bool Query, TDelAction &Action)
         Action = daNone;
         return;
     }
+    // Offered for a new timer too: it is removed at once.
     if (Query) {
-        Action = t->IsNew() ? daNone : daMark;
+        Action = daMark;
         return;
     }
+    Action = daNone;
     if (t->IsNew()) {
-        Action = daNone;
         RemoveTimer(t);
         return;
     }
+    // Marked here, so that those told of the change see the timer deleted.
     if (t->IsChanged())
         FChangedBeforeDelete.insert(t);
-    Action = daMark;
+    t->SetDeleted();
+    InvalidateRow(ARow);
     Changed();
 }
 

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -132,6 +134,7 @@ TDialogueFrm::TDialogueFrm(QWidget *Owner) : TStandardForm(Owner)
 
     FFlowList = new TDialogFlowList;
     BuildControls();
+    SetStartingSize();
     RegisterStandardObjectEditors();
     OnShowUsage = [this](TFlowObject *Object) { TFlowObjRefForm::ShowFor(Object, this); };
     setProperty("Tag", 0);
@@ -379,7 +382,13 @@ void TDialogueFrm::BuildControls()
     };
     SetFlowColumns();
     // The grid's own add command makes a flow the way New does.
-    rqgFlowsGrid->SetOnAdd([this](TRQGridFrame *, int, bool, TAddAction &Action) {
+    rqgFlowsGrid->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+        // The menu asks before it shows: only the owner may add, and asking opens nothing.
+        if (Query) {
+            if (FRight < alOwn)
+                Action = aaNone;
+            return;
+        }
         Action = aaNone;
         if (FRight >= alOwn)
             btnNewFlowClick();
@@ -432,11 +441,39 @@ void TDialogueFrm::BuildControls()
     UpdateFlowButtons();
 }
 
+void TDialogueFrm::SetStartingSize()
+{
+    // Without stored settings: room for the flows, a flow's objects and the access numbers side by side,
+    // within the screen's free area; the flows grid a third of the left column's height.
+    QSize size(1120, 760);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize() * 9 / 10;
+        if (room.width() >= minimumWidth() && room.height() >= minimumHeight())
+            size = size.boundedTo(room);
+    }
+    resize(size);
+    const int left = std::max(splFlows->sizeHint().height(), size.height() - 120);
+    splFlows->setSizes({left / 3, left - left / 3});
+}
+
 void TDialogueFrm::SetFlowColumns()
 {
     std::vector<TEditorColumn> columns;
     columns.push_back(ReadOnlyColumn(QStringLiteral("ID"), [](const TRQObject &o) { return QString::number(o.Id()); }));
     TEditorColumn name = GuiNameColumn(QStringLiteral("Name"));
+    // The server refuses a second flow of a name, created or renamed: refused here before the save.
+    name.Rule = [this](const TRQObject &o, const QString &Value, QString &Err) {
+        if (!o.CheckGuiName(Value, Err))
+            return false;
+        for (int i = 0; i < FFlowList->Count(); ++i) {
+            const TDialogFlow *other = FFlowList->GetItem(i);
+            if (other != &o && other->GuiName() == Value) {
+                Err = QStringLiteral("The name already exists.");
+                return false;
+            }
+        }
+        return true;
+    };
     if (FRight >= alModify)
         name.CanEdit = [this](const TRQObject &o) {
             return !o.IsDeleted() && !IsLockedFlow(static_cast<const TDialogFlow *>(&o));

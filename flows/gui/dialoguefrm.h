@@ -165,6 +165,7 @@ protected:
 
 private:
     void BuildControls();
+    void SetStartingSize();
     void SetFlowColumns();
     void FlowSelected();
     void ShowSelected();

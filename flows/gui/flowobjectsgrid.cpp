@@ -2,6 +2,7 @@
 // status icons and hints, the reading of the data a drawn row lacks (one object per tick of the load
 // timer), and the editing, adding and deleting of objects.
 #include "flowobjectsgrid.h"
+#include "accessnrpanel.h"
 
 #include "dialoguefrm.h"
 #include "dlgobjbaseform.h"
@@ -724,6 +725,8 @@ void TDialogueFrm::tmrLoadTimer()
     TFlowObject *o = FPendingLoads.takeFirst();
     const TFlowObjectRowRule &rule = FlowObjectRowRule(o->TypeId());
     try {
+        // Showing reads, it changes nothing.
+        const TFlowReadScope reading(*o);
         if (rule.Load)
             rule.Load(*o);
         else if (!o->IsFullyLoaded() && o->IsSaved())
@@ -787,6 +790,9 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
                 FillObjectRow(row);
                 rqgObjects->InvalidateRow(row);
             }
+            // Its categories decide where access numbers may start.
+            if (o->TypeId() == fotStart)
+                FAccessPanel->FillBNoStartObjects();
         }
         if (!o->IsSaved())
             btnApply->setEnabled(true);

@@ -472,6 +472,12 @@ void TDialogueFlowTreeFrm::ShowFlow(TDialogFlow *Flow, TFlowObject *Object)
     FBuild = &build;
     if (Flow) {
         TFlowObjectList *objects = Flow->GetObjects();
+        // Every object's outlets are walked: read those not read yet at once.
+        try {
+            Flow->LoadObjectOutlets();
+        } catch (const std::exception &) {
+            // Each object reads its own on use.
+        }
         for (int i = 0; objects && i < objects->Count(); ++i) {
             FRecords.push_back(std::make_unique<TNodeData>());
             FRecords.back()->Object = objects->GetItem(i);

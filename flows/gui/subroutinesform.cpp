@@ -753,8 +753,25 @@ bool TSubroutinesForm::HasChanges() const
 bool TSubroutinesForm::SaveRoutines()
 {
     memDescriptionExit();
+    // A subroutine the grid marks invalid (no name or start object, or one another subroutine has) is not
+    // sent: the first such cell is named and selected.
+    for (int row = TRQGridFrame::FixedRows(); row < rqgRoutines->RowCount(); ++row) {
+        auto *r = dynamic_cast<TFlowRoutine *>(rqgRoutines->RQObjects(row));
+        if (!r || r->IsSaved() || r->IsDeleted())
+            continue;
+        for (int col : {int(rcName), int(rcFlowName)}) {
+            const QString error = RoutineCellError(col, row);
+            if (error.isEmpty())
+                continue;
+            rqgRoutines->GoToCell(col, row);
+            ShowInfo(QStringLiteral("The change could not be saved because: %1").arg(error));
+            return false;
+        }
+    }
     try {
         FRoutines->Save();
+        // The deleted subroutines are gone: their rows with them.
+        FillRoutines();
         return true;
     } catch (const ERQException &e) {
         ShowInfo(QStringLiteral("The change could not be saved because: %1").arg(e.Message()));

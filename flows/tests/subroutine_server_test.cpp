@@ -195,7 +195,7 @@ TEST_F(SubroutineTest, ChangedSetsSendOnlyTheSetCalls)
               "Customer search");
 }
 
-TEST_F(SubroutineTest, ARefusedInsertStopsTheSaveAfterTheEarlierInserts)
+TEST_F(SubroutineTest, ARefusedInsertLeavesNoneOfTheInsertsStored)
 {
     Routines->Load();
     auto *first = new TFlowRoutine(0, nullptr, QString(), QStringLiteral("Alpha"));
@@ -214,12 +214,11 @@ TEST_F(SubroutineTest, ARefusedInsertStopsTheSaveAfterTheEarlierInserts)
         EXPECT_EQ(e.ProcedureName(), "Save");
         EXPECT_EQ(e.Module(), "TFlowRoutines");
     }
-    EXPECT_EQ(Sent(), QStringList({"RQInsSubroutines", "RQInsSubroutines"}));
-    EXPECT_NE(first->DBName(), "0");
-    EXPECT_EQ(Server.Column(QStringLiteral("SELECT subroutine_name FROM subroutine WHERE subroutine_id = %1")
-                                .arg(first->DBName()))
-                  .value(0),
-              "Alpha");
+    // The insert that went through is deleted again; both wait as new subroutines.
+    EXPECT_EQ(Sent(), QStringList({"RQInsSubroutines", "RQInsSubroutines", "RQDelSubroutines"}));
+    EXPECT_EQ(first->DBName(), "0");
+    EXPECT_TRUE(first->IsNew());
+    EXPECT_TRUE(Server.Column(QStringLiteral("SELECT 1 FROM subroutine WHERE subroutine_name = 'Alpha'")).isEmpty());
     EXPECT_TRUE(taken->IsNew());
     EXPECT_EQ(taken->DBName(), "0");
 }

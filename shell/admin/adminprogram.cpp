@@ -8,19 +8,35 @@
 #include "connection/vqconnection.h"
 #include "model/services.h"
 #include "model/textchecks.h"
+#include "settings/rqregistry.h"
 #include "shell/core/colour.h"
+#include "shell/core/programicons.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/imagelists.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QIcon>
+#include <QPixmap>
 
 void SetUpAdminProgram()
 {
-    MasterLogger().SetStartupFolder(QDir::currentPath());
+    // The start-up file goes to the log folder of the current user's settings, never into the
+    // working folder.
+    {
+        const QString logFolder = TRQRegistry().LogFilePath();
+        if (!logFolder.isEmpty() && QDir().mkpath(logFolder))
+            MasterLogger().SetStartupFolder(logFolder);
+    }
     MasterLogger().SetApplicationName(QStringLiteral("Admin"));
     InstallPaletteColorResolver();
+    {
+        QIcon icon;
+        for (const int size : ProgramIconSizes())
+            icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Admin, size)));
+        QApplication::setWindowIcon(icon);
+    }
     SetRestErrorBox([](const QString &message) { ShowInfo(message); });
     SetModelInfoBox([](const QString &message) { ShowInfo(message); });
     SetRestBusyCursor([](bool busy) {

@@ -17,17 +17,74 @@ namespace {
 
 QPointer<TChooseAreaForm> gAreaChooser;
 
-// The log-in dialogs, with the program's own area chooser when it has one.
+// The log-in dialogs, with the program's own area chooser when it has one. Once the program is asked
+// to end, no further dialog is shown and the start ends silently: the outermost dialog that is open
+// (or would open) then raises ESessionAbort; one inside another only answers Cancel, so that the
+// outer one sees the request as it closes.
 class TAdminLoginUI : public TDialogLoginUI
 {
 public:
+    void SetEndRequested(std::function<bool()> endRequested) { FEndRequested = std::move(endRequested); }
+
+    bool ChooseConnection(const QStringList &names, QString &name) override
+    {
+        return Guard(false, [&] { return TDialogLoginUI::ChooseConnection(names, name); });
+    }
+    bool Login(const QString &userName, const QString &statusText, const TLoginAttempt &attempt) override
+    {
+        return Guard(false, [&] { return TDialogLoginUI::Login(userName, statusText, attempt); });
+    }
+    bool ChangePassword(IPasswordChanger &session) override
+    {
+        return Guard(false, [&] { return TDialogLoginUI::ChangePassword(session); });
+    }
+    bool ForcePasswordChange(const QString &message, IPasswordChanger &session) override
+    {
+        return Guard(false, [&] { return TDialogLoginUI::ForcePasswordChange(message, session); });
+    }
     bool ChooseArea(QString &orgArea, const TRQObjectList &areas) override
     {
-        if (gAreaChooser) {
-            return gAreaChooser->Execute(orgArea, areas);
-        }
-        return TDialogLoginUI::ChooseArea(orgArea, areas);
+        return Guard(false, [&] {
+            return gAreaChooser ? gAreaChooser->Execute(orgArea, areas) : TDialogLoginUI::ChooseArea(orgArea, areas);
+        });
     }
+    void ShowInfo(const QString &text) override
+    {
+        Guard(false, [&] {
+            TDialogLoginUI::ShowInfo(text);
+            return true;
+        });
+    }
+    bool AskYesNo(const QString &text) override
+    {
+        return Guard(false, [&] { return TDialogLoginUI::AskYesNo(text); });
+    }
+
+    // Any dialog of the start, the session's text prompt too.
+    template <class Dialog> bool Guard(bool cancelled, Dialog &&dialog)
+    {
+        if (!EndRequested()) {
+            ++FDepth;
+            struct TDepth
+            {
+                int &Depth;
+                ~TDepth() { --Depth; }
+            } depth{FDepth};
+            const bool result = dialog();
+            if (!EndRequested())
+                return result;
+        }
+        if (FDepth == 0)
+            throw ESessionAbort(QStringLiteral("TAdminUser"), QStringLiteral("Create"),
+                                QStringLiteral("The program is asked to end"));
+        return cancelled;
+    }
+
+private:
+    bool EndRequested() const { return FEndRequested && FEndRequested(); }
+
+    std::function<bool()> FEndRequested;
+    int FDepth = 0;
 };
 
 // The session's text prompt (the one-time ticket): a modal input dialog with masked input, over the
@@ -53,15 +110,16 @@ public:
     explicit TAdminUserSession(const TAdminSessionHooks &hooks)
     {
         FUi.SetSplash(hooks.Splash);
+        FUi.SetEndRequested(hooks.EndRequested);
         TSessionEnvironment env;
         env.UI = &FUi;
         env.Arguments = hooks.Arguments.isEmpty() ? QCoreApplication::arguments().mid(1) : hooks.Arguments;
         env.Registered = hooks.Registered;
         env.Terminate = hooks.Terminate;
         env.ConnectionLost = hooks.ConnectionLost;
-        env.AskText = [splash = QPointer<QWidget>(hooks.Splash)](const QString &title, const QString &prompt,
-                                                                 QString &value) {
-            return AskSessionText(splash, title, prompt, value);
+        env.AskText = [this, splash = QPointer<QWidget>(hooks.Splash)](const QString &title,
+                                                                       const QString &prompt, QString &value) {
+            return FUi.Guard(false, [&] { return AskSessionText(splash, title, prompt, value); });
         };
         env.Version = QCoreApplication::applicationVersion();
         FUser = std::make_unique<TAdminUser>(env);

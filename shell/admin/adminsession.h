@@ -66,6 +66,9 @@ struct TAdminSessionHooks
     QStringList Arguments;
     // After each successful registerClient (test back ends take the session key).
     std::function<void(const QString &timeStamp, const QByteArray &sessionKey)> Registered;
+    // Whether the program has been asked to end (a stop signal): the start then shows no further
+    // dialog and ends silently.
+    std::function<bool()> EndRequested;
 };
 
 using TAdminSessionFactory = std::function<std::unique_ptr<IAdminSession>(const TAdminSessionHooks &hooks)>;

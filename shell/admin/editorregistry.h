@@ -60,6 +60,8 @@ void RegisterFlowEditors(TEditorRegistry &registry);
 void RegisterChannelEditors(TEditorRegistry &registry);
 // The telephony windows: the extensions and the numbers of the IVR groups.
 void RegisterTelephonyEditors(TEditorRegistry &registry);
+// The service node's windows (servers, accounts, trunks, gateways, routings, services, queues...).
+void RegisterServiceNodeEditors(TEditorRegistry &registry);
 // The campaign windows.
 void RegisterCampaignEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's

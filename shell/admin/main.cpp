@@ -2,7 +2,7 @@
 #include "adminprogram.h"
 #include "editorregistry.h"
 #include "mainfrm.h"
-#include "signalhandoff.h"
+#include "shell/kit/signalhandoff.h"
 
 #include "base/appinfo.h"
 #include "base/masterlogger.h"

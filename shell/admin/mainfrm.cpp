@@ -388,6 +388,7 @@ void TMainFrm::FormShow()
         hooks.ConnectionLost = [this] { PostLostConnection(); };
         // The session may ask to end before it raises its abort: the program ends once.
         hooks.Terminate = [this] { RequestTerminate(); };
+        hooks.EndRequested = [this] { return FCloseRequested; };
         FSession = FSessionFactory(hooks);
         FSession->Create();
         SetCurrentUser(FSession->User());
@@ -404,6 +405,12 @@ void TMainFrm::FormShow()
     } catch (const std::exception &e) {
         LogDebug(kModule, QStringLiteral("FormShow"), QStringLiteral("Exception while creating CurrentUser"),
                  {QString::fromUtf8(e.what()), ClassName(e)});
+        if (FCloseRequested) {
+            // Asked to end: no box waits for anybody.
+            EndFailedStart();
+            emit StartFinished(false);
+            return;
+        }
         QString text = QStringLiteral("%1 could not be started. Please check the logfile or try again later.")
                            .arg(kTitle);
         // A refused gateway certificate is told with its reason: the user can act on it.
@@ -415,7 +422,7 @@ void TMainFrm::FormShow()
         emit StartFinished(false);
         return;
     }
-    if (FSession->XKQIsNotSQLServer()) {
+    if (!FCloseRequested && FSession->XKQIsNotSQLServer()) {
         ShowInfoFmt(QStringLiteral("The system does not support this version of %1. You need to run %1 G1."),
                     kTitle);
         EndFailedStart();

@@ -30,6 +30,7 @@
 #include "shell/kit/about.h"
 #include "telephony/gui/agentdnform.h"
 #include "telephony/gui/ivrgroupdnform.h"
+#include "telephony/gui/servicenodeforms.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
 #include "users/gui/groupandskillfrm.h"
@@ -193,6 +194,17 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
     });
 }
 
+void RegisterServiceNodeEditors(TEditorRegistry &registry)
+{
+    // Both read what they show themselves and save on OK.
+    registry.Register(QStringLiteral("TQuorSvrForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TQuorSvrForm(&main); });
+    });
+    registry.Register(QStringLiteral("TSNAccountForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
+    });
+}
+
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
@@ -210,6 +222,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterFlowEditors(registry);
     RegisterChannelEditors(registry);
     RegisterTelephonyEditors(registry);
+    RegisterServiceNodeEditors(registry);
     RegisterCampaignEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();

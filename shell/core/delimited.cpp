@@ -557,11 +557,70 @@ void TDelimitedReader::NoteFault(qsizetype start, qsizetype end)
     }
 }
 
+bool TDelimitedReader::SkipLongRecord(bool quoted)
+{
+    const char16_t delim = FDelimiter.unicode();
+    const char16_t q = FQuote.unicode();
+    const bool quoting = quoted && !FQuote.isNull() && FQuote != FDelimiter;
+    bool fieldStart = true;
+    bool inQuote = false;
+    qsizetype i = FPos;
+    // The character at i, reading on when the piece held is used up; false at the end of the text.
+    auto have = [&](qsizetype at) {
+        while (at >= FText.size()) {
+            const qsizetype ahead = at - i;
+            FPos = i; // what lies before goes with the next piece
+            if (!Fill(ahead + 1)) {
+                i = FPos;
+                return false;
+            }
+            i = FPos;
+            at = i + ahead;
+        }
+        return true;
+    };
+    for (;;) {
+        if (!have(i)) {
+            FPos = i;
+            return !inQuote;
+        }
+        const char16_t c = FText.at(i).unicode();
+        if (inQuote) {
+            if (c == q) {
+                if (have(i + 1) && FText.at(i + 1).unicode() == q) {
+                    i += 2; // a doubled quote inside the quotes
+                    continue;
+                }
+                inQuote = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == u'\n' || c == u'\r') {
+            ++i;
+            if (c == u'\r' && have(i) && FText.at(i) == u'\n') {
+                ++i;
+            }
+            FPos = i;
+            return true;
+        }
+        if (quoting && fieldStart && c == q) {
+            inQuote = true;
+            fieldStart = false;
+        } else {
+            fieldStart = c == delim;
+        }
+        ++i;
+    }
+}
+
 QString TDelimitedReader::FaultText() const
 {
     switch (FFault) {
     case TRecordFault::None:
         break;
+    case TRecordFault::TooLong:
+        return QStringLiteral("The line is longer than %1 characters").arg(QString::number(FMaxRecordChars));
     case TRecordFault::Nul:
         return QStringLiteral("The line holds a NUL character");
     case TRecordFault::Undecodable:
@@ -586,12 +645,19 @@ bool TDelimitedReader::ReadRecord(QStringList &fields, QString *raw, qsizetype m
         // Whole when it ended at a line end known to be complete, or nothing follows.
         const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
         if ((whole ? end : n) - FPos > FMaxRecordChars) {
+            fields.clear();
+            if (raw) {
+                raw->clear();
+            }
+            if (SkipLongRecord(true)) {
+                FFault = TRecordFault::TooLong;
+                return true;
+            }
             FError = QStringLiteral("A record is longer than %1 characters (a quote that is never closed?)")
                          .arg(QString::number(FMaxRecordChars));
             FText.clear();
             FPos = 0;
             FEof = true;
-            fields.clear();
             return false;
         }
         if (whole) {
@@ -622,13 +688,10 @@ bool TDelimitedReader::ReadLine(QString &line)
         const qsizetype n = FText.size();
         const bool whole = FEof || (end < n && (FText[end] == u'\n' || end + 1 < n));
         if ((whole ? end : n) - FPos > FMaxRecordChars) {
-            FError =
-                QStringLiteral("A line is longer than %1 characters").arg(QString::number(FMaxRecordChars));
-            FText.clear();
-            FPos = 0;
-            FEof = true;
             line.clear();
-            return false;
+            SkipLongRecord(false);
+            FFault = TRecordFault::TooLong;
+            return true;
         }
         if (whole) {
             break;

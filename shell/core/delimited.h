@@ -68,7 +68,7 @@ private:
 };
 
 // What is wrong with a record as read from a file.
-enum class TRecordFault { None, Nul, Undecodable };
+enum class TRecordFault { None, Nul, Undecodable, TooLong };
 
 // Reads records from a text: a record ends at CR LF, LF or CR outside quotes;
 // line breaks inside a quoted field belong to the field. A last line without
@@ -78,8 +78,9 @@ enum class TRecordFault { None, Nul, Undecodable };
 class TDelimitedReader
 {
 public:
-    // A record longer than this (a quote that never closes, a file without
-    // line ends) stops the reading with an error.
+    // A record longer than this is skipped to its end and read as a record
+    // without fields whose fault is TooLong; one that never ends (a quote that
+    // never closes) stops the reading with an error.
     static constexpr qsizetype DefaultMaxRecordChars = 16 * 1024 * 1024;
 
     TDelimitedReader(const QString &text, QChar delimiter, QChar quote = u'"');
@@ -108,6 +109,9 @@ private:
     // Reads more text after the part from FPos on; false at the end of the device.
     bool Fill(qsizetype atLeast);
     void NoteFault(qsizetype start, qsizetype end);
+    // Passes over the record (or, with quoted false, the line) from FPos to after its line end,
+    // holding only a piece of it at a time; false when the text ends inside a quote.
+    bool SkipLongRecord(bool quoted);
 
     QString FText;
     qsizetype FPos = 0;

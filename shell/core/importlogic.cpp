@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 
 // A rejected value is the row event's answer, not a fault of the program: no log entry.
 EMissingValue::EMissingValue(const QString &FieldName)
@@ -29,40 +30,6 @@ QStringList SplitImportLine(const QString &line, const TImportSplit &split)
         return SplitFixedWidth(line, split.Width);
     }
     return SplitDelimitedLine(line, split.Delimiter, split.Quote);
-}
-
-bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error)
-{
-    text.clear();
-    error.clear();
-    if (type == ftXLS || type == ftXLSX) {
-        TWorkbookData book;
-        QString why;
-        if (!ReadWorkbookFile(fileName, book, &why, TWorkbookLimits(), 0)) {
-            error = why;
-            return false;
-        }
-        if (!book.Sheets.isEmpty()) {
-            text = WorkbookSheetToText(book.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits(), &why);
-            if (!why.isEmpty()) {
-                error = why;
-                return false;
-            }
-        }
-        return true;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    text = DecodeTextBytes(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        text.clear();
-        return false;
-    }
-    return true;
 }
 
 namespace {
@@ -105,8 +72,23 @@ QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImpor
     return rows;
 }
 
+namespace {
+std::atomic<int> WorkbookConversionCount{0};
+}
+
 TImportSource::TImportSource() = default;
 TImportSource::~TImportSource() = default;
+
+int TImportSource::WorkbookConversions()
+{
+    return WorkbookConversionCount.load();
+}
+
+bool TImportSource::FileUnchanged() const
+{
+    const QFileInfo info(FFileName);
+    return info.exists() && info.size() == FOpenedSize && info.lastModified() == FOpenedChange;
+}
 
 bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes,
                          const TWorkbookLimits &limits)
@@ -116,7 +98,13 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
     FFile.reset();
     FConverted.reset();
     FWorkbook = type == ftXLS || type == ftXLSX;
+    {
+        const QFileInfo info(fileName);
+        FOpenedSize = info.exists() ? info.size() : -1;
+        FOpenedChange = info.lastModified();
+    }
     if (FWorkbook) {
+        ++WorkbookConversionCount;
         FConverted =
             std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quor-import-XXXXXX.txt"));
         if (!FConverted->open()) {
@@ -151,7 +139,7 @@ bool TImportSource::Open(const QString &fileName, TDataFileType type, QString &e
     return true;
 }
 
-TDelimitedReader TImportSource::Reader(const TImportSplit &split)
+TDelimitedReader TImportSource::Reader(const TImportSplit &split, qsizetype maxRecordChars)
 {
     QIODevice *device = FConverted ? static_cast<QIODevice *>(FConverted.get()) : FFile.get();
     // Fixed-width lines know no quotes: a quote character would join lines.
@@ -161,7 +149,7 @@ TDelimitedReader TImportSource::Reader(const TImportSplit &split)
         return TDelimitedReader(QString(), delimiter, quote);
     }
     device->seek(FMarkSize);
-    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote);
+    return TDelimitedReader(*device, FEncoding, 0, delimiter, quote, maxRecordChars);
 }
 
 QList<QStringList> TImportSource::ReadRecords(int skip, const TImportSplit &split, int maxRows)
@@ -242,7 +230,11 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                 QStringLiteral("Cannot create the log file %1: %2").arg(job.LogFileName, log.errorString()));
         }
         TImportSource source;
-        if (!job.SourceFile.isEmpty()) {
+        // The preview's conversion serves while the workbook is as it was then.
+        TImportSource *converted =
+            job.Converted && job.Converted->IsWorkbook() && job.Converted->FileUnchanged() ? job.Converted
+                                                                                           : nullptr;
+        if (!job.SourceFile.isEmpty() && !converted) {
             QString why;
             if (!source.Open(job.SourceFile, job.SourceType, why)) {
                 out.SourceFailed = true;
@@ -253,8 +245,9 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                         : QStringLiteral("The file %1 cannot be read: %2").arg(job.SourceFile, why));
             }
         }
-        TDelimitedReader reader =
-            job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split) : source.Reader(job.Split);
+        TDelimitedReader reader = converted                  ? converted->Reader(job.Split, job.MaxRecordChars)
+                                  : job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split)
+                                                             : source.Reader(job.Split, job.MaxRecordChars);
         QString raw;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
             if (withLog) {
@@ -279,8 +272,13 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
             }
             if (!errorText.isEmpty()) {
                 ++out.Rejected;
+                // A line too long to hold is not held for the log either.
+                const bool tooLong = reader.Fault() == TRecordFault::TooLong;
+                if (tooLong && withLog) {
+                    errorText += QStringLiteral("; it is not written to the log file");
+                }
                 out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(out.Rejected), errorText));
-                if (withLog) {
+                if (withLog && !tooLong) {
                     writeLog(raw);
                 }
             }

@@ -11,6 +11,7 @@
 #include "shell/core/workbook.h"
 
 #include <QChar>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,12 +56,6 @@ struct TImportSplit
 
 QStringList SplitImportLine(const QString &line, const TImportSplit &split);
 
-// The text of a source file: a workbook (.xls, .xlsx) converted to tab-delimited
-// text of its first sheet, any other file decoded by its byte-order mark (else
-// the program's ANSI code page). False with the reason when the file cannot be
-// read; a workbook that cannot be converted is never read as raw bytes.
-bool LoadImportSource(const QString &fileName, TDataFileType type, QString &text, QString &error);
-
 // The records after skip lines, at most maxRows, each split. A record of a
 // delimited source may span lines inside quotes; a fixed-width record is one line.
 QList<QStringList> ReadImportRecords(const QString &text, int skip, const TImportSplit &split, int maxRows);
@@ -83,8 +78,13 @@ public:
     bool Open(const QString &fileName, TDataFileType type, QString &error, qint64 scanBytes = -1,
               const TWorkbookLimits &limits = TWorkbookLimits());
     bool IsWorkbook() const { return FWorkbook; }
+    // True while the file has the size and the time of change it had when it was opened.
+    bool FileUnchanged() const;
+    // Workbook conversions made by every source so far (a run reusing a conversion makes none).
+    static int WorkbookConversions();
     // A reader from the start of the text.
-    TDelimitedReader Reader(const TImportSplit &split);
+    TDelimitedReader Reader(const TImportSplit &split,
+                            qsizetype maxRecordChars = TDelimitedReader::DefaultMaxRecordChars);
     // The records after skip lines, at most maxRows, each split.
     QList<QStringList> ReadRecords(int skip, const TImportSplit &split, int maxRows);
 
@@ -95,6 +95,8 @@ private:
     TTextFileEncoding FEncoding = TTextFileEncoding::CodePage;
     int FMarkSize = 0;
     bool FWorkbook = false;
+    qint64 FOpenedSize = -1;
+    QDateTime FOpenedChange;
 };
 
 // The mapping of the caller's fields onto the columns: Column[i] is the column
@@ -113,12 +115,17 @@ struct TImportJob
 {
     QString SourceText; // the text, when no source file is named
     QString SourceFile; // read afresh as a stream (see TImportSource)
+    // The workbook's conversion the preview made, read again from its start instead of converting
+    // SourceFile once more while the file is unchanged; the caller keeps it open for the run.
+    TImportSource *Converted = nullptr;
     TDataFileType SourceType = ftAny;
     int Skip = 0;
     TImportSplit Split;
     TFieldMapping Mapping;
     bool Reject = false; // state of "Perfect lines only"
     QString LogFileName; // empty: no log
+    // A line longer than this is rejected with its reason (and left out of the log).
+    qsizetype MaxRecordChars = TDelimitedReader::DefaultMaxRecordChars;
 };
 
 struct TImportOutcome

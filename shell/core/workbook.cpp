@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -575,10 +576,87 @@ public:
         return ok;
     }
 
+    // A part opened to be read a piece at a time (see TPartDevice); false when it is missing.
+    bool OpenPart(const QString &name, QString &error)
+    {
+        const QByteArray entry = name.toUtf8();
+        if (unzLocateFile(FFile, entry.constData(), 2) != UNZ_OK) {
+            error = QStringLiteral("The workbook has no part %1").arg(name);
+            return false;
+        }
+        if (unzOpenCurrentFile(FFile) != UNZ_OK) {
+            error = QStringLiteral("The part %1 cannot be opened").arg(name);
+            return false;
+        }
+        return true;
+    }
+    int ReadPart(char *buffer, unsigned size) { return unzReadCurrentFile(FFile, buffer, size); }
+    bool ClosePart() { return unzCloseCurrentFile(FFile) == UNZ_OK; }
+    qint64 MaxPartBytes() const { return FMaxPartBytes; }
+
 private:
     TMemoryZip FZip;
     unzFile FFile = nullptr;
     qint64 FMaxPartBytes;
+};
+
+// One part of the package as a sequential device, decompressed as it is read, within the part bound.
+class TPartDevice : public QIODevice
+{
+public:
+    TPartDevice(TPackage &package, const QString &name) : FPackage(package), FName(name) {}
+    ~TPartDevice() override
+    {
+        if (FOpen) {
+            FPackage.ClosePart();
+        }
+    }
+    bool Start(QString &error)
+    {
+        FOpen = FPackage.OpenPart(FName, error);
+        return FOpen && open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    // The part's own failure, empty when there was none.
+    QString Failure() const { return FFailure; }
+    // False (with the reason in Failure) when the part's end was damaged.
+    bool Finish()
+    {
+        if (FOpen) {
+            FOpen = false;
+            if (!FPackage.ClosePart() && FFailure.isEmpty()) {
+                FFailure = QStringLiteral("The part %1 is damaged").arg(FName);
+            }
+        }
+        return FFailure.isEmpty();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!FOpen || !FFailure.isEmpty()) {
+            return -1;
+        }
+        const int n = FPackage.ReadPart(data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
+        if (n < 0) {
+            FFailure = QStringLiteral("The part %1 is damaged").arg(FName);
+            return -1;
+        }
+        FRead += n;
+        if (FRead > FPackage.MaxPartBytes()) {
+            FFailure = QStringLiteral("The part %1 is too large").arg(FName);
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    TPackage &FPackage;
+    QString FName;
+    bool FOpen = false;
+    qint64 FRead = 0;
+    QString FFailure;
 };
 
 // The folder of a part ("xl/" of "xl/workbook.xml").
@@ -798,11 +876,12 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
     return true;
 }
 
-bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
-               bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, qint64 maxCellChars, QString &error)
+// The cells of a sheet's XML handed to Put(row, col, cell, error) in the order they come; false with the
+// reason when a cell is not valid or Put refuses one (Put gives the reason).
+template <typename PutCell>
+bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+                    bool date1904, qint64 maxCellChars, QString &error, PutCell &&put)
 {
-    TSheetBuilder builder(sheet, cellBudget);
-    QXmlStreamReader xml(bytes);
     int row = -1;
     int col = -1;
     while (!xml.atEnd()) {
@@ -921,10 +1000,27 @@ bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const 
                 cell.Value = number;
             }
         }
-        if (!builder.Put(row, col, cell)) {
-            error = QStringLiteral("The workbook has too many cells");
+        if (!put(row, col, cell, error)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+               bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, qint64 maxCellChars, QString &error)
+{
+    TSheetBuilder builder(sheet, cellBudget);
+    QXmlStreamReader xml(bytes);
+    if (!ReadSheetCells(xml, sharedStrings, dateStyles, date1904, maxCellChars, error,
+                        [&builder](int row, int col, const TWorkbookCell &cell, QString &why) {
+                            if (!builder.Put(row, col, cell)) {
+                                why = QStringLiteral("The workbook has too many cells");
+                                return false;
+                            }
+                            return true;
+                        })) {
+        return false;
     }
     if (xml.hasError()) {
         error = QStringLiteral("The sheet %1 is not valid: %2").arg(sheet.Name, xml.errorString());
@@ -944,8 +1040,13 @@ bool SetError(QString *error, const QString &text)
 
 } // namespace
 
-bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
-                      const TWorkbookLimits &limits, int onlySheet)
+// Reads a sheet's part as it likes instead of building the sheet: false with the reason.
+using TXlsxSheetStream =
+    std::function<bool(TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+                       const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error)>;
+
+static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString *error,
+                            const TWorkbookLimits &limits, int onlySheet, const TXlsxSheetStream &stream)
 {
     book.Sheets.clear();
     TPackage package(data, limits.MaxPartBytes);
@@ -1057,6 +1158,13 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
     }
 
     for (const TSheetRef &ref : sheetRefs) {
+        if (stream) {
+            bytes.clear();
+            if (!stream(package, ref.Part, ref.Name, shared, dateStyles, date1904, budget, why)) {
+                return SetError(error, why);
+            }
+            continue;
+        }
         TWorkbookSheet sheet;
         sheet.Name = ref.Name;
         if (!package.Read(ref.Part, bytes, why)) {
@@ -1072,9 +1180,15 @@ bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *erro
     return true;
 }
 
+bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
+                      const TWorkbookLimits &limits, int onlySheet)
+{
+    return ReadXlsxPackage(data, book, error, limits, onlySheet, {});
+}
+
 namespace {
 
-// The reader program beside the running one, else the one of the build.
+// The reader program beside the running one or where the install puts it, else the one of the build.
 QString XlsReaderProgram()
 {
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -1082,6 +1196,12 @@ QString XlsReaderProgram()
         const QString beside = QFileInfo(self).absolutePath() + QStringLiteral("/quor-xlsread");
         if (QFileInfo(beside).isExecutable()) {
             return beside;
+        }
+        // Installed: the programs in bin, the reader in libexec/quor.
+        const QString installed =
+            QFileInfo(self).absolutePath() + QStringLiteral("/../libexec/quor/quor-xlsread");
+        if (QFileInfo(installed).isExecutable()) {
+            return QFileInfo(installed).canonicalFilePath();
         }
     }
 #ifdef QUOR_XLSREAD_BUILT
@@ -1446,6 +1566,42 @@ QString NamedError(const QString &fileName, const QString &why)
     return why;
 }
 
+// One row as a record with its line end; total counts the text so far against the text bound.
+bool RecordOfRow(const TWorkbookRow &row, const QString &delimiter, const TWorkbookLimits &limits,
+                 const QString &sheetName, qint64 &total, QString &record, QString &error)
+{
+    const QString lineEnd = QLatin1String(DelimitedRecordEnd);
+    record.clear();
+    int column = 0;
+    for (qsizetype i = 0; i < row.FilledCount(); ++i) {
+        const QString text = row.CellAt(i).DisplayText();
+        if (text.size() > limits.MaxCellChars) {
+            error = CellTooLong(limits.MaxCellChars);
+            return false;
+        }
+        // The empty cells before this one are separators only.
+        const qint64 gap = qint64(row.ColumnAt(i) - column);
+        if (total + record.size() + gap * delimiter.size() + text.size() > limits.MaxTextChars) {
+            error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                                 .arg(sheetName, QString::number(limits.MaxTextChars)));
+            return false;
+        }
+        for (qint64 g = 0; g < gap; ++g) {
+            record += delimiter;
+        }
+        record += QuoteExportField(text, delimiter);
+        column = row.ColumnAt(i);
+    }
+    record += lineEnd;
+    total += record.size();
+    if (total > limits.MaxTextChars) {
+        error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
+                             .arg(sheetName, QString::number(limits.MaxTextChars)));
+        return false;
+    }
+    return true;
+}
+
 // Writes a sheet's records to the sink, one record (with its line end) at a
 // time; false with the reason when a limit is reached or the sink fails.
 template <typename Sink>
@@ -1472,41 +1628,123 @@ bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const T
     total = 0;
     QString record;
     for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
-        const TWorkbookRow &row = sheet.Rows[r];
-        record.clear();
-        int column = 0;
-        for (qsizetype i = 0; i < row.FilledCount(); ++i) {
-            const QString text = row.CellAt(i).DisplayText();
-            if (text.size() > limits.MaxCellChars) {
-                error = CellTooLong(limits.MaxCellChars);
-                return false;
-            }
-            // The empty cells before this one are separators only.
-            const qint64 gap = qint64(row.ColumnAt(i) - column);
-            if (total + record.size() + gap * delimiter.size() + text.size() > limits.MaxTextChars) {
-                error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
-                                     .arg(sheet.Name, QString::number(limits.MaxTextChars)));
-                return false;
-            }
-            for (qint64 g = 0; g < gap; ++g) {
-                record += delimiter;
-            }
-            record += QuoteExportField(text, delimiter);
-            column = row.ColumnAt(i);
-        }
-        record += lineEnd;
-        total += record.size();
-        if (total > limits.MaxTextChars) {
-            error = TooLarge(QStringLiteral("its sheet %1 makes more than %2 characters of text")
-                                 .arg(sheet.Name, QString::number(limits.MaxTextChars)));
-            return false;
-        }
-        if (!sink(record)) {
+        if (!RecordOfRow(sheet.Rows[r], delimiter, limits, sheet.Name, total, record, error) ||
+            !sink(record)) {
             return false;
         }
     }
     return true;
 }
+
+// Rows of one sheet converted and written to a device as they are read, so that the memory the
+// conversion takes is bounded by the longest row: the rows must come in order (a sheet whose rows do not
+// is converted whole instead). The cell bound counts as TSheetBuilder counts; the text bound is checked
+// as the text grows.
+class TRowStreamer
+{
+public:
+    TRowStreamer(QIODevice &target, const QString &delimiter, const TWorkbookLimits &limits,
+                 qint64 maxRecords, qint64 &cellBudget)
+        : FTarget(target), FDelimiter(delimiter), FLimits(limits), FMaxRecords(maxRecords),
+          FBudget(cellBudget)
+    {
+    }
+
+    QString SheetName;
+    bool OutOfOrder = false;
+    bool Enough = false; // the records asked for are written; the rest is only checked
+
+    bool Put(int row, int col, const TWorkbookCell &cell, QString &error)
+    {
+        if (cell.Type == wcEmpty) {
+            return true;
+        }
+        if (row < FRowIndex) {
+            OutOfOrder = true;
+            error = QStringLiteral("The rows of the sheet %1 are not in order").arg(SheetName);
+            return false;
+        }
+        if (row > FRowIndex) {
+            if (!FlushRow(error)) {
+                return false;
+            }
+            // Empty rows in between count against the bound like cells.
+            FBudget -= row - FRowIndex;
+            if (FBudget < 0) {
+                error = QStringLiteral("The workbook has too many cells");
+                return false;
+            }
+            for (int r = FRowIndex + 1; r < row; ++r) {
+                if (!Write(TWorkbookRow(), error)) {
+                    return false;
+                }
+            }
+            FRowIndex = row;
+        }
+        if (--FBudget < 0) {
+            error = QStringLiteral("The workbook has too many cells");
+            return false;
+        }
+        FRow.Put(col, cell);
+        FRowFilled = true;
+        return true;
+    }
+
+    // The last row and what is pending written.
+    bool Finish(QString &error) { return FlushRow(error) && Flush(error); }
+
+private:
+    bool FlushRow(QString &error)
+    {
+        if (!FRowFilled) {
+            return true;
+        }
+        FRow.Normalize();
+        const bool ok = Write(FRow, error);
+        FRow = TWorkbookRow();
+        FRowFilled = false;
+        return ok;
+    }
+    bool Write(const TWorkbookRow &row, QString &error)
+    {
+        if (Enough) {
+            return true; // the rows after the records asked for are read and checked, not written
+        }
+        if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error)) {
+            return false;
+        }
+        FPending += FRecord.toUtf8();
+        if (FPending.size() >= (1 << 16) && !Flush(error)) {
+            return false;
+        }
+        if (FMaxRecords >= 0 && ++FRecords >= FMaxRecords) {
+            Enough = true;
+        }
+        return true;
+    }
+    bool Flush(QString &error)
+    {
+        if (FTarget.write(FPending) != FPending.size()) {
+            error = QStringLiteral("Cannot write the converted text: %1").arg(FTarget.errorString());
+            return false;
+        }
+        FPending.clear();
+        return true;
+    }
+
+    QIODevice &FTarget;
+    QString FDelimiter;
+    TWorkbookLimits FLimits;
+    qint64 FMaxRecords;
+    qint64 &FBudget;
+    qint64 FTotal = 0;
+    qint64 FRecords = 0;
+    int FRowIndex = -1;
+    TWorkbookRow FRow;
+    bool FRowFilled = false;
+    QString FRecord;
+    QByteArray FPending;
+};
 
 } // namespace
 
@@ -1573,6 +1811,80 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
     return (ok && flush()) || SetError(error, why);
 }
 
+namespace {
+
+enum class TStreamed { Done, Failed, NotStreamed };
+
+// The conversion of an .xlsx sheet as it is read (see TRowStreamer); NotStreamed, with the target as it
+// was, for a file that is no .xlsx package or a sheet whose rows are not in order.
+TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
+                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, QString &why)
+{
+    auto *file = qobject_cast<QFileDevice *>(&target);
+    if (!file || file->isSequential()) {
+        return TStreamed::NotStreamed; // a target that cannot be emptied again
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || !in.peek(2).startsWith("PK") || in.size() > limits.MaxPartBytes) {
+        return TStreamed::NotStreamed;
+    }
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return TStreamed::NotStreamed;
+    }
+    const qint64 start = target.pos();
+    if (target.write("\xEF\xBB\xBF", 3) != 3) {
+        why = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
+        return TStreamed::Failed;
+    }
+    bool outOfOrder = false;
+    bool any = false;
+    TWorkbookData book;
+    const bool ok = ReadXlsxPackage(
+        data, book, &why, limits, sheetIndex,
+        [&](TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+            const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error) {
+            any = true;
+            TPartDevice device(package, part);
+            if (!device.Start(error)) {
+                return false;
+            }
+            TRowStreamer rows(target, delimiter, limits, maxRecords, budget);
+            rows.SheetName = name;
+            QXmlStreamReader xml(&device);
+            const bool read = ReadSheetCells(xml, shared, dateStyles, date1904, limits.MaxCellChars, error,
+                                             [&rows](int row, int col, const TWorkbookCell &cell,
+                                                     QString &e) { return rows.Put(row, col, cell, e); });
+            if (!read) {
+                outOfOrder = rows.OutOfOrder;
+                return false;
+            }
+            if (!device.Finish() || (xml.hasError() && !device.Failure().isEmpty())) {
+                error = device.Failure();
+                return false;
+            }
+            if (xml.hasError()) {
+                error = QStringLiteral("The sheet %1 is not valid: %2").arg(name, xml.errorString());
+                return false;
+            }
+            return rows.Finish(error);
+        });
+    if (ok && any) {
+        return TStreamed::Done;
+    }
+    if (ok || outOfOrder) {
+        // No sheet (the whole reading says why) or rows out of order: the target emptied again.
+        if (!file->resize(start) || !target.seek(start)) {
+            why = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
+            return TStreamed::Failed;
+        }
+        return TStreamed::NotStreamed;
+    }
+    return TStreamed::Failed;
+}
+
+} // namespace
+
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error, int sheetIndex,
                              const QString &delimiter, const TWorkbookLimits &limits, qint64 maxRecords)
 {
@@ -1583,6 +1895,18 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
             error,
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
+    // An .xlsx sheet whose rows come in order is converted as it is read.
+    switch (StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, why)) {
+    case TStreamed::Done:
+        return true;
+    case TStreamed::Failed:
+        why = NamedError(source, why);
+        LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
+        return SetError(error, why);
+    case TStreamed::NotStreamed:
+        break;
+    }
+    why.clear();
     if (!ReadWorkbookFile(source, book, &why, limits, sheetIndex) || book.Sheets.isEmpty()) {
         if (why.isEmpty()) {
             why = QStringLiteral("The workbook %1 has no sheet %2")

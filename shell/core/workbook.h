@@ -187,6 +187,9 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
 // workbook source written to target as UTF-8 text with a byte-order mark,
 // tab-delimited (at most maxRecords records when not negative). Only that
 // sheet is read. False (with the reason) on any failure, a limit included.
+// An .xlsx sheet written to a file device is converted as it is read, in memory
+// bounded by its longest row (its shared strings aside); one whose rows are not
+// in order, and every other workbook or target, is read whole first.
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
                              const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1);

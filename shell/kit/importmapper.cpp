@@ -780,9 +780,13 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
         FOutcome.Result = 3;
         return 3;
     }
-    // The source is read again as a stream: the import takes the file as it is now.
+    // The source is read again as a stream: the import takes the file as it is now. A workbook's
+    // conversion the preview made serves while the workbook is unchanged.
     TImportJob job;
     job.SourceFile = FSourceFile;
+    if (FWorkbook) {
+        job.Converted = FPreviewSource.get();
+    }
     job.SourceType = ImportTypeOfFileName(FSourceFile, FTypes);
     job.Skip = sedSkip->Value();
     job.Split = Split();

@@ -4,6 +4,7 @@
 #include "appserver.h"
 #include "gatewaycert.h"
 #include "sphost.h"
+#include "turnrelay.h"
 
 #include "base/exceptions.h"
 #include "base/provider.h"
@@ -107,8 +108,17 @@ TEST(AppServerRoad, RefusedConnectAndRefusedModule)
     }
     EXPECT_FALSE(s.Conn.IsConnected());
 
+    // The module is opened with the first request: its refusal comes with that request's answer.
     TAppSrvTcpRoad wrong(AdminRDMName, ServiceNodeRDMGuid);
-    EXPECT_THROW(wrong.Connect(QStringLiteral("127.0.0.1"), s.Front.Port()), ESocketError);
+    wrong.Connect(QStringLiteral("127.0.0.1"), s.Front.Port());
+    TAppSrvArgs none;
+    try {
+        wrong.Invoke(QStringLiteral("APing"), none);
+        FAIL() << "the wrong module was opened";
+    } catch (const ESocketError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The server refused module RQAppSrv.AdminRDM: ")))
+            << e.Message().toStdString();
+    }
     EXPECT_FALSE(wrong.IsConnected());
 }
 
@@ -193,6 +203,41 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     TAppSrvArgs none;
     EXPECT_THROW(s.Conn.GetAppServer().Invoke(QStringLiteral("ANoSuchMethod"), none), EAppSrvCallError);
     EXPECT_TRUE(s.Conn.IsConnected()) << "a refused call keeps the connection";
+}
+
+// A provider's dataset costs one turn a call: the names of its parameters come with the reply. A name
+// that is none of them is refused by its name, given a value or not, and the connection stays.
+TEST(AppServerRoad, AProviderCallIsOneTurn)
+{
+    TServed s;
+    TTurnRelay relay(QStringLiteral("127.0.0.1"), s.Front.Port());
+    ASSERT_TRUE(relay.Start());
+    s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), relay.Port(), QStringLiteral("1.0.0"));
+    bool forced = false;
+    ASSERT_TRUE(s.Conn.RegisterSession(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"), forced, true,
+                                       QString(), QString(), QString(), QStringLiteral("co")));
+    TAppSrvDataSet &skills = s.Conn.AdminDM().Cds(QStringLiteral("cdsSkillGet"));
+    for (int i = 0; i < 2; ++i) {
+        relay.Reset();
+        OpenCds(skills, "Test", "Load", QString(), {QStringLiteral("@active_user"), QStringLiteral("admin")});
+        EXPECT_EQ(skills.RecordCount(), 3);
+        EXPECT_EQ(skills.ParamValue(QStringLiteral("RETURN_VALUE")).toInt(), 0);
+        EXPECT_TRUE(skills.HasParam(QStringLiteral("@orgarea_name")));
+        EXPECT_FALSE(skills.HasParam(QStringLiteral("@no_such")));
+        EXPECT_EQ(relay.Turns(), 1) << "call " << i;
+    }
+    for (const QVariant &value : {QVariant(1), QVariant()}) {
+        try {
+            OpenCds(skills, "Test", "Load", QString(),
+                    {QStringLiteral("@active_user"), QStringLiteral("admin"), QStringLiteral("@no_such"), value});
+            FAIL() << "no exception";
+        } catch (const ERQDatabaseException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Parameter '@no_such' not found"));
+        }
+    }
+    EXPECT_TRUE(s.Conn.IsConnected());
+    OpenCds(skills, "Test", "Load", QString(), {QStringLiteral("@active_user"), QStringLiteral("admin")});
+    EXPECT_EQ(skills.RecordCount(), 3);
 }
 
 // The phonebook's entries, copies and moves as the client calls them: every argument fits the

@@ -108,6 +108,11 @@ TEST(CatalogueCheck, SeededMistakesAreCaught)
              "procedures": [{"name": "ASeedGet", "params": {"active_user": "string"},
              "steps": [{"out": "SELECT 1 AS other"}]}]})",
          "signature output agent_id is not produced"},
+        {"demo row the client cannot read",
+         R"j({"seed": ["CREATE TABLE seed_queue (domain_name TEXT, skill_comb TEXT)",
+             "INSERT INTO seed_queue VALUES ('q1', '{OR,{nsales,1}}'), ('q2', '{OR,{nsales},{nfin,2}}')"]})j",
+         "seed_queue.skill_comb: the skill combination {OR,{nsales},{nfin,2}} does not parse: PARSE ERROR - "
+         "Wrong priority value!"},
         {"signature input not declared",
          R"({"appserver": {"signatures": {"ASeedSet": ["active_user", "agent_name"]}},
              "procedures": [{"name": "ASeedSet", "params": {"active_user": "string"}, "steps": []}]})",

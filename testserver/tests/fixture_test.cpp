@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -239,4 +242,68 @@ TEST(FixtureProgram, WithoutAHiveLeavesTheUsersSettingsAlone)
     EXPECT_TRUE(hive.startsWith(home.filePath(QStringLiteral("tmp/quor-fixture-")))) << hive.toStdString();
     EXPECT_FALSE(QFileInfo::exists(hive)) << "the run's own hive is removed at the end";
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".config/Quor"))));
+}
+
+// The servers serve as long as the lifetime says, measured on the fixture's clock: still answering
+// well past ten minutes when the lifetime is longer, and stopped once it has passed.
+TEST(FixtureLifetime, HoldsForAllServersPastTenMinutes)
+{
+    App();
+    std::atomic<qint64> now{1'000'000};
+    TQuorTestServers servers;
+    TFixtureUser user;
+    user.Name = QStringLiteral("admin");
+    user.Password = QStringLiteral("secret");
+    servers.AddUser(user);
+    servers.SetLifetime(30 * 60, [&now] { return now.load(); });
+    ASSERT_TRUE(servers.Start());
+    const QStringList endpoint = servers.EndPointList();
+
+    // Whether a client gets an initRequest answer from the central server.
+    auto centralAnswers = [&endpoint] {
+        TRQMsgHandler owner;
+        TAdminPort port{&owner};
+        port.start();
+        bool answered = false;
+        std::unique_ptr<TRQMessage> open = owner.SendSync(
+            std::make_unique<TOpenSocketMsg>(endpoint.at(0), endpoint.at(1).toInt()), &port, 5000);
+        auto *opened = dynamic_cast<TOpenSocketReply *>(open.get());
+        if (opened && opened->Text() == "ok") {
+            std::unique_ptr<TRQMessage> init = owner.SendSync(
+                std::make_unique<MInitRequest>("WS", "admin", "Quor Admin", "1.0", ""), &port, 5000);
+            answered = dynamic_cast<MInitRequestReply *>(init.get()) != nullptr;
+        }
+        port.Stop();
+        return answered;
+    };
+    // The central server looks at the clock at least every tenth of a second: wait on the event loop
+    // until it stopped, with a bound.
+    auto stoppedWithin = [&servers](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (servers.Central().Running() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !servers.Central().Running();
+    };
+
+    now += 11 * 60 * 1000;
+    EXPECT_FALSE(stoppedWithin(400)) << "the central server stopped at ten minutes";
+    EXPECT_FALSE(servers.LifetimeOver());
+    EXPECT_TRUE(centralAnswers());
+    EXPECT_TRUE(servers.AppServer().Port() > 0);
+    TVQClientSettings settings;
+    settings.AcceptSelfSigned = true;
+    TVQConnection rest(servers.GatewayAddress(), true, QByteArray(16, 'k'), QLatin1String(TQuorTestServers::TimeStamp),
+                       "admin", "quorAdmin", "Quor Test", settings);
+    TJSONHandle handle;
+    // Without a session the gateway refuses the call, but it answers.
+    try {
+        rest.CallSPRows("AdminLogOperationGet", {}, QString(), 0, handle, {});
+    } catch (const std::exception &) {
+    }
+    EXPECT_EQ(servers.Gateway().RequestCount(), 1);
+
+    now += 19 * 60 * 1000;
+    EXPECT_TRUE(stoppedWithin(5000));
+    EXPECT_TRUE(servers.LifetimeOver());
 }

@@ -2,6 +2,9 @@
 // endpoints, connectClient with tickets, the log-in and its answers, the
 // password steps, the socket thread's messages and the unregister at exit.
 #include "session_helper.h"
+#include "turnrelay.h"
+
+#include <cstdio>
 
 #include "connection/adminlog.h"
 #include "connection/appsrvconn.h"
@@ -69,6 +72,34 @@ TEST_F(SessionFixture, FullLogInThenCleanExitUnregisters)
     EXPECT_TRUE(central.WaitForReceived("unregisterClient", 1, 5000));
     EXPECT_FALSE(user.Connected());
     EXPECT_EQ(Terminated, 0);
+}
+
+// The log-in in its fewest turns: the application server's two connections, through a relay that counts
+// the turns each costs; the central server's and the gateway's requests. A change that adds a turn fails.
+TEST_F(SessionFixture, TheLogInTakesItsFewestTurns)
+{
+    StartServers();
+    TTurnRelay relay(QStringLiteral("127.0.0.1"), Servers->AppServer().Port());
+    ASSERT_TRUE(relay.Start());
+    Servers->Central().SetAppSrvPort(relay.Port());
+    UI.Logins = {{QStringLiteral("admin"), QStringLiteral("secret")}};
+    const int central0 = int(Servers->Central().Received().size());
+    const int rest0 = Servers->Gateway().RequestCount();
+    ASSERT_EQ(CreateSession(), QString());
+    TAdminUser &user = *User;
+    user.LoadAccess();
+    user.XKQIsNotSQLServer();
+    user.XKQIsSQLServer();
+    const int central = int(Servers->Central().Received().size()) - central0;
+    const int rest = Servers->Gateway().RequestCount() - rest0;
+    std::printf("log-in: central %d, application server %d turns on %d connections, REST %d\n", central,
+                relay.Turns(), relay.Connections(), rest);
+    EXPECT_EQ(relay.Connections(), 2);
+    // One turn a call, the opens and the parameter names of the provider riding with them: connect,
+    // register, the application's parameters, is the service node configured, its token; on the
+    // service node's connection: connect, is it SQL Server.
+    EXPECT_EQ(relay.Turns(), 7);
+    user.UnregisterClient();
 }
 
 TEST_F(SessionFixture, ForcedUnregisterEndsTheSessionWithItsText)

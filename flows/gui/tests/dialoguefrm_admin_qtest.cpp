@@ -1,6 +1,10 @@
 // The flow editor window in Admin against the test servers, opened from the main window: its loading, the
 // rights of the session user, the flows grid with its selection delay, and the stores of Apply and OK.
+#include "billingline_helper.h"
 #include "flowwindow_helper.h"
+#include "flows/gui/branchforms.h"
+#include "flows/gui/copyflowform.h"
+#include "shell/kit/spinedit.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
@@ -8,8 +12,12 @@
 #include "shell/kit/transparentpanel.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +43,18 @@ class TDialogueFrmAdminTest : public QObject
             if (r.Mode == QLatin1String("v2/bundle") && r.Procedures.contains(QStringLiteral("RQUpdDialogFlows_3")))
                 ++n;
         return n;
+    }
+    // Procedures that write, sent since the request index Mark.
+    int WriteRequests(int Mark)
+    {
+        int writes = 0;
+        const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
+        for (int i = Mark; i < all.size(); ++i)
+            for (const QString &p : all.at(i).Procedures)
+                if (p.startsWith(QLatin1String("RQUpd")) || p.startsWith(QLatin1String("RQDel")) ||
+                    p.startsWith(QLatin1String("RQIns")) || p.startsWith(QLatin1String("RQSet")))
+                    ++writes;
+        return writes;
     }
     static void SelectFlow(TDialogueFrm &Form, const QString &Name)
     {
@@ -243,6 +263,43 @@ private slots:
         }));
     }
 
+    // A name another flow holds is refused when typed, as creating does; the server refuses it as well, naming
+    // its reason, and keeps one flow of each name.
+    void renameToAUsedNameIsRefused()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Sales line"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().contains(QStringLiteral("The name already exists.")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            QCOMPARE(Form.FlowList()->FindFlow(1)->GuiName(), QStringLiteral("Main line"));
+            QVERIFY(Form.FlowList()->FindFlow(1)->IsSaved());
+            QVERIFY(!Form.btnApply->isEnabled());
+            // A hidden flow's name is taken too.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Night service"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(Form.FlowList()->FindFlow(1)->GuiName(), QStringLiteral("Main line"));
+            // Past the grid (another client renamed meanwhile), the server's refusal is shown with its reason.
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.FlowList()->FindFlow(1)->SetGuiName(QStringLiteral("Sales line"));
+            Form.btnApplyClick();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().endsWith(QStringLiteral("A dialogue flow of that name exists")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            Form.FlowList()->FindFlow(1)->SetGuiName(QStringLiteral("Main line"));
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_flow WHERE dialog_flow_name = 'Sales line'")),
+                 QStringLiteral("1"));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 1")),
+                 QStringLiteral("Main line"));
+    }
+
     // Rename, describe and hide: one bundle; OK without a change sends nothing.
     void applyStoresTheChangedFlowsInOneBundle()
     {
@@ -332,6 +389,134 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(Bed.Column(QStringLiteral("SELECT dialog_flow_name FROM dialog_flow WHERE dialog_flow_id = 2")),
                  QStringList({"Harnel desk 2"}));
+    }
+
+    // Showing every object of a flow in an enlarged window reads their details, and reading changes
+    // nothing: no flow turns changed, Duplicate stays enabled, and OK closes with nothing sent.
+    void viewingAnEnlargedWindowChangesNothing()
+    {
+        QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
+        const int requests = Bed.Servers->Gateway().RequestCount();
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(1400, 1100);
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            SelectFlow(Form, QStringLiteral("Billing line"));
+            Form.tmrSelDelayTimer();
+            TDialogFlow *billing = Form.SelectedFlow();
+            QVERIFY(billing);
+            const int objects = billing->GetObjects()->Count();
+            QCOMPARE(Form.rqgObjects->RowCount() - 1, objects);
+            // Every row is painted: the rows whose cells need details queue their reads.
+            Form.grab();
+            QVERIFY(!Form.PendingLoads().isEmpty());
+            for (int i = 0; i < 100 && !Form.PendingLoads().isEmpty(); ++i) {
+                Form.tmrLoadTimer();
+                Form.grab();
+            }
+            QVERIFY(Form.PendingLoads().isEmpty());
+            QVERIFY(billing->IsSaved());
+            QVERIFY(!Form.HasUnsavedFlows());
+            QVERIFY(Form.btnDupFlow->isEnabled());
+            QVERIFY(!Form.btnApply->isEnabled());
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        QVERIFY(closed);
+        QCOMPARE(WriteRequests(requests), 0);
+    }
+
+    // An object its editor stored leaves its flow nothing to store: OK closes the window without a message.
+    void okAfterAnObjectEditorStored()
+    {
+        QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
+        bool closed = false;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
+                Dlg.sedDelay->SetValue(12);
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+            Form.btnOK->click();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join('|')));
+        QVERIFY(closed);
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 49 AND dialog_object_id = 3")),
+                 QStringLiteral("12"));
+    }
+
+    // A right click on the flows grid shows its menu and nothing else; the menu's Add opens the new-flow dialog.
+    void rightClickShowsTheMenuOnly()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QWidget *viewport = Form.rqgFlowsGrid->Grid()->viewport();
+            const QPoint at(viewport->width() / 2, 5);
+            bool asked = false;
+            QVERIFY(!RunInEditor<TCopyFlowForm>(
+                [&] {
+                    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+                    QCoreApplication::sendEvent(viewport, &click);
+                    QCoreApplication::processEvents();
+                },
+                [&](TCopyFlowForm &) { asked = true; }));
+            QVERIFY(!asked);
+            QMenu *menu = Form.rqgFlowsGrid->GridMenu();
+            QVERIFY(menu->isVisible());
+            QAction *add = Form.rqgFlowsGrid->GridMenuItem(QStringLiteral("pmiStdAdd"));
+            QVERIFY(add && add->isVisible() && add->isEnabled());
+            menu->close();
+            QVERIFY(RunInEditor<TCopyFlowForm>([&] { add->trigger(); },
+                                               [&](TCopyFlowForm &Dlg) { asked = Dlg.isVisible(); }));
+            QVERIFY(asked);
+        }));
+    }
+
+    // Without stored settings the window starts large enough for its three grids; a size the administrator
+    // gives it is kept however the window closes.
+    void theWindowSizeIsKeptHoweverItCloses_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("window close") << "window close";
+    }
+    void theWindowSizeIsKeptHoweverItCloses()
+    {
+        QFETCH(QString, close);
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            // As large as the screen allows, up to a size that shows the grids side by side.
+            const QSize room = QGuiApplication::primaryScreen()->availableSize();
+            QVERIFY(Form.width() <= room.width() && Form.height() <= room.height());
+            QVERIFY(Form.width() >= std::min(1000, room.width() * 8 / 10));
+            QVERIFY(Form.height() >= std::min(700, room.height() * 8 / 10));
+            // The objects grid shows more rows than the flows grid needs.
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            const int rowHeight = Form.rqgObjects->DefaultRowHeight();
+            QVERIFY2(Form.rqgObjects->Grid()->viewport()->height() >= 10 * rowHeight,
+                     qPrintable(QString::number(Form.rqgObjects->Grid()->viewport()->height())));
+            QVERIFY(Form.rqgFlowsGrid->Grid()->viewport()->height() >= 4 * rowHeight);
+            Form.resize(1234, 777);
+            if (close == QLatin1String("OK"))
+                Form.btnOK->click();
+            else if (close == QLatin1String("Cancel"))
+                Form.btnCancel->click();
+            else if (close == QLatin1String("Escape")) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_Escape);
+            }
+            else
+                Form.close();
+            QCoreApplication::processEvents();
+            QVERIFY(!Form.isVisible());
+        }));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.

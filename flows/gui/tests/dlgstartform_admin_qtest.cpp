@@ -3,6 +3,7 @@
 // references page and its links, the generic editor without exits, and the usage window's reuse, refresh
 // and addresses.
 #include "objecteditor_helper.h"
+#include "flows/gui/accessnrpanel.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
@@ -25,12 +26,15 @@ class TDlgStartFormAdminTest : public QObject
     Q_OBJECT
     TAdminStartBed Bed;
 
-    bool StartAs(const QString &Right)
+    // BeforeStart runs on the fixture's rows.
+    bool StartAs(const QString &Right, const std::function<void()> &BeforeStart = {})
     {
         GrantDialogueFlows(Bed, Right);
         QString error;
         if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_exits.json"), &error))
             return false;
+        if (BeforeStart)
+            BeforeStart();
         return Bed.Start();
     }
     static bool InStart(TDialogueFrm &Form, const QString &Name, const std::function<void(TfrmDlgStart &)> &Inside)
@@ -105,6 +109,38 @@ private slots:
                 Dlg.btnOK->click();
             }));
             QCOMPARE(Links(12, 1), QStringList({"10"}));
+        }));
+    }
+
+    // A start object given or relieved of the category BNoStart in its editor changes at once what the access
+    // numbers may start at: the number grid's add action and its blank row follow without a reload.
+    void theBNoStartObjectsFollowTheStartEditor()
+    {
+        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(StartAs(QStringLiteral("own"), [&] {
+            Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM start_object_category WHERE category_id = 11"));
+        }));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(Form.CanEditNumbers());
+            TAccessNrPanel &p = *Form.AccessPanel();
+            QCOMPARE(p.BNoStartObjects().Count(), 0);
+            QVERIFY(!p.Grid()->EmptyEnding());
+            QCOMPARE(p.Grid()->ProposeAdd(), aaNone);
+            QVERIFY(InStart(Form, QStringLiteral("Support start"), [&](TfrmDlgStart &Dlg) {
+                Category(Dlg, 11)->setCheckState(Qt::Checked);
+                Dlg.btnOK->click();
+            }));
+            QCOMPARE(Links(12, 1), QStringList({"11"}));
+            QCOMPARE(p.BNoStartObjects().Count(), 1);
+            QVERIFY(p.Grid()->EmptyEnding());
+            QVERIFY(p.Grid()->ProposeAdd() != aaNone);
+            QVERIFY(p.pmiAddANum->isVisible());
+            QVERIFY(InStart(Form, QStringLiteral("Support start"), [&](TfrmDlgStart &Dlg) {
+                Category(Dlg, 11)->setCheckState(Qt::Unchecked);
+                Dlg.btnOK->click();
+            }));
+            QCOMPARE(p.BNoStartObjects().Count(), 0);
+            QVERIFY(!p.Grid()->EmptyEnding());
         }));
     }
 

@@ -82,13 +82,22 @@ private slots:
                 Form.tmrSelDelayTimer();
             QVERIFY(Form.btnTree->isEnabled());
             const int outletReads = Bed.Servers->Host().CallCount(QStringLiteral("RQGetObjectOutlets_2"));
+            const int requests = Bed.Servers->Gateway().RequestCount();
             Form.btnTree->click();
             TDialogueFlowTreeFrm *tree = Form.TreeForm();
             QVERIFY(tree);
             QVERIFY(tree->isVisible());
             QCOMPARE(tree->windowTitle(), QStringLiteral("Flow #12: Tree walk"));
-            // Every object of the flow reads its outlets once.
+            // Every object of the flow reads its outlets once, all in one request.
             QCOMPARE(Bed.Servers->Host().CallCount(QStringLiteral("RQGetObjectOutlets_2")), outletReads + 5);
+            int outletRequests = 0;
+            const QList<TGatewayRequest> all = Bed.Servers->Gateway().Requests();
+            for (int i = requests; i < all.size(); ++i)
+                if (all.at(i).Procedures.contains(QStringLiteral("RQGetObjectOutlets_2")))
+                    ++outletRequests;
+            QCOMPARE(outletRequests, 1);
+            // Reading changed nothing.
+            QVERIFY(Form.SelectedFlow()->IsSaved());
 
             // Roots: the start object, then the object nothing reaches.
             QTreeWidget &tv = *tree->tvFlow;

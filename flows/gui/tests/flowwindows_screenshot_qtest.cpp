@@ -43,7 +43,7 @@ private slots:
     void flowWindows()
     {
         QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-            Form.resize(1000, 620);
+            // At the size the window starts at.
             const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             QVERIFY(main > 0);
             Form.rqgFlowsGrid->GoToCell(1, main);

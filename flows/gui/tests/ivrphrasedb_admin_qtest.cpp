@@ -242,6 +242,32 @@ private slots:
         QCOMPARE(Stored(1), QStringLiteral("Hello"));
     }
 
+    // A phrase just made has its id and no users (the slots without a phrase are no users of it): its
+    // reference count is 0, its Used-by list empty, and it can be deleted.
+    void aNewPhraseHasNoUsers()
+    {
+        QVERIFY(Start(QStringLiteral("modify")));
+        QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &) {
+            const int blank = Dlg.rqgPhrases->RowCount() - 1;
+            QVERIFY(TypeName(Dlg, blank, QStringLiteral("Fresh prompt")));
+            const QString id =
+                Bed.Value(QStringLiteral("SELECT phrase_id FROM phrase_directory WHERE phrase_name = 'Fresh prompt'"));
+            QVERIFY(!id.isEmpty());
+            const int row = RowNamed(Dlg, QStringLiteral("Fresh prompt"));
+            QVERIFY(row > 0);
+            Dlg.rqgPhrases->GoToCell(2, row);
+            if (Dlg.tmrSelDelay->isActive())
+                Dlg.tmrSelDelayTimer();
+            auto *item = static_cast<TIvrItem *>(Dlg.rqgPhrases->RQObjects(row));
+            QCOMPARE(QString::number(item->Id()), id);
+            QCOMPARE(Dlg.rqgPhrases->Cells(0, row), id);
+            QCOMPARE(item->GetRefCount(), 0);
+            QCOMPARE(Dlg.rqgPhrases->Cells(3, row), QStringLiteral("0"));
+            QVERIFY(GridColumnTexts(*Dlg.rqgRefs, 2).isEmpty());
+            QCOMPARE(Dlg.rqgPhrases->ProposeDelete(false, false), daMark);
+        }));
+    }
+
     // Moving over several rows reads the references only of the row that stays for the timer's 300 ms.
     void referencesWaitForTheRowToStay()
     {

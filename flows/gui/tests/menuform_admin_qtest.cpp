@@ -145,6 +145,72 @@ private slots:
         }));
     }
 
+    // Deleting timers through the timer grid's menu: a timer just typed is offered and removed at once; the
+    // stored ones are marked deleted, and the exits tab loses its timer icon with the last of them.
+    void deletingTimersThroughTheGridMenu()
+    {
+        QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
+                TMenuExits &f = *Editor.fmeExits;
+                for (int id : {2, 3, 4, 5, 6, 7, 8, 9})
+                    if (const int row = ExitRow(f, id); row > 0) {
+                        f.GoToCell(TMenuExits::mcName, row);
+                        QVERIFY2(LiveTimers(Editor.fmeXitCron->Timers()) == 0, "only outlet 1 has timers");
+                    }
+                f.GoToCell(TMenuExits::mcName, ExitRow(f, 1));
+                TDlgStdCronFrame &cron = *Editor.fmeXitCron;
+                QCOMPARE(LiveTimers(cron.Timers()), 2);
+                const int tab = Editor.pcPages->indexOf(Editor.tabExits);
+                QVERIFY(!Editor.pcPages->tabIcon(tab).isNull());
+                const auto menuDelete = [&cron](int Row) {
+                    cron.GoToCell(1, Row);
+                    cron.PrepareGridMenu();
+                    QAction *del = cron.GridMenuItem(QStringLiteral("pmiStdDel"));
+                    if (!del || !del->isVisible() || !del->isEnabled())
+                        return false;
+                    del->trigger();
+                    return true;
+                };
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes,
+                                                QMessageBox::Yes, QMessageBox::Yes});
+                // Typed into the blank row.
+                const int blank = cron.RowCount() - 1;
+                cron.GoToCell(5, blank);
+                cron.Edit(5, blank);
+                auto *edit = qobject_cast<QLineEdit *>(cron.CurrentEditor());
+                QVERIFY(edit);
+                edit->setText(QStringLiteral("20"));
+                cron.CommitEditor();
+                QCOMPARE(cron.Timers()->Count(), 3);
+                TCron *typed = cron.RowTimer(blank);
+                QVERIFY(typed && typed->IsNew());
+                QVERIFY(menuDelete(blank));
+                QCOMPARE(cron.Timers()->Count(), 2);
+                QCOMPARE(cron.RowOf(typed), -1);
+                // The stored two.
+                int changes = 0;
+                int liveWhenTold = -1;
+                // What the editor is told, and when: its own listener runs after the count is taken.
+                const auto own = cron.OnChange;
+                cron.OnChange = [&, own](TDlgStdCronFrame *Frame) {
+                    ++changes;
+                    liveWhenTold = LiveTimers(Frame->Timers());
+                    if (own)
+                        own(Frame);
+                };
+                QVERIFY(menuDelete(1));
+                QCOMPARE(liveWhenTold, 1);
+                QVERIFY(!Editor.pcPages->tabIcon(tab).isNull());
+                QVERIFY(menuDelete(2));
+                QCOMPARE(liveWhenTold, 0);
+                QCOMPARE(changes, 2);
+                QVERIFY(Editor.pcPages->tabIcon(tab).isNull());
+                QVERIFY(!menuDelete(2));
+            }));
+        }));
+    }
+
     // Fetching the slot's timers onto an outlet with timers marks the stored ones deleted and adds copies as
     // new outlet timers; OK stores exactly that.
     void fetchTimersFromASlot()

@@ -5,6 +5,8 @@
 #include "phraseplayer_helper.h"
 
 #include "base/gui/messagedialogs.h"
+#include "connection/appsrvconn.h"
+#include "connection/appsrvdm.h"
 #include "flows/dialogflow.h"
 #include "flows/gui/dlgobjbaseform.h"
 #include "flows/gui/ivritemeditorframe.h"
@@ -321,6 +323,28 @@ private slots:
                 QVERIFY(!Frame.btnStop->isEnabled());
                 QVERIFY(Frame.btnPlay->isEnabled());
             }));
+    }
+
+    // Play right after an upload fetches the uploaded file from the service node, connecting it again when
+    // it was closed meanwhile.
+    void playRightAfterAnUpload()
+    {
+        QVERIFY(WithFrame<TPhraseFrame>(QStringLiteral("modify"), [&](TPhraseFrame &Frame, TIvrItemList &Dir) {
+            Frame.SetIvrItem(ItemNamed(Dir, QStringLiteral("Unused prompt")));
+            Answers.File = Local(QStringLiteral("fresh.vox"), 4000);
+            Frame.btnChange->click();
+            QCOMPARE(Uploads(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+            // The service-node module closes after a while without use (what its idle timer does).
+            QVERIFY(AppSrvConn());
+            AppSrvConn()->SNDM().Disconnect();
+            QVERIFY(!AppSrvConn()->SNDM().IsConnected());
+            Frame.btnPlay->click();
+            QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join('|')));
+            QCOMPARE(Downloads(), 1);
+            QVERIFY(!TFakePhrasePlayer::Players().isEmpty());
+            QCOMPARE(TFakePhrasePlayer::Players().last()->State(), ppsPlaying);
+        }));
     }
 
     // The item frame: its file is named after the target file, reduced to a plain name, inside the private

@@ -188,6 +188,70 @@ private slots:
             }));
         }));
     }
+
+    // A save that is refused stores nothing of itself: a new subroutine on a start object another one uses is
+    // refused naming that cell; a refusal by the server after the insert deletes the inserted one again and
+    // names the server's reason; once accepted, the new subroutine (without parameters) and the deletion
+    // beside it are stored together.
+    void aRefusedSaveStoresNothing()
+    {
+        QVERIFY(Start());
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM subroutine");
+        QCOMPARE(Bed.Value(count), QStringLiteral("3"));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InRoutines(Form, [&](TSubroutinesForm &Dlg) {
+                TFlowRoutine *balance = Select(Dlg, QStringLiteral("Balance"));
+                QVERIFY(balance && balance->StartObject());
+                const int blank = Dlg.rqgRoutines->RowCount() - 1;
+                QVERIFY(Dlg.rqgRoutines->RowIsBlank(blank));
+                Dlg.rqgRoutines->OnEditChecked(Dlg.rqgRoutines, TSubroutinesForm::rcName, blank, QString(),
+                                               QStringLiteral("Invoice check"), vsNormal);
+                TFlowRoutine *invoice = Select(Dlg, QStringLiteral("Invoice check"));
+                QVERIFY(invoice && invoice->IsNew());
+                invoice->SetStartObject(balance->StartObject());
+                const int row = RoutineRow(Dlg, QStringLiteral("Invoice check"));
+                Dlg.ShowRoutineRow(row);
+                const QString shared = Dlg.RoutineCellError(TSubroutinesForm::rcFlowName, row);
+                QVERIFY(!shared.isEmpty());
+                Dlg.btnOK->click();
+                QVERIFY(Dlg.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList({QStringLiteral("The change could not be saved because: %1").arg(shared)}));
+                QCOMPARE(Bed.Value(count), QStringLiteral("3"));
+                QCOMPARE(Dlg.rqgRoutines->Row(), row);
+
+                // Balance goes: its start object is free for the new one. The server refuses the areas.
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                Select(Dlg, QStringLiteral("Balance"));
+                Dlg.rqgRoutines->StdDelete();
+                QVERIFY(balance->IsDeleted());
+                QCOMPARE(Dlg.RoutineCellError(TSubroutinesForm::rcFlowName, RoutineRow(Dlg, QStringLiteral("Invoice check"))),
+                         QString());
+                Bed.Servers->Host().InjectFault(QStringLiteral("RQSetSubroutineAreas"),
+                                                TSpFault{141399, false, QStringLiteral("The area list is locked")});
+                Dlg.btnOK->click();
+                QVERIFY(Dlg.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+                QVERIFY2(MessageBoxHook::ShownTexts().first().endsWith(QStringLiteral("The area list is locked")),
+                         qPrintable(MessageBoxHook::ShownTexts().first()));
+                QCOMPARE(Bed.Value(count), QStringLiteral("3"));
+                QVERIFY(Bed.Column(QStringLiteral("SELECT 1 FROM subroutine WHERE subroutine_name = 'Invoice check'")).isEmpty());
+                QVERIFY(invoice->IsNew());
+                QVERIFY(balance->IsDeleted());
+
+                Bed.Servers->Host().ClearFaults();
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                Dlg.btnOK->click();
+                QVERIFY2(!Dlg.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join('|')));
+            }));
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT subroutine_name || '|' || start_flow_id || '.' || start_object_id FROM "
+                                           "subroutine WHERE subroutine_name IN ('Balance', 'Invoice check')")),
+                 QStringList({"Invoice check|13.1"}));
+        QCOMPARE(Bed.Value(count), QStringLiteral("3"));
+    }
 };
 
 QTEST_MAIN(TSubroutinesFormAdminTest)

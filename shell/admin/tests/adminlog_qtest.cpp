@@ -184,7 +184,7 @@ private slots:
                                      "grpA", "ws1"}));
         QVERIFY(!log.pnlNote->isVisibleTo(&log));
 
-        log.cbClass->setCurrentIndex(log.cbClass->findText(QStringLiteral("User account")));
+        log.cbClass->setCurrentIndex(log.cbClass->findData(QStringLiteral("TAgent")));
         log.btnSearchClick();
         QCOMPARE(RowNames(log.cggLog), (QStringList{"agent2", "agent1"}));
         CheckEvent(log.clbEvent, QStringLiteral("delete"));

@@ -3,12 +3,15 @@
 // new pair of queues and a deletion.
 #include "shell/admin/mainfrm.h"
 
+#include "base/logger.h"
+#include "base/masterlogger.h"
 #include "model/domain.h"
 #include "model/modelsession.h"
 #include "model/services.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TQueuesStartTest : public QObject
@@ -78,6 +81,35 @@ private slots:
             QVERIFY(callbacks);
             QCOMPARE(callbacks->CollaboratingDomain(), sales);
         }
+        list->FreeObjects();
+    }
+
+    // The demo's queues read as the program reads them: every skill combination parses, nothing of
+    // the parser is logged, and the combination is the one stored.
+    void demoQueuesReadWithoutParseErrors()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        GrantNorth();
+        QVERIFY(FBed.Start());
+        TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
+        QVERIFY(north);
+        QTemporaryDir logs;
+        TRQMasterLogger capture(QStringLiteral("QueuesTest"));
+        capture.SetStartupFolder(logs.path());
+        capture.SetWaitFunction([](int) {});
+        TRQMasterLogger *previous = InstallMasterLogger(&capture);
+        TRQLogger *log = capture.CreateLog(QStringLiteral("QueuesTest"));
+        std::unique_ptr<TDomainList> list(TDomainList::CreateForOrgArea(north));
+        const QString logged = log->LogBuffer();
+        capture.RemoveThreadFromLog();
+        InstallMasterLogger(previous);
+        QCOMPARE(list->ReadError(), QString());
+        QVERIFY2(!logged.contains(QLatin1String("PARSE ERROR")), qPrintable(logged));
+        TDomain *support = list->FindDomain(QStringLiteral("nin_support"));
+        QVERIFY(support);
+        // (the terms in the order of their names)
+        QCOMPARE(support->GetSkillCombText(), QStringLiteral("{OR,{nfin,2},{nsales,1}}"));
         list->FreeObjects();
     }
 

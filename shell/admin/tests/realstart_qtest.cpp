@@ -11,6 +11,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
+#include "base/textutils.h"
 #include "connection/appsrvconn.h"
 #include "connection/session/rquser.h"
 #include "connection/vqconnection.h"
@@ -204,6 +205,28 @@ private slots:
         QCOMPARE(CurrentUser()->PingInterval(), 60);
         QVERIFY(CurrentUser()->AppServer()->PingActive());
         frm->close();
+    }
+
+    // A central server that names code page 65001 (UTF-8): it is taken, and the REST queries go out
+    // in UTF-8 (the company's "ö" as two bytes, not Latin-1's one).
+    void utf8CodePageOfTheServer()
+    {
+        StartServers();
+        FServers->Central().SetCodePage(65001);
+        TCentralRule init;
+        init.ReplyText = TQuorTestServers::InitReplyText(QStringLiteral("ok"), FServers->EndPointList(), {})
+                             .replace(QLatin1String("Quor Test"), QStringLiteral("Qu\u00f6r Test"));
+        FServers->Central().SetRule(QStringLiteral("initRequest"), init);
+        auto frm = StartAdmin();
+        QVERIFY(frm->Started());
+        QCOMPARE(ProgramAnsiCodePage(), 65001);
+        const QList<TGatewayRequest> requests = FServers->Gateway().Requests();
+        QVERIFY(!requests.isEmpty());
+        for (const TGatewayRequest &r : requests)
+            QVERIFY2(r.Target.contains(QLatin1String("company=Qu%c3%b6r%20Test"), Qt::CaseInsensitive),
+                     qPrintable(r.Target));
+        frm->close();
+        SetProgramAnsiCodePage(CodePageLatin1);
     }
 
     // "-t" without a value asks for the ticket (masked) and sends it; elevated access follows.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 TEST(DelimitedTest, ExportFieldQuoting)
 {
     struct Case
@@ -164,5 +166,44 @@ TEST(DelimitedTest, DecodeByByteOrderMark)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DecodeTextBytes(c.bytes, 28591), c.expected) << c.bytes.toHex().constData();
+    }
+}
+
+// A record over the limit is passed over to its end, in pieces of any size (a doubled quote, a quoted
+// line break and CR LF falling on the edge of a piece), and the records after it are read as before;
+// the same for a line over the limit.
+TEST(DelimitedTest, ReaderPassesOverALongRecord)
+{
+    const QByteArray bytes = "a,1\r\n"
+                             "b,\"" + QByteArray(30, 'x') + "\"\"y\r\n" + QByteArray(30, 'z') + "\",2\r\n"
+                             "c,3\r\n" + QByteArray(45, 'w') + "\r\n"
+                             "d,4";
+    for (qsizetype chunk = 1; chunk <= 9; ++chunk) {
+        SCOPED_TRACE(chunk);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TDelimitedReader reader(buffer, TTextFileEncoding::Utf8, 0, u',', u'"', 40, chunk);
+        QStringList fields;
+        QList<QStringList> records;
+        QList<TRecordFault> faults;
+        while (reader.ReadRecord(fields)) {
+            records.append(fields);
+            faults.append(reader.Fault());
+        }
+        EXPECT_TRUE(reader.Error().isEmpty()) << reader.Error().toStdString();
+        EXPECT_EQ(records, (QList<QStringList>{{"a", "1"}, {}, {"c", "3"}, {}, {"d", "4"}}));
+        EXPECT_EQ(faults, (QList<TRecordFault>{TRecordFault::None, TRecordFault::TooLong, TRecordFault::None,
+                                               TRecordFault::TooLong, TRecordFault::None}));
+
+        buffer.seek(0);
+        TDelimitedReader lines(buffer, TTextFileEncoding::Utf8, 0, u',', QChar(), 40, chunk);
+        QStringList read;
+        QString line;
+        while (lines.ReadLine(line))
+            read << (lines.Fault() == TRecordFault::TooLong ? QStringLiteral("(too long)") : line);
+        // Line by line the quoted record is two short lines.
+        EXPECT_EQ(read, (QStringList{"a,1", "b,\"" + QString(30, 'x') + "\"\"y", QString(30, 'z') + "\",2", "c,3",
+                                     "(too long)", "d,4"}));
     }
 }

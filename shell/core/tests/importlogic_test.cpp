@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -92,12 +96,12 @@ TEST(ImportLogicTest, RealFilesInEveryEncodingAndLineEnd)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString text, error;
-        ASSERT_TRUE(LoadImportSource(WriteBytes(dir, c.name, c.bytes), ftAny, text, error))
-            << error.toStdString();
+        TImportSource source;
+        QString error;
+        ASSERT_TRUE(source.Open(WriteBytes(dir, c.name, c.bytes), ftAny, error)) << error.toStdString();
         // Without a byte-order mark, valid UTF-8 with non-ASCII bytes is UTF-8 (lf.skv) and any other
         // bytes are ANSI text (latin1.txt).
-        const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(c.delimiter), 99);
+        const QList<QStringList> rows = source.ReadRecords(1, Delimited(c.delimiter), 99);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0],
                   QStringList({QString::fromUtf8("M\xC3\xBCller, Anna"), QString::fromUtf8("K\xC3\xB6ln")}));
@@ -137,9 +141,10 @@ TEST(ImportLogicTest, WorkbookWrittenByOpenpyxl)
     ASSERT_TRUE(py.waitForFinished(60000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 
-    QString text, error;
-    ASSERT_TRUE(LoadImportSource(path, ftXLSX, text, error)) << error.toStdString();
-    const QList<QStringList> rows = ReadImportRecords(text, 1, Delimited(u'\t'), 99);
+    TImportSource source;
+    QString error;
+    ASSERT_TRUE(source.Open(path, ftXLSX, error)) << error.toStdString();
+    const QList<QStringList> rows = source.ReadRecords(1, Delimited(u'\t'), 99);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], QStringList({"Smith, John jr", "3"})); // a tab inside a cell becomes a blank
     EXPECT_EQ(rows[1], QStringList({"Line\nbreak", "x"}));
@@ -149,11 +154,15 @@ TEST(ImportLogicTest, BrokenWorkbookIsRefusedNotReadAsBytes)
 {
     QTemporaryDir dir;
     const QString path = WriteBytes(dir, "broken.xlsx", "PK\x03\x04 this is no workbook");
-    QString text, error;
-    EXPECT_FALSE(LoadImportSource(path, ftXLSX, text, error));
-    EXPECT_TRUE(text.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(LoadImportSource(dir.filePath("missing.txt"), ftAny, text, error));
+    QString error;
+    {
+        TImportSource source;
+        EXPECT_FALSE(source.Open(path, ftXLSX, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(source.ReadRecords(0, Delimited(u'\t'), 99).isEmpty());
+    }
+    TImportSource missing;
+    EXPECT_FALSE(missing.Open(dir.filePath("missing.txt"), ftAny, error));
 }
 
 namespace {
@@ -243,6 +252,80 @@ TEST(ImportLogicTest, RunOutcomes)
     }
 }
 
+// A line longer than the limit (a closed quoted field) is rejected with its reason, and the import
+// goes on with the next line; with a log, the line is not in it and the report says so. The limit is
+// small here; the last case has a field past the real one.
+TEST(ImportLogicTest, LongFieldIsRejectedAndTheRunGoesOn)
+{
+    struct Case
+    {
+        const char *what;
+        int longLine; // 0-based, of three
+        bool withLog;
+        qsizetype limit;
+        qsizetype fieldChars;
+    } cases[] = {
+        {"first line", 0, false, 1000, 1500},      {"middle line", 1, false, 1000, 1500},
+        {"last line", 2, false, 1000, 1500},       {"first line, log", 0, true, 1000, 1500},
+        {"middle line, log", 1, true, 1000, 1500}, {"last line, log", 2, true, 1000, 1500},
+        {"middle line past the real limit, log", 1, true, TDelimitedReader::DefaultMaxRecordChars, 17000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        QByteArray bytes;
+        for (int line = 0; line < 3; ++line) {
+            if (line == c.longLine) {
+                // Quoted, with a delimiter, a doubled quote and a line break inside.
+                QByteArray field(c.fieldChars, 'x');
+                field.replace(10, 4, ",\"\"\n");
+                bytes += "long" + QByteArray::number(line) + ",\"" + field + "\"\r\n";
+            } else {
+                bytes += "name" + QByteArray::number(line) + ",v" + QByteArray::number(line) + "\r\n";
+            }
+        }
+        f.job.SourceFile = WriteBytes(f.dir, "long.csv", bytes);
+        bytes.clear();
+        f.job.Split = Delimited(u',');
+        f.job.Mapping = TFieldMapping::Identity(2);
+        f.job.MaxRecordChars = c.limit;
+        if (c.withLog) {
+            f.job.LogFileName = f.dir.filePath("long_log.csv");
+        }
+        const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+        EXPECT_EQ(out.Result, 1) << out.Failure.toStdString();
+        EXPECT_EQ(out.Lines, 2);
+        QList<QStringList> expected;
+        for (int line = 0; line < 3; ++line) {
+            if (line != c.longLine)
+                expected.append({QStringLiteral("name%1").arg(line), QStringLiteral("v%1").arg(line)});
+        }
+        EXPECT_EQ(f.seen, expected);
+        EXPECT_EQ(out.Rejected, 1);
+        const QString reason = QStringLiteral("#1: The line is longer than %1 characters").arg(c.limit);
+        EXPECT_EQ(out.Errors,
+                  QStringList{c.withLog ? reason + QStringLiteral("; it is not written to the log file") : reason});
+        if (c.withLog) {
+            EXPECT_TRUE(out.LogKept);
+            EXPECT_EQ(ReadBytes(f.job.LogFileName), QByteArray());
+        }
+    }
+}
+
+// A quote that is never closed still stops the reading: the record has no end to go on after.
+TEST(ImportLogicTest, UnclosedQuoteStopsTheRun)
+{
+    RunFixture f;
+    f.job.SourceFile = WriteBytes(f.dir, "open.csv", "a,1\r\n\"" + QByteArray(3000, 'y') + "\r\nb,2\r\n");
+    f.job.Split = Delimited(u',');
+    f.job.Mapping = TFieldMapping::Identity(2);
+    f.job.MaxRecordChars = 1000;
+    const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+    EXPECT_EQ(out.Result, 3);
+    EXPECT_EQ(out.Lines, 1);
+    EXPECT_TRUE(out.Failure.contains(QLatin1String("(a quote that is never closed?)"))) << out.Failure.toStdString();
+}
+
 TEST(ImportLogicTest, UnwritableLogStopsTheRun)
 {
     RunFixture f;
@@ -265,4 +348,84 @@ TEST(ImportLogicTest, NamesAndTypes)
     EXPECT_EQ(ImportTypeOfFileName("/d/a.xlsx", types), ftXLSX);
     EXPECT_EQ(ImportTypeOfFileName("/d/a.CSV", types), ftAny); // compared exactly
     EXPECT_EQ(ImportTypeOfFileName("/d.x/a", types), ftAny);
+}
+
+namespace {
+
+long StatusKbOf(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+// Run by WorkbookConversionStaysUnderItsMemoryCap in a process of its own: converts the workbook named by
+// QUOR_WORKBOOK_PEAK_CHILD and prints the peak of resident memory the conversion added, in kB.
+TEST(ImportLogicTest, WorkbookConversionPeakChild)
+{
+    const QString book = qEnvironmentVariable("QUOR_WORKBOOK_PEAK_CHILD");
+    if (book.isEmpty())
+        GTEST_SKIP() << "run by WorkbookConversionStaysUnderItsMemoryCap";
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) { // the peak starts again from now
+        std::printf("NOPEAK\n");
+        return;
+    }
+    clear.close();
+    const long base = StatusKbOf("VmRSS");
+    TImportSource source;
+    QString error;
+    ASSERT_TRUE(source.Open(book, ftXLSX, error)) << error.toStdString();
+    const long peak = StatusKbOf("VmHWM");
+    int rows = 0;
+    TDelimitedReader reader = source.Reader(Delimited(u'\t'));
+    QString line;
+    while (reader.ReadLine(line))
+        ++rows;
+    std::printf("PEAK %ld ROWS %d\n", peak - base, rows);
+}
+
+// A workbook of rows of 1,000 cells converts in memory bounded by a row, not by its cells: 1,000 rows
+// (a million cells, about 100 MB when the sheet was held whole) stay under a 32 MB cap. Measured in a
+// process of its own, with no freed memory kept back by a sanitizer.
+TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("wide.xlsx");
+    {
+        TExcelWorkbook book;
+        QStringList cells;
+        for (int c = 0; c < 1000; ++c)
+            cells << (c % 2 ? QStringLiteral("TRUE") : QStringLiteral("x%1").arg(c % 7));
+        int row = 1;
+        for (int r = 0; r < 1000; ++r)
+            book.GetSheet(0)->PutRow(cells, row, false);
+        book.SaveAs(path);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    if (out.contains(QStringLiteral("NOPEAK")))
+        GTEST_SKIP() << "the peak of resident memory cannot be set back here";
+    const QRegularExpression peakLine(QStringLiteral("PEAK (-?\\d+) ROWS (\\d+)"));
+    const QRegularExpressionMatch m = peakLine.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(2).toInt(), 1000);
+    std::printf("conversion of 1,000,000 cells: peak %s kB above the start\n", qPrintable(m.captured(1)));
+    EXPECT_LT(m.captured(1).toLong(), 32 * 1024);
 }

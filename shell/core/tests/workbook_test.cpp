@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <minizip/zip.h>
 
@@ -460,6 +461,67 @@ TEST_F(WorkbookTest, OddPackagesFailCleanly)
             EXPECT_FALSE(error.isEmpty()) << c.what;
         }
     }
+}
+
+// The conversion to a file reads an .xlsx sheet as a stream; it gives the text the whole sheet gives, for
+// rows out of order (converted whole instead), gaps, cells without references, and a count of records.
+TEST_F(WorkbookTest, StreamedConversionGivesTheWholeSheetsText)
+{
+    const QList<QByteArray> sheets = {
+        "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+        "<row r=\"2\"><c r=\"C2\"><v>2</v></c><c r=\"A2\" t=\"b\"><v>1</v></c></row><row r=\"5\"><c "
+        "t=\"inlineStr\"><is><t>a\tb, \"c\"</t></is></c></row>",
+        "<row><c><v>1</v></c><c/><c t=\"b\"><v>0</v></c></row><row><c t=\"str\"><v>f_x000D_</v></c></row>",
+        "<row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c></row><row><c "
+        "t=\"s\"><v>0</v></c></row>",
+        "",
+    };
+    int n = 0;
+    for (const QByteArray &sheet : sheets) {
+        const QString name = Path(QStringLiteral("stream%1.xlsx").arg(++n));
+        QFile book(name);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write(MakeZip(WorkbookParts(sheet, "<si><t>x</t></si><si><t>y</t></si>"), FDir.path()));
+        book.close();
+        for (const qint64 maxRecords : {qint64(-1), qint64(2)}) {
+            TWorkbookData data;
+            QString error;
+            ASSERT_TRUE(ReadWorkbookFile(name, data, &error)) << n << error.toStdString();
+            QBuffer whole;
+            whole.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(WriteWorkbookSheetText(data.Sheets.first(), whole, QStringLiteral("\t"),
+                                               TWorkbookLimits(), &error, maxRecords));
+            QTemporaryFile streamed;
+            ASSERT_TRUE(streamed.open());
+            ASSERT_TRUE(WorkbookToDelimitedText(name, streamed, &error, 0, QStringLiteral("\t"),
+                                                TWorkbookLimits(), maxRecords))
+                << n << error.toStdString();
+            streamed.seek(0);
+            EXPECT_EQ(streamed.readAll(), "\xEF\xBB\xBF" + whole.data())
+                << "sheet " << n << " max " << maxRecords;
+        }
+        const QString target = Path(QStringLiteral("stream%1.txt").arg(n));
+        QString error;
+        ASSERT_TRUE(WorkbookToDelimitedText(name, target, &error)) << n << error.toStdString();
+        TWorkbookData data;
+        ASSERT_TRUE(ReadWorkbookFile(name, data, &error));
+        QFile text(target);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(
+            text.readAll(),
+            "\xEF\xBB\xBF" +
+                WorkbookSheetToText(data.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits()).toUtf8())
+            << "file " << n;
+    }
+    // The limits stop the streamed conversion as they stop the whole one.
+    TWorkbookLimits small;
+    small.MaxCells = 3;
+    QString error;
+    QTemporaryFile streamed;
+    ASSERT_TRUE(streamed.open());
+    EXPECT_FALSE(
+        WorkbookToDelimitedText(Path("stream4.xlsx"), streamed, &error, 0, QStringLiteral("\t"), small));
+    EXPECT_TRUE(error.contains("too many")) << error.toStdString();
 }
 
 TEST_F(WorkbookTest, LimitsStopHostilePackages)

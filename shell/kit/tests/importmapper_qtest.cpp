@@ -550,6 +550,41 @@ private slots:
         }
     }
 
+    // The preview and the run of one workbook convert it once; a workbook changed after its preview is
+    // converted again for the run, which takes it as it is now.
+    void AWorkbookIsConvertedOnceForThePreviewAndTheRun()
+    {
+        const QString book = dir.filePath("once.xlsx");
+        const auto writeBook = [&book](const char *rows) {
+            QProcess py;
+            py.start("/usr/bin/python3", {"-c",
+                                          QString("import openpyxl,sys\n"
+                                                  "wb=openpyxl.Workbook(); ws=wb.active\n"
+                                                  "for r in %1: ws.append(r)\n"
+                                                  "wb.save(sys.argv[1])\n")
+                                              .arg(rows),
+                                          book});
+            return py.waitForFinished(60000) && py.exitCode() == 0;
+        };
+        QVERIFY(writeBook("[['Name','Level'],['Ann',4]]"));
+        const int before = TImportSource::WorkbookConversions();
+        TImportMapperForm form;
+        form.SetFields({"Name", "Level"});
+        form.SetSourceFile(book);
+        form.UpdatePreview();
+        QCOMPARE(Cell(form.sgPreview, 1, 0), QString("Ann"));
+        form.sedSkip->SetValue(1);
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"Ann", "4"}}));
+        QCOMPARE(TImportSource::WorkbookConversions() - before, 1);
+
+        QVERIFY(writeBook("[['Name','Level'],['Bob',5],['Cy',6]]"));
+        rows.clear();
+        QCOMPARE(form.RunImportNow(Collect()), 1);
+        QCOMPARE(rows, QList<QStringList>({{"Bob", "5"}, {"Cy", "6"}}));
+        QCOMPARE(TImportSource::WorkbookConversions() - before, 2);
+    }
+
     // The picture for the documentation; only when QUOR_SCREENSHOT_DIR names the folder (on a virtual
     // display).
     void Screenshot()

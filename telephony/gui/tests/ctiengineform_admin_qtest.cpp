@@ -357,6 +357,36 @@ private slots:
         }));
     }
 
+    // The selected link is drawn on a highlight underlay; with no link selected no line between the
+    // two columns of boxes is underlaid.
+    void theSelectedLinkIsUnderlaid()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1200, 900);
+            Settle();
+            const QColor highlight = ColorToQColor(clHighlight);
+            auto underlaid = [&] {
+                Settle();
+                form.DrawPicture();
+                const QImage &img = form.FullPicture();
+                int n = 0;
+                // The middle third holds the links only: the boxes stand in the outer columns.
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = img.width() / 3; x < 2 * img.width() / 3; ++x)
+                        if (img.pixelColor(x, y) == highlight)
+                            ++n;
+                return n;
+            };
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, QStringLiteral("Main")));
+            const int row = RowOf(form.rqgLinks, QStringLiteral("L1"));
+            QVERIFY(row > 0);
+            form.rqgLinks->GoToCell(0, row);
+            QVERIFY(underlaid() > 0);
+            form.rqgLinks->GoToCell(0, BlankRow(form.rqgLinks));
+            QCOMPARE(underlaid(), 0);
+        }));
+    }
+
     void linksSwitchBetweenTwoAndSixColumns()
     {
         FBed.Servers->Host().Exec("DELETE FROM cti_link");

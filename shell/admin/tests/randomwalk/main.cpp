@@ -12,7 +12,7 @@
 
 #include "base/appinfo.h"
 #include "shell/admin/adminprogram.h"
-#include "shell/admin/signalhandoff.h"
+#include "shell/kit/signalhandoff.h"
 #include "shell/kit/errorhandler.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "shell/admin/adminprogram.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/signalhandoff.h"
+#include "shell/kit/signalhandoff.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/errorhandler.h"

@@ -1,0 +1,5 @@
+// The service node's windows, for the main window's registration.
+#pragma once
+
+#include "quorsvrform.h"
+#include "snaccountform.h"

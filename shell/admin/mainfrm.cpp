@@ -388,7 +388,9 @@ void TMainFrm::FormShow()
         hooks.ConnectionLost = [this] { PostLostConnection(); };
         // The session may ask to end before it raises its abort: the program ends once.
         hooks.Terminate = [this] { RequestTerminate(); };
-        hooks.EndRequested = [this] { return FCloseRequested; };
+        // Only the start's dialogs end the start on a request; the session's dialogs shown later (the
+        // change of password) are closed, and their boxes answered, as every window's are.
+        hooks.EndRequested = [this] { return FStarting && FCloseRequested; };
         FSession = FSessionFactory(hooks);
         FSession->Create();
         SetCurrentUser(FSession->User());

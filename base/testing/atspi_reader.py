@@ -137,6 +137,11 @@ def listen(pid, count, seconds):
         return False
 
     def ready():
+        # One call answered by the program itself: the bus hands the program the news of our
+        # listeners before this call, so from its answer on the program sends us its events.
+        app = find_app(pid)
+        if app is not None:
+            _ = app.childCount
         print("ready", flush=True)
         return False
 

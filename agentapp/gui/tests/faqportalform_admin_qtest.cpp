@@ -38,14 +38,6 @@ void FpType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void FpChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 } // namespace
 
 class TFAQPortalFormTest : public QObject
@@ -97,7 +89,7 @@ private slots:
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("Quor Knowledge"));
-            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggPortals;
             QCOMPARE(grid->Cells(fpcUrl, 0), QStringLiteral("Portal name - Quor Knowledge portal"));
             QCOMPARE(grid->Cells(fpcGuideUrl, 0), QStringLiteral("Interface name - Quor Online widget"));
@@ -149,7 +141,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
-            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggPortals;
             FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Never saved"));
             Host().ClearCallLog();
@@ -179,7 +171,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
-            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggPortals;
             FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Refused"));
             FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Refused")), QStringLiteral("https://kb.test/r"));
@@ -201,7 +193,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
-            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggPortals;
             FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Second"));
             FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Second")), QStringLiteral("https://kb.test/s"));
@@ -212,7 +204,7 @@ private slots:
             Host().InjectFault(QStringLiteral("AnswerPortalAdd"), fault);
             // Changing the area: Yes saves, the add is refused, keep editing keeps the area.
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Retry});
-            FpChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('\n')).contains(
                          QStringLiteral("Second - The object could not be created because:")),
                      qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
@@ -244,7 +236,7 @@ private slots:
         QVERIFY(InWindow([&](TFAQPortalForm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            FpChooseArea(form.AreaFilter, QStringLiteral("East"));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
             QCOMPARE(form.List()->Count(), 2);
             FpType(form.cggPortals, fpcName, form.cggPortals->RowCount() - 1, QStringLiteral("Service desk"));
             const int row = FpRowOfName(form.cggPortals, QStringLiteral("Service desk"));

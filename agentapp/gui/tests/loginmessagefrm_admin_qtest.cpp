@@ -29,14 +29,6 @@ void LmChooseSub(TAreaFilterFrame *Filter, const QString &Text)
     Filter->ChooseSubIndex(index);
 }
 
-void LmChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 } // namespace
 
 class TLoginMessageFrmTest : public QObject
@@ -106,7 +98,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TLoginMessageFrm &form) {
             form.show();
-            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.SelectedKey(), QStringLiteral("nor"));
             form.memOrg->setPlainText(typed);
             form.MemoExit(false);
@@ -123,7 +115,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TLoginMessageFrm &form) {
             form.show();
-            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             LmChooseSub(form.AreaFilter, AllSubAreaText);
             QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own"));
             QVERIFY(form.chOrg->isChecked());
@@ -161,7 +153,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TLoginMessageFrm &form) {
             form.show();
-            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.memOrg->setPlainText(QStringLiteral("North 2"));
             form.MemoExit(false);
             form.memGlobal->setPlainText(QStringLiteral("Global 2"));
@@ -176,10 +168,10 @@ private slots:
                 QStringLiteral("The change could not be saved because:")));
             // The area question: Cancel keeps the area, Yes saves and changes it.
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            LmChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
-            LmChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
         }));
         QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
@@ -197,7 +189,7 @@ private slots:
         QVERIFY(InWindow([&](TLoginMessageFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            LmChooseArea(form.AreaFilter, QStringLiteral("East"));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
             QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("East: remember the new return rules for gold customers."));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("login-message.png"), "PNG"));

@@ -55,14 +55,6 @@ void UeType(TRQGridFrame *Grid, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void UeChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 } // namespace
 
 class TUdataExceptionFrmTest : public QObject
@@ -112,7 +104,7 @@ private slots:
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("Contact data, exception names"));
-            UeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.cbContactSourceType->currentText(), QStringLiteral("IVR calls"));
             TRQGridFrame *grid = form.cggExceptions;
             QVERIFY(UeRowOfKey(grid, QStringLiteral("ani")) > 0);
@@ -150,7 +142,7 @@ private slots:
         // Clearing a name and the grid's Delete on a stored entry delete the area's exceptions.
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
-            UeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggExceptions;
             UeType(grid, UeRowOfKey(grid, QStringLiteral("comment")), QString());
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
@@ -185,11 +177,11 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
-            UeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             UeChoose(form, uecDBName, QStringLiteral("segment"));
             UeType(form.cggExceptions, UeRowOfKey(form.cggExceptions, QStringLiteral("segment")), QStringLiteral("Class"));
             MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
-            UeChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Do you want to save changes?"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), answer == QMessageBox::Cancel ? QStringLiteral("nor")
                                                                                          : QStringLiteral("sou"));
@@ -208,7 +200,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
-            UeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *grid = form.cggExceptions;
             UeType(grid, UeRowOfKey(grid, QStringLiteral("ani")), QStringLiteral("Phone"));
             UeChoose(form, uecDBName, QStringLiteral("segment"));
@@ -249,7 +241,7 @@ private slots:
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            UeChooseArea(form.AreaFilter, QStringLiteral("East"));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("contact-data-exceptions.png"), "PNG"));
         }));

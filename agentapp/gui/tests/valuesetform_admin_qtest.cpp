@@ -38,14 +38,6 @@ void VstType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void VstChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 void VstChooseSet(TValueSetFrm &Form, const QString &Key)
 {
     const int row = VstRowOfKey(Form.cggSets, Key);
@@ -111,7 +103,7 @@ private slots:
         QVERIFY(InWindow([&](TValueSetFrm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("Contact data, value sets"));
-            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             // No permanent key but "outcome".
             QCOMPARE(VstRowOfKey(form.cggSets, QStringLiteral("ani")), -1);
             QVERIFY(VstRowOfKey(form.cggSets, QStringLiteral("outcome")) > 0);
@@ -178,11 +170,11 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TValueSetFrm &form) {
             form.show();
-            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             VstChooseSet(form, QStringLiteral("lang"));
             VstType(form.cggValues, vvcDBName, form.cggValues->RowCount() - 1, QStringLiteral("fi"));
             MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
-            VstChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Discard all unsaved changes?"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(),
                      answer == QMessageBox::Cancel ? QStringLiteral("nor") : QStringLiteral("sou"));
@@ -210,7 +202,7 @@ private slots:
         QVERIFY(InWindow([&](TValueSetFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             VstChooseSet(form, QStringLiteral("customerSpecificSegment"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("value-sets.png"), "PNG"));

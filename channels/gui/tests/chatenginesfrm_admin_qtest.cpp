@@ -55,14 +55,6 @@ void TypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void ChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 int BlankRow(TRQGridFrame *Grid)
 {
     return Grid->RowCount() - 1;

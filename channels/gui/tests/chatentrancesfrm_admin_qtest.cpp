@@ -47,14 +47,6 @@ void CeTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void CeChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 bool Warned(const QWidget *Control)
 {
     return Control->palette().color(QPalette::Base) == QColor(255, 213, 215);
@@ -123,7 +115,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.windowTitle(), QStringLiteral("Chat entrances"));
             const int idle = CeRowOfKey(form.rqgEntrances, "Idle chat");
             QVERIFY(idle > 0);
@@ -150,7 +142,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QVERIFY(form.cbEngine->findText(ChatEngineCreateNewText()) > 0);
             const int shop = CeRowOfKey(form.rqgEntrances, "Shop chat");
             // Cancelled: the engine stays.
@@ -183,15 +175,15 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             CeTypeInCell(form.rqgEntrances, ecName, form.rqgEntrances->RowCount() - 1, QStringLiteral("New chat"));
             QVERIFY(CeRowOfKey(form.rqgEntrances, "New chat") > 0);
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            CeChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
             QVERIFY(CeRowOfKey(form.rqgEntrances, "New chat") > 0);
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
-            CeChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
             QVERIFY(CeRowOfKey(form.rqgEntrances, "South chat") > 0);
             QCOMPARE(form.List()->Count(), 1);
@@ -205,7 +197,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgEntrances->GoToCell(ecName, CeRowOfKey(form.rqgEntrances, "Shop chat"));
             QCOMPARE(form.rqgPhrases->Cells(2, 1), QStringLiteral("Welcome"));
             QCOMPARE(form.rqgPhrases->Cells(1, 2), QStringLiteral("system"));
@@ -227,7 +219,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgEntrances->GoToCell(ecName, CeRowOfKey(form.rqgEntrances, "Shop chat"));
             form.edtMailSender->setText(QStringLiteral("not-an-address"));
             QVERIFY(!Warned(form.edtMailSender));
@@ -254,7 +246,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             Activate(form);
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             const int shop = CeRowOfKey(form.rqgEntrances, "Shop chat");
             form.rqgEntrances->GoToCell(ecName, shop);
             form.rqgPhrases->GoToCell(2, 1);
@@ -290,7 +282,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TChatEntrancesForm &form) {
             form.show();
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgEntrances->GoToCell(ecName, CeRowOfKey(form.rqgEntrances, "Shop chat"));
             // The dialog's OK follows the name check.
             QVERIFY(RunInModal<TChatEntranceCopy>([&] { form.CopyCurrent(); },
@@ -344,7 +336,7 @@ private slots:
             form.resize(980, 780);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            CeChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgEntrances->GoToCell(ecName, CeRowOfKey(form.rqgEntrances, "Web shop"));
             form.rqgPhrases->GoToCell(2, 1);
             form.rqgMessages->GoToCell(1, 1);

@@ -61,13 +61,6 @@ void EafType(QLineEdit *Edit, const QString &Text)
     emit Edit->editingFinished();
 }
 
-void EafChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 // The log entries of the test's thread while it lives.
 class TGuiLogCapture
 {
@@ -153,7 +146,7 @@ private slots:
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
             QCOMPARE(form.windowTitle(), QStringLiteral("Email and work item accounts"));
             QCOMPARE(form.pcTabs->currentWidget(), form.tsAccountInfo);
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             TRQGridFrame *grid = form.rqgSrvAccounts;
             QCOMPARE(grid->GetCaptions(), (QStringList{"Account (Entrance)", "n1@quor", "n2@quor"}));
             const int a = EafRowOfKey(grid, "a@pop.example");
@@ -201,7 +194,7 @@ private slots:
                  QStringLiteral("1"));
         // Reopened, the window shows what the server holds.
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             QCOMPARE(form.rqgSrvAccounts->Cells(2, EafRowOfKey(form.rqgSrvAccounts, "b@pop.example")),
                      QStringLiteral("x"));
         }));
@@ -213,7 +206,7 @@ private slots:
         Grant("emailAccount");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             bool opened = RunInModal<TAccountAddForm>([&] { form.btnAdd->click(); }, [&](TAccountAddForm &dialog) {
                 TfrmFrame *f = dialog.Frame();
                 QCOMPARE(dialog.windowTitle(), QStringLiteral("Add an account"));
@@ -273,7 +266,7 @@ private slots:
         Grant("emailAccount");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             form.rbWIAccounts->click();
             TRQGridFrame *grid = form.rqgSrvAccounts;
             QCOMPARE(grid->GetCaptions(), (QStringList{"Account (Entrance)", "Type", "w1@quor"}));
@@ -394,7 +387,7 @@ private slots:
         Grant("emailAccount");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             TRQGridFrame *grid = form.rqgSrvAccounts;
             // The servers the frame offers are the form's list: a new one in it is saved in the first step.
             form.SmtpServers()->Add(new TSmtpServer(QStringLiteral("smtp.d.example")));
@@ -434,7 +427,7 @@ private slots:
             QVERIFY(form.pcTabs->isTabVisible(0));
             QVERIFY(!form.pcTabs->isTabVisible(1) && !form.pcTabs->isTabVisible(2));
             QCOMPARE(form.pcTabs->currentWidget(), form.tsAccountInfo);
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             TRQGridFrame *grid = form.rqgSrvAccounts;
             const int b = EafRowOfKey(grid, "b@pop.example");
             grid->GoToCell(0, b);
@@ -489,7 +482,7 @@ private slots:
         FBed.ExtraArguments.clear();
         TGuiLogCapture log;
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             TRQGridFrame *grid = form.rqgSrvAccounts;
             grid->GoToCell(0, EafRowOfKey(grid, "a@pop.example"));
             EafType(form.frmInfo->edtPassword, QStringLiteral("Typed-Pass-7"));
@@ -590,7 +583,7 @@ private slots:
                                              QStringLiteral("read"));
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
-            EafChooseArea(form.AreaFilter, "North");
+            ChooseArea(form.AreaFilter, "North");
             TRQGridFrame *grid = form.rqgSrvAccounts;
             const int b = EafRowOfKey(grid, "b@pop.example");
             grid->GoToCell(0, b);
@@ -718,7 +711,7 @@ private slots:
             form.resize(760, 560);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            EafChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgSrvAccounts->GoToCell(0, EafRowOfKey(form.rqgSrvAccounts, "support@pop.north.example"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-accounts.png"), "PNG"));

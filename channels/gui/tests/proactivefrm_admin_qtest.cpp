@@ -65,14 +65,6 @@ void PwTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void PwChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 } // namespace
 
 class TProactiveFormTest : public QObject
@@ -145,7 +137,7 @@ private slots:
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("Proactive Web"));
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norShop", "norCart"}));
             QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
             QCOMPARE(form.rqgAuto->ColCount(), 10);
@@ -180,7 +172,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             QCOMPARE(form.edtAShortName->Prefix(), QStringLiteral("nor"));
             const int count = form.Rules()->Count();
             // Too long with the prefix: refused with the key-name message, the cell stays empty.
@@ -239,7 +231,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
             PwTypeInCell(form.rqgURLs, pucUrl, form.rqgURLs->RowCount() - 1, QStringLiteral("https://north.example/shop"));
             TProactiveRule *rule = form.CurrentRule();
@@ -280,7 +272,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             // norTime 0, norShop 1, norCart 2: the last one up.
             form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
             form.gmfAuto->btnUp->click();
@@ -299,7 +291,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             PwTypeInCell(form.rqgAuto, pacComment, PwRowOfKey(form.rqgAuto, "norShop"), QStringLiteral("changed"));
             form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norCart"));
             form.rqgAuto->StdDel();
@@ -316,10 +308,10 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *shop = form.Rules()->ByName(QStringLiteral("norShop"));
             shop->Form(ocChat)->SetOfferId(QStringLiteral("chatForm"));
-            PwChooseArea(form.affArea, QStringLiteral("South"));
+            ChooseArea(form.affArea, QStringLiteral("South"));
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Rule Shop visitors lacks entrance for chat"});
             QCOMPARE(TRQObject::SafeDBName(form.affArea->OrgArea()), QStringLiteral("nor"));
             QCOMPARE(form.CurrentRule(), shop);
@@ -332,7 +324,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TypeRule(form, form.rqgAuto, QStringLiteral("A1"), QStringLiteral("First new"));
             TypeRule(form, form.rqgAuto, QStringLiteral("A2"), QStringLiteral("Second new"));
             Host().InjectFault(QStringLiteral("AProActiveRuleAdd"), TSpFault{2, false, QStringLiteral("refused"), 1, 1});
@@ -355,7 +347,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *rule = form.Rules()->ByName(QStringLiteral("norShop"));
             const TProactiveRuleList &list = *form.Rules();
             auto complete = [&](TDestinationType Type, int Skip) {
@@ -396,7 +388,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *rule = form.CurrentRule();
             QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
             QCOMPARE(form.rqgForms->RowCount(), 1 + 5);
@@ -486,7 +478,7 @@ private slots:
                  QStringList({"cb;cbForm", "customEntrance;custom-1"}));
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *rule = form.CurrentRule();
             QCOMPARE(rule->Form(ocEntr)->OfferId(), QStringLiteral("custom-1"));
             QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
@@ -501,7 +493,7 @@ private slots:
             form.resize(900, 500);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *rule = form.CurrentRule();
             QCOMPARE(rule->Urls().Count(), 2);
             QWidget *viewport = form.rqgURLs->Grid()->viewport();
@@ -563,7 +555,7 @@ private slots:
             form.resize(900, 500);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             // Drag events with a rule's data on a grid's viewport.
             auto dragTo = [&](TRQGridFrame *Grid, const QPoint &Pos, bool Drop) {
                 QWidget *viewport = Grid->Grid()->viewport();
@@ -635,7 +627,7 @@ private slots:
             form.resize(980, 600);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             TProactiveRule *rule = form.CurrentRule();
             QCOMPARE(rule->DBName(), QStringLiteral("norTime"));
             // All five forms rows without a scroll bar.
@@ -707,7 +699,7 @@ private slots:
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             for (const char *area : {"North", "East"}) {
-                PwChooseArea(form.affArea, QString::fromLatin1(area));
+                ChooseArea(form.affArea, QString::fromLatin1(area));
                 QVERIFY(form.Rules()->Count() > 0);
                 for (int i = 0; i < form.Rules()->Count(); ++i) {
                     const TProactiveRule *rule = form.Rules()->GetItem(i);
@@ -722,7 +714,7 @@ private slots:
                         QVERIFY(TOfferForm::ValidValue(rule->Form(TOfferComboType(c))->OfferId(), err));
                 }
             }
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norCart", "norHelp"}));
             QCOMPARE(PwKeys(form.rqgDirect), QStringList({"norLand"}));
             const TProactiveRule *land = form.Rules()->ByName(QStringLiteral("norLand"));
@@ -747,7 +739,7 @@ private slots:
             form.resize(form.width(), 600);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            PwChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("North"));
             QTest::qWait(100);
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-rules.png"), "PNG"));
             // The rule with chat and callback offers, its "Callback and chat" row and the connector.

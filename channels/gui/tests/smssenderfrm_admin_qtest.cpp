@@ -38,14 +38,6 @@ void SmsTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void SmsChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 } // namespace
 
 class TSmsSenderFormTest : public QObject
@@ -124,7 +116,7 @@ private slots:
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("SMS sender addresses"));
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             const int blank = form.rqgSenders->RowCount() - 1;
             form.rqgSenders->GoToCell(sscAddress, blank);
             form.rqgSenders->Edit(sscAddress, blank);
@@ -158,7 +150,7 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             const int solo = SmsRowOfKey(form.rqgSenders, "Solo");
             QCOMPARE(form.rqgSenders->CheckState(sscDefault, solo), cbChecked);
             QCOMPARE(form.rqgSenders->Cells(sscDefault, solo), QStringLiteral("x"));
@@ -177,7 +169,7 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.rqgSenders->GoToCell(sscAddress, SmsRowOfKey(form.rqgSenders, "First"));
             form.rqgSenders->StdDel();
             QVERIFY(!form.List()->GetItem(0)->IsDeleted());
@@ -197,7 +189,7 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             SmsTypeInCell(form.rqgSenders, sscAddress, form.rqgSenders->RowCount() - 1, QStringLiteral("BETA"));
             QCOMPARE(MessageBoxHook::ShownTexts().value(0),
@@ -228,7 +220,7 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             const int second = SmsRowOfKey(form.rqgSenders, "Second");
             form.rqgSenders->ToggleCheckState(sscDefault, second);
             QCOMPARE(form.rqgSenders->CheckState(sscDefault, second), cbChecked);
@@ -255,7 +247,7 @@ private slots:
         Host().InjectFault(QStringLiteral("SmsAccountSet"), fault);
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             SmsTypeInCell(form.rqgSenders, sscDesc, SmsRowOfKey(form.rqgSenders, "First"), QStringLiteral("One+"));
             SmsTypeInCell(form.rqgSenders, sscDesc, SmsRowOfKey(form.rqgSenders, "Second"), QStringLiteral("Two+"));
             form.rqgSenders->GoToCell(sscDesc, SmsRowOfKey(form.rqgSenders, "Second"));
@@ -282,21 +274,21 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TSmsSenderForm &form) {
             form.show();
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             SmsTypeInCell(form.rqgSenders, sscDesc, SmsRowOfKey(form.rqgSenders, "North"), QStringLiteral("N1"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            SmsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
             QCOMPARE(form.rqgSenders->Cells(sscDesc, 1), QStringLiteral("N1"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
-            SmsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
             QVERIFY(SmsRowOfKey(form.rqgSenders, "South") > 0);
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.rqgSenders->Cells(sscDesc, 1), QStringLiteral("N"));
             SmsTypeInCell(form.rqgSenders, sscDesc, 1, QStringLiteral("N2"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
-            SmsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
         }));
         QCOMPARE(MessageBoxHook::ShownTexts(),
@@ -319,7 +311,7 @@ private slots:
             form.resize(560, 300);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            SmsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QTest::qWait(100);
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("sms-senders.png"), "PNG"));
         }));

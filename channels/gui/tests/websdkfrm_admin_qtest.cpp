@@ -35,14 +35,6 @@ void WsTypeInCell(TRQGridFrame *Grid, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-void WsChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    QVERIFY2(index >= 0, qPrintable(Text));
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
 int WsBlankRow(TRQGridFrame *Grid)
 {
     return Grid->RowCount() - 1;
@@ -247,18 +239,18 @@ private slots:
         QVERIFY(InWindow([&](TWebSDKForm &form) {
             form.show();
             QVERIFY(form.AreaFilter->isVisible());
-            WsChooseArea(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.lblCompany->text(), QStringLiteral("Company name in URL:s \u2013 north"));
             QCOMPARE(form.rqgOrigins->Cells(0, 1), QStringLiteral("https://north.example"));
             QVERIFY(!form.chWebAPI->isChecked());
             QVERIFY(!form.rqgOrigins->ReadOnly());
             WsTypeInCell(form.rqgOrigins, WsBlankRow(form.rqgOrigins), QStringLiteral("https://new.example"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            WsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
             QCOMPARE(form.Origins()->Count(), 2);
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
-            WsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
             QCOMPARE(form.lblCompany->text(), QStringLiteral("Company name in URL:s"));
             QVERIFY(form.imgWarning->isVisible());
@@ -360,7 +352,7 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             // South has no company name: the warning, with the stored settings shown.
-            WsChooseArea(form.AreaFilter, QStringLiteral("South"));
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QTest::qWait(100);
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("websdk.png"), "PNG"));
         }));

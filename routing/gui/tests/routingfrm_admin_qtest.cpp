@@ -66,14 +66,7 @@ class TRoutingFrmAdminTest : public QObject
         }
         return texts;
     }
-    static void ChooseArea(TAreaFilterFrame *Filter, const QString &Name)
-    {
-        const int index = Filter->cbOrgArea->findText(Name);
-        QVERIFY(index >= 0);
-        Filter->cbOrgArea->setCurrentIndex(index);
-        Filter->ChooseOrgIndex(index);
-    }
-    // Chooses the key (by its text, empty for none) in a cell of the search-order grid.
+        // Chooses the key (by its text, empty for none) in a cell of the search-order grid.
     static void ChooseKey(TRoutSearchOrderFrm &Form, int Col, int Row, const QString &Text)
     {
         Form.rqgOrder->GoToCell(Col, Row);

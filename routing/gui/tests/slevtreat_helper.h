@@ -70,14 +70,8 @@ inline void TypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text
     Grid->CommitEditor();
 }
 
-// The administrator picks an organisation area or a sub area of the filter by its text.
-inline void ChooseArea(TAreaFilterFrame *Filter, const QString &Text)
-{
-    const int index = Filter->cbOrgArea->findText(Text);
-    Filter->cbOrgArea->setCurrentIndex(index);
-    Filter->ChooseOrgIndex(index);
-}
-
+// The administrator picks a sub area of the filter by its text (ChooseArea, of the Admin test bed,
+// picks the organisation area).
 inline void ChooseSubArea(TAreaFilterFrame *Filter, const QString &Text)
 {
     const int index = Filter->cbSubArea->findText(Text);

@@ -32,13 +32,7 @@ class TCBApptUseTest : public QObject
         return RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), Inside, false,
                                               [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
-    static void ChooseArea(TAreaFilterFrame *Filter, const QString &Name)
-    {
-        const int index = Filter->cbOrgArea->findText(Name);
-        Filter->cbOrgArea->setCurrentIndex(index);
-        Filter->ChooseOrgIndex(index);
-    }
-    static int RowOf(TCBApptForm &Form, const QString &Key)
+        static int RowOf(TCBApptForm &Form, const QString &Key)
     {
         for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
             if (TRQObject *o = Form.rqgItems->RQObjects(r); o && o->DBName() == Key)

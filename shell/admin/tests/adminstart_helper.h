@@ -8,6 +8,7 @@
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
@@ -75,6 +76,15 @@ inline int GridRowOfName(TRQGridFrame *Grid, const QString &Name)
         if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
             return r;
     return -1;
+}
+
+// The administrator picks an organisation area of a window's area filter by its text.
+inline void ChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
 }
 
 // The texts of a combo box's items, in order.

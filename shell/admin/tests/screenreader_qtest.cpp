@@ -27,14 +27,7 @@ class TScreenReaderTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static void ChooseAreaText(TAreaFilterFrame *Filter, const QString &Text)
-    {
-        const int index = Filter->cbOrgArea->findText(Text);
-        Filter->cbOrgArea->setCurrentIndex(index);
-        Filter->ChooseOrgIndex(index);
-    }
-
-private slots:
+    private slots:
     void initTestCase()
     {
         if (!HaveAtSpiBus())
@@ -60,7 +53,7 @@ private slots:
         QList<QStringList> shown;
         int cols = 0, rows = 0;
         QVERIFY(RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), [&](TDomainFrm &form) {
-            ChooseAreaText(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *g = form.RQGrid;
             cols = g->ColCount();
             rows = g->RowCount();
@@ -105,7 +98,7 @@ private slots:
         QList<QJsonObject> events;
         QString down, right;
         QVERIFY(RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), [&](TDomainFrm &form) {
-            ChooseAreaText(form.AreaFilter, QStringLiteral("North"));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
             TRQGridFrame *g = form.RQGrid;
             g->Grid()->setFocus();
             g->GoToCell(1, 1);

@@ -1,3 +1,4 @@
+#include "base/gui/controlhelpers.h"
 #include "faqportalform.h"
 
 #include "agentapp/faqportal.h"
@@ -40,26 +41,6 @@ bool FpUrlChar(char16_t c)
 {
     return c == u'!' || c == u'$' || (c >= u'&' && c <= u')') || (c >= u'+' && c <= u';') || c == u'=' ||
            (c >= u'?' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
-}
-
-// Typing keeps the allowed characters only.
-void FpKeepChars(QLineEdit *Edit, bool (*Allowed)(char16_t))
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
-        QString kept;
-        int caret = Edit->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (Allowed(Text.at(i).unicode()))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            Edit->setText(kept);
-            Edit->setCursorPosition(caret);
-        }
-    });
 }
 
 class TFAQPortalFormData : public TFormData
@@ -109,12 +90,12 @@ void TFAQPortalForm::SetUpGrid()
     edtName = new QLineEdit(cggPortals);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->hide();
-    FpKeepChars(edtName, FpNameChar);
+    KeepTypedChars(edtName, FpNameChar, false);
     edtURL = new QLineEdit(cggPortals);
     edtURL->setObjectName(QStringLiteral("edtURL"));
     edtURL->setMaxLength(1024);
     edtURL->hide();
-    FpKeepChars(edtURL, FpUrlChar);
+    KeepTypedChars(edtURL, FpUrlChar, false);
 
     FBinding = new TListEditor(cggPortals);
     FBinding->CreateObject = [this] {

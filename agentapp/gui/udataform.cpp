@@ -1,3 +1,4 @@
+#include "base/gui/controlhelpers.h"
 #include "udataform.h"
 
 #include "base/exceptions.h"
@@ -39,27 +40,6 @@ bool UdDBNameChar(char16_t c)
 bool UdGuiNameChar(char16_t c)
 {
     return (c >= 32 && c <= 126) || (c >= 161 && c <= 172) || (c >= 174 && c <= 255);
-}
-
-// Typing keeps the allowed characters; a dropped one beeps and the caret stays where it was.
-void UdKeepChars(QLineEdit *Edit, bool (*Allowed)(char16_t))
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
-        QString kept;
-        int caret = Edit->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (Allowed(Text.at(i).unicode()))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            QApplication::beep();
-            Edit->setText(kept);
-            Edit->setCursorPosition(caret);
-        }
-    });
 }
 
 class TUdataFormData : public TFormData
@@ -107,12 +87,12 @@ void TUdataFrm::SetUpGrid()
     edtDBName->setObjectName(QStringLiteral("edtDBName"));
     edtDBName->setMaxLength(30);
     edtDBName->hide();
-    UdKeepChars(edtDBName, UdDBNameChar);
+    KeepTypedChars(edtDBName, UdDBNameChar, true);
     edtGuiName = new QLineEdit(cggKeys);
     edtGuiName->setObjectName(QStringLiteral("edtGuiName"));
     edtGuiName->setMaxLength(30);
     edtGuiName->hide();
-    UdKeepChars(edtGuiName, UdGuiNameChar);
+    KeepTypedChars(edtGuiName, UdGuiNameChar, true);
 
     FBinding = new TListEditor(cggKeys);
     FBinding->CreateObject = [] { return new TUdata(QString(), QString(), QString(), true); };

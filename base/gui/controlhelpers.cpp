@@ -1061,3 +1061,28 @@ bool RunCommand(const QString &program, const QStringList &arguments)
         LogError(Module, "RunCommand", "Could not start the program", {program});
     return started;
 }
+
+void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed, bool Beep,
+                    std::function<void(const QString &Kept)> OnKept)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit,
+                     [Edit, Allowed = std::move(Allowed), Beep, OnKept = std::move(OnKept)](const QString &Text) {
+                         QString kept;
+                         int caret = Edit->cursorPosition();
+                         const int oldCaret = caret;
+                         for (int i = 0; i < Text.size(); ++i) {
+                             if (Allowed(Text.at(i).unicode()))
+                                 kept += Text.at(i);
+                             else if (i < oldCaret)
+                                 --caret;
+                         }
+                         if (kept != Text) {
+                             if (Beep)
+                                 QApplication::beep();
+                             Edit->setText(kept);
+                             Edit->setCursorPosition(caret);
+                         }
+                         if (OnKept)
+                             OnKept(kept);
+                     });
+}

@@ -127,6 +127,11 @@ int BeepCount();
 // case and code page as there), beeps when beep is set and characters went, sets the text silently and puts
 // the cursor after the filtered left part. Returns whether characters were removed.
 bool FilterEditText(const TCharSet &set, QLineEdit *edit, int mode, int caseMode, bool beep, int codePage);
+// From now on typing into the edit keeps only the characters Allowed takes; the caret stays behind
+// the same characters, and a removed keystroke beeps when Beep is set. Returns the kept text of the
+// last change to OnKept (when given), also when nothing was removed.
+void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed, bool Beep,
+                    std::function<void(const QString &Kept)> OnKept = {});
 // The same for an editable combo box (other boxes are left alone), no case change, the program's ANSI code
 // page; beeps when the text changed.
 bool FilterComboText(const TCharSet &set, QComboBox *box, int mode, bool beep);

@@ -1,3 +1,4 @@
+#include "base/gui/controlhelpers.h"
 #include "chatentrancesfrm.h"
 
 #include "chatentrancecopyfrm.h"
@@ -55,26 +56,6 @@ bool DescChar(char16_t c)
     return (c >= 32 && c <= 126) || (c >= 161 && c <= 255);
 }
 
-// While typing the edit keeps only the characters Allowed takes, the caret behind the same characters.
-void KeepChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed)
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
-        QString kept;
-        int caret = Edit->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (Allowed(Text.at(i).unicode()))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            Edit->setText(kept);
-            Edit->setCursorPosition(caret);
-        }
-    });
-}
-
 void SetWarning(QWidget *Control, bool Warn, const QString &Hint, const QColor &Normal)
 {
     QPalette p = Control->palette();
@@ -101,7 +82,7 @@ QGroupBox *NamingGroup(QWidget *Parent, const QString &Caption, const char *Name
     Edit = new QLineEdit(box);
     Edit->setObjectName(QString::fromLatin1(EditName));
     Edit->setMaxLength(80);
-    KeepChars(Edit, DescChar);
+    KeepTypedChars(Edit, DescChar, false);
     l->addWidget(Edit);
     return box;
 }
@@ -205,7 +186,7 @@ void TChatEntrancesForm::SetUpEntrances()
     edtEntranceDesc->setObjectName(QStringLiteral("edtEntranceDesc"));
     edtEntranceDesc->setMaxLength(80);
     edtEntranceDesc->hide();
-    KeepChars(edtEntranceDesc, [](char16_t c) { return DescChar(c) && c != 173; });
+    KeepTypedChars(edtEntranceDesc, [](char16_t c) { return DescChar(c) && c != 173; }, false);
     cbEngine = new QComboBox(rqgEntrances);
     cbEngine->setObjectName(QStringLiteral("cbEngine"));
     cbEngine->hide();
@@ -357,7 +338,7 @@ void TChatEntrancesForm::BuildDetails()
     edtCustomerName = new QLineEdit(rgrCustomerName);
     edtCustomerName->setObjectName(QStringLiteral("edtCustomerName"));
     edtCustomerName->setMaxLength(80);
-    KeepChars(edtCustomerName, DescChar);
+    KeepTypedChars(edtCustomerName, DescChar, false);
     cn->addWidget(fromKey, 0, 0);
     cn->addWidget(cbCustNameUDataKey, 0, 1);
     cn->addWidget(generic, 1, 0);
@@ -375,17 +356,17 @@ void TChatEntrancesForm::BuildDetails()
     mh->addSpacing(4);
     edtMailSender = new QLineEdit(gbMailHistory);
     edtMailSender->setObjectName(QStringLiteral("edtMailSender"));
-    KeepChars(edtMailSender, [](char16_t c) {
+    KeepTypedChars(edtMailSender, [](char16_t c) {
         return c == u'-' || c == u'.' || c == u'/' || (c >= u'0' && c <= u'9') || c == u'@' || (c >= u'A' && c <= u'Z') ||
                c == u'_' || (c >= u'a' && c <= u'z');
-    });
+    }, false);
     mh->addWidget(edtMailSender, 1);
     mh->addSpacing(12);
     mh->addWidget(new QLabel(QStringLiteral("Email subject"), gbMailHistory));
     mh->addSpacing(4);
     edtMailSubject = new QLineEdit(gbMailHistory);
     edtMailSubject->setObjectName(QStringLiteral("edtMailSubject"));
-    KeepChars(edtMailSubject, DescChar);
+    KeepTypedChars(edtMailSubject, DescChar, false);
     mh->addWidget(edtMailSubject, 1);
     grid->addWidget(gbMailHistory, 2, 0, 1, 3);
 

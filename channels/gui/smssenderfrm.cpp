@@ -1,3 +1,4 @@
+#include "base/gui/controlhelpers.h"
 #include "smssenderfrm.h"
 
 #include "base/exceptions.h"
@@ -35,26 +36,6 @@ const TSmsSender &Snd(const TRQObject &Obj)
 bool SmsAddressChar(char16_t c)
 {
     return c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-// Typing keeps the allowed characters only.
-void SmsKeepChars(QLineEdit *Edit, bool (*Allowed)(char16_t))
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
-        QString kept;
-        int caret = Edit->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (Allowed(Text.at(i).unicode()))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            Edit->setText(kept);
-            Edit->setCursorPosition(caret);
-        }
-    });
 }
 
 // The layout kept for the run of the program.
@@ -117,7 +98,7 @@ void TSmsSenderForm::SetUpGrid()
     edtAddr->setObjectName(QStringLiteral("edtAddr"));
     edtAddr->setMaxLength(11);
     edtAddr->hide();
-    SmsKeepChars(edtAddr, SmsAddressChar);
+    KeepTypedChars(edtAddr, SmsAddressChar, false);
     edtDescr = new QLineEdit(rqgSenders);
     edtDescr->setObjectName(QStringLiteral("edtDescr"));
     edtDescr->setMaxLength(80);

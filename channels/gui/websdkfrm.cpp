@@ -1,3 +1,4 @@
+#include "base/gui/controlhelpers.h"
 #include "websdkfrm.h"
 
 #include "base/exceptions.h"
@@ -138,22 +139,7 @@ void TWebSDKForm::SetUpOrigins()
     edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
     edtOrigin->hide();
     // Typing keeps the origin characters only, with a beep for the others.
-    connect(edtOrigin, &QLineEdit::textEdited, edtOrigin, [this](const QString &Text) {
-        QString kept;
-        int caret = edtOrigin->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (OriginChars().Contains(Text.at(i)))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            QApplication::beep();
-            edtOrigin->setText(kept);
-            edtOrigin->setCursorPosition(caret);
-        }
-    });
+    KeepTypedChars(edtOrigin, [](char16_t c) { return OriginChars().Contains(QChar(c)); }, true);
 
     rqgOrigins->SetColCount(1);
     rqgOrigins->SetCaptions(0, WsOriginsCaption);

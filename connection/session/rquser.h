@@ -124,7 +124,7 @@ public:
     QString GetCompanyName();
 
     // ---- Requests to the socket thread ----
-    virtual std::unique_ptr<TRQMessage> SendSync(std::unique_ptr<TSyncMsg> Msg) = 0;
+    std::unique_ptr<TRQMessage> SendSync(std::unique_ptr<TSyncMsg> Msg) override = 0;
     virtual void SetEncryptionKey(const QByteArray &Key) = 0;
     virtual QByteArray GetEncryptionKey() const = 0;
 

@@ -61,27 +61,6 @@ const TCTSwitch &AsSwitch(const TRQObject &Obj)
     return static_cast<const TCTSwitch &>(Obj);
 }
 
-// Keeps only the characters Allowed accepts while typing; a removed keystroke beeps.
-void CtiFilter(QLineEdit *Edit, std::function<bool(char16_t)> Allowed)
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {
-        QString kept;
-        int caret = Edit->cursorPosition();
-        const int oldCaret = caret;
-        for (int i = 0; i < Text.size(); ++i) {
-            if (Allowed(Text.at(i).unicode()))
-                kept += Text.at(i);
-            else if (i < oldCaret)
-                --caret;
-        }
-        if (kept != Text) {
-            Edit->setText(kept);
-            Edit->setCursorPosition(caret);
-            QApplication::beep();
-        }
-    });
-}
-
 bool CtiNameChar(char16_t c)
 {
     return (c >= 32 && c <= 126) || (c >= 161 && c <= 172) || (c >= 174 && c <= 255);
@@ -245,13 +224,13 @@ void TCTIEngineForm::BuildEngines()
 {
     edtEngineName = new QLineEdit(rqgEngines);
     edtEngineName->setObjectName(QStringLiteral("edtEngineName"));
-    CtiFilter(edtEngineName, CtiNameChar);
+    KeepTypedChars(edtEngineName, CtiNameChar, true);
     edtNodeName = new QLineEdit(rqgEngines);
     edtNodeName->setObjectName(QStringLiteral("edtNodeName"));
     SetHint(edtNodeName, QStringLiteral("Enter the name of the CTI Engine node\ne.g. \"node@engine\""));
-    CtiFilter(edtNodeName, [](char16_t c) {
+    KeepTypedChars(edtNodeName, [](char16_t c) {
         return c == u'-' || c == u'.' || c == u'/' || c == u'@' || CtiKeyChar(c);
-    });
+    }, true);
     connect(edtNodeName, &QLineEdit::textChanged, this,
             [this](const QString &Text) { SetErrorColor(edtNodeName, !IsValidEmailAddress(Text)); });
     for (QWidget *w : {static_cast<QWidget *>(edtEngineName), static_cast<QWidget *>(edtNodeName)})
@@ -342,12 +321,12 @@ void TCTIEngineForm::BuildLinks()
     edtLinkName->setObjectName(QStringLiteral("edtLinkName"));
     edtLinkName->setMaxLength(15);
     SetHint(edtLinkName, QStringLiteral("Enter the name of the link"));
-    CtiFilter(edtLinkName, CtiKeyChar);
+    KeepTypedChars(edtLinkName, CtiKeyChar, true);
     cbSwitch = new QComboBox(rqgLinks);
     cbSwitch->setObjectName(QStringLiteral("cbSwitch"));
     edtLinkIP = new QLineEdit(rqgLinks);
     edtLinkIP->setObjectName(QStringLiteral("edtLinkIP"));
-    CtiFilter(edtLinkIP, [](char16_t c) { return c == u'.' || CtiKeyChar(c); });
+    KeepTypedChars(edtLinkIP, [](char16_t c) { return c == u'.' || CtiKeyChar(c); }, true);
     sedLinkPort = new TSpinEdit(rqgLinks);
     sedLinkPort->setObjectName(QStringLiteral("sedLinkPort"));
     sedLinkPort->SetMinValue(1);
@@ -626,7 +605,7 @@ void TCTIEngineForm::BuildSwitches()
     edtSwitchName = new QLineEdit(rqgSwitches);
     edtSwitchName->setObjectName(QStringLiteral("edtSwitchName"));
     SetHint(edtSwitchName, QStringLiteral("Enter the name of the switch"));
-    CtiFilter(edtSwitchName, CtiNameChar);
+    KeepTypedChars(edtSwitchName, CtiNameChar, true);
     cbSwitchType = new QComboBox(rqgSwitches);
     cbSwitchType->setObjectName(QStringLiteral("cbSwitchType"));
     SetHint(cbSwitchType, QStringLiteral("Select the appropriate type for this switch"));

@@ -855,7 +855,7 @@ void TLocationAccessCodesForm::BuildAccessCodesPage()
     cols[3].Caption = QStringLiteral("Delay");
     cols[3].Editor = cbDelay;
     cols[3].Elastic = 1;
-    cols[3].Text = [this, code](const TRQObject &o) {
+    cols[3].Text = [code](const TRQObject &o) {
         const TAccessCode &c = code(o);
         return c.IvrInfo() ? c.IvrInfo()->GetDisplayText() : QString::number(c.IvrInfoCode());
     };

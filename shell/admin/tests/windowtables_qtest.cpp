@@ -73,7 +73,7 @@ QList<TLogCase> LogCases()
         {"actDialogFlows",
          [](QDialog &w) {
              auto &form = As<TDialogueFrm>(w);
-             QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000);
+             QVERIFY(QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
              Typed(form.rqgFlowsGrid, 1, 1, QStringLiteral("Renamed flow"));
              form.btnApply->click();
          },
@@ -215,7 +215,7 @@ QList<TAskCase> AskCases()
     const auto flowChange = [](QDialog &w) {
         auto &form = As<TDialogueFrm>(w);
         // The flows are read in the background: wait for the first row.
-        QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000);
+        QVERIFY(QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
         Typed(form.rqgFlowsGrid, 1, 1, QStringLiteral("Renamed flow"));
         QVERIFY(form.btnApply->isEnabled());
     };

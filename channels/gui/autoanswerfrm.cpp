@@ -30,24 +30,24 @@
 
 namespace {
 
-const QString KeyCaption = QStringLiteral("Contact data key");
-const QString ValueCaption = QStringLiteral("Value");
-const QString AnswerCaption = QStringLiteral("Automatic answer");
-const QString SaveFailed = QStringLiteral("The change could not be saved because: %1");
-const QString SaveQuestion = QStringLiteral("Do you want to save changes?");
+const QString AafKeyCaption = QStringLiteral("Contact data key");
+const QString AafValueCaption = QStringLiteral("Value");
+const QString AafAnswerCaption = QStringLiteral("Automatic answer");
+const QString AafSaveFailed = QStringLiteral("The change could not be saved because: %1");
+const QString AafSaveQuestion = QStringLiteral("Do you want to save changes?");
 
-TCondition &Cond(TRQObject &Obj)
+TCondition &AafCond(TRQObject &Obj)
 {
     return static_cast<TCondition &>(Obj);
 }
 
-const TCondition &Cond(const TRQObject &Obj)
+const TCondition &AafCond(const TRQObject &Obj)
 {
     return static_cast<const TCondition &>(Obj);
 }
 
 // Tab, line feed, carriage return and the printable characters of the code page.
-const TCharSet &MemoChars()
+const TCharSet &AafMemoChars()
 {
     static const TCharSet set = [] {
         TCharSet s({{32, 126}, {160, 255}});
@@ -57,9 +57,9 @@ const TCharSet &MemoChars()
     return set;
 }
 
-QString FilterMemoText(const QString &Text)
+QString AafFilterMemoText(const QString &Text)
 {
-    return FilterChars(MemoChars(), Text, 0, 0, CodePageDefault);
+    return FilterChars(AafMemoChars(), Text, 0, 0, CodePageDefault);
 }
 
 // The layout kept for the run of the program: the conditions grid's button bar and its widths.
@@ -70,7 +70,7 @@ public:
     TGridButtonsMode Buttons = gbmOpen;
 };
 
-QComboBox *DropDown(QWidget *Parent, const char *Name)
+QComboBox *AafDropDown(QWidget *Parent, const char *Name)
 {
     auto *cb = new QComboBox(Parent);
     cb->setObjectName(QString::fromLatin1(Name));
@@ -78,7 +78,7 @@ QComboBox *DropDown(QWidget *Parent, const char *Name)
     return cb;
 }
 
-void SelectAnswer(QComboBox *Box, const TAnswer *Answer)
+void AafSelectAnswer(QComboBox *Box, const TAnswer *Answer)
 {
     Box->setCurrentIndex(Answer ? Box->findText(Answer->DBName(), Qt::MatchExactly) : -1);
 }
@@ -102,7 +102,7 @@ TAutoAnswerForm::TAutoAnswerForm(QWidget *Owner) : TStandardForm(Owner), FModel(
     // The choice page.
     rbAnswerTypeAlways = new QRadioButton(QStringLiteral("Always automatic answer"), tsChoice);
     rbAnswerTypeAlways->setObjectName(QStringLiteral("rbAnswerTypeAlways"));
-    cbAlwaysAnswerAnswer = DropDown(tsChoice, "cbAlwaysAnswerAnswer");
+    cbAlwaysAnswerAnswer = AafDropDown(tsChoice, "cbAlwaysAnswerAnswer");
     rbAnswerTypeNever = new QRadioButton(QStringLiteral("Never automatic answer"), tsChoice);
     rbAnswerTypeNever->setObjectName(QStringLiteral("rbAnswerTypeNever"));
     rbAnswerTypeCondition = new QRadioButton(QStringLiteral("Conditional automatic answer"), tsChoice);
@@ -113,7 +113,7 @@ TAutoAnswerForm::TAutoAnswerForm(QWidget *Owner) : TStandardForm(Owner), FModel(
     rqgTypeCondition->setObjectName(QStringLiteral("rqgTypeCondition"));
     chUseDefaultAnswer = new QCheckBox(QStringLiteral("Alternative when no constraints are met"), gbAnswerTypeCondition);
     chUseDefaultAnswer->setObjectName(QStringLiteral("chUseDefaultAnswer"));
-    cbDefaultAnswer = DropDown(gbAnswerTypeCondition, "cbDefaultAnswer");
+    cbDefaultAnswer = AafDropDown(gbAnswerTypeCondition, "cbDefaultAnswer");
     SetUpGrid();
     rqgTypeCondition->SetButtonsMode(gbmOpen);
 
@@ -133,7 +133,7 @@ TAutoAnswerForm::TAutoAnswerForm(QWidget *Owner) : TStandardForm(Owner), FModel(
     cond->setRowStretch(0, 1);
 
     // The text page.
-    cbShowAutoAnswer = DropDown(tsEdit, "cbShowAutoAnswer");
+    cbShowAutoAnswer = AafDropDown(tsEdit, "cbShowAutoAnswer");
     btnAddAutoAnswer = new QPushButton(QStringLiteral("Add") + QStringLiteral("..."), tsEdit);
     btnAddAutoAnswer->setObjectName(QStringLiteral("btnAddAutoAnswer"));
     btnAddAutoAnswer->setAutoDefault(false);
@@ -142,7 +142,7 @@ TAutoAnswerForm::TAutoAnswerForm(QWidget *Owner) : TStandardForm(Owner), FModel(
     btnDelAutoAnswer->setAutoDefault(false);
     memAutoAnswer = new QPlainTextEdit(tsEdit);
     memAutoAnswer->setObjectName(QStringLiteral("memAutoAnswer"));
-    memAutoAnswer->setAccessibleName(AnswerCaption);
+    memAutoAnswer->setAccessibleName(AafAnswerCaption);
     pbnOpen = new QToolButton(tsEdit);
     pbnOpen->setObjectName(QStringLiteral("pbnOpen"));
     pbnOpen->setText(QStringLiteral("Open file") + QStringLiteral("..."));
@@ -263,13 +263,13 @@ TAutoAnswerForm::~TAutoAnswerForm()
 
 void TAutoAnswerForm::SetUpGrid()
 {
-    cbCondUdataKey = DropDown(rqgTypeCondition, "cbCondUdataKey");
+    cbCondUdataKey = AafDropDown(rqgTypeCondition, "cbCondUdataKey");
     cbCondUdataKey->hide();
     edtCondValue = new QLineEdit(rqgTypeCondition);
     edtCondValue->setObjectName(QStringLiteral("edtCondValue"));
     edtCondValue->setMaxLength(128);
     edtCondValue->hide();
-    cbCondAnswer = DropDown(rqgTypeCondition, "cbCondAnswer");
+    cbCondAnswer = AafDropDown(rqgTypeCondition, "cbCondAnswer");
     cbCondAnswer->hide();
 
     FBinding = new TListEditor(rqgTypeCondition);
@@ -277,7 +277,7 @@ void TAutoAnswerForm::SetUpGrid()
     FBinding->OnChanged = [this] { UpdateApply(); };
 
     TEditorColumn key;
-    key.Caption = KeyCaption;
+    key.Caption = AafKeyCaption;
     key.Editor = cbCondUdataKey;
     key.Required = true;
     key.Text = [](const TRQObject &o) { return o.GuiName(); };
@@ -297,7 +297,7 @@ void TAutoAnswerForm::SetUpGrid()
         }
     };
     TEditorColumn value;
-    value.Caption = ValueCaption;
+    value.Caption = AafValueCaption;
     value.Editor = edtCondValue;
     value.Required = true;
     value.Text = [](const TRQObject &o) { return o.GetValue(); };
@@ -306,26 +306,26 @@ void TAutoAnswerForm::SetUpGrid()
         QString why;
         if (TCondition::ValidValue(v, why))
             return true;
-        Err = QStringLiteral("Value for %1 is not valid: %2").arg(ValueCaption, why);
+        Err = QStringLiteral("Value for %1 is not valid: %2").arg(AafValueCaption, why);
         return false;
     };
     value.Write = [this](TRQObject &o, const QString &v) {
         o.SetValue(v);
         o.SetChanged();
-        if (!Cond(o).Answer())
+        if (!AafCond(o).Answer())
             EditLater(cocAnswer, &o);
     };
     TEditorColumn answer;
-    answer.Caption = AnswerCaption;
+    answer.Caption = AafAnswerCaption;
     answer.Editor = cbCondAnswer;
     answer.Required = true;
     answer.Elastic = 1;
-    answer.Text = [](const TRQObject &o) { return Cond(o).Answer() ? Cond(o).Answer()->DBName() : QString(); };
+    answer.Text = [](const TRQObject &o) { return AafCond(o).Answer() ? AafCond(o).Answer()->DBName() : QString(); };
     answer.CanEdit = [](const TRQObject &o) {
         QString err;
         return !o.GetValue().isEmpty() && TCondition::ValidValue(o.GetValue(), err);
     };
-    answer.Write = [this](TRQObject &o, const QString &v) { Cond(o).SetAnswer(AnswerByName(v)); };
+    answer.Write = [this](TRQObject &o, const QString &v) { AafCond(o).SetAnswer(AnswerByName(v)); };
     FBinding->SetColumns({key, value, answer});
 
     rqgTypeCondition->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
@@ -341,17 +341,17 @@ QString TAutoAnswerForm::CellHint(const TRQObject &Obj, int ACol) const
 {
     switch (ACol) {
     case cocKey:
-        return Obj.DBName().isEmpty() ? QStringLiteral("You must select %1").arg(KeyCaption) : QString();
+        return Obj.DBName().isEmpty() ? QStringLiteral("You must select %1").arg(AafKeyCaption) : QString();
     case cocValue: {
         if (Obj.GetValue().isEmpty())
-            return QStringLiteral("Enter %1!").arg(ValueCaption);
+            return QStringLiteral("Enter %1!").arg(AafValueCaption);
         QString why;
         return TCondition::ValidValue(Obj.GetValue(), why)
                    ? QString()
-                   : QStringLiteral("Value for %1 is not valid: %2").arg(ValueCaption, why);
+                   : QStringLiteral("Value for %1 is not valid: %2").arg(AafValueCaption, why);
     }
     case cocAnswer:
-        return Cond(Obj).Answer() ? QString() : QStringLiteral("You must select %1").arg(AnswerCaption);
+        return AafCond(Obj).Answer() ? QString() : QStringLiteral("You must select %1").arg(AafAnswerCaption);
     default:
         return QString();
     }
@@ -424,8 +424,8 @@ void TAutoAnswerForm::RefillAnswerLists()
         for (int i = 0; i < answers->Count(); ++i)
             cb->addItem(answers->GetRQObject(i)->DBName());
     }
-    SelectAnswer(cbAlwaysAnswerAnswer, FModel->AlwaysAnswer());
-    SelectAnswer(cbDefaultAnswer, FModel->CatchAllAnswer());
+    AafSelectAnswer(cbAlwaysAnswerAnswer, FModel->AlwaysAnswer());
+    AafSelectAnswer(cbDefaultAnswer, FModel->CatchAllAnswer());
     if (!FShown)
         FShown = FModel->Choice() == acAlways        ? FModel->AlwaysAnswer()
                  : FModel->Choice() == acConditional ? FModel->CatchAllAnswer()
@@ -438,7 +438,7 @@ void TAutoAnswerForm::ShowAnswerText()
 {
     FFilling = true;
     memAutoAnswer->clear();
-    SelectAnswer(cbShowAutoAnswer, FShown);
+    AafSelectAnswer(cbShowAutoAnswer, FShown);
     if (FShown && cbShowAutoAnswer->currentIndex() < 0)
         FShown = nullptr;
     if (FShown)
@@ -498,13 +498,13 @@ void TAutoAnswerForm::MemoChanged()
     if (FFilling)
         return;
     const QString text = memAutoAnswer->toPlainText();
-    QString filtered = FilterMemoText(text);
+    QString filtered = AafFilterMemoText(text);
     if (filtered.size() > 7500)
         filtered.truncate(7500);
     if (filtered != text) {
         Beep();
         QTextCursor cursor = memAutoAnswer->textCursor();
-        const int pos = int(FilterMemoText(text.left(cursor.position())).size());
+        const int pos = int(AafFilterMemoText(text.left(cursor.position())).size());
         FFilling = true;
         memAutoAnswer->setPlainText(filtered);
         FFilling = false;
@@ -521,7 +521,7 @@ bool TAutoAnswerForm::AskSave(bool Reload)
     rqgTypeCondition->CommitEditor();
     if (!PageUnsaved())
         return true;
-    switch (RunMessageBox(QMessageBox::Question, SaveQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+    switch (RunMessageBox(QMessageBox::Question, AafSaveQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                           QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return SavePage();
@@ -575,7 +575,7 @@ bool TAutoAnswerForm::SaveChoicePage()
     } catch (const std::exception &e) {
         ok = false;
         FillGrid();
-        ShowInfo(SaveFailed.arg(GetExceptionMessage(e)));
+        ShowInfo(AafSaveFailed.arg(GetExceptionMessage(e)));
         return false;
     }
     FillGrid();
@@ -599,7 +599,7 @@ bool TAutoAnswerForm::SaveEditPage()
             SetMemoModified(false);
         }
     } catch (const std::exception &e) {
-        ShowInfo(SaveFailed.arg(GetExceptionMessage(e)));
+        ShowInfo(AafSaveFailed.arg(GetExceptionMessage(e)));
         return false;
     }
     return true;
@@ -611,10 +611,10 @@ void TAutoAnswerForm::ShowAnswerChanged()
     if (chosen == FShown)
         return;
     if (FShown && FMemoModified) {
-        const auto answer = RunMessageBox(QMessageBox::Question, SaveQuestion,
+        const auto answer = RunMessageBox(QMessageBox::Question, AafSaveQuestion,
                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !SavePage())) {
-            SelectAnswer(cbShowAutoAnswer, FShown);
+            AafSelectAnswer(cbShowAutoAnswer, FShown);
             return;
         }
         if (answer == QMessageBox::No) {

@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "channels/autoanswer.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/gridframe.h"
 
 #include <QComboBox>
@@ -71,7 +72,11 @@ class TAutoAnswerFrmTest : public QObject
     }
 
 private slots:
-    void initTestCase() { FBed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        InstallPaletteColorResolver(); // the grid's colours from the palette, as Admin's start does
+    }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -277,7 +282,9 @@ private slots:
             form.resize(640, 480);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            QCoreApplication::processEvents();
+            QCOMPARE(form.rqgTypeCondition->RowCount(), 4); // the two conditions and the blank row
+            QTest::qWait(100); // the grid's deferred layout, as in the other pictures
+
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("autoanswer-conditions.png"), "PNG"));
             form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
             QCoreApplication::processEvents();

@@ -519,6 +519,7 @@ void TAutoAnswerForm::MemoChanged()
 bool TAutoAnswerForm::AskSave(bool Reload)
 {
     rqgTypeCondition->CommitEditor();
+    FModel->SetLinePrefix(edtPrefix->text()); // a prefix still being typed counts
     if (!PageUnsaved())
         return true;
     switch (RunMessageBox(QMessageBox::Question, AafSaveQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -537,6 +538,7 @@ bool TAutoAnswerForm::AskSave(bool Reload)
 bool TAutoAnswerForm::SavePage()
 {
     rqgTypeCondition->CommitEditor();
+    FModel->SetLinePrefix(edtPrefix->text());
     const bool ok = pgcAutoAnswer->currentWidget() == tsChoice ? SaveChoicePage() : SaveEditPage();
     btnApply->setEnabled(!ok || PageUnsaved());
     return ok;

@@ -193,11 +193,13 @@ private slots:
             form.memAutoAnswer->insertPlainText(QStringLiteral("\nHej \u20ac\u0100d\u00e5!"));
             QCOMPARE(form.memAutoAnswer->toPlainText(), QStringLiteral("Tack.\nHej d\u00e5!"));
             QVERIFY(form.MemoModified() && form.btnApply->isEnabled());
+            form.edtPrefix->setText(QStringLiteral("#")); // still in the edit when Apply is pressed
             form.btnApply->click();
             QVERIFY(!form.MemoModified() && !form.btnApply->isEnabled());
         }));
         QCOMPARE(FBed.Value("SELECT answer_text FROM email_auto_answer WHERE answer_name = 'swedish'"),
                  QStringLiteral("Tack.\\nHej d\u00e5!\\n"));
+        QCOMPARE(FBed.Value("SELECT line_prefix FROM email_auto_answer_settings"), QStringLiteral("#"));
     }
 
     // A file written by Python (UTF-8, CR LF) opened into the memo and saved back in the code page.

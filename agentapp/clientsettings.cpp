@@ -504,9 +504,9 @@ TRQObjectList &TSettingsList::GetPhonebooks()
     books->Add(new TRQObject(QString(), QStringLiteral("0"), nullptr, QStringLiteral("-Personal phonebook-")));
     TOrgArea *current = ModelSession().CurrentOrgArea();
     const QString area = TRQObject::SafeDBName(current);
-    // The books of the organisation area (scope 1), then the system's (scope 0).
+    // The books of the organisation area, then the system's.
     try {
-        for (int scope : {1, 0}) {
+        for (const QString &scope : {QStringLiteral("orgArea"), QStringLiteral("system")}) {
             ReadProviderRows(QStringLiteral("cdsPhonebookGetByScope"), TCdsCaller(CsModule),
                              QStringLiteral("GetPhonebooks"), QString(),
                              {QStringLiteral("active_user"), ModelSession().ActiveUser(),

@@ -229,8 +229,8 @@ TEST_F(ClientSettings, GroupPropagatesADelayOnlyWhenItsSwitchIsOn)
 TEST_F(ClientSettings, PhonebookChoicesPersonalFirstThenBothScopesByName)
 {
     Bed.Exec(QStringLiteral("INSERT INTO appsrv_phonebook (gui_description, phonebook_scope, orgarea_name) VALUES "
-                            "('Zeta system', 0, ''), ('Alpha system', 0, ''), ('East book', 1, 'east'), "
-                            "('West book', 1, 'west')"));
+                            "('Zeta system', 'system', ''), ('Alpha system', 'system', ''), ('East book', 'orgArea', "
+                            "'east'), ('West book', 'orgArea', 'west')"));
     Bed.Exec(QStringLiteral("INSERT INTO appsrv_pb_folder (phonebook_id, parent_id, gui_description) SELECT "
                             "phonebook_id, NULL, gui_description FROM appsrv_phonebook"));
     Bed.Session.Current = East;

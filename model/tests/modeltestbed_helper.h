@@ -73,6 +73,8 @@ public:
     TAppSrvConn *AppSrv = nullptr;
     int AppServerCall(const QString &Method, QVariantList &Args) override;
     int AppServerInvoke(const QString &Method, TAppSrvArgs &Args) override;
+    // With AppSrv set, exactly the given arguments (recorded as above); else the default.
+    int AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args) override;
     // With AppSrv set, to its service-node module; else the default.
     int ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args) override;
     // Recorded; with AppSrv set, also the server's.

@@ -6,6 +6,10 @@
 
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/loginmessagefrm.h"
+#include "agentapp/gui/udataexceptionform.h"
+#include "agentapp/gui/udataform.h"
+#include "agentapp/gui/udatasubsetform.h"
+#include "agentapp/gui/valuesetform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
@@ -15,4 +19,8 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TLoginMessageFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TLoginMessageFrm(&main); });
     });
+    registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
+    registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

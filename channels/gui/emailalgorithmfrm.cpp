@@ -4,9 +4,12 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
+#include "base/rqobjectlist.h"
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
 #include "shell/core/delimited.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
 #include "shell/kit/standardform.h"
 
 #include <QCheckBox>
@@ -26,7 +29,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,23 +131,41 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
     btnAddCategory = Button(gbAlgorithmProperties, "btnAddCategory", QStringLiteral("Add category..."));
     btnDelCategory = Button(gbAlgorithmProperties, "btnDelCategory", QStringLiteral("Delete category"));
     btnDelCategory->setEnabled(false);
-    sgCategoryParams = new QTableWidget(0, 2, gbAlgorithmProperties);
+    sgCategoryParams = new TRQGridFrame(gbAlgorithmProperties);
     sgCategoryParams->setObjectName(QStringLiteral("sgCategoryParams"));
-    sgCategoryParams->setHorizontalHeaderLabels({QStringLiteral("Parameter name"), QStringLiteral("Parameter value")});
-    sgCategoryParams->verticalHeader()->hide();
-    sgCategoryParams->setShowGrid(false);
-    sgCategoryParams->setAlternatingRowColors(true);
-    sgCategoryParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgCategoryParams->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgCategoryParams->horizontalHeader()->setStretchLastSection(true);
-    sgCategoryParams->verticalHeader()->setDefaultSectionSize(sgCategoryParams->fontMetrics().height() + 6);
-    sgCategoryParams->setMinimumHeight(sgCategoryParams->horizontalHeader()->sizeHint().height() +
-                                       4 * (sgCategoryParams->fontMetrics().height() + 6) + 4);
+    sgCategoryParams->setMinimumHeight(6 * (sgCategoryParams->fontMetrics().height() + 6) + 4);
     lblCategoryParams = Label(gbAlgorithmProperties, "lblCategoryParams", QStringLiteral("Parameters"), sgCategoryParams);
-    edtParamValue = new QLineEdit(sgCategoryParams->viewport());
+    edtParamValue = new QLineEdit(sgCategoryParams);
     edtParamValue->setObjectName(QStringLiteral("edtParamValue"));
     edtParamValue->hide();
     edtParamValue->installEventFilter(this);
+    FParams = new TRQObjectList;
+    FParams->SetSorted(false);
+    FParams->SetDuplicates(dupAccept);
+    FParamBinding = new TListEditor(sgCategoryParams);
+    {
+        TEditorColumn value;
+        value.Caption = QStringLiteral("Parameter value");
+        value.Editor = edtParamValue;
+        value.Elastic = 1;
+        value.Text = [](const TRQObject &o) { return o.GetValue(); };
+        // The values of other methods are shown, not changed.
+        value.CanEdit = [this](const TRQObject &) { return MethodWritable(); };
+        value.Rule = [](const TRQObject &, const QString &v, QString &Err) {
+            if (IsDecimalNumber(v))
+                return true;
+            Err = QStringLiteral("%1 contains invalid text.").arg(QStringLiteral("Parameter value"));
+            return false;
+        };
+        value.Write = [this](TRQObject &o, const QString &v) {
+            if (o.GetValue() != v)
+                FMethodSaved = false;
+            o.SetValue(v);
+        };
+        FParamBinding->SetColumns(
+            {ReadOnlyColumn(QStringLiteral("Parameter name"), [](const TRQObject &o) { return o.DBName(); }), value});
+    }
+    FParamBinding->SetList(FParams);
 
     gbKeywords = new QGroupBox(QStringLiteral("Change of Category"), gbAlgorithmProperties);
     gbKeywords->setObjectName(QStringLiteral("gbKeywords"));
@@ -235,8 +255,6 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
         if (!FFilling)
             FMethodSaved = false;
     });
-    connect(sgCategoryParams, &QTableWidget::cellClicked, this, [this](int Row, int Col) { ParamCellClicked(Row, Col); });
-    connect(edtParamValue, &QLineEdit::editingFinished, this, [this] { ParamValueLeft(); });
     connect(memKeywords, &QPlainTextEdit::textChanged, this, [this] { KeywordsChanged(); });
     connect(btnSaveKeywords, &QPushButton::clicked, this, [this] { SaveKeywords(); });
     connect(btnOpen, &QPushButton::clicked, this, [this] { OpenFile(); });
@@ -260,6 +278,10 @@ TEmailAlgorithmForm::~TEmailAlgorithmForm()
 {
     FCurrent = nullptr;
     TRQObjectList::FreeAll(FMethods);
+    sgCategoryParams->HideEditor();
+    sgCategoryParams->Clear();
+    FParamBinding->SetList(nullptr);
+    TRQObjectList::FreeAll(FParams);
 }
 
 void TEmailAlgorithmForm::showEvent(QShowEvent *Event)
@@ -354,66 +376,15 @@ void TEmailAlgorithmForm::LoadCategories()
 
 void TEmailAlgorithmForm::LoadParams()
 {
-    edtParamValue->hide();
-    FParamRow = -1;
-    sgCategoryParams->clearContents();
-    sgCategoryParams->setRowCount(0);
+    sgCategoryParams->HideEditor();
+    sgCategoryParams->Clear();
+    FParams->FreeObjects();
     QStringList names, values, types;
-    if (!FCurrent || EmailGetAlgorithmParams(FCurrent->DBName(), names, values, types) != 0)
-        return;
-    sgCategoryParams->setRowCount(int(names.size()));
-    for (int i = 0; i < names.size(); ++i) {
-        sgCategoryParams->setItem(i, 0, new QTableWidgetItem(names.at(i)));
-        sgCategoryParams->setItem(i, 1, new QTableWidgetItem(values.value(i)));
-    }
-    sgCategoryParams->resizeColumnToContents(0);
-}
-
-void TEmailAlgorithmForm::ParamCellClicked(int Row, int Col)
-{
-    if (Col != 1 || !MethodWritable())
-        return; // the values of other methods are shown, not changed
-    const QTableWidgetItem *name = sgCategoryParams->item(Row, 0);
-    if (!name || name->text().isEmpty())
-        return;
-    FParamRow = Row;
-    FParamTextBefore = sgCategoryParams->item(Row, 1) ? sgCategoryParams->item(Row, 1)->text() : QString();
-    edtParamValue->setGeometry(sgCategoryParams->visualRect(sgCategoryParams->model()->index(Row, 1)));
-    edtParamValue->setText(FParamTextBefore);
-    edtParamValue->setModified(false);
-    edtParamValue->show();
-    edtParamValue->setEnabled(true);
-    edtParamValue->setFocus();
-}
-
-bool TEmailAlgorithmForm::ParamValueLeft()
-{
-    static bool asking = false;
-    if (asking || !edtParamValue->isVisible() || FParamRow < 0)
-        return true;
-    const QString text = edtParamValue->text();
-    if (!IsDecimalNumber(text)) {
-        asking = true;
-        const auto answer = RunMessageBox(QMessageBox::Warning,
-                                          QStringLiteral("%1 contains invalid text.").arg(QStringLiteral("Parameter value")),
-                                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-        asking = false;
-        if (answer == QMessageBox::Ok) {
-            QTimer::singleShot(0, edtParamValue, [this] { edtParamValue->setFocus(); });
-            return false;
-        }
-        edtParamValue->setText(FParamTextBefore); // the edit undone
-    }
-    const QString value = edtParamValue->text();
-    if (QTableWidgetItem *cell = sgCategoryParams->item(FParamRow, 1)) {
-        if (cell->text() != value)
-            FMethodSaved = false;
-        cell->setText(value);
-    }
-    edtParamValue->hide();
-    edtParamValue->setEnabled(false);
-    FParamRow = -1;
-    return true;
+    if (FCurrent && EmailGetAlgorithmParams(FCurrent->DBName(), names, values, types) == 0)
+        for (int i = 0; i < names.size(); ++i)
+            FParams->Add(new TRQObject(values.value(i), names.at(i), nullptr, names.at(i), false));
+    FParamBinding->Fill(true);
+    sgCategoryParams->FitColumn(0, true, false);
 }
 
 bool TEmailAlgorithmForm::eventFilter(QObject *Watched, QEvent *Event)
@@ -557,12 +528,9 @@ void TEmailAlgorithmForm::SaveMethod()
             const QListWidgetItem *item = clbCategories->item(i);
             EmailSetAlgorithmCat(FCurrent->DBName(), item->text(), item->checkState() == Qt::Checked);
         }
-        for (int r = 0; r < sgCategoryParams->rowCount(); ++r) {
-            const QTableWidgetItem *name = sgCategoryParams->item(r, 0);
-            const QTableWidgetItem *value = sgCategoryParams->item(r, 1);
-            if (name && !name->text().isEmpty())
-                EmailChangeAlgorithmParam(FCurrent->DBName(), name->text(), value ? value->text() : QString());
-        }
+        for (const TRQObject *param : *FParams)
+            if (!param->DBName().isEmpty())
+                EmailChangeAlgorithmParam(FCurrent->DBName(), param->DBName(), param->GetValue());
     }
     FMethodSaved = true;
 }
@@ -657,7 +625,8 @@ void TEmailAlgorithmForm::done(int Result)
 {
     if (!FClosing) {
         FClosing = true;
-        if (edtParamValue->isVisible() && !ParamValueLeft()) {
+        sgCategoryParams->CommitEditor();
+        if (sgCategoryParams->CurrentEditor()) {
             FClosing = false;
             return; // the value is being corrected
         }

@@ -15,7 +15,9 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class TListEditor;
+class TRQGridFrame;
+class TRQObjectList;
 class TMailAlgorithm;
 class TMailAlgorithmList;
 
@@ -48,7 +50,7 @@ public:
     QPushButton *btnAddCategory;
     QPushButton *btnDelCategory;
     QLabel *lblCategoryParams;
-    QTableWidget *sgCategoryParams;
+    TRQGridFrame *sgCategoryParams;
     QLineEdit *edtParamValue;
     QGroupBox *gbKeywords;
     QLabel *lblCategory;
@@ -85,8 +87,6 @@ private:
     void KeywordsChanged();
     void OpenFile();
     void SaveFile();
-    void ParamCellClicked(int Row, int Col);
-    bool ParamValueLeft();
     void SetKeywordsSaved(bool Saved);
     void SetKeywordPanelEnabled(bool Enabled);
     bool MethodWritable() const; // only the keyword method writes activation and parameter values
@@ -97,8 +97,8 @@ private:
     bool FKeywordsSaved = true;
     QString FKeywordCategory;
     QString FSavedKeywordText;
-    QString FParamTextBefore;
-    int FParamRow = -1;
+    TRQObjectList *FParams = nullptr; // one object a parameter: key its name, value its value
+    TListEditor *FParamBinding = nullptr;
     bool FFilling = false;
     bool FShown = false;
     bool FClosing = false;

@@ -9,6 +9,7 @@
 #include "channels/gui/smssenderfrm.h"
 #include "channels/gui/websdkfrm.h"
 #include "channels/gui/emailalgorithmfrm.h"
+#include "channels/gui/autoanswerfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
@@ -32,5 +33,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });
+    });
+    registry.Register(QStringLiteral("TAutoAnswerForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TAutoAnswerForm(&main); });
     });
 }

@@ -8,6 +8,8 @@
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +69,11 @@ class TEmailAlgorithmFrmTest : public QObject
     }
 
 private slots:
-    void initTestCase() { FBed.UseTemporaryHives(); }
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        InstallPaletteColorResolver(); // the grid's colours from the palette, as Admin's start does
+    }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -106,7 +112,7 @@ private slots:
             QCOMPARE(form.clbCategories->item(0)->checkState(), Qt::Checked); // Billing
             QCOMPARE(form.clbCategories->currentRow(), 1);                   // the last
             QVERIFY(!form.memKeywords->isEnabled());                         // no category chosen yet
-            QCOMPARE(form.sgCategoryParams->item(0, 0)->text(), QStringLiteral("min_hits"));
+            QCOMPARE(form.sgCategoryParams->Cells(0, 1), QStringLiteral("min_hits"));
             EalChoose(form.cbAlgorithms, QStringLiteral("AI categorisation"));
             QVERIFY(form.gbAlgorithmProperties->isVisibleTo(&form) && !form.gbKeywords->isVisibleTo(&form));
             QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Tallyra Keyword"));
@@ -269,12 +275,12 @@ private slots:
         QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
             EalChoose(form.cbAlgorithms, QStringLiteral("AI categorisation"));
             QVERIFY(!(form.clbCategories->item(0)->flags() & Qt::ItemIsUserCheckable));
-            emit form.sgCategoryParams->cellClicked(0, 1);
-            QVERIFY(!form.edtParamValue->isVisible());
+            QVERIFY(!form.sgCategoryParams->IsCellEditable(1, 1));
             EalChoose(form.cbAlgorithms, QStringLiteral("Keyword categorisation"));
             QVERIFY(form.clbCategories->item(0)->flags() & Qt::ItemIsUserCheckable);
-            emit form.sgCategoryParams->cellClicked(0, 1);
-            QVERIFY(form.edtParamValue->isVisible());
+            form.sgCategoryParams->GoToCell(1, 1);
+            form.sgCategoryParams->Edit(1, 1);
+            QCOMPARE(form.sgCategoryParams->CurrentEditor(), static_cast<QWidget *>(form.edtParamValue));
             QCOMPARE(form.edtParamValue->text(), QStringLiteral("2"));
             form.edtParamValue->selectAll();
             QTest::keyClicks(form.edtParamValue, QStringLiteral("3a,.5"));
@@ -282,13 +288,13 @@ private slots:
             form.edtParamValue->setText(QStringLiteral("3.5.1"));
             MessageBoxHook::Reset();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            emit form.edtParamValue->editingFinished();
+            form.sgCategoryParams->CommitEditor();
             QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Parameter value contains invalid text."});
-            QCOMPARE(form.sgCategoryParams->item(0, 1)->text(), QStringLiteral("2"));
-            emit form.sgCategoryParams->cellClicked(0, 1);
+            QCOMPARE(form.sgCategoryParams->Cells(1, 1), QStringLiteral("2"));
+            form.sgCategoryParams->Edit(1, 1);
             form.edtParamValue->setText(QStringLiteral("3.5"));
-            emit form.edtParamValue->editingFinished();
-            QCOMPARE(form.sgCategoryParams->item(0, 1)->text(), QStringLiteral("3.5"));
+            form.sgCategoryParams->CommitEditor();
+            QCOMPARE(form.sgCategoryParams->Cells(1, 1), QStringLiteral("3.5"));
             QVERIFY(!form.MethodSaved());
         }));
         QCOMPARE(FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'min_hits'"),

@@ -34,7 +34,7 @@ protected:
     {
         Bed.Exec(QStringLiteral("INSERT INTO sn_sip_trunk (trunk_id, trunk_name, trunk_type, sip_from_cp, "
                                 "ivr_pool_id, trunk_options, trunk_billing_numbers) VALUES (:id, :name, :type, "
-                                ":from, :pool, :options, :numbers)"),
+                                ":from, :pool, COALESCE(:options, ''), COALESCE(:numbers, ''))"),
                  {{QStringLiteral("id"), Id}, {QStringLiteral("name"), Name}, {QStringLiteral("type"), Type},
                   {QStringLiteral("from"), From}, {QStringLiteral("pool"), Pool},
                   {QStringLiteral("options"), Options}, {QStringLiteral("numbers"), Numbers}});

@@ -163,8 +163,8 @@ TSipTrunkForm::~TSipTrunkForm()
 
 void TSipTrunkForm::FormCreate()
 {
-    // Pending window messages once, then everything in one read.
-    QApplication::processEvents();
+    // Everything in one read. (No pass of the event loop here: it would run the caller's queued calls
+    // while the window is not yet shown.)
     FTrunks = new TSipTrunkList;
     for (QComboBox *c : {cbFrom, cbPai, cbDiversion, cbRemote}) {
         c->addItem(QString(), QVariant::fromValue<void *>(nullptr));

@@ -564,7 +564,7 @@ void TSipTrunkForm::NameLeft(int Row, const QString &OldVal, const QString &NewV
     if (!t) {
         t = new TSipTrunk(0, NewVal);
         FTrunks->Add(t);
-        rqgSip->SetRQObjects(Row, t);
+        Row = rqgSip->AddRow(t);
         RefreshRow(Row);
         ShowDetails(t);
     } else {
@@ -718,7 +718,7 @@ void TSipTrunkForm::OptEditLeft(int Col, int Row, const QString &OldVal, const Q
                 return;
             o = new TSipTrunkOption(FCurrent, QString(), key);
             FCurrent->Options()->Add(o);
-            rqgOpt->SetRQObjects(Row, o);
+            Row = rqgOpt->AddRow(o);
         } else if (key >= 0) {
             o->SetKey(key);
         }
@@ -854,7 +854,7 @@ void TSipTrunkForm::BillingLeft(int Row, const QString &OldVal, const QString &N
         n->SetChanged();
     } else {
         n = FCurrent->AddBillingNumber(NewVal);
-        rqgBilling->SetRQObjects(Row, n);
+        Row = rqgBilling->AddRow(n);
     }
     rqgBilling->SetCells(0, Row, NewVal);
     MarkCurrentChanged();

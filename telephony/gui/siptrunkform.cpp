@@ -149,7 +149,8 @@ TSipTrunkForm::TSipTrunkForm(QWidget *Owner) : TStandardForm(Owner)
     BuildBillingGrid();
     AssignAccelerators(pnlDetail, {rqgOpt, rqgBilling});
     FormCreate();
-    resize(1100, 460);
+    resize(1240, 460);
+    sptDetails->setSizes({860, 380});
 }
 
 TSipTrunkForm::~TSipTrunkForm()

@@ -1,6 +1,13 @@
 #include "callrecord.h"
 
+#include "campaign.h"
+#include "connection/appsrvroad.h"
+#include "connection/callrecordmsgs.h"
+#include "connection/vqconnection.h"
+#include "base/batchcall.h"
 #include "base/datetime.h"
+#include "base/logger.h"
+#include "model/callrows.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
@@ -8,6 +15,8 @@
 #include "model/orgarea.h"
 #include "model/udata.h"
 #include "model/valueset.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -60,6 +69,28 @@ QString CallRecordCellText(const QVariant &Value)
 }
 
 } // namespace
+
+const QStringList &CallRecOperationNames()
+{
+    static const QStringList names{QStringLiteral("Pause"), QStringLiteral("Unpause"), QStringLiteral("Delete"),
+                                   QStringLiteral("Edit"), QStringLiteral("Close")};
+    return names;
+}
+
+QString EscapeCallRecordValue(const QString &Value)
+{
+    QString out;
+    out.reserve(Value.size());
+    for (const QChar c : Value) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'~')
+            out += QStringLiteral("\\~");
+        else
+            out += c;
+    }
+    return out;
+}
 
 const QStringList &RecordStatusNames()
 {
@@ -123,6 +154,56 @@ void TCallRecord::SetStatusText(const QString &Status)
     SetChanged();
 }
 
+void TCallRecord::SetStatusIndex(int Index)
+{
+    if (Index >= 0 && Index < RecordStatusNames().size())
+        SetStatusText(RecordStatusNames().at(Index));
+}
+
+bool TCallRecord::GetMayDo(TCallRecOperation Operation) const
+{
+    const int status = GetStatusIndex();
+    switch (Operation) {
+    case croPause:
+        return status == 0 || status == 3;
+    case croUnpause:
+        return status == 4;
+    case croDelete:
+        return status != 2 && status != 3;
+    case croEdit:
+    case croClose:
+        return status != 1 && status != 2;
+    }
+    return false;
+}
+
+void TCallRecord::ApplyOperation(TCallRecord &Record, TCallRecOperation Operation, IBatchCallList *Batch)
+{
+    switch (Operation) {
+    case croPause:
+        Record.SetStatusText(QStringLiteral("paused"));
+        break;
+    case croUnpause:
+        Record.SetStatusText(QStringLiteral("open"));
+        break;
+    case croDelete:
+        Record.SetDeleted();
+        break;
+    case croEdit:
+        break;
+    case croClose:
+        if (Batch)
+            Record.BatchClose(Batch);
+        else
+            Record.CloseRecInDB();
+        return;
+    }
+    if (Batch)
+        Record.BatchSaveToDB(Batch);
+    else
+        Record.SaveToDB();
+}
+
 void TCallRecord::SetFieldValue(const QString &Key, const QString &Value)
 {
     if (TUdata *f = Field(Key)) {
@@ -168,30 +249,53 @@ void TCallRecord::SetFieldRequired(const QString &Key)
         f->SetOptional(false);
 }
 
-void TCallRecord::LoadFromDataSet(const IProviderDataSet &DataSet, bool KeyValueCells)
+void TCallRecord::LoadCell(int Position, const QString &Column, const QString &Text, bool KeyValueCells)
 {
-    const QStringList columns = DataSet.FieldNames();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString text = CallRecordCellText(DataSet.FieldValue(columns.at(i)));
-        if (!KeyValueCells) {
-            SetFieldValue(CallRecordKeyOfColumn(columns.at(i)), text);
-            continue;
-        }
-        if (text.isEmpty())
-            continue;
-        const qsizetype sep = text.indexOf(u'~');
-        QString key = sep < 0 ? text : text.left(sep);
-        const QString value = sep < 0 ? QString() : text.mid(sep + 1);
-        if (i == 5)
-            key = QStringLiteral("Errand");
-        else if (i == 36)
-            key = QStringLiteral("Cid");
-        SetFieldValue(key, value);
+    if (!KeyValueCells) {
+        if (!Column.isEmpty())
+            SetFieldValue(CallRecordKeyOfColumn(Column), Text);
+        return;
     }
+    if (Text.isEmpty())
+        return;
+    const qsizetype sep = Text.indexOf(u'~');
+    QString key = sep < 0 ? Text : Text.left(sep);
+    const QString value = sep < 0 ? QString() : Text.mid(sep + 1);
+    if (Position == 5)
+        key = QStringLiteral("Errand");
+    else if (Position == 36)
+        key = QStringLiteral("Cid");
+    SetFieldValue(key, value);
+}
+
+void TCallRecord::EndLoad()
+{
     if (TUdata *errand = Field(QStringLiteral("Errand")))
         errand->SetEditable(FieldValue(QStringLiteral("latestFeedback")).isEmpty());
     FFields->SetAllSaved();
     SetSaved();
+}
+
+void TCallRecord::LoadFromDataSet(const IProviderDataSet &DataSet, bool KeyValueCells)
+{
+    const QStringList columns = DataSet.FieldNames();
+    for (int i = 0; i < columns.size(); ++i)
+        LoadCell(i, columns.at(i), CallRecordCellText(DataSet.FieldValue(columns.at(i))), KeyValueCells);
+    EndLoad();
+}
+
+void TCallRecord::LoadFromJSON(const TRowSet &Result, int Row, bool ClearFirst, bool KeyValueCells)
+{
+    if (ClearFirst) {
+        for (int i = 0; i < FFields->Count(); ++i)
+            static_cast<TUdata *>(FFields->GetRQObject(i))->SetValue(QString());
+    }
+    for (int c = 0; c < Result.ColumnCount(); ++c) {
+        const QString text = Result.Str(Row, c);
+        LoadCell(c, Result.ColumnName(c), text, KeyValueCells);
+    }
+    FNeedsRefresh = false;
+    EndLoad();
 }
 
 void TCallRecord::Assign(const TRQObject &Template)
@@ -304,6 +408,7 @@ void TCallRecordList::SetOrgArea(TOrgArea *Area)
     if (Area == FOrgArea)
         return;
     FOrgArea = Area;
+    FCampTemplate.reset();
     FreeObjects();
     if (FUdataList) {
         FUdataList->LoadValueSets(FOrgArea);
@@ -332,4 +437,532 @@ int TCallRecordList::SearchFromDB(const QString &Constraint, int MaxRows)
         ++rows;
     }
     return rows;
+}
+
+// ---- TCampaignRecord -----------------------------------------------------------------------------------
+
+namespace {
+
+const QString CampaignRecordModule = QStringLiteral("TCampaignRecord");
+
+// Keys a campaign record sends in parameters of their own, never in its "key~value" list.
+bool SentApart(const QString &Key, const QString &IdKey)
+{
+    static const QStringList apart{QStringLiteral("outgoingAddress"), QStringLiteral("phoneNumber1"),
+                                   QStringLiteral("phoneNumber2"),    QStringLiteral("phoneNumber3"),
+                                   QStringLiteral("campaignName"),    QStringLiteral("Errand"),
+                                   QStringLiteral("prio")};
+    return Key == IdKey || apart.contains(Key);
+}
+
+int IntOr(const QString &Text, int Default)
+{
+    bool ok = false;
+    const int n = Text.trimmed().toInt(&ok);
+    return ok ? n : Default;
+}
+
+} // namespace
+
+TCampaignRecord::TCampaignRecord(TCampaign *Campaign, TUdataList *UdataList, TRQObject *OrgArea)
+    : TCallRecord(UdataList, OrgArea), FCampaign(Campaign)
+{
+    if (FCampaign) {
+        TUdataList &keys = FCampaign->GetUdataKeys();
+        for (int i = 0; i < keys.Count(); ++i) {
+            const TUdata *key = keys.GetItem(i);
+            const auto *campaignKey = dynamic_cast<const TCampaignUdata *>(key);
+            if (campaignKey && !campaignKey->ValidForCallRec())
+                continue;
+            TUdata *field = nullptr;
+            if (const TUdata *system = UdataList ? UdataList->FindKey(key->DBName()) : nullptr) {
+                field = AddField(*system);
+                if (key->HasValueSet() && !field->HasValueSet())
+                    field->SetValueList(key->ValueList());
+            } else {
+                field = AddField(*key);
+            }
+            field->SetEditable(!(campaignKey && campaignKey->IsPermanentAndValid()));
+            field->SetOptional(true);
+            field->GetDataType();
+        }
+        SetFieldValue(QStringLiteral("campaignName"), FCampaign->DBName());
+    }
+    SetFieldValue(GetStatusKey(), QStringLiteral("open"));
+    SetFieldValue(QStringLiteral("prio"), QStringLiteral("5"));
+    SetFieldValue(QStringLiteral("dynamicDialingAllowed"), QStringLiteral("1"));
+    for (const char *k : {"Errand", "prio", "dateTimeStart", "predefTargetAgentName", "comment", "Cid", "taskNumber"})
+        SetFieldEditable(QString::fromLatin1(k), true);
+    SetFieldEditable(GetStatusKey(), true);
+    SetFieldEditable(QStringLiteral("outgoingAddress"), false);
+    SetFieldEditable(QStringLiteral("dynamicDialingAllowed"), FCampaign && FCampaign->Distribution() == 4);
+    for (const char *k : {"outgoingAddress", "Errand", "prio"})
+        SetFieldRequired(QString::fromLatin1(k));
+    SetFieldRequired(GetStatusKey());
+}
+
+bool TCampaignRecord::GetMayDo(TCallRecOperation Operation) const
+{
+    const int status = GetStatusIndex();
+    switch (Operation) {
+    case croPause:
+        return status == 0;
+    case croUnpause:
+        return status == 4;
+    case croDelete:
+        return status == 1;
+    case croEdit:
+    case croClose:
+        return status == 0 || status == 4;
+    }
+    return false;
+}
+
+void TCampaignRecord::Assign(const TRQObject &Template)
+{
+    TCallRecord::Assign(Template);
+    if (const auto *t = dynamic_cast<const TCampaignRecord *>(&Template))
+        FCampaign = t->FCampaign;
+    if (Field(GetStatusKey())) {
+        const QString status = GetStatusText();
+        if (status != QLatin1String("open") && status != QLatin1String("paused"))
+            SetStatusText(QStringLiteral("open"));
+        SetFieldEditable(GetStatusKey(), true);
+    }
+}
+
+QString TCampaignRecord::CampaignName() const
+{
+    return FCampaign ? FCampaign->DBName() : FieldValue(QStringLiteral("campaignName"));
+}
+
+int TCampaignRecord::AllowDuplicates() const
+{
+    return FCampaign && FCampaign->AllowDuplicatePhone() ? 1 : 0;
+}
+
+void TCampaignRecord::BatchAdd(IBatchCallList *Batch)
+{
+    QStringList items;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const auto *f = static_cast<const TUdata *>(FFields->GetRQObject(i));
+        if (!f->Editable() || f->Value().isEmpty() || SentApart(f->DBName(), GetIdKey()))
+            continue;
+        items << f->DBName() << EscapeCallRecordValue(f->Value());
+    }
+    const QString locked = FieldValue(QStringLiteral("phoneNumberLocked")).trimmed();
+    const bool isLocked = locked == QLatin1String("1") || locked.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    Batch->AddCall(QStringLiteral("OutboundCampaignAddRecord"),
+                   {QStringLiteral("campaign_name"), CampaignName(),
+                    QStringLiteral("outboundRecordStatus"), GetStatusText(),
+                    QStringLiteral("errand"), FieldValue(QStringLiteral("Errand")),
+                    QStringLiteral("prio"), IntOr(FieldValue(QStringLiteral("prio")), 5),
+                    QStringLiteral("phoneNumber1"), FieldValue(QStringLiteral("phoneNumber1")),
+                    QStringLiteral("phoneNumber2"), FieldValue(QStringLiteral("phoneNumber2")),
+                    QStringLiteral("phoneNumber3"), FieldValue(QStringLiteral("phoneNumber3")),
+                    QStringLiteral("phoneNumberPointer"), IntOr(FieldValue(QStringLiteral("phoneNumberPointer")), 0),
+                    QStringLiteral("phoneNumberLocked"), isLocked ? 1 : 0,
+                    QStringLiteral("key_value_list"), items.join(u'~'),
+                    QStringLiteral("allow_dupl_outgoingAddress"), AllowDuplicates()},
+                   QString(), 0, nullptr, this, {}, {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+}
+
+void TCampaignRecord::BatchAddDone(IBatchCall &Call)
+{
+    QString id;
+    if (Call.GetOutParamStr(QStringLiteral("outboundRecordId"), id) && !id.isEmpty())
+        SetFieldValue(GetIdKey(), id);
+    TCallRecord::BatchAddDone(Call);
+    FNeedsRefresh = true;
+}
+
+void TCampaignRecord::BatchMod(IBatchCallList *Batch)
+{
+    QStringList chunk;
+    const auto send = [&] {
+        Batch->AddCall(QStringLiteral("OutboundCampaignChangeRecord"),
+                       {QStringLiteral("campaign_name"), CampaignName(), QStringLiteral("outbound_record_id"),
+                        DBName(), QStringLiteral("key_value_list"), chunk.join(u'~'),
+                        QStringLiteral("allow_dupl_outgoingAddress"), AllowDuplicates()},
+                       QString(), 0, nullptr, this);
+        chunk.clear();
+    };
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const auto *f = static_cast<const TUdata *>(FFields->GetRQObject(i));
+        if (f->IsSaved())
+            continue;
+        chunk << f->DBName() << EscapeCallRecordValue(f->Value());
+        if (chunk.size() == 2 * MaxChangeItems)
+            send();
+    }
+    if (!chunk.isEmpty())
+        send();
+}
+
+void TCampaignRecord::BatchModDone(IBatchCall &Call)
+{
+    TCallRecord::BatchModDone(Call);
+    FNeedsRefresh = true;
+}
+
+void TCampaignRecord::BatchDel(IBatchCallList *Batch)
+{
+    Batch->AddCall(QStringLiteral("OutboundCampaignEraseRecordAdmin"),
+                   {QStringLiteral("campaign_name"), CampaignName(), QStringLiteral("outbound_record_id"), DBName()},
+                   QString(), 0, nullptr, this);
+}
+
+void TCampaignRecord::BatchDelDone(IBatchCall &Call)
+{
+    TCallRecord::BatchDelDone(Call);
+    if (Call.Succeeded())
+        FErased = true;
+}
+
+// The record's own bundle: the completion of its first call, then a refused call raised (the record
+// stays unsaved, as SaveToDB is left by the exception).
+void TCampaignRecord::AddToDB()
+{
+    BatchSaveToDB(nullptr);
+}
+
+void TCampaignRecord::ChangeInDB()
+{
+    BatchSaveToDB(nullptr);
+}
+
+void TCampaignRecord::DelInDB()
+{
+    BatchSaveToDB(nullptr);
+}
+
+void TCampaignRecord::BatchClose(IBatchCallList *Batch)
+{
+    TCallerOrOwnBatch batch(Batch, CampaignRecordModule, QStringLiteral("BatchClose"));
+    batch->AddCall(QStringLiteral("OutboundCampaignCloseRecordAdmin"),
+                   {QStringLiteral("campaign_name"), CampaignName(), QStringLiteral("outbound_record_id"), DBName()},
+                   QString(), 0, [this](IBatchCall &) { FNeedsRefresh = true; }, this);
+    if (Batch)
+        FNeedsRefresh = true;
+    batch.Run();
+}
+
+void TCampaignRecord::CloseRecInDB()
+{
+    const QString method = QStringLiteral("AOutboundCampaignCloseRecordAdmin");
+    const QString params = QStringLiteral("campaign_name=%1, outboundRecordId=%2").arg(CampaignName(), DBName());
+    TAppSrvArgs args{CampaignName(), DBName()};
+    int code = 0;
+    try {
+        code = ModelSession().AppServerInvokeWithoutUser(method, args);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("CloseRecInDB"), method,
+                                                        params, this);
+    }
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("CloseRecInDB"), method, params,
+                                                 this);
+    UpdateFromDB(nullptr);
+}
+
+void TCampaignRecord::UpdateFromDB(IBatchCallList *Batch)
+{
+    TCallerOrOwnBatch batch(Batch, CampaignRecordModule, QStringLiteral("UpdateFromDB"));
+    batch->AddCall(QStringLiteral("OutboundCampaignGetSearchResult"),
+                   {QStringLiteral("campaign_name"), CampaignName(), QStringLiteral("record_status_constr"),
+                    QStringLiteral("open~paused~active~closed"), QStringLiteral("search_constraint"),
+                    GetIdKey() + QStringLiteral("=") + DBName(), QStringLiteral("logical_op"),
+                    QStringLiteral("AND"), QStringLiteral("max_rows"), 1},
+                   QString(), 0,
+                   [this](IBatchCall &Call) {
+                       const TRowSet rows = TRowSet::FromCall(Call);
+                       if (Call.Succeeded() && rows.RowCount() > 0)
+                           LoadFromJSON(rows, 0, true);
+                       else
+                           LogError(CampaignRecordModule, QStringLiteral("UpdateFromDB"),
+                                    QStringLiteral("Record %1 was not read again").arg(DBName()));
+                   },
+                   this, {}, {{QStringLiteral("total_rows"), QStringLiteral("INT")}});
+    batch.Run();
+}
+
+// ---- TCallRecordList: campaign records -----------------------------------------------------------------
+
+TCampaignRecord *TCallRecordList::GetCampTemplate(TCampaign *Campaign)
+{
+    if (!FCampTemplate || FCampTemplate->Campaign() != Campaign)
+        FCampTemplate = std::make_unique<TCampaignRecord>(Campaign, FUdataList, FOrgArea);
+    return FCampTemplate.get();
+}
+
+void TCallRecordList::RefreshRecords()
+{
+    std::unique_ptr<IBatchCallList> batch;
+    for (int i = 0; i < Count(); ++i) {
+        TCallRecord *record = GetItem(i);
+        if (!record->NeedsRefresh())
+            continue;
+        if (!batch)
+            batch = NewOwnBatch(CallRecordModule, QStringLiteral("RefreshRecords"));
+        record->UpdateFromDB(batch.get());
+    }
+    if (batch) {
+        batch->SetFailureRaisedByCaller(true);
+        const int code = batch->Execute(bmBundle, true);
+        RaiseFailedCall(*batch, code, CallRecordModule, QStringLiteral("RefreshRecords"), nullptr);
+    }
+}
+
+void TCallRecordList::CopyRecords(const TCallRecordList &Source)
+{
+    for (int i = Source.Count() - 1; i >= 0; --i) {
+        const TCallRecord *record = Source.GetItem(i);
+        TCallRecord *copy = nullptr;
+        if (const auto *c = dynamic_cast<const TCampaignRecord *>(record))
+            copy = TRQObject::CreateCopy(*c);
+        else if (const auto *b = dynamic_cast<const TCallbackRecord *>(record))
+            copy = TRQObject::CreateCopy(*b);
+        else
+            throw ERQException(CallRecordModule, QStringLiteral("CopyRecords"),
+                               QStringLiteral("undefined record type: ") + record->ClassName());
+        Insert(0, copy);
+    }
+}
+
+namespace {
+
+// A campaign-record search singly on the REST road: its rows and the server's total.
+TRowSet CallRecordSearch(const QString &Procedure, const QString &Function, const QVariantList &Params, int &Total)
+{
+    TVQConnection *rest = VQConnection();
+    if (!rest)
+        throw ERQException(CallRecordModule, Function, QStringLiteral("No REST connection."));
+    TJSONHandle reply;
+    rest->CallSPRows(Procedure, Params, QString(), 0, reply, {}, {{QStringLiteral("total_rows"), QStringLiteral("INT")}});
+    const QJsonValue total = reply.OutParams.value(QStringLiteral("total_rows"));
+    Total = total.isString() ? total.toString().toInt() : total.toInt();
+    return TRowSet(reply.HasData, reply.Columns, reply.Rows);
+}
+
+} // namespace
+
+int TCallRecordList::SearchCampaignRecords(TCampaign *Campaign, const QString &StatusConstraint,
+                                           const QString &Constraint, const QString &LogicalOp, int MaxRows)
+{
+    int total = 0;
+    const TRowSet rows = CallRecordSearch(
+        QStringLiteral("OutboundCampaignGetSearchResult"), QStringLiteral("SearchCampaignRecords"),
+        {QStringLiteral("campaign_name"), Campaign ? Campaign->DBName() : QString(),
+         QStringLiteral("record_status_constr"), StatusConstraint, QStringLiteral("search_constraint"), Constraint,
+         QStringLiteral("logical_op"), LogicalOp, QStringLiteral("max_rows"), MaxRows},
+        total);
+    FreeObjects();
+    TCampaignRecord *tmpl = GetCampTemplate(Campaign);
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        TCampaignRecord *record = TRQObject::CreateCopy(*tmpl);
+        record->LoadFromJSON(rows, r, false);
+        Insert(0, record);
+    }
+    return total;
+}
+
+int TCallRecordList::SearchByPhoneNumber(TCampaignList &Campaigns, const QString &StatusConstraint,
+                                         const QString &Constraint, int MaxRows)
+{
+    int total = 0;
+    const TRowSet rows = CallRecordSearch(
+        QStringLiteral("OutboundCampaignGetSearchResultByPhoneNumber"), QStringLiteral("SearchByPhoneNumber"),
+        {QStringLiteral("orgarea_name"), Campaigns.OrgArea() ? Campaigns.OrgArea()->DBName() : QString(),
+         QStringLiteral("record_status_constr"), StatusConstraint, QStringLiteral("search_constraint"), Constraint,
+         QStringLiteral("max_rows"), MaxRows},
+        total);
+    const QString prefix = QStringLiteral("campaignName~");
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        TCampaign *campaign = nullptr;
+        for (int c = 0; c < rows.ColumnCount(); ++c) {
+            const QString cell = rows.Str(r, c);
+            if (cell.startsWith(prefix)) {
+                campaign = Campaigns.FindCampaign(cell.mid(prefix.size()));
+                break;
+            }
+        }
+        if (!campaign)
+            continue;
+        TCampaignRecord *record = TRQObject::CreateCopy(*GetCampTemplate(campaign));
+        record->LoadFromJSON(rows, r, false, true);
+        Insert(0, record);
+    }
+    return total;
+}
+
+// ---- TCallbackRecord on the application server -------------------------------------------------------------
+
+namespace {
+
+// A database date-time "yyyymmdd hh:nn:ss" as the central server takes it, "yyyy-mm-dd hh:nn:ss";
+// every other value as it is.
+QString CentralServerValue(const QString &Value)
+{
+    static const QRegularExpression dbDateTime(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2}) (\\d{2}:\\d{2}:\\d{2})$"));
+    const QRegularExpressionMatch m = dbDateTime.match(Value);
+    if (!m.hasMatch())
+        return Value;
+    return QStringLiteral("%1-%2-%3 %4").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+}
+
+QString ParamText(const QStringList &Names, const TAppSrvArgs &Args, int First = 0)
+{
+    QStringList parts;
+    for (int i = 0; i < Names.size() && First + i < Args.size(); ++i)
+        parts << Names.at(i) + QLatin1Char('=') + Args.at(First + i).Value.toString();
+    return parts.join(QStringLiteral(", "));
+}
+
+const QStringList &CallbackArgNames()
+{
+    static const QStringList names{
+        QStringLiteral("media"), QStringLiteral("Errand"), QStringLiteral("prio"), QStringLiteral("infoSource"),
+        QStringLiteral("outgoingAddress"), QStringLiteral("dateTimeStart"), QStringLiteral("dateTimeStop"),
+        QStringLiteral("predefDn"), QStringLiteral("predefAgent"), QStringLiteral("Entrance"),
+        QStringLiteral("Menuchoice"), QStringLiteral("Cid"), QStringLiteral("taskNumber"),
+        QStringLiteral("customerName"), QStringLiteral("Ani"), QStringLiteral("Dnis"),
+        QStringLiteral("CustomerSpecific1"), QStringLiteral("CustomerSpecific2"), QStringLiteral("CustomerSpecific3"),
+        QStringLiteral("CustomerSpecific4"), QStringLiteral("CustomerSpecific5"), QStringLiteral("comment")};
+    return names;
+}
+
+// The fields from outgoingAddress on, as both methods take them after media, Errand, prio and infoSource.
+const char *const CallbackTailKeys[] = {
+    "outgoingAddress", "dateTimeStart", "dateTimeStop", "predefTargetDomain", "predefTargetAgentName", "Entrance",
+    "Menuchoice", "Cid", "taskNumber", "customerName", "Ani", "Dnis", "customerSpecific1", "customerSpecific2",
+    "customerSpecific3", "customerSpecific4", "customerSpecific5", "comment"};
+
+} // namespace
+
+int TCallbackRecord::Invoke(const QString &Method, const QString &Operation, TAppSrvArgs &Args,
+                            const QString &ParamText)
+{
+    try {
+        return ModelSession().AppServerInvokeWithoutUser(Method, Args);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), Operation, Method, ParamText, this);
+    }
+}
+
+void TCallbackRecord::AddToDB()
+{
+    const QString method = QStringLiteral("APreviewAddCallbackRecord");
+    TAppSrvArgs args{TAppSrvArg::Ref(QStringLiteral("call")), TAppSrvArg::Ref(FieldValue(QStringLiteral("Errand"))),
+                     TAppSrvArg::Ref(IntOr(FieldValue(QStringLiteral("prio")), 5)),
+                     TAppSrvArg::Ref(QStringLiteral("admin"))};
+    for (const char *k : CallbackTailKeys)
+        args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    args << TAppSrvArg::Ref(0);
+    const QString params = ParamText(CallbackArgNames(), args);
+    const int code = Invoke(method, QStringLiteral("AddToDB"), args, params);
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("AddToDB"), method, params, this);
+    const int id = args.last().Value.toInt();
+    SetId(id);
+    SetFieldValue(GetIdKey(), QString::number(id));
+    UpdateFromDB(nullptr);
+}
+
+void TCallbackRecord::ChangeInDB()
+{
+    const QString method = QStringLiteral("APreviewChangeCallbackRecord");
+    const QString status = GetStatusIndex() == 4 ? QStringLiteral("paused") : QStringLiteral("open");
+    TAppSrvArgs args{TAppSrvArg::Ref(IntOr(FieldValue(GetIdKey()), 0)), TAppSrvArg::Ref(status),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("media"))),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("Errand"))),
+                     TAppSrvArg::Ref(IntOr(FieldValue(QStringLiteral("prio")), 5)),
+                     TAppSrvArg::Ref(FieldValue(QStringLiteral("infoSource")))};
+    for (const char *k : CallbackTailKeys)
+        args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    const QString params = ParamText({QStringLiteral("recordID"), QStringLiteral("recordStatus")}, args) +
+                           QStringLiteral(", ") + ParamText(CallbackArgNames(), args, 2);
+    int code = Invoke(method, QStringLiteral("ChangeInDB"), args, params);
+    if (code == 16)
+        code = ChangeInServer();
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("ChangeInDB"), method, params, this);
+    UpdateFromDB(nullptr);
+}
+
+int TCallbackRecord::ChangeInServer()
+{
+    if (GetStatusIndex() == 3)
+        SetStatusText(QStringLiteral("open"));
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TRQObject *f = FFields->GetRQObject(i);
+        values.append({f->DBName(), CentralServerValue(f->Value())});
+    }
+    std::unique_ptr<TRQMessage> reply = ModelSession().SendSync(std::make_unique<MChangeCallbRec>(values));
+    const auto *answer = dynamic_cast<const MChangeCallbRecReply *>(reply.get());
+    if (!answer)
+        throw ERQException(ClassName(), QStringLiteral("ChangeInServer"),
+                           QStringLiteral("Undefined error, please try again"), this);
+    if (answer->Result() == QLatin1String("failed"))
+        throw ERQException(ClassName(), QStringLiteral("ChangeInServer"),
+                           QStringLiteral("The record is already routed to an agent."), this);
+    return answer->DbError();
+}
+
+void TCallbackRecord::CloseRecInDB()
+{
+    const QString method = QStringLiteral("APreviewCloseRecordAsDeleted");
+    TAppSrvArgs args{DBName()};
+    const QString params = QStringLiteral("recordId=") + DBName();
+    const int code = Invoke(method, QStringLiteral("CloseRecInDB"), args, params);
+    if (code == 3)
+        ModelSession().SendSync(std::make_unique<MDelCallRecord>(GetId()));
+    else if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("CloseRecInDB"), method, params,
+                                                 this);
+    UpdateFromDB(nullptr);
+}
+
+void TCallbackRecord::DelInDB()
+{
+    const QString method = QStringLiteral("APreviewEraseRecord");
+    TAppSrvArgs args{DBName()};
+    const QString params = QStringLiteral("recordId=") + DBName();
+    const int code = Invoke(method, QStringLiteral("DelInDB"), args, params);
+    if (code == 0 || code == 2)
+        FErased = true;
+    if (code != 0)
+        throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("DelInDB"), method, params, this);
+}
+
+void TCallbackRecord::UpdateFromDB(IBatchCallList *Batch)
+{
+    (void)Batch;
+    bool read = false;
+    try {
+        IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsPreviewGetSearchResult"));
+        OpenCds(ds, TCdsCaller(CallRecordModule), QStringLiteral("UpdateFromDB"), QString(),
+                {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+                 OrgArea() ? OrgArea()->DBName() : QString(), QStringLiteral("search_constraint"),
+                 GetIdKey() + QStringLiteral("=") + DBName(), QStringLiteral("max_rows"), 1});
+        ds.First();
+        if (!ds.Eof()) {
+            for (int i = 0; i < FFields->Count(); ++i)
+                static_cast<TUdata *>(FFields->GetRQObject(i))->SetValue(QString());
+            LoadFromDataSet(ds);
+            FNeedsRefresh = false;
+            read = true;
+        }
+    } catch (const std::exception &e) {
+        LogError(CallRecordModule, QStringLiteral("UpdateFromDB"), QString::fromUtf8(e.what()));
+    }
+    if (!read) {
+        LogError(CallRecordModule, QStringLiteral("UpdateFromDB"),
+                 QStringLiteral("Record %1 was not read again; its values are kept").arg(DBName()));
+        FNeedsRefresh = true;
+    }
 }

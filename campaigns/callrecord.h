@@ -7,19 +7,33 @@
 
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "connection/appsrvroad.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class IBatchCall;
+class IBatchCallList;
 class IProviderDataSet;
+class TCampaign;
+class TCampaignList;
 class TOrgArea;
+class TRowSet;
 class TUdata;
 class TUdataList;
 
 // The record statuses by index: "open", "closed", "closing", "active", "paused".
 const QStringList &RecordStatusNames();
+
+// What an editor does to the selected records, in this order.
+enum TCallRecOperation { croPause, croUnpause, croDelete, croEdit, croClose };
+// "Pause", "Unpause", "Delete", "Edit", "Close".
+const QStringList &CallRecOperationNames();
+
+// The escaping of a value in a "key~value" list: every backslash doubled, every "~" after a backslash.
+QString EscapeCallRecordValue(const QString &Value);
 
 class TCallRecord : public TRQObject
 {
@@ -37,15 +51,28 @@ public:
     bool Erased() const { return FErased; }
     bool NeedsRefresh() const { return FNeedsRefresh; }
 
+    // Whether the operation is allowed in the record's present status.
+    virtual bool GetMayDo(TCallRecOperation Operation) const;
     virtual QString GetIdKey() const { return QString(); }
     virtual QString GetStatusKey() const { return QString(); }
+    // Closes the record on the server at once, or through the batch.
+    virtual void CloseRecInDB() {}
+    virtual void BatchClose(IBatchCallList *Batch) { (void)Batch; }
+    // Reads the record again (through the batch when one is given).
+    virtual void UpdateFromDB(IBatchCallList *Batch) { (void)Batch; }
     int GetId() const override;
+
+    // Pause and unpause store the status, delete marks the record deleted, and each is saved with the
+    // edits (through the batch when one is given); close asks the server to close the record.
+    static void ApplyOperation(TCallRecord &Record, TCallRecOperation Operation, IBatchCallList *Batch);
 
     QString GetStatusText() const;
     // Position in RecordStatusNames, -1.
     int GetStatusIndex() const;
     // Sets the status field and marks the record changed when it differs.
     void SetStatusText(const QString &Status);
+    // The status of that index (0 to 4) of RecordStatusNames.
+    void SetStatusIndex(int Index);
 
     // The field of the key takes the value; a key the record lacks is added (a copy of the key list's
     // key, else a plain field when the value is not empty), not editable and new. The id key's value
@@ -59,6 +86,9 @@ public:
     // Fills the record from the current row: each column's name is its key (a few keys take their
     // fixed capitalisation). With KeyValueCells every cell holds "key~value" instead.
     void LoadFromDataSet(const IProviderDataSet &DataSet, bool KeyValueCells = false);
+    // The same from row Row of a stored-procedure result; ClearFirst empties every value first. Clears
+    // NeedsRefresh.
+    void LoadFromJSON(const TRowSet &Result, int Row, bool ClearFirst, bool KeyValueCells = false);
 
     // Copies the template's fields (saved), empties the id and marks the copy new.
     void Assign(const TRQObject &Template) override;
@@ -66,6 +96,10 @@ public:
     void SetSaved() override;
 
 protected:
+    // One cell of a row: named by its column, or a "key~value" cell at its position.
+    void LoadCell(int Position, const QString &Column, const QString &Text, bool KeyValueCells);
+    void EndLoad();
+
     std::unique_ptr<TRQObjectList> FFields;
     TUdataList *FUdataList = nullptr;
     bool FErased = false;
@@ -84,6 +118,65 @@ public:
     QString ClassName() const override { return QStringLiteral("TCallbackRecord"); }
     QString GetIdKey() const override { return QStringLiteral("recordId"); }
     QString GetStatusKey() const override { return QStringLiteral("recordStatus"); }
+
+    // The application server's APreview methods (without the active user); a record the central
+    // server is routing is changed or closed through the socket.
+    void AddToDB() override;
+    void ChangeInDB() override;
+    void DelInDB() override;
+    void CloseRecInDB() override;
+    void BatchClose(IBatchCallList *Batch) override { (void)Batch; }
+    // A failed or empty read keeps the values, is logged and leaves NeedsRefresh set.
+    void UpdateFromDB(IBatchCallList *Batch) override;
+    // The change sent to the central server; the reply's code (0 success).
+    int ChangeInServer();
+
+private:
+    int Invoke(const QString &Method, const QString &Operation, TAppSrvArgs &Args, const QString &ParamText);
+};
+
+// A record of an outbound campaign: id "outboundRecordId", status "outboundRecordStatus", kept by the
+// Outbound stored procedures; its own add, change and erase raise a refused call and stay unsaved.
+class TCampaignRecord : public TCallRecord
+{
+public:
+    explicit TCampaignRecord(TUdataList *UdataList = nullptr, TRQObject *OrgArea = nullptr)
+        : TCallRecord(UdataList, OrgArea)
+    {
+    }
+    // The template of the campaign's new records: a field per key of the campaign that call records
+    // may carry, with the campaign's defaults.
+    TCampaignRecord(TCampaign *Campaign, TUdataList *UdataList, TRQObject *OrgArea);
+    QString ClassName() const override { return QStringLiteral("TCampaignRecord"); }
+    QString GetIdKey() const override { return QStringLiteral("outboundRecordId"); }
+    QString GetStatusKey() const override { return QStringLiteral("outboundRecordStatus"); }
+    bool GetMayDo(TCallRecOperation Operation) const override;
+    TCampaign *Campaign() const { return FCampaign; }
+
+    // Also the template's campaign; the status "open" unless "open" or "paused", and editable.
+    void Assign(const TRQObject &Template) override;
+
+    void AddToDB() override;
+    void ChangeInDB() override;
+    void DelInDB() override;
+    void BatchAdd(IBatchCallList *Batch) override;
+    void BatchMod(IBatchCallList *Batch) override;
+    void BatchDel(IBatchCallList *Batch) override;
+    void BatchAddDone(IBatchCall &Call) override;
+    void BatchModDone(IBatchCall &Call) override;
+    void BatchDelDone(IBatchCall &Call) override;
+    void CloseRecInDB() override;
+    void BatchClose(IBatchCallList *Batch) override;
+    void UpdateFromDB(IBatchCallList *Batch) override;
+
+    // The most "key~value" items one change call carries.
+    static constexpr int MaxChangeItems = 20;
+
+private:
+    QString CampaignName() const;
+    int AllowDuplicates() const;
+
+    TCampaign *FCampaign = nullptr;
 };
 
 // The records of one search (kept in the reverse order of adding), the keys a callback record shows
@@ -112,6 +205,19 @@ public:
     // and sends nothing; a failed request raises the request's database exception.
     int SearchFromDB(const QString &Constraint, int MaxRows);
 
+    // The template of the campaign's new records; one of another campaign is built anew.
+    TCampaignRecord *GetCampTemplate(TCampaign *Campaign);
+    // The campaign's records matching the constraints (replacing the records); the server's total.
+    int SearchCampaignRecords(TCampaign *Campaign, const QString &StatusConstraint, const QString &Constraint,
+                              const QString &LogicalOp, int MaxRows);
+    // Records of the list's campaigns with a phone number matching (added to the records); the total.
+    int SearchByPhoneNumber(TCampaignList &Campaigns, const QString &StatusConstraint,
+                            const QString &Constraint, int MaxRows);
+    // Reads again, in one batch, every record that needs it.
+    void RefreshRecords();
+    // Adds a new copy of each record of Source.
+    void CopyRecords(const TCallRecordList &Source);
+
     static constexpr int MaxConstraintLength = 2000;
 
 private:
@@ -121,5 +227,6 @@ private:
     TOrgArea *FOrgArea = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallbackRecord> FCallbackTemplate;
+    std::unique_ptr<TCampaignRecord> FCampTemplate;
     TRQObjectList FFieldList;
 };

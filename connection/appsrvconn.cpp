@@ -407,26 +407,26 @@ int TAppSrvConn::Call(const QString &method, TAppSrvArgs &args, const QString &p
 // ---- Phonebook ----------------------------------------------------------------------------------------
 
 void TAppSrvConn::PhonebookAdd(const QString &activeUser, const QString &orgArea,
-                               const QString &guiDescription, int scope, int &phonebookId, int &rootFolderId)
+                               const QString &guiDescription, const QString &scope, int &phonebookId,
+                               int &rootFolderId)
 {
     TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(orgArea), TAppSrvArg(guiDescription),
                      TAppSrvArg(scope),      TAppSrvArg::Ref(0),  TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookAdd2"), args, QStringLiteral("PhonebookAdd"),
          QStringLiteral("orgarea_name=%1, gui_description=%2, phonebook_scope=%3")
-             .arg(orgArea, guiDescription, QString::number(scope)));
+             .arg(orgArea, guiDescription, scope));
     phonebookId = args[4].Value.toInt();
     rootFolderId = args[5].Value.toInt();
 }
 
-void TAppSrvConn::PhonebookCopy(const QString &activeUser, int &phonebookId, const QString &guiDescription,
-                                int scope, int &newPhonebookId, int &rootFolderId)
+void TAppSrvConn::PhonebookCopy(const QString &activeUser, int phonebookId, const QString &guiDescription,
+                                const QString &scope, int &newPhonebookId, int &rootFolderId)
 {
-    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg::Ref(phonebookId), TAppSrvArg(guiDescription),
-                     TAppSrvArg(scope),      TAppSrvArg::Ref(0),           TAppSrvArg::Ref(0)};
+    TAppSrvArgs args{TAppSrvArg(activeUser), TAppSrvArg(phonebookId), TAppSrvArg(guiDescription),
+                     TAppSrvArg(scope),      TAppSrvArg::Ref(0),      TAppSrvArg::Ref(0)};
     Call(QStringLiteral("APhonebookCopy"), args, QStringLiteral("PhonebookCopy"),
          QStringLiteral("phonebook_id=%1, gui_description=%2, phonebook_scope=%3")
-             .arg(QString::number(phonebookId), guiDescription, QString::number(scope)));
-    phonebookId = args[1].Value.toInt();
+             .arg(QString::number(phonebookId), guiDescription, scope));
     newPhonebookId = args[4].Value.toInt();
     rootFolderId = args[5].Value.toInt();
 }
@@ -446,7 +446,8 @@ void TAppSrvConn::PhonebookChange(const QString &activeUser, int phonebookId, in
              .arg(QString::number(phonebookId), QString::number(analyzePhoneNumber)));
 }
 
-TAppSrvDataSet &TAppSrvConn::PhonebookGetByScope(const QString &activeUser, int scope, const QString &orgArea)
+TAppSrvDataSet &TAppSrvConn::PhonebookGetByScope(const QString &activeUser, const QString &scope,
+                                                 const QString &orgArea)
 {
     TAppSrvDataSet &ds = FAdminDM->Cds(QStringLiteral("cdsPhonebookGetByScope"));
     OpenCds(ds, AppSrvConnModule, QStringLiteral("PhonebookGetByScope"), QString(),

@@ -94,14 +94,14 @@ public:
     TAdminDM &AdminDM() const { return *FAdminDM; }
     TSN_DM &SNDM() const { return *FSNDM; }
 
-    // Phonebook calls.
+    // Phonebook calls; a scope travels as its wire text ("system", "orgArea", "user").
     void PhonebookAdd(const QString &activeUser, const QString &orgArea, const QString &guiDescription,
-                      int scope, int &phonebookId, int &rootFolderId);
-    void PhonebookCopy(const QString &activeUser, int &phonebookId, const QString &guiDescription, int scope,
-                       int &newPhonebookId, int &rootFolderId);
+                      const QString &scope, int &phonebookId, int &rootFolderId);
+    void PhonebookCopy(const QString &activeUser, int phonebookId, const QString &guiDescription,
+                       const QString &scope, int &newPhonebookId, int &rootFolderId);
     void PhonebookDel(const QString &activeUser, int phonebookId);
     void PhonebookChange(const QString &activeUser, int phonebookId, int analyzePhoneNumber);
-    TAppSrvDataSet &PhonebookGetByScope(const QString &activeUser, int scope, const QString &orgArea);
+    TAppSrvDataSet &PhonebookGetByScope(const QString &activeUser, const QString &scope, const QString &orgArea);
     TAppSrvDataSet &PhonebookGetFolderContent(const QString &activeUser, int folderId);
     TAppSrvDataSet &PhonebookSearchEntries(const QString &activeUser, int phonebookId, const QString &search);
     TAppSrvDataSet &PhonebookGetEntry(const QString &activeUser, int entryId);

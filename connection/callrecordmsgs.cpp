@@ -59,6 +59,18 @@ MChangeCallbRec::MChangeCallbRec(const TRQObjectList &UserData)
     }
 }
 
+MChangeCallbRec::MChangeCallbRec(const QList<QPair<QString, QString>> &Values)
+    : FKeyValues(std::make_unique<TKeyValueList>())
+{
+    for (const auto &[key, value] : Values) {
+        if (!TItemList::IsIdentifier(key)) {
+            CancelReply();
+            throw ERQException("MChangeCallbRec", "Create", QString("Field name cannot be sent: %1").arg(key));
+        }
+        FKeyValues->SetAsLiteral(key, value);
+    }
+}
+
 bool MChangeCallbRec::IsReply(const TRQMessage *Msg) const
 {
     return dynamic_cast<const MChangeCallbRecReply *>(Msg) != nullptr;
@@ -69,5 +81,14 @@ MChangeCallbRecReply::MChangeCallbRecReply(const TGravonMsg &Msg, IRQMsgHandler 
 {
     const TKeyValueList *kv = Msg.Body()->GetAsKeyValueList(0);
     FResult = kv->GetAsString("result");
-    FDbError = kv->GetAsInteger("dbError");
+    if (FResult != QLatin1String("failed")) {
+        FDbError = kv->GetAsInteger("dbError");
+        return;
+    }
+    // A record already routed to an agent is refused without a code.
+    try {
+        FDbError = kv->GetAsInteger("dbError");
+    } catch (const std::exception &) {
+        FDbError = -1;
+    }
 }

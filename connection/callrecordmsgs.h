@@ -46,6 +46,8 @@ public:
     // The list and its objects stay the caller's. A key name that is not an
     // identifier raises ERQException.
     explicit MChangeCallbRec(const TRQObjectList &UserData);
+    // Pairs of key and value, each value sent as it is (already in the server's form).
+    explicit MChangeCallbRec(const QList<QPair<QString, QString>> &Values);
     bool IsReply(const TRQMessage *Msg) const override;
     const TKeyValueList &KeyValues() const { return *FKeyValues; }
 

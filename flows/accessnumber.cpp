@@ -55,15 +55,18 @@ void TAccessNumber::SetStartIds(int FlowId, int ObjectId)
 
 TFlowObject *TAccessNumber::GetStartObject()
 {
-    if (!FStartObject && FStartFlowId > 0 && FStartObjectId > 0 && FFlowList) {
+    if (FStartFlowId > 0 && FStartObjectId > 0 && FFlowList) {
+        // Found by its ids each time, never kept: the flow list frees a flow's objects (and the index its
+        // own instances) when it reads them again.
         // A flow whose objects were not read: the start-object index's instance (the one the flow adopts
-        // when it reads them), not kept, as the index may be rebuilt; nothing is read for it.
+        // when it reads them); nothing is read for it.
         const TDialogFlow *flow = FFlowList->FindFlow(FStartFlowId);
         if (flow && !flow->ObjectsLoaded() && FFlowList->HasStartObjects())
             if (TStartObject *indexed = FFlowList->GetStartObjects().GetStartObject(FStartFlowId, FStartObjectId))
                 return indexed;
-        FStartObject = FFlowList->FindObject(FStartFlowId, FStartObjectId);
+        return FFlowList->FindObject(FStartFlowId, FStartObjectId);
     }
+    // An object without its ids yet, as it was set.
     return FStartObject;
 }
 

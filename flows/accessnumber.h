@@ -96,7 +96,7 @@ protected:
 private:
     TDialogFlowList *FFlowList;
     QString FDescription;
-    TFlowObject *FStartObject = nullptr;
+    TFlowObject *FStartObject = nullptr; // used only while the object has no ids yet (a new one)
     int FStartFlowId = 0;
     int FStartObjectId = 0;
     TAssignmentList *FAssignments = nullptr;

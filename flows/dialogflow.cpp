@@ -629,6 +629,8 @@ TStartObjectList &TDialogFlowList::GetStartObjects()
 
 void TDialogFlowList::FreeStartObjects()
 {
+    if (FStartObjects && OnStartObjectsFreeing)
+        OnStartObjectsFreeing();
     FStartObjects.reset();
 }
 

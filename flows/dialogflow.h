@@ -144,6 +144,8 @@ public:
     TStartObjectList &GetStartObjects();
     bool HasStartObjects() const { return bool(FStartObjects); }
     void FreeStartObjects();
+    // Told just before the index and its start objects go: whoever keeps some of them lets go.
+    std::function<void()> OnStartObjectsFreeing;
 
     // --- Access numbers (read on first use) ---
     TBNumberList &GetBNumbers();

@@ -412,7 +412,6 @@ TAgent *TAgent::CreateCopy(const TAgent &Template)
     auto *copy =
         new TAgent(QString(), QString(), QString(), dynamic_cast<TOrgArea *>(Template.OrgArea()), true);
     copy->FLockChanged = Template.FLockChanged;
-    copy->FRole = Template.FRole;
     copy->FRoleName = Template.FRoleName;
     copy->FAapLoginDTMFDelay = Template.FAapLoginDTMFDelay;
     copy->FPrimaryDomain = Template.FPrimaryDomain;
@@ -457,16 +456,14 @@ void TAgent::SetRoleName(const QString &Name)
     if (Name == FRoleName)
         return;
     FRoleName = Name;
-    if (FRole && FRole->GuiName() != Name)
-        FRole = nullptr;
     SetChanged();
 }
 
 TRole *TAgent::GetRole()
 {
-    if (!FRole)
-        FRole = ModelSession().FindRoleByGuiName(FRoleName);
-    return FRole;
+    // Looked up by name each time: the session's roles are read again (the old ones freed) when the
+    // roles window saves, and a kept pointer would outlive its role.
+    return ModelSession().FindRoleByGuiName(FRoleName);
 }
 
 QString TAgent::RoleKeyName()
@@ -685,7 +682,6 @@ void TAgent::Assign(const TRQObject &Template)
     FLastPwdChangeTime = a->FLastPwdChangeTime;
     FMobileIdentity = a->FMobileIdentity;
     FMobilePincode = a->FMobilePincode;
-    FRole = a->FRole;
     FRoleName = a->FRoleName;
     FAapPollNumber = a->FAapPollNumber;
     FAapNumber = a->FAapNumber;
@@ -1151,7 +1147,6 @@ void TAgent::BulkChange(TAgent &Template, const QList<TAgent *> &Agents, const T
             continue;
         const bool wasSaved = a->IsSaved();
         if (Parts.SetRole) {
-            a->FRole = role;
             a->FRoleName = role ? role->GuiName() : Template.FRoleName;
         }
         // Locally the agent gets what was sent: a given list leaves out the template's other items.

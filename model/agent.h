@@ -294,7 +294,6 @@ private:
     int FAgentId = 0;
     std::unique_ptr<TGroupSkillList> FSkillComb;
     QString FRoleName;
-    TRole *FRole = nullptr;
     TOrgAreaList FAccessAreas;
     TRQObjectList FSubAreas;
     TRQObjectList FLoadedSubAreas;

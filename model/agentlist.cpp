@@ -163,7 +163,6 @@ void TAgentList::ReadAgentRows(const TRowSet &Rows, bool Routing)
         TRole *found = session.FindRoleByGuiName(roleText);
         auto *a = new TAgent(text(name), text(first), text(last), area, true);
         a->FRoleName = found ? found->GuiName() : roleText;
-        a->FRole = found;
         a->FAgentId = number(id, 0);
         a->FEmailAccount = text(email);
         a->FUseExternalEmailClient = JSONValueToBool(cell(external));

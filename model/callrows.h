@@ -32,6 +32,8 @@ public:
     // Columns present and at least one row.
     bool HasRows() const;
     int RowCount() const { return int(FRows.size()); }
+    int ColumnCount() const { return int(FColumns.size()); }
+    QString ColumnName(int Column) const { return FColumns.at(Column).toString(); }
     // The index of a column (searched from the end), -1.
     int Column(const QString &Name) const;
     // Cols := the indexes of the named columns; true when there are rows and every column is present.

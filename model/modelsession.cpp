@@ -1,5 +1,7 @@
 #include "modelsession.h"
 
+#include "connection/rqqueue.h"
+
 #include "base/exceptions.h"
 #include "base/logger.h"
 #include "base/rqobject.h"
@@ -142,6 +144,14 @@ int TModelSession::AppServerCall(const QString &Method, QVariantList &)
 {
     throw ERQException(ModelSessionModule, QStringLiteral("AppServerCall"),
                        QStringLiteral("%1: No application server connection.").arg(Method));
+}
+
+std::unique_ptr<TRQMessage> TModelSession::SendSync(std::unique_ptr<TSyncMsg> Msg)
+{
+    (void)Msg;
+    LogError(QStringLiteral("TModelSession"), QStringLiteral("SendSync"),
+             QStringLiteral("Cannot send while not connected"));
+    return std::make_unique<TAsyncMsg>();
 }
 
 int TModelSession::AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args)

@@ -13,6 +13,11 @@
 #include "base/batchcall.h"
 #include "connection/appsrvroad.h"
 
+#include <memory>
+
+class TRQMessage;
+class TSyncMsg;
+
 class IProviderDataSet;
 class TRQObject;
 class TRQObjectList;
@@ -95,6 +100,11 @@ public:
     virtual void BeginTransaction();
     virtual void CommitTransaction();
     virtual void RollbackTransaction();
+
+    // --- The central server's socket ---
+    // Sends the request and waits for its reply. The default (no connection) logs "Cannot send while
+    // not connected" and gives a plain message, which answers no request.
+    virtual std::unique_ptr<TRQMessage> SendSync(std::unique_ptr<TSyncMsg> Msg);
 
     // --- Named requests of the application server ---
     // The dataset of a provider by its dataset name (cdsAgentGroupGet, ...), for OpenCds. The default

@@ -130,7 +130,7 @@ QList<TCatalogueProblem> CheckCatalogueFiles(const QStringList &files)
                 for (const int code : CheckCodes(sql)) {
                     // 1000 and 2000 have texts of their own, and no other code from 1000 on is looked
                     // up (it reads the missing-text message); the first text may be the general one.
-                    if (code >= 1000 || code < 0 || proc.Accepted.contains(code))
+                    if (code >= 1000 || code < 0 || proc.Accepted.contains(code) || proc.ReadByCaller.contains(code))
                         continue;
                     if (code > textCount || (code > 1 && ErrorTextOf(proc.ErrorTexts, code).isEmpty()))
                         problems.append({where, QStringLiteral("result code %1 has no error text for %2")

@@ -11,7 +11,10 @@ namespace {
 class TConstraintParser
 {
 public:
-    TConstraintParser(const QString &Text, const QJsonObject &Fields) : FText(Text), FFields(Fields) {}
+    TConstraintParser(const QString &Text, const QJsonObject &Fields, const QSet<QString> *Allowed)
+        : FText(Text), FFields(Fields), FAllowed(Allowed)
+    {
+    }
 
     std::optional<bool> Run(QString *Error)
     {
@@ -93,19 +96,36 @@ private:
             Fail(QStringLiteral("field name expected"));
             return false;
         }
-        SkipBlanks();
-        if (FPos >= FText.size() || (FText.at(FPos) != u'=' && FText.at(FPos) != u'>')) {
-            Fail(QStringLiteral("'=' or '>' expected"));
+        if (FAllowed && !FAllowed->contains(field)) {
+            Fail(QStringLiteral("unknown attribute %1").arg(field));
             return false;
         }
-        const QChar op = FText.at(FPos++);
         SkipBlanks();
+        QChar op;
+        if (Keyword("LIKE")) {
+            op = u'~';
+        } else if (FPos < FText.size() && (FText.at(FPos) == u'=' || FText.at(FPos) == u'>')) {
+            op = FText.at(FPos++);
+        } else {
+            Fail(QStringLiteral("'=', '>' or LIKE expected"));
+            return false;
+        }
+        SkipBlanks();
+        QString literal;
+        // A whole number may stand without quotes (a record's id: "recordId=12").
+        if (FPos < FText.size() && FText.at(FPos).isDigit()) {
+            while (FPos < FText.size() && FText.at(FPos).isDigit())
+                literal += FText.at(FPos++);
+            const QJsonValue v = FFields.value(field);
+            const QString actual = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
+                                                                                : QString();
+            return op == u'=' ? actual == literal : actual > literal;
+        }
         if (FPos >= FText.size() || FText.at(FPos) != u'\'') {
             Fail(QStringLiteral("text literal expected"));
             return false;
         }
         ++FPos;
-        QString literal;
         for (;;) {
             if (FPos >= FText.size()) {
                 Fail(QStringLiteral("unterminated text literal"));
@@ -125,26 +145,81 @@ private:
         const QJsonValue v = FFields.value(field);
         const QString actual = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
                                                                             : QString();
+        if (op == u'~')
+            return LikeMatches(actual, literal);
         return op == u'=' ? actual == literal : actual > literal;
+    }
+
+    // SQL's LIKE without regard to case: "%" any run of characters, "_" one character.
+    static bool LikeMatches(const QString &Text, const QString &Pattern)
+    {
+        const QString t = Text.toCaseFolded();
+        const QString p = Pattern.toCaseFolded();
+        qsizetype ti = 0, pi = 0, star = -1, mark = 0;
+        while (ti < t.size()) {
+            if (pi < p.size() && (p.at(pi) == u'_' || (p.at(pi) != u'%' && p.at(pi) == t.at(ti)))) {
+                ++ti;
+                ++pi;
+            } else if (pi < p.size() && p.at(pi) == u'%') {
+                star = pi++;
+                mark = ti;
+            } else if (star >= 0) {
+                pi = star + 1;
+                ti = ++mark;
+            } else {
+                return false;
+            }
+        }
+        while (pi < p.size() && p.at(pi) == u'%')
+            ++pi;
+        return pi == p.size();
     }
 
     QString FText;
     const QJsonObject &FFields;
+    const QSet<QString> *FAllowed;
     qsizetype FPos = 0;
     QString FError;
 };
 
-void ConstraintMatchFunction(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
+QSet<QString> AllowedList(sqlite3_value *Value)
+{
+    const auto *a = reinterpret_cast<const char *>(sqlite3_value_text(Value));
+    QSet<QString> allowed;
+    for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray(a ? a : "[]")).array())
+        allowed.insert(v.toString());
+    return allowed;
+}
+
+// constraint_valid(constraint, attributes_json): 1 when the constraint parses and names only those fields.
+void ConstraintValidFunction(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
 {
     if (Argc != 2) {
-        sqlite3_result_error(Context, "constraint_match takes two arguments", -1);
+        sqlite3_result_error(Context, "constraint_valid takes two arguments", -1);
+        return;
+    }
+    const auto *c = reinterpret_cast<const char *>(sqlite3_value_text(Argv[0]));
+    const QSet<QString> allowed = AllowedList(Argv[1]);
+    sqlite3_result_int(Context, ConstraintMatches(QString::fromUtf8(c ? c : ""), QJsonObject(), allowed) ? 1 : 0);
+}
+
+void ConstraintMatchFunction(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
+{
+    if (Argc != 2 && Argc != 3) {
+        sqlite3_result_error(Context, "constraint_match takes two or three arguments", -1);
         return;
     }
     const auto *c = reinterpret_cast<const char *>(sqlite3_value_text(Argv[0]));
     const auto *f = reinterpret_cast<const char *>(sqlite3_value_text(Argv[1]));
     const QJsonObject fields = QJsonDocument::fromJson(QByteArray(f ? f : "{}")).object();
     QString error;
-    const std::optional<bool> result = ConstraintMatches(QString::fromUtf8(c ? c : ""), fields, &error);
+    std::optional<bool> result;
+    if (Argc == 3) {
+        const QSet<QString> allowed = AllowedList(Argv[2]);
+        result = ConstraintMatches(QString::fromUtf8(c ? c : ""), fields, allowed, &error);
+    } else {
+        result = ConstraintMatches(QString::fromUtf8(c ? c : ""), fields, &error);
+    }
     if (!result) {
         const QByteArray text = QStringLiteral("Bad search constraint: %1").arg(error).toUtf8();
         sqlite3_result_error(Context, text.constData(), int(text.size()));
@@ -235,7 +310,13 @@ std::optional<bool> SkillCombMatches(const QString &Comb, const QSet<QString> &G
 
 std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields, QString *Error)
 {
-    return TConstraintParser(Constraint, Fields).Run(Error);
+    return TConstraintParser(Constraint, Fields, nullptr).Run(Error);
+}
+
+std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields,
+                                      const QSet<QString> &Attributes, QString *Error)
+{
+    return TConstraintParser(Constraint, Fields, &Attributes).Run(Error);
 }
 
 bool RegisterConstraintMatch(void *SqliteHandle)
@@ -245,6 +326,10 @@ bool RegisterConstraintMatch(void *SqliteHandle)
     auto *db = static_cast<sqlite3 *>(SqliteHandle);
     return sqlite3_create_function_v2(db, "constraint_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       ConstraintMatchFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "constraint_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      ConstraintMatchFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "constraint_valid", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      ConstraintValidFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(db, "skill_comb_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       SkillCombMatchFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

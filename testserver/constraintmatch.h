@@ -18,6 +18,12 @@
 std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields,
                                       QString *Error = nullptr);
 
+// The same over a fixed list of attributes, with LIKE (without regard to case; "%" any run of characters,
+// "_" one character): a field outside Attributes does not parse. SQL: constraint_match(constraint,
+// fields_json, attributes_json), and constraint_valid(constraint, attributes_json) 1 when it parses.
+std::optional<bool> ConstraintMatches(const QString &Constraint, const QJsonObject &Fields,
+                                      const QSet<QString> &Attributes, QString *Error = nullptr);
+
 // Whether an agent with these groups and skills (key name and level) is reached by a skills combination
 // "{AND|OR,{name,level},...}": a group term by its members, a skill term by the members whose level is at
 // least the term's; "{}" reaches everyone. nullopt with Error for a text that does not parse. SQL:

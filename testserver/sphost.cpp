@@ -421,6 +421,8 @@ std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const Q
             proc.ErrorTexts = po.value(QStringLiteral("error_texts")).toString(proc.Name);
             for (const QJsonValue &code : po.value(QStringLiteral("accepted")).toArray())
                 proc.Accepted << code.toInt();
+            for (const QJsonValue &code : po.value(QStringLiteral("read_by_caller")).toArray())
+                proc.ReadByCaller << code.toInt();
             if (proc.Name.isEmpty())
                 return QStringLiteral("a procedure without a name");
             const QString lower = proc.Name.toLower();
@@ -618,6 +620,7 @@ QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
         info.Catalogue = p.Catalogue;
         info.ErrorTexts = p.ErrorTexts;
         info.Accepted = p.Accepted;
+        info.ReadByCaller = p.ReadByCaller;
         for (auto it = p.Params.begin(); it != p.Params.end(); ++it)
             info.ParamTypes.insert(it.key(), it->Type);
         for (const TStep &step : p.Steps) {

@@ -99,6 +99,7 @@ struct TSpProcedureInfo
     QString Catalogue;
     QString ErrorTexts;                   // the operation whose error texts the client shows
     QList<int> Accepted;                  // codes every caller accepts as success (never shown)
+    QList<int> ReadByCaller;              // codes the caller reads by number and answers itself
     QMap<QString, QString> ParamTypes;    // declared inputs and their types
     QList<QPair<QString, QString>> Steps; // kind ("exec", "check", "rows", "out", "when") and statement
 };
@@ -217,6 +218,7 @@ private:
         bool Anonymous = false;
         QString ErrorTexts; // the operation whose error texts the client shows for its codes
         QList<int> Accepted; // codes every caller accepts as success: no text is shown for them
+        QList<int> ReadByCaller; // codes the caller reads by number and answers with its own reaction
         QList<TStep> Steps;
     };
     struct TFaultState

@@ -7,6 +7,7 @@
 namespace {
 
 bool GHookActive = false;
+bool GUnattended = false;
 QList<QMessageBox::StandardButton> GQueuedAnswers;
 QList<MessageBoxHook::TShownBox> GShownBoxes;
 
@@ -47,6 +48,10 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     shown.DefaultButton = defaultButton;
     if (MessageBoxHook::Intercept(shown))
         return shown.Answer;
+    if (GUnattended) {
+        const QMessageBox::StandardButton escape = EscapeButtonOf(buttons);
+        return escape != QMessageBox::NoButton ? escape : defaultButton;
+    }
 
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons,
                     QApplication::activeWindow());
@@ -59,6 +64,16 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     box.exec();
     const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
     return answer == QMessageBox::NoButton ? escape : answer;
+}
+
+void SetBoxesUnattended(bool unattended)
+{
+    GUnattended = unattended;
+}
+
+bool BoxesUnattended()
+{
+    return GUnattended;
 }
 
 void ShowInfo(const QString &text)

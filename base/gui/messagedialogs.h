@@ -41,6 +41,12 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
                                           QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton);
 
+// While the program ends by itself (the system asked it to, its connection was lost) no one is there to
+// answer: every box gives at once the answer Escape would give (the default when it has none), so
+// nothing is done that the user did not choose, and is not shown.
+void SetBoxesUnattended(bool unattended);
+bool BoxesUnattended();
+
 // Test hook: while active, no box is shown. Each box takes the next of the queued answers, or its default
 // button when the queue is empty, and is recorded.
 class MessageBoxHook

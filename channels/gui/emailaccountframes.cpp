@@ -703,7 +703,10 @@ bool TAccountAddForm::Execute(TAccountEmail *Account)
     FFrame->Reset();
     FFrame->SetAccount(Account);
     btnOK->setEnabled(FFrame->Valid());
-    return exec() == QDialog::Accepted;
+    const bool accepted = exec() == QDialog::Accepted;
+    // The form is kept for the next addition; the account is the caller's (freed when cancelled).
+    FFrame->SetAccount(nullptr);
+    return accepted;
 }
 
 TSmtpSrvAddForm::TSmtpSrvAddForm(QWidget *Owner) : TStandardForm(Owner)
@@ -729,5 +732,8 @@ bool TSmtpSrvAddForm::Execute(TSmtpServer *Server)
 {
     FFrame->Reset();
     FFrame->SetServer(Server);
-    return exec() == QDialog::Accepted;
+    const bool accepted = exec() == QDialog::Accepted;
+    // The form is kept for the next addition; the server is the caller's (freed when cancelled).
+    FFrame->SetServer(nullptr);
+    return accepted;
 }

@@ -769,6 +769,12 @@ void TEmailAccountConfigForm::ShowMailAccounts()
     frmInfo->SetAccount(nullptr);
     rqgSrvAccounts->HideEditor();
     rqgSrvAccounts->Clear();
+    // The SMTP servers are read again: the SMTP tab's grid and frame let go of the ones they show
+    // (the tab reads them again when chosen).
+    rqgSmtpServers->HideEditor();
+    rqgSmtpServers->Clear();
+    fmeSmtp->SetServer(nullptr);
+    FBoundServer = nullptr;
     FSmtpServers->UpdateFromDB();
     frmInfo->SetSmtpServers(FSmtpServers);
     FAccountNodes->UpdateFromDB(seEmail);

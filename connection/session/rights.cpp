@@ -3,6 +3,7 @@
 #include "model/callrows.h"
 
 #include "appsrvconn.h"
+#include "rquser.h"
 #include "rsamd5.h"
 #include "vqconnection.h"
 
@@ -375,6 +376,13 @@ int TSessionRights::AppServerInvokeWithoutUser(const QString &method, TAppSrvArg
 {
     TAppSrvConn &conn = ConnectedAppSrv(QStringLiteral("AppServerInvokeWithoutUser"), method);
     return conn.GetAppServer().Invoke(method, args);
+}
+
+std::unique_ptr<TRQMessage> TSessionRights::SendSync(std::unique_ptr<TSyncMsg> Msg)
+{
+    if (TAdminUser *user = CurrentUser())
+        return user->SendSync(std::move(Msg));
+    return TModelSession::SendSync(std::move(Msg));
 }
 
 int TSessionRights::ServiceNodeInvoke(const QString &method, TAppSrvArgs &args)

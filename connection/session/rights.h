@@ -102,6 +102,8 @@ public:
     int AppServerInvoke(const QString &method, TAppSrvArgs &args) override;
     int AppServerInvokeWithoutUser(const QString &method, TAppSrvArgs &args) override;
     int ServiceNodeInvoke(const QString &method, TAppSrvArgs &args) override;
+    // Through the logged-in user's socket; the default without one.
+    std::unique_ptr<TRQMessage> SendSync(std::unique_ptr<TSyncMsg> Msg) override;
     void BeginTransaction() override;
     void CommitTransaction() override;
     // Without a connection there is nothing to undo.

@@ -199,6 +199,19 @@ TEST(CallRecordMessages, ChangeReplyNeedsAnIntegerDbError)
         auto msg = Msg(text);
         EXPECT_THROW(MChangeCallbRecReply(*msg, nullptr), EGravonAPITypeError) << text;
     }
+    // A record already routed to an agent is refused without a code.
+    auto failed = Msg("{[reply~ok~F]~changeCallbackRecord=[(result=failed)]}");
+    MChangeCallbRecReply refused(*failed, nullptr);
+    EXPECT_EQ(refused.Result(), "failed");
+    EXPECT_EQ(refused.DbError(), -1);
+}
+
+TEST(CallRecordMessages, ChangeRequestFromPairsKeepsTheValues)
+{
+    MChangeCallbRec request(QList<QPair<QString, QString>>{{"recordStatus", "open"}, {"dateTimeStart", "2026-12-20 09:00:00"}});
+    EXPECT_EQ(request.KeyValues().GetAsString("recordStatus"), "open");
+    EXPECT_EQ(request.KeyValues().GetAsString("dateTimeStart"), "2026-12-20 09:00:00");
+    EXPECT_THROW(MChangeCallbRec(QList<QPair<QString, QString>>{{"not a name", "x"}}), ERQException);
 }
 
 TEST(CallRecordMessages, ChangeRequestRewritesDateTimes)

@@ -1,5 +1,7 @@
 #include "accessnrpanel.h"
 
+#include <QPointer>
+
 #include "accessnrareasform.h"
 #include "assignmentframe.h"
 #include "callparameditor.h"
@@ -307,13 +309,26 @@ void TAccessNrPanel::GiveParameters()
     fraAssignments->SetParameters(FForm->FlowList()->CallParams().GetList(0));
 }
 
+void TAccessNrPanel::ForgetBNoStartObjects()
+{
+    for (TStartObject *o : QList<TStartObject *>(FBNoStartObjects.Items()))
+        FBNoStartObjects.Forget(o);
+}
+
 void TAccessNrPanel::FillBNoStartObjects()
 {
     TDialogFlowList *flows = FForm->FlowList();
     const TStartCategory *category = flows->GetStartCategories().GetById(AnrBNoStartCategory);
-    for (TStartObject *o : QList<TStartObject *>(FBNoStartObjects.Items()))
-        FBNoStartObjects.Forget(o);
+    ForgetBNoStartObjects();
+    FBNoStartStale = false;
     TStartObjectList &index = flows->GetStartObjects();
+    // The index is freed when a flow goes or comes (or all are read again): its objects go from here first.
+    flows->OnStartObjectsFreeing = [panel = QPointer<TAccessNrPanel>(this)] {
+        if (panel) {
+            panel->ForgetBNoStartObjects();
+            panel->FBNoStartStale = true;
+        }
+    };
     for (int i = 0; i < index.Count(); ++i) {
         TStartObject *o = index.Get(i);
         if (!o) {
@@ -866,6 +881,8 @@ void TAccessNrPanel::StartObjectCell(int Col, int Row)
     TAccessNumber *n = RowNumber(Row);
     if (!n || !CanEditCell(Col, Row))
         return;
+    if (FBNoStartStale)
+        FillBNoStartObjects();
     TStartObjectsForm form(FForm);
     auto *start = dynamic_cast<TStartObject *>(n->GetStartObject());
     const QRect cell = FGrid->Grid()->visualRect(FGrid->Model()->index(Row - TRQGridFrame::FixedRows(), Col));
@@ -1204,10 +1221,14 @@ QString TAccessNrPanel::SaveNumbers()
                     .arg(TRQObject::SafeValue(n)) +
                 f.FaultText;
     }
-    // Removed numbers leave the grid and the list.
-    for (int r = FGrid->RowCount() - 1; r >= TRQGridFrame::FixedRows(); --r)
-        if (TAccessNumber *n = RowNumber(r); n && n->IsRemoved())
+    // Removed numbers leave the grid and the list; so do the A-number rows of a removed B-number, whose
+    // A-numbers are freed with it.
+    for (int r = FGrid->RowCount() - 1; r >= TRQGridFrame::FixedRows(); --r) {
+        TAccessNumber *n = RowNumber(r);
+        auto *owner = dynamic_cast<TANumber *>(n) ? dynamic_cast<TBNumber *>(n->Owner()) : nullptr;
+        if (n && (n->IsRemoved() || (owner && owner->IsRemoved())))
             FGrid->DelRow(r);
+    }
     for (int i = numbers.Count() - 1; i >= 0; --i) {
         TBNumber *b = numbers.GetItem(i);
         if (b->IsRemoved()) {

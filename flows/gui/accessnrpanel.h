@@ -71,6 +71,8 @@ public:
     // LoadAll step 2: the frame gets the call-parameter store's current list.
     void GiveParameters();
     void FillBNoStartObjects();
+    // Lets go of the start objects of the index (before it is freed).
+    void ForgetBNoStartObjects();
     const TStartObjectList &BNoStartObjects() const { return FBNoStartObjects; }
     void FillIvrPools();
     void FillAccessGrid();
@@ -141,6 +143,7 @@ private:
     TRQGridFrame *FGrid = nullptr;
     QTimer *FTimer = nullptr;
     TStartObjectList FBNoStartObjects;
+    bool FBNoStartStale = false; // the index they came from was freed: filled again on next use
     bool FAllANumbersShown = false;
     bool FSweepPosted = false;
     bool FFitted = false;

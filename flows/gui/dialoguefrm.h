@@ -122,7 +122,8 @@ public:
     void pmiOldEditClick();
     // Selects the object's flow and the object; false when not found.
     bool ShowObject(TFlowObject *Object);
-    // Opens the editor of the object's type, and of the objects browsed to from it.
+    // Opens the editor of the object's type, and of the objects browsed to from it; not a second one of an
+    // object whose editor is open (its reading would free what that editor shows).
     void EditObject(TFlowObject *Object);
     // A new object of Flow (of Outlet's object without a flow) through the type chooser, or null. AllowedTypes
     // is a bit set of type ids; 0 means every type but Customer.
@@ -196,6 +197,7 @@ private:
     bool FObjectDoubleClick = false;
     QObject *FObjectsViewport = nullptr;
     bool FEditorPlaced = false;
+    QList<TFlowObject *> FEditedObjects; // the objects whose editors are open
     int FEditorLeft = 0;
     int FEditorTop = 0;
     TDialogueFlowTreeFrm *FTreeForm = nullptr;

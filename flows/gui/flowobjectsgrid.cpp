@@ -604,7 +604,9 @@ void TDialogueFrm::SetupObjectsGrid()
         if (!pmiOldEdit->isChecked() && !dbl)
             return;
         if (auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(row)))
-            QMetaObject::invokeMethod(this, [this, o] { if (ObjectShown(o)) EditObject(o); }, Qt::QueuedConnection);
+            // Not once the window has closed in between (its loop is ending).
+            QMetaObject::invokeMethod(
+                this, [this, o] { if (isVisible() && ObjectShown(o)) EditObject(o); }, Qt::QueuedConnection);
     };
     rqgObjects->OnGridKeyDown = [this](TRQGridFrame *, int &Key, Qt::KeyboardModifiers Mods) {
         if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::NoModifier) {
@@ -766,6 +768,12 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
             SelectFlow(o->Flow());
         if (rqgObjects->RowOf(o) > 0)
             rqgObjects->GoToObject(o);
+        if (FEditedObjects.contains(o))
+            break;
+        FEditedObjects.append(o);
+        const std::unique_ptr<void, std::function<void(void *)>> edited(o, [this](void *p) {
+            FEditedObjects.removeOne(static_cast<TFlowObject *>(p));
+        });
         std::unique_ptr<TDlgObjBaseForm> form(CreateFlowObjectEditor(o->TypeId(), this));
         if (FEditorPlaced)
             form->move(FEditorLeft, FEditorTop);

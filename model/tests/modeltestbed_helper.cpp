@@ -133,6 +133,17 @@ int TFakeSession::AppServerInvoke(const QString &Method, TAppSrvArgs &Args)
     return code;
 }
 
+int TFakeSession::AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args)
+{
+    if (!AppSrv)
+        return TModelSession::AppServerInvokeWithoutUser(Method, Args);
+    QStringList texts;
+    for (const TAppSrvArg &a : Args)
+        texts << a.Value.toString();
+    AppServerCalls << QStringLiteral("%1(%2)").arg(Method, texts.join(QLatin1Char(',')));
+    return AppSrv->GetAppServer().Invoke(Method, Args);
+}
+
 int TFakeSession::ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args)
 {
     if (!AppSrv)

@@ -57,6 +57,9 @@ public:
     TOrgArea *AllArea() const override { return All.get(); }
     TOrgArea *FindArea(const QString &Name) const override { return Areas.FindArea(Name); }
     TRQObjectList &GetAccessibleAreas() override { return Areas; }
+    // The session's current organisation area (not owned).
+    TOrgArea *Current = nullptr;
+    TOrgArea *CurrentOrgArea() const override { return Current; }
     QString ActiveUser() const override { return QStringLiteral("admin"); }
     QString WorkPlaceId() const override { return QStringLiteral("wp1"); }
     // A reversible stand-in for the RSA form: "rsa:" and the text reversed.
@@ -70,6 +73,8 @@ public:
     TAppSrvConn *AppSrv = nullptr;
     int AppServerCall(const QString &Method, QVariantList &Args) override;
     int AppServerInvoke(const QString &Method, TAppSrvArgs &Args) override;
+    // With AppSrv set, exactly the given arguments (recorded as above); else the default.
+    int AppServerInvokeWithoutUser(const QString &Method, TAppSrvArgs &Args) override;
     // With AppSrv set, to its service-node module; else the default.
     int ServiceNodeInvoke(const QString &Method, TAppSrvArgs &Args) override;
     // Recorded; with AppSrv set, also the server's.

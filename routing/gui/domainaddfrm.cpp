@@ -481,8 +481,10 @@ void TDomainAddFrm::Prepare(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *Tas
     FAccepted = false;
     edtDBName->clear();
     edtGuiName->clear();
-    // The service remembered, then the radio group refilled.
-    QString remembered = ChosenService() ? ChosenService()->GuiName() : QString();
+    // The service remembered by its button's text (the services of the last opening may have been freed
+    // with the queue list they came from), then the radio group refilled.
+    QAbstractButton *checked = FServiceButtons->checkedButton();
+    QString remembered = checked ? checked->text() : QString();
     if (remembered.isEmpty() && Services)
         if (TService *s = Services->Find(1, 1, 1))
             remembered = s->GuiName();

@@ -651,11 +651,8 @@ void TCBApptForm::AreaChanged(bool Reload)
     rqgItems->Clear();
     FLoading = false;
     if (Reload) {
-        // No frame may keep a schedule the new area's load frees.
-        fmeWeek->SetSchedule(nullptr);
-        fmeToday->SetDay(nullptr);
-        fmeXDay->SetDay(nullptr);
-        fmeTimeLine->SetSchedule(nullptr);
+        // No frame nor appointment row may keep a schedule the new area's load frees.
+        ReleaseScheduleViews();
         TOrgArea *area = AreaFilter->OrgArea();
         if (FSchedules->Area() && FSchedules->Area() != area)
             FSchedules->Area()->ClearSubAreaObjects(false);
@@ -672,6 +669,18 @@ void TCBApptForm::AreaChanged(bool Reload)
                                 QVariant::fromValue(static_cast<void *>(tasks->GetItem(i))));
     }
     FillSchedules();
+}
+
+void TCBApptForm::ReleaseScheduleViews(const TCBApptSchedule *Schedule)
+{
+    if (Schedule && fmeWeek->FGrid->Schedule() != Schedule)
+        return;
+    rqgAppts->HideEditor();
+    rqgAppts->Clear();
+    fmeWeek->SetSchedule(nullptr);
+    fmeToday->SetDay(nullptr);
+    fmeXDay->SetDay(nullptr);
+    fmeTimeLine->SetSchedule(nullptr);
 }
 
 void TCBApptForm::FillStateRow(int Row)
@@ -1185,6 +1194,7 @@ bool TCBApptForm::SaveAll(bool SaveInvalid)
             if (deleted) {
                 if (const int row = rqgItems->RowOf(s); row >= 0)
                     rqgItems->DeleteRow(row);
+                ReleaseScheduleViews(s);
                 FSchedules->Remove(s);
                 delete s;
             } else {

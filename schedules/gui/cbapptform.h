@@ -113,6 +113,9 @@ public:
     static void ApplyStateItem(TCBApptSchedule *Schedule, int Item);
 
     void AreaChanged(bool Reload);
+    // The week, day and time-line frames and the appointment rows let go of the schedule (any: null)
+    // before it, or the whole list, is freed.
+    void ReleaseScheduleViews(const TCBApptSchedule *Schedule = nullptr);
     void FillSchedules();
     void UpdateDetails();
     void FillExceptionDates();

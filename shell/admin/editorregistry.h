@@ -64,6 +64,8 @@ void RegisterTelephonyEditors(TEditorRegistry &registry);
 void RegisterServiceNodeEditors(TEditorRegistry &registry);
 // The campaign windows.
 void RegisterCampaignEditors(TEditorRegistry &registry);
+// The agent-application windows: default settings, login messages, information guides, knowledge portals.
+void RegisterAgentAppEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).
 void RegisterAdminEditors(TEditorRegistry &registry);

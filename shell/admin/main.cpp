@@ -1,30 +1,17 @@
 // Admin, the administration client.
+#include "adminprogram.h"
 #include "editorregistry.h"
 #include "mainfrm.h"
 #include "shell/kit/signalhandoff.h"
 
 #include "base/appinfo.h"
-#include "base/gui/messagedialogs.h"
 #include "base/masterlogger.h"
 #include "base/osinfo.h"
-#include "connection/gui/chooseareaform.h"
-#include "connection/vqconnection.h"
-#include "model/services.h"
-#include "model/textchecks.h"
-#include "settings/rqregistry.h"
-#include "shell/core/colour.h"
-#include "shell/core/programicons.h"
 #include "shell/kit/errorhandler.h"
-#include "shell/kit/findbar.h"
-#include "shell/kit/imagelists.h"
 
 #include "quor_version.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDir>
-#include <QIcon>
-#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
@@ -34,30 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION_TEXT));
     InstallFatalErrorHandlers();
     ReadAppVersionInfo();
-    // The start-up file goes to the log folder of the current user's settings, never into the
-    // working folder.
-    {
-        const QString logFolder = TRQRegistry().LogFilePath();
-        if (!logFolder.isEmpty() && QDir().mkpath(logFolder))
-            MasterLogger().SetStartupFolder(logFolder);
-    }
-    MasterLogger().SetApplicationName(QStringLiteral("Admin"));
-    InstallPaletteColorResolver();
-    {
-        QIcon icon;
-        for (const int size : ProgramIconSizes())
-            icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(TProgramIcon::Admin, size)));
-        QApplication::setWindowIcon(icon);
-    }
-    SetRestErrorBox([](const QString &message) { ShowInfo(message); });
-    SetModelInfoBox([](const QString &message) { ShowInfo(message); });
-    SetRestBusyCursor([](bool busy) {
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-            QApplication::restoreOverrideCursor();
-        }
-    });
+    SetUpAdminProgram();
 
     // The editors this build has.
     RegisterAdminEditors(EditorRegistry());
@@ -84,23 +48,11 @@ int main(int argc, char *argv[])
         QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
                          [&frm](int) { frm.CloseOnRequest(); });
         const bool created = frm.FormCreate();
-        CreateIconList();
-        SetServiceIconLookup([](int media, int direction, int distribution) {
-            return IconList()->GetServiceImageIndex(media, direction, distribution);
-        });
-        InstallDragCopyCursor();
-        TChooseAreaForm chooseArea;
-        SetAreaChooser(&chooseArea);
-        const bool newSearch = ReadGridNewSearch();
+        TAdminDesktop desktop;
         if (created) {
             frm.show();
             rc = app.exec();
         }
-        WriteGridNewSearch(newSearch);
-        SetAreaChooser(nullptr);
-        ReleaseDragCopyCursor();
-        SetServiceIconLookup({});
-        FreeIconList();
     }
     MasterLogger().Shutdown();
     return rc;

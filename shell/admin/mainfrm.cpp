@@ -200,6 +200,9 @@ TMainFrm::~TMainFrm()
         }
     }
     ReleaseSplash();
+    if (FUnattended) {
+        SetBoxesUnattended(false);
+    }
 }
 
 void TMainFrm::BuildMenus()
@@ -385,7 +388,9 @@ void TMainFrm::FormShow()
         hooks.ConnectionLost = [this] { PostLostConnection(); };
         // The session may ask to end before it raises its abort: the program ends once.
         hooks.Terminate = [this] { RequestTerminate(); };
-        hooks.EndRequested = [this] { return FCloseRequested; };
+        // Only the start's dialogs end the start on a request; the session's dialogs shown later (the
+        // change of password) are closed, and their boxes answered, as every window's are.
+        hooks.EndRequested = [this] { return FStarting && FCloseRequested; };
         FSession = FSessionFactory(hooks);
         FSession->Create();
         SetCurrentUser(FSession->User());
@@ -642,6 +647,19 @@ void TMainFrm::EnableActionsByRights()
 
 void TMainFrm::ExecuteAction(const TAdminActionDef &def)
 {
+    // While an editor runs, the session's catalogues it points into stay: an end asked for meanwhile
+    // waits until the editor has gone (EndAfterEditors).
+    ++FEditorDepth;
+    struct TEditorScope
+    {
+        TMainFrm *Frm;
+        ~TEditorScope()
+        {
+            if (--Frm->FEditorDepth == 0 && Frm->FEndPending) {
+                QMetaObject::invokeMethod(Frm, &TMainFrm::EndAfterEditors, Qt::QueuedConnection);
+            }
+        }
+    } editorScope{this};
     const QString name = QString::fromLatin1(def.Name);
     if (name == QLatin1String("actExit")) {
         close();
@@ -739,8 +757,32 @@ void TMainFrm::LostConnection()
     FClosing = true;
     QCoreApplication::processEvents();
     ShowInfoFmt(QStringLiteral("Connection to Quor Server has been lost. %1 is terminated."), kTitle);
-    // Editors open on top of the window close with it.
+    // Editors open on top of the window close with it, asking nothing.
+    FUnattended = true;
+    SetBoxesUnattended(true);
     CloseModalWindows();
+    EndAfterEditors();
+}
+
+void TMainFrm::EndAfterEditors()
+{
+    // No one answers the questions of the windows that close now.
+    FUnattended = true;
+    SetBoxesUnattended(true);
+    if (FEditorDepth > 0) {
+        // An editor's loop is still below on the stack: it returns once its window is closed, frees the
+        // window, and the end goes on from the editor's scope. A window that opens another one while it
+        // closes sees that one closed too.
+        FEndPending = true;
+        CloseModalWindows();
+        QTimer::singleShot(50, this, [this] {
+            if (FEndPending && FEditorDepth > 0) {
+                EndAfterEditors();
+            }
+        });
+        return;
+    }
+    FEndPending = false;
     FormClose();
     close();
     RequestTerminate();
@@ -748,6 +790,13 @@ void TMainFrm::LostConnection()
 
 void TMainFrm::CloseModalWindows()
 {
+    // An open menu runs a loop of its own over the windows below it.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) {
+            popup->hide();
+        }
+    }
     while (QWidget *modal = QApplication::activeModalWidget()) {
         if (modal == this) {
             break;
@@ -765,17 +814,22 @@ void TMainFrm::CloseModalWindows()
 void TMainFrm::CloseOnRequest()
 {
     LogDebug(kModule, QStringLiteral("CloseOnRequest"), QStringLiteral("The program is asked to end"));
+    if (FCloseRequested) {
+        // A second request while the first one is under way: that one ends the program.
+        return;
+    }
     FClosing = true;
     FCloseRequested = true;
+    // No one answers the questions of the windows that close now.
+    FUnattended = true;
+    SetBoxesUnattended(true);
     CloseModalWindows();
     if (FStarting) {
         // FormShow is below on the stack: it sees the request and ends the start, or closes the
         // window once it has started.
         return;
     }
-    FormClose();
-    close();
-    RequestTerminate();
+    EndAfterEditors();
 }
 
 void TMainFrm::HandleGuiQueue()

@@ -85,6 +85,9 @@ public:
     // closed as a user's close does (window position saved, unregisterClient sent). During the start
     // the open dialogs close and the start ends itself, ending the registration it made.
     void CloseOnRequest();
+    // The end of a close request or a lost connection: the session ends once no editor runs any
+    // more (their windows point into its catalogues), then the program ends.
+    void EndAfterEditors();
     // The socket thread's queue has items.
     void HandleGuiQueue();
 
@@ -171,6 +174,9 @@ private:
     bool FStarting = false;
     bool FCloseRequested = false;
     bool FStarted = false;
+    int FEditorDepth = 0;     // editors running from the window's actions
+    bool FEndPending = false; // an end waits for them
+    bool FUnattended = false; // the boxes answer by themselves while the program ends
     int FMultitenantState = 255;
     QString FHelpAddress;
 };

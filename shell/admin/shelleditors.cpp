@@ -5,6 +5,7 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
 #include "model/gui/paramfrm.h"
@@ -31,6 +32,7 @@
 #include "telephony/gui/agentdnform.h"
 #include "telephony/gui/ivrgroupdnform.h"
 #include "telephony/gui/servicenodeforms.h"
+#include "telephony/gui/locationaccessform.h"
 #include "shell/kit/standardform.h"
 #include "users/gui/orgareafrm.h"
 #include "users/gui/groupandskillfrm.h"
@@ -188,6 +190,9 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TAgentDnForm(&main); });
     });
     // Nothing is passed in; every addition and deletion is saved at once.
+    registry.Register(QStringLiteral("TLocationAccessCodesForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TLocationAccessCodesForm(&main); });
+    });
     registry.Register(QStringLiteral("TIvrGroupDnFrm"), [](TMainFrm &main, const QString &) {
         TIvrGroupDnFrm form(&main);
         return form.exec();
@@ -208,6 +213,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
+    TfrmCampaign::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });
@@ -225,6 +231,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterTelephonyEditors(registry);
     RegisterServiceNodeEditors(registry);
     RegisterCampaignEditors(registry);
+    RegisterAgentAppEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

@@ -213,6 +213,12 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
     if (ACol < 0 || ACol >= ColumnCount())
         return;
     TRQObject *obj = Object(ARow);
+    // Only a column the binding writes takes a value, and only into an object that may still take it
+    // (an editor opened by the form itself, or one left open while the row changed, gives it back).
+    if (!Column(ACol).Write || (obj && !IsWritable(obj, ACol))) {
+        FGrid->SetCells(ACol, ARow, OldVal);
+        return;
+    }
     bool created = false;
     if (!obj) {
         // A first value in the blank row makes the row's object (nothing typed: nothing made).
@@ -342,9 +348,14 @@ void TListEditor::Delete(int ARow, bool Query, TDelAction &Action)
 
 void TListEditor::TakeOut(TRQObject *Obj)
 {
+    // The row goes first, then the list's entry, which is only taken out (a list that owns its objects
+    // would free the object in Remove), then the object is freed, once.
     FGrid->DelObject(Obj);
-    if (FList)
-        FList->Remove(Obj);
+    if (FList) {
+        const int index = FList->IndexOfObject(Obj);
+        if (index >= 0)
+            FList->ExtractByIndex(index);
+    }
     if (FreeObject)
         FreeObject(Obj);
     else

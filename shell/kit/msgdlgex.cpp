@@ -1,6 +1,7 @@
 #include "msgdlgex.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -262,6 +263,12 @@ int MessageDlgEx(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, T
         return answer.Result;
     }
     TMessageForm form(msg, type, buttons, defaultButton, checkHint, checkCaption);
+    if (BoxesUnattended()) {
+        // The program ends by itself: the answer Escape gives, at once.
+        static_cast<QDialog &>(form).reject();
+        checked = false;
+        return form.ModalResult();
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.exec();

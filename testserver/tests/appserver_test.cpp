@@ -61,7 +61,11 @@ struct TServed
     {
         AppServerTestApp();
         Front.SetAccount(QStringLiteral("admin"), QStringLiteral("pa\u00dfword"));
-        Front.GrantRight(QStringLiteral("admin"), QStringLiteral("phonebook"), QStringLiteral("modify"));
+        for (const char *function : {"phoneBookGlobal", "phoneBookOrgArea"})
+            Host.Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                     "object_class_name, object_class_gui_description) "
+                                     "VALUES ('admin', 'own', 'Own', :f, :f)"),
+                      {{QStringLiteral("f"), QString::fromLatin1(function)}});
         EXPECT_TRUE(Front.Start(0, tls));
     }
     void LogIn()
@@ -130,7 +134,7 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
     int id = 0, folder = 0;
 
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Rolled back"), 1,
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Rolled back"), QStringLiteral("orgArea"),
                         id, folder);
     EXPECT_GT(id, 0);
     s.Conn.RollbackTransaction();
@@ -139,7 +143,7 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
 
     s.Conn.BeginTransaction();
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Kept"), 1, id,
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Kept"), QStringLiteral("orgArea"), id,
                         folder);
     s.Conn.CommitTransaction();
     s.Conn.CommitTransaction();
@@ -151,7 +155,7 @@ TEST(AppServerRoad, NestedTransactionsAreRealOnTheServer)
 
     // A client that goes away with an open transaction leaves nothing behind.
     s.Conn.BeginTransaction();
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Abandoned"), 1, id,
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Abandoned"), QStringLiteral("orgArea"), id,
                         folder);
     s.Conn.Disconnect();
     ASSERT_TRUE(WaitFor([&s] { return s.Front.ConnectionCount() == 0; }));
@@ -164,12 +168,12 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     TServed s;
     s.LogIn();
     int id = 0, root = 0;
-    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Book"), 2, id,
+    s.Conn.PhonebookAdd(QStringLiteral("admin"), QStringLiteral("Sales"), QStringLiteral("Book"), QStringLiteral("orgArea"), id,
                         root);
     const int sub = s.Conn.PhonebookAddFolder(QStringLiteral("admin"), root, QStringLiteral("Sub"));
     EXPECT_GT(sub, root);
 
-    TAppSrvDataSet &books = s.Conn.PhonebookGetByScope(QStringLiteral("admin"), 2, QStringLiteral("Sales"));
+    TAppSrvDataSet &books = s.Conn.PhonebookGetByScope(QStringLiteral("admin"), QStringLiteral("orgArea"), QStringLiteral("Sales"));
     ASSERT_EQ(books.RecordCount(), 1);
     EXPECT_EQ(books.FieldValue(QStringLiteral("gui_description")).toString(), QStringLiteral("Book"));
     EXPECT_EQ(books.FieldValue(QStringLiteral("folder_id")).toInt(), root);
@@ -248,7 +252,7 @@ TEST(AppServerRoad, PhonebookEntriesCopiesAndMoves)
     s.LogIn();
     const QString me = QStringLiteral("admin");
     int book = 0, root = 0;
-    s.Conn.PhonebookAdd(me, QStringLiteral("Sales"), QStringLiteral("Book"), 2, book, root);
+    s.Conn.PhonebookAdd(me, QStringLiteral("Sales"), QStringLiteral("Book"), QStringLiteral("orgArea"), book, root);
     const int sub = s.Conn.PhonebookAddFolder(me, root, QStringLiteral("Sub"));
     TPhonebookEntryAttrs ada;
     ada.cn = QStringLiteral("Ada Lovelace");
@@ -258,18 +262,20 @@ TEST(AppServerRoad, PhonebookEntriesCopiesAndMoves)
     EXPECT_GT(entry, 0);
     ada.mail = QStringLiteral("ada@quor.test");
     s.Conn.PhonebookChangeEntry(me, entry, ada);
-    TAppSrvDataSet &found = s.Conn.PhonebookSearchEntries(me, book, QStringLiteral("lovelace"));
+    TAppSrvDataSet &found = s.Conn.PhonebookSearchEntries(me, book, QStringLiteral("cn LIKE '%lovelace%'"));
     ASSERT_EQ(found.RecordCount(), 1);
-    EXPECT_EQ(found.FieldValue(QStringLiteral("mail")).toString(), QStringLiteral("ada@quor.test"));
-    EXPECT_EQ(s.Conn.PhonebookGetEntry(me, entry).RecordCount(), 1);
+    EXPECT_EQ(found.FieldValue(QStringLiteral("entry_id")).toInt(), entry);
+    TAppSrvDataSet &details = s.Conn.PhonebookGetEntry(me, entry);
+    ASSERT_EQ(details.RecordCount(), 1);
+    EXPECT_EQ(details.FieldValue(QStringLiteral("mail")).toString(), QStringLiteral("ada@quor.test"));
 
     const int copy = s.Conn.PhonebookCopyEntry(me, entry, sub);
     EXPECT_NE(copy, entry);
     try {
-        s.Conn.PhonebookMoveEntry(me, entry, sub);
+        s.Conn.PhonebookMoveEntry(me, entry, 9999);
         FAIL() << "no exception";
     } catch (const ERQDatabaseException &e) {
-        EXPECT_EQ(e.ErrorCode(), 3) << "the name is taken in the destination folder";
+        EXPECT_EQ(e.ErrorCode(), 3) << "the destination folder is gone";
     }
     s.Conn.PhonebookDelEntry(me, copy);
     s.Conn.PhonebookMoveEntry(me, entry, sub);
@@ -277,14 +283,13 @@ TEST(AppServerRoad, PhonebookEntriesCopiesAndMoves)
     EXPECT_GT(subCopy, sub);
     const int other = s.Conn.PhonebookAddFolder(me, root, QStringLiteral("Other"));
     s.Conn.PhonebookMoveFolder(me, subCopy, other);
-    int copiedBook = book, newBook = 0, newRoot = 0;
-    s.Conn.PhonebookCopy(me, copiedBook, QStringLiteral("Book copy"), 2, newBook, newRoot);
-    EXPECT_EQ(copiedBook, book);
+    int newBook = 0, newRoot = 0;
+    s.Conn.PhonebookCopy(me, book, QStringLiteral("Book copy"), QStringLiteral("orgArea"), newBook, newRoot);
     EXPECT_GT(newBook, book);
     EXPECT_GT(newRoot, root);
     EXPECT_EQ(s.Host.Query(QStringLiteral("SELECT COUNT(*) FROM appsrv_pb_entry")).value(0).value(0).toInt(),
-              2)
-        << "the entry and its copy in the copied folder";
+              4)
+        << "the entry and its copy in the copied folder, and both again in the copied book";
     EXPECT_TRUE(s.Host.MalformedCalls().isEmpty());
 }
 
@@ -297,9 +302,9 @@ TEST(AppServerRoad, ActiveUserAndArgumentsAreChecked)
     const int before = s.Phonebooks();
     int id = 0, root = 0;
     EXPECT_THROW(
-        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Theirs"), 3, id, root),
+        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Theirs"), QStringLiteral("user"), id, root),
         ERQDatabaseException);
-    EXPECT_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString()), ERQDatabaseException);
+    EXPECT_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), QStringLiteral("user"), QString()), ERQDatabaseException);
     EXPECT_EQ(s.Phonebooks(), before);
     ASSERT_EQ(s.Host.MalformedCalls().size(), 2);
     for (const TSpMalformedCall &call : s.Host.MalformedCalls())
@@ -313,7 +318,7 @@ TEST(AppServerRoad, ActiveUserAndArgumentsAreChecked)
             .value(0)
             .value(0)
             .toString();
-    EXPECT_NO_THROW(s.Conn.PhonebookAdd(adminId, QString(), QStringLiteral("Mine"), 3, id, root));
+    EXPECT_NO_THROW(s.Conn.PhonebookAdd(adminId, QString(), QStringLiteral("Mine"), QStringLiteral("user"), id, root));
     EXPECT_EQ(s.Phonebooks(), before + 1);
 
     TAppSrvArgs shortArgs{QStringLiteral("admin"),
@@ -329,7 +334,6 @@ TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
 {
     TServed s;
     s.Front.SetAccount(QStringLiteral("agent1"), QStringLiteral("pw"));
-    s.Front.GrantRight(QStringLiteral("agent1"), QStringLiteral("phonebook"), QStringLiteral("view"));
     s.Conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), s.Front.Port(), QStringLiteral("1.0.0"));
     bool forced = false;
     ASSERT_TRUE(s.Conn.RegisterSession(QStringLiteral("agent1"), QStringLiteral("pw"), forced, true,
@@ -337,14 +341,15 @@ TEST(AppServerRoad, CallsTheUserMayNotMakeAnswer1000)
     const int before = s.Phonebooks();
     int id = 0, root = 0;
     try {
-        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Mine"), 3, id, root);
+        s.Conn.PhonebookAdd(QStringLiteral("agent1"), QString(), QStringLiteral("Global"),
+                            QStringLiteral("system"), id, root);
         FAIL() << "no exception";
     } catch (const ERQDatabaseException &e) {
         EXPECT_EQ(e.ErrorCode(), 1000);
     }
     EXPECT_EQ(s.Phonebooks(), before);
-    EXPECT_NO_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), 3, QString()))
-        << "view is enough to read";
+    EXPECT_NO_THROW(s.Conn.PhonebookGetByScope(QStringLiteral("agent1"), QStringLiteral("user"), QString()))
+        << "anyone reads the books of a scope they may see";
 }
 
 TEST(AppServerRoad, ServiceNodeWithTokenAndIdleClose)
@@ -384,7 +389,7 @@ TEST(AppServerRoad, DroppedConnectionReachesTheLostHandlerOnce)
     ASSERT_TRUE(WaitFor([&lost] { return lost.Count > 0; }));
     // Later failures on the same connection report nothing more.
     int id = 0, root = 0;
-    EXPECT_THROW(s.Conn.PhonebookAdd(QStringLiteral("admin"), QString(), QStringLiteral("x"), 1, id, root),
+    EXPECT_THROW(s.Conn.PhonebookAdd(QStringLiteral("admin"), QString(), QStringLiteral("x"), QStringLiteral("user"), id, root),
                  ERQDatabaseException);
     s.Conn.PingNow();
     WaitFor([] { return false; }, 200);

@@ -799,8 +799,11 @@ bool TAgentFrm::AskSave(int Question, TAgent *Agent)
         if (dontShow)
             FAskFlags &= ~bit;
     }
-    if (result == MsgDlgBtnModalResult(mbYes) || result == MsgDlgBtnModalResult(mbOK))
-        return ApplyChanges(true, Agent);
+    if (result == MsgDlgBtnModalResult(mbYes) || result == MsgDlgBtnModalResult(mbOK)) {
+        // A user marked for deletion is gone once saved (and freed): nothing is left to edit.
+        const bool goes = Agent && Agent->IsDeleted();
+        return ApplyChanges(true, Agent) && !goes;
+    }
     return result == MsgDlgBtnModalResult(mbNo);
 }
 

@@ -117,7 +117,7 @@ public:
     void UpdateDetails();
     void LayoutDetails();
     // Question 0 (switching area or filter), 1 (editing user details) or 2 (access roles); true when
-    // the caller may go on.
+    // the caller may go on (never after saving an Agent marked for deletion: it is freed then).
     bool AskSave(int Question, TAgent *Agent);
     // Saves the shown rows in order (with ShowHidden, the find bar is closed first so hidden rows are
     // saved too); with Agent only that user. The first failure stops, selects its row and is shown.

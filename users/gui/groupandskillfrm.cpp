@@ -435,11 +435,15 @@ void TGroupAndSkillFrm::ChangeSubAreas()
 
 void TGroupAndSkillFrm::ChangeUsers()
 {
-    TGroupSkill *obj = CurrentObject();
-    if (!obj || !FCanEdit || !FAgentModify || !OrgArea())
+    if (!CurrentObject() || !FCanEdit || !FAgentModify || !OrgArea())
         return;
     // Pending changes are saved first: the list is read again after the dialog.
     if (!SaveChanges())
+        return;
+    // The editor's value went through and the save ran: the object is the current one now (the one
+    // asked for may have been taken out or freed by them).
+    TGroupSkill *obj = CurrentObject();
+    if (!obj)
         return;
     try {
         TGroupSkillAgentFrm dialog(this);

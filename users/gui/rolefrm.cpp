@@ -158,6 +158,19 @@ TRoleFrm::TRoleFrm(QWidget *Owner) : TStandardForm(Owner)
         return FCanEdit && !static_cast<const TRole &>(Obj).IsPredefined();
     };
     FBinding->OnChanged = [this] { UpdateDetails(); };
+    // A new role taken out again (deleted, or its first name refused) may already be managed by another
+    // role: it leaves those lists before it is freed.
+    FBinding->FreeObject = [this](TRQObject *Obj) {
+        for (TRQObject *o : *FRoles) {
+            auto *role = static_cast<TRole *>(o);
+            for (TRQObjectList *list : {&role->ManagedRoles(), &role->LoadedManagedRoles()}) {
+                const int index = list->IndexOfObject(Obj);
+                if (index >= 0)
+                    list->ExtractByIndex(index);
+            }
+        }
+        delete Obj;
+    };
     TEditorColumn name = GuiNameColumn(QStringLiteral("Access role"));
     name.Elastic = 1;
     name.Editor = edtGuiDesc;
@@ -310,10 +323,12 @@ bool TRoleFrm::NameRule(const TRQObject &Role, const QString &Name, QString &Err
 
 TRole *TRoleFrm::GridDuplicate()
 {
+    // The open editor's value first: a refused first name takes the blank row's new role out again, so
+    // the role to copy is the current one after it.
+    rqgRoles->CommitEditor();
     TRole *source = CurrentRole();
     if (!FCanEdit || !source || source->IsSa() || source->IsPredefined())
         return nullptr;
-    rqgRoles->CommitEditor();
     const QString base = source->GuiName() + QStringLiteral("_Copy");
     auto taken = [this](const QString &Name) {
         for (TRQObject *o : *FRoles)

@@ -82,8 +82,8 @@ TEST_F(SessionRoad, LateBoundCallsGoWithTheActiveUserFirst)
 
 TEST_F(SessionRoad, ByReferenceArgumentsReceiveTheServersValues)
 {
-    Front.GrantRight(TestBedUser, "phonebook", "modify");
-    TAppSrvArgs args{TAppSrvArg(QStringLiteral("nor")), TAppSrvArg(QStringLiteral("Book")), TAppSrvArg(1),
+    TAppSrvArgs args{TAppSrvArg(QStringLiteral("nor")), TAppSrvArg(QStringLiteral("Book")),
+                     TAppSrvArg(QStringLiteral("user")),
                      TAppSrvArg::Ref(0), TAppSrvArg::Ref(0)};
     ASSERT_EQ(Rights.AppServerInvoke("APhonebookAdd2", args), 0);
     const QList<QVariantList> row =

@@ -308,7 +308,8 @@ private slots:
         QVERIFY(!frm->isVisible());
     }
 
-    // Also while a modal editor is open: the editor closes and the program ends.
+    // Also while a modal editor is open: the editor closes and is freed before the session ends (its
+    // window points into the session's catalogues), then the program ends.
     void lostConnectionDuringEditor()
     {
         auto frm = Make();
@@ -323,7 +324,8 @@ private slots:
         });
         frm->Action("actUserAccounts")->trigger();
         QVERIFY(editor.isNull()); // shown, then released
-        QCOMPARE(FTerminated, 1);
+        QCOMPARE(FState.Unregistered, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(FTerminated, 1, 5000);
         QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
         QCOMPARE(FState.Unregistered, 1);
     }

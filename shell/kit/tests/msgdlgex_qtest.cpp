@@ -1,6 +1,7 @@
 #include "msgdlgex.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -169,6 +170,25 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(MessageDlgExHook::Asked().size(), 1);
         QCOMPARE(MessageDlgExHook::Asked().first().Message, QStringLiteral("Go?"));
+    }
+
+    // While the program ends by itself no box waits for an answer: each gives what Escape gives (the
+    // standard boxes too), and none is shown.
+    void unattendedBoxesAnswerAsEscapeAtOnce()
+    {
+        SetBoxesUnattended(true);
+        bool checked = true;
+        const int ex = MessageDlgEx(QStringLiteral("Save?"), mtConfirmation, MsgDlgButtons({mbYes, mbNo, mbCancel}),
+                                    mbYes, 0, checked, QString(), QStringLiteral("Don't show this message again"));
+        const bool yes = AskYesNo(QStringLiteral("Exit without saving?"));
+        const bool discard = AskDiscardChanges(QStringLiteral("Unsaved"));
+        const QWidget *modal = QApplication::activeModalWidget();
+        SetBoxesUnattended(false);
+        QCOMPARE(ex, MsgDlgBtnModalResult(mbCancel));
+        QVERIFY(!checked);
+        QVERIFY(!yes);
+        QVERIFY(!discard);
+        QVERIFY(!modal);
     }
 };
 

@@ -1,0 +1,277 @@
+#include "loginmessagefrm.h"
+
+#include "agentapp/loginmsg.h"
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "base/textutils.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "shell/kit/areafilterframe.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int LmMaxText = 256;
+const QString LmShowCaption = QStringLiteral("Show message in Quor Agent at login");
+
+// At most 256 characters: typing beyond is cut back.
+void LmLimit(QPlainTextEdit *Memo)
+{
+    QObject::connect(Memo, &QPlainTextEdit::textChanged, Memo, [Memo] {
+        const QString text = Memo->toPlainText();
+        if (text.size() <= LmMaxText)
+            return;
+        const QSignalBlocker block(Memo);
+        Memo->setPlainText(text.left(LmMaxText));
+        QTextCursor c = Memo->textCursor();
+        c.movePosition(QTextCursor::End);
+        Memo->setTextCursor(c);
+    });
+}
+
+} // namespace
+
+TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
+    : TStandardForm(Owner), FAreaList(std::make_unique<TLoginMsgList>()), FGlobalList(std::make_unique<TLoginMsgList>())
+{
+    setObjectName(QStringLiteral("LoginMessageFrm"));
+    setWindowTitle(QStringLiteral("Login message"));
+    setMinimumSize(370, 220);
+    setProperty("helpKeyword", QStringLiteral("LoginMsg"));
+    auto *layout = new QVBoxLayout(pnlMain);
+    pcTabs = new QTabWidget(pnlMain);
+    pcTabs->setObjectName(QStringLiteral("pcTabs"));
+    layout->addWidget(pcTabs);
+
+    tsOrgArea = new QWidget;
+    tsOrgArea->setObjectName(QStringLiteral("tsOrgArea"));
+    auto *org = new QVBoxLayout(tsOrgArea);
+    AreaFilter = new TAreaFilterFrame(tsOrgArea, nullptr, aflHorisontal);
+    AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
+    AreaFilter->SetShowAllSubs(true);
+    AreaFilter->SetShowNoSub(true);
+    org->addWidget(AreaFilter);
+    memOrg = new QPlainTextEdit(tsOrgArea);
+    memOrg->setObjectName(QStringLiteral("memOrg"));
+    org->addWidget(memOrg, 1);
+    chOrg = new QCheckBox(LmShowCaption, tsOrgArea);
+    chOrg->setObjectName(QStringLiteral("chOrg"));
+    org->addWidget(chOrg);
+
+    tsGlobal = new QWidget;
+    tsGlobal->setObjectName(QStringLiteral("tsGlobal"));
+    auto *glob = new QVBoxLayout(tsGlobal);
+    memGlobal = new QPlainTextEdit(tsGlobal);
+    memGlobal->setObjectName(QStringLiteral("memGlobal"));
+    glob->addWidget(memGlobal, 1);
+    chGlobal = new QCheckBox(LmShowCaption, tsGlobal);
+    chGlobal->setObjectName(QStringLiteral("chGlobal"));
+    glob->addWidget(chGlobal);
+
+    LmLimit(memOrg);
+    LmLimit(memGlobal);
+    memOrg->installEventFilter(this);
+    memGlobal->installEventFilter(this);
+    chOrg->installEventFilter(this);
+    connect(chGlobal, &QCheckBox::clicked, this, [this] { CheckExit(true); });
+
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        // The control being left first (its focus-out comes after the choice).
+        if (memOrg->hasFocus())
+            MemoExit(false);
+        if (chOrg->hasFocus())
+            CheckExit(false);
+        if (!Modified()) {
+            Allow = true;
+            return;
+        }
+        const auto answer =
+            RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        Allow = answer == QMessageBox::No || (answer == QMessageBox::Yes && SaveMessages());
+    };
+    AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) {
+        if (IsOrg)
+            LoadArea();
+        else
+            ShowSelected();
+    };
+
+    const bool global = ModelSession().HasAccess(alModify, QStringLiteral("loginMsgGlobal"));
+    const bool area = ModelSession().HasAccess(alModify, QStringLiteral("loginMsg"));
+    if (area)
+        pcTabs->addTab(tsOrgArea, QStringLiteral("Organisation area"));
+    if (global)
+        pcTabs->addTab(tsGlobal, QStringLiteral("Global"));
+    if (global)
+        LoadGlobal();
+    if (area) {
+        LoadArea();
+        pcTabs->setCurrentWidget(tsOrgArea);
+    }
+    SetClickHandler(btnOK, [this] {
+        if (memOrg->hasFocus())
+            MemoExit(false);
+        if (chOrg->hasFocus())
+            CheckExit(false);
+        if (memGlobal->hasFocus())
+            MemoExit(true);
+        if (!SaveMessages())
+            SetModalResult(0);
+    });
+    resize(520, 300);
+}
+
+TLoginMessageFrm::~TLoginMessageFrm()
+{
+    if (pcTabs->indexOf(tsOrgArea) < 0)
+        delete tsOrgArea;
+    if (pcTabs->indexOf(tsGlobal) < 0)
+        delete tsGlobal;
+}
+
+QString TLoginMessageFrm::SelectedKey() const
+{
+    TOrgArea *area = AreaFilter->OrgArea();
+    TSubArea *sub = AreaFilter->SubArea();
+    if (!area)
+        return QString();
+    if (!sub || sub->DBName() == AllSubAreaName || sub->DBName() == NoSubAreaName)
+        return area->DBName();
+    return sub->DBName();
+}
+
+bool TLoginMessageFrm::Modified() const
+{
+    return FAreaList->UnsavedCount() > 0 || FGlobalList->UnsavedCount() > 0;
+}
+
+void TLoginMessageFrm::LoadGlobal()
+{
+    FShowing = true;
+    memGlobal->clear();
+    FGlobalList->FreeObjects();
+    FGlobalList->LoadFromDB(nullptr);
+    if (TLoginMsg *m = FGlobalList->FindKey(TLoginMsg::GlobalKey())) {
+        memGlobal->setPlainText(m->Message());
+        SetCheckedSilently(chGlobal, m->Enabled());
+    }
+    FShowing = false;
+}
+
+void TLoginMessageFrm::LoadArea()
+{
+    memOrg->clear();
+    if (!AreaFilter->OrgArea())
+        return;
+    FAreaList->FreeObjects();
+    FAreaList->LoadFromDB(AreaFilter->OrgArea());
+    ShowSelected();
+}
+
+void TLoginMessageFrm::ShowSelected()
+{
+    FShowing = true;
+    const TLoginMsg *m = FAreaList->FindKey(SelectedKey());
+    memOrg->setPlainText(m ? m->Message() : QString());
+    SetCheckedSilently(chOrg, m && m->Enabled());
+    FShowing = false;
+}
+
+void TLoginMessageFrm::MemoExit(bool Global)
+{
+    if (FShowing)
+        return;
+    QPlainTextEdit *memo = Global ? memGlobal : memOrg;
+    TLoginMsgList *list = Global ? FGlobalList.get() : FAreaList.get();
+    const QString key = Global ? TLoginMsg::GlobalKey() : SelectedKey();
+    if (key.isEmpty() || pcTabs->indexOf(Global ? tsGlobal : tsOrgArea) < 0)
+        return;
+    TLoginMsg *m = list->FindKey(key);
+    const QString text = memo->toPlainText();
+    QString err;
+    if (!ValidateTextMsg(text, err, 0, CodePageDefault, TCharSet(), false, 0)) {
+        if (AskOkCancel(err)) {
+            memo->setFocus();
+        } else {
+            const QSignalBlocker block(memo);
+            memo->setPlainText(m ? m->Message() : QString());
+        }
+        return;
+    }
+    if (m) {
+        const QString trimmed = text.trimmed();
+        if (trimmed != m->Message()) {
+            m->SetMessage(trimmed);
+            if (trimmed.isEmpty())
+                m->SetDeleted();
+        }
+        return;
+    }
+    if (Global) {
+        list->Add(new TLoginMsg(key, key, nullptr, text, false, QString(), true));
+        return;
+    }
+    TOrgArea *area = AreaFilter->OrgArea();
+    const bool isArea = key == area->DBName();
+    list->Add(new TLoginMsg(key, isArea ? area->GuiName() : AreaFilter->SubArea()->GuiName(), area, text, false,
+                            isArea ? QString() : key, true));
+}
+
+void TLoginMessageFrm::CheckExit(bool Global)
+{
+    QCheckBox *box = Global ? chGlobal : chOrg;
+    if (FShowing || !box->isEnabled() || pcTabs->indexOf(Global ? tsGlobal : tsOrgArea) < 0)
+        return;
+    TLoginMsgList *list = Global ? FGlobalList.get() : FAreaList.get();
+    const QString key = Global ? TLoginMsg::GlobalKey() : SelectedKey();
+    if (key.isEmpty())
+        return;
+    if (TLoginMsg *m = list->FindKey(key)) {
+        m->SetEnabled(box->isChecked());
+        return;
+    }
+    if (!box->isChecked() && !Global)
+        return;
+    TOrgArea *area = Global ? nullptr : AreaFilter->OrgArea();
+    const bool isArea = area && key == area->DBName();
+    auto *m = new TLoginMsg(key, Global ? key : isArea ? area->GuiName() : AreaFilter->SubArea()->GuiName(), area,
+                            QString(), box->isChecked(), Global || isArea ? QString() : key, true);
+    list->Add(m);
+}
+
+bool TLoginMessageFrm::SaveMessages()
+{
+    bool ok = true;
+    for (TLoginMsgList *list : {FAreaList.get(), FGlobalList.get()}) {
+        try {
+            list->SaveMessages();
+        } catch (const ERQException &e) {
+            ok = false;
+            RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                          QMessageBox::Ok, QMessageBox::Ok);
+        }
+        list->Remove(ssRemoved, true);
+    }
+    return ok;
+}
+
+bool TLoginMessageFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusOut) {
+        if (Watched == memOrg)
+            MemoExit(false);
+        else if (Watched == memGlobal)
+            MemoExit(true);
+        else if (Watched == chOrg)
+            CheckExit(false);
+    }
+    return TStandardForm::eventFilter(Watched, Event);
+}

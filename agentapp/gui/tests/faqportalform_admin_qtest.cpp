@@ -1,0 +1,261 @@
+// The window "Quor Knowledge" inside Admin against the three test servers: new portals and their
+// missing address, the name rule, the typing filters, deleting, the close question, the server's right
+// check, and a refused add that keeps the window and is sent again alone.
+#include "agentapp/gui/faqportalform.h"
+
+#include "agentapp/faqportal.h"
+#include "model/orgarea.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+int FpRowOfName(TRQGridFrame *Grid, const QString &Name)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
+            return r;
+    return -1;
+}
+
+void FpType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+void FpChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+} // namespace
+
+class TFAQPortalFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TFAQPortalForm &)> &Inside)
+    {
+        return RunInActionWindow<TFAQPortalForm>(*FBed.Main, QStringLiteral("actFAQ"), Inside, true);
+    }
+    QStringList Stored(const QString &Area)
+    {
+        return FBed.Column(QStringLiteral("SELECT gui_description || '|' || url || '|' || guide_display_url FROM "
+                                          "answer_portal WHERE orgarea_name = '%1' ORDER BY portal_id")
+                               .arg(Area));
+    }
+    void Grant(const QString &Right)
+    {
+        Host().Exec("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'answerPortal'");
+        if (!Right.isEmpty())
+            Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                       "object_class_name, object_class_gui_description) VALUES ('admin', '%1', '%1', "
+                                       "'answerPortal', 'Knowledge portal')")
+                            .arg(Right));
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Grant(QStringLiteral("modify"));
+    }
+    void cleanup()
+    {
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void newPortalsNamesAndAddresses()
+    {
+        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
+                    "('nor', 'Manuals', 'https://kb.test/m', '')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QCOMPARE(form.windowTitle(), QStringLiteral("Quor Knowledge"));
+            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            QCOMPARE(grid->Cells(fpcUrl, 0), QStringLiteral("Portal name - Quor Knowledge portal"));
+            QCOMPARE(grid->Cells(fpcGuideUrl, 0), QStringLiteral("Interface name - Quor Online widget"));
+            // The empty row takes a name only; a new portal shows its address missing.
+            const int blank = grid->RowCount() - 1;
+            QVERIFY(!grid->IsCellEditable(fpcUrl, blank));
+            FpType(grid, fpcName, blank, QStringLiteral("Guides"));
+            QCOMPARE(form.List()->Count(), 2);
+            const int guides = FpRowOfName(grid, QStringLiteral("Guides"));
+            QVERIFY(form.Binding()->CellMessage(fpcUrl, guides).startsWith(QStringLiteral("Missing value")));
+            // A name differing only in case is accepted; the same name is not.
+            FpType(grid, fpcName, guides, QStringLiteral("manuals"));
+            QCOMPARE(form.List()->Count(), 2);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            FpType(grid, fpcName, guides, QStringLiteral("Manuals"));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("The name \"Manuals\" is already in use."));
+            QCOMPARE(grid->Cells(fpcName, guides), QStringLiteral("manuals"));
+            // Blanks and "#" cannot be typed; 513 characters are too long.
+            grid->GoToCell(fpcUrl, guides);
+            grid->Edit(fpcUrl, guides);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtURL));
+            QTest::keyClicks(form.edtURL, QStringLiteral("https://kb.test/a b#c"));
+            QCOMPARE(form.edtURL->text(), QStringLiteral("https://kb.test/abc"));
+            form.edtURL->setText(QString(513, QLatin1Char('a')));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            grid->CommitEditor();
+            QVERIFY2(MessageBoxHook::ShownTexts().last().contains(QStringLiteral("long")),
+                     qPrintable(MessageBoxHook::ShownTexts().last()));
+            FpType(grid, fpcUrl, guides, QStringLiteral("https://kb.test/g"));
+            QVERIFY(form.Binding()->CellMessage(fpcUrl, guides).isEmpty());
+            // An empty address on a stored row is refused.
+            const int manuals = FpRowOfName(grid, QStringLiteral("Manuals"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            FpType(grid, fpcUrl, manuals, QString());
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(QStringLiteral("Missing value")));
+            QCOMPARE(grid->Cells(fpcUrl, manuals), QStringLiteral("https://kb.test/m"));
+            FpType(grid, fpcGuideUrl, manuals, QStringLiteral("https://kb.test/w"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(QStringLiteral("nor")), (QStringList{QStringLiteral("Manuals|https://kb.test/m|https://kb.test/w"),
+                                                            QStringLiteral("manuals|https://kb.test/g|")}));
+    }
+
+    void deletingAndTheCloseQuestion()
+    {
+        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
+                    "('nor', 'Manuals', 'https://kb.test/m', ''), ('nor', 'Old', 'https://kb.test/o', '')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Never saved"));
+            Host().ClearCallLog();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(fpcName, FpRowOfName(grid, QStringLiteral("Never saved")));
+            grid->StdDel();
+            QCOMPARE(FpRowOfName(grid, QStringLiteral("Never saved")), -1);
+            QCOMPARE(form.List()->Count(), 2);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(fpcName, FpRowOfName(grid, QStringLiteral("Old")));
+            grid->StdDel();
+            QVERIFY(form.List()->GetItem(1)->IsDeleted() || form.List()->GetItem(0)->IsDeleted());
+            QVERIFY(Host().CallLog().filter(QStringLiteral("AnswerPortal")).isEmpty());
+            // Cancel with changes asks; No closes without saving.
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            form.reject();
+            QVERIFY(!form.isVisible());
+            QVERIFY(MessageBoxHook::ShownTexts().contains(QStringLiteral("Do you want to save changes?")));
+        }));
+        QCOMPARE(Stored(QStringLiteral("nor")).size(), 2);
+        QVERIFY(Host().CallLog().filter(QStringLiteral("AnswerPortalDel")).isEmpty());
+    }
+
+    void theServerChecksTheRight()
+    {
+        Grant(QStringLiteral("view"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Refused"));
+            FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Refused")), QStringLiteral("https://kb.test/r"));
+            // The refusal shows in the discard question; discarding closes.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Abort});
+            form.btnOK->click();
+            QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('\n')).contains(QStringLiteral("not authorized")),
+                     qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(Stored(QStringLiteral("nor")).isEmpty());
+        QCOMPARE(Host().CallCount(QStringLiteral("AnswerPortalAdd")), 1);
+    }
+
+    void aRefusedAddKeepsTheWindowAndIsSentAgainAlone()
+    {
+        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
+                    "('nor', 'Manuals', 'https://kb.test/m', '')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            FpChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Second"));
+            FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Second")), QStringLiteral("https://kb.test/s"));
+            FpType(grid, fpcGuideUrl, FpRowOfName(grid, QStringLiteral("Manuals")), QStringLiteral("https://kb.test/w"));
+            TSpFault fault;
+            fault.ResultCode = 2;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AnswerPortalAdd"), fault);
+            // Changing the area: Yes saves, the add is refused, keep editing keeps the area.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Retry});
+            FpChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('\n')).contains(
+                         QStringLiteral("Second - The object could not be created because:")),
+                     qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
+            const int second = FpRowOfName(grid, QStringLiteral("Second"));
+            QVERIFY(second > 0);
+            QVERIFY(grid->RQObjects(second)->IsNew());
+            QVERIFY(grid->RQObjects(FpRowOfName(grid, QStringLiteral("Manuals")))->IsSaved());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("AnswerPortalAdd")), 2);
+        QCOMPARE(Host().CallCount(QStringLiteral("AnswerPortalChange")), 1);
+        QCOMPARE(Stored(QStringLiteral("nor")), (QStringList{QStringLiteral("Manuals|https://kb.test/m|https://kb.test/w"),
+                                                            QStringLiteral("Second|https://kb.test/s|")}));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The system colours and grid tables the program's start sets up.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            FpChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QCOMPARE(form.List()->Count(), 2);
+            FpType(form.cggPortals, fpcName, form.cggPortals->RowCount() - 1, QStringLiteral("Service desk"));
+            const int row = FpRowOfName(form.cggPortals, QStringLiteral("Service desk"));
+            QVERIFY(form.Binding()->CellMessage(fpcUrl, row).startsWith(QStringLiteral("Missing value")));
+            form.cggPortals->GoToCell(fpcName, row);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("knowledge-portals.png"), "PNG"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+    }
+};
+
+QTEST_MAIN(TFAQPortalFormTest)
+#include "faqportalform_admin_qtest.moc"

@@ -1,0 +1,209 @@
+// The window "Login message" inside Admin against the three test servers: the memo and check box rules
+// of both tabs as stored rows read back after OK, the tabs each right shows, a refused save of one list,
+// and the area question.
+#include "agentapp/gui/loginmessagefrm.h"
+
+#include "agentapp/loginmsg.h"
+#include "model/orgarea.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
+
+#include <QDir>
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+void LmChooseSub(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbSubArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbSubArea->setCurrentIndex(index);
+    Filter->ChooseSubIndex(index);
+}
+
+void LmChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+} // namespace
+
+class TLoginMessageFrmTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TLoginMessageFrm &)> &Inside)
+    {
+        return RunInActionWindow<TLoginMessageFrm>(*FBed.Main, QStringLiteral("actLoginMessage"), Inside, true);
+    }
+    QStringList Stored()
+    {
+        return FBed.Column(QStringLiteral("SELECT orgarea_name || '/' || subarea_name || '=' || login_message || ':' || "
+                                          "enabled FROM login_message ORDER BY orgarea_name, subarea_name"));
+    }
+    void Grant(const QString &Function, bool On)
+    {
+        Host().Exec(QStringLiteral("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = '%1'")
+                        .arg(Function));
+        if (On)
+            Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                       "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', "
+                                       "'Modify', '%1', '%1')")
+                            .arg(Function));
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Grant(QStringLiteral("loginMsg"), true);
+        Grant(QStringLiteral("loginMsgGlobal"), true);
+    }
+    void cleanup()
+    {
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void memoRules_data()
+    {
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("empty memo of an area without message")
+            << QString() << QString() << QStringList{QStringLiteral("nor/=:0")};
+        QTest::newRow("emptied memo deletes")
+            << QStringLiteral("('nor', '', 'Old', 1)") << QString() << QStringList{};
+        QTest::newRow("stored text trimmed")
+            << QStringLiteral("('nor', '', 'Old', 1)") << QStringLiteral("  New  ") << QStringList{QStringLiteral("nor/=New:1")};
+        QTest::newRow("new text kept as typed")
+            << QString() << QStringLiteral("  New  ") << QStringList{QStringLiteral("nor/=  New  :0")};
+    }
+    void memoRules()
+    {
+        QFETCH(QString, seed);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, stored);
+        if (!seed.isEmpty())
+            Host().Exec(QStringLiteral("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) "
+                                       "VALUES ") + seed);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QCOMPARE(form.SelectedKey(), QStringLiteral("nor"));
+            form.memOrg->setPlainText(typed);
+            form.MemoExit(false);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), stored);
+    }
+
+    void disabledEmptyDeletedAndAllSubAreasShowTheArea()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1), ('', 'north_team1', '', 0), ('', '', 'Global', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            LmChooseSub(form.AreaFilter, AllSubAreaText);
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own"));
+            QVERIFY(form.chOrg->isChecked());
+            QCOMPARE(form.memGlobal->toPlainText(), QStringLiteral("Global"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global:1"), QStringLiteral("nor/=North own:1")}));
+    }
+
+    void tabsByRight_data()
+    {
+        QTest::addColumn<bool>("area");
+        QTest::addColumn<bool>("global");
+        QTest::newRow("only global") << false << true;
+        QTest::newRow("only area") << true << false;
+    }
+    void tabsByRight()
+    {
+        QFETCH(bool, area);
+        QFETCH(bool, global);
+        Grant(QStringLiteral("loginMsg"), area);
+        Grant(QStringLiteral("loginMsgGlobal"), global);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            QCOMPARE(form.pcTabs->count(), 1);
+            QCOMPARE(form.pcTabs->widget(0), area ? form.tsOrgArea : form.tsGlobal);
+        }));
+    }
+
+    void aRefusedListStillSavesTheOther()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1), ('', '', 'Global', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            LmChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.memOrg->setPlainText(QStringLiteral("North 2"));
+            form.MemoExit(false);
+            form.memGlobal->setPlainText(QStringLiteral("Global 2"));
+            form.MemoExit(true);
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("LoginMessageChange"), fault);
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QVERIFY(MessageBoxHook::ShownTexts().join(QLatin1Char('\n')).contains(
+                QStringLiteral("The change could not be saved because:")));
+            // The area question: Cancel keeps the area, Yes saves and changes it.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            LmChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            LmChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
+        }));
+        QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        InstallPaletteColorResolver();
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            LmChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("East: remember the new return rules for gold customers."));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("login-message.png"), "PNG"));
+        }));
+    }
+};
+
+QTEST_MAIN(TLoginMessageFrmTest)
+#include "loginmessagefrm_admin_qtest.moc"

@@ -1,0 +1,222 @@
+// The window "Contact data, value sets" inside Admin against the three test servers: the eligible keys,
+// new values with their made names, the short-name and name rules, the "In tasks" state from the
+// area's exclusions, deleting, saving on OK, and the discard question before another area.
+#include "agentapp/gui/valuesetform.h"
+
+#include "model/orgarea.h"
+#include "model/valueset.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+int VstRowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+void VstType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+void VstChooseArea(TAreaFilterFrame *Filter, const QString &Text)
+{
+    const int index = Filter->cbOrgArea->findText(Text);
+    QVERIFY2(index >= 0, qPrintable(Text));
+    Filter->cbOrgArea->setCurrentIndex(index);
+    Filter->ChooseOrgIndex(index);
+}
+
+void VstChooseSet(TValueSetFrm &Form, const QString &Key)
+{
+    const int row = VstRowOfKey(Form.cggSets, Key);
+    QVERIFY2(row > 0, qPrintable(Key));
+    Form.cggSets->GoToCell(vscKey, row);
+    if (Form.CurrentSet() && Form.CurrentSet()->DBName() == Key && Form.cggValues->RowCount() <= 2)
+        Form.ShowSet();
+}
+
+} // namespace
+
+class TValueSetFrmTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TValueSetFrm &)> &Inside)
+    {
+        return RunInActionWindow<TValueSetFrm>(*FBed.Main, QStringLiteral("actValueSet"), Inside, true);
+    }
+    QStringList Stored(const QString &Area)
+    {
+        return FBed.Column(QStringLiteral("SELECT udata_key || '|' || set_value || '|' || set_value_gui_desc || '|' || "
+                                          "set_value_all_errands FROM udata_set_value WHERE orgarea_name = '%1' "
+                                          "ORDER BY udata_key, set_value")
+                               .arg(Area));
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM udata_set_value");
+        Host().Exec("DELETE FROM udata_set_limitation");
+        Host().Exec("DELETE FROM errand");
+        Host().Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                    "('ani', 'Caller number', 'read', 'store', 1), ('outcome', 'Outcome', 'write', 'store', 1), "
+                    "('segment', 'Segment', 'write', 'store', 0), ('lang', 'Language', 'write', 'store', 0)");
+        Host().Exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('21', 'nor', 'Invoice'), "
+                    "('22', 'nor', 'Delivery'), ('23', 'nor', 'Warranty')");
+        Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc, "
+                    "set_value_all_errands) VALUES ('segment', 'nor', 'gold', 'Gold', 1), "
+                    "('segment', 'nor', 'silver', 'Silver', 0), ('segment', 'nor', 'bronze', 'Bronze', 1), "
+                    "('segment', 'sou', 'gold', 'Gold', 1)");
+        Host().Exec("INSERT INTO udata_set_limitation (udata_key, orgarea_name, set_value, errand_id) VALUES "
+                    "('segment', 'nor', 'silver', '21'), ('segment', 'nor', 'bronze', '21'), "
+                    "('segment', 'nor', 'bronze', '22'), ('segment', 'nor', 'bronze', '23')");
+    }
+    void cleanup()
+    {
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void keysValuesAndTheirRules()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QCOMPARE(form.windowTitle(), QStringLiteral("Contact data, value sets"));
+            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            // No permanent key but "outcome".
+            QCOMPARE(VstRowOfKey(form.cggSets, QStringLiteral("ani")), -1);
+            QVERIFY(VstRowOfKey(form.cggSets, QStringLiteral("outcome")) > 0);
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("3"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("gold"))), QStringLiteral("All"));
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("silver"))), QStringLiteral("Some (2)"));
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("bronze"))), QStringLiteral("None"));
+            // A short name standing as a name, plain and with "_1", gives "_2".
+            VstType(grid, vvcGuiName, VstRowOfKey(grid, QStringLiteral("gold")), QStringLiteral("plat"));
+            VstType(grid, vvcGuiName, VstRowOfKey(grid, QStringLiteral("silver")), QStringLiteral("plat_1"));
+            VstType(grid, vvcDBName, grid->RowCount() - 1, QStringLiteral("plat"));
+            const int plat = VstRowOfKey(grid, QStringLiteral("plat"));
+            QVERIFY(plat > 0);
+            QCOMPARE(grid->Cells(vvcGuiName, plat), QStringLiteral("plat_2"));
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("4"));
+            // Short names differ without regard to case; names exactly.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            VstType(grid, vvcDBName, grid->RowCount() - 1, QStringLiteral("GOLD"));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("The short name already exists."));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            VstType(grid, vvcGuiName, plat, QStringLiteral("Bronze"));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("The name already exists."));
+            // Delete: the stored value is marked, the count follows.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(vvcGuiName, VstRowOfKey(grid, QStringLiteral("bronze")));
+            grid->StdDel();
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("3"));
+            // Ctrl+Z undoes a delete; a second delete stays.
+            QCOMPARE(form.miUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+            VstType(grid, vvcGuiName, VstRowOfKey(grid, QStringLiteral("silver")), QStringLiteral("Argent"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(vvcGuiName, VstRowOfKey(grid, QStringLiteral("silver")));
+            grid->StdDel();
+            QVERIFY(grid->RQObjects(VstRowOfKey(grid, QStringLiteral("silver")))->IsDeleted());
+            form.miUndo->trigger();
+            TRQObject *silver = grid->RQObjects(VstRowOfKey(grid, QStringLiteral("silver")));
+            QVERIFY(!silver->IsDeleted());
+            QVERIFY(silver->IsChanged());
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("3"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(QStringLiteral("nor")),
+                 (QStringList{"segment|gold|plat|1", "segment|plat|plat_2|1", "segment|silver|Argent|0"}));
+        QCOMPARE(Stored(QStringLiteral("sou")), (QStringList{"segment|gold|Gold|1"}));
+    }
+
+    void discardingBeforeAnotherArea_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes: the next area without saving") << int(QMessageBox::Yes);
+        QTest::newRow("No: saved, then the next area") << int(QMessageBox::No);
+        QTest::newRow("Cancel: the area stays") << int(QMessageBox::Cancel);
+    }
+    void discardingBeforeAnotherArea()
+    {
+        QFETCH(int, answer);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("lang"));
+            VstType(form.cggValues, vvcDBName, form.cggValues->RowCount() - 1, QStringLiteral("fi"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            VstChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Discard all unsaved changes?"));
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(),
+                     answer == QMessageBox::Cancel ? QStringLiteral("nor") : QStringLiteral("sou"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.reject();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(QStringLiteral("nor")).contains(QStringLiteral("lang|fi|fi|1")), answer == QMessageBox::No);
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM udata_set_value");
+        Host().Exec("DELETE FROM udata_set_limitation");
+        Host().Exec("DELETE FROM errand");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            VstChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("customerSpecificSegment"));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("value-sets.png"), "PNG"));
+        }));
+    }
+};
+
+QTEST_MAIN(TValueSetFrmTest)
+#include "valuesetform_admin_qtest.moc"

@@ -1,0 +1,26 @@
+// The agent-application windows: the clients' default settings, the login messages, the information
+// guides and the knowledge portals, registered like every subsystem's editors. Each window adds one
+// registration here.
+#include "editorregistry.h"
+#include "mainfrm.h"
+
+#include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/loginmessagefrm.h"
+#include "agentapp/gui/udataexceptionform.h"
+#include "agentapp/gui/udataform.h"
+#include "agentapp/gui/udatasubsetform.h"
+#include "agentapp/gui/valuesetform.h"
+
+void RegisterAgentAppEditors(TEditorRegistry &registry)
+{
+    registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
+    registry.Register(QStringLiteral("TLoginMessageFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TLoginMessageFrm(&main); });
+    });
+    registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
+    registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
+    registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
+}

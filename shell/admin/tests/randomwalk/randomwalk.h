@@ -1,0 +1,68 @@
+// The random walk: Admin started for real against the three test servers, one of its main-window
+// actions opened, and a seeded series of steps taken in it as an impatient administrator would
+// (clicks, tabs, combo choices, typing into grid cells and fields, keys, double clicks, context
+// menus, the question boxes answered), ended by Apply, OK or Cancel, by a lost connection or by
+// SIGTERM or SIGHUP at a seeded step. The walk asserts only that the program stays sound: no crash
+// or sanitizer report, no dangling-object warning of Qt, no unexpected exception at the last
+// handler, no hang, no malformed call at the servers, unregisterClient at the central server and a
+// clean end on a signal. Every step is logged with the line that replays the walk.
+//
+//     TWalkSpec spec{"actDomains", 80, 60, TWalkEnd::Ok};
+//     TWalkResult r = RunRandomWalk(spec);     // QApplication (TExceptionApplication) made first
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class TSignalHandOff;
+
+enum class TWalkEnd
+{
+    Seeded, // chosen by the seed among all below
+    Apply,  // Apply (where the window has it), then OK
+    Ok,
+    Cancel, // Cancel, the question answered as the seed says
+    Lost,   // the central server drops the session
+    Sigterm,
+    Sighup,
+};
+
+QString WalkEndName(TWalkEnd end);
+// Seeded for an unknown name.
+TWalkEnd WalkEndFromName(const QString &name, bool *ok = nullptr);
+
+struct TWalkSpec
+{
+    QString Action;       // "actDomains"
+    std::uint64_t Seed = 1;
+    int Steps = 60;       // steps in the window before its end
+    TWalkEnd End = TWalkEnd::Seeded;
+    int MaxDepth = 3;     // dialogs stacked over the window before the walk answers instead of going deeper
+    int HangSeconds = 90; // no step for this long: a hang
+    bool Quiet = false;   // the steps are logged only when the walk fails
+};
+
+struct TWalkResult
+{
+    bool Ok = false;
+    int StepsTaken = 0;
+    int Reopened = 0;       // times the window was opened again after it closed before its end
+    TWalkEnd End = TWalkEnd::Seeded; // the end it took
+    QStringList Failures;   // what went wrong (empty when Ok)
+    QStringList Log;        // every step
+    QString Replay;         // the command line that replays it
+};
+
+// The actions a walk can open: those whose window is registered in the editor registry (the
+// program's own registration, run again here), in menu order; Skipped gets the others with why.
+QStringList WalkableActions(QStringList *skipped = nullptr);
+
+// One walk. Needs the application object; the hand-off of the end signals is made once per process
+// (TSignalHandOff) and passed in for the walks that end on a signal.
+TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests);
+
+// The seed of walk number index of a run seeded with seed (splitmix64).
+std::uint64_t WalkSeed(std::uint64_t seed, int index);

@@ -1,0 +1,1237 @@
+#include "locationaccessform.h"
+
+#include "base/batchcall.h"
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "connection/session/rquser.h"
+#include "model/orgarea.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/imagelists.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/msgdlgex.h"
+#include "telephony/accesscode.h"
+#include "telephony/country.h"
+#include "telephony/ctisystem.h"
+#include "telephony/gui/ctiengineform.h"
+#include "telephony/location.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString LacDomainError = QStringLiteral("Switch domain and switch must both be defined or both left blank");
+
+const TCharSet &LacDigits()
+{
+    static const TCharSet set({{'0', '9'}});
+    return set;
+}
+const TCharSet &LacInitCodeChars()
+{
+    static const TCharSet set({{'#', '#'}, {'*', '*'}, {'0', '9'}, {'A', 'D'}});
+    return set;
+}
+const TCharSet &LacCommentChars()
+{
+    static const TCharSet set({{'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {' ', '~'}, {char(160), char(255)}});
+    return set;
+}
+
+TLocation &LacLoc(TRQObject &Obj)
+{
+    return static_cast<TLocation &>(Obj);
+}
+const TLocation &LacLoc(const TRQObject &Obj)
+{
+    return static_cast<const TLocation &>(Obj);
+}
+
+QString LacLimit(int Value)
+{
+    return Value < 0 ? QString() : QString::number(Value);
+}
+
+TAdminUser *LacUser()
+{
+    return CurrentUser();
+}
+bool LacHas(int Level, const char *Function)
+{
+    return LacUser() && LacUser()->HasAccess(Level, QString::fromLatin1(Function));
+}
+
+QLineEdit *LacEdit(QWidget *Parent, const char *Name)
+{
+    auto *edit = new QLineEdit(Parent);
+    edit->setObjectName(QString::fromLatin1(Name));
+    edit->hide();
+    return edit;
+}
+QComboBox *LacCombo(QWidget *Parent, const char *Name)
+{
+    auto *box = new QComboBox(Parent);
+    box->setObjectName(QString::fromLatin1(Name));
+    box->hide();
+    return box;
+}
+
+void LacFilter(QLineEdit *Edit, const TCharSet &Set)
+{
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
+                     [Edit, &Set] { FilterEditText(Set, Edit, 0, 0, true, CodePageNone); });
+}
+
+// The object a combo's chosen item carries, or null.
+template <class T> T *LacChosen(const QComboBox *Box)
+{
+    return Box->currentIndex() < 0 ? nullptr : static_cast<T *>(Box->currentData().value<void *>());
+}
+
+// The extension locations' grid: the warning picture of a switch that needs a link, in the header
+// and at the right of a marked row.
+class TLocationGrid : public TRQGridFrame
+{
+public:
+    TLocationGrid(QWidget *Parent, const TLocationAccessCodesForm *Form) : TRQGridFrame(Parent), FForm(Form) {}
+    std::function<bool(const TRQObject *)> Marked;
+
+protected:
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        if (ACol != 3 || FForm->NoLinkSwitchCount <= 0 || !IconList() || IconList()->ilHintIcons.Count() < 3) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        const TRQObject *obj = ARow >= FixedRows() ? RQObjects(ARow) : nullptr;
+        const bool marked = obj && Marked && Marked(obj);
+        if (ARow >= FixedRows() && !marked) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        QPixmap image = IconList()->ilHintIcons.Image(2);
+        if (ARow < FixedRows()) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        } else {
+            // The background, then the text cut left of the picture.
+            TColor bg = 0, fg = 0;
+            CalcCellColors(ACol, ARow, bg, fg);
+            Painter->fillRect(Option.rect, ColorToQColor(bg));
+            QRect text = Option.rect.adjusted(3, 0, -image.width() - 4, 0);
+            Painter->setPen(ColorToQColor(fg));
+            Painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              Painter->fontMetrics().elidedText(Cells(ACol, ARow), Qt::ElideRight, std::max(0, text.width())));
+            if (obj->IsDeleted()) {
+                QIcon icon(image);
+                image = icon.pixmap(image.size(), QIcon::Disabled);
+            }
+        }
+        Painter->drawPixmap(Option.rect.right() - image.width() - 1,
+                            Option.rect.top() + (Option.rect.height() - image.height()) / 2, image);
+    }
+
+private:
+    const TLocationAccessCodesForm *FForm;
+};
+
+} // namespace
+
+void TStringArray::Put(int Index, const QString &Text)
+{
+    if (Index < 0)
+        return;
+    if (!Text.isEmpty()) {
+        while (FItems.size() <= Index)
+            FItems.append(QString());
+        if (FItems.at(Index).isEmpty())
+            ++FCount;
+        FItems[Index] = Text;
+    } else if (Index < FItems.size() && !FItems.at(Index).isEmpty()) {
+        FItems[Index].clear();
+        --FCount;
+    }
+}
+
+TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("LocationAccessCodesForm"));
+    setWindowTitle(QStringLiteral("Locations, switches and access codes"));
+    resize(900, 480);
+
+    auto *main = new QVBoxLayout(pnlMain);
+    pcPages = new QTabWidget(pnlMain);
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+    main->addWidget(pcPages);
+    const char *names[6] = {"tsLocations", "tsAccessCodes", "tsIvrLocations", "tsIvrAccessCodes", "tsIvrGroups",
+                            "tsIvrGrAccessCodes"};
+    const char *captions[6] = {"Extension locations", "Access codes, extension locations", "IVR locations",
+                               "Access codes, IVR locations", "IVR groups", "Access codes, IVR groups"};
+    QWidget **tabs[6] = {&tsLocations, &tsAccessCodes, &tsIvrLocations, &tsIvrAccessCodes, &tsIvrGroups,
+                         &tsIvrGrAccessCodes};
+    for (int i = 0; i < 6; ++i) {
+        *tabs[i] = new QWidget(pcPages);
+        (*tabs[i])->setObjectName(QString::fromLatin1(names[i]));
+        pcPages->addTab(*tabs[i], QString::fromLatin1(captions[i]));
+    }
+
+    btnCTIEngines = new QPushButton(QStringLiteral("Switches..."), this);
+    btnCTIEngines->setObjectName(QStringLiteral("btnCTIEngines"));
+    // Beside OK and Cancel, in their row.
+    if (QLayout *outer = layout())
+        for (int i = 0; i < outer->count(); ++i)
+            if (auto *row = qobject_cast<QBoxLayout *>(outer->itemAt(i)->layout()); row && row->indexOf(btnOK) >= 0)
+                row->insertWidget(row->indexOf(btnOK), btnCTIEngines);
+    btnCTIEngines->setVisible(LacHas(3, "switch"));
+
+    IvrInfos = std::make_unique<TIvrInfoList>();
+    ExtraOrgAreas = std::make_unique<TRQObjectList>();
+    Countries = std::make_unique<TCountryList>();
+    CtiSystem = std::make_unique<TCTISystem>();
+
+    BuildLocationsPage();
+    BuildIvrLocationsPage();
+    BuildIvrGroupsPage();
+    BuildAccessCodesPage();
+    SetHint(edtMaxQueuedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
+                                                 "that no ivr calls can be queued."));
+    SetHint(edtMaxParkedIvrCalls, QStringLiteral("Empty string means that no control is performed.\r\nZero means "
+                                                 "that no ivr calls can be parked/placed in queue."));
+    SetHint(edtCID, QStringLiteral("Optional \"handle\"/ID for monitoring IP-based locations."));
+    SetHint(edtInitCode,
+            QStringLiteral("optional DTMF sequence for initialising a telephone when logging in via Quor Agent."));
+
+    // The access codes of IVR locations and IVR groups are not edited here yet.
+    for (int page : {pgIvrAccessCodes, pgIvrGrAccessCodes})
+        pcPages->setTabVisible(page, false);
+    const bool ownIvr = LacHas(3, "locationIVR");
+    const bool codes = LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns");
+    pcPages->setTabVisible(pgAccessCodes, codes);
+    pcPages->setTabVisible(pgLocations, codes || btnCTIEngines->isVisibleTo(this));
+    pcPages->setTabVisible(pgIvrLocations, ownIvr);
+    pcPages->setTabVisible(pgIvrGroups, ownIvr);
+    sgLocations->SetReadOnly(!LacHas(2, "locationDns"));
+    sgLocationsIvr->SetReadOnly(!LacHas(2, "locationIVR"));
+    sgIvrGroups->SetReadOnly(!LacHas(2, "locationIVR"));
+    sgAccessCodes->SetReadOnly(!LacHas(2, "locationDns"));
+    for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups})
+        grid->SetEmptyEnding(!grid->ReadOnly());
+
+    AreaFilter1->SetOnlyOrg(true);
+    AreaFilter1->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
+            Allow = false;
+            return;
+        }
+        Allow = ConfirmSave(sjOrgArea);
+    };
+    AreaFilter1->OnAreaChange = [this](QObject *, bool) {
+        if (LacUser())
+            LacUser()->SetCurrentArea(AreaFilter1->OrgArea());
+        LoadLocationsPage();
+    };
+
+    connect(pcPages, &QTabWidget::tabBarClicked, this, [this](int Index) {
+        if (Index >= 0 && Index != FActive)
+            ChangePage(Index);
+    });
+    connect(btnCTIEngines, &QPushButton::clicked, this, [this] { SwitchesClick(); });
+    SetClickHandler(btnOK, [this] { DoneOk(); });
+
+    const int first = pcPages->isTabVisible(pgLocations) ? pgLocations : pgIvrLocations;
+    {
+        const QSignalBlocker block(pcPages);
+        pcPages->setCurrentIndex(first);
+    }
+    FActive = first;
+    LoadPage(first);
+}
+
+TLocationAccessCodesForm::~TLocationAccessCodesForm()
+{
+    for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
+    sgAccessCodes->HideEditor();
+    sgAccessCodes->Clear();
+    AccessCodes.reset();
+    FreeExtraOrgAreas();
+    ExtLocations.reset();
+    IvrLocations.reset();
+    IvrGroups.reset();
+    CtiSystem.reset();
+    Countries.reset();
+}
+
+TFormData *TLocationAccessCodesForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TMyFormData);
+    TFormData *data = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TMyFormData *>(data)) {
+        const int order[5] = {1, 2, 0, 4, 3};
+        for (int i = 0; i < 5; ++i)
+            my->Flags[i] = AskFlags[order[i]];
+    }
+    return data;
+}
+
+void TLocationAccessCodesForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (auto *my = dynamic_cast<TMyFormData *>(Data)) {
+        const int order[5] = {1, 2, 0, 4, 3};
+        for (int i = 0; i < 5; ++i)
+            AskFlags[order[i]] = my->Flags[i];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pages
+
+void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
+{
+    TPageState &state = FPages[Page];
+    Grid->SetButtons(gbAdd | gbDel | gbExport);
+    Grid->SetButtonsMode(gbmOpen);
+    Grid->SetOnExport([this, Grid](TRQGridFrame *) { Export(Grid); });
+    // Rules of the page on top of the binding's: no blank row while the page has errors, the id only
+    // on new rows, the rest only with a valid id.
+    // The page's list owns its locations and frees one when it is taken out.
+    state.Binding->FreeObject = [](TRQObject *) {};
+    auto inner = Grid->OnEditQuery();
+    Grid->SetOnEditQuery([this, Page, Grid, inner](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
+        if (inner)
+            inner(Sender, ACol, ARow, CanEdit);
+        if (!CanEdit)
+            return;
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (!obj)
+            CanEdit = ErrorCounts[Page] == 0 && ACol == 0;
+        else if (ACol > 0)
+            CanEdit = TLocation::ValidDBName(obj->DBName());
+    });
+    auto innerAdd = Grid->OnAdd();
+    Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
+        if (ErrorCounts[Page] > 0) {
+            Action = aaNone;
+            return;
+        }
+        if (innerAdd)
+            innerAdd(Sender, ARow, Query, Action);
+    });
+    auto innerDel = Grid->OnDel();
+    Grid->SetOnDel([this, Page, Grid, innerDel](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        if (!Query) {
+            if (const TRQObject *obj = Grid->RQObjects(ARow)) {
+                auto it = FPages[Page].Errors.find(obj);
+                if (it != FPages[Page].Errors.end()) {
+                    ErrorCounts[Page] -= it->second.Count();
+                    FPages[Page].Errors.erase(it);
+                }
+                for (auto r = FPages[Page].Refused.begin(); r != FPages[Page].Refused.end();)
+                    r = r->first.first == obj ? FPages[Page].Refused.erase(r) : std::next(r);
+                FPages[Page].NeedsLink.erase(obj);
+                btnOK->setEnabled(ErrorCounts[Page] == 0);
+            }
+        }
+        if (innerDel)
+            innerDel(Sender, ARow, Query, Action);
+        if (!Query && Page == pgLocations)
+            CountNoLinkSwitches();
+    });
+    Grid->OnCellHint = [this, Page, Grid](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (!obj)
+            return;
+        if (Page == pgLocations && ACol == 4) {
+            if (TCountry *c = LacLoc(*obj).Country())
+                Info.HintStr = c->GetDisplayText();
+            return;
+        }
+        if (Page == pgLocations && ACol == 7 && LacLoc(*obj).Country() && !LacLoc(*obj).Country()->UsesAreaCode()) {
+            Info.HintStr = QStringLiteral("This country does not use area codes");
+            return;
+        }
+        const QString err = GetError(Grid, ACol, ARow);
+        if (!err.isEmpty())
+            Info.HintStr = Info.HintStr.isEmpty() ? err : Info.HintStr + QStringLiteral("\r\n\r\n") + err;
+    };
+}
+
+TLocation *TLocationAccessCodesForm::NewLocation(int Page)
+{
+    const TLocationType type = Page == pgLocations ? ltExtension : Page == pgIvrLocations ? ltIvr : ltIvrGroup;
+    auto *location = new TLocation(type, type == ltExtension && LacUser() ? LacUser()->CurrentArea() : nullptr);
+    TRQGridFrame *grid = PageGrid(Page);
+    TCountry *country = nullptr;
+    for (int r = grid->RowCount() - 1; r >= 1 && !country; --r)
+        if (const TRQObject *above = grid->RQObjects(r)) {
+            country = LacLoc(*above).Country();
+            break;
+        }
+    if (!country)
+        country = Countries->GetCountry(QStringLiteral("SE"));
+    if (country)
+        location->SetCountry(country);
+    return location;
+}
+
+QString TLocationAccessCodesForm::CellText(int Page, const TRQObject &Obj, int ACol, const QString &Shown) const
+{
+    const auto &refused = FPages[Page].Refused;
+    auto it = refused.find({&Obj, ACol});
+    return it == refused.end() ? Shown : it->second;
+}
+
+void TLocationAccessCodesForm::Mark(int Page, const TRQObject &Obj, int ACol, const QString &Err, const QString &Typed)
+{
+    TPageState &state = FPages[Page];
+    if (Err.isEmpty())
+        state.Refused.erase({&Obj, ACol});
+    else
+        state.Refused[{&Obj, ACol}] = Typed;
+    TStringArray &array = state.Errors[&Obj];
+    const int before = array.Count();
+    array.Put(ACol, Err);
+    ErrorCounts[Page] += array.Count() - before;
+    if (array.Count() == 0)
+        state.Errors.erase(&Obj);
+    if (state.Binding)
+        state.Binding->RefreshObject(&Obj);
+    if (Page == ActivePage())
+        btnOK->setEnabled(ErrorCounts[Page] == 0);
+}
+
+bool TLocationAccessCodesForm::IdTaken(int Page, const TRQObject &Obj, const QString &Id) const
+{
+    TRQObjectList *list = PageList(Page);
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TRQObject *o = list->GetRQObject(i);
+        if (o != &Obj && !o->IsRemoved() && o->DBName() == Id)
+            return true;
+    }
+    return false;
+}
+
+void TLocationAccessCodesForm::SwitchRule(TLocation &Location, bool NeedsDomain)
+{
+    const bool hasDomain = !Location.SwitchCustomerId().isEmpty();
+    const QString err = NeedsDomain != hasDomain ? LacDomainError : QString();
+    Mark(pgLocations, Location, 3, err, err.isEmpty() ? QString() : sgLocations->Cells(3, sgLocations->Row()));
+    Mark(pgLocations, Location, 12, err, err.isEmpty() ? QString() : Location.SwitchCustomerId());
+}
+
+void TLocationAccessCodesForm::FormatRule(TLocation &Location)
+{
+    const bool bad = Location.Country() && !Location.Country()->UsesAreaCode() &&
+                     Location.ExternalNumberFormat() == enAlwaysNational;
+    Mark(pgLocations, Location, 5, bad ? QStringLiteral("Invalid external number format for this country") : QString(),
+         ExternalNumberFormatGuiText(Location.ExternalNumberFormat()));
+}
+
+void TLocationAccessCodesForm::CountNoLinkSwitches()
+{
+    NoLinkSwitchCount = 0;
+    auto &marks = FPages[pgLocations].NeedsLink;
+    marks.clear();
+    for (int r = 1; r < sgLocations->RowCount(); ++r)
+        if (const TRQObject *obj = sgLocations->RQObjects(r))
+            if (TCTSwitch *s = LacLoc(*obj).Switch(); s && s->NeedsLink()) {
+                marks[obj] = true;
+                ++NoLinkSwitchCount;
+            }
+    sgLocations->update();
+}
+
+void TLocationAccessCodesForm::BuildLocationsPage()
+{
+    auto *layout = new QVBoxLayout(tsLocations);
+    AreaFilter1 = new TAreaFilterFrame(tsLocations, nullptr, aflHorisontal);
+    AreaFilter1->setObjectName(QStringLiteral("AreaFilter1"));
+    layout->addWidget(AreaFilter1);
+    auto *grid = new TLocationGrid(tsLocations, this);
+    grid->Marked = [this](const TRQObject *Obj) { return FPages[pgLocations].NeedsLink.count(Obj) > 0; };
+    sgLocations = grid;
+    sgLocations->setObjectName(QStringLiteral("sgLocations"));
+    layout->addWidget(sgLocations, 1);
+    edtId = LacEdit(sgLocations, "edtId");
+    edtLocationName = LacEdit(sgLocations, "edtLocationName");
+    edtLocationPrefix = LacEdit(sgLocations, "edtLocationPrefix");
+    cbSwitch = LacCombo(sgLocations, "cbSwitch");
+    cbCountry = LacCombo(sgLocations, "cbCountry");
+    cbXDnFormat = LacCombo(sgLocations, "cbXDnFormat");
+    cbDnFormat = LacCombo(sgLocations, "cbDnFormat");
+    edtAreaCode = LacEdit(sgLocations, "edtAreaCode");
+    edtLocDnPrefix = LacEdit(sgLocations, "edtLocDnPrefix");
+    cbLocIvrGroup = LacCombo(sgLocations, "cbLocIvrGroup");
+    edtInitCode = LacEdit(sgLocations, "edtInitCode");
+    edtComment = LacEdit(sgLocations, "edtComment");
+    edtCID = LacEdit(sgLocations, "edtCID");
+    for (QLineEdit *e : {edtId, edtLocationPrefix, edtLocDnPrefix, edtAreaCode})
+        LacFilter(e, LacDigits());
+    LacFilter(edtInitCode, LacInitCodeChars());
+    LacFilter(edtComment, LacCommentChars());
+    // Each flag's name is "<own-language name> <key> <dialling code>"; picture 0 is the generic flag.
+    if (IconList()) {
+        const TImageList &flags = IconList()->pilCountry;
+        const QStringList names = flags.Names();
+        for (int i = 1; i < names.size(); ++i) {
+            const QStringList parts = names.at(i).split(QLatin1Char(' '));
+            bool ok = false;
+            if (parts.size() >= 3 && parts.last().toInt(&ok) > 0 && ok)
+                if (TCountry *c = Countries->GetCountry(parts.at(parts.size() - 2)))
+                    c->SetImageIndex(i);
+        }
+    }
+    for (int i = 0; i < Countries->Count(); ++i) {
+        TCountry *c = Countries->GetItem(i);
+        cbCountry->addItem(c->DBName(), QVariant::fromValue<void *>(c));
+        if (IconList() && c->ImageIndex() > 0)
+            cbCountry->setItemIcon(i, QIcon(IconList()->pilCountry.Image(c->ImageIndex())));
+    }
+    for (quint8 v = 0; v < 3; ++v)
+        cbDnFormat->addItem(DnFormatGuiText(v), int(v));
+
+    // The switch rule while another switch is picked and while the domain is typed.
+    connect(cbSwitch, &QComboBox::activated, this, [this] {
+        if (const TRQObject *obj = sgLocations->RQObjects(sgLocations->Row())) {
+            auto *s = LacChosen<TCTSwitch>(cbSwitch);
+            const bool needs = s && (s->SwitchType() && s->SwitchType()->NeedsAddresses());
+            const bool has = !sgLocations->Cells(12, sgLocations->Row()).isEmpty();
+            const QString err = needs != has ? LacDomainError : QString();
+            Mark(pgLocations, *obj, 3, err, cbSwitch->currentText());
+            Mark(pgLocations, *obj, 12, err, sgLocations->Cells(12, sgLocations->Row()));
+        }
+    });
+
+    auto *binding = new TListEditor(sgLocations);
+    FPages[pgLocations].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgLocations); };
+    constexpr int P = pgLocations;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(13);
+    const char *captions[13] = {"ID", "Extension location", "Prefix for call out", "Switch", "Country",
+                                "External number format", "Extension format", "Area code", "Prefix DN",
+                                "IVR group", "Startup sequence", "Comment", "Switch domain"};
+    QWidget *editors[13] = {edtId, edtLocationName, edtLocationPrefix, cbSwitch, cbCountry, cbXDnFormat, cbDnFormat,
+                            edtAreaCode, edtLocDnPrefix, cbLocIvrGroup, edtInitCode, edtComment, edtCID};
+    for (int c = 0; c < 13; ++c) {
+        cols[c].Caption = QString::fromLatin1(captions[c]);
+        cols[c].Editor = editors[c];
+    }
+    cols[11].Elastic = 1;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        else {
+            o.SetGuiName(v);
+            Mark(P, o, 1, {});
+        }
+    };
+    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidPrefix(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
+        LacLoc(o).SetNoPrefixOut(v);
+        Mark(P, o, 2, {});
+    };
+    cols[3].Text = text(3, [](const TLocation &l) { return l.Switch() ? l.Switch()->GuiName() : QString(); });
+    cols[3].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        TCTSwitch *s = LacChosen<TCTSwitch>(cbSwitch);
+        l.SetSwitch(s);
+        CountNoLinkSwitches();
+        SwitchRule(l, s && (s->SwitchType() && s->SwitchType()->NeedsAddresses()));
+    };
+    cols[4].Text = text(4, [](const TLocation &l) { return l.Country() ? l.Country()->DBName() : l.CountryName(); });
+    cols[4].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        if (TCountry *c = LacChosen<TCountry>(cbCountry))
+            l.SetCountry(c);
+        FormatRule(l);
+    };
+    cols[5].Text = text(5, [](const TLocation &l) { return ExternalNumberFormatGuiText(l.ExternalNumberFormat()); });
+    cols[5].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() != nullptr; };
+    cols[5].Write = [this](TRQObject &o, const QString &) {
+        TLocation &l = LacLoc(o);
+        l.SetExternalNumberFormat(quint8(cbXDnFormat->currentIndex() < 0 ? 0 : cbXDnFormat->currentData().toInt()));
+        FormatRule(l);
+    };
+    cols[6].Text = text(6, [](const TLocation &l) { return DnFormatGuiText(l.DnFormat()); });
+    cols[6].Write = [this](TRQObject &o, const QString &) {
+        if (cbDnFormat->currentIndex() >= 0)
+            LacLoc(o).SetDnFormat(quint8(cbDnFormat->currentData().toInt()));
+    };
+    cols[7].Text = text(7, [](const TLocation &l) { return l.AreaCode(); });
+    cols[7].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() && LacLoc(o).Country()->UsesAreaCode(); };
+    cols[7].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetAreaCode(v); };
+    cols[8].Text = text(8, [](const TLocation &l) { return l.PrefixDn(); });
+    cols[8].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetPrefixDn(v); };
+    cols[9].Text = text(9, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    cols[9].CanEdit = [](const TRQObject &) { return LacHas(3, "locationIVR"); };
+    cols[9].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbLocIvrGroup)); };
+    cols[10].Text = text(10, [](const TLocation &l) { return l.StartupSequence(); });
+    cols[10].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidStartupSequence(v))
+            return Mark(P, o, 10, QStringLiteral("Invalid initialisation code"), v);
+        LacLoc(o).SetStartupSequence(v);
+        Mark(P, o, 10, {});
+    };
+    cols[11].Text = text(11, [](const TLocation &l) { return l.Comment(); });
+    cols[11].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
+    cols[12].Text = text(12, [](const TLocation &l) { return l.SwitchCustomerId(); });
+    cols[12].CanEdit = [](const TRQObject &) { return LacUser() && LacUser()->HasElevatedAccess(); };
+    cols[12].Write = [this](TRQObject &o, const QString &v) {
+        TLocation &l = LacLoc(o);
+        l.SetSwitchCustomerId(v);
+        // The plainer rule: both or neither.
+        const bool bad = v.isEmpty() != (l.Switch() == nullptr);
+        Mark(pgLocations, l, 3, bad ? LacDomainError : QString(), l.Switch() ? l.Switch()->GuiName() : QString());
+        Mark(pgLocations, l, 12, bad ? LacDomainError : QString(), v);
+    };
+    // While the domain is typed: the switch rule with the stored switch.
+    connect(edtCID, &QLineEdit::textEdited, this, [this](const QString &v) {
+        if (const TRQObject *obj = sgLocations->RQObjects(sgLocations->Row())) {
+            const TLocation &l = LacLoc(*obj);
+            const bool needs = l.Switch() && (l.Switch()->SwitchType() && l.Switch()->SwitchType()->NeedsAddresses());
+            const QString err = needs != !v.isEmpty() ? LacDomainError : QString();
+            Mark(pgLocations, *obj, 3, err, l.Switch() ? l.Switch()->GuiName() : QString());
+        }
+    });
+    // The choices of a cell filled as its editor opens.
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        const TLocation &l = LacLoc(o);
+        auto select = [](QComboBox *Box, const void *Obj) {
+            Box->setCurrentIndex(std::max(0, Box->findData(QVariant::fromValue<void *>(const_cast<void *>(Obj)))));
+        };
+        if (ACol == 3)
+            select(cbSwitch, l.Switch());
+        else if (ACol == 4)
+            cbCountry->setCurrentIndex(cbCountry->findData(QVariant::fromValue<void *>(l.Country())));
+        else if (ACol == 5) {
+            cbXDnFormat->clear();
+            const bool noAreaCodes = l.Country() && !l.Country()->UsesAreaCode();
+            for (quint8 v = 0; v < 3; ++v)
+                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational)
+                    cbXDnFormat->addItem(ExternalNumberFormatGuiText(v), int(v));
+            cbXDnFormat->setCurrentIndex(cbXDnFormat->findData(int(l.ExternalNumberFormat())));
+        } else if (ACol == 6)
+            cbDnFormat->setCurrentIndex(cbDnFormat->findData(int(l.DnFormat())));
+        else if (ACol == 9)
+            select(cbLocIvrGroup, l.IvrGroup());
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgLocations, sgLocations);
+}
+
+void TLocationAccessCodesForm::BuildIvrLocationsPage()
+{
+    auto *layout = new QVBoxLayout(tsIvrLocations);
+    sgLocationsIvr = new TRQGridFrame(tsIvrLocations);
+    sgLocationsIvr->setObjectName(QStringLiteral("sgLocationsIvr"));
+    layout->addWidget(sgLocationsIvr);
+    edtIdIvr = LacEdit(sgLocationsIvr, "edtIdIvr");
+    edtLocationNameIvr = LacEdit(sgLocationsIvr, "edtLocationNameIvr");
+    edtLocationPrefixIvr = LacEdit(sgLocationsIvr, "edtLocationPrefixIvr");
+    edtMaxQueuedIvrCalls = LacEdit(sgLocationsIvr, "edtMaxQueuedIvrCalls");
+    cbIvrGroup = LacCombo(sgLocationsIvr, "cbIvrGroup");
+    edtIvrGroupNo = LacEdit(sgLocationsIvr, "edtIvrGroupNo");
+    edtIvrComment = LacEdit(sgLocationsIvr, "edtIvrComment");
+    for (QLineEdit *e : {edtIdIvr, edtMaxQueuedIvrCalls, edtIvrGroupNo})
+        LacFilter(e, LacDigits());
+    LacFilter(edtIvrComment, LacCommentChars());
+
+    auto *binding = new TListEditor(sgLocationsIvr);
+    FPages[pgIvrLocations].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrLocations); };
+    constexpr int P = pgIvrLocations;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(7);
+    const char *captions[7] = {"ID", "IVR location", "Prefix for call out", "Max calls queued", "IVR group",
+                               "Association number", "Comment"};
+    QWidget *editors[7] = {edtIdIvr, edtLocationNameIvr, edtLocationPrefixIvr, edtMaxQueuedIvrCalls,
+                           cbIvrGroup, edtIvrGroupNo, edtIvrComment};
+    for (int c = 0; c < 7; ++c) {
+        cols[c].Caption = QString::fromLatin1(captions[c]);
+        cols[c].Editor = editors[c];
+    }
+    cols[6].Elastic = 1;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        o.SetGuiName(v);
+        Mark(P, o, 1, {});
+    };
+    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidPrefix(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
+        LacLoc(o).SetNoPrefixOut(v);
+        Mark(P, o, 2, {});
+    };
+    cols[3].Text = text(3, [](const TLocation &l) { return LacLimit(l.MaxQueuedIvrCalls()); });
+    cols[3].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidMaxCalls(v))
+            return Mark(P, o, 3, QStringLiteral("Invalid value for max queued IVR calls"), v);
+        LacLoc(o).SetMaxQueuedIvrCalls(v.isEmpty() ? -1 : v.toInt());
+        Mark(P, o, 3, {});
+    };
+    cols[4].Text = text(4, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    cols[4].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbIvrGroup)); };
+    cols[5].Text = text(5, [](const TLocation &l) { return l.AssocDnNumber(); });
+    cols[5].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidAssocNumber(v))
+            return Mark(P, o, 5, QStringLiteral("Invalid group number"), v);
+        LacLoc(o).SetAssocDnNumber(v);
+        Mark(P, o, 5, {});
+    };
+    cols[6].Text = text(6, [](const TLocation &l) { return l.Comment(); });
+    cols[6].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol == 4)
+            cbIvrGroup->setCurrentIndex(
+                std::max(0, cbIvrGroup->findData(QVariant::fromValue<void *>(LacLoc(o).IvrGroup()))));
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgIvrLocations, sgLocationsIvr);
+}
+
+void TLocationAccessCodesForm::BuildIvrGroupsPage()
+{
+    auto *layout = new QVBoxLayout(tsIvrGroups);
+    sgIvrGroups = new TRQGridFrame(tsIvrGroups);
+    sgIvrGroups->setObjectName(QStringLiteral("sgIvrGroups"));
+    layout->addWidget(sgIvrGroups);
+    edtIdGr = LacEdit(sgIvrGroups, "edtIdGr");
+    edtIvrGroupName = LacEdit(sgIvrGroups, "edtIvrGroupName");
+    edtMaxParkedIvrCalls = LacEdit(sgIvrGroups, "edtMaxParkedIvrCalls");
+    LacFilter(edtIdGr, LacDigits());
+
+    auto *binding = new TListEditor(sgIvrGroups);
+    FPages[pgIvrGroups].Binding = binding;
+    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrGroups); };
+    constexpr int P = pgIvrGroups;
+    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
+        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
+    };
+    std::vector<TEditorColumn> cols(3);
+    cols[0].Caption = QStringLiteral("ID");
+    cols[0].Editor = edtIdGr;
+    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
+    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+    cols[0].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TLocation::ValidDBName(v, err))
+            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+        else if (IdTaken(P, o, v))
+            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+        else {
+            o.SetDBName(v);
+            Mark(P, o, 0, {});
+        }
+    };
+    cols[1].Caption = QStringLiteral("IVR group");
+    cols[1].Editor = edtIvrGroupName;
+    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
+    cols[1].Write = [this](TRQObject &o, const QString &v) {
+        QString err;
+        if (!TRQObject::ValidGuiName(v, err))
+            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+        o.SetGuiName(v);
+        Mark(P, o, 1, {});
+    };
+    cols[2].Caption = QStringLiteral("Max calls parked/placed in queue");
+    cols[2].Editor = edtMaxParkedIvrCalls;
+    cols[2].Text = text(2, [](const TLocation &l) { return LacLimit(l.MaxParkedIvrCalls()); });
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        if (!TLocation::ValidMaxCalls(v))
+            return Mark(P, o, 2, QStringLiteral("Invalid value for max parked IVR calls"), v);
+        LacLoc(o).SetMaxParkedIvrCalls(v.isEmpty() ? -1 : v.toInt());
+        Mark(P, o, 2, {});
+    };
+    TEditorColumn always = CheckBoxColumn(
+        QStringLiteral("Always allow park and place in queue"),
+        [](const TRQObject &o) { return LacLoc(o).AlwaysAllowParkAndQueue(); },
+        [](TRQObject &o, bool Checked) { LacLoc(o).SetAlwaysAllowParkAndQueue(Checked); });
+    always.CanEdit = [](const TRQObject &o) { return TLocation::ValidDBName(o.DBName()); };
+    always.Elastic = 1;
+    cols.push_back(always);
+    binding->SetColumns(std::move(cols));
+    SetUpGrid(pgIvrGroups, sgIvrGroups);
+    sgIvrGroups->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const TRQObject *obj = sgIvrGroups->RQObjects(ARow);
+        QStringList lines;
+        if (!Info.HintStr.isEmpty())
+            lines << Info.HintStr;
+        if (ACol == 2)
+            lines << QStringLiteral("Empty string means that no control is performed.\r\nZero means that no ivr "
+                                    "calls can be parked/placed in queue.");
+        if (ACol == 3 && obj && LacLoc(*obj).AlwaysAllowParkAndQueue())
+            lines << QStringLiteral("Numbers for park and place in queue within this IVR group are used regardless "
+                                    "of the IVR locations connected to the IVR group.");
+        const QString err = obj ? GetError(sgIvrGroups, ACol, ARow) : QString();
+        if (!err.isEmpty())
+            lines << QString() << err;
+        Info.HintStr = lines.join(QStringLiteral("\r\n"));
+    };
+}
+
+void TLocationAccessCodesForm::BuildAccessCodesPage()
+{
+    auto *layout = new QVBoxLayout(tsAccessCodes);
+    sgAccessCodes = new TRQGridFrame(tsAccessCodes);
+    sgAccessCodes->setObjectName(QStringLiteral("sgAccessCodes"));
+    layout->addWidget(sgAccessCodes);
+    edtACPrefix = LacEdit(sgAccessCodes, "edtACPrefix");
+    LacFilter(edtACPrefix, LacDigits());
+    cbDelay = LacCombo(sgAccessCodes, "cbDelay");
+    for (int i = 0; i < IvrInfos->Count(); ++i)
+        if (IvrInfos->GetItem(i)->DBName() != QLatin1String("-1"))
+            cbDelay->addItem(IvrInfos->GetItem(i)->GetDisplayText(), QVariant::fromValue<void *>(IvrInfos->GetItem(i)));
+    auto *binding = new TListEditor(sgAccessCodes);
+    FPages[pgAccessCodes].Binding = binding;
+    binding->FreeObject = [](TRQObject *) {};
+    constexpr int P = pgAccessCodes;
+    auto code = [](const TRQObject &o) -> const TAccessCode & { return static_cast<const TAccessCode &>(o); };
+    std::vector<TEditorColumn> cols(4);
+    cols[0] = ReadOnlyColumn(QStringLiteral("From location"), [code](const TRQObject &o) { return code(o).LocationNameFrom(); });
+    cols[1] = ReadOnlyColumn(QStringLiteral("To location"), [code](const TRQObject &o) { return code(o).LocationNameTo(); });
+    cols[2].Caption = QStringLiteral("Prefix");
+    cols[2].Editor = edtACPrefix;
+    cols[2].Text = [this](const TRQObject &o) { return CellText(P, o, 2, o.GuiName()); };
+    cols[2].Write = [this](TRQObject &o, const QString &v) {
+        // Stored, and marked while it is too long.
+        o.SetGuiName(v);
+        QString err;
+        Mark(P, o, 2, TAccessCode::ValidGuiName(v, err) ? QString() : QStringLiteral("Invalid prefix.\r\n") + err, v);
+    };
+    cols[3].Caption = QStringLiteral("Delay");
+    cols[3].Editor = cbDelay;
+    cols[3].Elastic = 1;
+    cols[3].Text = [this, code](const TRQObject &o) {
+        const TAccessCode &c = code(o);
+        return c.IvrInfo() ? c.IvrInfo()->GetDisplayText() : QString::number(c.IvrInfoCode());
+    };
+    cols[3].Write = [this](TRQObject &o, const QString &) {
+        if (auto *info = LacChosen<TIvrInfo>(cbDelay))
+            static_cast<TAccessCode &>(o).SetIvrInfo(info);
+    };
+    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol == 3)
+            cbDelay->setCurrentIndex(cbDelay->findData(
+                QVariant::fromValue<void *>(static_cast<const TAccessCode &>(o).IvrInfo())));
+        return nullptr;
+    };
+    binding->SetColumns(std::move(cols));
+    sgAccessCodes->SetButtons(gbDel | gbExport);
+    sgAccessCodes->SetButtonsMode(gbmOpen);
+    sgAccessCodes->SetOnExport([this](TRQGridFrame *) { Export(sgAccessCodes); });
+}
+
+void TLocationAccessCodesForm::FreeExtraOrgAreas()
+{
+    if (!ExtraOrgAreas)
+        return;
+    for (int i = ExtraOrgAreas->Count() - 1; i >= 0; --i) {
+        TRQObject *area = ExtraOrgAreas->GetRQObject(i);
+        ExtraOrgAreas->Remove(area);
+        delete area;
+    }
+}
+
+void TLocationAccessCodesForm::LoadAccessCodesPage()
+{
+    FPages[pgAccessCodes].Binding->SetList(nullptr);
+    sgAccessCodes->Clear();
+    AccessCodes.reset();
+    FreeExtraOrgAreas();
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    if (area)
+        AccessCodes = std::make_unique<TAccessCodeList>(area, nullptr, ltExtension, ExtraOrgAreas.get(), IvrInfos.get());
+    FPages[pgAccessCodes].Binding->SetList(AccessCodes.get());
+    FPages[pgAccessCodes].Binding->Fill(true);
+    sgAccessCodes->WidenColumnsToFit();
+    // Rows whose delay is undefined, counted when the rows are filled.
+    UndefinedCounts[0] = 0;
+    for (int r = 1; r < sgAccessCodes->RowCount(); ++r)
+        if (sgAccessCodes->RQObjects(r) && !IvrInfos->UndefinedText().isEmpty() &&
+            sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText())
+            ++UndefinedCounts[0];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+void TLocationAccessCodesForm::FillSwitches()
+{
+    cbSwitch->clear();
+    cbSwitch->addItem(QString(), QVariant::fromValue<void *>(nullptr));
+    const QPixmap warning = IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
+    TCTSwitchList &switches = CtiSystem->GetSwitches();
+    for (int i = 0; i < switches.Count(); ++i) {
+        auto *s = static_cast<TCTSwitch *>(switches.GetRQObject(i));
+        // Only switches the server holds: one added and cancelled in the switches window has no id.
+        bool ok = false;
+        if (!s->IsDeleted() && !s->IsNew() && s->DBName().toInt(&ok) > 0 && ok)
+        {
+            cbSwitch->addItem(s->GuiName(), QVariant::fromValue<void *>(s));
+            if (s->NeedsLink() && !warning.isNull())
+                cbSwitch->setItemIcon(cbSwitch->count() - 1, QIcon(warning));
+        }
+    }
+}
+
+void TLocationAccessCodesForm::FillGroups(QComboBox *Box, TLocationList *Groups)
+{
+    Box->clear();
+    Box->addItem(QString(), QVariant::fromValue<void *>(nullptr));
+    for (int i = 0; Groups && i < Groups->Count(); ++i)
+        Box->addItem(Groups->GetItem(i)->GuiName(), QVariant::fromValue<void *>(Groups->GetItem(i)));
+}
+
+void TLocationAccessCodesForm::LoadLocationsPage()
+{
+    CtiSystem->LoadAll(false);
+    FillSwitches();
+    FPages[pgLocations].Binding->SetList(nullptr);
+    sgLocations->Clear();
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    ExtLocations.reset();
+    if (area)
+        ExtLocations = std::make_unique<TLocationList>(area, nullptr, Countries.get(), ltExtension,
+                                                       &CtiSystem->GetSwitches());
+    FillGroups(cbLocIvrGroup, ExtLocations ? ExtLocations->IvrGroups() : nullptr);
+    AreaFilter1->SetOrgArea(area);
+    FPages[pgLocations].Binding->SetList(ExtLocations.get());
+    FPages[pgLocations].Binding->Fill(true);
+    sgLocations->WidenColumnsToFit();
+    CountNoLinkSwitches();
+}
+
+void TLocationAccessCodesForm::LoadIvrLocationsPage()
+{
+    CtiSystem->LoadAll(false);
+    FPages[pgIvrLocations].Binding->SetList(nullptr);
+    sgLocationsIvr->Clear();
+    IvrLocations = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvr, &CtiSystem->GetSwitches());
+    FillGroups(cbIvrGroup, IvrLocations->IvrGroups());
+    FPages[pgIvrLocations].Binding->SetList(IvrLocations.get());
+    FPages[pgIvrLocations].Binding->Fill(true);
+    sgLocationsIvr->WidenColumnsToFit();
+}
+
+void TLocationAccessCodesForm::LoadIvrGroupsPage()
+{
+    FPages[pgIvrGroups].Binding->SetList(nullptr);
+    sgIvrGroups->Clear();
+    IvrGroups = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvrGroup, nullptr);
+    FPages[pgIvrGroups].Binding->SetList(IvrGroups.get());
+    FPages[pgIvrGroups].Binding->Fill(true);
+    sgIvrGroups->WidenColumnsToFit();
+}
+
+void TLocationAccessCodesForm::LoadPage(int Page)
+{
+    ClearAllErrors();
+    if (Page == pgLocations)
+        LoadLocationsPage();
+    else if (Page == pgIvrLocations)
+        LoadIvrLocationsPage();
+    else if (Page == pgIvrGroups)
+        LoadIvrGroupsPage();
+    else if (Page == pgAccessCodes)
+        LoadAccessCodesPage();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Errors
+
+int TLocationAccessCodesForm::PageOf(const TRQGridFrame *Grid) const
+{
+    if (!Grid)
+        return ActivePage();
+    return Grid == sgLocations      ? pgLocations
+           : Grid == sgLocationsIvr ? pgIvrLocations
+           : Grid == sgIvrGroups    ? pgIvrGroups
+           : Grid == sgAccessCodes  ? pgAccessCodes
+                                    : -1;
+}
+
+int TLocationAccessCodesForm::ActivePage() const
+{
+    return FActive;
+}
+
+TRQGridFrame *TLocationAccessCodesForm::PageGrid(int Page) const
+{
+    return Page == pgLocations      ? sgLocations
+           : Page == pgIvrLocations ? sgLocationsIvr
+           : Page == pgIvrGroups    ? sgIvrGroups
+           : Page == pgAccessCodes  ? sgAccessCodes
+                                    : nullptr;
+}
+
+TRQObjectList *TLocationAccessCodesForm::PageList(int Page) const
+{
+    return Page == pgLocations ? ExtLocations.get() : Page == pgIvrLocations ? IvrLocations.get()
+                                                    : Page == pgIvrGroups    ? IvrGroups.get()
+                                                    : Page == pgAccessCodes  ? static_cast<TRQObjectList *>(AccessCodes.get())
+                                                                             : nullptr;
+}
+
+QString TLocationAccessCodesForm::GetError(TRQGridFrame *Grid, int ACol, int ARow) const
+{
+    const int page = PageOf(Grid);
+    TRQGridFrame *grid = PageGrid(page);
+    if (!grid)
+        return {};
+    const TRQObject *obj = grid->RQObjects(ARow < 0 ? grid->Row() : ARow);
+    auto it = FPages[page].Errors.find(obj);
+    return it == FPages[page].Errors.end() ? QString() : it->second.Get(ACol < 0 ? grid->Col() : ACol);
+}
+
+void TLocationAccessCodesForm::SetError(TRQGridFrame *Grid, int ACol, const QString &Text, int ARow)
+{
+    const int page = PageOf(Grid);
+    TRQGridFrame *grid = PageGrid(page);
+    if (!grid)
+        return;
+    if (const TRQObject *obj = grid->RQObjects(ARow < 0 ? grid->Row() : ARow))
+        Mark(page, *obj, ACol < 0 ? grid->Col() : ACol, Text, grid->Cells(ACol < 0 ? grid->Col() : ACol, ARow < 0 ? grid->Row() : ARow));
+}
+
+void TLocationAccessCodesForm::ClearAllErrors()
+{
+    for (int p = 0; p < 6; ++p) {
+        FPages[p].Errors.clear();
+        FPages[p].Refused.clear();
+        ErrorCounts[p] = 0;
+    }
+    btnOK->setEnabled(true);
+}
+
+void TLocationAccessCodesForm::ClearPageErrors(TRQGridFrame *Grid)
+{
+    const int page = PageOf(Grid);
+    if (page < 0)
+        return;
+    FPages[page].Errors.clear();
+    FPages[page].Refused.clear();
+    ErrorCounts[page] = 0;
+    btnOK->setEnabled(true);
+    if (FPages[page].Binding)
+        FPages[page].Binding->Refresh();
+}
+
+bool TLocationAccessCodesForm::DropFaultyRows(int Page)
+{
+    if (ErrorCounts[Page] == 0)
+        return true;
+    if (RunMessageBox(QMessageBox::Warning,
+                      QStringLiteral("There are errors on this page.\r\nClick OK to discard the errors (not saving the "
+                                     "faulty item),\r\nor Cancel to go back and correct the errors before trying to "
+                                     "save again."),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    TPageState &state = FPages[Page];
+    std::vector<TRQObject *> faulty;
+    for (auto &[obj, array] : state.Errors)
+        faulty.push_back(const_cast<TRQObject *>(obj));
+    ClearPageErrors(PageGrid(Page));
+    TRQGridFrame *grid = PageGrid(Page);
+    TRQObjectList *list = PageList(Page);
+    for (TRQObject *obj : faulty) {
+        if (obj->IsNew()) {
+            for (int r = grid->RowCount() - 1; r >= 1; --r)
+                if (grid->RQObjects(r) == obj)
+                    grid->DeleteRow(r);
+            // The page's list owns its locations: taking one out frees it.
+            if (!list || !list->Remove(obj))
+                delete obj;
+        } else {
+            obj->SetSaved();
+        }
+    }
+    state.Binding->Refresh();
+    if (Page == pgLocations)
+        CountNoLinkSwitches();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saving
+
+bool TLocationAccessCodesForm::SaveList(TRQObjectList *List, int Subject)
+{
+    if (!List)
+        return true;
+    bool ask = Subject != sjForm && AskFlags[Subject] && !List->IsSaved();
+    if (ask) {
+        bool dontAsk = false;
+        const int answer = MessageDlgEx(
+            QStringLiteral("%1 has unsaved changes,\r\nwould you like to save them now?")
+                .arg(Subject == sjOrgArea ? QStringLiteral("The organisation area") : QStringLiteral("The page")),
+            mtConfirmation, MsgDlgButtons({mbYes, mbNo, mbCancel}), mbYes, 0, dontAsk,
+            QStringLiteral("In the future, always save without asking."), QStringLiteral("Don't ask me again"));
+        AskFlags[Subject] = !dontAsk;
+        if (answer == MsgDlgBtnModalResult(mbCancel) || answer == 2)
+            return false;
+        if (answer == MsgDlgBtnModalResult(mbNo))
+            return true;
+    }
+    if (List->IsSaved())
+        return true;
+    try {
+        List->SaveAllChecked(true);
+    } catch (const std::exception &e) {
+        RunMessageBox(QMessageBox::Information,
+                      QStringLiteral("The change could not be saved because: %1").arg(QString::fromUtf8(e.what())),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        for (int p = 0; p < 6; ++p)
+            if (FPages[p].Binding && PageList(p) == List)
+                FPages[p].Binding->Refresh();
+        return false;
+    }
+    for (int p = 0; p < 6; ++p)
+        if (FPages[p].Binding && PageList(p) == List) {
+            FPages[p].Binding->DropRemoved();
+            FPages[p].Binding->Refresh();
+        }
+    List->SetAllSaved();
+    return true;
+}
+
+bool TLocationAccessCodesForm::ConfirmSave(int Subject)
+{
+    if (TRQGridFrame *grid = PageGrid(ActivePage()))
+        grid->CommitEditor();
+    // Codes whose delay is still undefined are not used by the server: said before saving.
+    if (AskFlags[4] && ActivePage() == pgAccessCodes && !IvrInfos->UndefinedText().isEmpty()) {
+        bool undefined = false;
+        for (int r = 1; r < sgAccessCodes->RowCount() && !undefined; ++r)
+            undefined = sgAccessCodes->RQObjects(r) && sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText();
+        if (undefined) {
+            bool dontRemind = false;
+            const int answer = MessageDlgEx(
+                QStringLiteral("There are access codes with '-1 - undefined' as delay value!\r\nThese access codes "
+                               "will not be used by Quor Server."),
+                mtConfirmation, MsgDlgButtons({mbOK, mbCancel}), mbOK, 0, dontRemind,
+                QStringLiteral("In the future, always save without asking."), QStringLiteral("Don't remind me again"));
+            AskFlags[4] = !dontRemind;
+            if (answer != MsgDlgBtnModalResult(mbOK))
+                return false;
+        }
+    }
+    return SaveList(PageList(ActivePage()), Subject);
+}
+
+void TLocationAccessCodesForm::DoneOk()
+{
+    if (!ConfirmSave(sjForm)) {
+        SetModalResult(0);
+        if (TRQGridFrame *grid = PageGrid(ActivePage()))
+            grid->update();
+    }
+}
+
+bool TLocationAccessCodesForm::ChangePage(int Page)
+{
+    if (FChanging || Page == FActive)
+        return false;
+    const QSignalBlocker block(pcPages);
+    if (TRQGridFrame *grid = PageGrid(FActive))
+        grid->CommitEditor();
+    if (!DropFaultyRows(FActive) || !SaveList(PageList(FActive), sjPage)) {
+        pcPages->setCurrentIndex(FActive);
+        return false;
+    }
+    FActive = Page;
+    pcPages->setCurrentIndex(Page);
+    LoadPage(Page);
+    return true;
+}
+
+void TLocationAccessCodesForm::SwitchesClick()
+{
+    TRQGridFrame *grid = PageGrid(ActivePage());
+    if (grid)
+        grid->CommitEditor();
+    TRQObjectList *list = PageList(ActivePage());
+    if (list && !list->IsSaved()) {
+        if (AskFlags[3]) {
+            bool dontShow = false;
+            const int answer =
+                MessageDlgEx(QStringLiteral("Location changes must be saved first."), mtInformation,
+                             MsgDlgButtons({mbOK, mbCancel}), mbOK, 0, dontShow, QString(),
+                             QStringLiteral("Don't show this message again"));
+            if (answer != MsgDlgBtnModalResult(mbOK))
+                return;
+            AskFlags[3] = !dontShow;
+        }
+        if (!DropFaultyRows(ActivePage()) || !SaveList(list, sjForm))
+            return;
+    }
+    {
+        TCTIEngineForm form(this);
+        form.SetReadOnly(!LacHas(3, "switch"));
+        form.Execute(CtiSystem.get());
+    }
+    // The switches may have been replaced: the page reads its rows again.
+    LoadPage(ActivePage());
+}
+
+void TLocationAccessCodesForm::Export(TRQGridFrame *Grid)
+{
+    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
+    const int page = PageOf(Grid);
+    Grid->FileExport(windowTitle() + QLatin1Char('_') + pcPages->tabText(page) + QStringLiteral(".xlsx"),
+                     {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                                    area ? area->GetDisplayText() : QString())});
+}

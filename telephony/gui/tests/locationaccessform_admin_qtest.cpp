@@ -1,0 +1,554 @@
+// "Locations, switches and access codes" inside Admin against the test servers: the rights that show
+// the pages, cell-by-cell edits with their errors, the save question and its "Don't ask me again",
+// leaving a page with a faulty row, OK saving, a refused save, the switches button.
+#include "telephony/gui/locationaccessform.h"
+
+#include "base/gui/messagedialogs.h"
+#include "connection/vqconnection.h"
+#include "shell/kit/areafilterframe.h"
+#include "testserver/sphost.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/exportdialog.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/msgdlgex.h"
+#include "telephony/gui/ctiengineform.h"
+#include "telephony/country.h"
+#include "telephony/location.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+void LacRight(TSpHost &Host, const char *Right, const char *Function)
+{
+    Host.Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                             "object_class_name, object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', '%2')")
+                  .arg(QString::fromLatin1(Right), QString::fromLatin1(Function)));
+}
+
+void SeedLocations(TSpHost &Host)
+{
+    Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+              "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', '')");
+    Host.Exec("INSERT OR IGNORE INTO orgarea (orgarea_name, gui_description) VALUES ('nor', 'North'), "
+              "('sou', 'South')");
+    Host.Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type, pbx_network_name) VALUES "
+              "(1, 'Office', 'mxone', 'North'), (2, 'Annex', 'other', '')");
+    Host.Exec("INSERT INTO cti_engine (cti_engine_id, cti_engine_name, server_address, is_active) VALUES "
+              "(1, 'Main', 'node1@cti', 1)");
+    Host.Exec("INSERT INTO cti_link (cti_link_id, cti_link_name, cti_engine_id, switch_id) VALUES (1, 'L1', 1, 1)");
+    Host.Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, "
+              "switch_id, max_queued_ivr_calls, max_parked_ivr_calls) VALUES "
+              "(5, 'Site', 'nor', 'dn', 'DK', 1, -1, -1), (20, 'IVR north', '', 'ivr', '', 0, 7, -1), "
+              "(30, 'Park group', '', 'ivr_group', '', 0, -1, 4)");
+}
+
+void LacTypeIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    QWidget *ed = Grid->CurrentEditor();
+    QVERIFY2(ed, "no editor opened");
+    if (auto *cb = qobject_cast<QComboBox *>(ed))
+        cb->setCurrentIndex(cb->findText(Text));
+    else if (auto *le = qobject_cast<QLineEdit *>(ed))
+        le->setText(Text);
+    Grid->CommitEditor();
+}
+
+int LacRowOfId(TRQGridFrame *Grid, const QString &Id)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Id)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TLocationAccessFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool StartWith(const QList<QPair<const char *, const char *>> &Rights)
+    {
+        for (const auto &r : Rights)
+            LacRight(FBed.Servers->Host(), r.first, r.second);
+        SeedLocations(FBed.Servers->Host());
+        return FBed.Start();
+    }
+    bool StartAll()
+    {
+        return StartWith({{"own", "switch"}, {"own", "locationDns"}, {"own", "locationIVR"}});
+    }
+    bool InWindow(const std::function<void(TLocationAccessCodesForm &)> &Inside,
+                  const std::function<void()> &BeforeClose = {})
+    {
+        return RunInActionWindow<TLocationAccessCodesForm>(*FBed.Main, QStringLiteral("actLocationAndAccess"), Inside,
+                                                           true, BeforeClose);
+    }
+    QString Stored(const QString &Sql)
+    {
+        const auto rows = FBed.Servers->Host().Query(Sql);
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().value(0).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
+    void init() { QVERIFY(FBed.Begin()); }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        MessageDlgExHook::Reset();
+        FBed.EndChecked();
+    }
+
+    void opensWithThePages()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QCOMPARE(form.windowTitle(), QStringLiteral("Locations, switches and access codes"));
+            QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
+            QCOMPARE(form.pcPages->tabText(0), QStringLiteral("Extension locations"));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
+            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
+            QVERIFY(form.btnCTIEngines->isVisible());
+            const int row = LacRowOfId(form.sgLocations, "5");
+            QVERIFY(row > 0);
+            QCOMPARE(form.sgLocations->Cells(1, row), QStringLiteral("Site"));
+            QCOMPARE(form.sgLocations->Cells(3, row), QStringLiteral("Office"));
+            QCOMPARE(form.sgLocations->Cells(4, row), QStringLiteral("DK"));
+            QCOMPARE(form.sgLocations->ColCount(), 13);
+            // Annex (no links, a linkable type) is not used by a row: nothing is marked.
+            QCOMPARE(form.NoLinkSwitchCount, 0);
+            // The switches the server holds, after the empty item.
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+        }));
+    }
+
+    void rightsShowAndLockThePages_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<bool>("extensionTab");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("extensionsEditable");
+        QTest::addColumn<bool>("ivrTabs");
+        QTest::newRow("own switch only") << "own:switch" << true << true << false << false;
+        QTest::newRow("modify extension locations") << "own:switch,modify:locationDns" << true << true << true << false;
+        QTest::newRow("view extension locations") << "own:switch,view:locationDns" << true << true << false << false;
+        QTest::newRow("modify IVR locations") << "own:locationDns,modify:locationIVR" << true << false << true << false;
+        QTest::newRow("own IVR locations") << "own:locationIVR" << false << false << false << true;
+    }
+    void rightsShowAndLockThePages()
+    {
+        QFETCH(QString, rights);
+        QFETCH(bool, extensionTab);
+        QFETCH(bool, button);
+        QFETCH(bool, extensionsEditable);
+        QFETCH(bool, ivrTabs);
+        QList<QByteArray> keep;
+        QList<QPair<const char *, const char *>> list;
+        for (const QString &r : rights.split(QLatin1Char(','))) {
+            keep << r.section(QLatin1Char(':'), 0, 0).toLatin1() << r.section(QLatin1Char(':'), 1).toLatin1();
+        }
+        for (int i = 0; i < keep.size(); i += 2)
+            list.append(qMakePair(keep[i].constData(), keep[i + 1].constData()));
+        QVERIFY(StartWith(list));
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgLocations), extensionTab);
+            QCOMPARE(form.btnCTIEngines->isVisible(), button);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrLocations), ivrTabs);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGroups), ivrTabs);
+            // The access codes of extension locations with "own" on them.
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes),
+                     rights.contains(QStringLiteral("own:locationDns")));
+            if (extensionTab) {
+                const int row = LacRowOfId(form.sgLocations, "5");
+                QCOMPARE(form.sgLocations->IsCellEditable(1, row), extensionsEditable);
+            }
+            if (ivrTabs) {
+                QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgIvrLocations));
+                QVERIFY(form.sgLocationsIvr->IsCellEditable(1, LacRowOfId(form.sgLocationsIvr, "20")));
+            }
+        }));
+    }
+
+    void aNewRowTakesThePreviousCountryAndChecksItsId()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            int blank = grid->RowCount() - 1;
+            // Only the id can be typed in the blank row.
+            QVERIFY(!grid->IsCellEditable(1, blank));
+            LacTypeIn(grid, 0, blank, QStringLiteral("5"));
+            const int row = grid->RowCount() - 2;
+            auto *location = static_cast<TLocation *>(grid->RQObjects(row));
+            QVERIFY(location && location->IsNew());
+            QCOMPARE(location->Country()->DBName(), QStringLiteral("DK"));
+            QCOMPARE(form.GetError(grid, 0, row), QStringLiteral("ID 5 already exists!"));
+            QCOMPARE(grid->Cells(0, row), QStringLiteral("5"));
+            QVERIFY(!form.btnOK->isEnabled());
+            // Locked until the id is valid; no further blank row while the page has errors.
+            QVERIFY(!grid->IsCellEditable(1, row));
+            QVERIFY(!grid->IsCellEditable(0, grid->RowCount() - 1));
+            LacTypeIn(grid, 0, row, QStringLiteral("6"));
+            QCOMPARE(form.GetError(grid, 0, row), QString());
+            QVERIFY(form.btnOK->isEnabled());
+            QVERIFY(grid->IsCellEditable(1, row));
+            LacTypeIn(grid, 1, row, QStringLiteral("Annex site"));
+            // A startup sequence of star, digits and hash is taken; a letter E is refused and kept.
+            LacTypeIn(grid, 10, row, QStringLiteral("*12#"));
+            QCOMPARE(location->StartupSequence(), QStringLiteral("*12#"));
+            // The country without area codes locks the area code and offers no "Always area code".
+            QVERIFY(!grid->IsCellEditable(7, row));
+            grid->GoToCell(5, row);
+            grid->Edit(5, row);
+            QCOMPARE(ComboItems(form.cbXDnFormat), (QStringList{"Shortest possible", "Canonical (+)"}));
+            grid->CommitEditor();
+            // An mxone switch without a domain asks for one.
+            LacTypeIn(grid, 3, row, QStringLiteral("Office"));
+            QCOMPARE(location->Switch()->GuiName(), QStringLiteral("Office"));
+            QCOMPARE(form.GetError(grid, 3, row), QString());
+        }));
+        // OK saved it: Cancel in the bed's close runs after nothing is left unsaved.
+    }
+
+    void okSavesTheRowsAndARefusedSaveKeepsTheWindow()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            const int row = LacRowOfId(grid, "5");
+            LacTypeIn(grid, 1, row, QStringLiteral("Main site"));
+            LacTypeIn(grid, 11, row, QStringLiteral("By the river"));
+            MessageDlgExHook::SetNextAnswers({});
+            form.btnOK->click();
+            QApplication::processEvents();
+        }));
+        QCOMPARE(Stored("SELECT location_name || '/' || comment FROM location WHERE location_id = 5"),
+                 QStringLiteral("Main site/By the river"));
+    }
+
+    void ivrLimitsStoreMinusOneWhenEmpty()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            TRQGridFrame *grid = form.sgLocationsIvr;
+            const int row = LacRowOfId(grid, "20");
+            QCOMPARE(grid->Cells(3, row), QStringLiteral("7"));
+            LacTypeIn(grid, 3, row, QString());
+            QCOMPARE(static_cast<TLocation *>(grid->RQObjects(row))->MaxQueuedIvrCalls(), -1);
+            QCOMPARE(grid->Cells(3, row), QString());
+            // "Don't ask me again" ticked: saved now and later without a question.
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), true}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
+            QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+            QCOMPARE(MessageDlgExHook::Asked().first().Message,
+                     QStringLiteral("The page has unsaved changes,\r\nwould you like to save them now?"));
+            TRQGridFrame *groups = form.sgIvrGroups;
+            LacTypeIn(groups, 2, LacRowOfId(groups, "30"), QStringLiteral("0"));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        }));
+        QCOMPARE(Stored("SELECT max_queued_ivr_calls FROM location WHERE location_id = 20"), QStringLiteral("-1"));
+        QCOMPARE(Stored("SELECT max_parked_ivr_calls FROM location WHERE location_id = 30"), QStringLiteral("0"));
+    }
+
+    void leavingAPageDropsOnlyTheFaultyRow()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
+            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        }));
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Kept site"));
+        QCOMPARE(Stored("SELECT COUNT(*) FROM location WHERE location_type = 'dn'"), QStringLiteral("1"));
+    }
+
+    void theSwitchesButtonSavesFirstAndReadsAgain()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Before switches"));
+            // Cancel on the reminder stops.
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            form.btnCTIEngines->click();
+            QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbOK), false}});
+            bool opened = RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); },
+                                                     [&](TCTIEngineForm &cti) {
+                                                         // A switch added there and cancelled with the window.
+                                                         LacTypeIn(cti.rqgSwitches, 0, cti.rqgSwitches->RowCount() - 1,
+                                                                   QStringLiteral("NewPbx"));
+                                                         QApplication::processEvents();
+                                                     });
+            QVERIFY(opened);
+            QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"),
+                     QStringLiteral("Before switches"));
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+        }));
+    }
+
+    void aRefusedSaveKeepsTheAreaAndTheWindow()
+    {
+        QVERIFY(StartAll());
+        TSpFault fault;
+        fault.ResultCode = 1000;
+        fault.FaultMessage = QStringLiteral("Not allowed");
+        FBed.Servers->Host().InjectFault(QStringLiteral("ChangeLocation2"), fault);
+        bool stayedOpen = false;
+        QStringList shown;
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Refused site"));
+            MessageBoxHook::Activate();
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
+            const int south = form.AreaFilter1->cbOrgArea->findText(QStringLiteral("South"));
+            QVERIFY(south >= 0);
+            form.AreaFilter1->ChooseOrgIndex(south);
+            QCOMPARE(MessageDlgExHook::Asked().first().Message,
+                     QStringLiteral("The organisation area has unsaved changes,\r\nwould you like to save them now?"));
+            QCOMPARE(form.AreaFilter1->OrgArea()->DBName(), QStringLiteral("nor"));
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Refused site"));
+            // OK: the same refusal, the window stays open.
+            form.btnOK->click();
+            QApplication::processEvents();
+            stayedOpen = form.isVisible();
+            shown = MessageBoxHook::ShownTexts();
+        }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("The change could not be saved because: ")), qPrintable(shown.first()));
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
+    }
+
+    void cancelNeverSavesAndDontAskLastsTheRun()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("Cancelled"));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Site"));
+        // Ticked once in one window...
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("First"));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), true}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        // ... and the next window saves on a page change without asking.
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(!form.AskFlags[TLocationAccessCodesForm::sjPage]);
+            LacTypeIn(form.sgLocations, 1, LacRowOfId(form.sgLocations, "5"), QStringLiteral("Second"));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
+            form.btnCancel->click();
+        }));
+        QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+        QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Second"));
+    }
+
+    void theSwitchDomainNeedsElevatedAccess_data()
+    {
+        QTest::addColumn<bool>("elevated");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with a ticket") << true;
+    }
+    void theSwitchDomainNeedsElevatedAccess()
+    {
+        QFETCH(bool, elevated);
+        FBed.ExtraArguments = elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
+        QVERIFY(StartAll());
+        FBed.ExtraArguments.clear();
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            const int row = LacRowOfId(grid, "5");
+            QCOMPARE(grid->IsCellEditable(12, row), elevated);
+            if (!elevated)
+                return;
+            // An mxone switch needs no domain: typing one and clearing it again is judged by the plainer rule.
+            LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
+            QCOMPARE(form.GetError(grid, 12, row), QString());
+            LacTypeIn(grid, 3, row, QString());
+            LacTypeIn(grid, 12, row, QString());
+            QCOMPARE(form.GetError(grid, 12, row), QString());
+            LacTypeIn(grid, 3, row, QStringLiteral("Office"));
+            QCOMPARE(form.GetError(grid, 3, row), QString());
+            LacTypeIn(grid, 12, row, QStringLiteral("x"));
+            LacTypeIn(grid, 12, row, QString());
+            QCOMPARE(form.GetError(grid, 12, row),
+                     QStringLiteral("Switch domain and switch must both be defined or both left blank"));
+            QVERIFY(!form.btnOK->isEnabled());
+            LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
+            QVERIFY(form.btnOK->isEnabled());
+            // A new location with a domain is added with the ticket in the administration log.
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("9"));
+            const int added = LacRowOfId(grid, "9");
+            LacTypeIn(grid, 1, added, QStringLiteral("Domain site"));
+            LacTypeIn(grid, 3, added, QStringLiteral("Office"));
+            LacTypeIn(grid, 12, added, QStringLiteral("domain.pbx.example"));
+            form.btnOK->click();
+        }));
+        if (elevated) {
+            QCOMPARE(Stored("SELECT switch_customer_id FROM location WHERE location_id = 9"),
+                     QStringLiteral("domain.pbx.example"));
+            if (TVQConnection *connection = VQConnection())
+                connection->FlushAdminLog();
+            QCOMPARE(Stored("SELECT operation || ' ' || required_ticket FROM admin_log WHERE object_name = '9' AND "
+                            "object_class_name = 'locationDns'"),
+                     QStringLiteral("new 1"));
+        }
+    }
+
+    void undefinedDelaysAreRemindedBeforeSaving()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1), "
+            "('', 'IVR north', 'nor', 'Site', '66', 1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            TRQGridFrame *grid = form.sgAccessCodes;
+            QCOMPARE(grid->RowCount() - 1, 2);
+            QCOMPARE(form.UndefinedCounts[0], 1);
+            int undefinedRow = -1;
+            for (int r = 1; r < grid->RowCount(); ++r)
+                if (grid->Cells(1, r) == QLatin1String("Park group"))
+                    undefinedRow = r;
+            QVERIFY(undefinedRow > 0);
+            QCOMPARE(grid->Cells(3, undefinedRow), QStringLiteral("-1 = undefined"));
+            // The delays offered leave the undefined one out.
+            QVERIFY(!ComboItems(form.cbDelay).contains(QStringLiteral("-1 = undefined")));
+            // A prefix of 17 digits is kept with its error and keeps OK disabled until shortened.
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("12345678901234567"));
+            QVERIFY(!form.btnOK->isEnabled());
+            QVERIFY(form.GetError(grid, 2, undefinedRow).startsWith(QStringLiteral("Invalid prefix.")));
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("57"));
+            QVERIFY(form.btnOK->isEnabled());
+            // The reminder: Cancel keeps the page, "Don't remind me again" with OK saves and is not asked again.
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            QVERIFY(!form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().last().Message,
+                     QStringLiteral("There are access codes with '-1 - undefined' as delay value!\r\nThese access "
+                                    "codes will not be used by Quor Server."));
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbOK), true}});
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            const auto asked = MessageDlgExHook::Asked().size();
+            LacTypeIn(grid, 2, undefinedRow, QStringLiteral("58"));
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().size(), asked);
+            // Another delay chosen: stored with the next save.
+            LacTypeIn(grid, 3, undefinedRow, QStringLiteral("2 = long delay"));
+            QCOMPARE(grid->Cells(3, undefinedRow), QStringLiteral("2 = long delay"));
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        QCOMPARE(Stored("SELECT no_prefix_out || '/' || ivr_info FROM location_to_location WHERE location_name_to = "
+                        "'Park group'"),
+                 QStringLiteral("58/2"));
+    }
+
+    // The export read back by Python's csv module and by openpyxl: the header line, the captions, the rows.
+    void theExportReadsBackInPython_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void theExportReadsBackInPython()
+    {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("locations.") + suffix);
+        QString proposed;
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            SetExportDialogHook([&](TExportDialogRequest &Request) {
+                proposed = Request.FileName;
+                Request.ChosenFile = file;
+                Request.ChosenFilter = int(Request.TypeMap.indexOf(suffix == QLatin1String("csv") ? ftCSV : ftXLSX));
+                return Request.ChosenFilter >= 0;
+            });
+            form.sgLocations->StdExport();
+            SetExportDialogHook(nullptr);
+        }));
+        QVERIFY2(proposed.startsWith(QStringLiteral("Locations, switches and access codes_Extension locations")),
+                 qPrintable(proposed));
+        const QString script = suffix == QLatin1String("csv")
+            ? QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                             "delimiter=';' if ';' in open(sys.argv[1],encoding='utf-8-sig').read() else ','):\n"
+                             " print('|'.join(r))\n")
+            : QStringLiteral("import openpyxl,sys\nfor r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows("
+                             "values_only=True):\n print('|'.join('' if v is None else str(v) for v in r))\n");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QStringList trimmed;
+        for (QString l : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            while (l.endsWith(QLatin1Char('|')))
+                l.chop(1);
+            trimmed << l.trimmed();
+        }
+        const int header = int(trimmed.indexOf(QStringLiteral("Organisation area: North")));
+        QVERIFY2(header >= 0 && header + 1 < trimmed.size(), qPrintable(trimmed.join(QLatin1Char('#'))));
+        QVERIFY(trimmed.at(header + 1).startsWith(QStringLiteral("ID|Extension location|Prefix for call out|Switch")));
+        QVERIFY2(trimmed.at(header + 2).startsWith(QStringLiteral("5|Site||Office|DK")),
+                 qPrintable(trimmed.join(QLatin1Char('#'))));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, switch_id, "
+            "external_number_format, dn_format, area_code, prefix_dn, comment, startup_sequence) VALUES "
+            "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', '*21#'), "
+            "(8, 'Warehouse', 'nor', 'dn', 'NO', 1, 'canonical', 'international', '', '', '', ''), "
+            "(31, 'Night group', '', 'ivr_group', '', 0, 'shortest', 'short_number', '', '', '', '')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            form.resize(1260, 420);
+            QCOMPARE(form.NoLinkSwitchCount, 1);
+            QApplication::processEvents();
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("locations.png"))));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
+            QApplication::processEvents();
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("ivr-groups.png"))));
+        }));
+    }
+};
+
+QTEST_MAIN(TLocationAccessFormTest)
+#include "locationaccessform_admin_qtest.moc"

@@ -208,6 +208,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TSNAccountForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
     });
+    registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

@@ -3,3 +3,4 @@
 
 #include "quorsvrform.h"
 #include "snaccountform.h"
+#include "siptrunkform.h"

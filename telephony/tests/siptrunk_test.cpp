@@ -86,8 +86,10 @@ TEST_F(SipTrunkTest, OptionsTextsReadAsTriplesAndWriteBackInLowerCase)
         {"", 0, ""},
     };
     int id = 1;
-    for (const TCase &c : cases)
-        AddTrunk(id, QStringLiteral("T%1").arg(id++), QString::fromLatin1(c.Stored));
+    for (const TCase &c : cases) {
+        AddTrunk(id, QStringLiteral("T%1").arg(id), QString::fromLatin1(c.Stored));
+        ++id;
+    }
     TList l{std::make_unique<TSipTrunkList>()};
     ASSERT_EQ(l.List->Count(), int(std::size(cases)));
     for (int i = 0; i < int(std::size(cases)); ++i) {

@@ -14,6 +14,8 @@
 #include "shell/kit/msgdlgex.h"
 #include "telephony/gui/ctiengineform.h"
 #include "telephony/country.h"
+#include "telephony/accesscode.h"
+#include "telephony/gui/locationaccess_p.h"
 #include "telephony/location.h"
 
 #include <QComboBox>
@@ -65,10 +67,56 @@ void LacTypeIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
+int LacObjectRows(const TRQGridFrame *Grid)
+{
+    int rows = 0;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        rows += Grid->RQObjects(r) ? 1 : 0;
+    return rows;
+}
+
 int LacRowOfId(TRQGridFrame *Grid, const QString &Id)
 {
     for (int r = 1; r < Grid->RowCount(); ++r)
         if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Id)
+            return r;
+    return -1;
+}
+
+// Chooses Text in the editor a chain opened on the blank row (after the event loop turned) and leaves it.
+void LacChooseOpen(TRQGridFrame *Grid, int Col, const QString &Text)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    QCOMPARE(Grid->Col(), Col);
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY2(box, "no list opened");
+    box->setCurrentIndex(box->findText(Text));
+    Grid->CommitEditor();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Opens the blank row's first cell of an access-code page and chooses Text.
+void LacChooseFirst(TRQGridFrame *Grid, const QString &Text)
+{
+    const int row = Grid->RowCount() - 1;
+    QVERIFY(!Grid->RQObjects(row));
+    Grid->GoToCell(0, row);
+    Grid->Edit(0, row);
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY2(box, "no list opened");
+    box->setCurrentIndex(box->findText(Text));
+    Grid->CommitEditor();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+int LacRowOfCode(const TRQGridFrame *Grid, const QString &From, const QString &To)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (const auto *c = static_cast<const TAccessCode *>(Grid->RQObjects(r));
+            c && c->LocationNameFrom() == From && c->LocationNameTo() == To)
             return r;
     return -1;
 }
@@ -126,7 +174,8 @@ private slots:
             QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
             QCOMPARE(form.pcPages->tabText(0), QStringLiteral("Extension locations"));
             QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
-            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGrAccessCodes));
             QVERIFY(form.btnCTIEngines->isVisible());
             const int row = LacRowOfId(form.sgLocations, "5");
             QVERIFY(row > 0);
@@ -174,6 +223,8 @@ private slots:
             QCOMPARE(form.btnCTIEngines->isVisible(), button);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrLocations), ivrTabs);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGroups), ivrTabs);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes), ivrTabs);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGrAccessCodes), ivrTabs);
             // The access codes of extension locations with "own" on them.
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes),
                      rights.contains(QStringLiteral("own:locationDns")));
@@ -428,6 +479,172 @@ private slots:
         }
     }
 
+    // The first page's chain: the targets follow the origin's kind, a new code opens its prefix and is saved
+    // with both areas; the same two ends are refused.
+    void theFirstPageMakesCodesFromItsChoices()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (6, 'Depot', 'nor', 'dn')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            TRQGridFrame *grid = form.sgAccessCodes;
+            QCOMPARE(LacObjectRows(grid), 0);
+            // An IVR location as origin: extension locations only.
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(0, blank);
+            grid->Edit(0, blank);
+            QCOMPARE(ComboItems(form.cbLocationFrom), (QStringList{"Depot", "Site", "IVR north"}));
+            form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("IVR north")));
+            QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site"}));
+            form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("Site")));
+            QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site", "Park group"}));
+            grid->CommitEditor();
+            LacChooseOpen(grid, 1, QStringLiteral("Park group"));
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(row > 0);
+            QCOMPARE(grid->Col(), 2);
+            QVERIFY(grid->CurrentEditor() == form.edtACPrefix);
+            form.edtACPrefix->setText(QStringLiteral("44"));
+            grid->CommitEditor();
+            QCOMPARE(grid->Cells(3, row), QStringLiteral("0 = no delay"));
+            QVERIFY(!grid->RQObjects(grid->RowCount() - 1));
+            QCOMPARE(grid->Cells(0, grid->RowCount() - 1), QString());
+            QVERIFY(form.btnOK->isEnabled());
+
+            // The same two ends again: the row held is chosen, nothing is added.
+            LacChooseFirst(grid, QStringLiteral("Site"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            LacChooseOpen(grid, 1, QStringLiteral("Park group"));
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0),
+                     QStringLiteral("An access code from Site to Park group already exists."));
+            QCOMPARE(LacObjectRows(grid), 1);
+            QCOMPARE(grid->Row(), row);
+            QCOMPARE(grid->Cells(0, grid->RowCount() - 1), QString());
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out || '/' || ivr_info "
+                        "FROM location_to_location WHERE location_name_from = 'Site'"),
+                 QStringLiteral("nor//44/0"));
+    }
+
+    // The IVR pages' chains: from an IVR location to an area's extension location (no origin area), and
+    // from an area's extension location to an IVR group (no target area); leaving the first cell without a
+    // choice empties the blank row.
+    void theIvrPagesMakeCodesFromTheirChoices()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrAccessCodes));
+            TRQGridFrame *grid = form.sgIvrAccessCodes;
+            // Left without a choice: the row stays blank and nothing else opens.
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(0, blank);
+            grid->Edit(0, blank);
+            QCOMPARE(ComboItems(form.cbIvrLocationFrom), QStringList{"IVR north"});
+            form.cbIvrLocationFrom->setCurrentIndex(-1);
+            grid->CommitEditor();
+            QApplication::processEvents();
+            QCOMPARE(grid->Cells(0, blank), QString());
+            QVERIFY(!grid->CurrentEditor());
+            QVERIFY(form.btnOK->isEnabled());
+
+            LacChooseFirst(grid, QStringLiteral("IVR north"));
+            QVERIFY(!form.btnOK->isEnabled());
+            LacChooseOpen(grid, 1, QStringLiteral("South"));
+            QCOMPARE(ComboItems(form.cbIvrLocationTo), QStringList{"Harbour"});
+            LacChooseOpen(grid, 2, QStringLiteral("Harbour"));
+            QVERIFY(LacRowOfCode(grid, QStringLiteral("IVR north"), QStringLiteral("Harbour")) > 0);
+            QVERIFY(grid->CurrentEditor() == form.edtIvrACPrefix);
+            form.edtIvrACPrefix->setText(QStringLiteral("71"));
+            grid->CommitEditor();
+            QVERIFY(form.btnOK->isEnabled());
+
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGrAccessCodes));
+            grid = form.sgIvrGroupAccessCodes;
+            LacChooseFirst(grid, QStringLiteral("North"));
+            LacChooseOpen(grid, 1, QStringLiteral("Site"));
+            QCOMPARE(ComboItems(form.cbIvrGroupTo), QStringList{"Park group"});
+            LacChooseOpen(grid, 2, QStringLiteral("Park group"));
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(row > 0);
+            QCOMPARE(grid->Cells(0, row), QStringLiteral("North"));
+            form.edtGrACPrefix->setText(QStringLiteral("9"));
+            grid->CommitEditor();
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        // The page change saved the first code (its question answered Yes).
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out FROM "
+                        "location_to_location WHERE location_name_from = 'IVR north'"),
+                 QStringLiteral("/sou/71"));
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out FROM "
+                        "location_to_location WHERE location_name_to = 'Park group'"),
+                 QStringLiteral("nor//9"));
+    }
+
+    // The first page follows its own area filter; without a current area it shows and offers nothing.
+    void theFirstPageFollowsItsArea()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', 'sou', 'Harbour', '12', 1), "
+            "('sou', 'Harbour', 'sou', 'Harbour', '13', 1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QCOMPARE(form.AreaFilter2->OrgArea(), CurrentUser()->CurrentArea());
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 1);
+            ChooseArea(form.AreaFilter2, QStringLiteral("South"));
+            QApplication::processEvents();
+            QCOMPARE(TRQObject::SafeDBName(CurrentUser()->CurrentArea()), QStringLiteral("sou"));
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 1);
+            QCOMPARE(form.sgAccessCodes->Cells(2, 1), QStringLiteral("13"));
+
+            CurrentUser()->SetCurrentArea(nullptr);
+            form.LoadAccessCodesPage();
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 0);
+            const int blank = form.sgAccessCodes->RowCount() - 1;
+            form.sgAccessCodes->GoToCell(0, blank);
+            form.sgAccessCodes->Edit(0, blank);
+            QCOMPARE(form.cbLocationFrom->count(), 0);
+            form.sgAccessCodes->HideEditor();
+        }));
+    }
+
+    // A loaded undefined delay: the picture in the header and on its row; another delay chosen takes the
+    // row's picture away but keeps the header's until the page is read again, and the reminder stops.
+    void anUndefinedDelayIsMarkedUntilThePageIsReadAgain()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            auto *grid = static_cast<LocationAccess::TWarningGrid *>(form.sgAccessCodes);
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(grid->Warns());
+            QVERIFY(grid->Marked(grid->RQObjects(row), row));
+            QVERIFY(form.UndefinedAccessCode());
+            LacTypeIn(grid, 3, row, QStringLiteral("1 = short delay"));
+            QVERIFY(grid->Warns());
+            QVERIFY(!grid->Marked(grid->RQObjects(row), row));
+            QVERIFY(!form.UndefinedAccessCode());
+            const auto asked = MessageDlgExHook::Asked().size();
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().size(), asked);
+            form.LoadAccessCodesPage();
+            QVERIFY(!grid->Warns());
+        }));
+        QCOMPARE(Stored("SELECT ivr_info FROM location_to_location WHERE location_name_to = 'Park group'"),
+                 QStringLiteral("1"));
+    }
+
     void undefinedDelaysAreRemindedBeforeSaving()
     {
         FBed.Servers->Host().Exec(
@@ -438,7 +655,7 @@ private slots:
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
             TRQGridFrame *grid = form.sgAccessCodes;
-            QCOMPARE(grid->RowCount() - 1, 2);
+            QCOMPARE(LacObjectRows(grid), 2);
             QCOMPARE(form.UndefinedCounts[0], 1);
             int undefinedRow = -1;
             for (int r = 1; r < grid->RowCount(); ++r)
@@ -537,6 +754,11 @@ private slots:
             "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', '*21#'), "
             "(8, 'Warehouse', 'nor', 'dn', 'NO', 1, 'canonical', 'international', '', '', '', ''), "
             "(31, 'Night group', '', 'ivr_group', '', 0, 'shortest', 'short_number', '', '', '', '')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Reception', 'nor', 'Warehouse', '8045', 1), "
+            "('nor', 'Warehouse', 'nor', 'Reception', '8046', -1), ('nor', 'Site', '', 'Night group', '5', 2), "
+            "('', 'IVR north', 'nor', 'Site', '71', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             form.resize(1260, 420);
@@ -546,6 +768,10 @@ private slots:
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
             QApplication::processEvents();
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("ivr-groups.png"))));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QApplication::processEvents();
+            QVERIFY(form.UndefinedCounts[0] > 0);
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("access-codes.png"))));
         }));
     }
 };

@@ -209,6 +209,8 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
     });
     registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
+    registry.Register(QStringLiteral("TRoutingStrategiesForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TRoutingStrategiesForm(&main); }); });
+    registry.Register(QStringLiteral("TQuorRouteForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorRouteForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

@@ -255,6 +255,24 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    void theDemoRequestsPassTheReader()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        const QString id = FBed.Value(
+            QStringLiteral("SELECT rq_route_request_id FROM route_request WHERE rq_route_request_name = 'Complaints desk'"));
+        QString params;
+        int state = -1;
+        QVERIFY(Run([&](TQuorRouteForm &Form) {
+            TRQGridFrame *g = Form.rqgItems;
+            const int row = QrRowOfId(g, id.toInt());
+            params = g->Cells(TQuorRouteForm::qcParams, row);
+            state = Form.ValidateCell(TQuorRouteForm::qcName, row);
+        }));
+        QCOMPARE(params, QStringLiteral("Customer name,Contract type,Caller number"));
+        QCOMPARE(state, int(vsNormal));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -395,6 +395,33 @@ private slots:
         QCOMPARE(Calls("RQInsRoutingStrategies_2"), 0);
     }
 
+    // The demo's strategies read as the window reads them: every type, every cell valid.
+    void theDemoStrategiesAreValid()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        const QStringList ids = FBed.Column(QStringLiteral(
+            "SELECT strategy_id FROM routing_strategy WHERE strategy_name IN ('Weekend overflow', 'Call back the "
+            "caller', 'Hours announcement', 'Complaints routing', 'Complaints by contract', 'Callback external') "
+            "ORDER BY strategy_id"));
+        QCOMPARE(ids.size(), 6);
+        QStringList kinds, failing;
+        QVERIFY(Run([&](RsForm &Form) {
+            TRQGridFrame *g = Form.rqgStrategies;
+            for (const QString &id : ids) {
+                const int row = RsRowOfId(g, id.toInt());
+                QVERIFY(row > 0);
+                kinds << (g->Cells(RsForm::rcType, row) + QLatin1Char('/') + g->Cells(RsForm::rcSubType, row));
+                for (int c = 0; c < RsForm::rcCount; ++c)
+                    if (Form.ValidateCell(c, row) != vsNormal)
+                        failing << QStringLiteral("%1:%2").arg(id).arg(c);
+            }
+        }));
+        QCOMPARE(failing, QStringList());
+        QCOMPARE(kinds, (QStringList{"Side exit (ext. pickup point)/", "Call parameter (ext. pickup point)/",
+                                     "Automatic service/", "Quor/Normal", "Quor/Queue", "Quor/External"}));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -131,8 +131,8 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TStandardForm(Owner)
     rqgItems->FitColumns(true, true);
     slfIn->OnChange = [this](QObject *) { ParamsChosen(); };
     SelectionChanged();
-    resize(900, 420);
-    sptParams->setSizes({620, 280});
+    resize(1040, 420);
+    sptParams->setSizes({640, 400});
 }
 
 TQuorRouteForm::~TQuorRouteForm()

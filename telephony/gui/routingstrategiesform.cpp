@@ -169,7 +169,6 @@ TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TStandardForm(O
     FStrategies = &FFlows->GetRoutingStrategies();
     Fill();
     rqgStrategies->FitColumns(true, true);
-    rqgStrategies->SetColWidth(rcRelease, CheckColumnWidth * logicalDpiX() / 96);
     btnOK->setEnabled(false);
     resize(1100, 420);
 }
@@ -769,6 +768,18 @@ bool TRoutingStrategiesForm::SaveOrAsk(int Result)
         return AskDiscardChanges(saved.Error);
     }
     return true;
+}
+
+void TRoutingStrategiesForm::setVisible(bool Visible)
+{
+    const bool first = Visible && !FShown;
+    TStandardForm::setVisible(Visible);
+    if (!first)
+        return;
+    FShown = true;
+    // Without a kept layout every column is fitted, the check column to a box's width.
+    if (!HadStoredLayout())
+        rqgStrategies->SetColWidth(rcRelease, CheckColumnWidth * logicalDpiX() / 96);
 }
 
 void TRoutingStrategiesForm::done(int Result)

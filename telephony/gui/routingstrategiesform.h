@@ -72,6 +72,7 @@ public:
     static QString SubTypeText(int SubType);
 
     void done(int Result) override;
+    void setVisible(bool Visible) override;
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
@@ -97,4 +98,5 @@ private:
     QList<TCallParameter *> FExternalParams;
     QList<TCallParameter *> FStringParams;
     bool FOkPending = false;
+    bool FShown = false;
 };

@@ -280,7 +280,7 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TQuorRouteForm &Form) {
-            Form.resize(1000, 360);
+            Form.resize(1100, 380);
             QrSettle();
             TRQGridFrame *g = Form.rqgItems;
             g->GoToCell(TQuorRouteForm::qcName, QrRowOfId(g, 1));

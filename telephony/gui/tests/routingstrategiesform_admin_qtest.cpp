@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
+#include <QPainter>
 #include <QTest>
 #include <QToolTip>
 
@@ -429,7 +429,7 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](RsForm &Form) {
-            Form.resize(1280, 400);
+            Form.resize(1500, 420);
             RsSettle();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             TRQGridFrame *g = Form.rqgStrategies;
@@ -438,16 +438,19 @@ private slots:
             const QRect cell = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), RsForm::rcService));
             QToolTip::showText(view->viewport()->mapToGlobal(cell.center()), Form.CellHint(RsForm::rcService, row),
                                view->viewport());
-            // The hint is a window of its own: the screen is taken with it once it shows.
-            QVERIFY(QTest::qWaitFor([] {
+            // The hint is a window of its own: it is drawn into the picture where it shows.
+            QWidget *tip = nullptr;
+            QVERIFY(QTest::qWaitFor([&tip] {
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (w->inherits("QTipLabel") && w->isVisible())
-                        return true;
-                return false;
+                        tip = w;
+                return tip != nullptr;
             }, 5000));
-            const QRect frame = Form.frameGeometry();
-            const QPixmap shot =
-                QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            QPixmap shot = Form.grab();
+            {
+                QPainter painter(&shot);
+                painter.drawPixmap(Form.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+            }
             QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("sn-strategies.png"))));
         }));
     }

@@ -1,5 +1,7 @@
 #include "quorrouteform.h"
 
+#include "servicenodeedits.h"
+
 #include "base/batchcall.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
@@ -24,34 +26,6 @@
 namespace {
 
 const QString RoutingNameTaken = QStringLiteral("The name already exists.");
-
-// Leading blanks go, and every character outside 32 to 126 and 161 to 255 of ISO-8859-1 (173 only when
-// allowed); a beep when something went.
-void RouteFilterTyped(QLineEdit *Edit, bool Allow173)
-{
-    const QString text = Edit->text();
-    int pos = Edit->cursorPosition();
-    QString kept;
-    kept.reserve(text.size());
-    bool leading = true;
-    for (int i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool ok = !(leading && c == u' ') &&
-                        ((c >= 32 && c <= 126) || (c >= 161 && c <= 255 && (Allow173 || c != 173)));
-        if (ok) {
-            kept += text.at(i);
-            leading = false;
-        } else if (i < Edit->cursorPosition()) {
-            --pos;
-        }
-    }
-    if (kept == text)
-        return;
-    const QSignalBlocker block(Edit);
-    Edit->setText(kept);
-    Edit->setCursorPosition(std::max(0, pos));
-    Beep();
-}
 
 TSpinEdit *RouteSpin(QWidget *Parent, const char *Name, int Max)
 {
@@ -119,8 +93,8 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TStandardForm(Owner)
     edtDescr = new QLineEdit(this);
     edtDescr->setObjectName(QStringLiteral("edtDescr"));
     edtDescr->hide();
-    connect(edtName, &QLineEdit::textChanged, this, [this] { RouteFilterTyped(edtName, false); });
-    connect(edtDescr, &QLineEdit::textChanged, this, [this] { RouteFilterTyped(edtDescr, true); });
+    KeepServiceNodeName(edtName, false);
+    KeepServiceNodeName(edtDescr, true);
     sedPrio = RouteSpin(this, "sedPrio", 10);
     sedInterval = RouteSpin(this, "sedInterval", std::numeric_limits<int>::max());
     BuildGrid();
@@ -365,27 +339,7 @@ bool TQuorRouteForm::SaveOrAsk(int Result)
     bool pending = false;
     for (int i = 0; i < FRoutings->Count(); ++i)
         pending = pending || !FRoutings->GetItem(i)->IsSaved();
-    if (!pending)
-        return true;
-    int mode = 2;
-    if (!IsOkResult(Result)) {
-        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes:
-            mode = 1;
-            break;
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-        }
-    }
-    const TSaveResult saved = rqgItems->SaveObjects(mode, true);
-    if (saved.Kind == TSaveResult::srCancelled)
-        return false;
-    if (!saved.Ok())
-        return AskDiscardChanges(saved.Error);
-    return true;
+    return SaveServiceNodeGrid(rqgItems, Result, pending);
 }
 
 void TQuorRouteForm::done(int Result)

@@ -6,3 +6,5 @@
 #include "siptrunkform.h"
 #include "routingstrategiesform.h"
 #include "quorrouteform.h"
+#include "autosvcform.h"
+#include "sideexitsform.h"

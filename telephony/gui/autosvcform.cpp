@@ -345,8 +345,10 @@ bool TAutoSvcForm::TextRefused(int Col, int Row, const QString &OldVal, const QS
     return true;
 }
 
-void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal)
+void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QString &Typed)
 {
+    // The grid trims what was typed; the IVR service name keeps its blanks.
+    const QString NewVal = Col == acStartStr && edtStartStr->text().trimmed() == Typed ? edtStartStr->text() : Typed;
     if (NewVal == OldVal)
         return;
     TAutoService *s = ServiceOfRow(Row);

@@ -296,6 +296,26 @@ private slots:
                  QStringLiteral("After-call survey"));
     }
 
+    void theDemoServicePassesTheReader()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        const int id = FBed.Value(QStringLiteral("SELECT automatic_service_id FROM automatic_service WHERE "
+                                                 "automatic_service_name = 'Fax order'"))
+                           .toInt();
+        QStringList cells;
+        QList<int> states;
+        QVERIFY(Run([&](TAutoSvcForm &Form) {
+            TRQGridFrame *g = Form.rqgSvc;
+            const int row = AsRowOfId(g, id);
+            for (int c : {int(TAutoSvcForm::acPool), int(TAutoSvcForm::acInParams), int(TAutoSvcForm::acOutParams)})
+                cells << g->Cells(c, row);
+            for (int c = 0; c < TAutoSvcForm::acCount; ++c)
+                states << Form.ValidateCell(c, row);
+        }));
+        QCOMPARE(cells, (QStringList{"Fax ports", "Caller number,Customer name", "Priority"}));
+        QCOMPARE(states, QList<int>(TAutoSvcForm::acCount, vsNormal));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
@@ -303,7 +323,7 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TAutoSvcForm &Form) {
-            Form.resize(1280, 460);
+            Form.resize(1500, 460);
             AsSettle();
             TRQGridFrame *g = Form.rqgSvc;
             g->GoToCell(TAutoSvcForm::acName, AsRowOfId(g, 1));

@@ -400,6 +400,33 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    void theDemoSideExitsPassTheReaders()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        QList<int> sums, counts;
+        QStringList failing;
+        const QStringList ids = FBed.Column(QStringLiteral(
+            "SELECT side_exit_id FROM side_exit WHERE side_exit_name IN ('Regional partners', 'Airport desk') ORDER BY "
+            "side_exit_name DESC"));
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(Run([&](SxForm &Form) {
+            for (const QString &id : ids) {
+                Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, id.toInt()));
+                QCOMPARE(Form.ValidateExitCell(SxForm::ecName, Form.rqgExits->Row()), int(vsNormal));
+                sums << Form.ShownExit()->GetPercentSum();
+                counts << SxShares(Form).size();
+                for (int r = 1; r < Form.rqgNumbers->RowCount(); ++r)
+                    if (Form.rqgNumbers->RQObjects(r) &&
+                        Form.ValidateNumberCell(SxForm::ncNumber, r) != vsNormal)
+                        failing << Form.rqgNumbers->Cells(SxForm::ncNumber, r);
+            }
+        }));
+        QCOMPARE(sums, (QList<int>{90, 100}));
+        QCOMPARE(counts, (QList<int>{3, 1}));
+        QCOMPARE(failing, QStringList());
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

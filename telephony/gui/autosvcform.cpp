@@ -122,7 +122,8 @@ TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TStandardForm(Owner)
     FServices = &FFlows->GetAutoServices();
     TASPoolList &pools = FFlows->GetASPools();
     for (int i = 0; i < pools.Count(); ++i)
-        cbPool->addItem(TNamedObject::GetName(pools.GetItem(i)), QVariant::fromValue<void *>(pools.GetItem(i)));
+        cbPool->addItem(TNamedObject::GetName(pools.GetItem(i)),
+                        QVariant::fromValue<void *>(pools.GetItem(i)));
     Fill();
     rqgSvc->FitColumns(true, true);
     slfIn->OnChange = [this](QObject *) { ParamsChosen(slfIn); };
@@ -147,8 +148,9 @@ void TAutoSvcForm::BuildGrid()
 {
     TRQGridFrame *g = rqgSvc;
     g->SetColCount(acCount);
-    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Estimated call time (s)"),
-                    QStringLiteral("Max queue time (s)"), QStringLiteral("AS-pool"), QStringLiteral("IVR service name"),
+    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("Estimated call time (s)"), QStringLiteral("Max queue time (s)"),
+                    QStringLiteral("AS-pool"), QStringLiteral("IVR service name"),
                     QStringLiteral("Input parameters"), QStringLiteral("Output parameters")});
     g->SetElastic(acOutParams, 1);
     g->SetControl(acName, edtName);
@@ -201,7 +203,8 @@ void TAutoSvcForm::BuildGrid()
         if (ACol != acPool)
             return;
         const TAutoService *s = ServiceOfRow(ARow);
-        cbPool->setCurrentIndex(s && s->Pool() ? cbPool->findData(QVariant::fromValue<void *>(s->Pool())) : -1);
+        cbPool->setCurrentIndex(s && s->Pool() ? cbPool->findData(QVariant::fromValue<void *>(s->Pool()))
+                                               : -1);
     });
     g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         State = TValueState(ValidateCell(ACol, ARow));
@@ -212,8 +215,8 @@ void TAutoSvcForm::BuildGrid()
             Info.HintStr = hint;
     };
     g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
 }
 
 TAutoService *TAutoSvcForm::ServiceOfRow(int Row) const
@@ -348,7 +351,8 @@ bool TAutoSvcForm::TextRefused(int Col, int Row, const QString &OldVal, const QS
 void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QString &Typed)
 {
     // The grid trims what was typed; the IVR service name keeps its blanks.
-    const QString NewVal = Col == acStartStr && edtStartStr->text().trimmed() == Typed ? edtStartStr->text() : Typed;
+    const QString NewVal =
+        Col == acStartStr && edtStartStr->text().trimmed() == Typed ? edtStartStr->text() : Typed;
     if (NewVal == OldVal)
         return;
     TAutoService *s = ServiceOfRow(Row);

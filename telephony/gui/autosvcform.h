@@ -25,7 +25,17 @@ public:
     explicit TAutoSvcForm(QWidget *Owner = nullptr);
     ~TAutoSvcForm() override;
 
-    enum TColumn { acName = 0, acDescr, acEstCallTime, acMaxQTime, acPool, acStartStr, acInParams, acOutParams, acCount };
+    enum TColumn {
+        acName = 0,
+        acDescr,
+        acEstCallTime,
+        acMaxQTime,
+        acPool,
+        acStartStr,
+        acInParams,
+        acOutParams,
+        acCount
+    };
     // The result that closes the window at once, without a question.
     static constexpr int ResultAbort = 4;
 

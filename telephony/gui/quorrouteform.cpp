@@ -122,8 +122,9 @@ void TQuorRouteForm::BuildGrid()
 {
     TRQGridFrame *g = rqgItems;
     g->SetColCount(qcCount);
-    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("\"No answer\" prio"),
-                    QStringLiteral("Interval"), QStringLiteral("Input parameters")});
+    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("\"No answer\" prio"), QStringLiteral("Interval"),
+                    QStringLiteral("Input parameters")});
     g->SetElastic(qcParams, 1);
     g->SetControl(qcName, edtName);
     g->SetControl(qcDescr, edtDescr);
@@ -175,8 +176,8 @@ void TQuorRouteForm::BuildGrid()
             Info.HintStr = hint;
     };
     g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
 }
 
 TQuorRouting *TQuorRouteForm::RoutingOfRow(int Row) const

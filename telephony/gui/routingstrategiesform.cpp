@@ -164,7 +164,8 @@ TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TStandardForm(O
         cbServices->addItem(services.GetItem(i)->GuiName(), QVariant::fromValue<void *>(services.GetItem(i)));
     TQuorRoutingList &routings = FFlows->GetQuorRoutings();
     for (int i = 0; i < routings.Count(); ++i)
-        cbQuorRouting->addItem(routings.GetItem(i)->GuiName(), QVariant::fromValue<void *>(routings.GetItem(i)));
+        cbQuorRouting->addItem(routings.GetItem(i)->GuiName(),
+                               QVariant::fromValue<void *>(routings.GetItem(i)));
     // 4. A row per strategy.
     FStrategies = &FFlows->GetRoutingStrategies();
     Fill();
@@ -218,8 +219,9 @@ void TRoutingStrategiesForm::BuildGrid()
     g->SetColCount(rcCount);
     g->SetCaptions({QStringLiteral("Strategy type"), QStringLiteral("Name"), QStringLiteral("Description"),
                     QStringLiteral("Release control to extern access"), QStringLiteral("Iteration limit"),
-                    QStringLiteral("Side exit"), QStringLiteral("Automatic service"), QStringLiteral("Queue limit"),
-                    QStringLiteral("Wait time limit"), QStringLiteral("Quor-routing"), QStringLiteral("Routing type"),
+                    QStringLiteral("Side exit"), QStringLiteral("Automatic service"),
+                    QStringLiteral("Queue limit"), QStringLiteral("Wait time limit"),
+                    QStringLiteral("Quor-routing"), QStringLiteral("Routing type"),
                     QStringLiteral("Call parameter")});
     g->AddCheckBox(rcRelease, QStringLiteral("x"), QString(), false,
                    [this](TRQGridFrame *, int, int ARow, bool &Checkbox) {
@@ -261,7 +263,8 @@ void TRoutingStrategiesForm::BuildGrid()
             PostUpdateOk();
         }
     });
-    g->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) { CanEdit = CanEditCell(ACol, ARow); });
+    g->SetOnEditQuery(
+        [this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) { CanEdit = CanEditCell(ACol, ARow); });
     g->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&) {
         TRoutingStrategy *s = StrategyOfRow(ARow);
         QComboBox *combo = nullptr;
@@ -310,8 +313,8 @@ void TRoutingStrategiesForm::BuildGrid()
         if (!hint.isEmpty())
             Info.HintStr = hint;
     };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
 }
 
 TRoutingStrategy *TRoutingStrategiesForm::StrategyOfRow(int Row) const
@@ -432,7 +435,8 @@ int TRoutingStrategiesForm::ValidateCell(int Col, int Row) const
     case rcSubType:
         return type == rstRouteRequest && (s->SubType() < 11 || s->SubType() > 14) ? vsMissing : vsNormal;
     case rcCallParam: {
-        const bool required = type == rstCallParameter || (type == rstRouteRequest && ParamRouting(s->SubType()));
+        const bool required =
+            type == rstCallParameter || (type == rstRouteRequest && ParamRouting(s->SubType()));
         return required && !s->CallParameter() ? vsMissing : vsNormal;
     }
     default:
@@ -486,8 +490,10 @@ QString TRoutingStrategiesForm::CellHint(int Col, int Row) const
                   << Line(QStringLiteral("IVR service name"), svc->StartString());
             if (svc->Pool())
                 lines << Line(QStringLiteral("AS-pool"), TNamedObject::GetName(svc->Pool()));
-            lines << Line(QStringLiteral("Input parameters"), ParamNames(svc->GetInParams(), QStringLiteral(",")))
-                  << Line(QStringLiteral("Output parameters"), ParamNames(svc->GetOutParams(), QStringLiteral(",")));
+            lines << Line(QStringLiteral("Input parameters"),
+                          ParamNames(svc->GetInParams(), QStringLiteral(",")))
+                  << Line(QStringLiteral("Output parameters"),
+                          ParamNames(svc->GetOutParams(), QStringLiteral(",")));
         }
         break;
     case rcQuorRouting:
@@ -495,7 +501,8 @@ QString TRoutingStrategiesForm::CellHint(int Col, int Row) const
             lines << Line(name, rr->GuiName()) << Line(descr, rr->Description())
                   << Line(QStringLiteral("Interval"), rr->RequestInterval())
                   << Line(QStringLiteral("\"No answer\" prio"), rr->PrioNoAnswer())
-                  << Line(QStringLiteral("Input parameters"), ParamNames(rr->GetCallParams(), QStringLiteral(",")));
+                  << Line(QStringLiteral("Input parameters"),
+                          ParamNames(rr->GetCallParams(), QStringLiteral(",")));
         break;
     case rcCallParam:
         if (TCallParameter *p = s->CallParameter(); p && !rqgStrategies->Cells(rcCallParam, Row).isEmpty()) {
@@ -543,7 +550,8 @@ void TRoutingStrategiesForm::EditLeft(int Col, int Row, const QString &OldVal, c
     case rcMaxWait: {
         if (!s)
             return;
-        const int value = int(std::clamp<qint64>(NewVal.trimmed().toLongLong(), 0, std::numeric_limits<int>::max()));
+        const int value =
+            int(std::clamp<qint64>(NewVal.trimmed().toLongLong(), 0, std::numeric_limits<int>::max()));
         if (Col == rcMaxIter)
             s->SetMaxIterations(value);
         else if (Col == rcMaxInQ)
@@ -624,8 +632,8 @@ void TRoutingStrategiesForm::TargetLeft(int Col, int Row, const QString &NewVal)
     TRoutingStrategy *s = StrategyOfRow(Row);
     if (!s)
         return;
-    QComboBox *combo = Col == rcSideExit ? cbSideExit
-                       : Col == rcService ? cbServices
+    QComboBox *combo = Col == rcSideExit      ? cbSideExit
+                       : Col == rcService     ? cbServices
                        : Col == rcQuorRouting ? cbQuorRouting
                                               : cbCallParam;
     // The item the editor was left on, by its object; a text typed otherwise by its first match.

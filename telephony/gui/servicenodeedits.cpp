@@ -46,7 +46,8 @@ void FilterTyped(QLineEdit *Edit, bool Allow173, bool DropLeading, bool BeepOnDr
 
 void KeepServiceNodeName(QLineEdit *Edit, bool Allow173)
 {
-    QObject::connect(Edit, &QLineEdit::textChanged, Edit, [Edit, Allow173] { FilterTyped(Edit, Allow173, true, true); });
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
+                     [Edit, Allow173] { FilterTyped(Edit, Allow173, true, true); });
 }
 
 void KeepServiceNodeText(QLineEdit *Edit)

@@ -145,7 +145,8 @@ TSideExitsForm::TSideExitsForm(QWidget *Owner) : TStandardForm(Owner)
     FExits = new TSideExitList;
     rqgExits->BeginUpdate();
     for (int i = 0; i < FExits->Count(); ++i)
-        rqgExits->AddRow(FExits->GetItem(i), {FExits->GetItem(i)->GuiName(), FExits->GetItem(i)->Description()});
+        rqgExits->AddRow(FExits->GetItem(i),
+                         {FExits->GetItem(i)->GuiName(), FExits->GetItem(i)->Description()});
     rqgExits->EndUpdate(true);
     rqgExits->FitColumns(true, true);
     ShowNumbers(ExitOfRow(rqgExits->Row()));
@@ -214,15 +215,16 @@ void TSideExitsForm::BuildExits()
         if (TSideExit *e = ExitOfRow(Sender->Row()); e != FShown)
             ShowNumbers(e);
     };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { ExitLeft(ACol, ARow, OldVal, NewVal); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { ExitLeft(ACol, ARow, OldVal, NewVal); };
 }
 
 void TSideExitsForm::BuildNumbers()
 {
     TRQGridFrame *g = rqgNumbers;
     g->SetColCount(ncCount);
-    g->SetCaptions({QStringLiteral("Extension"), QStringLiteral("Percentage"), QStringLiteral("Description")});
+    g->SetCaptions(
+        {QStringLiteral("Extension"), QStringLiteral("Percentage"), QStringLiteral("Description")});
     g->SetElastic(ncDescr, 1);
     g->SetAlignment(ncPercent, Qt::AlignRight);
     g->SetControl(ncNumber, edtNumber);
@@ -274,8 +276,8 @@ void TSideExitsForm::BuildNumbers()
         }
         UpdateAdjustItem();
     };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { NumberLeft(ACol, ARow, OldVal, NewVal); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { NumberLeft(ACol, ARow, OldVal, NewVal); };
 }
 
 TSideExit *TSideExitsForm::ExitOfRow(int Row) const
@@ -328,7 +330,8 @@ int TSideExitsForm::ValidateExitCell(int Col, int Row) const
     if (!TXKQObject::ValidGuiName(name))
         return vsInvalid;
     for (int i = 0; i < FExits->Count(); ++i)
-        if (FExits->GetItem(i) != e && !FExits->GetItem(i)->IsDeleted() && FExits->GetItem(i)->GuiName() == name)
+        if (FExits->GetItem(i) != e && !FExits->GetItem(i)->IsDeleted() &&
+            FExits->GetItem(i)->GuiName() == name)
             return vsDuplicate;
     return vsNormal;
 }
@@ -423,7 +426,8 @@ void TSideExitsForm::ExitLeft(int Col, int Row, const QString &OldVal, const QSt
     QString err;
     bool ok = TXKQObject::ValidGuiName(NewVal, err);
     for (int i = 0; ok && i < FExits->Count(); ++i)
-        if (FExits->GetItem(i) != e && !FExits->GetItem(i)->IsDeleted() && FExits->GetItem(i)->GuiName() == NewVal) {
+        if (FExits->GetItem(i) != e && !FExits->GetItem(i)->IsDeleted() &&
+            FExits->GetItem(i)->GuiName() == NewVal) {
             err = ExitNameTaken;
             ok = false;
         }
@@ -463,7 +467,8 @@ void TSideExitsForm::NumberLeft(int Col, int Row, const QString &OldVal, const Q
         } else {
             TSideExitExtList *list = FShown->GetExtensions();
             for (int i = 0; i < list->Count(); ++i)
-                if (list->GetItem(i) != x && !list->GetItem(i)->IsDeleted() && list->GetItem(i)->Number() == NewVal)
+                if (list->GetItem(i) != x && !list->GetItem(i)->IsDeleted() &&
+                    list->GetItem(i)->Number() == NewVal)
                     err = NumberTaken;
         }
         if (!err.isEmpty()) {
@@ -515,7 +520,8 @@ void TSideExitsForm::NumberTyped()
         if (c.isDigit() && c.unicode() < 128)
             digits += c;
     const QString canonical = QLatin1Char('+') + digits;
-    const int start = edtNumber->hasSelectedText() ? edtNumber->selectionStart() : edtNumber->cursorPosition();
+    const int start =
+        edtNumber->hasSelectedText() ? edtNumber->selectionStart() : edtNumber->cursorPosition();
     const int length = edtNumber->hasSelectedText() ? int(edtNumber->selectedText().size()) : 0;
     const int cursorAtStart = edtNumber->cursorPosition() == start;
     if (canonical != text) {

@@ -85,7 +85,8 @@ class TAutoSvcFormTest : public QObject
 
     bool Run(const std::function<void(TAutoSvcForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TAutoSvcForm>(*FBed.Main, QStringLiteral("actSnAS"), Inside, false, BeforeClose);
+        return RunInActionWindow<TAutoSvcForm>(*FBed.Main, QStringLiteral("actSnAS"), Inside, false,
+                                               BeforeClose);
     }
     int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
 
@@ -131,10 +132,14 @@ private slots:
             hints << Form.CellHint(TAutoSvcForm::acInParams, AsRowOfId(g, 1))
                   << Form.CellHint(TAutoSvcForm::acOutParams, AsRowOfId(g, 2));
             g->GoToCell(TAutoSvcForm::acName, g->RowCount() - 1);
-            framesOff = !Form.slfIn->isEnabled() && !Form.slfOut->isEnabled() && !Form.lblOutParams->isEnabled();
+            framesOff =
+                !Form.slfIn->isEnabled() && !Form.slfOut->isEnabled() && !Form.lblOutParams->isEnabled();
         }));
-        QCOMPARE(rows, (QStringList{"Survey|After-call survey|60|120|Speech ports|survey_svc|Caller number,Language|Priority",
-                                    "Balance|Account balance|30|45||balance_svc|Caller number|Target queue,Priority"}));
+        QCOMPARE(
+            rows,
+            (QStringList{
+                "Survey|After-call survey|60|120|Speech ports|survey_svc|Caller number,Language|Priority",
+                "Balance|Account balance|30|45||balance_svc|Caller number|Target queue,Priority"}));
         QCOMPARE(pools, (QStringList{"Speech ports", "Fax ports"}));
         QCOMPARE(balancePool, int(vsMissing));
         QCOMPARE(selectedIn, (QStringList{"Caller number", "Language"}));
@@ -162,8 +167,9 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Language,Caller number"));
         QCOMPARE(Calls("RQSetCPDistOrder_2"), 1);
         QCOMPARE(Calls("RQUpdAutomaticServices_2"), 0);
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3801 "
-                                            "ORDER BY position")),
+        QCOMPARE(FBed.Column(
+                     QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3801 "
+                                    "ORDER BY position")),
                  (QStringList{"1", "4"}));
     }
 
@@ -193,19 +199,22 @@ private slots:
         }));
         QCOMPARE(before, int(vsMissing));
         QCOMPARE(after, int(vsNormal));
-        const QStringList stored = FBed.Column(QStringLiteral(
-            "SELECT as_pool_id || '|' || start_string || '|' || cp_event_id_in || '|' || cp_event_id_out FROM "
-            "automatic_service WHERE automatic_service_name = 'Lottery'"));
+        const QStringList stored =
+            FBed.Column(QStringLiteral("SELECT as_pool_id || '|' || start_string || '|' || cp_event_id_in || "
+                                       "'|' || cp_event_id_out FROM "
+                                       "automatic_service WHERE automatic_service_name = 'Lottery'"));
         QCOMPARE(stored.size(), 1);
         const QStringList parts = stored.first().split(QLatin1Char('|'));
         QCOMPARE(parts.mid(0, 2), (QStringList{"2", " lottery_svc"}));
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = %1 "
-                                            "ORDER BY position")
-                                 .arg(parts.at(2))),
-                 (QStringList{"5", "2"}));
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = %1")
-                                 .arg(parts.at(3))),
-                 QStringList{"6"});
+        QCOMPARE(
+            FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = %1 "
+                                       "ORDER BY position")
+                            .arg(parts.at(2))),
+            (QStringList{"5", "2"}));
+        QCOMPARE(
+            FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = %1")
+                            .arg(parts.at(3))),
+            QStringList{"6"});
     }
 
     void typingKeepsOnlyWhatEachEditorTakes()
@@ -221,7 +230,8 @@ private slots:
             {"edtName", QStringLiteral("  Survey"), QStringLiteral("Survey"), true},
             {"edtName", QStringLiteral("A") + soft + QStringLiteral("B"), QStringLiteral("AB"), true},
             {"edtName", QStringLiteral("Caf\u00e9 \u20ac"), QStringLiteral("Caf\u00e9 "), true},
-            {"edtDescr", QStringLiteral("A") + soft + QStringLiteral("B"), QStringLiteral("A") + soft + QStringLiteral("B"), false},
+            {"edtDescr", QStringLiteral("A") + soft + QStringLiteral("B"),
+             QStringLiteral("A") + soft + QStringLiteral("B"), false},
             {"edtDescr", QStringLiteral(" lead"), QStringLiteral("lead"), true},
             {"edtStartStr", QStringLiteral("  svc\u20ac"), QStringLiteral("  svc"), false},
         };
@@ -291,8 +301,10 @@ private slots:
         QVERIFY(changed);
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().startsWith(QStringLiteral("Failed to ")), qPrintable(asked.first()));
-        QVERIFY2(asked.first().contains(QStringLiteral("The pool is being rebuilt")), qPrintable(asked.first()));
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT description FROM automatic_service WHERE automatic_service_id = 1")),
+        QVERIFY2(asked.first().contains(QStringLiteral("The pool is being rebuilt")),
+                 qPrintable(asked.first()));
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT description FROM automatic_service WHERE automatic_service_id = 1")),
                  QStringLiteral("After-call survey"));
     }
 
@@ -307,7 +319,8 @@ private slots:
         QVERIFY(Run([&](TAutoSvcForm &Form) {
             TRQGridFrame *g = Form.rqgSvc;
             const int row = AsRowOfId(g, id);
-            for (int c : {int(TAutoSvcForm::acPool), int(TAutoSvcForm::acInParams), int(TAutoSvcForm::acOutParams)})
+            for (int c :
+                 {int(TAutoSvcForm::acPool), int(TAutoSvcForm::acInParams), int(TAutoSvcForm::acOutParams)})
                 cells << g->Cells(c, row);
             for (int c = 0; c < TAutoSvcForm::acCount; ++c)
                 states << Form.ValidateCell(c, row);

@@ -73,7 +73,8 @@ class TQuorRouteFormTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    bool Run(const std::function<void(TQuorRouteForm &)> &Inside, const std::function<void()> &BeforeClose = {})
+    bool Run(const std::function<void(TQuorRouteForm &)> &Inside,
+             const std::function<void()> &BeforeClose = {})
     {
         return RunInActionWindow<TQuorRouteForm>(*FBed.Main, QStringLiteral("actSnRouting"), Inside, false,
                                                  BeforeClose);
@@ -127,8 +128,9 @@ private slots:
         }));
         QCOMPARE(rows, (QStringList{"Sales agents|Ask the router for sales|5|30|Language,Customer segment",
                                     "Support agents||3|20|Caller number"}));
-        QCOMPARE(hints, (QStringList{"\"No answer\" prio\nPriority used for \"No answer\"",
-                                     "Interval\nPolling interval, in seconds", "Language\nCustomer segment"}));
+        QCOMPARE(hints,
+                 (QStringList{"\"No answer\" prio\nPriority used for \"No answer\"",
+                              "Interval\nPolling interval, in seconds", "Language\nCustomer segment"}));
         QVERIFY(enabled);
         QCOMPARE(selected, (QStringList{"Customer segment", "Language"}));
         QVERIFY(!blankEnabled);
@@ -158,8 +160,9 @@ private slots:
         }));
         QCOMPARE(asked, QStringList{"The name already exists."});
         QCOMPARE(kept, QStringLiteral("Support agents"));
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT prio_no_answer || '|' || request_interval FROM route_request WHERE "
-                                           "rq_route_request_name = 'Complaints'")),
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT prio_no_answer || '|' || request_interval FROM route_request WHERE "
+                     "rq_route_request_name = 'Complaints'")),
                  QStringLiteral("5|30"));
     }
 
@@ -212,8 +215,9 @@ private slots:
         QVERIFY(changed);
         QCOMPARE(shown, QStringLiteral("Language,Caller language"));
         QCOMPARE(Calls("RQSetCPDistOrder_2"), 1);
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3806 "
-                                            "ORDER BY position")),
+        QCOMPARE(FBed.Column(
+                     QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3806 "
+                                    "ORDER BY position")),
                  (QStringList{"1", "9"}));
     }
 
@@ -230,7 +234,8 @@ private slots:
             asked = MessageBoxHook::ShownTexts();
         }));
         QCOMPARE(asked, QStringList{"Do you want to save changes?"});
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT request_interval FROM route_request WHERE rq_route_request_id = 1")),
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT request_interval FROM route_request WHERE rq_route_request_id = 1")),
                  QStringLiteral("45"));
     }
 
@@ -251,16 +256,17 @@ private slots:
             Form.accept();
         }));
         QVERIFY(!enabled);
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT count(*) FROM route_request WHERE rq_route_request_id = 2")),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            FBed.Value(QStringLiteral("SELECT count(*) FROM route_request WHERE rq_route_request_id = 2")),
+            QStringLiteral("0"));
     }
 
     void theDemoRequestsPassTheReader()
     {
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        const QString id = FBed.Value(
-            QStringLiteral("SELECT rq_route_request_id FROM route_request WHERE rq_route_request_name = 'Complaints desk'"));
+        const QString id = FBed.Value(QStringLiteral(
+            "SELECT rq_route_request_id FROM route_request WHERE rq_route_request_name = 'Complaints desk'"));
         QString params;
         int state = -1;
         QVERIFY(Run([&](TQuorRouteForm &Form) {

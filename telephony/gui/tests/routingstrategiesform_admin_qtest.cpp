@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 
@@ -76,7 +76,8 @@ class TRoutingStrategiesFormTest : public QObject
 
     bool Run(const std::function<void(RsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<RsForm>(*FBed.Main, QStringLiteral("actSnStrategies"), Inside, false, BeforeClose);
+        return RunInActionWindow<RsForm>(*FBed.Main, QStringLiteral("actSnStrategies"), Inside, false,
+                                         BeforeClose);
     }
     int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
 
@@ -151,9 +152,10 @@ private slots:
             QVERIFY(!Form.isVisible());
         }));
         QCOMPARE(shown, (QStringList{"1", "0", "300"}));
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT description || '|' || strategy_type_id || '|' || target_id || '|' || "
-                                           "max_iterations || '|' || max_in_queue || '|' || max_wait_time FROM "
-                                           "routing_strategy WHERE strategy_name = 'Hours'")),
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT description || '|' || strategy_type_id || '|' || target_id || '|' || "
+                     "max_iterations || '|' || max_in_queue || '|' || max_wait_time FROM "
+                     "routing_strategy WHERE strategy_name = 'Hours'")),
                  QStringLiteral("Opening hours|8|2|1|0|300"));
     }
 
@@ -176,8 +178,9 @@ private slots:
             Form.btnOK->click();
         }));
         QCOMPARE(offered, QStringList{"Caller number"});
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT strategy_type_id || '|' || target_type || '|' || target_id || '|' || "
-                                           "call_parameter_id FROM routing_strategy WHERE strategy_id = 4")),
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT strategy_type_id || '|' || target_type || '|' || target_id || '|' || "
+                     "call_parameter_id FROM routing_strategy WHERE strategy_id = 4")),
                  QStringLiteral("5|2|0|4"));
     }
 
@@ -198,8 +201,9 @@ private slots:
         }));
         QCOMPARE(asked, QStringList{"The name already exists."});
         QCOMPARE(kept, QStringLiteral("Survey service"));
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT strategy_name FROM routing_strategy WHERE strategy_id IN (1, 2, 3) "
-                                            "ORDER BY strategy_id")),
+        QCOMPARE(FBed.Column(QStringLiteral(
+                     "SELECT strategy_name FROM routing_strategy WHERE strategy_id IN (1, 2, 3) "
+                     "ORDER BY strategy_id")),
                  (QStringList{"To overflow", "to overflow", "Survey service"}));
     }
 
@@ -288,10 +292,11 @@ private slots:
             QVERIFY(!Form.isVisible());
         }));
         for (const TCase &c : cases)
-            QCOMPARE(FBed.Value(QStringLiteral("SELECT strategy_type_id || '|' || target_type || '|' || target_id || "
-                                               "'|' || call_parameter_id || '|' || max_iterations || '|' || "
-                                               "CASE WHEN strategy_type_id = 9 THEN sub_type ELSE 0 END FROM "
-                                               "routing_strategy WHERE strategy_name = '%1'")
+            QCOMPARE(FBed.Value(QStringLiteral(
+                                    "SELECT strategy_type_id || '|' || target_type || '|' || target_id || "
+                                    "'|' || call_parameter_id || '|' || max_iterations || '|' || "
+                                    "CASE WHEN strategy_type_id = 9 THEN sub_type ELSE 0 END FROM "
+                                    "routing_strategy WHERE strategy_name = '%1'")
                                     .arg(QLatin1String(c.Name))),
                      QLatin1String(c.Stored));
     }
@@ -340,8 +345,10 @@ private slots:
         QVERIFY(changed);
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().startsWith(QStringLiteral("Failed to ")), qPrintable(asked.first()));
-        QVERIFY2(asked.first().contains(QStringLiteral("The routing server is busy")), qPrintable(asked.first()));
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT description FROM routing_strategy WHERE strategy_id = 3")), QString());
+        QVERIFY2(asked.first().contains(QStringLiteral("The routing server is busy")),
+                 qPrintable(asked.first()));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT description FROM routing_strategy WHERE strategy_id = 3")),
+                 QString());
     }
 
     void theTargetCellsDescribeTheirTargets()
@@ -349,28 +356,34 @@ private slots:
         QStringList hints, header;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            hints << Form.CellHint(RsForm::rcSideExit, RsRowOfId(g, 1)) << Form.CellHint(RsForm::rcService, RsRowOfId(g, 3))
-                  << Form.CellHint(RsForm::rcQuorRouting, RsRowOfId(g, 4)) << Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 2))
+            hints << Form.CellHint(RsForm::rcSideExit, RsRowOfId(g, 1))
+                  << Form.CellHint(RsForm::rcService, RsRowOfId(g, 3))
+                  << Form.CellHint(RsForm::rcQuorRouting, RsRowOfId(g, 4))
+                  << Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 2))
                   << Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 5)).section(QLatin1Char('\n'), 0, 2);
             // No target of another kind is described.
             hints << Form.CellHint(RsForm::rcSideExit, RsRowOfId(g, 3));
-            for (int c : {int(RsForm::rcMaxIter), int(RsForm::rcMaxInQ), int(RsForm::rcMaxWait), int(RsForm::rcQuorRouting)})
+            for (int c : {int(RsForm::rcMaxIter), int(RsForm::rcMaxInQ), int(RsForm::rcMaxWait),
+                          int(RsForm::rcQuorRouting)})
                 header << Form.CellHint(c, 0);
-            QVERIFY(Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 5)).contains(QStringLiteral("\nContact data key: ")));
+            QVERIFY(Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 5))
+                        .contains(QStringLiteral("\nContact data key: ")));
         }));
-        QCOMPARE(hints, (QStringList{
-                            "Name: Overflow\nDescription: Partner centres",
-                            "Name: Survey\nDescription: After-call survey\nEstimated call time: 60\nMax queue time: "
-                            "120\nIVR service name: survey_svc\nAS-pool: Speech ports\nInput parameters: Caller "
-                            "number,Language\nOutput parameters: Priority",
-                            "Name: Sales agents\nDescription: Ask the router for sales\nInterval: 30\n\"No answer\" "
-                            "prio: 5\nInput parameters: Language,Customer segment",
-                            "Name: Target queue\nDescription: Queue to route to\nData type: Integer",
-                            "Name: Language\nDescription: The caller's language\nData type: String",
-                            "",
-                        }));
-        QCOMPARE(header, (QStringList{"Maximum allowed iterations", "Maximum allowed queue length",
-                                      "Maximum allowed waiting time (in seconds)", "Quor route request object"}));
+        QCOMPARE(hints,
+                 (QStringList{
+                     "Name: Overflow\nDescription: Partner centres",
+                     "Name: Survey\nDescription: After-call survey\nEstimated call time: 60\nMax queue time: "
+                     "120\nIVR service name: survey_svc\nAS-pool: Speech ports\nInput parameters: Caller "
+                     "number,Language\nOutput parameters: Priority",
+                     "Name: Sales agents\nDescription: Ask the router for sales\nInterval: 30\n\"No answer\" "
+                     "prio: 5\nInput parameters: Language,Customer segment",
+                     "Name: Target queue\nDescription: Queue to route to\nData type: Integer",
+                     "Name: Language\nDescription: The caller's language\nData type: String",
+                     "",
+                 }));
+        QCOMPARE(header,
+                 (QStringList{"Maximum allowed iterations", "Maximum allowed queue length",
+                              "Maximum allowed waiting time (in seconds)", "Quor route request object"}));
     }
 
     void aNewStrategyDeletedSendsNothing()
@@ -400,10 +413,12 @@ private slots:
     {
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        const QStringList ids = FBed.Column(QStringLiteral(
-            "SELECT strategy_id FROM routing_strategy WHERE strategy_name IN ('Weekend overflow', 'Call back the "
-            "caller', 'Hours announcement', 'Complaints routing', 'Complaints by contract', 'Callback external') "
-            "ORDER BY strategy_id"));
+        const QStringList ids =
+            FBed.Column(QStringLiteral("SELECT strategy_id FROM routing_strategy WHERE strategy_name IN "
+                                       "('Weekend overflow', 'Call back the "
+                                       "caller', 'Hours announcement', 'Complaints routing', 'Complaints by "
+                                       "contract', 'Callback external') "
+                                       "ORDER BY strategy_id"));
         QCOMPARE(ids.size(), 6);
         QStringList kinds, failing;
         QVERIFY(Run([&](RsForm &Form) {
@@ -411,7 +426,8 @@ private slots:
             for (const QString &id : ids) {
                 const int row = RsRowOfId(g, id.toInt());
                 QVERIFY(row > 0);
-                kinds << (g->Cells(RsForm::rcType, row) + QLatin1Char('/') + g->Cells(RsForm::rcSubType, row));
+                kinds << (g->Cells(RsForm::rcType, row) + QLatin1Char('/') +
+                          g->Cells(RsForm::rcSubType, row));
                 for (int c = 0; c < RsForm::rcCount; ++c)
                     if (Form.ValidateCell(c, row) != vsNormal)
                         failing << QStringLiteral("%1:%2").arg(id).arg(c);
@@ -435,17 +451,20 @@ private slots:
             TRQGridFrame *g = Form.rqgStrategies;
             const int row = RsRowOfId(g, 3);
             QAbstractItemView *view = g->Grid();
-            const QRect cell = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), RsForm::rcService));
-            QToolTip::showText(view->viewport()->mapToGlobal(cell.center()), Form.CellHint(RsForm::rcService, row),
-                               view->viewport());
+            const QRect cell =
+                view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), RsForm::rcService));
+            QToolTip::showText(view->viewport()->mapToGlobal(cell.center()),
+                               Form.CellHint(RsForm::rcService, row), view->viewport());
             // The hint is a window of its own: it is drawn into the picture where it shows.
             QWidget *tip = nullptr;
-            QVERIFY(QTest::qWaitFor([&tip] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->inherits("QTipLabel") && w->isVisible())
-                        tip = w;
-                return tip != nullptr;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&tip] {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (w->inherits("QTipLabel") && w->isVisible())
+                            tip = w;
+                    return tip != nullptr;
+                },
+                5000));
             QPixmap shot = Form.grab();
             {
                 QPainter painter(&shot);

@@ -68,13 +68,15 @@ QList<int> SxShares(SxForm &Form)
 // A side exit of the servers with extensions at these shares; its id.
 int SxSeedExit(TSpHost &Host, int Id, const QList<int> &Shares)
 {
-    Host.Exec(QStringLiteral("INSERT INTO side_exit (side_exit_id, side_exit_name) VALUES (%1, 'Shares %1')").arg(Id));
+    Host.Exec(QStringLiteral("INSERT INTO side_exit (side_exit_id, side_exit_name) VALUES (%1, 'Shares %1')")
+                  .arg(Id));
     for (int i = 0; i < Shares.size(); ++i)
-        Host.Exec(QStringLiteral("INSERT INTO side_exit_extension (side_exit_id, c_no, percentage) VALUES (%1, "
-                                 "'+46812345%2', %3)")
-                      .arg(Id)
-                      .arg(10 + i)
-                      .arg(Shares.at(i)));
+        Host.Exec(
+            QStringLiteral("INSERT INTO side_exit_extension (side_exit_id, c_no, percentage) VALUES (%1, "
+                           "'+46812345%2', %3)")
+                .arg(Id)
+                .arg(10 + i)
+                .arg(Shares.at(i)));
     return Id;
 }
 
@@ -98,7 +100,8 @@ class TSideExitsFormTest : public QObject
 
     bool Run(const std::function<void(SxForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<SxForm>(*FBed.Main, QStringLiteral("actSnSideExits"), Inside, false, BeforeClose);
+        return RunInActionWindow<SxForm>(*FBed.Main, QStringLiteral("actSnSideExits"), Inside, false,
+                                         BeforeClose);
     }
     int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
     TSpHost &Host() { return FBed.Servers->Host(); }
@@ -210,8 +213,9 @@ private slots:
         QCOMPARE(marks, (QList<int>{vsInvalid, vsInvalid}));
         QCOMPARE(hint, QStringLiteral("The sum of percentages is not 100%; adjust the percentages."));
         QCOMPARE(asked, QStringList());
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT percentage FROM side_exit_extension WHERE side_exit_id = 1 ORDER BY "
-                                            "extension_id")),
+        QCOMPARE(FBed.Column(QStringLiteral(
+                     "SELECT percentage FROM side_exit_extension WHERE side_exit_id = 1 ORDER BY "
+                     "extension_id")),
                  (QStringList{"60", "30"}));
     }
 
@@ -274,9 +278,9 @@ private slots:
         for (const TRound &c : {TRound{1, 100, 6, 17}, TRound{1, 100, 8, 13}, TRound{-1, 100, 8, -13},
                                 TRound{3, 100, 6, 50}, TRound{1, 100, 3, 33}, TRound{2, 100, 3, 67}})
             QCOMPARE(MulDivRounded(c.Value, c.Num, c.Den), c.Result);
-        const QList<QList<int>> tables = {{1, 1, 1},     {0, 1, 1, 1, 1, 1, 1}, {50, 30, 10}, {99, 1, 1},
-                                          {0, 0, 5},     {100, 100, 100},       {1},          {3, 3, 3, 3, 3, 3, 3},
-                                          {0, 100, 100}, {7, 0, 0, 0, 0}};
+        const QList<QList<int>> tables = {
+            {1, 1, 1}, {0, 1, 1, 1, 1, 1, 1}, {50, 30, 10},  {99, 1, 1},     {0, 0, 5}, {100, 100, 100},
+            {1},       {3, 3, 3, 3, 3, 3, 3}, {0, 100, 100}, {7, 0, 0, 0, 0}};
         for (const QList<int> &shares : tables)
             for (quint32 seed = 1; seed <= 200; ++seed) {
                 QRandomGenerator random(seed);
@@ -362,8 +366,8 @@ private slots:
         }));
         QCOMPARE(Calls("RQInsSideExits_2"), 1);
         QCOMPARE(Calls("RQInsSideExitExtensions_2"), 3);
-        const QString id =
-            FBed.Value(QStringLiteral("SELECT side_exit_id FROM side_exit WHERE side_exit_name = 'Holiday partners'"));
+        const QString id = FBed.Value(
+            QStringLiteral("SELECT side_exit_id FROM side_exit WHERE side_exit_name = 'Holiday partners'"));
         QVERIFY(!id.isEmpty());
         QCOMPARE(FBed.Column(QStringLiteral("SELECT c_no || ' ' || percentage FROM side_exit_extension WHERE "
                                             "side_exit_id = %1 ORDER BY extension_id")
@@ -396,8 +400,9 @@ private slots:
         QCOMPARE(asked, QStringList{"The name already exists."});
         QCOMPARE(kept, QStringLiteral("Night partner"));
         QVERIFY(locked);
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT count(*) FROM side_exit_extension WHERE side_exit_id = 1")),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            FBed.Value(QStringLiteral("SELECT count(*) FROM side_exit_extension WHERE side_exit_id = 1")),
+            QStringLiteral("0"));
     }
 
     void theDemoSideExitsPassTheReaders()
@@ -406,9 +411,10 @@ private slots:
         QVERIFY(FBed.Start());
         QList<int> sums, counts;
         QStringList failing;
-        const QStringList ids = FBed.Column(QStringLiteral(
-            "SELECT side_exit_id FROM side_exit WHERE side_exit_name IN ('Regional partners', 'Airport desk') ORDER BY "
-            "side_exit_name DESC"));
+        const QStringList ids =
+            FBed.Column(QStringLiteral("SELECT side_exit_id FROM side_exit WHERE side_exit_name IN "
+                                       "('Regional partners', 'Airport desk') ORDER BY "
+                                       "side_exit_name DESC"));
         QCOMPARE(ids.size(), 2);
         QVERIFY(Run([&](SxForm &Form) {
             for (const QString &id : ids) {
@@ -434,9 +440,10 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(FBed.Servers->LoadDemoData());
         QVERIFY(FBed.Start());
-        const int ninety = FBed.Value(QStringLiteral("SELECT side_exit_id FROM side_exit WHERE side_exit_name = "
-                                                     "'Regional partners'"))
-                               .toInt();
+        const int ninety =
+            FBed.Value(QStringLiteral("SELECT side_exit_id FROM side_exit WHERE side_exit_name = "
+                                      "'Regional partners'"))
+                .toInt();
         QVERIFY(Run([&](SxForm &Form) {
             Form.resize(1000, 380);
             SxSettle();

@@ -209,6 +209,10 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
     });
     registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
+    registry.Register(QStringLiteral("TRoutingStrategiesForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TRoutingStrategiesForm(&main); }); });
+    registry.Register(QStringLiteral("TQuorRouteForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorRouteForm(&main); }); });
+    registry.Register(QStringLiteral("TAutoSvcForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAutoSvcForm(&main); }); });
+    registry.Register(QStringLiteral("TSideExitsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSideExitsForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

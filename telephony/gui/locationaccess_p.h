@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -69,6 +70,33 @@ inline QPixmap LacWarningPicture()
 {
     return IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
 }
+
+// The error colour of a field (light red).
+inline QColor LacErrorColour()
+{
+    return QColor(255, 213, 215);
+}
+
+// A list whose items may carry a background of their own: kept when highlighted, mixed half and half with
+// the highlight colour.
+class TTintedItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const QVariant own = Index.data(Qt::BackgroundRole);
+        if (!own.isValid() || !(Option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        const QColor a = own.value<QBrush>().color(), h = Option.palette.color(QPalette::Highlight);
+        QStyleOptionViewItem mixed(Option);
+        mixed.palette.setColor(QPalette::Highlight,
+                               QColor((a.red() + h.red()) / 2, (a.green() + h.green()) / 2, (a.blue() + h.blue()) / 2));
+        QStyledItemDelegate::paint(Painter, mixed, Index);
+    }
+};
 
 // A page's grid that marks rows with the warning picture in one column: in its header while Count is above
 // 0, and at the right of every row Marked names (greyed when the row's object is deleted), its text cut

@@ -283,6 +283,18 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
             CountNoLinkSwitches();
     });
     Grid->OnCellHint = [this, Page, Grid](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        // Over the warning picture of a switch without links.
+        if (auto *warning = dynamic_cast<TWarningGrid *>(Grid); warning && warning->OverPicture(ACol, ARow, Info)) {
+            if (ARow < TRQGridFrame::FixedRows()) {
+                Info.HintStr = QStringLiteral("Switches marked with this sign\r\nhas no links connected to it.");
+                return;
+            }
+            if (const TRQObject *obj = Grid->RQObjects(ARow); obj && warning->Marked && warning->Marked(obj, ARow)) {
+                Info.HintStr = QStringLiteral("This switch has no links yet.\r\nConnect links to it to make the\r\n"
+                                              "location work with server based CTI.");
+                return;
+            }
+        }
         const TRQObject *obj = Grid->RQObjects(ARow);
         if (!obj)
             return;
@@ -403,6 +415,7 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     cbSwitch = LacCombo(sgLocations, "cbSwitch");
     cbCountry = LacCombo(sgLocations, "cbCountry");
     cbXDnFormat = LacCombo(sgLocations, "cbXDnFormat");
+    cbXDnFormat->setItemDelegate(new TTintedItemDelegate(cbXDnFormat));
     cbDnFormat = LacCombo(sgLocations, "cbDnFormat");
     edtAreaCode = LacEdit(sgLocations, "edtAreaCode");
     edtLocDnPrefix = LacEdit(sgLocations, "edtLocDnPrefix");
@@ -572,8 +585,13 @@ void TLocationAccessCodesForm::BuildLocationsPage()
             cbXDnFormat->clear();
             const bool noAreaCodes = l.Country() && !l.Country()->UsesAreaCode();
             for (quint8 v = 0; v < 3; ++v)
-                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational)
+                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational) {
                     cbXDnFormat->addItem(ExternalNumberFormatGuiText(v), int(v));
+                    // Kept for a location that has it, in the error colour.
+                    if (v == enAlwaysNational && noAreaCodes)
+                        cbXDnFormat->setItemData(cbXDnFormat->count() - 1, QBrush(LacErrorColour()),
+                                                 Qt::BackgroundRole);
+                }
             cbXDnFormat->setCurrentIndex(cbXDnFormat->findData(int(l.ExternalNumberFormat())));
         } else if (ACol == 6)
             cbDnFormat->setCurrentIndex(cbDnFormat->findData(int(l.DnFormat())));

@@ -11,6 +11,7 @@
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/msgdlgex.h"
 #include "telephony/gui/ctiengineform.h"
 #include "telephony/country.h"
@@ -19,6 +20,9 @@
 #include "telephony/location.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -119,6 +123,25 @@ int LacRowOfCode(const TRQGridFrame *Grid, const QString &From, const QString &T
             c && c->LocationNameFrom() == From && c->LocationNameTo() == To)
             return r;
     return -1;
+}
+
+// The hint shown with the mouse resting Inset pixels left of a cell's right end (row 0: the header).
+QString LacHintAt(TRQGridFrame *Grid, int Col, int Row, int Inset)
+{
+    QTableView *view = Grid->Grid();
+    QWidget *area = Row == 0 ? view->horizontalHeader()->viewport() : view->viewport();
+    const QRect cell = Row == 0 ? QRect(view->horizontalHeader()->sectionViewportPosition(Col), 0,
+                                        view->horizontalHeader()->sectionSize(Col), view->horizontalHeader()->height())
+                                : view->visualRect(view->model()->index(Row - TRQGridFrame::FixedRows(), Col));
+    const QPoint at(cell.right() - Inset, cell.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &help);
+    auto *shown = Grid->findChild<THintEx *>(QStringLiteral("GridHint"));
+    if (!shown || !QTest::qWaitFor([shown] { return shown->isVisible(); }, 2000))
+        return QString();
+    const QString text = shown->HintText();
+    shown->hide();
+    return text;
 }
 
 } // namespace
@@ -294,6 +317,30 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT location_name || '/' || comment FROM location WHERE location_id = 5"),
                  QStringLiteral("Main site/By the river"));
+    }
+
+    // A location with "Always area code" moved to a country without area codes keeps the choice, in the
+    // error colour, and its error once "Country" is left.
+    void aFormatTheCountryCannotUseIsKeptMarked()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                                  "country_name, switch_id, external_number_format) VALUES "
+                                  "(9, 'Harbour', 'nor', 'dn', 'SE', 1, 'always_national')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            const int row = LacRowOfId(grid, "9");
+            QVERIFY(row > 0);
+            LacTypeIn(grid, 4, row, QStringLiteral("DK"));
+            QCOMPARE(form.GetError(grid, 5, row), QStringLiteral("Invalid external number format for this country"));
+            grid->GoToCell(5, row);
+            grid->Edit(5, row);
+            const QStringList items = ComboItems(form.cbXDnFormat);
+            QCOMPARE(items, (QStringList{"Shortest possible", "Always area code", "Canonical (+)"}));
+            QCOMPARE(form.cbXDnFormat->itemData(1, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 213, 215));
+            QVERIFY(!form.cbXDnFormat->itemData(0, Qt::BackgroundRole).isValid());
+            grid->HideEditor();
+        }));
     }
 
     void ivrLimitsStoreMinusOneWhenEmpty()
@@ -643,6 +690,41 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT ivr_info FROM location_to_location WHERE location_name_to = 'Park group'"),
                  QStringLiteral("1"));
+    }
+
+    // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
+    void theWarningPicturesExplainThemselves()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
+        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                                  "country_name, switch_id) VALUES (9, 'Harbour', 'nor', 'dn', 'SE', 3)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            form.resize(1100, 500);
+            QApplication::processEvents();
+            QVERIFY(form.NoLinkSwitchCount > 0);
+            const int harbour = LacRowOfId(form.sgLocations, "9");
+            QCOMPARE(LacHintAt(form.sgLocations, 3, 0, 4),
+                     QStringLiteral("Switches marked with this sign\r\nhas no links connected to it."));
+            QCOMPARE(LacHintAt(form.sgLocations, 3, harbour, 4),
+                     QStringLiteral("This switch has no links yet.\r\nConnect links to it to make the\r\n"
+                                    "location work with server based CTI."));
+
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QApplication::processEvents();
+            TRQGridFrame *grid = form.sgAccessCodes;
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QCOMPARE(LacHintAt(grid, 3, 0, 4), QStringLiteral("There are access codes with '-1 - undefined' as delay "
+                                                             "value!\r\nThese access codes will not be used by Quor "
+                                                             "Server."));
+            QCOMPARE(LacHintAt(grid, 3, row, 4),
+                     QStringLiteral("This access code has an undefined delay value\r\nand will not be used by Quor "
+                                    "Server!"));
+            QVERIFY(!LacHintAt(grid, 3, row, 60).contains(QStringLiteral("undefined delay value")));
+        }));
     }
 
     void undefinedDelaysAreRemindedBeforeSaving()

@@ -299,8 +299,12 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         if (!obj)
             return;
         if (Page == pgLocations && ACol == 4) {
-            if (TCountry *c = LacLoc(*obj).Country())
+            if (TCountry *c = LacLoc(*obj).Country()) {
                 Info.HintStr = c->GetDisplayText();
+                // Its special numbers, one per line with their descriptions.
+                if (c->PhoneNumbers().Count() > 0)
+                    Info.HintStr += QStringLiteral("\r\n") + c->PhoneNumbers().GetText(QStringLiteral("\r\n"), true);
+            }
             return;
         }
         if (Page == pgLocations && ACol == 7 && LacLoc(*obj).Country() && !LacLoc(*obj).Country()->UsesAreaCode()) {

@@ -713,6 +713,10 @@ private slots:
                      QStringLiteral("This switch has no links yet.\r\nConnect links to it to make the\r\n"
                                     "location work with server based CTI."));
 
+            // The country's hint names its special numbers.
+            const QString country = LacHintAt(form.sgLocations, 4, harbour, 20);
+            QVERIFY2(country.endsWith(QStringLiteral("\r\n112 — Emergency\r\n11414 — Police")), qPrintable(country));
+
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
             QApplication::processEvents();
             TRQGridFrame *grid = form.sgAccessCodes;

@@ -622,6 +622,9 @@ public:
     // the blank last row. Nothing happens when the object has no row any more, the blank row is gone or
     // the frame is; a hidden frame only selects the cell.
     void EditLater(const TRQObject *Obj, int ACol, const std::optional<QString> &Text = std::nullopt);
+    // Once the editor just left has closed: opens the first invalid cell of Obj's row while that row is
+    // still the current one.
+    void EditInvalidCellLater(const TRQObject *Obj);
     // Opens the next cell of the current row that fails validation.
     void EditNextCell();
     void EditInvalidCell() { EditNextCell(); }

@@ -874,3 +874,14 @@ void TRQGridFrame::EditLater(const TRQObject *Obj, int ACol, const std::optional
             cb->setEditText(*Text);
     });
 }
+
+void TRQGridFrame::EditInvalidCellLater(const TRQObject *Obj)
+{
+    QTimer::singleShot(0, this, [this, Obj] {
+        if (CurrentEditor())
+            return;
+        const int row = RowOf(Obj);
+        if (row >= FixedRows() && row == Row())
+            EditInvalidCell();
+    });
+}

@@ -7,6 +7,7 @@
 #include "flows/autoservice.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
@@ -54,14 +55,6 @@ TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
     return f;
 }
 
-class TAutoSvcFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-    int ParamsWidth = 0;
-};
 
 } // namespace
 
@@ -365,7 +358,7 @@ void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QStri
             const int row = rqgSvc->AddRow(s, RowTexts(s));
             rqgSvc->GoToCell(acName, row);
             SelectionChanged();
-            EditInvalidLater(row);
+            rqgSvc->EditInvalidCellLater(ServiceOfRow(row));
             return;
         }
     }
@@ -402,21 +395,7 @@ void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QStri
         return;
     }
     RefreshRow(Row);
-    EditInvalidLater(Row);
-}
-
-void TAutoSvcForm::EditInvalidLater(int Row)
-{
-    // Once the editor that was left has closed.
-    TAutoService *s = ServiceOfRow(Row);
-    QTimer::singleShot(0, this, [self = QPointer<TAutoSvcForm>(this), s] {
-        if (!self || self->rqgSvc->CurrentEditor())
-            return;
-        const int row = self->rqgSvc->RowOf(s);
-        if (row < TRQGridFrame::FixedRows() || row != self->rqgSvc->Row())
-            return;
-        self->rqgSvc->EditInvalidCell();
-    });
+    rqgSvc->EditInvalidCellLater(ServiceOfRow(Row));
 }
 
 bool TAutoSvcForm::SaveOrAsk(int Result)
@@ -438,14 +417,10 @@ void TAutoSvcForm::done(int Result)
 TFormData *TAutoSvcForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TAutoSvcFormData);
-    if (auto *my = dynamic_cast<TAutoSvcFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgSvc->ColCount(); ++c)
-            my->Widths << rqgSvc->ColWidth(c);
-        my->ButtonBar = rqgSvc->ButtonsMode();
-        my->GridLines = rqgSvc->Gridlines();
-        my->ParamsWidth = pnlParams->width();
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgSvc});
+        my->PanelWidth = pnlParams->width();
     }
     return TStandardForm::GetFormData();
 }
@@ -453,16 +428,12 @@ TFormData *TAutoSvcForm::GetFormData()
 void TAutoSvcForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TAutoSvcFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgSvc->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgSvc->SetColWidth(c, my->Widths.at(c));
-    rqgSvc->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgSvc->SetGridlines(my->GridLines);
-    if (my->ParamsWidth > 0) {
+    ApplyGridsLayout(*my, {rqgSvc});
+    if (my->PanelWidth > 0) {
         const int total = std::max(sptParams->width(), width());
-        sptParams->setSizes({std::max(100, total - my->ParamsWidth), my->ParamsWidth});
+        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
     }
 }

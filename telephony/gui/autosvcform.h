@@ -73,7 +73,6 @@ private:
     void ParamsChosen(TSelListFrame *Frame);
     void EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
     bool TextRefused(int Col, int Row, const QString &OldVal, const QString &NewVal);
-    void EditInvalidLater(int Row);
     bool SaveOrAsk(int Result);
 
     TDialogFlowList *FFlows = nullptr;

@@ -8,6 +8,7 @@
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
 #include "flows/quorqueue.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
@@ -45,14 +46,6 @@ QStringList ParamNameList(TCallParamList *List)
     return names;
 }
 
-class TQuorRouteFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-    int ParamsWidth = 0;
-};
 
 } // namespace
 
@@ -284,7 +277,7 @@ void TQuorRouteForm::EditLeft(int Col, int Row, const QString &OldVal, const QSt
             r->SetRequestInterval(int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())));
     }
     RefreshRow(Row);
-    EditInvalidLater(Row);
+    rqgItems->EditInvalidCellLater(RoutingOfRow(Row));
 }
 
 void TQuorRouteForm::NameLeft(int Row, const QString &OldVal, const QString &NewVal)
@@ -312,26 +305,12 @@ void TQuorRouteForm::NameLeft(int Row, const QString &OldVal, const QString &New
         const int row = rqgItems->AddRow(r, RowTexts(r));
         rqgItems->GoToCell(qcName, row);
         SelectionChanged();
-        EditInvalidLater(row);
+        rqgItems->EditInvalidCellLater(RoutingOfRow(row));
         return;
     }
     r->SetGuiName(NewVal);
     RefreshRow(Row);
-    EditInvalidLater(Row);
-}
-
-void TQuorRouteForm::EditInvalidLater(int Row)
-{
-    // Once the editor that was left has closed.
-    TQuorRouting *r = RoutingOfRow(Row);
-    QTimer::singleShot(0, this, [self = QPointer<TQuorRouteForm>(this), r] {
-        if (!self || self->rqgItems->CurrentEditor())
-            return;
-        const int row = self->rqgItems->RowOf(r);
-        if (row < TRQGridFrame::FixedRows() || row != self->rqgItems->Row())
-            return;
-        self->rqgItems->EditInvalidCell();
-    });
+    rqgItems->EditInvalidCellLater(RoutingOfRow(Row));
 }
 
 bool TQuorRouteForm::SaveOrAsk(int Result)
@@ -353,14 +332,10 @@ void TQuorRouteForm::done(int Result)
 TFormData *TQuorRouteForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TQuorRouteFormData);
-    if (auto *my = dynamic_cast<TQuorRouteFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgItems->ColCount(); ++c)
-            my->Widths << rqgItems->ColWidth(c);
-        my->ButtonBar = rqgItems->ButtonsMode();
-        my->GridLines = rqgItems->Gridlines();
-        my->ParamsWidth = pnlParams->width();
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgItems});
+        my->PanelWidth = pnlParams->width();
     }
     return TStandardForm::GetFormData();
 }
@@ -368,16 +343,12 @@ TFormData *TQuorRouteForm::GetFormData()
 void TQuorRouteForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TQuorRouteFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgItems->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgItems->SetColWidth(c, my->Widths.at(c));
-    rqgItems->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgItems->SetGridlines(my->GridLines);
-    if (my->ParamsWidth > 0) {
+    ApplyGridsLayout(*my, {rqgItems});
+    if (my->PanelWidth > 0) {
         const int total = std::max(sptParams->width(), width());
-        sptParams->setSizes({std::max(100, total - my->ParamsWidth), my->ParamsWidth});
+        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
     }
 }

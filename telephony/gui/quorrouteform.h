@@ -56,7 +56,6 @@ private:
     void ParamsChosen();
     void EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
     void NameLeft(int Row, const QString &OldVal, const QString &NewVal);
-    void EditInvalidLater(int Row);
     bool SaveOrAsk(int Result);
 
     TDialogFlowList *FFlows = nullptr;

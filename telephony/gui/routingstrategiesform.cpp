@@ -9,6 +9,7 @@
 #include "flows/quorqueue.h"
 #include "flows/routingstrategy.h"
 #include "model/udata.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -96,13 +97,6 @@ bool ParamRouting(int SubType)
     return SubType == 12 || SubType == 14;
 }
 
-class TRoutingStrategiesFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-};
 
 } // namespace
 
@@ -800,13 +794,9 @@ void TRoutingStrategiesForm::done(int Result)
 TFormData *TRoutingStrategiesForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TRoutingStrategiesFormData);
-    if (auto *my = dynamic_cast<TRoutingStrategiesFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgStrategies->ColCount(); ++c)
-            my->Widths << rqgStrategies->ColWidth(c);
-        my->ButtonBar = rqgStrategies->ButtonsMode();
-        my->GridLines = rqgStrategies->Gridlines();
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgStrategies});
     }
     return TStandardForm::GetFormData();
 }
@@ -814,12 +804,8 @@ TFormData *TRoutingStrategiesForm::GetFormData()
 void TRoutingStrategiesForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TRoutingStrategiesFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgStrategies->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgStrategies->SetColWidth(c, my->Widths.at(c));
-    rqgStrategies->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgStrategies->SetGridlines(my->GridLines);
+    ApplyGridsLayout(*my, {rqgStrategies});
 }

@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/autoservice.h"
 #include "shell/core/phonesyntax.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/spinedit.h"
@@ -37,32 +38,6 @@ QLineEdit *ExitEdit(QWidget *Parent, const char *Name, int MaxLength)
         e->setMaxLength(MaxLength);
     e->hide();
     return e;
-}
-
-class TSideExitsFormData : public TFormData
-{
-public:
-    QList<int> ExitWidths;
-    QList<int> NumberWidths;
-    int ExitButtons = gbmClosed;
-    int NumberButtons = gbmClosed;
-    bool ExitLines = true;
-    bool NumberLines = true;
-};
-
-QList<int> GridWidths(const TRQGridFrame *Grid)
-{
-    QList<int> widths;
-    for (int c = 0; c < Grid->ColCount(); ++c)
-        widths << Grid->ColWidth(c);
-    return widths;
-}
-
-void SetGridWidths(TRQGridFrame *Grid, const QList<int> &Widths)
-{
-    for (int c = 0; c < std::min<int>(int(Widths.size()), Grid->ColCount()); ++c)
-        if (Widths.at(c) > 0)
-            Grid->SetColWidth(c, Widths.at(c));
 }
 
 } // namespace
@@ -420,7 +395,7 @@ void TSideExitsForm::ExitLeft(int Col, int Row, const QString &OldVal, const QSt
             return;
         e->SetDescription(NewVal);
         rqgExits->SetRowCells(Row, {e->GuiName(), e->Description()});
-        EditInvalidLater(rqgExits, e);
+        rqgExits->EditInvalidCellLater(e);
         return;
     }
     QString err;
@@ -449,7 +424,7 @@ void TSideExitsForm::ExitLeft(int Col, int Row, const QString &OldVal, const QSt
         e->SetGuiName(NewVal);
         rqgExits->SetRowCells(Row, {e->GuiName(), e->Description()});
     }
-    EditInvalidLater(rqgExits, e);
+    rqgExits->EditInvalidCellLater(e);
 }
 
 void TSideExitsForm::NumberLeft(int Col, int Row, const QString &OldVal, const QString &NewVal)
@@ -502,7 +477,7 @@ void TSideExitsForm::NumberLeft(int Col, int Row, const QString &OldVal, const Q
     }
     rqgNumbers->SetRowCells(Row, NumberTexts(x));
     RepaintPercentages();
-    EditInvalidLater(rqgNumbers, x);
+    rqgNumbers->EditInvalidCellLater(x);
 }
 
 void TSideExitsForm::NumberTyped()
@@ -542,18 +517,6 @@ void TSideExitsForm::NumberTyped()
     TSyntaxErrorInfo err;
     if (!CheckCanonicalPhoneNumber(canonical, err))
         ShowBalloon(edtNumber, InvalidNumberTitle, err.Msg);
-}
-
-void TSideExitsForm::EditInvalidLater(TRQGridFrame *Grid, TRQObject *Object)
-{
-    // Once the editor that was left has closed.
-    QTimer::singleShot(0, this, [self = QPointer<TSideExitsForm>(this), Grid, Object] {
-        if (!self || Grid->CurrentEditor())
-            return;
-        const int row = Grid->RowOf(Object);
-        if (row >= TRQGridFrame::FixedRows() && row == Grid->Row())
-            Grid->EditInvalidCell();
-    });
 }
 
 void TSideExitsForm::ShowBalloon(QWidget *Control, const QString &Title, const QString &Text)
@@ -621,14 +584,9 @@ void TSideExitsForm::done(int Result)
 TFormData *TSideExitsForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TSideExitsFormData);
-    if (auto *my = dynamic_cast<TSideExitsFormData *>(FormData())) {
-        my->ExitWidths = GridWidths(rqgExits);
-        my->NumberWidths = GridWidths(rqgNumbers);
-        my->ExitButtons = rqgExits->ButtonsMode();
-        my->NumberButtons = rqgNumbers->ButtonsMode();
-        my->ExitLines = rqgExits->Gridlines();
-        my->NumberLines = rqgNumbers->Gridlines();
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgExits, rqgNumbers});
     }
     return TStandardForm::GetFormData();
 }
@@ -636,13 +594,8 @@ TFormData *TSideExitsForm::GetFormData()
 void TSideExitsForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TSideExitsFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    SetGridWidths(rqgExits, my->ExitWidths);
-    SetGridWidths(rqgNumbers, my->NumberWidths);
-    rqgExits->SetButtonsMode(TGridButtonsMode(my->ExitButtons));
-    rqgNumbers->SetButtonsMode(TGridButtonsMode(my->NumberButtons));
-    rqgExits->SetGridlines(my->ExitLines);
-    rqgNumbers->SetGridlines(my->NumberLines);
+    ApplyGridsLayout(*my, {rqgExits, rqgNumbers});
 }

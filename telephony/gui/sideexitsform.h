@@ -83,7 +83,6 @@ private:
     void NumberLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
     void NumberTyped();
     void SettleExit(TSideExit *Exit);
-    void EditInvalidLater(TRQGridFrame *Grid, TRQObject *Object);
     void ShowBalloon(QWidget *Control, const QString &Title, const QString &Text);
     void HideBalloon();
     void PlaceBalloon();

@@ -401,7 +401,9 @@ void TCampaignImportConfig::SaveToDB(bool Reset)
     std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("SaveToDB"));
     BatchMod(batch.get());
     batch->SetFailureRaisedByCaller(true);
-    const int code = batch->Execute(bmBatch, true);
+    // Each call carries its own result in a bundle: a batch's single result would read the refusals 4 to 6
+    // (accepted codes) as a success.
+    const int code = batch->Execute(bmBundle, true);
     RaiseFailedCall(*batch, code, ClassName(), QStringLiteral("SaveToDB"), this);
     if (Reset)
         SetSaved();

@@ -139,7 +139,7 @@ public:
     void LoadImportKeys(IBatchCallList *Batch = nullptr);
     // The area's errands, then CampaignImportConfigGet2.
     void LoadFromDB(IBatchCallList *Batch = nullptr);
-    // CampaignImportConfigChange2 in an own batch ("v1/batch"); every refused call raises afterwards.
+    // CampaignImportConfigChange2 in an own bundle; every refused call raises afterwards.
     void SaveToDB(bool Reset) override;
     using TRQObject::SaveToDB;
     void BatchMod(IBatchCallList *Batch) override;

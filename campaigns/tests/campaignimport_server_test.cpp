@@ -715,3 +715,35 @@ TEST_F(CampaignImport, EveryEncodingGivesTheSameRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CampaignImportDemo, TheDemoConfigurationPassesTheReaders)
+{
+    TCampaignBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    QString error;
+    for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_entrmenutask.json",
+                             "demo_campaigns.json", "demo_campaignimport.json"})
+        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
+            << file << ": " << error.toStdString();
+    QStringList boxes;
+    SetRestErrorBox([&boxes](const QString &Text) { boxes << Text; });
+    TCampaign *spring = bed.Load(bed.North()).FindCampaign(QStringLiteral("norSpring"));
+    ASSERT_TRUE(spring);
+    TCampaignImportConfig config(spring);
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(config.SkipRows(), 1);
+    EXPECT_EQ(config.Delimiter(), QChar(u';'));
+    // Every stored mapping names an import key of the campaign.
+    EXPECT_EQ(config.Mappings().GetMappingText(),
+              QStringLiteral("phoneNumber1~1~customerName~2~prio~3~Errand~4~dateTimeStart~5~comment~6~phoneNumber2~7"));
+    EXPECT_TRUE(config.FindErrand(config.DefaultErrand()));
+    TCampaignImportRecordList records;
+    QString names;
+    EXPECT_EQ(config.Check(nullptr, TCampaignImportConfig::ImportLineLimit, records, names), 0);
+    EXPECT_EQ(bed.MalformedCalls(), QStringList());
+    SetRestErrorBox([](const QString &) {});
+}
+
+} // namespace

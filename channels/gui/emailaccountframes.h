@@ -8,6 +8,7 @@
 #include "shell/kit/standardform.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QList>
 #include <QString>
 
@@ -16,7 +17,6 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class TAccountEmail;
 class TSmtpServer;

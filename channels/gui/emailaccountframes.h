@@ -8,7 +8,6 @@
 #include "shell/kit/standardform.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QList>
 #include <QString>
 
@@ -17,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class TAccountEmail;
 class TSmtpServer;

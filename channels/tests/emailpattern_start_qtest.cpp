@@ -249,6 +249,35 @@ private slots:
             QCOMPARE(e.SPName(), QStringLiteral("ADelAllSubSpecsBySpec"));
         }
     }
+
+    void theDemoRowsPassTheReaders()
+    {
+        Host().Exec("DELETE FROM email_sub_spec");
+        Host().Exec("DELETE FROM email_pattern");
+        Host().Exec("DELETE FROM email_spec WHERE specification <> 'ChosenCharacter'");
+        QString error;
+        QVERIFY2(Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_email_patterns.json"), &error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        TEmailPatternComm store;
+        QCOMPARE(store.GetPatterns().Count(), 3);
+        for (TRQObject *o : store.GetPatterns()) {
+            auto *p = static_cast<TMailPattern *>(o);
+            QVERIFY2(p->Spec(), qPrintable(p->DBName()));
+            QVERIFY(store.Keys().Contains(p->UdataKey()));
+            QCOMPARE(p->StartDelimiter().size(), 1);
+        }
+        QVERIFY(store.UnknownKeys().IsEmpty());
+        for (TRQObject *o : store.GetSpecifications()) {
+            auto *s = static_cast<TMailSpec *>(o);
+            for (int i = 0; i < s->GetParts().Count(); ++i) {
+                const TSpecPart *part = s->GetParts().GetItem(i);
+                QVERIFY(part->SubSpec() || part->GetValue().size() == 1);
+                QVERIFY(part->Minimum() <= part->Maximum());
+            }
+        }
+        QVERIFY(Spec(store, "digit")->Predefined());
+        QCOMPARE(Spec(store, "Customer number")->GetParts().Count(), 3);
+    }
 };
 
 QTEST_MAIN(TEmailPatternStartTest)

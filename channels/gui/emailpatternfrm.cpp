@@ -146,9 +146,9 @@ TEmailPatternMatchingForm::TEmailPatternMatchingForm(QWidget *Owner)
     pcTabs = new QTabWidget(pnlMain);
     pcTabs->setObjectName(QStringLiteral("pcTabs"));
     layout->addWidget(pcTabs);
-    tsPatterns = new QWidget;
+    tsPatterns = new QWidget(pcTabs);
     tsPatterns->setObjectName(QStringLiteral("tsPatterns"));
-    tsSpecs = new QWidget;
+    tsSpecs = new QWidget(pcTabs);
     tsSpecs->setObjectName(QStringLiteral("tsSpecs"));
     pcTabs->addTab(tsPatterns, QStringLiteral("Patterns"));
     pcTabs->addTab(tsSpecs, QStringLiteral("Specifications"));
@@ -446,7 +446,8 @@ void TEmailPatternMatchingForm::SetUpSpecs()
         ShowParts();
     };
     FSpecBinding->OnChanged = [this] {
-        UpdatePartControls();
+        // A specification made in the blank row becomes current before it exists: its parts follow now.
+        ShowParts();
         UpdateTabSignals();
     };
     TEditorColumn name;

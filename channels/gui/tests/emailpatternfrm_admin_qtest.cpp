@@ -8,11 +8,14 @@
 #include "channels/emailpattern.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -257,6 +260,9 @@ private slots:
             QVERIFY(!form.TabSignalShown(0) && !form.TabSignalShown(1));
             EpType(specs, 0, specs->RowCount() - 1, QStringLiteral("spare"));
             specs->HideEditor();
+            // The new one's parts are shown at once, ready for a first part.
+            QCOMPARE(form.CurrentSpec(), form.Store().FindSpec(QStringLiteral("spare")));
+            QVERIFY(form.rqgPart->isEnabled());
             QVERIFY(!form.TabSignalShown(0) && !form.TabSignalShown(1));
             form.pcTabs->setCurrentWidget(form.tsPatterns);
             QVERIFY(!form.TabSignalShown(0));
@@ -322,6 +328,34 @@ private slots:
         }));
         QCOMPARE(FBed.Column(QStringLiteral("SELECT end_separator FROM email_pattern WHERE pattern_key = 'Order:'")),
                  QStringList{QStringLiteral(")")});
+    }
+
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        // The grid's colours from the palette, as Admin's start sets them.
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        for (const char *table : {"email_pattern", "email_sub_spec", "email_spec"})
+            Host().Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
+            form.resize(720, 400);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.rqgPatterns->RowCount(), 5); // the header, three patterns and the blank row
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-patterns.png"), "PNG"));
+            form.pcTabs->setCurrentWidget(form.tsSpecs);
+            form.rqgSpecs->GoToCell(0, EpRowOf(form.rqgSpecs, QStringLiteral("Customer number")));
+            QCOMPARE(form.rqgPart->Cells(ptcSub, 2), QStringLiteral("\"-\""));
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("email-specifications.png"), "PNG"));
+        }));
     }
 };
 

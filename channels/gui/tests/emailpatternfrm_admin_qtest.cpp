@@ -275,7 +275,7 @@ private slots:
             specs->StdDel();
             QCOMPARE(EpRowOf(specs, QStringLiteral("spare")), -1);
             QVERIFY(!form.Store().FindSpec(QStringLiteral("spare")));
-            // wrap: its operator and the part moved down and up again; custno: its part moved down.
+            // custno: its first part moved down; ordno: "and".
             specs->GoToCell(0, EpRowOf(specs, QStringLiteral("custno")));
             form.rqgPart->GoToCell(ptcSub, 1);
             QVERIFY(!form.btnUp->isEnabled());
@@ -285,8 +285,10 @@ private slots:
             QCOMPARE(form.rqgPart->Row(), 2);
             QCOMPARE(form.CurrentSpec()->GetParts().GetItem(0)->Value(), QStringLiteral("-"));
             QVERIFY(form.CurrentSpec()->IsChanged());
-            specs->GoToCell(0, EpRowOf(specs, QStringLiteral("wrap")));
+            specs->GoToCell(0, EpRowOf(specs, QStringLiteral("ordno")));
+            QVERIFY(form.rbOr->isChecked());
             form.rbAnd->click();
+            specs->GoToCell(0, EpRowOf(specs, QStringLiteral("wrap")));
             QVERIFY(form.rqgPart->isEnabled());
             // wrap deleted (saved: marked, its parts locked).
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
@@ -299,9 +301,9 @@ private slots:
             QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
         }));
         QCOMPARE(Parts("custno"), (QStringList{QStringLiteral("'-'"), QStringLiteral("digit")}));
-        QCOMPARE(FBed.Column(QStringLiteral("SELECT specification FROM email_spec WHERE predefined = 0 "
-                                            "ORDER BY specification")),
-                 (QStringList{QStringLiteral("custno"), QStringLiteral("ordno")}));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT specification || ' ' || logical_op FROM email_spec WHERE "
+                                            "predefined = 0 ORDER BY specification")),
+                 (QStringList{QStringLiteral("custno and"), QStringLiteral("ordno and")}));
         QVERIFY(!WriteCalls().join(QLatin1Char(' ')).contains(QLatin1String("spare")));
     }
 

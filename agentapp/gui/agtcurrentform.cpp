@@ -65,6 +65,7 @@ TAgtCurrentFrm::TAgtCurrentFrm(QWidget *Owner) : TStandardForm(Owner)
     cbKey->hide();
     FBinding = new TListEditor(cggCurrent);
     FBinding->FreeObject = [](TRQObject *) {}; // the list frees its entries
+    FBinding->CanDelete = [](const TRQObject &) { return false; };
     FBinding->OnChanged = [this] { FMarked = true; };
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = AskSave(); };
@@ -190,6 +191,10 @@ bool TAgtCurrentFrm::Save(QString &Error)
         FList->SetWidth(p, cggCurrent->ColWidth(p));
     try {
         FList->SaveToDB();
+    } catch (const ERQDatabaseException &e) {
+        // The refused call's parameters tell which key or column it was.
+        Error = e.ParamText().isEmpty() ? e.Message() : e.Message() + QLatin1Char('\n') + e.ParamText();
+        return false;
     } catch (const ERQException &e) {
         Error = e.Message();
         return false;

@@ -148,10 +148,27 @@ void TAgtCurrentFrm::LoadArea()
     FBinding->Fill(true);
     cggCurrent->EndUpdate(true);
     cggCurrent->FitColumn(0, true, true);
-    for (int p = 1; p <= FList->PositionCount(); ++p)
-        cggCurrent->SetColWidth(p, std::max(MinShownWidth, FList->GetWidth(p)));
+    ApplyWidths();
     btnAdd->setEnabled(FList->PositionCount() < MaxPositions);
     FMarked = false;
+}
+
+void TAgtCurrentFrm::ApplyWidths()
+{
+    for (int p = 1; p <= FList->PositionCount() && p < cggCurrent->ColCount(); ++p)
+        cggCurrent->SetColWidth(p, std::max(MinShownWidth, FList->GetWidth(p)));
+}
+
+void TAgtCurrentFrm::setVisible(bool Visible)
+{
+    // The first show fits the grids to their contents; the widths here are the configuration's.
+    const bool first = Visible && !isVisible() && !FShown;
+    TStandardForm::setVisible(Visible);
+    if (first) {
+        FShown = true;
+        if (!FMarked)
+            ApplyWidths();
+    }
 }
 
 void TAgtCurrentFrm::AddColumn()

@@ -34,6 +34,7 @@ public:
     bool Modified() const;
     // The grid's widths into the list, then the list saved; false with the message in Error.
     bool Save(QString &Error);
+    void setVisible(bool Visible) override;
 
     QLabel *lblWidthHelp;
     QPushButton *btnAdd;
@@ -43,10 +44,13 @@ public:
 
 private:
     void SetUpColumns();
+    // The position columns as wide as the configuration says (at least MinShownWidth).
+    void ApplyWidths();
     void FillKeyBox(int ACol, int ARow);
     bool AskSave();
 
     std::unique_ptr<TFieldList> FList;
     TListEditor *FBinding = nullptr;
     bool FMarked = false;
+    bool FShown = false;
 };

@@ -190,12 +190,19 @@ private slots:
 
     void choosingKeysAndAddingAColumn()
     {
-        Host().Exec("INSERT INTO rqa_current_field (orgarea_name, pos, width) VALUES ('nor', 1, 100)");
+        Host().Exec("INSERT INTO rqa_current_field (orgarea_name, pos, width) VALUES ('nor', 1, 12)");
         Host().Exec("INSERT INTO rqa_current_key (orgarea_name, contact_source_type, pos, udata_key) VALUES "
                     "('nor', 'ivr', 1, 'comment')");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TAgtCurrentFrm &form) {
+            // Opening (on North) keeps the configured widths: the window's first show widens nothing.
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
+            const int first = form.cggCurrent->ColWidth(1);
             form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCoreApplication::processEvents();
+            QCOMPARE(form.cggCurrent->ColWidth(1), first);
+            QVERIFY(!form.Modified());
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QVERIFY(!form.Modified());
             // The empty entry first, then the available keys and the cell's own by display text.
@@ -215,7 +222,7 @@ private slots:
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
-        QCOMPARE(Widths(QStringLiteral("nor")), (QStringList{"1=100", "2=70"}));
+        QCOMPARE(Widths(QStringLiteral("nor")), (QStringList{"1=12", "2=70"}));
         QCOMPARE(Keys(QStringLiteral("nor")), (QStringList{"chat:2=segment", "ivr:1=comment", "ivr:2=ani"}));
     }
 

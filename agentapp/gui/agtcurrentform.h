@@ -36,11 +36,11 @@ public:
     bool Save(QString &Error);
     void setVisible(bool Visible) override;
 
-    QLabel *lblWidthHelp;
-    QPushButton *btnAdd;
-    TAreaFilterFrame *AreaFilter;
-    TRQGridFrame *cggCurrent;
-    QComboBox *cbKey;
+    QLabel *lblWidthHelp = nullptr;
+    QPushButton *btnAdd = nullptr;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    TRQGridFrame *cggCurrent = nullptr;
+    QComboBox *cbKey = nullptr;
 
 private:
     void SetUpColumns();

@@ -50,20 +50,20 @@ public:
     // program's own failures).
     bool Save(QString &Error, bool *Own = nullptr);
 
-    QLabel *lblContactSourceType;
-    QComboBox *cbContactSourceType;
-    TAreaFilterFrame *AreaFilter;
-    TfmeTask *fmeTask;
-    TRQGridFrame *cggKeys;
-    TGridRowMoveFrame *rmfUpDown;
-    QLabel *lblAddHelp;
-    QMenu *pumEdit;
-    QAction *actAdd;
-    QAction *actDel;
-    QAction *actUndo;
-    QComboBox *cbGuiName;
-    TSpinEdit *sedLines;
-    QComboBox *cbMode;
+    QLabel *lblContactSourceType = nullptr;
+    QComboBox *cbContactSourceType = nullptr;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    TfmeTask *fmeTask = nullptr;
+    TRQGridFrame *cggKeys = nullptr;
+    TGridRowMoveFrame *rmfUpDown = nullptr;
+    QLabel *lblAddHelp = nullptr;
+    QMenu *pumEdit = nullptr;
+    QAction *actAdd = nullptr;
+    QAction *actDel = nullptr;
+    QAction *actUndo = nullptr;
+    QComboBox *cbGuiName = nullptr;
+    TSpinEdit *sedLines = nullptr;
+    QComboBox *cbMode = nullptr;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

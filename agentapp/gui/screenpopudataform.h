@@ -29,10 +29,10 @@ public:
     bool Modified() const;
     bool Save(QString &Error);
 
-    QLabel *lblContactSourceType;
-    QComboBox *cbContactSourceType;
-    TAreaFilterFrame *AreaFilter;
-    TSelListFrame *slfKeys;
+    QLabel *lblContactSourceType = nullptr;
+    QComboBox *cbContactSourceType = nullptr;
+    TAreaFilterFrame *AreaFilter = nullptr;
+    TSelListFrame *slfKeys = nullptr;
 
 private:
     void FollowMoves();

@@ -43,8 +43,8 @@ public:
 
     std::function<void()> OnChange;
 
-    QLabel *lblTask;
-    QComboBox *cbTask;
+    QLabel *lblTask = nullptr;
+    QComboBox *cbTask = nullptr;
 
 protected:
     void changeEvent(QEvent *Event) override;

@@ -56,7 +56,8 @@ void FillPerContactType(TRQObjectList &List, const std::function<TRQObject *(con
     List.SetSorted(false);
     const TContactTypeList types;
     for (int i = 0; i < types.Count(); ++i)
-        List.Add(Make(*types.GetItem(i)));
+        if (TRQObject *entry = Make(*types.GetItem(i)))
+            List.Add(entry);
 }
 
 TRQObject *EmptyPosition()

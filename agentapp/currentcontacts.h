@@ -14,8 +14,8 @@
 #include <functional>
 
 // One entry per contact type of TContactTypeList, in that list's order (by display text); Make builds the
-// entry from the type (a copy of it carrying the settings). The list is made unsorted so it keeps the
-// order.
+// entry from the type (a copy of it carrying the settings; null leaves the type out). The list is made
+// unsorted so it keeps the order.
 void FillPerContactType(TRQObjectList &List, const std::function<TRQObject *(const TContactSourceType &)> &Make);
 
 // The empty position: one object for the whole program, without key and with an empty display text.

@@ -13,6 +13,7 @@
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
 #include "agentapp/gui/valuesetform.h"
+#include "agentapp/gui/wlform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
@@ -29,4 +30,5 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TAgtCurrentFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtCurrentFrm(&main); }); });
     registry.Register(QStringLiteral("TAgtUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TScreenPopUDataForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TScreenPopUDataForm(&main); }); });
+    registry.Register(QStringLiteral("TWLFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TWLFrm(&main); }); });
 }

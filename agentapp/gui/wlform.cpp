@@ -92,6 +92,7 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
     sgUdata = new QTableWidget(1, 1, pnlMain);
     sgUdata->setObjectName(QStringLiteral("sgUdata"));
     sgUdata->verticalHeader()->hide();
+    sgUdata->setWordWrap(false);
     sgUdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgUdata->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgUdata->setFrameShape(QFrame::NoFrame);
@@ -192,9 +193,9 @@ void TWLFrm::FixDefaultHeight()
 {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
-    adjustSize();
-    const int h = sizeHint().height() + 24;
-    setFixedHeight(h);
+    if (QLayout *l = layout())
+        l->activate();
+    setFixedHeight(sizeHint().height() + 24);
 }
 
 void TWLFrm::LoadArea()

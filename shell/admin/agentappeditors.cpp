@@ -7,6 +7,8 @@
 #include "agentapp/gui/agtcurrentform.h"
 #include "agentapp/gui/agtudataform.h"
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/interactionviewfrm.h"
+#include "agentapp/gui/ivautosearchfrm.h"
 #include "agentapp/gui/loginmessagefrm.h"
 #include "agentapp/gui/screenpopudataform.h"
 #include "agentapp/gui/udataexceptionform.h"
@@ -31,4 +33,6 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TAgtUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TScreenPopUDataForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TScreenPopUDataForm(&main); }); });
     registry.Register(QStringLiteral("TWLFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TWLFrm(&main); }); });
+    registry.Register(QStringLiteral("TInteractionViewFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInteractionViewFrm(&main); }); });
+    registry.Register(QStringLiteral("TIVAutomaticSearchFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TIVAutomaticSearchFrm(&main); }); });
 }

@@ -250,6 +250,23 @@ private slots:
         QCOMPARE(Stored(), (QStringList{"1:ani:100", "2:comment:80", "3:segment:100"}));
     }
 
+    void aUserWithoutTheRightIsRefusedAtEachWrite()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TWLFrm &form) {
+            WlChoose(form, 2, QStringLiteral("Segment"));
+            Host().Exec("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'clientGUI'");
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QVERIFY2(MessageBoxHook::ShownTexts().last().startsWith(
+                         QStringLiteral("The change could not be saved because: User is not authorized for this operation.")),
+                     qPrintable(MessageBoxHook::ShownTexts().last()));
+            form.reject();
+        }));
+        QCOMPARE(Stored(), (QStringList{"1:ani:100", "2:comment:80"}));
+    }
+
     void theSaveQuestion_data()
     {
         QTest::addColumn<int>("answer");

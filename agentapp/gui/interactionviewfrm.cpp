@@ -112,7 +112,7 @@ TInteractionViewFrm::TInteractionViewFrm(QWidget *Owner)
     cggIV->SetColumnClick(false);
     // A format type without source key: the source is missing.
     const TValueCheckEvent bindingCheck = cggIV->OnValueCheck;
-    cggIV->OnValueCheck = [this, bindingCheck](TRQGridFrame *Sender, int ACol, int ARow, TValueState &State) {
+    cggIV->OnValueCheck = [bindingCheck](TRQGridFrame *Sender, int ACol, int ARow, TValueState &State) {
         if (bindingCheck)
             bindingCheck(Sender, ACol, ARow, State);
         const TRQObject *obj = Sender->RQObjects(ARow);

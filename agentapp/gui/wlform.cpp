@@ -82,6 +82,9 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
         QStringLiteral("Exception"), [](const TRQObject &o) { return WlDomain(o)->HasOwnLayout(); },
         [this](TRQObject &o, bool Checked) {
             TakeOverWidths();
+            // A layout given up goes with its exception: nothing may point at it any more.
+            if (!Checked && FShown == &WlDomain(o)->Layout())
+                FShown = nullptr;
             WlDomain(o)->SetOwnLayout(Checked);
             QMetaObject::invokeMethod(this, [this] { ShowCurrentDomain(); }, Qt::QueuedConnection);
         });
@@ -172,8 +175,7 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
         CloseKeyEditor(false);
         if (!FDomainView)
             return;
-        if (FType)
-            FType->Revert();
+        RevertType();
         ShowDefaultView();
         SetModalResult(0);
     });
@@ -394,6 +396,19 @@ bool TWLFrm::Save(QString &Error)
     return true;
 }
 
+void TWLFrm::RevertType()
+{
+    if (!FType)
+        return;
+    // Reverting drops the type's layouts and exceptions: the rows and the table let go of them first.
+    CloseKeyEditor(false);
+    FShown = nullptr;
+    cggDomains->HideEditor();
+    cggDomains->Clear();
+    FDomainBinding->SetList(nullptr);
+    FType->Revert();
+}
+
 bool TWLFrm::AskSave()
 {
     CloseKeyEditor(true);
@@ -403,7 +418,7 @@ bool TWLFrm::AskSave()
     const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::No) {
-        FType->Revert();
+        RevertType();
         return true;
     }
     if (answer != QMessageBox::Yes)

@@ -66,6 +66,7 @@ private:
     void RequestShowDomain();
     void ShowCurrentDomain();
     bool AskSave();
+    void RevertType();
     void FixDefaultHeight();
 
     std::unique_ptr<TWLContactTypeList> FTypes;

@@ -186,9 +186,13 @@ private slots:
             QTRY_VERIFY(form.sgUdata->isEnabled());
             QCOMPARE(form.sgUdata->columnWidth(0), 222);
             WlChoose(form, 1, QStringLiteral("Segment"));
-            // The pull line goes back to the type's layout.
+            // The pull line, shown, goes back to the type's layout; its own is gone.
+            grid->GoToCell(0, pull);
+            QTRY_COMPARE(WlCells(form), (QStringList{"Segment", ""}));
             grid->ToggleCheckState(2, pull);
             QCOMPARE(grid->Cells(2, pull), QString());
+            QTRY_VERIFY(!form.sgUdata->isEnabled());
+            QCOMPARE(WlCells(form), (QStringList{"Caller number", "Comment", ""}));
             // OK saves and returns to the default view.
             form.btnOK->click();
             QVERIFY(form.isVisible());
@@ -270,31 +274,55 @@ private slots:
     void theSaveQuestion_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("Yes saves and goes on") << int(QMessageBox::Yes);
-        QTest::newRow("No reverts and goes on") << int(QMessageBox::No);
-        QTest::newRow("Cancel keeps the type") << int(QMessageBox::Cancel);
+        QTest::addColumn<QString>("where");
+        QTest::newRow("Yes saves and goes on") << int(QMessageBox::Yes) << "type";
+        QTest::newRow("No reverts and goes on") << int(QMessageBox::No) << "type";
+        QTest::newRow("Cancel keeps the type") << int(QMessageBox::Cancel) << "type";
+        QTest::newRow("No before the exceptions") << int(QMessageBox::No) << "exceptions";
+        QTest::newRow("No with a queue's own layout shown") << int(QMessageBox::No) << "queue";
     }
     void theSaveQuestion()
     {
         QFETCH(int, answer);
+        QFETCH(QString, where);
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TWLFrm &form) {
-            WlChoose(form, 0, QStringLiteral("Segment"));
+            if (where == QLatin1String("queue")) {
+                form.btnExceptions->click();
+                form.cggDomains->GoToCell(0, WlRowOfDomain(form.cggDomains, QStringLiteral("nin_pull")));
+                QTRY_COMPARE(WlCells(form), (QStringList{"Segment", ""}));
+            }
+            WlChoose(form, 0, QStringLiteral("Comment"));
+            form.sgUdata->setColumnWidth(0, 55);
             MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
-            form.cbContactSourceType->setCurrentIndex(form.cbContactSourceType->findData(QStringLiteral("chat")));
+            if (where == QLatin1String("exceptions"))
+                form.btnExceptions->click();
+            else
+                form.cbContactSourceType->setCurrentIndex(form.cbContactSourceType->findData(QStringLiteral("chat")));
             QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Do you want to save changes?"));
-            const bool stays = answer == QMessageBox::Cancel;
+            const bool stays = answer == QMessageBox::Cancel || where == QLatin1String("exceptions");
             QCOMPARE(form.CurrentType()->DBName(), stays ? QStringLiteral("ivr") : QStringLiteral("chat"));
             QCOMPARE(form.cbContactSourceType->currentData().toString(), form.CurrentType()->DBName());
-            if (!stays) {
+            QVERIFY(!form.CurrentType()->HoldsChanges() || answer == QMessageBox::Cancel);
+            if (!stays)
                 form.cbContactSourceType->setCurrentIndex(form.cbContactSourceType->findData(QStringLiteral("ivr")));
-                QCOMPARE(WlCells(form).first(), answer == QMessageBox::Yes ? QStringLiteral("Segment")
-                                                                           : QStringLiteral("Caller number"));
-            }
+            if (where == QLatin1String("exceptions"))
+                QVERIFY(form.DomainView());
+            if (where != QLatin1String("type"))
+                form.cggDomains->GoToCell(0, WlRowOfDomain(form.cggDomains, where == QLatin1String("queue")
+                                                                                ? QStringLiteral("nin_pull")
+                                                                                : QStringLiteral("nin_sales")));
+            if (where == QLatin1String("type"))
+                QCOMPARE(WlCells(form).first(), answer == QMessageBox::No ? QStringLiteral("Caller number")
+                                                                          : QStringLiteral("Comment"));
+            else
+                QTRY_COMPARE(WlCells(form).first(), where == QLatin1String("queue") ? QStringLiteral("Segment")
+                                                                                    : QStringLiteral("Caller number"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             form.reject();
         }));
-        QCOMPARE(Stored().first(), answer == QMessageBox::Yes ? QStringLiteral("1:segment:100") : QStringLiteral("1:ani:100"));
+        QCOMPARE(Stored().first(), answer == QMessageBox::Yes ? QStringLiteral("1:comment:55") : QStringLiteral("1:ani:100"));
+        QCOMPARE(StoredQueue(QStringLiteral("nin_pull")), (QStringList{"1:segment:70"}));
     }
 
     void screenshot()

@@ -481,15 +481,8 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     connect(actViewList, &QAction::triggered, this, [this] { SetViewStyle(vsList); });
     connect(actViewDetails, &QAction::triggered, this, [this] { SetViewStyle(vsDetails); });
     connect(actNoNumberAnalysis, &QAction::triggered, this, [this](bool Checked) { NoNumberAnalysisClick(Checked); });
-    connect(pumMain, &QMenu::aboutToHide, this, [this] {
-        // The shared actions are shown again outside the menu.
-        for (QAction *a : pumMain->actions())
-            a->setVisible(true);
-        for (QAction *a : mnuNew->actions())
-            a->setVisible(true);
-        for (QAction *a : mnuView->actions())
-            a->setVisible(true);
-    });
+    // The shared actions are shown again outside the menu (a hidden action is also a disabled one).
+    connect(pumMain, &QMenu::aboutToHide, this, [this] { ShowMenuActions(); });
     connect(btnNewItem, &QPushButton::clicked, actNewEntry, &QAction::trigger);
     connect(btnDupItem, &QPushButton::clicked, actDuplicate, &QAction::trigger);
     connect(btnEditItem, &QPushButton::clicked, actEditEntry, &QAction::trigger);
@@ -1040,10 +1033,8 @@ void TPhonebookAdminFrm::EnterTree()
 
 void TPhonebookAdminFrm::EnterList()
 {
-    if (pgcTreeSearch->currentWidget() == tbsTree) {
-        FFocusedPane = fpList;
-        FSuspended = false;
-    }
+    FFocusedPane = fpList;
+    FSuspended = false;
     if (ItemCount() > 0 && SelectedRows().isEmpty()) {
         const QModelIndex first = FItemModel->index(0, 0);
         lvItems->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
@@ -1431,8 +1422,16 @@ void TPhonebookAdminFrm::ReloadSelected()
 
 // ---- Menus and keys ------------------------------------------------------------------------------------
 
+void TPhonebookAdminFrm::ShowMenuActions()
+{
+    for (QMenu *menu : {pumMain, mnuNew, mnuView})
+        for (QAction *a : menu->actions())
+            a->setVisible(true);
+}
+
 void TPhonebookAdminFrm::PreparePopup(bool ForTree)
 {
+    ShowMenuActions();
     FMenuNode = tvBooks->currentItem();
     QTreeWidgetItem *node = FMenuNode;
     actPaste->setEnabled(false);
@@ -1475,6 +1474,7 @@ void TPhonebookAdminFrm::PopupAt(QWidget *View, const QPoint &Pos, bool ForTree)
     PreparePopup(ForTree);
     auto *view = qobject_cast<QAbstractItemView *>(View);
     pumMain->exec((view ? view->viewport() : View)->mapToGlobal(Pos));
+    ShowMenuActions();
     // Restore the actions' states for the keys and buttons.
     if (ForTree)
         UpdateTreeActions(tvBooks->currentItem());
@@ -1589,7 +1589,9 @@ bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)
             EnterTree();
         else if (Watched == lvItems || Watched == lvItemsIcons)
             EnterList();
-        else if (Watched == cbOrgAreas && !rbOrgArea->isChecked() && rbOrgArea->isEnabled())
+        else if (Watched == cbOrgAreas && !rbOrgArea->isChecked() && rbOrgArea->isEnabled() && isVisible() &&
+                 static_cast<QFocusEvent *>(Event)->reason() != Qt::ActiveWindowFocusReason)
+            // Entering the list chooses its scope (not the window coming back to the front).
             rbOrgArea->setChecked(true);
         break;
     case QEvent::KeyPress:

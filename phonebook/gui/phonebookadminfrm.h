@@ -118,6 +118,8 @@ public:
     QString EntryTip(TRQPhonebookEntry *Entry);
     // Builds the context menu for the tree or the list as it would open (tests look at it).
     void PreparePopup(bool ForTree);
+    // The menu's items visible again (after it closed).
+    void ShowMenuActions();
     // The search button of the search page.
     void SearchClick();
 

@@ -387,6 +387,8 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    // Room for the search criteria beside the list.
+    split->setSizes({std::max(300, PhonebookSearch->sizeHint().width() + 24), 480});
 
     btnClose = new QPushButton(PbTr("&OK"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -526,6 +528,11 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     }
     connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateListActions(); });
     connect(lvItems->header(), &QHeaderView::sectionClicked, this, [this](int Column) { SortBy(Column); });
+    // Widths the administrator sets are kept for the window's life; until then the columns fit.
+    connect(lvItems->header(), &QHeaderView::sectionResized, this, [this] {
+        if (!FFitting)
+            FWidthsSet = true;
+    });
     tvBooks->installEventFilter(this);
     tvBooks->viewport()->installEventFilter(this);
     cbOrgAreas->installEventFilter(this);
@@ -584,7 +591,6 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
 
 TPhonebookAdminFrm::~TPhonebookAdminFrm()
 {
-    FClosing = true;
     CloseDialogs();
     RegisterPhonebookWindow(nullptr);
     ClearItems();
@@ -1126,6 +1132,12 @@ void TPhonebookAdminFrm::FillItemList(const TRQObjectList &Items)
         if (auto *entry = dynamic_cast<TRQPhonebookEntry *>(o))
             AddItemRow(entry);
     SortItems();
+    if (!FWidthsSet) {
+        FFitting = true;
+        for (int c = 1; c <= 2; ++c)
+            lvItems->resizeColumnToContents(c);
+        FFitting = false;
+    }
 }
 
 void TPhonebookAdminFrm::SortBy(int Column)

@@ -186,7 +186,8 @@ private:
     bool FSuspended = false;
     int FQuiet = 0;
     bool FListFromSearch = false;
-    bool FClosing = false;
+    bool FFitting = false;
+    bool FWidthsSet = false;
     // The width each list button needs to show its caption.
     QList<int> FButtonWidths;
 };

@@ -1,5 +1,6 @@
 // Pictures of the entry dialog and the search frame with the demo's address books, in Admin logged in
 // against the test servers. Without QUOR_SCREENSHOT_DIR only the demo rows are read through the model.
+#include "phonebook/gui/phonebookadminfrm.h"
 #include "phonebook/gui/phonebookentryfrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
@@ -10,8 +11,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
 
 class TPhonebookScreenshotTest : public QObject
 {
@@ -25,6 +32,29 @@ class TPhonebookScreenshotTest : public QObject
             return true;
         const QImage image = W.grab().toImage();
         return !image.isNull() && image.save(QDir(dir).filePath(Name), "PNG");
+    }
+    // What the screen shows over the window's place, its tool tip included (an X display only).
+    static bool SaveScreen(QWidget &W, const QString &Name, int ExtraWidth, int ExtraHeight)
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return true;
+        const QRect r = W.frameGeometry();
+        const QPixmap shot = W.screen()->grabWindow(0, r.x(), r.y(), r.width() + ExtraWidth, r.height() + ExtraHeight);
+        return !shot.isNull() && shot.save(QDir(dir).filePath(Name), "PNG");
+    }
+    static QTreeWidgetItem *NodeOfFolder(TPhonebookAdminFrm &F, int FolderId)
+    {
+        QList<QTreeWidgetItem *> nodes;
+        for (int i = 0; i < F.tvBooks->topLevelItemCount(); ++i)
+            nodes << F.tvBooks->topLevelItem(i);
+        for (int i = 0; i < nodes.size(); ++i) {
+            if (TPhonebookAdminFrm::NodeFolder(nodes[i])->FolderId() == FolderId)
+                return nodes[i];
+            for (int c = 0; c < nodes[i]->childCount(); ++c)
+                nodes << nodes[i]->child(c);
+        }
+        return nullptr;
     }
     static TRQObject *ByDBName(TRQObjectList &List, const QString &Name)
     {
@@ -88,6 +118,54 @@ private slots:
         QCOMPARE(search.Results()->Count(), 1);
         QVERIFY(Save(search, QStringLiteral("pb-search.png")));
         books.FreeObjects();
+    }
+
+    // The address-book window on the system scope with Stockholm open and an entry's tool tip, then its
+    // search page with results in the list.
+    void adminWindow()
+    {
+        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
+            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+                f.resize(900, 560);
+                f.rbSystem->click();
+                QTreeWidgetItem *stockholm = NodeOfFolder(f, 9002);
+                QVERIFY(stockholm);
+                f.tvBooks->setCurrentItem(stockholm);
+                stockholm->setExpanded(true);
+                QCOMPARE(f.ItemCount(), 5);
+                QVERIFY(QTest::qWaitForWindowExposed(&f));
+                int anna = -1;
+                for (int r = 0; r < f.ItemCount(); ++r)
+                    if (f.ItemEntry(r)->Texts().uid == QStringLiteral("aberg"))
+                        anna = r;
+                QVERIFY(anna >= 0);
+                const QModelIndex index = f.lvItems->model()->index(anna, 1);
+                f.lvItems->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                        QItemSelectionModel::Rows);
+                const QRect cell = f.lvItems->visualRect(index);
+                const QString tip = f.EntryTip(f.ItemEntry(anna));
+                QVERIFY(tip.startsWith(QStringLiteral("First name: Anna\nSurname: Berg")));
+                QToolTip::showText(f.lvItems->viewport()->mapToGlobal(cell.center()), tip, f.lvItems->viewport(), cell,
+                                   60000);
+                QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+                QTest::qWait(50); // the tip's window painted
+                QVERIFY(SaveScreen(f, QStringLiteral("pb-admin.png"), 0, 0));
+                QToolTip::hideText();
+
+                f.pgcTreeSearch->setCurrentWidget(f.tbsSearch);
+                f.PhonebookSearch->SearchCriteriaOrg->chCriteria->setChecked(true);
+                f.PhonebookSearch->SearchCriteriaOrg->edtValue->setText(QStringLiteral("Quor"));
+                f.PhonebookSearch->btnSearch->click();
+                QCOMPARE(QString::number(f.ItemCount()),
+                         FBed.Value("SELECT COUNT(*) FROM appsrv_pb_entry e JOIN appsrv_pb_folder f ON f.folder_id = "
+                                    "e.folder_id WHERE f.phonebook_id = 901 AND e.o LIKE 'Quor%'"));
+                f.lvItems->selectionModel()->setCurrentIndex(f.lvItems->model()->index(0, 1),
+                                                             QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
+                QTest::qWait(50); // the criteria laid out again
+                QVERIFY(Save(f, QStringLiteral("pb-admin-search.png")));
+            });
+        QVERIFY(opened);
     }
 };
 

@@ -578,6 +578,50 @@ private slots:
         }));
     }
 
+    // An administrator's round: a new entry and a change, the window opened again and the program
+    // started again, and each time the server's rows shown.
+    void changesStayAcrossReopenAndRestart()
+    {
+        StartSystem();
+        QVERIFY(Open([&](TFrm &f) {
+            f.resize(900, 560);
+            f.rbSystem->click();
+            Select(f, 5002);
+            Key(f.lvItems, Qt::Key_Insert);
+            TPhonebookEntryFrm *dialog = f.EntryDialog();
+            QVERIFY(dialog && dialog->isVisible());
+            dialog->frmAttributes->edtGivenName->setText(QStringLiteral("Karin"));
+            dialog->frmAttributes->edtSurname->setText(QStringLiteral("Holm"));
+            dialog->frmAttributes->edtWork->setText(QStringLiteral("+46 8 700"));
+            dialog->btnOK->click();
+            const QString id = FBed.Value("SELECT entry_id FROM appsrv_pb_entry WHERE sn = 'Holm' AND folder_id = 5002");
+            QVERIFY(!id.isEmpty());
+            QVERIFY(RowOfEntry(f, id.toInt()) >= 0);
+            SelectRow(f, RowOfEntry(f, id.toInt()));
+            Key(f.lvItems, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->frmAttributes->edtWork->text(), QStringLiteral("+46 8 700"));
+            dialog->frmAttributes->edtSurname->setText(QStringLiteral("Holmberg"));
+            dialog->btnOK->click();
+            QCOMPARE(Column(f, 2).at(RowOfEntry(f, id.toInt())), QStringLiteral("Holmberg"));
+        }));
+        for (int again = 0; again < 2; ++again) {
+            if (again == 1) {
+                // The program started again on the same servers.
+                FBed.Main->close();
+                FBed.Main.reset();
+                QVERIFY(FBed.Start());
+            }
+            QVERIFY(Open([&](TFrm &f) {
+                f.rbSystem->click();
+                Select(f, 5002);
+                QCOMPARE(Column(f, 2).count(QStringLiteral("Holmberg")), 1);
+                QCOMPARE(f.ItemCount(), 4);
+            }));
+        }
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+    }
+
     // The export of a book to CSV and to a workbook, read back by Python.
     void exportReadBack()
     {

@@ -537,6 +537,13 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     tvBooks->viewport()->installEventFilter(this);
     cbOrgAreas->installEventFilter(this);
     connect(pgcTreeSearch, &QTabWidget::currentChanged, this, [this](int Index) { PageChanged(Index); });
+    // Entering the search page suspends the window's actions.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (Now && tbsSearch->isAncestorOf(Now)) {
+            FFocusedPane = fpSearch;
+            FSuspended = true;
+        }
+    });
 
     // 3. The system scope for "modify" (or "own") on the system address books.
     TAdminUser *user = CurrentUser();
@@ -603,6 +610,17 @@ TPhonebookAdminFrm::~TPhonebookAdminFrm()
         delete FBooks;
         FBooks = nullptr;
     }
+}
+
+void TPhonebookAdminFrm::keyPressEvent(QKeyEvent *Event)
+{
+    // Escape cancels a cut; it does not close the window (OK does).
+    if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!FSuspended)
+            actCancelCut->trigger();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 void TPhonebookAdminFrm::done(int Result)

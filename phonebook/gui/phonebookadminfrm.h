@@ -15,6 +15,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -126,6 +127,7 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void done(int Result) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     void EnterPersonal();

@@ -1,6 +1,8 @@
 #include "phonebookadminfrm.h"
 
 #include "phonebook/gui/phonebookentryfrm.h"
+#include "phonebook/gui/phonebookmarks.h"
+#include "phonebook/gui/phonebooknamefrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
 #include "base/exceptions.h"
@@ -218,6 +220,8 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
 {
     // 1. The phonebook window: the dialogs report here.
     RegisterPhonebookWindow(this);
+    FMarks = std::make_unique<TMarkList>();
+    FMarks->OnLook = [this](const TPBRef &Mark, bool On) { ApplyLook(Mark, On); };
     setObjectName(QStringLiteral("PhonebookAdminFrm"));
     setWindowTitle(PbTr("Administrate address book"));
     SetHelpKeyword(this, QStringLiteral("AdminPhoneBook"));
@@ -467,6 +471,17 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     pumMain->addAction(actProperties);
     pumMain->addAction(actNoNumberAnalysis);
 
+    pumDrop = new QMenu(this);
+    pumDrop->setObjectName(QStringLiteral("pumDrop"));
+    actDropCopy = pumDrop->addAction(PbTr("Copy here"));
+    actDropCopy->setObjectName(QStringLiteral("actDropCopy"));
+    actDropMove = pumDrop->addAction(PbTr("Move here"));
+    actDropMove->setObjectName(QStringLiteral("actDropMove"));
+    pumDrop->setDefaultAction(actDropMove);
+    pumDrop->addSeparator();
+    actDropCancel = pumDrop->addAction(PbTr("Cancel"));
+    actDropCancel->setObjectName(QStringLiteral("actDropCancel"));
+
     // What the actions do. The commands of books, folders and marks come with their own window code.
     auto run = [this](QAction *a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] {
@@ -479,6 +494,20 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     run(actEditEntry, [this] { EditEntry(); });
     run(actDuplicate, [this] { DuplicateEntry(); });
     run(actExport, [this] { Export(); });
+    run(actNewFolder, [this] { NewFolder(); });
+    run(actNewBook, [this] { NewBook(); });
+    run(actRename, [this] { StartRename(); });
+    run(actDelete, [this] { DeleteCmd(); });
+    run(actDelBook, [this] { DeleteNode(TargetNode()); });
+    run(actDelFolder, [this] { DeleteNode(TargetNode()); });
+    run(actDelEntry, [this] { DeleteSelectedEntries(); });
+    run(actCut, [this] {
+        ClearCutLook(FFocusedPane == fpTree ? static_cast<QWidget *>(tvBooks) : pnlItems->currentWidget());
+        MarkSelected(true);
+    });
+    run(actCopy, [this] { MarkSelected(false); });
+    run(actCancelCut, [this] { CancelCut(); });
+    run(actPaste, [this] { Paste(); });
     connect(actViewIcons, &QAction::triggered, this, [this] { SetViewStyle(vsIcons); });
     connect(actViewList, &QAction::triggered, this, [this] { SetViewStyle(vsList); });
     connect(actViewDetails, &QAction::triggered, this, [this] { SetViewStyle(vsDetails); });
@@ -536,6 +565,7 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     tvBooks->installEventFilter(this);
     tvBooks->viewport()->installEventFilter(this);
     cbOrgAreas->installEventFilter(this);
+    edtName->installEventFilter(this);
     connect(pgcTreeSearch, &QTabWidget::currentChanged, this, [this](int Index) { PageChanged(Index); });
     // Entering the search page suspends the window's actions.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
@@ -617,7 +647,7 @@ void TPhonebookAdminFrm::keyPressEvent(QKeyEvent *Event)
     // Escape cancels a cut; it does not close the window (OK does).
     if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (!FSuspended)
-            actCancelCut->trigger();
+            CancelCut();
         return;
     }
     QDialog::keyPressEvent(Event);
@@ -707,6 +737,7 @@ void TPhonebookAdminFrm::EnterOrgArea()
 
 void TPhonebookAdminFrm::OrgAreaChanged()
 {
+    FMarks->Clear();
     CloseDialogs();
     if (cbOrgAreas->currentIndex() < 0)
         return;
@@ -731,6 +762,7 @@ void TPhonebookAdminFrm::FreeBooks()
 {
     if (!FBooks)
         return;
+    FMarks->Clear();
     ReleaseBelow(nullptr, true);
     ++FQuiet;
     FLiveNodes.clear();
@@ -747,6 +779,7 @@ void TPhonebookAdminFrm::FreeBooks()
 
 bool TPhonebookAdminFrm::LoadBooks(const QString &OrgAreaName, TPhoneBookType Scope)
 {
+    FMarks->Clear();
     FreeBooks();
     try {
         FBooks = new TRQPhonebookList(OrgAreaName, Scope);
@@ -804,6 +837,7 @@ QTreeWidgetItem *TPhonebookAdminFrm::AddNode(QTreeWidgetItem *Parent, TRQPhonebo
     else
         tvBooks->addTopLevelItem(node);
     --FQuiet;
+    NodeLook(node);
     return node;
 }
 
@@ -823,10 +857,10 @@ QTreeWidgetItem *TPhonebookAdminFrm::NodeOf(const TRQPhonebookFolder *Folder) co
 void TPhonebookAdminFrm::DeleteChildNodes(QTreeWidgetItem *Node)
 {
     while (Node->childCount() > 0)
-        DeleteNode(Node->child(Node->childCount() - 1));
+        FreeNode(Node->child(Node->childCount() - 1));
 }
 
-void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem *Node)
+void TPhonebookAdminFrm::FreeNode(QTreeWidgetItem *Node)
 {
     QList<QTreeWidgetItem *> all{Node};
     for (int i = 0; i < all.size(); ++i)
@@ -834,6 +868,21 @@ void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem *Node)
             all << all[i]->child(c);
     for (QTreeWidgetItem *n : all) {
         FLiveNodes.remove(n);
+        FMarks->ForgetNode(n, false);
+        if (n == FDragSource)
+            FDragSource = nullptr;
+        if (n == FDropHighlight)
+            FDropHighlight = nullptr;
+        if (n == FRenameNode) {
+            FRenameCancelled = true;
+            FRenameNode = nullptr;
+        }
+        if (n == FFolderNode) {
+            // The new-folder dialog works under that node's folder.
+            if (FNewFolderDialog)
+                FNewFolderDialog->hide();
+            FFolderNode = nullptr;
+        }
         if (n == FMenuNode)
             FMenuNode = nullptr;
         if (n == FEntryNode) {
@@ -854,7 +903,7 @@ void TPhonebookAdminFrm::DropBook(QTreeWidgetItem *Node)
 {
     auto *book = static_cast<TRQPhonebookRootFolder *>(NodeFolder(Node));
     ReleaseBelow(book, true);
-    DeleteNode(Node);
+    FreeNode(Node);
     PhonebookSearch->ClearBooks();
     FBooks->Remove(book);
     delete book;
@@ -863,31 +912,33 @@ void TPhonebookAdminFrm::DropBook(QTreeWidgetItem *Node)
     UpdateTreeActions(tvBooks->currentItem());
 }
 
-void TPhonebookAdminFrm::ReleaseBelow(TRQPhonebookFolder *Folder, bool Inclusive)
+void TPhonebookAdminFrm::ReleaseBelow(TRQPhonebookObject *Obj, bool Inclusive, bool ClearList)
 {
-    // Folder null: everything of the books.
-    auto below = [Folder, Inclusive](const TRQPhonebookObject *Obj, bool Strict) {
-        if (!Obj)
+    // Obj null: everything of the books.
+    auto below = [Obj, Inclusive](const TRQPhonebookObject *O) {
+        if (!O)
             return false;
-        if (!Folder)
-            return Obj->Parent() != nullptr || dynamic_cast<const TRQPhonebookFolder *>(Obj) != nullptr;
-        if (Obj == Folder)
-            return Inclusive && !Strict;
-        for (const TRQPhonebookFolder *up = Obj->Parent(); up; up = up->Parent())
-            if (up == Folder)
+        if (!Obj)
+            return O->Parent() != nullptr || dynamic_cast<const TRQPhonebookFolder *>(O) != nullptr;
+        if (O == Obj)
+            return Inclusive;
+        for (const TRQPhonebookFolder *up = O->Parent(); up; up = up->Parent())
+            if (up == Obj)
                 return true;
         return false;
     };
-    if (FEntryDialog && FEntryDialog->isVisible() &&
-        (below(FDialogEntry, false) || (FDialogFolder && (below(FDialogFolder, false) ||
-                                                          (Inclusive && FDialogFolder == Folder))))) {
+    if (FEntryDialog && FEntryDialog->isVisible() && (below(FDialogEntry) || below(FDialogFolder))) {
         FEntryDialog->hide();
         FDialogEntry = nullptr;
         FDialogFolder = nullptr;
     }
-    if (FEditedItem && below(FEditedItem, false))
+    if (FNewFolderDialog && FNewFolderDialog->isVisible() && below(FNewFolderDialog->Folder()))
+        FNewFolderDialog->hide();
+    if (FEditedItem && below(FEditedItem))
         FEditedItem = nullptr;
-    if (!FListFromSearch)
+    // No mark outlives its object.
+    FMarks->DeleteWhere(below);
+    if (ClearList && !FListFromSearch)
         ClearItems();
 }
 
@@ -997,10 +1048,11 @@ void TPhonebookAdminFrm::UpdateTreeActions(QTreeWidgetItem *Node)
     actCopy->setEnabled(node && !book);
     for (QAction *a : {actDelete, actCut, actNewEntry, actNewFolder, actExport})
         a->setEnabled(node);
-    actPaste->setEnabled(false);
+    actPaste->setEnabled(PasteEnabledForNode());
     for (QAction *a : {actDelEntry, actDuplicate, actEditEntry})
         a->setEnabled(item);
     actNewBook->setEnabled(FCanManageBooks);
+    actRename->setEnabled(node);
     actDelBook->setEnabled(FCanManageBooks && book);
     actDelFolder->setEnabled(actNewFolder->isEnabled() && !book);
     if (pgcTreeSearch->currentWidget() == tbsSearch)
@@ -1022,7 +1074,7 @@ void TPhonebookAdminFrm::UpdateListActions()
         actCopy->setEnabled(treePage && any);
         actCut->setEnabled(treePage && any);
         actDelete->setEnabled(any);
-        actPaste->setEnabled(false);
+        actPaste->setEnabled(treePage && FMarks->Count() > 0);
         actNewEntry->setEnabled(treePage && tvBooks->currentItem());
     }
     actDelEntry->setEnabled(any);
@@ -1090,6 +1142,8 @@ void TPhonebookAdminFrm::PageChanged(int)
 
 void TPhonebookAdminFrm::ClearItems()
 {
+    for (int r = 0; r < FItemModel->rowCount(); ++r)
+        FMarks->ForgetItem(FItemModel->index(r, 0), false);
     FItemModel->removeRows(0, FItemModel->rowCount());
 }
 
@@ -1193,6 +1247,11 @@ void TPhonebookAdminFrm::SortItems()
         const int cmp = collator.compare(a, b);
         return FSortColumn < 0 ? cmp > 0 : cmp < 0;
     });
+    // The marks of the rows follow their entries.
+    QList<QPair<TPBRef *, TRQPhonebookObject *>> marked;
+    for (int i = 0; i < FMarks->Count(); ++i)
+        if (TPBRef *m = FMarks->GetItem(i); m->Item.isValid())
+            marked << qMakePair(m, static_cast<TRQPhonebookObject *>(ItemEntry(m->Item.row())));
     const QSignalBlocker block(lvItems->selectionModel());
     ClearItems();
     QItemSelection selection;
@@ -1205,6 +1264,12 @@ void TPhonebookAdminFrm::SortItems()
         if (row.Current)
             currentIndex = FItemModel->index(r, 0);
     }
+    for (const auto &m : marked)
+        for (int r = 0; r < FItemModel->rowCount(); ++r)
+            if (ItemEntry(r) == m.second) {
+                m.first->Item = QPersistentModelIndex(FItemModel->index(r, 0));
+                ItemLook(r);
+            }
     if (currentIndex.isValid())
         lvItems->selectionModel()->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
     lvItems->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -1379,8 +1444,10 @@ void TPhonebookAdminFrm::OpenEntry(bool Duplicate)
         FEditedItem = nullptr;
         if (pgcTreeSearch->currentWidget() == tbsTree)
             ReloadNode(Duplicate ? FEntryNode : tvBooks->currentItem());
-        else
+        else {
+            FMarks->ForgetItem(FItemModel->index(row, 0), false);
             FItemModel->removeRow(row);
+        }
         return;
     } catch (const std::exception &e) {
         ShowMessage(PbFmt("Could not open entry information because: %s", {ErrorText(e)}));
@@ -1423,6 +1490,10 @@ void TPhonebookAdminFrm::CloseDialogs()
         FEntryDialog->hide();
     FDialogEntry = nullptr;
     FDialogFolder = nullptr;
+    if (FNewFolderDialog)
+        FNewFolderDialog->hide();
+    if (FNewBookDialog)
+        FNewBookDialog->hide();
 }
 
 void TPhonebookAdminFrm::ShowMessage(const QString &Text)
@@ -1464,8 +1535,14 @@ void TPhonebookAdminFrm::PreparePopup(bool ForTree)
     ShowMenuActions();
     FMenuNode = tvBooks->currentItem();
     QTreeWidgetItem *node = FMenuNode;
-    actPaste->setEnabled(false);
-    actCancelCut->setEnabled(false);
+    actPaste->setEnabled(PasteOfferedInMenu());
+    bool cutShown = false;
+    for (int i = 0; i < FMarks->Count(); ++i) {
+        const TPBRef *m = FMarks->GetItem(i);
+        if (m->Cut && (ForTree ? m->Node != nullptr : m->Item.isValid()))
+            cutShown = true;
+    }
+    actCancelCut->setEnabled(cutShown && !FRenameNode);
     if (ForTree) {
         const bool book = node && !node->parent();
         mnuNew->menuAction()->setEnabled(actNewBook->isEnabled() || actNewFolder->isEnabled());
@@ -1529,7 +1606,7 @@ void TPhonebookAdminFrm::ListKey(QKeyEvent *Key, bool &Handled)
             EditEntry();
             return;
         case Qt::Key_Escape:
-            // Cancel cut: nothing is marked here.
+            CancelCut();
             return;
         case Qt::Key_Insert:
             if (treePage)
@@ -1575,6 +1652,7 @@ void TPhonebookAdminFrm::TreeKey(QKeyEvent *Key, bool &Handled)
     if (mods == Qt::NoModifier) {
         switch (Key->key()) {
         case Qt::Key_Escape:
+            CancelCut();
             return;
         case Qt::Key_Delete:
             actDelete->trigger();
@@ -1610,6 +1688,26 @@ void TPhonebookAdminFrm::TreeKey(QKeyEvent *Key, bool &Handled)
 
 bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (DragEvent(Watched, Event))
+        return true;
+    if (Watched == edtName) {
+        if (Event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
+                FRenameCancelled = key->key() == Qt::Key_Escape;
+                tvBooks->setFocus(Qt::OtherFocusReason);
+                if (edtName->isVisible())
+                    FinishRename();
+                return true;
+            }
+        } else if (Event->type() == QEvent::FocusOut && edtName->isVisible()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+            // The window losing the front is no end of the edit.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                FinishRename();
+        }
+        return QDialog::eventFilter(Watched, Event);
+    }
     const bool tree = Watched == tvBooks || Watched == tvBooks->viewport();
     const bool list = Watched == lvItems || Watched == lvItemsIcons || Watched == lvItems->viewport() ||
                       Watched == lvItemsIcons->viewport();

@@ -7,10 +7,14 @@
 #include "phonebook/gui/phonebookgui.h"
 #include "phonebook/phonebook.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QPair>
+#include <QPoint>
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -29,7 +33,11 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TOrgArea;
+class TMarkList;
 class TPhonebookEntryFrm;
+class TPhonebookNewFolderFrm;
+class TPhonebookNewPhonebookFrm;
+struct TPBRef;
 class TPhonebookSearchFrm;
 
 class TPhonebookAdminFrm : public QDialog, public IPhonebookEntryReceiver
@@ -66,6 +74,9 @@ public:
         *actRename, *actViewIcons, *actViewList, *actViewDetails, *actExport, *actProperties, *actNoNumberAnalysis;
     // The commands of the buttons.
     QAction *actDelBook, *actDelFolder, *actDuplicate, *actEditEntry, *actDelEntry;
+    // The menu of a right drag.
+    QMenu *pumDrop;
+    QAction *actDropCopy, *actDropMove, *actDropCancel;
 
     // State.
     TRQPhonebookList *Books() const { return FBooks; }
@@ -79,6 +90,13 @@ public:
     // Null until first used.
     TPhonebookEntryFrm *EntryDialog() const { return FEntryDialog; }
     bool ActionsSuspended() const { return FSuspended; }
+    TMarkList *Marks() const { return FMarks.get(); }
+    // Null until first used.
+    TPhonebookNewFolderFrm *NewFolderDialog() const { return FNewFolderDialog; }
+    TPhonebookNewPhonebookFrm *NewBookDialog() const { return FNewBookDialog; }
+    QTreeWidgetItem *FolderNode() const { return FFolderNode; }
+    QTreeWidgetItem *RenameNode() const { return FRenameNode; }
+    bool Dragging() const { return FDragging; }
 
     TOrgArea *GetSelectedOrgArea() const;
     QTreeWidgetItem *TargetNode() const;
@@ -94,6 +112,8 @@ public:
     void CloseDialogs();
     void EntryCreated(int Code) override;
     void EntryChanged(int Code) override;
+    bool CreateFolder(const QString &Name, TRQPhonebookFolder *Folder) override;
+    bool CreateBook(const QString &Name, const QString &OrgAreaName, int Scope) override;
     void ShowMessage(const QString &Text);
 
     // The node's book or folder; the item's entry (null when the row holds none).
@@ -124,6 +144,30 @@ public:
     // The search button of the search page.
     void SearchClick();
 
+    // Books, folders and entries.
+    void NewFolder();
+    void NewBook();
+    void StartRename();
+    bool RenameFolder(TRQPhonebookFolder *Folder, const QString &Name);
+    bool ConfirmAndDelete(TRQPhonebookObject *Obj);
+    void DeleteNode(QTreeWidgetItem *Node);
+    void DeleteSelectedEntries();
+    // Marks, paste and drops.
+    void MarkSelected(bool Cut);
+    void ClearCutLook(QWidget *Control);
+    void CancelCut();
+    void Paste();
+    void MoveSelectedEntries(QTreeWidgetItem *Node);
+    void MoveNode(QTreeWidgetItem *Source, QTreeWidgetItem *Target);
+    void CopyNode(QTreeWidgetItem *Source, QTreeWidgetItem *Target);
+    // Whatever is being dragged may be dropped on the node.
+    bool DropAccepted(QTreeWidgetItem *Node) const;
+    // Paste as the context menu offers it (the marks scanned from the last).
+    bool PasteOfferedInMenu() const;
+    // The two copy looks: text and background of a copied list item and of a copied node.
+    QPair<QColor, QColor> CopyItemColors() const;
+    QPair<QColor, QColor> CopyNodeColors() const;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void done(int Result) override;
@@ -150,15 +194,26 @@ private:
     void ReloadSelected();
 
     QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, TRQPhonebookFolder *Folder);
+    void DeleteCmd();
+    void ApplyLook(const TPBRef &Mark, bool On);
+    void NodeLook(QTreeWidgetItem *Node);
+    void ItemLook(int Row);
+    bool PasteEnabledForNode() const;
+    void FinishRename();
+    bool DragEvent(QObject *Watched, QEvent *Event);
+    void StartDrag(bool FromList, QTreeWidgetItem *Source, bool Right);
+    void Drop(const QPoint &GlobalPos);
+    void EndDrag();
+    bool AskContinue(const QString &Text);
     // Deletes the node and every node below it (no selection handler runs meanwhile).
-    void DeleteNode(QTreeWidgetItem *Node);
+    void FreeNode(QTreeWidgetItem *Node);
     void DeleteChildNodes(QTreeWidgetItem *Node);
     // The book leaves Books and is freed, its node deleted.
     void DropBook(QTreeWidgetItem *Node);
     void FreeBooks();
     // Before objects below Folder are freed (Inclusive: Folder too): the dialogs working on them close
     // and the list lets go of their entries.
-    void ReleaseBelow(TRQPhonebookFolder *Folder, bool Inclusive);
+    void ReleaseBelow(TRQPhonebookObject *Obj, bool Inclusive, bool ClearList = true);
     void ClearItems();
     void AddItemRow(TRQPhonebookEntry *Entry);
     void WriteItemRow(int Row, TRQPhonebookEntry *Entry);
@@ -189,6 +244,22 @@ private:
     int FQuiet = 0;
     bool FListFromSearch = false;
     bool FFitting = false;
+    std::unique_ptr<TMarkList> FMarks;
+    TPhonebookNewFolderFrm *FNewFolderDialog = nullptr;
+    TPhonebookNewPhonebookFrm *FNewBookDialog = nullptr;
+    QTreeWidgetItem *FFolderNode = nullptr;
+    QTreeWidgetItem *FRenameNode = nullptr;
+    bool FRenameCancelled = false;
+    bool FYesToAll = false, FStop = false, FMultiple = false;
+    // Drag state.
+    QPoint FDragStart;
+    QObject *FPressView = nullptr;
+    bool FPressed = false;
+    bool FRightDrag = false;
+    bool FDragging = false;
+    bool FDragFromList = false;
+    QTreeWidgetItem *FDragSource = nullptr;
+    QTreeWidgetItem *FDropHighlight = nullptr;
     bool FWidthsSet = false;
     // The width each list button needs to show its caption.
     QList<int> FButtonWidths;

@@ -3,6 +3,7 @@
 // server, the entry dialog through the window, the list, the search page and the export read back with
 // Python's csv module and openpyxl.
 #include "phonebook/gui/phonebookadminfrm.h"
+#include "phonebook/gui/tests/phonebookadmin_helper.h"
 #include "phonebook/gui/phonebookentryfrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
@@ -32,149 +33,14 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
-
-using TFrm = TPhonebookAdminFrm;
-
-// The system book "Company" (folder 5001): Anna and Solo at its top, Sales with three entries, Archive
-// with 205, Regions with North below it; a second book "Partners" (5011) with one folder.
-const char *const CompanySeed[] = {
-    "INSERT INTO appsrv_phonebook (phonebook_id, gui_description, phonebook_scope, orgarea_name, owner_name, "
-    "analyze_phone_number) VALUES (501, 'Company', 'system', '', '', 1), (502, 'Partners', 'system', '', '', 1)",
-    "INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) VALUES (5001, 501, NULL, "
-    "'Company'), (5002, 501, 5001, 'Sales'), (5003, 501, 5001, 'Archive'), (5004, 501, 5001, 'Regions'), "
-    "(5005, 501, 5004, 'North'), (5011, 502, NULL, 'Partners'), (5012, 502, 5011, 'Agencies')",
-    "INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, telephoneNumber, mobile, homePhone, "
-    "exchange, facsimilePhoneNumber, mail, notes, pager, title, street, postOfficeBox, postalCode, postalAddress, "
-    "uid, o, ou, c) VALUES (7001, 5001, 'Dr Anna Berg', 'Berg', 'Anna', '+46 8 1', '+46 70 9', '+46 8 2', '+46 8 3', "
-    "'+46 8 4', 'anna@example.com', 'Call after ten', '0740', 'Manager', 'Sveavagen 1', 'Box 9', '111 34', "
-    "'Stockholm', 'aberg', 'Quor AB', 'Support', 'Sweden')",
-    "INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, givenName, mobile) VALUES (7002, 5001, 'Solo ', 'Solo', "
-    "'+46 70 1')",
-    "INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, uid, jpegPhoto) VALUES "
-    "(7011, 5002, 'Per berg', 'berg', 'Per', 'pb', x''), (7012, 5002, '', 'Berg', 'Lars', 'lb', x''), "
-    "(7013, 5002, 'Eva Åberg', 'Åberg', 'Eva', 'ea', zeroblob(5000))",
-    "INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName) VALUES (7021, 5005, '', 'Nord', 'Nils')",
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 205) INSERT INTO appsrv_pb_entry "
-    "(folder_id, cn, sn, givenName) SELECT 5003, '', 'Old ' || printf('%03d', i), 'Former' FROM n",
-};
-
-struct TRightRow
-{
-    const char *Right;
-    const char *Function;
-};
-
-QTreeWidgetItem *NodeById(TFrm &F, int FolderId)
-{
-    QList<QTreeWidgetItem *> nodes;
-    for (int i = 0; i < F.tvBooks->topLevelItemCount(); ++i)
-        nodes << F.tvBooks->topLevelItem(i);
-    for (int i = 0; i < nodes.size(); ++i) {
-        if (TFrm::NodeFolder(nodes[i])->FolderId() == FolderId)
-            return nodes[i];
-        for (int c = 0; c < nodes[i]->childCount(); ++c)
-            nodes << nodes[i]->child(c);
-    }
-    return nullptr;
-}
-
-int RowOfEntry(TFrm &F, int EntryId)
-{
-    for (int r = 0; r < F.ItemCount(); ++r)
-        if (F.ItemEntry(r) && F.ItemEntry(r)->EntryId() == EntryId)
-            return r;
-    return -1;
-}
-
-QStringList Column(TFrm &F, int Column)
-{
-    QStringList texts;
-    auto *model = static_cast<QStandardItemModel *>(F.lvItems->model());
-    for (int r = 0; r < model->rowCount(); ++r)
-        texts << model->item(r, Column)->text();
-    return texts;
-}
-
-void SelectRow(TFrm &F, int Row)
-{
-    F.lvItems->setFocus();
-    F.lvItems->selectionModel()->setCurrentIndex(F.lvItems->model()->index(Row, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-QStringList ShownMenu(QMenu *Menu)
-{
-    QStringList shown;
-    for (QAction *a : Menu->actions())
-        if (!a->isSeparator() && a->isVisible())
-            shown << a->text();
-    return shown;
-}
-
-} // namespace
+using namespace pbtest;
 
 class TPhonebookAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TPhonebookBed FBed;
     QTemporaryDir FFiles;
 
-    void Seed(const QList<TRightRow> &Rights, const QStringList &Areas = {})
-    {
-        for (const TRightRow &r : Rights)
-            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                     "right_gui_description, object_class_name, "
-                                                     "object_class_gui_description) VALUES ('admin', '%1', '%1', "
-                                                     "'%2', '%2')")
-                                          .arg(QString::fromLatin1(r.Right), QString::fromLatin1(r.Function)));
-        for (const QString &a : Areas)
-            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, "
-                                                     "org_gui_description, subarea_name, subarea_gui_description) "
-                                                     "SELECT 'admin', orgarea_name, gui_description, '', '' FROM "
-                                                     "orgarea WHERE orgarea_name = '%1'")
-                                          .arg(a));
-    }
-    void SeedCompany()
-    {
-        for (const char *sql : CompanySeed)
-            FBed.Servers->Host().Exec(QString::fromUtf8(sql));
-    }
-    // Logged in with own on the system books, the company books seeded.
-    void StartSystem()
-    {
-        Seed({{"own", "phoneBookGlobal"}});
-        SeedCompany();
-        QVERIFY(FBed.Start());
-    }
-    bool Open(const std::function<void(TFrm &)> &Inside)
-    {
-        return RunInActionWindow<TFrm>(*FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TFrm &F) {
-            // The window takes the keyboard as it does on a desktop.
-            F.activateWindow();
-            QApplication::setActiveWindow(&F);
-            QVERIFY(QTest::qWaitFor([&F] { return QApplication::activeWindow() == &F; }, 5000));
-            Inside(F);
-        });
-    }
-    int Calls(const char *Name) const { return FBed.Servers->Host().CallCount(QString::fromLatin1(Name)); }
-    static void Select(TFrm &F, int FolderId)
-    {
-        QTreeWidgetItem *node = NodeById(F, FolderId);
-        QVERIFY2(node, qPrintable(QString::number(FolderId)));
-        F.tvBooks->setCurrentItem(node);
-    }
-    static void Key(QWidget *W, Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier)
-    {
-        W->setFocus();
-        QTest::keyClick(W, K, M);
-    }
-    static void Shown(const QStringList &Expected)
-    {
-        QCOMPARE(MessageBoxHook::ShownTexts(), Expected);
-        MessageBoxHook::Reset();
-        MessageBoxHook::Activate();
-    }
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -213,7 +79,7 @@ private slots:
             if (FBed.Main)
                 FBed.End();
             QVERIFY(FBed.Begin());
-            Seed(c.Rights, c.Areas);
+            FBed.Seed(c.Rights, c.Areas);
             FBed.Servers->Host().Exec(
                 "INSERT INTO appsrv_phonebook (phonebook_id, gui_description, phonebook_scope, orgarea_name) VALUES "
                 "(601, 'North list', 'orgArea', 'nor'), (602, 'South list', 'orgArea', 'sou')");
@@ -222,7 +88,7 @@ private slots:
                                       "'South list')");
             QVERIFY(FBed.Start());
             CurrentUser()->SetCurrentArea(CurrentUser()->FindArea(c.Current));
-            const bool opened = Open([&](TFrm &f) {
+            const bool opened = FBed.Open([&](TFrm &f) {
                 QVERIFY2(f.rbPersonal->isChecked(), c.Name);
                 QCOMPARE(f.rbSystem->isVisible(), c.System);
                 QCOMPARE(f.rbSystem->isEnabled(), c.System);
@@ -255,21 +121,21 @@ private slots:
             QCOMPARE(area ? area->GuiName() : QString(), c.OrgArea ? chosen : QString());
         }
         // Closing on the personal scope leaves no current area.
-        QVERIFY(Open([](TFrm &f) { QVERIFY(f.rbPersonal->isChecked()); }));
+        QVERIFY(FBed.Open([](TFrm &f) { QVERIFY(f.rbPersonal->isChecked()); }));
         QCOMPARE(CurrentUser()->CurrentArea(), nullptr);
     }
 
     void personalBookMadeOnce()
     {
-        Seed({});
+        FBed.Seed({});
         QVERIFY(FBed.Start());
         for (int opening = 0; opening < 2; ++opening) {
-            QVERIFY(Open([&](TFrm &f) {
+            QVERIFY(FBed.Open([&](TFrm &f) {
                 QCOMPARE(f.tvBooks->topLevelItemCount(), 1);
                 QCOMPARE(f.tvBooks->topLevelItem(0)->text(0), QStringLiteral("admin"));
                 QCOMPARE(f.tvBooks->currentItem(), f.tvBooks->topLevelItem(0));
             }));
-            QCOMPARE(Calls("APhonebookAdd2"), 1);
+            QCOMPARE(FBed.Calls("APhonebookAdd2"), 1);
         }
         QCOMPARE(FBed.Value("SELECT COUNT(*) FROM appsrv_phonebook WHERE phonebook_scope = 'user' AND owner_name = "
                             "'admin' AND gui_description = 'admin'"),
@@ -280,8 +146,8 @@ private slots:
     // Folders and books that are gone on the server, the capped folder, and F5.
     void foldersAsTheServerHasThem()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             QCOMPARE(f.tvBooks->topLevelItemCount(), 2);
             QCOMPARE(f.tvBooks->topLevelItem(0)->text(0), QStringLiteral("Company"));
@@ -300,10 +166,10 @@ private slots:
             }
 
             // F5 reads the folder again.
-            const int reads = Calls("APhonebookGetFolderContentProvider");
+            const int reads = FBed.Calls("APhonebookGetFolderContentProvider");
             FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_entry (folder_id, sn, givenName) VALUES (5002, 'New', 'Nina')");
             Key(f.tvBooks, Qt::Key_F5);
-            QCOMPARE(Calls("APhonebookGetFolderContentProvider"), reads + 1);
+            QCOMPARE(FBed.Calls("APhonebookGetFolderContentProvider"), reads + 1);
             QCOMPARE(f.ItemCount(), 4);
             QCOMPARE(f.tvBooks->currentItem(), NodeById(f, 5002));
 
@@ -334,8 +200,8 @@ private slots:
     // The entry dialog through the window: the busy dialog, a changed row, an entry gone before OK.
     void entriesThroughTheDialog()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             Select(f, 5002);
             SelectRow(f, RowOfEntry(f, 7012));
@@ -399,8 +265,8 @@ private slots:
     // The dialog never works on an object the window freed.
     void dialogOutlivesNoObject()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             Select(f, 5002);
             SelectRow(f, RowOfEntry(f, 7011));
@@ -417,11 +283,11 @@ private slots:
             // F5 on the folder of the entry being edited closes the dialog; nothing is sent.
             SelectRow(f, RowOfEntry(f, 7012));
             f.btnEditItem->click();
-            const int changes = Calls("APhonebookChangeEntry");
+            const int changes = FBed.Calls("APhonebookChangeEntry");
             Key(f.tvBooks, Qt::Key_F5);
             QVERIFY(!f.EntryDialog()->isVisible());
             f.EntryDialog()->btnOK->click();
-            QCOMPARE(Calls("APhonebookChangeEntry"), changes);
+            QCOMPARE(FBed.Calls("APhonebookChangeEntry"), changes);
             // So does a change of scope.
             SelectRow(f, RowOfEntry(f, 7012));
             f.btnEditItem->click();
@@ -433,8 +299,8 @@ private slots:
 
     void numberAnalysisOfABook()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             Select(f, 5001);
             f.PreparePopup(true);
@@ -443,7 +309,7 @@ private slots:
             f.actNoNumberAnalysis->trigger(); // ticked: no analysis
             QCOMPARE(FBed.Value("SELECT analyze_phone_number FROM appsrv_phonebook WHERE phonebook_id = 501"),
                      QStringLiteral("0"));
-            QCOMPARE(Calls("APhonebookChange"), 1);
+            QCOMPARE(FBed.Calls("APhonebookChange"), 1);
             QVERIFY(f.actNoNumberAnalysis->isChecked());
             // Refused: the message, the tick as it was.
             FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookChange"), TSpFault{1000, false, QStringLiteral("No right"), 0, 1});
@@ -460,8 +326,8 @@ private slots:
 
     void theList()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             Select(f, 5002);
             QCOMPARE(f.SortColumn(), 1);
@@ -544,8 +410,8 @@ private slots:
 
     void searchPage()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             Select(f, 5002);
             QVERIFY(f.ItemCount() > 0);
@@ -570,9 +436,9 @@ private slots:
             QVERIFY(!f.EntryDialog()->isVisible());
             QCOMPARE(f.ItemCount(), 3);
             // Back on the tree: the books read again.
-            const int reads = Calls("APhonebookGetByScopeProvider");
+            const int reads = FBed.Calls("APhonebookGetByScopeProvider");
             f.pgcTreeSearch->setCurrentWidget(f.tbsTree);
-            QCOMPARE(Calls("APhonebookGetByScopeProvider"), reads + 1);
+            QCOMPARE(FBed.Calls("APhonebookGetByScopeProvider"), reads + 1);
             QCOMPARE(f.tvBooks->topLevelItemCount(), 2);
             QVERIFY(!f.ActionsSuspended());
         }));
@@ -582,8 +448,8 @@ private slots:
     // started again, and each time the server's rows shown.
     void changesStayAcrossReopenAndRestart()
     {
-        StartSystem();
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.resize(900, 560);
             f.rbSystem->click();
             Select(f, 5002);
@@ -612,7 +478,7 @@ private slots:
                 FBed.Main.reset();
                 QVERIFY(FBed.Start());
             }
-            QVERIFY(Open([&](TFrm &f) {
+            QVERIFY(FBed.Open([&](TFrm &f) {
                 f.rbSystem->click();
                 Select(f, 5002);
                 QCOMPARE(Column(f, 2).count(QStringLiteral("Holmberg")), 1);
@@ -625,7 +491,7 @@ private slots:
     // The export of a book to CSV and to a workbook, read back by Python.
     void exportReadBack()
     {
-        StartSystem();
+        QVERIFY(FBed.StartSystem());
         struct TCase
         {
             const char *File;
@@ -640,7 +506,7 @@ private slots:
              "import openpyxl,json,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\nprint(json.dumps([[('' if v is "
              "None else str(v)) for v in r] for r in ws.iter_rows(values_only=True)]))"},
         };
-        QVERIFY(Open([&](TFrm &f) {
+        QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             // The second book, renamed "Book", with "Sales" below it.
             FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, uid, "

@@ -610,9 +610,9 @@ bool TPhonebookAdminFrm::PasteOfferedInMenu() const
 void TPhonebookAdminFrm::Paste()
 {
     QTreeWidgetItem *targetNode = TargetNode();
-    TRQPhonebookFolder *target = NodeFolder(targetNode);
-    if (!target)
+    if (!targetNode || !ExpandNode(targetNode) || !IsLive(targetNode))
         return;
+    TRQPhonebookFolder *target = NodeFolder(targetNode);
     QList<QTreeWidgetItem *> reload;
     auto note = [&reload](QTreeWidgetItem *Node) {
         if (Node && !reload.contains(Node))
@@ -722,7 +722,8 @@ void TPhonebookAdminFrm::Paste()
 
 void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem *Node)
 {
-    if (!IsLive(Node))
+    // The target is read first: what arrives joins the items it already knows.
+    if (!IsLive(Node) || !ExpandNode(Node) || !IsLive(Node))
         return;
     TRQPhonebookFolder *target = NodeFolder(Node);
     QList<int> rows = SelectedRows();
@@ -765,7 +766,7 @@ void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem *Node)
 
 void TPhonebookAdminFrm::MoveNode(QTreeWidgetItem *Source, QTreeWidgetItem *Target)
 {
-    if (!IsLive(Source) || !IsLive(Target))
+    if (!IsLive(Source) || !IsLive(Target) || !ExpandNode(Target) || !IsLive(Target) || !IsLive(Source))
         return;
     TRQPhonebookFolder *folder = NodeFolder(Source);
     TRQPhonebookFolder *target = NodeFolder(Target);
@@ -797,7 +798,8 @@ void TPhonebookAdminFrm::MoveNode(QTreeWidgetItem *Source, QTreeWidgetItem *Targ
 
 void TPhonebookAdminFrm::CopyNode(QTreeWidgetItem *Source, QTreeWidgetItem *Target)
 {
-    if (!IsLive(Source) || !IsLive(Target))
+    // The target is read first, so the copy's name is free among its items and it joins them once.
+    if (!IsLive(Source) || !IsLive(Target) || !ExpandNode(Target) || !IsLive(Target) || !IsLive(Source))
         return;
     TRQPhonebookFolder *folder = NodeFolder(Source);
     TRQPhonebookFolder *target = NodeFolder(Target);

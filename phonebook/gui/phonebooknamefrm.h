@@ -12,8 +12,8 @@ class TPhonebookNameFrm : public TStandardForm
 {
     Q_OBJECT
 public:
-    QLabel *lblName;
-    QLineEdit *edtName;
+    QLabel *lblName = nullptr;
+    QLineEdit *edtName = nullptr;
 
     // OK while the edit holds text, else Cancel (after every key released in the edit).
     void UpdateDefaultButton();

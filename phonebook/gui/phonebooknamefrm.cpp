@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -36,6 +37,11 @@ TPhonebookNameFrm::TPhonebookNameFrm(QWidget *Parent) : TStandardForm(Parent)
     edtName->installEventFilter(this);
     SetClickHandler(btnOK, [this] { btnOKClick(); });
     SetClickHandler(btnCancel, [this] { hide(); });
+    // A small dialog of one line.
+    layout->activate();
+    if (QLayout *own = this->layout())
+        own->activate();
+    setFixedSize(sizeHint());
 }
 
 bool TPhonebookNameFrm::eventFilter(QObject *Watched, QEvent *Event)

@@ -2,6 +2,7 @@
 // against the test servers. Without QUOR_SCREENSHOT_DIR only the demo rows are read through the model.
 #include "phonebook/gui/phonebookadminfrm.h"
 #include "phonebook/gui/phonebookentryfrm.h"
+#include "phonebook/gui/phonebooknamefrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
@@ -16,8 +17,10 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <QMenu>
 #include <QTreeWidget>
 
 class TPhonebookScreenshotTest : public QObject
@@ -164,6 +167,71 @@ private slots:
                                                                  QItemSelectionModel::Rows);
                 QTest::qWait(50); // the criteria laid out again
                 QVERIFY(Save(f, QStringLiteral("pb-admin-search.png")));
+            });
+        QVERIFY(opened);
+    }
+
+    // The new-folder dialog over the window, and the drop menu after a right drag of a copied folder onto
+    // another book of East.
+    void commandPictures()
+    {
+        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
+            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+                f.resize(900, 560);
+                f.activateWindow();
+                QApplication::setActiveWindow(&f);
+                f.rbSystem->click();
+                QTreeWidgetItem *stockholm = NodeOfFolder(f, 9002);
+                QVERIFY(stockholm);
+                f.tvBooks->setCurrentItem(stockholm);
+                QVERIFY(QTest::qWaitForWindowExposed(&f));
+                f.actNewFolder->trigger();
+                TPhonebookNewFolderFrm *dialog = f.NewFolderDialog();
+                QVERIFY(dialog && dialog->isVisible());
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("New folder in Stockholm"));
+                QTest::keyClicks(dialog->edtName, QStringLiteral("Night desk"));
+                QVERIFY(dialog->btnOK->isDefault());
+                QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                dialog->move(f.frameGeometry().center() - dialog->rect().center());
+                QTest::qWait(50);
+                QVERIFY(SaveScreen(f, QStringLiteral("pb-newfolder.png"), 0, 0));
+                dialog->btnCancel->click();
+
+                f.cbOrgAreas->setCurrentIndex(f.cbOrgAreas->findText(QStringLiteral("East")));
+                f.rbOrgArea->click();
+                QTreeWidgetItem *keyAccounts = NodeOfFolder(f, 9012);
+                QTreeWidgetItem *resellers = NodeOfFolder(f, 9013);
+                QTreeWidgetItem *suppliers = NodeOfFolder(f, 9031);
+                QVERIFY(keyAccounts && resellers && suppliers);
+                f.tvBooks->setCurrentItem(resellers);
+                f.tvBooks->setFocus();
+                QTest::keyClick(f.tvBooks, Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(resellers->foreground(0).color(), f.CopyNodeColors().first);
+                QWidget *tree = f.tvBooks->viewport();
+                const QPoint from = f.tvBooks->visualItemRect(keyAccounts).center();
+                const QPoint to = f.tvBooks->visualItemRect(suppliers).center();
+                QTest::mousePress(tree, Qt::RightButton, {}, from);
+                QTest::mouseMove(tree, from + QPoint(0, 8));
+                QVERIFY(f.Dragging());
+                QStringList offered;
+                QTimer::singleShot(0, [&] {
+                    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                    if (!menu)
+                        return;
+                    for (QAction *a : menu->actions())
+                        if (!a->isSeparator() && a->isVisible())
+                            offered << a->text();
+                    QTest::qWait(50);
+                    const QRect r = f.frameGeometry().united(menu->frameGeometry());
+                    const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+                    if (!dir.isEmpty())
+                        f.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                            .save(QDir(dir).filePath(QStringLiteral("pb-dropmenu.png")), "PNG");
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                });
+                QTest::mouseRelease(tree, Qt::RightButton, {}, to);
+                QCOMPARE(offered, (QStringList{QStringLiteral("Copy here"), QStringLiteral("Move here"),
+                                               QStringLiteral("Cancel")}));
             });
         QVERIFY(opened);
     }

@@ -247,7 +247,7 @@ void TPhonebookAdminFrm::DeleteCmd()
 {
     if (FFocusedPane == fpTree)
         DeleteNode(TargetNode());
-    else if (!SelectedRows().isEmpty() && pgcTreeSearch->currentWidget() == tbsTree)
+    else if (!SelectedRows().isEmpty())
         DeleteSelectedEntries();
 }
 

@@ -236,6 +236,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterServiceNodeEditors(registry);
     RegisterCampaignEditors(registry);
     RegisterAgentAppEditors(registry);
+    RegisterPhonebookEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

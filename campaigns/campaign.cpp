@@ -292,6 +292,16 @@ TPrioSchedule &TCampaign::GetPrioSchedule()
     return *FPrioSchedule;
 }
 
+void TCampaign::DiscardPrioSchedule(TStatus StatusBefore)
+{
+    FPrioSchedule.reset();
+    StatusBefore.setFlag(ssSaved, false);
+    if (StatusBefore == TStatus())
+        SetSaved();
+    else
+        SetState(StatusBefore);
+}
+
 TOrgArea *TCampaign::Area() const
 {
     return dynamic_cast<TOrgArea *>(OrgArea());

@@ -5,6 +5,7 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/prioschedulefrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -214,6 +215,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
+    TPrioScheduleForm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });

@@ -366,10 +366,10 @@ private slots:
         QTest::newRow("value list") << "language" << "sv" << int(vsNormal);
         QTest::newRow("value list empty") << "language" << "" << int(vsMissing);
         QTest::newRow("value list outside") << "language" << "de" << int(vsInvalid);
-        QTest::newRow("date-time") << "callbackTime" << "20261224 18:30:00" << int(vsNormal);
-        QTest::newRow("date-time empty") << "callbackTime" << "" << int(vsMissing);
-        QTest::newRow("date-time other form") << "callbackTime" << "2026-12-24 18:30" << int(vsInvalid);
-        QTest::newRow("date-time no time") << "callbackTime" << "20261332 18:30:00" << int(vsInvalid);
+        QTest::newRow("date-time") << "latestCallTime" << "20261224 18:30:00" << int(vsNormal);
+        QTest::newRow("date-time empty") << "latestCallTime" << "" << int(vsMissing);
+        QTest::newRow("date-time other form") << "latestCallTime" << "2026-12-24 18:30" << int(vsInvalid);
+        QTest::newRow("date-time no time") << "latestCallTime" << "20261332 18:30:00" << int(vsInvalid);
         QTest::newRow("phone") << "phoneNumber2" << "+358 40 123" << int(vsNormal);
         QTest::newRow("phone empty") << "phoneNumber2" << "" << int(vsNormal);
         QTest::newRow("phone letters") << "phoneNumber2" << "040-abc" << int(vsInvalid);
@@ -381,8 +381,10 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(int, state);
+        FBed.Servers->Host().Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                                  "('latestCallTime', 'Latest call time', 'read', 'store', 0)");
         FBed.Servers->Host().Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'prio'), "
-                                  "('northSales', 'callbackTime'), ('northSales', 'phoneNumber2')");
+                                  "('northSales', 'latestCallTime'), ('northSales', 'phoneNumber2')");
         QVERIFY(Start());
         int got = -1;
         QVERIFY(InScheduleOf(QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) {
@@ -406,8 +408,10 @@ private slots:
     // the edit for text and phone numbers.
     void valueEditors()
     {
+        FBed.Servers->Host().Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                                  "('latestCallTime', 'Latest call time', 'read', 'store', 0)");
         FBed.Servers->Host().Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'prio'), "
-                                  "('northSales', 'callbackTime')");
+                                  "('northSales', 'latestCallTime')");
         QVERIFY(Start());
         QVERIFY(InScheduleOf(QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) {
             Form.cggStrategy->GoToCell(1, PsRowOfKey(Form.cggStrategy, QStringLiteral("12")));
@@ -416,7 +420,8 @@ private slots:
             QCOMPARE(Form.ValueEditorFor(*rule), static_cast<QWidget *>(Form.edtValue));
             PsEnter(Form.cggRules, 0, 1, QStringLiteral("Priority"));
             QCOMPARE(Form.ValueEditorFor(*rule), static_cast<QWidget *>(Form.sedValue));
-            PsEnter(Form.cggRules, 0, 1, QStringLiteral("Callback time"));
+            QCOMPARE(Form.sedValue->MaxValue(), 9);
+            PsEnter(Form.cggRules, 0, 1, QStringLiteral("Latest call time"));
             QCOMPARE(Form.ValueEditorFor(*rule), static_cast<QWidget *>(Form.medDateTime));
             Form.cggRules->HideEditor();
             PsEnter(Form.cggRules, 2, 1, QStringLiteral("20261224 183000"));

@@ -1074,6 +1074,7 @@ TPrioHeatListForm::TPrioHeatListForm(QWidget *Owner) : TStandardForm(Owner), FMa
                             QStringLiteral("Activities"), QStringLiteral("Records")});
     cggEvents->SetElastic(0, 1);
     cggEvents->SetReadOnly(true);
+    cggEvents->SetGrayReadOnly(false);
     for (int c = 3; c <= 4; ++c)
         cggEvents->SetAlignment(c, Qt::AlignRight);
     miSumArea = new QAction(QStringLiteral("Sum org. areas"), this);

@@ -18,7 +18,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
                              "demo_campaigns.json", "demo_campaigntimeline.json",
-                             "demo_campaignprio.json"})
+                             "demo_campaignprio.json", "demo_campaignprioareas.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
@@ -110,7 +110,15 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
         int Rules;
     };
     TCampaignList &eastList = bed.Load(east);
-    const TPrioCase prio[] = {{&north, "norSpring", 3, 3}, {&eastList, "eastSales", 2, 3}, {&north, "norDialer", 1, 1}};
+    auto *west = new TOrgArea(QStringLiteral("west"), QStringLiteral("West"), false);
+    west->AddSubArea(new TSubArea(QStringLiteral("west_backoffice"), west, QStringLiteral("West back office"), false));
+    west->SetAllSubAreas(true);
+    bed.Session.Areas.Add(west);
+    TCampaignList &westList = bed.Load(west);
+    const TPrioCase prio[] = {{&north, "norSpring", 3, 3},
+                              {&eastList, "eastSales", 2, 3},
+                              {&north, "norDialer", 1, 1},
+                              {&westList, "westHotline", 2, 2}};
     for (const TPrioCase &c : prio) {
         SCOPED_TRACE(c.Campaign);
         TCampaign *campaign = c.List->FindCampaign(QString::fromLatin1(c.Campaign));

@@ -35,8 +35,8 @@ public:
     void SetDelta(int Delta) { setCurrentIndex(PrioDelta::ItemOfDelta(Delta)); }
     // The width the open list takes.
     int DropDownWidth() const;
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void showPopup() override;
 };

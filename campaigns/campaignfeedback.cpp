@@ -179,7 +179,12 @@ void TCampTreatment::BatchMod(IBatchCallList *Batch)
                     QStringLiteral("number_selection"), NumberSelectionNames().at(FNumberSelection)},
                    QString(), 0,
                    [this](IBatchCall &Call) {
-                       if (Call.IsOk())
+                       if (!Call.IsOk())
+                           return;
+                       // The feedback was changed through its treatment: both are saved now.
+                       if (TCampFeedback *f = Feedback())
+                           f->SetSaved();
+                       else
                            SetSaved();
                    },
                    feedback ? static_cast<TRQObject *>(feedback) : this);

@@ -114,7 +114,7 @@ namespace {
 class TPrioDeltaDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TPrioDeltaDelegate(TPrioDeltaBox *Box) : QStyledItemDelegate(Box), FBox(Box) {}
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         QStyleOptionViewItem opt(Option);
@@ -125,12 +125,14 @@ public:
         QStyle *style = w ? w->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, w);
         const QRect r = Option.rect;
-        const QPixmap image = PrioDelta::Image(Index.row());
-        Painter->drawPixmap(r.left() + 1, r.top() + (r.height() - PrioDelta::ImageSize) / 2, image);
+        const int delta = FBox->DeltaOf(Index.row());
+        if (delta != 0)
+            Painter->drawPixmap(r.left() + 1, r.top() + (r.height() - PrioDelta::ImageSize) / 2,
+                                PrioDelta::Image(PrioDelta::ImageIndex(delta)));
         Painter->save();
         Painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         Painter->drawText(r.adjusted(PrioDelta::ImageSize + 3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          PrioDelta::ChangeText(PrioDelta::DeltaOfItem(Index.row())));
+                          delta == 0 ? QStringLiteral("Unchanged") : PrioDelta::ChangeText(delta));
         Painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
@@ -139,22 +141,46 @@ public:
         s.setHeight(std::max(s.height(), PrioDelta::ImageSize + 2));
         return s;
     }
+
+private:
+    TPrioDeltaBox *FBox;
 };
 
 } // namespace
 
-TPrioDeltaBox::TPrioDeltaBox(QWidget *Parent) : QComboBox(Parent)
+TPrioDeltaBox::TPrioDeltaBox(QWidget *Parent, bool WithNone) : QComboBox(Parent), FWithNone(WithNone)
 {
-    for (int i = 0; i < 16; ++i)
-        addItem(PrioDelta::SignedText(PrioDelta::DeltaOfItem(i)));
+    const int n = WithNone ? 17 : 16;
+    for (int i = 0; i < n; ++i)
+        addItem(DeltaOf(i) == 0 ? QString() : PrioDelta::SignedText(DeltaOf(i)));
     setItemDelegate(new TPrioDeltaDelegate(this));
-    setMaxVisibleItems(16);
+    setMaxVisibleItems(n);
+}
+
+int TPrioDeltaBox::DeltaOf(int Item) const
+{
+    if (!FWithNone)
+        return PrioDelta::DeltaOfItem(Item);
+    if (Item < 0 || Item > 16 || Item == 8)
+        return 0;
+    return Item - 8;
+}
+
+int TPrioDeltaBox::ItemOf(int Delta) const
+{
+    if (!FWithNone)
+        return PrioDelta::ItemOfDelta(Delta);
+    if (Delta < -8 || Delta > 8)
+        return -1;
+    return Delta + 8;
 }
 
 int TPrioDeltaBox::DropDownWidth() const
 {
     const QFontMetrics fm(font());
-    const int text = std::max(fm.horizontalAdvance(PrioDelta::ChangeText(-8)), fm.horizontalAdvance(PrioDelta::ChangeText(8)));
+    int text = std::max(fm.horizontalAdvance(PrioDelta::ChangeText(-8)), fm.horizontalAdvance(PrioDelta::ChangeText(8)));
+    if (FWithNone)
+        text = std::max(text, fm.horizontalAdvance(QStringLiteral("Unchanged")));
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return text + PrioDelta::ImageSize + scroll + 3;
 }
@@ -176,7 +202,9 @@ void TPrioDeltaBox::paintEvent(QPaintEvent *)
     const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     if (currentIndex() < 0)
         return;
-    p.drawPixmap(edit.left() + 1, edit.top() + (edit.height() - PrioDelta::ImageSize) / 2, PrioDelta::Image(currentIndex()));
+    if (Delta() != 0)
+        p.drawPixmap(edit.left() + 1, edit.top() + (edit.height() - PrioDelta::ImageSize) / 2,
+                     PrioDelta::Image(PrioDelta::ImageIndex(Delta())));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(edit.adjusted(PrioDelta::ImageSize + 3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QString::number(std::abs(Delta())));

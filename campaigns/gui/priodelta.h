@@ -24,19 +24,27 @@ constexpr int ImageSize = 16;
 } // namespace PrioDelta
 
 // The box of the 16 changes: the arrow and the absolute value in the closed box, the arrow and
-// "Raise by %d" / "Lower by %d" in the list, which is as wide as its widest text with the arrow.
+// "Raise by %d" / "Lower by %d" in the list, which is as wide as its widest text with the arrow. WithNone
+// adds an empty item between -1 and +1 (no picture, "Unchanged" in the list and "0" in the box).
 class TPrioDeltaBox : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit TPrioDeltaBox(QWidget *Parent = nullptr);
+    explicit TPrioDeltaBox(QWidget *Parent = nullptr, bool WithNone = false);
+    bool WithNone() const { return FWithNone; }
+    // The change of an item (0 for none) and the item of a change (-1 for none when there is no empty item).
+    int DeltaOf(int Item) const;
+    int ItemOf(int Delta) const;
     // The change of the current item; 0 without one.
-    int Delta() const { return PrioDelta::DeltaOfItem(currentIndex()); }
-    void SetDelta(int Delta) { setCurrentIndex(PrioDelta::ItemOfDelta(Delta)); }
+    int Delta() const { return DeltaOf(currentIndex()); }
+    void SetDelta(int Delta) { setCurrentIndex(ItemOf(Delta)); }
     // The width the open list takes.
     int DropDownWidth() const;
     void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+
+private:
+    bool FWithNone = false;
 };

@@ -7,6 +7,7 @@
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/prioschedulefrm.h"
 #include "campaigns/gui/campaignreasonsfrm.h"
+#include "campaigns/gui/campaigntreatmentsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -217,6 +218,7 @@ void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
     TPrioScheduleForm::Install();
+    TCampaignTreatmentsFrm::Install();
     TCampaignReasonsFrm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });

@@ -2,6 +2,7 @@
 // names known sub areas, keys and caller IDs, and the agents' personal records find their campaigns.
 #include "campaignbed_helper.h"
 
+#include "campaigns/campaignfeedback.h"
 #include "campaigns/prioschedule.h"
 #include "model/displaynumber.h"
 #include "model/orgarea.h"
@@ -17,6 +18,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
+                             "demo_campaignfeedback.json" /* before the campaigns, as the demo loads them by name */,
                              "demo_campaigns.json", "demo_campaigntimeline.json",
                              "demo_campaignprio.json", "demo_campaignprioareas.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
@@ -134,6 +136,41 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
                 EXPECT_NE(schedule.GetDay(d).GetSpan(i)->Object(), nullptr);
         EXPECT_FALSE(schedule.GetScheduleText().isEmpty());
         EXPECT_TRUE(campaign->IsSaved());
+    }
+    // The demo's treatments read as the treatments window shows them, and its reasons with their feedbacks.
+    struct TTreatmentCase
+    {
+        const char *Campaign;
+        const char *Feedback;
+        bool General;
+        const char *Caption;
+    };
+    const TTreatmentCase treatments[] = {
+        {"norDialer", "noAnswer", true, "Interval delay"},     {"norDialer", "busy", true, "Delay"},
+        {"norDialer", "answeringMachine", true, "Change priority"}, {"norDialer", "noAnswer", false, "Pause"},
+        {"norDialer", "ruleNoAnswer", true, "Close"},          {"norDialer", "ruleBusy", true, "Prebook agent"},
+        {"norSpring", "reestablishLater", true, "Delay"},      {"norSpring", "noAnswer", true, "Interval delay"},
+        {"norSpring", "ruleTotalFeedbacks", true, "Close"},
+    };
+    for (const TTreatmentCase &c : treatments) {
+        SCOPED_TRACE(std::string(c.Campaign) + "/" + c.Feedback);
+        TCampFeedbackList feedbacks(north.FindCampaign(QString::fromLatin1(c.Campaign)), nullptr);
+        TCampFeedback *found = nullptr;
+        for (TRQObject *o : feedbacks)
+            if (o->DBName() == QLatin1String(c.Feedback) && static_cast<TCampFeedback *>(o)->General() == c.General)
+                found = static_cast<TCampFeedback *>(o);
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found->HasTreatment());
+        EXPECT_EQ(found->GetTreatment()->GuiName(), QString::fromLatin1(c.Caption));
+    }
+    for (const char *name : {"norDialer", "norSpring"}) {
+        TCampaignReasonList reasons(north.FindCampaign(QString::fromLatin1(name)), nullptr);
+        ASSERT_EQ(reasons.Count(), 3) << name;
+        for (TRQObject *o : reasons) {
+            const TCampFeedback *f = static_cast<TCampaignReason *>(o)->Feedback();
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(f->ReasonAllowed) << f->DBName().toStdString();
+        }
     }
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});

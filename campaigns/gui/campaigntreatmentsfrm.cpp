@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -191,7 +192,9 @@ TCampaignTreatmentsFrm::TCampaignTreatmentsFrm(QWidget *Owner) : TStandardForm(O
         set.Grid->OnSelChanged = [this, kind](TRQGridFrame *Sender) {
             FillActions(kind, dynamic_cast<TCampFeedback *>(Sender->RQObject()));
         };
-        // While the choice changes only the dependent cells follow it.
+        // While the choice changes only the dependent cells follow it; a choice given up shows the
+        // treatment again (the box hides whether or not its value was taken).
+        set.Action->installEventFilter(this);
         connect(set.Action, &QComboBox::currentTextChanged, this, [this, kind](const QString &Text) {
             if (FSets[kind].Grid->CurrentEditor() == FSets[kind].Action)
                 PreviewAction(kind, Text);
@@ -202,6 +205,18 @@ TCampaignTreatmentsFrm::TCampaignTreatmentsFrm(QWidget *Owner) : TStandardForm(O
             SetModalResult(0);
     });
     resize(900, 620);
+}
+
+bool TCampaignTreatmentsFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Hide)
+        for (TGridSet &set : FSets)
+            if (Watched == set.Action)
+                if (TRQObject *obj = set.Grid->RQObject()) {
+                    TListEditor *binding = set.Binding;
+                    QTimer::singleShot(0, this, [binding, obj] { binding->RefreshObject(obj); });
+                }
+    return TStandardForm::eventFilter(Watched, Event);
 }
 
 TCampaignTreatmentsFrm::~TCampaignTreatmentsFrm()

@@ -104,6 +104,9 @@ public:
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     struct TGridSet
     {

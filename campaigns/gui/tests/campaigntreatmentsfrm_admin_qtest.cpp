@@ -177,6 +177,15 @@ private slots:
             QCOMPARE(g->Cells(col(TTf::lcMax), row), QStringLiteral("21"));
             QCOMPARE(g->Cells(col(TTf::lcPrebook), row), QStringLiteral("-1"));
             QCOMPARE(g->Cells(col(TTf::lcThreshold), row), QStringLiteral("1"));
+            // The choice shows its cells while it changes; given up, the treatment's cells come back.
+            g->GoToCell(col(TTf::lcTreatment), row);
+            g->Edit();
+            Form.cbSystemAction->setCurrentIndex(Form.cbSystemAction->findText(QStringLiteral("Close")));
+            QVERIFY(g->Cells(col(TTf::lcPrio), row).isEmpty());
+            g->HideEditor();
+            CtSettle();
+            QCOMPARE(g->Cells(col(TTf::lcPrio), row), QStringLiteral("+3"));
+            QCOMPARE(g->Cells(col(TTf::lcTreatment), row), QStringLiteral("Interval delay"));
             CtEnter(g, col(TTf::lcTreatment), row, QStringLiteral("Close"));
             for (int l : {TTf::lcPrio, TTf::lcMin, TTf::lcMax, TTf::lcPrebook, TTf::lcNumSel})
                 QVERIFY2(g->Cells(col(l), row).isEmpty(), qPrintable(g->Cells(col(l), 0)));

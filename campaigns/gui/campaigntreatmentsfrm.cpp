@@ -433,6 +433,8 @@ void TCampaignTreatmentsFrm::SetUpGrid(TGridKind Kind)
             return f.IsRule;
         return !f.IsRule && f.General() == (Kind == gkAgent);
     };
+    // The feedbacks are the campaign's: none is added or deleted here.
+    set.Binding->CanDelete = [](const TRQObject &) { return false; };
     set.Binding->EditorFor = [this, Kind](const TRQObject &Obj, int ACol) -> QWidget * {
         if (LogicalOf(Kind, ACol) == lcTreatment)
             FillActions(Kind, &TrFeedback(Obj));

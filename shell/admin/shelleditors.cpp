@@ -6,6 +6,7 @@
 
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/prioschedulefrm.h"
+#include "campaigns/gui/campaignagentviewsfrm.h"
 #include "campaigns/gui/campaignreasonsfrm.h"
 #include "campaigns/gui/campaigntreatmentsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
@@ -219,6 +220,7 @@ void RegisterCampaignEditors(TEditorRegistry &registry)
     TfrmCampaign::Install();
     TPrioScheduleForm::Install();
     TCampaignTreatmentsFrm::Install();
+    TCampaignAgentViewsFrm::Install();
     TCampaignReasonsFrm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });

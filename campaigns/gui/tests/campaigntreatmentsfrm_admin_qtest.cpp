@@ -257,6 +257,11 @@ private slots:
             const int declined = CtRowOfKey(Form.cggAgent, QStringLiteral("declined"));
             QCOMPARE(Form.cggAgent->Cells(Form.ColOf(TTf::gkAgent, TTf::lcTreatment), declined), QStringLiteral("Close"));
             QVERIFY(!Form.cggAgent->IsCellEditable(Form.ColOf(TTf::gkAgent, TTf::lcTreatment), declined));
+            // The campaign's feedbacks cannot be deleted here.
+            Form.cggAgent->GoToCell(0, declined);
+            Form.cggAgent->StdDel();
+            CtSettle();
+            QVERIFY(!Form.cggAgent->RQObjects(declined)->IsDeleted());
             Form.btnOK->click();
             QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
         }));

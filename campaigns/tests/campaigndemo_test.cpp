@@ -3,6 +3,7 @@
 #include "campaignbed_helper.h"
 
 #include "campaigns/campaignfeedback.h"
+#include "campaigns/campaignudatawindows.h"
 #include "campaigns/prioschedule.h"
 #include "model/displaynumber.h"
 #include "model/orgarea.h"
@@ -20,7 +21,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
                              "demo_campaignfeedback.json" /* before the campaigns, as the demo loads them by name */,
                              "demo_campaigns.json", "demo_campaigntimeline.json",
-                             "demo_campaignprio.json", "demo_campaignprioareas.json"})
+                             "demo_campaignprio.json", "demo_campaignprioareas.json", "demo_campaignwindows.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
@@ -171,6 +172,26 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
             ASSERT_NE(f, nullptr);
             EXPECT_TRUE(f->ReasonAllowed) << f->DBName().toStdString();
         }
+    }
+    // The demo's contact-data windows: both named and filled, an editable name, a number on three lines.
+    for (TCampaign *campaign : {north.FindCampaign(QStringLiteral("norSpring")), eastList.FindCampaign(QStringLiteral("eastSales")),
+                                westList.FindCampaign(QStringLiteral("westHotline"))}) {
+        SCOPED_TRACE(campaign->DBName().toStdString());
+        TCampaignAUdataList windows;
+        windows.SetCampaign(campaign);
+        ASSERT_EQ(windows.Count(), 2);
+        bool edit = false, threeLines = false;
+        for (int w = 0; w < 2; ++w) {
+            EXPECT_FALSE(windows.GetItem(w)->GuiName().isEmpty());
+            EXPECT_FALSE(windows.GetItem(w)->Selected().IsEmpty());
+            for (TRQObject *o : windows.GetItem(w)->Selected()) {
+                auto *key = static_cast<TCampaignAUdataUdata *>(o);
+                edit = edit || (key->Edit() && key->CanEdit());
+                threeLines = threeLines || key->Lines() == 3;
+            }
+        }
+        EXPECT_TRUE(edit);
+        EXPECT_TRUE(threeLines);
     }
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});

@@ -163,7 +163,12 @@ private slots:
             QCOMPARE(UvNames(w->Selected()), (QStringList{"prio", "phoneNumber2"}));
             QVERIFY(UvNames(w->Available()).contains(QStringLiteral("language")));
             QCOMPARE(g->RowCount(), 4);
-            // A new key on the blank row, then moved up twice (button and Ctrl+Up).
+            // Add opens the caption editor of the blank row.
+            g->StdAdd();
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(f->cbGuiName));
+            QCOMPARE(g->Row(), g->RowCount() - 1);
+            g->HideEditor();
+            // A new key on the blank row, then moved up (Ctrl+Up).
             UvEnter(g, TUf::ucGuiName, g->RowCount() - 1, QStringLiteral("Customer name"));
             QCOMPARE(UvNames(w->Selected()), (QStringList{"prio", "phoneNumber2", "customerName"}));
             g->GoToCell(0, 3);

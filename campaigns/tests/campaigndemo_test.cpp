@@ -172,6 +172,9 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
             ASSERT_NE(f, nullptr);
             EXPECT_TRUE(f->ReasonAllowed) << f->DBName().toStdString();
         }
+        // The list does not own its reasons.
+        for (TRQObject *o : reasons)
+            delete o;
     }
     // The demo's contact-data windows: both named and filled, an editable name, a number on three lines.
     for (TCampaign *campaign : {north.FindCampaign(QStringLiteral("norSpring")), eastList.FindCampaign(QStringLiteral("eastSales")),

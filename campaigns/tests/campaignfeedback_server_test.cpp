@@ -116,10 +116,14 @@ TEST_F(CampaignFeedback, TextsOutsideTheirTables)
         const char *Selection;
         int WantStatus;
         int WantSelection;
+        const char *Logged; // the substitution's line (the column's position in the result)
     };
-    const TCase cases[] = {{" paused ", "lock", 1, 2}, {"xyz", " repeat", 0, 1}, {"closed", "sometimes", 2, 0}};
+    const TCase cases[] = {{" paused ", "lock", 1, 2, nullptr},
+                           {"xyz", " repeat", 0, 1, "Unknown 7 value xyz substituted to open."},
+                           {"closed", "sometimes", 2, 0, "Unknown 8 value sometimes substituted to next."}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Status);
+        TModelLogCapture log;
         Bed.Exec("UPDATE campaign_treatment SET outbound_record_status = :s, number_selection = :n WHERE "
                  "campaign_name = 'northSales' AND feedback = 'noAnswer' AND general_treatment = 1",
                  {{"s", QString::fromLatin1(c.Status)}, {"n", QString::fromLatin1(c.Selection)}});
@@ -128,6 +132,10 @@ TEST_F(CampaignFeedback, TextsOutsideTheirTables)
         EXPECT_EQ(t->RecordStatus(), c.WantStatus);
         EXPECT_EQ(t->NumberSelection(), c.WantSelection);
         EXPECT_TRUE(t->IsSaved());
+        if (c.Logged)
+            EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.Logged))) << log.Text().toStdString();
+        else
+            EXPECT_FALSE(log.Text().contains(QStringLiteral("substituted"))) << log.Text().toStdString();
     }
 }
 

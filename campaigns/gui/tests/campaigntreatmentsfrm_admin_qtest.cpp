@@ -159,6 +159,29 @@ private slots:
         }));
     }
 
+    // A column resized in one grid takes the same logical column of the others with it; the first column
+    // of the upper two spans the first two of the rule grid; grid lines go on and off together.
+    void columnsAlignedAndGridLines()
+    {
+        QVERIFY(Start());
+        QVERIFY(InTreatments(QStringLiteral("norDial"), [&](TTf &Form) {
+            Form.cggAgent->SetColWidth(Form.ColOf(TTf::gkAgent, TTf::lcPrio), 77);
+            QCOMPARE(Form.cggAgentsPCR->ColWidth(Form.ColOf(TTf::gkPCR, TTf::lcPrio)), 77);
+            QCOMPARE(Form.cggSystem->ColWidth(Form.ColOf(TTf::gkSystem, TTf::lcPrio)), 77);
+            Form.cggSystem->SetColWidth(1, 60);
+            QCOMPARE(Form.cggAgent->ColWidth(0), Form.cggSystem->ColWidth(0) + 60);
+            QCOMPARE(Form.cggAgentsPCR->ColWidth(0), Form.cggSystem->ColWidth(0) + 60);
+            Form.cggAgentsPCR->SetColWidth(0, 300);
+            QCOMPARE(Form.cggAgent->ColWidth(0), 300);
+            QCOMPARE(Form.cggSystem->ColWidth(0), 240);
+            const bool on = Form.cggSystem->Gridlines();
+            Form.cggAgent->SetGridlines(!on);
+            QCOMPARE(Form.cggAgentsPCR->Gridlines(), !on);
+            QCOMPARE(Form.cggSystem->Gridlines(), !on);
+            QCOMPARE(Form.cggSystem->height(), Form.cggSystem->NeededHeight() + 1);
+        }));
+    }
+
     // "Close" on a rule clears Prio, Min, Max, Prebook and Number selection method and stores closed.
     void closeClearsTheDependentCells()
     {

@@ -253,10 +253,15 @@ TCampaignAgentViewsFrm::TCampaignAgentViewsFrm(QWidget *Owner) : TStandardForm(O
     fmeUdata2->setObjectName(QStringLiteral("fmeUdata2"));
     for (TfmeCampaignUData *f : {fmeUdata1, fmeUdata2})
         f->setMinimumHeight(160);
+    // The upper frame keeps its height when the window is resized; the lower one takes the rest.
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({220, 260});
     layout->addWidget(Splitter, 1);
     layout->addWidget(lblAddHelp);
     layout->addWidget(lblDelHelp);
     FWindows = std::make_unique<TCampaignAUdataList>();
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { FitHeights(); });
     SetClickHandler(btnOK, [this] {
         if (!FormCloseQuery())
             SetModalResult(0);
@@ -268,6 +273,23 @@ TCampaignAgentViewsFrm::~TCampaignAgentViewsFrm()
 {
     fmeUdata1->SetWindow(nullptr);
     fmeUdata2->SetWindow(nullptr);
+}
+
+void TCampaignAgentViewsFrm::resizeEvent(QResizeEvent *Event)
+{
+    TStandardForm::resizeEvent(Event);
+    FitHeights();
+}
+
+void TCampaignAgentViewsFrm::FitHeights()
+{
+    if (!isVisible())
+        return;
+    const int lowerMin = fmeUdata2->minimumHeight();
+    const int handle = Splitter->handleWidth();
+    const int outside = height() - Splitter->height();
+    setMinimumHeight(lowerMin + fmeUdata1->height() + handle + outside);
+    fmeUdata1->setMaximumHeight(std::max(fmeUdata1->minimumHeight(), Splitter->height() - lowerMin - handle));
 }
 
 int TCampaignAgentViewsFrm::Execute(TCampaign *Campaign)

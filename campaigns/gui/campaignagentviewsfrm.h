@@ -75,6 +75,12 @@ public:
     TfmeCampaignUData *fmeUdata2 = nullptr;
     QSplitter *Splitter = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
+    // The window never gets lower than the upper frame plus the lower one's minimum; the upper frame never
+    // takes the lower one's minimum.
+    void FitHeights();
     std::unique_ptr<TCampaignAUdataList> FWindows;
 };

@@ -142,6 +142,20 @@ private slots:
             QCOMPARE(g2->Cells(TUf::ucEdit, 1), QStringLiteral("No"));
             for (int i = 0; i < 2; ++i)
                 QVERIFY(Form.Windows()->GetItem(i)->IsSaved());
+            // Made higher, the window can be made as low again (the upper frame keeps its height) ...
+            const int h = Form.height();
+            const int upper = Form.fmeUdata1->height();
+            Form.resize(Form.width(), h + 200);
+            UvSettle();
+            QCOMPARE(Form.fmeUdata1->height(), upper);
+            Form.resize(Form.width(), h);
+            UvSettle();
+            QCOMPARE(Form.height(), h);
+            // ... but not lower than the upper frame and the lower one's minimum.
+            Form.resize(Form.width(), 100);
+            UvSettle();
+            QVERIFY(Form.fmeUdata2->height() >= Form.fmeUdata2->minimumHeight());
+            QVERIFY(Form.height() >= Form.fmeUdata1->height() + Form.fmeUdata2->minimumHeight());
         }));
     }
 

@@ -164,6 +164,7 @@ private slots:
     void columnsAlignedAndGridLines()
     {
         QVERIFY(Start());
+        bool wanted = false;
         QVERIFY(InTreatments(QStringLiteral("norDial"), [&](TTf &Form) {
             Form.cggAgent->SetColWidth(Form.ColOf(TTf::gkAgent, TTf::lcPrio), 77);
             QCOMPARE(Form.cggAgentsPCR->ColWidth(Form.ColOf(TTf::gkPCR, TTf::lcPrio)), 77);
@@ -179,6 +180,14 @@ private slots:
             QCOMPARE(Form.cggAgentsPCR->Gridlines(), !on);
             QCOMPARE(Form.cggSystem->Gridlines(), !on);
             QCOMPARE(Form.cggSystem->height(), Form.cggSystem->NeededHeight() + 1);
+            wanted = !on;
+            Form.btnCancel->click();
+        }));
+        // Opened again, the three grids show the grid lines as they were left.
+        QVERIFY(InTreatments(QStringLiteral("norDial"), [&](TTf &Form) {
+            for (TRQGridFrame *g : {static_cast<TRQGridFrame *>(Form.cggAgent), static_cast<TRQGridFrame *>(Form.cggAgentsPCR),
+                                    static_cast<TRQGridFrame *>(Form.cggSystem)})
+                QCOMPARE(g->Gridlines(), wanted);
         }));
     }
 

@@ -285,6 +285,27 @@ private slots:
         QCOMPARE(Stored(1), (QStringList{"customerName/1/1", "prio/0/1", "phoneNumber2/1/1"}));
     }
 
+    // A campaign with one window only: the other frame is empty and disabled, and only the loaded window
+    // is saved.
+    void oneWindowOnly()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM campaign_window WHERE campaign_name = 'northSales' AND window_no = 2");
+        QVERIFY(Start());
+        QVERIFY(InWindows([&](TCampaignAgentViewsFrm &Form) {
+            QCOMPARE(Form.Windows()->Count(), 1);
+            QVERIFY(!Form.fmeUdata2->Window());
+            QVERIFY(!Form.fmeUdata2->isEnabled());
+            QCOMPARE(Form.fmeUdata2->cggUdata->RQObjects(1), static_cast<TRQObject *>(nullptr));
+            Form.fmeUdata1->edtWindowName->setText(QStringLiteral("Person"));
+            Q_EMIT Form.fmeUdata1->edtWindowName->editingFinished();
+            Form.btnOK->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
+        }));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT window_no || '/' || gui_description FROM campaign_window WHERE "
+                                            "campaign_name = 'northSales' ORDER BY window_no")),
+                 QStringList{"1/Person"});
+    }
+
     // A renamed window is read back with its new name.
     void renamedWindowReadBack()
     {

@@ -5,6 +5,10 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/prioschedulefrm.h"
+#include "campaigns/gui/campaignagentviewsfrm.h"
+#include "campaigns/gui/campaignreasonsfrm.h"
+#include "campaigns/gui/campaigntreatmentsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -218,6 +222,10 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
+    TPrioScheduleForm::Install();
+    TCampaignTreatmentsFrm::Install();
+    TCampaignAgentViewsFrm::Install();
+    TCampaignReasonsFrm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });

@@ -115,7 +115,7 @@ TfmeCampaignUData::TfmeCampaignUData(QWidget *Parent) : QFrame(Parent)
         else
             key->SetEdit(Checked);
     };
-    cggUdata->SetOnAdd([this](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+    cggUdata->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         if (Query)
             return;
         Action = aaNone;

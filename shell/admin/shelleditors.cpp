@@ -209,6 +209,8 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
     });
     registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
+    registry.Register(QStringLiteral("TCallParamForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallParamForm(&main); }); });
+    registry.Register(QStringLiteral("TQuorQueueForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorQueueForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

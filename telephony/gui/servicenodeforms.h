@@ -4,3 +4,5 @@
 #include "quorsvrform.h"
 #include "snaccountform.h"
 #include "siptrunkform.h"
+#include "callparamform.h"
+#include "quorqueueform.h"

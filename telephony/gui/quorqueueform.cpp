@@ -51,7 +51,21 @@ QPixmap WarningPicture()
 class TQueueGrid : public TRQGridFrame
 {
 public:
-    explicit TQueueGrid(QWidget *Parent) : TRQGridFrame(Parent) {}
+    explicit TQueueGrid(QWidget *Parent) : TRQGridFrame(Parent)
+    {
+        // Fitting leaves room for the pictures beside the text.
+        OnCellMeasure = [this](TRQGridFrame *, int ACol, int ARow, QSize &Size) {
+            auto *q = ARow >= FixedRows() && ACol == 0 ? dynamic_cast<TQuorQueue *>(RQObjects(ARow)) : nullptr;
+            if (!q)
+                return;
+            int width = fontMetrics().horizontalAdvance(Cells(ACol, ARow));
+            if (ServicePicture(q->Domain()))
+                width += IconList()->ilIcons.ImageSize().width() + 3;
+            if (!TQuorQueueForm::IsValidQueueDomain(q->Domain()))
+                width += WarningPicture().width() + 2;
+            Size.setWidth(width);
+        };
+    }
 
 protected:
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
@@ -361,8 +375,11 @@ void TQuorQueueForm::FillGrid()
     if (all) {
         if (OrgAreaColWidth > 0)
             g->SetColWidth(1, OrgAreaColWidth);
+        else if (!FormData())
+            g->FitColumns(true, true); // the first time every column fits the rows of all areas
         else
             g->FitColumn(1, true, true);
+        OrgAreaColWidth = g->ColWidth(1);
     }
     g->EndUpdate(true);
 }

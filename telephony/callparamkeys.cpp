@@ -20,8 +20,16 @@ QString CallParamTypeItem(int DataType)
     return QStringLiteral("%1 (%2)").arg(CallParamDataTypeCode(DataType), CallParamTypeName(DataType));
 }
 
-bool CallParamKeyOffered(int DataType, int KeyType)
+int CallParamKeyKind(const TUdata *Key)
 {
+    if (!Key)
+        return udString;
+    return Key->StoredType() == udBoolean ? int(udBoolean) : Key->GetDataType();
+}
+
+bool CallParamKeyOffered(int DataType, const TUdata *Key)
+{
+    const int KeyType = CallParamKeyKind(Key);
     switch (DataType) {
     case cpdDateTime: return KeyType == udDateTime;
     case cpdInteger: return KeyType == udInteger || KeyType == udBoolean;
@@ -34,7 +42,7 @@ bool CallParamKeyMismatch(int DataType, const TUdata *Key)
 {
     if (!Key)
         return false;
-    switch (Key->GetDataType()) {
+    switch (CallParamKeyKind(Key)) {
     case udInteger:
     case udBoolean: return DataType != cpdInteger;
     case udDateTime: return DataType != cpdDateTime;
@@ -47,7 +55,7 @@ int CallParamTypeForKey(const TUdata *Key)
 {
     if (!Key)
         return cpdString;
-    switch (Key->GetDataType()) {
+    switch (CallParamKeyKind(Key)) {
     case udInteger:
     case udBoolean: return cpdInteger;
     case udDateTime: return cpdDateTime;

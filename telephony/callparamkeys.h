@@ -11,8 +11,11 @@ class TUdata;
 QString CallParamTypeName(int DataType);
 // The item of the type list: "DT (Date and time)".
 QString CallParamTypeItem(int DataType);
-// Whether a key of that effective type (TUdata::GetDataType) is offered to a parameter of the data type.
-bool CallParamKeyOffered(int DataType, int KeyType);
+// The kind of a key the rules below go by: its effective type (TUdata::GetDataType), a boolean key being
+// a boolean although it reads as a value set (so that a key offered to a type also fits it).
+int CallParamKeyKind(const TUdata *Key);
+// Whether the key is offered to a parameter of the data type.
+bool CallParamKeyOffered(int DataType, const TUdata *Key);
 // The parameter's data type is not the one its key asks for; never without a key.
 bool CallParamKeyMismatch(int DataType, const TUdata *Key);
 // The data type a parameter gets to fit its key.

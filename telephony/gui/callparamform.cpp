@@ -424,7 +424,7 @@ void TCallParamForm::PrepareKeys(TCallParameter *Param)
     if (TUdataList *list = FStore->GetUdataList())
         for (int i = 0; i < list->Count(); ++i) {
             auto *key = dynamic_cast<TUdata *>(list->GetRQObject(i));
-            if (key && CallParamKeyOffered(Param->DataType(), key->GetDataType()))
+            if (key && CallParamKeyOffered(Param->DataType(), key))
                 keys << key;
         }
     std::stable_sort(keys.begin(), keys.end(), [](const TUdata *a, const TUdata *b) {

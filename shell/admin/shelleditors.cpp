@@ -211,6 +211,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
     registry.Register(QStringLiteral("TCallParamForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallParamForm(&main); }); });
     registry.Register(QStringLiteral("TQuorQueueForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorQueueForm(&main); }); });
+    registry.Register(QStringLiteral("TDirectRoutingForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TDirectRoutingForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

@@ -6,3 +6,4 @@
 #include "siptrunkform.h"
 #include "callparamform.h"
 #include "quorqueueform.h"
+#include "directroutingform.h"

@@ -212,6 +212,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TCallParamForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallParamForm(&main); }); });
     registry.Register(QStringLiteral("TQuorQueueForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorQueueForm(&main); }); });
     registry.Register(QStringLiteral("TDirectRoutingForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TDirectRoutingForm(&main); }); });
+    registry.Register(QStringLiteral("TQueryCallExtUrlsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQueryCallExtUrlsForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

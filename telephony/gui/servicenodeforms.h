@@ -7,3 +7,4 @@
 #include "callparamform.h"
 #include "quorqueueform.h"
 #include "directroutingform.h"
+#include "queryexturlsform.h"

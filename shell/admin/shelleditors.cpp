@@ -213,6 +213,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TQuorQueueForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorQueueForm(&main); }); });
     registry.Register(QStringLiteral("TDirectRoutingForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TDirectRoutingForm(&main); }); });
     registry.Register(QStringLiteral("TQueryCallExtUrlsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQueryCallExtUrlsForm(&main); }); });
+    registry.Register(QStringLiteral("TGatewayForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TGatewayForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

@@ -8,3 +8,4 @@
 #include "quorqueueform.h"
 #include "directroutingform.h"
 #include "queryexturlsform.h"
+#include "gatewayform.h"

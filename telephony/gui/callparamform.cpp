@@ -388,7 +388,11 @@ void TCallParamForm::NameLeft(int Row, const QString &OldVal, const QString &New
     p = new TCallParameter(0, NewVal);
     p->SetNew();
     FStore->AddNew(p);
-    rqgParams->SetRQObjects(Row, p);
+    // Typed into the blank row: a new blank row follows.
+    if (Row == rqgParams->RowCount() - 1 && rqgParams->EmptyEnding() && !rqgParams->ReadOnly())
+        rqgParams->AddRow(p, false);
+    else
+        rqgParams->SetRQObjects(Row, p);
     RefreshRow(Row);
     ShowEvent(cbEvt->currentIndex());
     rqgParams->Edit(pcType, Row);

@@ -297,7 +297,11 @@ TDirectRouting *TDirectRoutingForm::ObjectFor(int Row)
     else
         r = TDirectRouting::CreateWithAreaName(0, FList, QString(), QString(), QString(), cbArea->currentText());
     FList->Add(r);
-    rqgRows->SetRQObjects(Row, r);
+    // Typed into the blank row: a new blank row follows.
+    if (Row == rqgRows->RowCount() - 1 && rqgRows->EmptyEnding() && !rqgRows->ReadOnly())
+        rqgRows->AddRow(r, false);
+    else
+        rqgRows->SetRQObjects(Row, r);
     SyncListOrder();
     return r;
 }

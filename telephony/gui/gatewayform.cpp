@@ -232,6 +232,7 @@ void TGatewayForm::BuildPoolsPage()
     v->addWidget(slfGWs, 1);
     sptGWs->setStretchFactor(0, 1);
     sptGWs->setStretchFactor(1, 3);
+    sptGWs->setSizes({260, 620});
     connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
         // Gateways added, renamed or deleted on the first page are offered at once.
         if (pcTabs->currentWidget() == tsPools)
@@ -416,7 +417,11 @@ void TGatewayForm::NameLeft(int Row, const QString &OldVal, const QString &NewVa
         gw = new TMediaGateway(QString(), QStringLiteral("0"), NewVal);
         gw->SetNew();
         FGateways->Add(gw);
-        rqgGW->SetRQObjects(Row, gw);
+        // Typed into the blank row: a new blank row follows.
+        if (Row == rqgGW->RowCount() - 1 && rqgGW->EmptyEnding() && !rqgGW->ReadOnly())
+            rqgGW->AddRow(gw, false);
+        else
+            rqgGW->SetRQObjects(Row, gw);
     }
     RefreshRow(Row);
     EditFirstInvalid(Row);

@@ -233,7 +233,11 @@ void TQueryCallExtUrlsForm::UrlLeft(int Row, const QString &OldVal)
         u = new TQueryCallExtUrl(0, QString(), address);
         u->SetNew();
         FUrls->Add(u);
-        rqgUrls->SetRQObjects(Row, u);
+        // Typed into the blank row: a new blank row follows.
+        if (Row == rqgUrls->RowCount() - 1 && rqgUrls->EmptyEnding() && !rqgUrls->ReadOnly())
+            rqgUrls->AddRow(u, false);
+        else
+            rqgUrls->SetRQObjects(Row, u);
     } else {
         u->SetValue(address);
     }

@@ -506,7 +506,11 @@ void TQuorQueueForm::cbQueueExit(int Row, const QString &OldVal, const QString &
         q = new TQuorQueue(Flows, QString(), domain);
         q->SetNew();
         Queues->Add(q);
-        rqgQueues->SetRQObjects(Row, q);
+        // Typed into the blank row: a new blank row follows.
+        if (Row == rqgQueues->RowCount() - 1 && rqgQueues->EmptyEnding() && !rqgQueues->ReadOnly())
+            rqgQueues->AddRow(q, false);
+        else
+            rqgQueues->SetRQObjects(Row, q);
     }
     RefreshRow(Row);
     UpdateOkButton();

@@ -181,6 +181,8 @@ private slots:
             Type(g, TDirectRoutingForm::drArea, blank, QStringLiteral("South"));
             auto *row = dynamic_cast<TDirectRouting *>(g->RQObjects(blank));
             QVERIFY(row && row->IsNew());
+            QCOMPARE(g->RowCount(), blank + 2);
+            QVERIFY(!g->RQObjects(blank + 1));
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtNumber));
             QCOMPARE(Form.CellHint(TDirectRoutingForm::drNumber, blank), QStringLiteral("Missing value"));
             QTest::keyClicks(Form.edtNumber, QStringLiteral("468555400"));

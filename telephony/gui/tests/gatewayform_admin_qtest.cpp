@@ -2,6 +2,8 @@
 // the media relay lock, addresses that are not unique, a new gateway put in a pool before the save, a
 // gateway of two pools deleted, and a refused insert that sends no pool list.
 #include "telephony/gui/gatewayform.h"
+#include "telephony/gui/directroutingform.h"
+#include "telephony/gui/queryexturlsform.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/gateway.h"
@@ -12,6 +14,7 @@
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/sellistframe.h"
 #include "testserver/sphost.h"
+#include "telephony/directrouting.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -202,6 +205,8 @@ private slots:
             AddGateway(Form, QStringLiteral("gw-east"), QStringLiteral("Media gateway"), QStringLiteral("10.0.0.9"));
             TMediaGateway *east = Form.GatewayOfRow(GwRowOf(Form.rqgGW, TGatewayForm::gcName, QStringLiteral("gw-east")));
             QVERIFY(east && east->IsNew());
+            QCOMPARE(GwRowOf(Form.rqgGW, TGatewayForm::gcName, QStringLiteral("gw-east")), Form.rqgGW->RowCount() - 2);
+            QVERIFY(!Form.GatewayOfRow(Form.rqgGW->RowCount() - 1));
             QCOMPARE(east->GetValue(), QStringLiteral("10.0.0.9"));
             PutInPool(Form, QStringLiteral("Backup gateways"), QStringLiteral("gw-east"));
             QVERIFY(!Form.Pools()->FindPool(3)->IsSaved());
@@ -215,6 +220,16 @@ private slots:
                  QStringLiteral("10.0.0.9|2"));
         QCOMPARE(Members(3), (QStringList{"2", id}));
         QCOMPARE(SaveCalls(), (QStringList{"RQInsSubscriptionGateways_2", "RQSetIvrSubscriptionGateways_2"}));
+        // Reopened: the gateway once, in its pool, and a blank row to add the next.
+        QVERIFY(Run([&](TGatewayForm &Form) {
+            TRQGridFrame *g = Form.rqgGW;
+            QCOMPARE(GwColumn(g, TGatewayForm::gcName).count(QStringLiteral("gw-east")), 1);
+            const int east = GwRowOf(g, TGatewayForm::gcName, QStringLiteral("gw-east"));
+            QCOMPARE(g->Cells(TGatewayForm::gcPools, east), QStringLiteral("Backup gateways"));
+            QCOMPARE(Form.GatewayOfRow(east)->Id(), id.toInt());
+            QVERIFY(!Form.GatewayOfRow(g->RowCount() - 1));
+            Form.reject();
+        }));
     }
 
     // A gateway of two pools deleted: both lists are sent without it, then its delete.
@@ -267,11 +282,52 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // The demo rows of the three service-node windows read back as the windows take them: every cell
+    // valid but the address left on http.
+    void demoRows()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TGatewayForm &Form) {
+            QVERIFY(GwColumn(Form.rqgPools, 0).contains(QStringLiteral("Overflow gateways")));
+            QVERIFY(!GwColumn(Form.rqgPools, 0).contains(QStringLiteral("Menu pool")));
+            const int lobby = GwRowOf(Form.rqgGW, TGatewayForm::gcName, QStringLiteral("gw-lobby"));
+            QVERIFY(lobby > 0 && !Form.CanEdit(TGatewayForm::gcRelay, lobby));
+            for (int r = TRQGridFrame::FixedRows(); r < Form.rqgGW->RowCount(); ++r)
+                if (Form.GatewayOfRow(r) && Form.GatewayOfRow(r)->GatewayType())
+                    for (int c = TGatewayForm::gcName; c <= TGatewayForm::gcIP; ++c)
+                        QVERIFY2(Form.ValidateCell(c, r) == vsNormal, qPrintable(Form.rqgGW->Cells(c, r)));
+            Form.reject();
+        }));
+        QVERIFY(RunInActionWindow<TDirectRoutingForm>(*FBed.Main, QStringLiteral("actDirectRouting"),
+                                                      [&](TDirectRoutingForm &Form) {
+                                                          TRQGridFrame *g = Form.rqgRows;
+                                                          QCOMPARE(g->Cells(TDirectRoutingForm::drArea, 1),
+                                                                   QStringLiteral("[All]"));
+                                                          QCOMPARE(Form.List()->Count(), 4);
+                                                          for (int r = 1; r <= 4; ++r)
+                                                              for (int c = 0; c < TDirectRoutingForm::drCount; ++c)
+                                                                  QVERIFY2(Form.ValidateCell(c, r) == vsNormal,
+                                                                           qPrintable(g->Cells(c, r)));
+                                                          Form.reject();
+                                                      }));
+        QVERIFY(RunInActionWindow<TQueryCallExtUrlsForm>(
+            *FBed.Main, QStringLiteral("actQueryCallUrls"), [&](TQueryCallExtUrlsForm &Form) {
+                QStringList invalid;
+                for (int r = TRQGridFrame::FixedRows(); r < Form.rqgUrls->RowCount(); ++r)
+                    if (Form.ValidateCell(TQueryCallExtUrlsForm::ucUrl, r) != vsNormal)
+                        invalid << Form.rqgUrls->Cells(TQueryCallExtUrlsForm::ucUrl, r);
+                QCOMPARE(invalid, QStringList{"http://legacy.example.com/lookup"});
+                Form.reject();
+            }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
+        QVERIFY(FBed.Servers->LoadDemoData());
         QVERIFY(FBed.Start());
         QVERIFY(Run([&](TGatewayForm &Form) {
             Form.pcTabs->setCurrentWidget(Form.tsPools);

@@ -30,6 +30,7 @@
 #include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
 #include "telephony/gui/agentdnform.h"
+#include "telephony/gui/provisionform.h"
 #include "telephony/gui/ivrgroupdnform.h"
 #include "telephony/gui/servicenodeforms.h"
 #include "telephony/gui/locationaccessform.h"
@@ -197,6 +198,7 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
         TIvrGroupDnFrm form(&main);
         return form.exec();
     });
+    registry.Register(QStringLiteral("TProvisionForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TProvisionForm(&main); }); });
 }
 
 void RegisterServiceNodeEditors(TEditorRegistry &registry)

@@ -440,10 +440,10 @@ void TProvisionForm::SetWide(bool Value)
     SetHint(pnlShowItems, Value ? QStringLiteral("Hide log of provisions") : QStringLiteral("Show log of provisions"));
     if (isVisible()) {
         // The details keep their place: the form grows or shrinks on the left.
-        const int width = Value ? std::max(before.width() + 560, 900) : pnlDetails->width() + 40;
+        const int width = Value ? std::max(before.width() + 860, 1240) : pnlDetails->width() + 40;
         setGeometry(before.right() - width + 1, before.top(), width, before.height());
     } else {
-        resize(Value ? 900 : 380, 340);
+        resize(Value ? 1240 : 380, 340);
     }
     UpdateButtons();
 }

@@ -24,6 +24,15 @@
 
 namespace {
 
+class TProvisionFormData : public TFormData
+{
+public:
+    QList<int> Widths;
+    int ButtonBar = gbmClosed;
+    int WideWidth = 0;
+    int WideHeight = 0;
+};
+
 bool NameChar(char16_t c)
 {
     return (c >= 32 && c <= 126) || (c >= 161 && c <= 172) || (c >= 174 && c <= 255);
@@ -163,6 +172,8 @@ TProvisionForm::TProvisionForm(QWidget *Owner) : TStandardForm(Owner)
         // Shown by the reader's log; the window still makes new areas.
     }
     FillGrid();
+    FNarrowWidth = std::max(FNarrowWidth, minimumSizeHint().width());
+    resize(FNarrowWidth, 340);
     SetWide(false);
 }
 
@@ -378,7 +389,8 @@ void TProvisionForm::FillGrid()
     for (int i = 0; FList && i < FList->Count(); ++i)
         rqgItems->AddRow(FList->GetItem(i), RowTexts(FList->GetItem(i)));
     rqgItems->EndUpdate(true);
-    rqgItems->FitColumns(true, true);
+    if (!FWidthsKept)
+        rqgItems->FitColumns(true, true);
     FShowing = false;
     if (FList && FList->Count() > 0)
         rqgItems->SelectRow(rqgItems->RowCount() - 1);
@@ -433,18 +445,26 @@ bool TProvisionForm::CanEdit(int Col, int Row) const
 
 void TProvisionForm::SetWide(bool Value)
 {
-    FWide = Value;
     const QRect before = geometry();
+    if (isVisible()) {
+        if (FWide == Value && FLogPanel->isVisible() == Value)
+            return;
+        if (!Value)
+            FWideSize = size();
+        else
+            FNarrowWidth = width();
+    }
+    FWide = Value;
     FLogPanel->setVisible(Value);
     pnlShowItems->setText(Value ? QStringLiteral("\u25B8") : QStringLiteral("\u25C2"));
     SetHint(pnlShowItems, Value ? QStringLiteral("Hide log of provisions") : QStringLiteral("Show log of provisions"));
-    if (isVisible()) {
-        // The details keep their place: the form grows or shrinks on the left.
-        const int width = Value ? std::max(before.width() + 860, 1240) : pnlDetails->width() + 40;
-        setGeometry(before.right() - width + 1, before.top(), width, before.height());
-    } else {
-        resize(Value ? 1240 : 380, 340);
-    }
+    // The details keep their place: the form grows or shrinks on the left.
+    const int width = Value ? FWideSize.width() : FNarrowWidth;
+    const int height = Value ? FWideSize.height() : before.height();
+    if (isVisible())
+        setGeometry(before.right() - width + 1, before.top(), width, height);
+    else
+        resize(width, height);
     UpdateButtons();
 }
 
@@ -749,4 +769,43 @@ void TProvisionForm::done(int Result)
         }
     }
     TStandardForm::done(Result);
+}
+
+TFormData *TProvisionForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TProvisionFormData);
+    if (FWide)
+        FWideSize = size();
+    TFormData *d = TStandardForm::GetFormData();
+    if (FWide) {
+        // The form opens narrow: the geometry kept is the narrow one, the details where they were.
+        const int extra = width() - FNarrowWidth;
+        d->ClientWidth -= extra;
+        d->Left += extra;
+    }
+    if (auto *my = dynamic_cast<TProvisionFormData *>(d)) {
+        my->Widths.clear();
+        for (int c = 0; c < rqgItems->ColCount(); ++c)
+            my->Widths << rqgItems->ColWidth(c);
+        my->ButtonBar = rqgItems->ButtonsMode();
+        my->WideWidth = FWideSize.width();
+        my->WideHeight = FWideSize.height();
+    }
+    return d;
+}
+
+void TProvisionForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TProvisionFormData *>(Data);
+    if (!my)
+        return;
+    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgItems->ColCount()); ++c)
+        if (my->Widths.at(c) > 0)
+            rqgItems->SetColWidth(c, my->Widths.at(c));
+    FWidthsKept = !my->Widths.isEmpty();
+    rqgItems->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
+    if (my->WideWidth > 0 && my->WideHeight > 0)
+        FWideSize = QSize(my->WideWidth, my->WideHeight);
 }

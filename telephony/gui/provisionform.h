@@ -65,6 +65,8 @@ public:
     // Provisions the record (start or retry) and tells the result; true without a failure.
     bool Provision(TProvision *Record, bool Retry);
     void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -90,4 +92,7 @@ private:
     bool FWide = false;
     bool FShowing = false;
     QWidget *FLogPanel = nullptr;
+    QSize FWideSize{1240, 340};
+    int FNarrowWidth = 380;
+    bool FWidthsKept = false;
 };

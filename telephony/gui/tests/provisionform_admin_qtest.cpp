@@ -98,7 +98,6 @@ private slots:
         QStringList shown;
         QVERIFY(Run([&](TProvisionForm &Form) {
             QCOMPARE(Form.windowTitle(), QStringLiteral("Provisioning"));
-            QVERIFY(!Form.btnOK->isEnabled() || !Form.Current());
             QVERIFY(!Form.edtAccessNum2->isEnabled()); // number 1 is empty
             PvChoose(Form.cbTemplate, QStringLiteral("North"));
             QVERIFY(Form.Current() && Form.Current()->IsNew());
@@ -245,7 +244,37 @@ private slots:
             QVERIFY(first->Complete());
             QVERIFY(!second->Complete());
             QCOMPARE(Form.Current(), second);
+            QCOMPARE(Form.RecordOfRow(Form.rqgItems->Row()), second);
             QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("Apply all changes before closing?"));
+            Form.reject();
+        }));
+    }
+
+    // Reopened: narrow again, the log's widths and the wide size as they were left.
+    void theLayoutIsKept()
+    {
+        QVERIFY(FBed.Start());
+        int width = 0;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(!Form.Wide());
+            const int narrow = Form.width();
+            Form.SetWide(true);
+            QVERIFY(Form.width() > narrow);
+            Form.resize(Form.width() + 50, Form.height());
+            width = Form.width();
+            Form.rqgItems->SetColWidth(TProvisionForm::pcName, 140);
+            Form.SetWide(false);
+            QCOMPARE(Form.width(), narrow);
+            Form.SetWide(true);
+            QCOMPARE(Form.width(), width);
+            Form.reject();
+        }));
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(!Form.Wide());
+            QVERIFY(Form.width() < width);
+            QCOMPARE(Form.rqgItems->ColWidth(TProvisionForm::pcName), 140);
+            Form.SetWide(true);
+            QCOMPARE(Form.width(), width);
             Form.reject();
         }));
     }

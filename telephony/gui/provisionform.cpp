@@ -4,6 +4,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
+#include "base/textutils.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "shell/core/phonesyntax.h"
@@ -646,9 +647,17 @@ void TProvisionForm::GridEditLeft(int Col, int Row, const QString &OldVal, const
     QString message;
     switch (Col) {
     case pcName: valid = TRQObject::ValidGuiName(value, message) && value.size() <= 30; break;
-    case pcUrlName: valid = UrlNameState(value) == fsValid; break;
-    case pcDomain: valid = !value.isEmpty() && value.size() <= 80 && AllOf(value, DomainChar); break;
-    case pcSwitch: valid = SwitchIdState(value) == fsValid; break;
+    case pcUrlName: {
+        static const TCharSet chars({{'0', '9'}, {'_', '_'}, {'a', 'z'}});
+        valid = ValidateTextMsg(value, message, 1, CodePageNone, chars, true, 80);
+        break;
+    }
+    case pcDomain: {
+        static const TCharSet chars({{'-', '.'}, {'0', '9'}, {'A', 'Z'}, {'a', 'z'}});
+        valid = ValidateTextMsg(value, message, 1, CodePageNone, chars, true, 80);
+        break;
+    }
+    case pcSwitch: valid = ValidateTextMsg(value, message, 1, CodePageDefault, ValueChars(), true, 80); break;
     case pcAccess1:
     case pcAccess2:
         valid = AccessNumState(value, Col == pcAccess1) == fsValid;
@@ -658,8 +667,6 @@ void TProvisionForm::GridEditLeft(int Col, int Row, const QString &OldVal, const
     }
     if (!valid) {
         rqgItems->SetCells(Col, Row, OldVal);
-        if (message.isEmpty())
-            message = QStringLiteral("Invalid phone number");
         if (AskOkCancel(message))
             rqgItems->Edit(Col, Row);
         return;

@@ -51,6 +51,14 @@ class TProvisionFormTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
+    static int RowOfCurrent(TProvisionForm &Form)
+    {
+        for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
+            if (Form.RecordOfRow(r) == Form.Current())
+                return r;
+        return -1;
+    }
+
     bool Run(const std::function<void(TProvisionForm &)> &Inside)
     {
         return RunInActionWindow<TProvisionForm>(*FBed.Main, QStringLiteral("actProvision"), Inside);
@@ -246,6 +254,51 @@ private slots:
             QCOMPARE(Form.Current(), second);
             QCOMPARE(Form.RecordOfRow(Form.rqgItems->Row()), second);
             QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("Apply all changes before closing?"));
+            Form.reject();
+        }));
+    }
+
+    // A record made in the grid: the template from the blank row, the values copied to the details, a
+    // refused number put back after its box.
+    void aRecordMadeInTheGrid()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            TRQGridFrame *g = Form.rqgItems;
+            const int blank = g->RowCount() - 1;
+            g->GoToCell(TProvisionForm::pcTemplate, blank);
+            g->Edit(TProvisionForm::pcTemplate, blank);
+            Form.cbGridTemplate->setCurrentIndex(Form.cbGridTemplate->findText(QStringLiteral("South")));
+            g->CommitEditor();
+            PvSettle();
+            TProvision *r = Form.Current();
+            QVERIFY(r && r->IsNew());
+            QCOMPARE(Form.cbTemplate->currentText(), QStringLiteral("South"));
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtGridGuiName)); // the next invalid cell
+            QTest::keyClicks(Form.edtGridGuiName, QStringLiteral("Grid Ltd"));
+            g->CommitEditor();
+            PvSettle();
+            QCOMPARE(Form.edtGuiName->text(), QStringLiteral("Grid Ltd"));
+            g->HideEditor();
+            g->Edit(TProvisionForm::pcDomain, RowOfCurrent(Form));
+            Form.edtGridDomain->setText(QStringLiteral("grid.example"));
+            g->CommitEditor();
+            PvSettle();
+            QCOMPARE(r->SwitchCustomerId(), QStringLiteral("grid.example"));
+            QCOMPARE(Form.edtSwitchId->text(), QStringLiteral("grid.example"));
+            g->HideEditor();
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            MessageBoxHook::Activate();
+            g->Edit(TProvisionForm::pcAccess1, RowOfCurrent(Form));
+            Form.edtGridAccess1->setText(QStringLiteral("+0123"));
+            g->CommitEditor();
+            PvSettle();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Invalid phone number"});
+            QCOMPARE(g->Cells(TProvisionForm::pcAccess1, RowOfCurrent(Form)), QString());
+            QVERIFY(r->GetAccessNum(0).isEmpty());
+            QVERIFY(!Form.btnOK->isEnabled()); // the record is not valid yet
             Form.reject();
         }));
     }

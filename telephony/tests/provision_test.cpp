@@ -176,7 +176,7 @@ TEST_F(ProvisionServer, TheDemoLog)
     list.LoadFromDB();
     ASSERT_EQ(list.Count(), 2);
     auto *done = list.GetItem(list.IndexOfDBName(QStringLiteral("fjordfish")));
-    auto *failed = list.GetItem(list.IndexOfDBName(QStringLiteral("alpinewear")));
+    auto *failed = list.GetItem(list.IndexOfDBName(QStringLiteral("viennawear")));
     ASSERT_TRUE(done && failed);
     EXPECT_TRUE(done->Complete());
     EXPECT_FALSE(failed->Complete());
@@ -188,8 +188,7 @@ TEST_F(ProvisionServer, TheDemoLog)
             EXPECT_TRUE(IsCanonicalPhoneNumber(n)) << n.toStdString();
         EXPECT_GT(p->LastAttempt(), 0);
     }
-    // The failed one retried once its number is free.
-    Bed.Exec("DELETE FROM entrance WHERE entrance_desc = '+4687100800'");
+    // The failed one retried: its number is free by now.
     failed->SetChanged();
     EXPECT_NO_THROW(failed->SaveToDB());
     EXPECT_TRUE(failed->Complete());

@@ -710,6 +710,17 @@ void TCallParamStore::LoadKeyValueSets()
     }
 }
 
+void TCallParamStore::AddNew(TCallParameter *Param)
+{
+    if (!Param)
+        return;
+    GetAll();
+    Param->FStore = this;
+    FAll->Add(Param);
+    if (Param->Writeable() && FWriteable)
+        FWriteable->Add(Param);
+}
+
 void TCallParamStore::Remove(TCallParameter *Param)
 {
     if (FAll) {

@@ -156,6 +156,8 @@ public:
     void ResetKeyValueSets();
     // Out of every list, not freed.
     void Remove(TCallParameter *Param);
+    // A parameter an editor made: the store owns it and lists it among all (and the writeable ones).
+    void AddNew(TCallParameter *Param);
     // The errors of the last value-set load (kept for the caller after the message was shown).
     QStringList LastValueSetErrors() const { return FLastErrors; }
 

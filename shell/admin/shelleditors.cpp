@@ -34,6 +34,7 @@
 #include "routing/gui/ivstorageform.h"
 #include "shell/kit/about.h"
 #include "telephony/gui/agentdnform.h"
+#include "telephony/gui/provisionform.h"
 #include "telephony/gui/ivrgroupdnform.h"
 #include "telephony/gui/servicenodeforms.h"
 #include "telephony/gui/locationaccessform.h"
@@ -201,6 +202,7 @@ void RegisterTelephonyEditors(TEditorRegistry &registry)
         TIvrGroupDnFrm form(&main);
         return form.exec();
     });
+    registry.Register(QStringLiteral("TProvisionForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TProvisionForm(&main); }); });
 }
 
 void RegisterServiceNodeEditors(TEditorRegistry &registry)
@@ -217,6 +219,11 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TQuorRouteForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorRouteForm(&main); }); });
     registry.Register(QStringLiteral("TAutoSvcForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAutoSvcForm(&main); }); });
     registry.Register(QStringLiteral("TSideExitsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSideExitsForm(&main); }); });
+    registry.Register(QStringLiteral("TCallParamForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallParamForm(&main); }); });
+    registry.Register(QStringLiteral("TQuorQueueForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorQueueForm(&main); }); });
+    registry.Register(QStringLiteral("TDirectRoutingForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TDirectRoutingForm(&main); }); });
+    registry.Register(QStringLiteral("TQueryCallExtUrlsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQueryCallExtUrlsForm(&main); }); });
+    registry.Register(QStringLiteral("TGatewayForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TGatewayForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)

@@ -8,3 +8,8 @@
 #include "quorrouteform.h"
 #include "autosvcform.h"
 #include "sideexitsform.h"
+#include "callparamform.h"
+#include "quorqueueform.h"
+#include "directroutingform.h"
+#include "queryexturlsform.h"
+#include "gatewayform.h"

@@ -1013,6 +1013,9 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
             result.Failures << QStringLiteral("the test servers did not start: ") + error;
         } else {
             servers.ConfigureConnection();
+            // Provisioning is offered on a multitenant system only.
+            if (spec.Action == QLatin1String("actProvision"))
+                servers.Host().Exec(QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType'"));
             EditorRegistry().Clear();
             RegisterAdminEditors(EditorRegistry());
             THangWatch watch(spec.HangSeconds);

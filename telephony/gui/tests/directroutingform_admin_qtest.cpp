@@ -1,0 +1,217 @@
+// "Direct routing prefixes" inside Admin with elevated access against the test servers: the rows in
+// their order, a row moved and stored in the new order, every row deleted, a refused save keeping the
+// rows, the editors' refusals and a new row typed cell by cell.
+#include "telephony/gui/directroutingform.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "telephony/directrouting.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+void DrSettle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+void DrSeed(TSpHost &Host)
+{
+    Host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+              "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+    Host.Exec("INSERT INTO direct_routing (orgarea_name, description, number, prefix) VALUES "
+              "('', 'everyone', '468555100', 'A01'), ('nor', 'north line', '468555200-468555299', 'B02'), "
+              "('sou', 'south line', '468555300', 'C03')");
+}
+
+} // namespace
+
+class TDirectRoutingFormTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    bool Run(const std::function<void(TDirectRoutingForm &)> &Inside, const std::function<void()> &BeforeClose = {})
+    {
+        return RunInActionWindow<TDirectRoutingForm>(*FBed.Main, QStringLiteral("actDirectRouting"), Inside, false,
+                                                     BeforeClose);
+    }
+    QStringList Stored() const
+    {
+        return FBed.Column(QStringLiteral("SELECT orgarea_name || '|' || number || '|' || prefix FROM direct_routing "
+                                          "ORDER BY sequence_number"));
+    }
+    // Opens the cell's editor, types the text and leaves it.
+    static void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+    {
+        Grid->GoToCell(Col, Row);
+        Grid->Edit(Col, Row);
+        QWidget *ed = Grid->CurrentEditor();
+        if (auto *cb = qobject_cast<QComboBox *>(ed)) {
+            const int index = cb->findText(Text);
+            cb->setCurrentIndex(index);
+            if (index < 0)
+                cb->setEditText(Text);
+        } else if (auto *le = qobject_cast<QLineEdit *>(ed)) {
+            le->clear();
+            QTest::keyClicks(le, Text);
+        }
+        Grid->CommitEditor();
+        DrSettle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+    }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        DrSeed(FBed.Servers->Host());
+        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        FBed.EndChecked();
+    }
+
+    void aRowMovedUpIsStoredInTheNewOrder()
+    {
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            QCOMPARE(Form.windowTitle(), QStringLiteral("Direct routing prefixes"));
+            TRQGridFrame *g = Form.rqgRows;
+            QCOMPARE(g->Cells(0, 1), QStringLiteral("[All]"));
+            QCOMPARE(g->Cells(0, 2), QStringLiteral("North"));
+            QCOMPARE(ComboItems(Form.cbArea).mid(0, 3), (QStringList{"[All]", "North", "South"}));
+            g->GoToCell(TDirectRoutingForm::drNumber, 3);
+            Form.rmfMove->btnUp->click();
+            DrSettle();
+            QCOMPARE(g->Cells(TDirectRoutingForm::drPrefix, 2), QStringLiteral("C03"));
+            QCOMPARE(Form.List()->GetItem(1)->Prefix(), QStringLiteral("C03"));
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(Stored(), (QStringList{"|468555100|A01", "sou|468555300|C03", "nor|468555200-468555299|B02"}));
+    }
+
+    void everyRowDeletedStoresAnEmptyList()
+    {
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            TRQGridFrame *g = Form.rqgRows;
+            for (int r = 1; r <= 3; ++r) {
+                g->GoToCell(0, r);
+                g->StdDelete();
+            }
+            QVERIFY(Form.List()->GetItem(2)->IsDeleted());
+            bool can = true;
+            g->OnEditQuery()(g, TDirectRoutingForm::drNumber, 1, can);
+            QVERIFY(!can);
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(Stored(), QStringList());
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM admin_log WHERE object_category = "
+                                           "'Direct routing prefix'")),
+                 QStringLiteral("1"));
+    }
+
+    void aRefusedSaveKeepsTheRowsAndTheWindow()
+    {
+        QStringList shown;
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            TRQGridFrame *g = Form.rqgRows;
+            // A typed key name the system does not know: kept as typed, refused by the server.
+            Type(g, TDirectRoutingForm::drArea, 3, QStringLiteral("xyz"));
+            QCOMPARE(g->Cells(0, 3), QStringLiteral("xyz"));
+            QVERIFY(Form.List()->GetItem(2)->IsChanged());
+            Form.accept();
+            QVERIFY(Form.isVisible());
+            shown = MessageBoxHook::ShownTexts();
+            QVERIFY(Form.List()->GetItem(2)->IsChanged());
+            QVERIFY(Form.List()->GetItem(0)->IsSaved());
+        }));
+        QCOMPARE(shown, QStringList{"The change could not be saved because: The organisation area is unknown [41302]"});
+        QCOMPARE(Stored().size(), 3);
+    }
+
+    void theEditorsRefuseAndANewRowIsTyped()
+    {
+        QStringList asked;
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            TRQGridFrame *g = Form.rqgRows;
+            // The number editor keeps the form of a number while typing.
+            int caret = 11;
+            QCOMPARE(TDirectRoutingForm::KeepNumberChars(QStringLiteral("0468a55-1-2"), caret),
+                     QStringLiteral("46855-12"));
+            QCOMPARE(caret, 8);
+            caret = 3;
+            QCOMPARE(TDirectRoutingForm::KeepNumberChars(QStringLiteral("46-8"), caret), QStringLiteral("468"));
+            QCOMPARE(caret, 2);
+            // "~" cannot be typed into a description.
+            g->GoToCell(TDirectRoutingForm::drDescr, 1);
+            g->Edit(TDirectRoutingForm::drDescr, 1);
+            Form.edtDescr->clear();
+            QTest::keyClicks(Form.edtDescr, QStringLiteral("a~b"));
+            QCOMPARE(Form.edtDescr->text(), QStringLiteral("ab"));
+            g->HideEditor();
+            // A descending interval is refused with the ascending text; Cancel puts the old number back.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel});
+            Type(g, TDirectRoutingForm::drNumber, 2, QStringLiteral("468555299-468555200"));
+            QCOMPARE(g->Cells(TDirectRoutingForm::drNumber, 2), QStringLiteral("468555200-468555299"));
+            Type(g, TDirectRoutingForm::drPrefix, 2, QStringLiteral("AB"));
+            asked = MessageBoxHook::ShownTexts();
+
+            // A new row on the blank row: the area, then the number, then the prefix.
+            const int blank = g->RowCount() - 1;
+            Type(g, TDirectRoutingForm::drArea, blank, QStringLiteral("South"));
+            auto *row = dynamic_cast<TDirectRouting *>(g->RQObjects(blank));
+            QVERIFY(row && row->IsNew());
+            QCOMPARE(g->RowCount(), blank + 2);
+            QVERIFY(!g->RQObjects(blank + 1));
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtNumber));
+            QCOMPARE(Form.CellHint(TDirectRoutingForm::drNumber, blank), QStringLiteral("Missing value"));
+            QTest::keyClicks(Form.edtNumber, QStringLiteral("468555400"));
+            g->CommitEditor();
+            DrSettle();
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtPrefix));
+            QTest::keyClicks(Form.edtPrefix, QStringLiteral("d0g4"));
+            QCOMPARE(Form.edtPrefix->text(), QStringLiteral("d04"));
+            g->CommitEditor();
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(asked, (QStringList{"The numbers in the interval need to be in ascending order",
+                                     "Value is too short; it must be at least 3 valid characters."}));
+        QCOMPARE(Stored().last(), QStringLiteral("sou|468555400|d04"));
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR not set");
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            Form.resize(760, 300);
+            DrSettle();
+            QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("direct-routing.png"))));
+        }));
+    }
+};
+
+QTEST_MAIN(TDirectRoutingFormTest)
+#include "directroutingform_admin_qtest.moc"

@@ -230,7 +230,9 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
             SetModalResult(0);
     });
     connect(btnDup, &QPushButton::clicked, this, [this] { btnDupClick(); });
-    resize(760, 520);
+    resize(860, 560);
+    splMain->setSizes({400, 460});
+    splRight->setSizes({300, 160});
     LoadArea();
 }
 
@@ -468,7 +470,7 @@ void TQuickTextForm::UpdateCatalogueNames()
         try {
             params.LoadFromDB(nullptr);
         } catch (const std::exception &) {
-            read = false; // the directory's own names then
+            // Silent: a parameter that could not be read leaves the directory's own name.
         }
     }
     for (TRQObject *m : *store.GetByType(mtInfo)) {
@@ -539,8 +541,11 @@ void TQuickTextForm::LoadArea()
     cggQTexts->HideEditor();
     FBinding->SetList(AreaFilter->OrgArea() ? FManager->GetQuicktexts() : nullptr);
     FBinding->Fill();
-    if (!FormData())
+    if (!FormData()) {
         cggQTexts->FitColumns(true, true);
+        // Room for the mark of a read-only quick text beside its name.
+        cggQTexts->SetColWidth(colName, std::max(102, cggQTexts->ColWidth(colName) + QtfImageWidth));
+    }
     FFilling = false;
     CurrentRowChanged();
 }

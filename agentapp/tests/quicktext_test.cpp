@@ -357,3 +357,38 @@ TEST_F(QuickTexts, RowsTheStoreOrTheListDoesNotKnow)
     EXPECT_EQ(StoredMacros(QStringLiteral("q1")),
               (QStringList{"udataKey:customer_id", "udataKey:retired_key", "strange:thing"}));
 }
+
+TEST(QuickTextDemo, EveryDemoTextReadsThroughTheModel)
+{
+    TAgentAppBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    ASSERT_TRUE(bed.LoadDemo()) << bed.Error().toStdString();
+    TOrgArea *east = bed.AddArea(QStringLiteral("east"), QStringLiteral("East"));
+    east->SetAllSubAreas(true);
+    TQTManager manager(east);
+    TQuicktextList *list = manager.GetQuicktexts();
+    ASSERT_GE(list->Count(), 5);
+    QSet<TQTMacroType> types;
+    for (int i = 0; i < list->Count(); ++i) {
+        TQuicktext *q = list->GetItem(i);
+        // One macro per caret, a valid time, macros the store knows.
+        int macros = 0;
+        for (const TQTBodyPart &p : SplitQuicktextBody(q->Body(), q->Macros()))
+            macros += p.Macro ? 1 : 0;
+        EXPECT_EQ(macros, q->Macros().Count()) << q->GuiName().toStdString();
+        EXPECT_TRUE(IsValidDateTime(q->LastChangedTime())) << q->GuiName().toStdString();
+        for (TRQObject *m : q->Macros()) {
+            types.insert(static_cast<TQTMacro *>(m)->Type());
+            EXPECT_NE(static_cast<TQTMacro *>(m)->Type(), mtUnknown);
+        }
+    }
+    EXPECT_EQ(types, (QSet<TQTMacroType>{mtSys, mtUdata, mtInfo}));
+    TQuicktext *price = nullptr;
+    for (TRQObject *o : *list)
+        if (o->GuiName() == QLatin1String("price"))
+            price = static_cast<TQuicktext *>(o);
+    ASSERT_TRUE(price);
+    EXPECT_EQ(SplitQuicktextBody(price->Body(), price->Macros()).value(0).Text,
+              QStringLiteral("Prices rise by 5^2 percent; see C:\\prices\\list.txt"));
+    EXPECT_TRUE(bed.MalformedCalls().isEmpty());
+}

@@ -95,6 +95,13 @@ class TQuickTextFormTest : public QObject
         Form.show();
         ChooseArea(Form.AreaFilter, QStringLiteral("North"));
     }
+    void ChooseAllSubAreas(TQuickTextForm &Form)
+    {
+        const int all = Form.AreaFilter->cbSubArea->findText(QStringLiteral("[All]"));
+        QVERIFY(all >= 0);
+        Form.AreaFilter->cbSubArea->setCurrentIndex(all);
+        Form.AreaFilter->ChooseSubIndex(all);
+    }
     void Select(TQuickTextForm &Form, const QString &Acronym)
     {
         const int row = GridRowOfName(Form.cggQTexts, Acronym);
@@ -119,10 +126,7 @@ class TQuickTextFormTest : public QObject
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TQuickTextForm &form) {
             Open(form);
-            const int all = form.AreaFilter->cbSubArea->findText(QStringLiteral("[All]"));
-            QVERIFY(all >= 0);
-            form.AreaFilter->cbSubArea->setCurrentIndex(all);
-            form.AreaFilter->ChooseSubIndex(all);
+            ChooseAllSubAreas(form);
             // Without the whole area a quick text of no sub area is out of reach.
             const int open = GridRowOfName(form.cggQTexts, QStringLiteral("open"));
             QVERIFY(open > 0);
@@ -397,11 +401,20 @@ private slots:
         BuildGridColourTables();
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        // The administrator limited in East to its service: the sales text shows its mark.
+        Host().Exec("DELETE FROM appsrv_user_area WHERE agent_name = 'admin' AND orgarea_name = 'east'");
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+                    "subarea_gui_description) VALUES ('admin', 'east', 'East', 'east_service', 'East service')");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TQuickTextForm &form) {
+            form.resize(820, 480);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            ChooseAllSubAreas(form);
+            const int hours = GridRowOfName(form.cggQTexts, QStringLiteral("hours"));
+            QVERIFY(hours > 0);
+            QVERIFY(static_cast<TQuicktext *>(form.cggQTexts->RQObjects(hours))->IsReadOnly());
             const int row = GridRowOfName(form.cggQTexts, QStringLiteral("welcome"));
             QVERIFY(row > 0);
             form.cggQTexts->GoToCell(TQuickTextForm::colName, row);

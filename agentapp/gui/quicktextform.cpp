@@ -178,8 +178,17 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
 
     // The manager of the filter's area and the user its changes are stamped with.
     FManager = std::make_unique<TQTManager>(AreaFilter->OrgArea());
-    if (TAdminUser *user = CurrentUser())
+    if (TAdminUser *user = CurrentUser()) {
+        // The user's names come with the user's data, read on first need.
+        if (user->FirstName().isEmpty() && user->LastName().isEmpty()) {
+            try {
+                user->AgentFlag();
+            } catch (const std::exception &) {
+                // The user name stands for the full name then.
+            }
+        }
         FManager->SetUser({ModelSession().ActiveUser(), user->FirstName(), user->LastName()});
+    }
     // No such access function: "own".
     const int level = ModelSession().AccessLevel(QStringLiteral("quicktext"));
     FRight = level < 0 ? 3 : level;

@@ -191,6 +191,7 @@ private slots:
             grid->CommitEditor();
             Select(form, QStringLiteral("mynote"));
             QVERIFY(form.Current()->IsNew());
+            QCOMPARE(form.Current()->LastChangingAgentFullName(), QStringLiteral("Ada Admin"));
             form.Editor->setFocus();
             QTest::keyClicks(form.Editor, QStringLiteral("5^2 \\ done"));
             // A macro from the menu: bold, its first character coloured, typing after it plain.

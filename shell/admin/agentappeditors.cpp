@@ -6,6 +6,7 @@
 
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/loginmessagefrm.h"
+#include "agentapp/gui/presencefrm.h"
 #include "agentapp/gui/quicktextform.h"
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
@@ -23,6 +24,7 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
+    registry.Register(QStringLiteral("TPresenceFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TPresenceFrm(&main); }); });
     registry.Register(QStringLiteral("TQuickTextForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuickTextForm(&main); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

@@ -196,6 +196,8 @@ TCustWLService *TCustWorkLevel::MakeService(const TService &Service)
 {
     auto *s = new TCustWLService(Service, this);
     FServices->Add(s);
+    // A service may be made with marks of its own; only the level's new service is told to the level.
+    s->SetSaved();
     s->SetNew();
     return s;
 }
@@ -310,9 +312,11 @@ TCustWorkLevelList *TCustWorkLevelList::Create(TOrgArea *Area, IBatchCallList *B
     list->FSystemServices.reset(
         TServicesList::CreateFromDB(ModelSession().DataSet(QStringLiteral("cdsServiceGetAll")), true));
     list->FSystemServices->RemoveExtension();
+    list->FSystemServices->SetAllSaved();
     auto *copies = new TServicesList();
     for (TRQObject *s : *list->FSystemServices)
         copies->Add(TRQObject::CreateCopy(*static_cast<TService *>(s)));
+    copies->SetAllSaved();
     list->FQueues->SetServices(copies);
     list->LoadForOrgArea(Area, Batch);
     return list.release();

@@ -4,6 +4,7 @@
 #include "editorregistry.h"
 #include "mainfrm.h"
 
+#include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/loginmessagefrm.h"
 #include "agentapp/gui/presencefrm.h"
@@ -26,5 +27,6 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
     registry.Register(QStringLiteral("TPresenceFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TPresenceFrm(&main); }); });
     registry.Register(QStringLiteral("TQuickTextForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuickTextForm(&main); }); });
+    registry.Register(QStringLiteral("TCustomWorkLevelFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCustomWorkLevelFrm(&main); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

@@ -6,6 +6,7 @@
 
 #include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/jsapiform.h"
 #include "agentapp/gui/loginmessagefrm.h"
 #include "agentapp/gui/presencefrm.h"
 #include "agentapp/gui/quicktextform.h"
@@ -28,5 +29,6 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TPresenceFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TPresenceFrm(&main); }); });
     registry.Register(QStringLiteral("TQuickTextForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuickTextForm(&main); }); });
     registry.Register(QStringLiteral("TCustomWorkLevelFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCustomWorkLevelFrm(&main); }); });
+    registry.Register(QStringLiteral("TJSAPIForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TJSAPIForm(&main, main.IsMultitenant()); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

@@ -4,6 +4,7 @@
 #include "editorregistry.h"
 #include "mainfrm.h"
 
+#include "agentapp/gui/connectionfrm.h"
 #include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/jsapiform.h"
@@ -30,5 +31,6 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TQuickTextForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuickTextForm(&main); }); });
     registry.Register(QStringLiteral("TCustomWorkLevelFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCustomWorkLevelFrm(&main); }); });
     registry.Register(QStringLiteral("TJSAPIForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TJSAPIForm(&main, main.IsMultitenant()); }); });
+    registry.Register(QStringLiteral("TConnectionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TConnectionFrm(&main); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
 }

@@ -5,6 +5,10 @@
 #include "agentapp/connectionpoint.h"
 #include "agentappbed_helper.h"
 #include "base/exceptions.h"
+#include "base/logger.h"
+#include "base/masterlogger.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,33 @@ TEST(ConnectionNames, TheNodeAndDnsRules)
 }
 
 namespace {
+
+// The log entries of the test's thread while it lives.
+class TCpLogCapture
+{
+public:
+    TCpLogCapture() : FMaster(std::make_unique<TRQMasterLogger>(QStringLiteral("CpTests")))
+    {
+        FMaster->SetStartupFolder(FDir.path());
+        FMaster->SetWaitFunction([](int) {});
+        FMaster->SetLoglevel(LOG_LVL_DEBUG);
+        FMaster->InitIniFile(FDir.filePath(QStringLiteral("CpTests.ini")));
+        FPrevious = InstallMasterLogger(FMaster.get());
+        FLog = FMaster->CreateLog(QStringLiteral("CpTests"));
+    }
+    ~TCpLogCapture()
+    {
+        FMaster->RemoveThreadFromLog();
+        InstallMasterLogger(FPrevious);
+    }
+    QString Text() const { return FLog ? FLog->LogBuffer() : QString(); }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TRQMasterLogger> FMaster;
+    TRQMasterLogger *FPrevious = nullptr;
+    TRQLogger *FLog = nullptr;
+};
 
 class ConnectionEndpoints : public ::testing::Test
 {
@@ -127,4 +158,46 @@ TEST_F(ConnectionEndpoints, ANodeNameInUseAndTheRightsAreRefused)
     list->SaveAllInBatch(false, &failures);
     ASSERT_EQ(failures.size(), 2);
     EXPECT_EQ(Row(QStringLiteral("sn1@q.example")), QStringLiteral("sn1.q.example|14711|211|100|svc|918273645"));
+}
+
+TEST_F(ConnectionEndpoints, ThePasswordStaysOutOfTheFailureAndTheLog)
+{
+    std::unique_ptr<TConnectionList> list(TConnectionList::Create());
+    const QString secret = QStringLiteral("60504030201");
+    const struct
+    {
+        const char *Name;
+        std::function<TConnection *()> Make;
+    } cases[] = {
+        {"a refused add",
+         [&] {
+             auto *c = new TConnection();
+             c->SetDBName(QStringLiteral("sn1@q.example")); // in use
+             c->SetGuiName(QStringLiteral("x"));
+             c->SetSnPassword(secret);
+             list->Add(c);
+             return c;
+         }},
+        {"a refused change",
+         [&] {
+             Bed.Fail(QStringLiteral("ConnectionPointChange2"), 2, 0, 1);
+             list->GetItem(0)->SetSnPassword(secret);
+             return list->GetItem(0);
+         }},
+    };
+    for (const auto &c : cases) {
+        TConnection *endpoint = c.Make();
+        TCpLogCapture log;
+        QString params;
+        try {
+            endpoint->BatchSaveToDB(nullptr);
+            ADD_FAILURE() << c.Name << ": not refused";
+        } catch (const ERQDatabaseException &e) {
+            params = e.ParamText() + QLatin1Char('\n') + e.LogText();
+        }
+        const QString all = params + QLatin1Char('\n') + log.Text();
+        EXPECT_TRUE(all.contains(QStringLiteral("sn_password"))) << c.Name << all.toStdString();
+        EXPECT_FALSE(all.contains(secret)) << c.Name << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("918273645"))) << c.Name;
+    }
 }

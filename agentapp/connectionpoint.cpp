@@ -137,6 +137,11 @@ TConnectionList::TConnectionList()
     SetSorted(false);
 }
 
+TConnectionList::~TConnectionList()
+{
+    FreeObjects();
+}
+
 TConnectionList *TConnectionList::Create(IBatchCallList *Batch)
 {
     auto list = std::make_unique<TConnectionList>();

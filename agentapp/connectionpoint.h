@@ -58,6 +58,8 @@ class TConnectionList : public TRQObjectList
 {
 public:
     TConnectionList();
+    // Frees the endpoints still in the list.
+    ~TConnectionList() override;
     // ConnectionPointGet on Batch, or on a batch of its own run at once ("v1/batch").
     static TConnectionList *Create(IBatchCallList *Batch = nullptr);
     TConnection *GetItem(int Index) const { return static_cast<TConnection *>(GetRQObject(Index)); }

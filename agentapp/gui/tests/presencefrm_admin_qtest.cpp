@@ -47,6 +47,9 @@ class TPresenceFrmTest : public QObject
     }
     void UcType(const QString &Type)
     {
+        // zqf is not among the test server's own types.
+        Host().Exec("INSERT OR IGNORE INTO cas_type (cas_type, gui_description, multi_directory_config_type) VALUES "
+                    "('zqf', 'ZQF', 1)");
         Host().Exec(QStringLiteral("UPDATE uc_config SET uc_system_type = '%1'").arg(Type));
     }
     int Store(const QString &Name, const QString &Uc = QString())

@@ -12,19 +12,20 @@ struct TTypeRow
     const char *Text;
     int Media;
     int Direction;
+    bool HasTaskType;
 };
 
 const TTypeRow Types[] = {
-    {"ivr", QT_TRANSLATE_NOOP("ContactSourceType", "IVR calls"), 1, 1},
-    {"inbound", QT_TRANSLATE_NOOP("ContactSourceType", "External inbound calls"), 1, 1},
-    {"outbound", QT_TRANSLATE_NOOP("ContactSourceType", "External outbound calls"), 1, 2},
-    {"agentToAgent", QT_TRANSLATE_NOOP("ContactSourceType", "Internal calls"), 1, 0},
-    {"consultAgent", QT_TRANSLATE_NOOP("ContactSourceType", "Inquiry calls within Quor"), 1, 0},
-    {"consultOutbound", QT_TRANSLATE_NOOP("ContactSourceType", "Inquiry calls outside Quor"), 1, 2},
-    {"chat", QT_TRANSLATE_NOOP("ContactSourceType", "Chat"), 5, 1},
-    {"emailserver", QT_TRANSLATE_NOOP("ContactSourceType", "Email"), 3, 1},
-    {"callback", QT_TRANSLATE_NOOP("ContactSourceType", "Callback"), 1, 2},
-    {"campaign", QT_TRANSLATE_NOOP("ContactSourceType", "Campaign"), 1, 2},
+    {"ivr", QT_TRANSLATE_NOOP("ContactSourceType", "IVR calls"), 1, 1, true},
+    {"inbound", QT_TRANSLATE_NOOP("ContactSourceType", "External inbound calls"), 1, 1, false},
+    {"outbound", QT_TRANSLATE_NOOP("ContactSourceType", "External outbound calls"), 1, 2, false},
+    {"agentToAgent", QT_TRANSLATE_NOOP("ContactSourceType", "Internal calls"), 1, 0, false},
+    {"consultAgent", QT_TRANSLATE_NOOP("ContactSourceType", "Inquiry calls within Quor"), 1, 0, false},
+    {"consultOutbound", QT_TRANSLATE_NOOP("ContactSourceType", "Inquiry calls outside Quor"), 1, 2, false},
+    {"chat", QT_TRANSLATE_NOOP("ContactSourceType", "Chat"), 5, 1, true},
+    {"emailserver", QT_TRANSLATE_NOOP("ContactSourceType", "Email"), 3, 1, true},
+    {"callback", QT_TRANSLATE_NOOP("ContactSourceType", "Callback"), 1, 2, true},
+    {"campaign", QT_TRANSLATE_NOOP("ContactSourceType", "Campaign"), 1, 2, true},
 };
 
 const TTypeRow *RowOf(const QString &Key)
@@ -48,6 +49,7 @@ TContactSourceType::TContactSourceType(const QString &Key, const QString &Displa
     if (const TTypeRow *r = RowOf(Key)) {
         FMedia = r->Media;
         FDirection = r->Direction;
+        FHasTaskType = r->HasTaskType;
     }
 }
 
@@ -67,6 +69,7 @@ void TContactSourceType::Assign(const TRQObject &Template)
     if (const auto *src = dynamic_cast<const TContactSourceType *>(&Template)) {
         FMedia = src->FMedia;
         FDirection = src->FDirection;
+        FHasTaskType = src->FHasTaskType;
     }
 }
 

@@ -14,6 +14,8 @@ public:
     TContactSourceType(const QString &Key = QString(), const QString &DisplayText = QString());
     int Media() const { return FMedia; }
     int Direction() const { return FDirection; }
+    // Whether the type's contacts carry a task type (they come through entrances, queues or campaigns).
+    bool HasTaskType() const { return FHasTaskType; }
     QString GetMediaName() const;
     QString GetDirectionName() const;
     // Also copies media and direction from another contact source type.
@@ -22,6 +24,7 @@ public:
 private:
     int FMedia = 0;
     int FDirection = 0;
+    bool FHasTaskType = false;
 };
 
 class TContactTypeList : public TRQObjectList

@@ -462,6 +462,11 @@ void TUdataContactType::ChangeInDB()
         ModelSession().RollbackTransaction();
         throw;
     }
+    // The deleted selected fields are gone from the server: they are available again.
+    for (int i = FSelected.Count() - 1; i >= 0; --i) {
+        if (FSelected.GetRQObject(i)->IsDeleted())
+            FAvailable.Add(FSelected.ExtractByIndex(i));
+    }
     for (TRQObject *o : FAvailable)
         o->SetSaved();
     for (TRQObject *o : FSelected) {

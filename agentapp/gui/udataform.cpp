@@ -114,13 +114,7 @@ void TUdataFrm::SetUpGrid()
         writeDBName(o, v);
         // A key just made on the blank row gets its name next.
         if (o.GuiName().isEmpty())
-            QTimer::singleShot(0, this, [this, obj = &o] {
-                const int row = cggKeys->RowOf(obj);
-                if (row >= TRQGridFrame::FixedRows()) {
-                    cggKeys->GoToCell(udcGuiName, row);
-                    cggKeys->Edit(udcGuiName, row);
-                }
-            });
+            cggKeys->EditLater(&o, udcGuiName);
     };
     TEditorColumn guiName = GuiNameColumn(UdGuiNameCaption);
     guiName.Editor = edtGuiName;

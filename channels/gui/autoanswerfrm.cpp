@@ -292,7 +292,7 @@ void TAutoAnswerForm::SetUpGrid()
             o.SetGuiName(Display);
             o.SetChanged();
             if (fresh)
-                EditLater(cocValue, &o);
+                rqgTypeCondition->EditLater(&o, cocValue);
             return;
         }
     };
@@ -313,7 +313,7 @@ void TAutoAnswerForm::SetUpGrid()
         o.SetValue(v);
         o.SetChanged();
         if (!AafCond(o).Answer())
-            EditLater(cocAnswer, &o);
+            rqgTypeCondition->EditLater(&o, cocAnswer);
     };
     TEditorColumn answer;
     answer.Caption = AafAnswerCaption;
@@ -355,18 +355,6 @@ QString TAutoAnswerForm::CellHint(const TRQObject &Obj, int ACol) const
     default:
         return QString();
     }
-}
-
-void TAutoAnswerForm::EditLater(int ACol, TRQObject *Obj)
-{
-    QPointer<TRQGridFrame> grid = rqgTypeCondition;
-    QTimer::singleShot(0, this, [grid, ACol, Obj] {
-        const int row = grid ? grid->RowOf(Obj) : -1;
-        if (row < TRQGridFrame::FixedRows())
-            return;
-        grid->GoToCell(ACol, row);
-        grid->Edit(ACol, row);
-    });
 }
 
 TAnswer *TAutoAnswerForm::AnswerByName(const QString &Name) const

@@ -101,7 +101,6 @@ private:
     void PageChanged(int Index);
     TAnswer *AnswerByName(const QString &Name) const;
     QString CellHint(const TRQObject &Obj, int ACol) const;
-    void EditLater(int ACol, TRQObject *Obj);
 
     TAutoAnswer *FModel = nullptr;
     TListEditor *FBinding = nullptr;

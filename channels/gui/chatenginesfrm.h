@@ -86,7 +86,6 @@ private:
     void SetUpEngines();
     void SetUpOrigins();
     void OriginEdited(int ARow, const QString &OldVal, const QString &NewVal);
-    bool OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const;
     void OriginsExport();
     void EngineChanged(TChatEngine *Engine);
     TRQObject *FilterArea() const;

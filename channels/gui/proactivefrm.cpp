@@ -498,15 +498,7 @@ void TProactiveForm::SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural)
         if (ValidateDisplayName(o.GuiName(), err))
             return;
         // The name is typed next.
-        QPointer<TRQGridFrame> grid = Grid;
-        TRQObject *obj = &o;
-        QTimer::singleShot(0, this, [grid, obj] {
-            const int row = grid ? grid->RowOf(obj) : -1;
-            if (row < TRQGridFrame::FixedRows())
-                return;
-            grid->GoToCell(pacGuiName, row);
-            grid->Edit(pacGuiName, row);
-        });
+        Grid->EditLater(&o, pacGuiName);
     };
     TEditorColumn name;
     name.Caption = QStringLiteral("Name");

@@ -138,16 +138,8 @@ void TSmsSenderForm::SetUpGrid()
         // The first sender is the default; the description is typed next.
         if (FList->Count() == 1)
             FList->SetDefault(&sender);
-        if (sender.Description().isEmpty()) {
-            QPointer<TRQGridFrame> grid = rqgSenders;
-            QTimer::singleShot(0, this, [grid, &sender] {
-                const int row = grid ? grid->RowOf(&sender) : -1;
-                if (row < TRQGridFrame::FixedRows())
-                    return;
-                grid->GoToCell(sscDesc, row);
-                grid->Edit(sscDesc, row);
-            });
-        }
+        if (sender.Description().isEmpty())
+            rqgSenders->EditLater(&sender, sscDesc);
     };
     TEditorColumn desc;
     desc.Caption = SmsDescCaption;

@@ -4,6 +4,7 @@
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
+#include "originsgrid.h"
 #include "channels/websdk.h"
 #include "connection/session/rquser.h"
 #include "model/areaprops.h"
@@ -250,58 +251,11 @@ void TWebSDKForm::ShowCompanyName()
     rqgOrigins->RefreshButtons();
 }
 
-bool TWebSDKForm::OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const
-{
-    if (!TOrigin::ValidValue(Text, Err))
-        return false;
-    if (FOrigins && FOrigins->IndexOfOrigin(Text, static_cast<const TOrigin *>(Origin)) >= 0) {
-        Err = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
-        return false;
-    }
-    return true;
-}
-
 void TWebSDKForm::OriginEdited(int ARow, const QString &OldVal, const QString &NewVal)
 {
     if (!FOrigins)
         return;
-    auto *origin = static_cast<TOrigin *>(rqgOrigins->RQObjects(ARow));
-    if (!origin && NewVal.isEmpty()) {
-        rqgOrigins->SetCells(0, ARow, OldVal);
-        return;
-    }
-    QString err;
-    if (!OriginRule(origin, NewVal, err)) {
-        // The cell keeps its text; OK opens the editor again on the typed one.
-        rqgOrigins->SetCells(0, ARow, OldVal);
-        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-            QMessageBox::Ok) {
-            QPointer<TRQGridFrame> grid = rqgOrigins;
-            QTimer::singleShot(0, this, [grid, origin, ARow, NewVal] {
-                if (!grid)
-                    return;
-                const int row = origin ? grid->RowOf(origin) : grid->RowCount() - 1;
-                if (row < TRQGridFrame::FixedRows() || (!origin && row != ARow))
-                    return;
-                grid->GoToCell(0, row);
-                grid->Edit(0, row);
-                if (auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
-                    edit->setText(NewVal);
-            });
-        }
-        UpdateOK();
-        return;
-    }
-    if (origin) {
-        origin->SetValue(NewVal);
-        rqgOrigins->SetCells(0, ARow, origin->Value());
-    } else {
-        const int index = FOrigins->AddOrigin(NewVal);
-        TOrigin *added = FOrigins->GetItem(index);
-        rqgOrigins->SetCells(0, ARow, OldVal);
-        rqgOrigins->AddRow(added, QStringList{added->Value()}, true);
-    }
-    rqgOrigins->Invalidate();
+    OriginCellLeft(*rqgOrigins, *FOrigins, ARow, OldVal, NewVal);
     UpdateOK();
 }
 

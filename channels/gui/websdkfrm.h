@@ -55,7 +55,6 @@ private:
     void ShowSettings();
     void ShowCompanyName();
     void OriginEdited(int ARow, const QString &OldVal, const QString &NewVal);
-    bool OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const;
     void OriginsExport();
 
     bool FMultitenant;

@@ -9,6 +9,8 @@
 #include "model/services.h"
 #include "modeltestbed_helper.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -515,6 +517,26 @@ TEST(ContactSourceTypes, FindInBothLists)
     auto duplicate = std::make_unique<TContactSourceType>("chat", "Chat");
     EXPECT_ANY_THROW(all.Add(duplicate.get())) << "duplicates are refused";
     EXPECT_EQ(all.Count(), before);
+}
+
+TEST(ContactSourceTypes, WhichTypesCarryATaskType)
+{
+    const TContactTypeList all;
+    const QMap<QString, bool> expected{{"ivr", true},           {"inbound", false},      {"outbound", false},
+                                       {"agentToAgent", false}, {"consultAgent", false}, {"consultOutbound", false},
+                                       {"chat", true},          {"emailserver", true},   {"callback", true},
+                                       {"campaign", true}};
+    ASSERT_EQ(all.Count(), expected.size());
+    for (TRQObject *o : all) {
+        auto *type = static_cast<TContactSourceType *>(o);
+        ASSERT_TRUE(expected.contains(type->DBName())) << type->DBName().toStdString();
+        EXPECT_EQ(type->HasTaskType(), expected.value(type->DBName())) << type->DBName().toStdString();
+        // A copy of the type (the per-type settings entries are copies) keeps the flag.
+        TContactSourceType copy;
+        copy.Assign(*type);
+        EXPECT_EQ(copy.HasTaskType(), type->HasTaskType()) << type->DBName().toStdString();
+    }
+    EXPECT_FALSE(TContactSourceType("fax", "Fax").HasTaskType());
 }
 
 TEST_F(DomainServer, QueuesOfAnAgentOfSeveralAreasAndAsADataset)

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QEvent>
+#include <QHideEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -479,6 +480,15 @@ void TPhonebookEntryFrm::btnOKClick()
     }
     hide();
     window->EntryCreated(0);
+}
+
+void TPhonebookEntryFrm::hideEvent(QHideEvent *Event)
+{
+    TStandardForm::hideEvent(Event);
+    if (!Event->spontaneous()) {
+        FEntry = nullptr;
+        FFolder = nullptr;
+    }
 }
 
 void TPhonebookEntryFrm::btnCancelClick()

@@ -80,6 +80,11 @@ public:
     void btnCancelClick();
     bool EditMode() const { return FEditMode; }
 
+protected:
+    // Hidden by the program (OK, Cancel, or the window letting go of the objects): it forgets what it
+    // worked on, so no later OK reaches a freed entry or folder.
+    void hideEvent(QHideEvent *Event) override;
+
 private:
     TRQPhonebookEntry *FEntry = nullptr;
     TRQPhonebookFolder *FFolder = nullptr;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TRQPhonebookFolder;
+
 // An information box with OK, through the program's message routine.
 void ShowPhonebookMessage(const QString &Text);
 
@@ -19,6 +21,9 @@ public:
     virtual void EntryCreated(int Code) = 0;
     // 0 changed; 2 the entry is gone (the window reloads its folder).
     virtual void EntryChanged(int Code) = 0;
+    // The name dialogs' OK: true when the dialog is to close.
+    virtual bool CreateFolder(const QString &Name, TRQPhonebookFolder *Folder) = 0;
+    virtual bool CreateBook(const QString &Name, const QString &OrgAreaName, int Scope) = 0;
 };
 
 // The one registered address-book window (a QObject that implements the receiver); null: none. The

@@ -43,19 +43,6 @@ void KeepDescriptionChars(QLineEdit *Edit)
     KeepTypedChars(Edit, [](char16_t c) { return (c >= 32 && c <= 126) || (c >= 161 && c <= 255); });
 }
 
-void EditCellLater(TRQGridFrame &Grid, const TRQObject &Obj, int Col)
-{
-    QPointer<TRQGridFrame> grid = &Grid;
-    const TRQObject *obj = &Obj;
-    QTimer::singleShot(0, &Grid, [grid, obj, Col] {
-        const int row = grid ? grid->RowOf(obj) : -1;
-        if (row < TRQGridFrame::FixedRows() || !grid->isVisible())
-            return;
-        grid->GoToCell(Col, row);
-        grid->Edit(Col, row);
-    });
-}
-
 void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed)
 {
     QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit, Allowed](const QString &Text) {

@@ -19,10 +19,6 @@ void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed);
 // KeepTypedChars with the codes 32 to 126 and 161 to 255.
 void KeepDescriptionChars(QLineEdit *Edit);
 
-// Opens the editor of column Col on the object's row once the frame is done with the value just left
-// (the next cell of a new row, or the same cell again after a refused value).
-void EditCellLater(TRQGridFrame &Grid, const TRQObject &Obj, int Col);
-
 // Empties the grid, runs Load (a failure is shown in a box and leaves the list as Load left it), fills
 // the grid from the binding and fits its columns.
 void ReloadEditor(TRQGridFrame &Grid, TListEditor &Binding, const std::function<void()> &Load);

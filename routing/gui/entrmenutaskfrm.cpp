@@ -451,15 +451,7 @@ void TEntrMenuTaskFrm::SetUpTaskGrid()
         TSyntaxErrorInfo info;
         if (!TTask::ValidGuiName(o.GuiName(), info)) {
             // A new task type needs its name next.
-            TRQObject *obj = &o;
-            QTimer::singleShot(0, rqgTask, [this, obj] {
-                const int row = rqgTask->RowOf(obj);
-                if (row < 1)
-                    return;
-                rqgTask->GoToCell(1, row);
-                if (rqgTask->isVisible())
-                    rqgTask->Edit(1, row);
-            });
+            rqgTask->EditLater(&o, 1);
         }
     };
     TEditorColumn name;

@@ -129,7 +129,7 @@ TFuncNumForm::TFuncNumForm(QWidget *Owner) : TStandardForm(Owner)
         const bool first = o.GuiName().isEmpty();
         FnNum(o).SetGuiName(FuncNumCanonical(v));
         if (first) // a new number: its description next
-            EditCellLater(*Grid, o, 1);
+            Grid->EditLater(&o, 1);
     };
     TEditorColumn comment;
     comment.Caption = QStringLiteral("Description");

@@ -369,7 +369,7 @@ void TIVStorageForm::BuildClassGrid()
         const bool first = o.DBName().isEmpty();
         o.SetDBName(v);
         if (first)
-            EditCellLater(*rqgClasses, o, 1);
+            rqgClasses->EditLater(&o, 1);
     };
     TEditorColumn gui = GuiNameColumn(QStringLiteral("Name"));
     gui.Editor = edtGUIName;
@@ -532,7 +532,7 @@ bool TIVStorageForm::SetDays(TRQGridFrame *Grid, TRQObject &Obj, int Col, bool I
                                     "Adjust the data time accordingly?");
         if (RunMessageBox(QMessageBox::Question, question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) !=
             QMessageBox::Ok) {
-            EditCellLater(*Grid, Obj, Col);
+            Grid->EditLater(&Obj, Col);
             return false;
         }
         Data = Media = Value;

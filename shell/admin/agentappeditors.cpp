@@ -4,17 +4,23 @@
 #include "editorregistry.h"
 #include "mainfrm.h"
 
+#include "agentapp/gui/agtcurrentform.h"
+#include "agentapp/gui/agtudataform.h"
 #include "agentapp/gui/connectionfrm.h"
 #include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/interactionviewfrm.h"
+#include "agentapp/gui/ivautosearchfrm.h"
 #include "agentapp/gui/jsapiform.h"
 #include "agentapp/gui/loginmessagefrm.h"
 #include "agentapp/gui/presencefrm.h"
 #include "agentapp/gui/quicktextform.h"
+#include "agentapp/gui/screenpopudataform.h"
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
 #include "agentapp/gui/valuesetform.h"
+#include "agentapp/gui/wlform.h"
 
 void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
@@ -33,4 +39,10 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TJSAPIForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TJSAPIForm(&main, main.IsMultitenant()); }); });
     registry.Register(QStringLiteral("TConnectionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TConnectionFrm(&main); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
+    registry.Register(QStringLiteral("TAgtCurrentFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtCurrentFrm(&main); }); });
+    registry.Register(QStringLiteral("TAgtUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtUdataFrm(&main); }); });
+    registry.Register(QStringLiteral("TScreenPopUDataForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TScreenPopUDataForm(&main); }); });
+    registry.Register(QStringLiteral("TWLFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TWLFrm(&main); }); });
+    registry.Register(QStringLiteral("TInteractionViewFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInteractionViewFrm(&main); }); });
+    registry.Register(QStringLiteral("TIVAutomaticSearchFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TIVAutomaticSearchFrm(&main); }); });
 }

@@ -10,6 +10,7 @@
 #include "channels/gui/websdkfrm.h"
 #include "channels/gui/emailalgorithmfrm.h"
 #include "channels/gui/autoanswerfrm.h"
+#include "channels/gui/emailpatternfrm.h"
 
 void RegisterChannelEditors(TEditorRegistry &registry)
 {
@@ -36,5 +37,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
     });
     registry.Register(QStringLiteral("TAutoAnswerForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TAutoAnswerForm(&main); });
+    });
+    registry.Register(QStringLiteral("TEmailPatternMatchingForm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TEmailPatternMatchingForm(&main); });
     });
 }

@@ -66,6 +66,8 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry);
 void RegisterCampaignEditors(TEditorRegistry &registry);
 // The agent-application windows: default settings, login messages, information guides, knowledge portals.
 void RegisterAgentAppEditors(TEditorRegistry &registry);
+// The address-book window.
+void RegisterPhonebookEditors(TEditorRegistry &registry);
 // Every editor of this build: what the program registers at start (the tests that start Admin's
 // main window call it too).
 void RegisterAdminEditors(TEditorRegistry &registry);

@@ -5,6 +5,10 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/prioschedulefrm.h"
+#include "campaigns/gui/campaignagentviewsfrm.h"
+#include "campaigns/gui/campaignreasonsfrm.h"
+#include "campaigns/gui/campaigntreatmentsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -209,11 +213,19 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TSNAccountForm(&main); });
     });
     registry.Register(QStringLiteral("TSipTrunkForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSipTrunkForm(&main); }); });
+    registry.Register(QStringLiteral("TRoutingStrategiesForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TRoutingStrategiesForm(&main); }); });
+    registry.Register(QStringLiteral("TQuorRouteForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuorRouteForm(&main); }); });
+    registry.Register(QStringLiteral("TAutoSvcForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAutoSvcForm(&main); }); });
+    registry.Register(QStringLiteral("TSideExitsForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TSideExitsForm(&main); }); });
 }
 
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
+    TPrioScheduleForm::Install();
+    TCampaignTreatmentsFrm::Install();
+    TCampaignAgentViewsFrm::Install();
+    TCampaignReasonsFrm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });
@@ -232,6 +244,7 @@ void RegisterAdminEditors(TEditorRegistry &registry)
     RegisterServiceNodeEditors(registry);
     RegisterCampaignEditors(registry);
     RegisterAgentAppEditors(registry);
+    RegisterPhonebookEditors(registry);
     // Contact-data keys ask the IVR flows whether a flow uses them.
     InstallUdataCallFlowUse();
 }

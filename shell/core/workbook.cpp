@@ -1567,14 +1567,20 @@ QString NamedError(const QString &fileName, const QString &why)
 }
 
 // One row as a record with its line end; total counts the text so far against the text bound.
+// With flatten every line break of a cell (CR LF, CR or LF) becomes a blank, so that a row is one line.
 bool RecordOfRow(const TWorkbookRow &row, const QString &delimiter, const TWorkbookLimits &limits,
-                 const QString &sheetName, qint64 &total, QString &record, QString &error)
+                 const QString &sheetName, qint64 &total, QString &record, QString &error, bool flatten)
 {
     const QString lineEnd = QLatin1String(DelimitedRecordEnd);
     record.clear();
     int column = 0;
     for (qsizetype i = 0; i < row.FilledCount(); ++i) {
-        const QString text = row.CellAt(i).DisplayText();
+        QString text = row.CellAt(i).DisplayText();
+        if (flatten) {
+            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            text.replace(u'\r', u' ');
+            text.replace(u'\n', u' ');
+        }
         if (text.size() > limits.MaxCellChars) {
             error = CellTooLong(limits.MaxCellChars);
             return false;
@@ -1606,7 +1612,7 @@ bool RecordOfRow(const TWorkbookRow &row, const QString &delimiter, const TWorkb
 // time; false with the reason when a limit is reached or the sink fails.
 template <typename Sink>
 bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const TWorkbookLimits &limits,
-                  qint64 maxRecords, QString &error, Sink &&sink)
+                  qint64 maxRecords, bool flatten, QString &error, Sink &&sink)
 {
     const QString lineEnd = QLatin1String(DelimitedRecordEnd);
     // First the least the text can take (quotes aside): a sheet far beyond the
@@ -1628,7 +1634,7 @@ bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const T
     total = 0;
     QString record;
     for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
-        if (!RecordOfRow(sheet.Rows[r], delimiter, limits, sheet.Name, total, record, error) ||
+        if (!RecordOfRow(sheet.Rows[r], delimiter, limits, sheet.Name, total, record, error, flatten) ||
             !sink(record)) {
             return false;
         }
@@ -1644,9 +1650,9 @@ class TRowStreamer
 {
 public:
     TRowStreamer(QIODevice &target, const QString &delimiter, const TWorkbookLimits &limits,
-                 qint64 maxRecords, qint64 &cellBudget)
+                 qint64 maxRecords, qint64 &cellBudget, bool flatten)
         : FTarget(target), FDelimiter(delimiter), FLimits(limits), FMaxRecords(maxRecords),
-          FBudget(cellBudget)
+          FBudget(cellBudget), FFlatten(flatten)
     {
     }
 
@@ -1710,7 +1716,7 @@ private:
         if (Enough) {
             return true; // the rows after the records asked for are read and checked, not written
         }
-        if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error)) {
+        if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error, FFlatten)) {
             return false;
         }
         FPending += FRecord.toUtf8();
@@ -1737,6 +1743,7 @@ private:
     TWorkbookLimits FLimits;
     qint64 FMaxRecords;
     qint64 &FBudget;
+    bool FFlatten;
     qint64 FTotal = 0;
     qint64 FRecords = 0;
     int FRowIndex = -1;
@@ -1781,7 +1788,7 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
 {
     QString text;
     QString why;
-    if (!ConvertSheet(sheet, delimiter, limits, -1, why, [&](const QString &record) {
+    if (!ConvertSheet(sheet, delimiter, limits, -1, false, why, [&](const QString &record) {
             text += record;
             return true;
         })) {
@@ -1792,7 +1799,8 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
 }
 
 bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
-                            const TWorkbookLimits &limits, QString *error, qint64 maxRecords)
+                            const TWorkbookLimits &limits, QString *error, qint64 maxRecords,
+                            bool lineBreaksAsBlanks)
 {
     QString why;
     QByteArray pending;
@@ -1804,7 +1812,8 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
         pending.clear();
         return true;
     };
-    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, why, [&](const QString &record) {
+    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, lineBreaksAsBlanks, why,
+                                 [&](const QString &record) {
         pending += record.toUtf8();
         return pending.size() < (1 << 16) || flush();
     });
@@ -1818,7 +1827,8 @@ enum class TStreamed { Done, Failed, NotStreamed };
 // The conversion of an .xlsx sheet as it is read (see TRowStreamer); NotStreamed, with the target as it
 // was, for a file that is no .xlsx package or a sheet whose rows are not in order.
 TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
-                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, QString &why)
+                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
+                          QString &why)
 {
     auto *file = qobject_cast<QFileDevice *>(&target);
     if (!file || file->isSequential()) {
@@ -1849,7 +1859,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
             if (!device.Start(error)) {
                 return false;
             }
-            TRowStreamer rows(target, delimiter, limits, maxRecords, budget);
+            TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
             rows.SheetName = name;
             QXmlStreamReader xml(&device);
             const bool read = ReadSheetCells(xml, shared, dateStyles, date1904, limits.MaxCellChars, error,
@@ -1886,7 +1896,8 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
 } // namespace
 
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error, int sheetIndex,
-                             const QString &delimiter, const TWorkbookLimits &limits, qint64 maxRecords)
+                             const QString &delimiter, const TWorkbookLimits &limits, qint64 maxRecords,
+                             bool lineBreaksAsBlanks)
 {
     TWorkbookData book;
     QString why;
@@ -1896,7 +1907,7 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
     // An .xlsx sheet whose rows come in order is converted as it is read.
-    switch (StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, why)) {
+    switch (StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why)) {
     case TStreamed::Done:
         return true;
     case TStreamed::Failed:
@@ -1919,7 +1930,8 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
         return SetError(error,
                         QStringLiteral("Cannot write the converted text: %1").arg(target.errorString()));
     }
-    if (!WriteWorkbookSheetText(book.Sheets.first(), target, delimiter, limits, &why, maxRecords)) {
+    if (!WriteWorkbookSheetText(book.Sheets.first(), target, delimiter, limits, &why, maxRecords,
+                                lineBreaksAsBlanks)) {
         why = NamedError(source, why);
         LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
         return SetError(error, why);

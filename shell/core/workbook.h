@@ -178,21 +178,26 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
                             const TWorkbookLimits &limits = TWorkbookLimits(), QString *error = nullptr);
 
 // The same records written to a device as UTF-8, at most maxRecords of them
-// (all when negative). False with the reason when a limit is reached or
-// writing fails.
+// (all when negative); with lineBreaksAsBlanks each line break inside a cell
+// is written as a blank, so that every row is one line. False with the
+// reason when a limit is reached or writing fails.
 bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
-                            const TWorkbookLimits &limits, QString *error = nullptr, qint64 maxRecords = -1);
+                            const TWorkbookLimits &limits, QString *error = nullptr, qint64 maxRecords = -1,
+                            bool lineBreaksAsBlanks = false);
 
 // The one conversion every import of a workbook uses: sheet sheetIndex of the
 // workbook source written to target as UTF-8 text with a byte-order mark,
 // tab-delimited (at most maxRecords records when not negative). Only that
-// sheet is read. False (with the reason) on any failure, a limit included.
+// sheet is read. With lineBreaksAsBlanks a line break inside a cell becomes a
+// blank (a reader of lines then sees one line per row). False (with the
+// reason) on any failure, a limit included.
 // An .xlsx sheet written to a file device is converted as it is read, in memory
 // bounded by its longest row (its shared strings aside); one whose rows are not
 // in order, and every other workbook or target, is read whole first.
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
-                             const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1);
+                             const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1,
+                             bool lineBreaksAsBlanks = false);
 // The same through a safe replacement of the file target.
 bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),

@@ -47,6 +47,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QVBoxLayout;
@@ -616,6 +617,14 @@ public:
         return EndEdit(Editor, OldVal, NewVal, DoTrim);
     }
     QWidget *CurrentEditor() const { return FEditor; }
+    // Once the frame is done with the event at hand (a value just left, a message answered): selects
+    // Obj's cell in column ACol and opens its editor, with Text typed into it when given. A null Obj is
+    // the blank last row. Nothing happens when the object has no row any more, the blank row is gone or
+    // the frame is; a hidden frame only selects the cell.
+    void EditLater(const TRQObject *Obj, int ACol, const std::optional<QString> &Text = std::nullopt);
+    // Once the editor just left has closed: opens the first invalid cell of Obj's row while that row is
+    // still the current one.
+    void EditInvalidCellLater(const TRQObject *Obj);
     // Opens the next cell of the current row that fails validation.
     void EditNextCell();
     void EditInvalidCell() { EditNextCell(); }
@@ -806,6 +815,8 @@ public:
     // Every changed value an editor was left with, with its check's result (OnEditDone follows for a
     // value that passed).
     TEditCheckedEvent OnEditChecked;
+    // An in-place editor was left with its value unchanged (not by Escape); Val is that value.
+    std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &Val)> OnEditUnchanged;
     // Keys of the grid, seen first (a row-move frame takes this over and calls the previous handler).
     TGridKeyEvent OnGridKeyDown;
     // The grid's own select-cell question (GoToCell asks it).

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -410,8 +411,12 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
 {
     const int col = Col(), row = Row();
     QString oldVal, newVal;
-    if (!EndEdit(Ctrl, oldVal, newVal, true))
+    const bool escaped = Ctrl && Ctrl->property(kEscapeProperty).toBool();
+    if (!EndEdit(Ctrl, oldVal, newVal, true)) {
+        if (!escaped && OnEditUnchanged)
+            OnEditUnchanged(this, col, row, newVal);
         return;
+    }
     TValueState state = vsNormal;
     DoValidateCell(col, row, state);
     if (state != vsNormal && FQuietRevert) {
@@ -846,4 +851,37 @@ TSaveResult TRQGridFrame::SaveAllRows(int Mode, bool UseBatch)
         result.NotSaved = notSaved;
     }
     return result;
+}
+
+void TRQGridFrame::EditLater(const TRQObject *Obj, int ACol, const std::optional<QString> &Text)
+{
+    // The blank row is known by its place: the last row, still without an object.
+    const int blankRow = Obj ? -1 : RowCount() - 1;
+    QTimer::singleShot(0, this, [this, Obj, ACol, Text, blankRow] {
+        const int row = Obj ? RowOf(Obj) : (HasBlankRow() && RowCount() - 1 == blankRow && !RQObjects(blankRow) ? blankRow : -1);
+        if (row < FixedRows() || ACol < 0 || ACol >= ColCount())
+            return;
+        GoToCell(ACol, row);
+        if (!isVisible())
+            return;
+        Edit(ACol, row);
+        if (!Text)
+            return;
+        QWidget *ed = CurrentEditor();
+        if (auto *le = qobject_cast<QLineEdit *>(ed))
+            le->setText(*Text);
+        else if (auto *cb = qobject_cast<QComboBox *>(ed); cb && cb->isEditable())
+            cb->setEditText(*Text);
+    });
+}
+
+void TRQGridFrame::EditInvalidCellLater(const TRQObject *Obj)
+{
+    QTimer::singleShot(0, this, [this, Obj] {
+        if (CurrentEditor())
+            return;
+        const int row = RowOf(Obj);
+        if (row >= FixedRows() && row == Row())
+            EditInvalidCell();
+    });
 }

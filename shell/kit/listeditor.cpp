@@ -160,6 +160,10 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
     FGrid->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
                                   const QString &NewVal,
                                   TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
+    FGrid->OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &Val) {
+        if (Val.isEmpty())
+            EmptyLeft(ACol, ARow);
+    };
     FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
         ToggleCheck(ACol, ARow, Checked);
     };
@@ -246,18 +250,7 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         FGrid->InvalidateRow(ARow);
         if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel,
                           QMessageBox::Ok) == QMessageBox::Ok) {
-            QPointer<TRQGridFrame> grid = FGrid;
-            QTimer::singleShot(0, this, [grid, obj, ACol, NewVal] {
-                const int row = grid ? grid->RowOf(obj) : -1;
-                if (row < TRQGridFrame::FixedRows())
-                    return;
-                grid->Edit(ACol, row);
-                QWidget *ed = grid->CurrentEditor();
-                if (auto *le = qobject_cast<QLineEdit *>(ed))
-                    le->setText(NewVal);
-                else if (auto *cb = qobject_cast<QComboBox *>(ed); cb && cb->isEditable())
-                    cb->setEditText(NewVal);
-            });
+            FGrid->EditLater(obj, ACol, NewVal);
             return;
         }
         if (created)
@@ -266,6 +259,34 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
     }
     c.Write(*obj, NewVal);
     RefreshObject(obj);
+    Changed();
+}
+
+void TListEditor::EmptyLeft(int ACol, int ARow)
+{
+    if (ACol < 0 || ACol >= ColumnCount() || !Column(ACol).CheckEmptyLeave)
+        return;
+    TRQObject *obj = Object(ARow);
+    if (!obj || !obj->IsNew() || !IsWritable(obj, ACol))
+        return;
+    const TEditorColumn &c = Column(ACol);
+    QString err;
+    if (c.Rule) {
+        if (c.Rule(*obj, QString(), err))
+            return;
+        if (err.isEmpty())
+            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+    } else if (c.Required) {
+        err = QStringLiteral("Missing value for %1").arg(c.Caption);
+    } else {
+        return;
+    }
+    if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+        QMessageBox::Ok) {
+        FGrid->EditLater(obj, ACol);
+        return;
+    }
+    TakeOut(obj);
     Changed();
 }
 

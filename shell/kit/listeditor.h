@@ -53,6 +53,9 @@ struct TEditorColumn
     QWidget *Editor = nullptr;
     // An unsaved object needs a value here ("Missing value for ..." otherwise).
     bool Required = false;
+    // A new object's cell left empty, even unchanged, is checked too (by Rule, else as Required): the
+    // refusal's OK opens the cell again, its Cancel deletes the new object's row.
+    bool CheckEmptyLeave = false;
     qint8 Elastic = 0;
     Qt::Alignment Align = Qt::AlignLeft;
     QString CheckedText = QStringLiteral("x");
@@ -143,6 +146,7 @@ private:
     bool IsWritable(const TRQObject *Obj, int ACol) const;
     TValueState CellState(int ACol, int ARow, const QString &Text, QString *Err);
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
+    void EmptyLeft(int ACol, int ARow);
     void Add(int ARow, bool Query, TAddAction &Action);
     void Delete(int ARow, bool Query, TDelAction &Action);
     void ToggleCheck(int ACol, int ARow, bool &Checked);

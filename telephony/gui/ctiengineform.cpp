@@ -266,12 +266,13 @@ void TCTIEngineForm::BuildEngines()
     name.Write = [this](TRQObject &o, const QString &v) {
         o.SetGuiName(v);
         if (o.IsNew() && o.Value().isEmpty())
-            EditLater(rqgEngines, &o, 1);
+            rqgEngines->EditLater(&o, 1);
     };
 
     TEditorColumn node = ValueColumn(QStringLiteral("Node name"));
     node.Editor = edtNodeName;
     node.Required = true;
+    node.CheckEmptyLeave = true;
     node.CanEdit = [this](const TRQObject &o) { return !FReadOnly && o.IsNew(); };
     node.Rule = [](const TRQObject &, const QString &v, QString &Err) {
         if (!v.isEmpty() && IsValidEmailAddress(v))
@@ -282,7 +283,7 @@ void TCTIEngineForm::BuildEngines()
     node.Write = [this](TRQObject &o, const QString &v) {
         o.SetValue(v);
         if (o.GuiName().isEmpty())
-            EditLater(rqgEngines, &o, 0);
+            rqgEngines->EditLater(&o, 0);
     };
 
     TEditorColumn active = CheckBoxColumn(
@@ -429,7 +430,7 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                 pbx = static_cast<TCTSwitch *>(cbSwitch->itemData(0).value<void *>());
             link.SetSwitch(pbx);
             if (cbSwitch->count() > 1)
-                EditLater(rqgLinks, &o, 1);
+                rqgLinks->EditLater(&o, 1);
             if (link.HasAddresses() && !FSixColumns)
                 QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
         }
@@ -475,7 +476,7 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                     1);
             }
             link.SetGuiName(name);
-            EditLater(rqgLinks, &o, 0);
+            rqgLinks->EditLater(&o, 0);
         }
         RefreshEngineRow(link.Engine());
         QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
@@ -663,7 +664,7 @@ void TCTIEngineForm::BuildSwitches()
         pbx.SetGuiName(v);
         if (pbx.IsNew() && !pbx.SwitchType() && FSystem->GetSwitchTypes().Count() > 0) {
             pbx.SetSwitchType(FSystem->GetSwitchTypes().GetItem(0));
-            EditLater(rqgSwitches, &o, 1);
+            rqgSwitches->EditLater(&o, 1);
         }
         FLinkBinding->Refresh();
         RebuildSwitchChoice();
@@ -888,18 +889,6 @@ QStringList TCTIEngineForm::UnusedLinkNames(const TCTIEngine *Engine) const
             names << name;
     }
     return names;
-}
-
-void TCTIEngineForm::EditLater(TRQGridFrame *Grid, const TRQObject *Obj, int Col)
-{
-    QPointer<TRQGridFrame> grid = Grid;
-    QTimer::singleShot(0, Grid, [grid, Obj, Col] {
-        const int row = grid ? grid->RowOf(Obj) : -1;
-        if (row < TRQGridFrame::FixedRows() || !grid->isVisible())
-            return;
-        grid->GoToCell(Col, row);
-        grid->Edit(Col, row);
-    });
 }
 
 void TCTIEngineForm::CheckValidity()

@@ -139,7 +139,6 @@ private:
     void ScheduleLinkRefill();
     QStringList UnusedLinkNames(const TCTIEngine *Engine) const;
     bool LinkEditable(const TRQObject &Obj) const;
-    void EditLater(TRQGridFrame *Grid, const TRQObject *Obj, int Col);
     void ApplyLinkWidths();
 
     TCTISystem *FSystem = nullptr;

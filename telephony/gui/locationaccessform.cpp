@@ -1,8 +1,10 @@
 #include "locationaccessform.h"
+#include "locationaccess_p.h"
 
 #include "base/batchcall.h"
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
+#include "base/textutils.h"
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
@@ -18,7 +20,10 @@
 #include "telephony/gui/ctiengineform.h"
 #include "telephony/location.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -32,16 +37,12 @@ namespace {
 
 const QString LacDomainError = QStringLiteral("Switch domain and switch must both be defined or both left blank");
 
-const TCharSet &LacDigits()
-{
-    static const TCharSet set({{'0', '9'}});
-    return set;
-}
 const TCharSet &LacInitCodeChars()
 {
     static const TCharSet set({{'#', '#'}, {'*', '*'}, {'0', '9'}, {'A', 'D'}});
     return set;
 }
+
 const TCharSet &LacCommentChars()
 {
     static const TCharSet set({{'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {' ', '~'}, {char(160), char(255)}});
@@ -52,6 +53,7 @@ TLocation &LacLoc(TRQObject &Obj)
 {
     return static_cast<TLocation &>(Obj);
 }
+
 const TLocation &LacLoc(const TRQObject &Obj)
 {
     return static_cast<const TLocation &>(Obj);
@@ -62,89 +64,9 @@ QString LacLimit(int Value)
     return Value < 0 ? QString() : QString::number(Value);
 }
 
-TAdminUser *LacUser()
-{
-    return CurrentUser();
-}
-bool LacHas(int Level, const char *Function)
-{
-    return LacUser() && LacUser()->HasAccess(Level, QString::fromLatin1(Function));
-}
-
-QLineEdit *LacEdit(QWidget *Parent, const char *Name)
-{
-    auto *edit = new QLineEdit(Parent);
-    edit->setObjectName(QString::fromLatin1(Name));
-    edit->hide();
-    return edit;
-}
-QComboBox *LacCombo(QWidget *Parent, const char *Name)
-{
-    auto *box = new QComboBox(Parent);
-    box->setObjectName(QString::fromLatin1(Name));
-    box->hide();
-    return box;
-}
-
-void LacFilter(QLineEdit *Edit, const TCharSet &Set)
-{
-    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
-                     [Edit, &Set] { FilterEditText(Set, Edit, 0, 0, true, CodePageNone); });
-}
-
-// The object a combo's chosen item carries, or null.
-template <class T> T *LacChosen(const QComboBox *Box)
-{
-    return Box->currentIndex() < 0 ? nullptr : static_cast<T *>(Box->currentData().value<void *>());
-}
-
-// The extension locations' grid: the warning picture of a switch that needs a link, in the header
-// and at the right of a marked row.
-class TLocationGrid : public TRQGridFrame
-{
-public:
-    TLocationGrid(QWidget *Parent, const TLocationAccessCodesForm *Form) : TRQGridFrame(Parent), FForm(Form) {}
-    std::function<bool(const TRQObject *)> Marked;
-
-protected:
-    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
-    {
-        if (ACol != 3 || FForm->NoLinkSwitchCount <= 0 || !IconList() || IconList()->ilHintIcons.Count() < 3) {
-            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
-            return;
-        }
-        const TRQObject *obj = ARow >= FixedRows() ? RQObjects(ARow) : nullptr;
-        const bool marked = obj && Marked && Marked(obj);
-        if (ARow >= FixedRows() && !marked) {
-            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
-            return;
-        }
-        QPixmap image = IconList()->ilHintIcons.Image(2);
-        if (ARow < FixedRows()) {
-            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
-        } else {
-            // The background, then the text cut left of the picture.
-            TColor bg = 0, fg = 0;
-            CalcCellColors(ACol, ARow, bg, fg);
-            Painter->fillRect(Option.rect, ColorToQColor(bg));
-            QRect text = Option.rect.adjusted(3, 0, -image.width() - 4, 0);
-            Painter->setPen(ColorToQColor(fg));
-            Painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              Painter->fontMetrics().elidedText(Cells(ACol, ARow), Qt::ElideRight, std::max(0, text.width())));
-            if (obj->IsDeleted()) {
-                QIcon icon(image);
-                image = icon.pixmap(image.size(), QIcon::Disabled);
-            }
-        }
-        Painter->drawPixmap(Option.rect.right() - image.width() - 1,
-                            Option.rect.top() + (Option.rect.height() - image.height()) / 2, image);
-    }
-
-private:
-    const TLocationAccessCodesForm *FForm;
-};
-
 } // namespace
+
+using namespace LocationAccess;
 
 void TStringArray::Put(int Index, const QString &Text)
 {
@@ -210,20 +132,22 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
     SetHint(edtInitCode,
             QStringLiteral("optional DTMF sequence for initialising a telephone when logging in via Quor Agent."));
 
-    // The access codes of IVR locations and IVR groups are not edited here yet.
-    for (int page : {pgIvrAccessCodes, pgIvrGrAccessCodes})
-        pcPages->setTabVisible(page, false);
     const bool ownIvr = LacHas(3, "locationIVR");
     const bool codes = LacUser() && LacUser()->GetAccessibleAreas().Count() > 0 && LacHas(3, "locationDns");
     pcPages->setTabVisible(pgAccessCodes, codes);
     pcPages->setTabVisible(pgLocations, codes || btnCTIEngines->isVisibleTo(this));
     pcPages->setTabVisible(pgIvrLocations, ownIvr);
     pcPages->setTabVisible(pgIvrGroups, ownIvr);
+    pcPages->setTabVisible(pgIvrAccessCodes, ownIvr);
+    pcPages->setTabVisible(pgIvrGrAccessCodes, ownIvr);
     sgLocations->SetReadOnly(!LacHas(2, "locationDns"));
     sgLocationsIvr->SetReadOnly(!LacHas(2, "locationIVR"));
     sgIvrGroups->SetReadOnly(!LacHas(2, "locationIVR"));
     sgAccessCodes->SetReadOnly(!LacHas(2, "locationDns"));
-    for (TRQGridFrame *grid : {sgLocations, sgLocationsIvr, sgIvrGroups})
+    sgIvrAccessCodes->SetReadOnly(!LacHas(2, "locationIVR"));
+    sgIvrGroupAccessCodes->SetReadOnly(!LacHas(2, "locationIVR"));
+    for (TRQGridFrame *grid :
+         {sgLocations, sgLocationsIvr, sgIvrGroups, sgAccessCodes, sgIvrAccessCodes, sgIvrGroupAccessCodes})
         grid->SetEmptyEnding(!grid->ReadOnly());
 
     AreaFilter1->SetOnlyOrg(true);
@@ -238,6 +162,19 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         if (LacUser())
             LacUser()->SetCurrentArea(AreaFilter1->OrgArea());
         LoadLocationsPage();
+    };
+    AreaFilter2->SetOnlyOrg(true);
+    AreaFilter2->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
+            Allow = false;
+            return;
+        }
+        Allow = ConfirmSave(sjOrgArea);
+    };
+    AreaFilter2->OnAreaChange = [this](QObject *, bool) {
+        if (LacUser())
+            LacUser()->SetCurrentArea(AreaFilter2->OrgArea());
+        LoadAccessCodesPage();
     };
 
     connect(pcPages, &QTabWidget::tabBarClicked, this, [this](int Index) {
@@ -262,8 +199,10 @@ TLocationAccessCodesForm::~TLocationAccessCodesForm()
         grid->HideEditor();
         grid->Clear();
     }
-    sgAccessCodes->HideEditor();
-    sgAccessCodes->Clear();
+    for (TRQGridFrame *grid : {sgAccessCodes, sgIvrAccessCodes, sgIvrGroupAccessCodes}) {
+        grid->HideEditor();
+        grid->Clear();
+    }
     AccessCodes.reset();
     FreeExtraOrgAreas();
     ExtLocations.reset();
@@ -301,14 +240,11 @@ void TLocationAccessCodesForm::SetFormData(TFormData *Data)
 
 void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
 {
-    TPageState &state = FPages[Page];
     Grid->SetButtons(gbAdd | gbDel | gbExport);
     Grid->SetButtonsMode(gbmOpen);
     Grid->SetOnExport([this, Grid](TRQGridFrame *) { Export(Grid); });
     // Rules of the page on top of the binding's: no blank row while the page has errors, the id only
     // on new rows, the rest only with a valid id.
-    // The page's list owns its locations and frees one when it is taken out.
-    state.Binding->FreeObject = [](TRQObject *) {};
     auto inner = Grid->OnEditQuery();
     Grid->SetOnEditQuery([this, Page, Grid, inner](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
         if (inner)
@@ -351,12 +287,28 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
             CountNoLinkSwitches();
     });
     Grid->OnCellHint = [this, Page, Grid](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        // Over the warning picture of a switch without links.
+        if (auto *warning = dynamic_cast<TWarningGrid *>(Grid); warning && warning->OverPicture(ACol, ARow, Info)) {
+            if (ARow < TRQGridFrame::FixedRows()) {
+                Info.HintStr = QStringLiteral("Switches marked with this sign\r\nhas no links connected to it.");
+                return;
+            }
+            if (const TRQObject *obj = Grid->RQObjects(ARow); obj && warning->Marked && warning->Marked(obj, ARow)) {
+                Info.HintStr = QStringLiteral("This switch has no links yet.\r\nConnect links to it to make the\r\n"
+                                              "location work with server based CTI.");
+                return;
+            }
+        }
         const TRQObject *obj = Grid->RQObjects(ARow);
         if (!obj)
             return;
         if (Page == pgLocations && ACol == 4) {
-            if (TCountry *c = LacLoc(*obj).Country())
+            if (TCountry *c = LacLoc(*obj).Country()) {
                 Info.HintStr = c->GetDisplayText();
+                // Its special numbers, one per line with their descriptions.
+                if (c->PhoneNumbers().Count() > 0)
+                    Info.HintStr += QStringLiteral("\r\n") + c->PhoneNumbers().GetText(QStringLiteral("\r\n"), true);
+            }
             return;
         }
         if (Page == pgLocations && ACol == 7 && LacLoc(*obj).Country() && !LacLoc(*obj).Country()->UsesAreaCode()) {
@@ -364,8 +316,18 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
             return;
         }
         const QString err = GetError(Grid, ACol, ARow);
-        if (!err.isEmpty())
-            Info.HintStr = Info.HintStr.isEmpty() ? err : Info.HintStr + QStringLiteral("\r\n\r\n") + err;
+        if (err.isEmpty())
+            return;
+        // Wrapped as wide as the hint's longest line, or alone at its length divided by 1.8.
+        const QString breaks = QStringLiteral("\t ,.");
+        if (Info.HintStr.isEmpty()) {
+            Info.HintStr = WrapText(err, int(std::ceil(err.size() / 1.8)), breaks);
+            return;
+        }
+        qsizetype widest = 0;
+        for (const QString &line : QString(Info.HintStr).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
+            widest = std::max(widest, line.size());
+        Info.HintStr += QStringLiteral("\r\n\r\n") + WrapText(err, int(widest), breaks);
     };
 }
 
@@ -460,8 +422,8 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     AreaFilter1 = new TAreaFilterFrame(tsLocations, nullptr, aflHorisontal);
     AreaFilter1->setObjectName(QStringLiteral("AreaFilter1"));
     layout->addWidget(AreaFilter1);
-    auto *grid = new TLocationGrid(tsLocations, this);
-    grid->Marked = [this](const TRQObject *Obj) { return FPages[pgLocations].NeedsLink.count(Obj) > 0; };
+    auto *grid = new TWarningGrid(tsLocations, 3, [this] { return NoLinkSwitchCount; });
+    grid->Marked = [this](const TRQObject *Obj, int) { return FPages[pgLocations].NeedsLink.count(Obj) > 0; };
     sgLocations = grid;
     sgLocations->setObjectName(QStringLiteral("sgLocations"));
     layout->addWidget(sgLocations, 1);
@@ -471,6 +433,7 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     cbSwitch = LacCombo(sgLocations, "cbSwitch");
     cbCountry = LacCombo(sgLocations, "cbCountry");
     cbXDnFormat = LacCombo(sgLocations, "cbXDnFormat");
+    cbXDnFormat->setItemDelegate(new TTintedItemDelegate(cbXDnFormat));
     cbDnFormat = LacCombo(sgLocations, "cbDnFormat");
     edtAreaCode = LacEdit(sgLocations, "edtAreaCode");
     edtLocDnPrefix = LacEdit(sgLocations, "edtLocDnPrefix");
@@ -499,6 +462,16 @@ void TLocationAccessCodesForm::BuildLocationsPage()
         cbCountry->addItem(c->DBName(), QVariant::fromValue<void *>(c));
         if (IconList() && c->ImageIndex() > 0)
             cbCountry->setItemIcon(i, QIcon(IconList()->pilCountry.Image(c->ImageIndex())));
+    }
+    {
+        // The open list as wide as its widest text beside a flag, and room for a scroll bar when it scrolls.
+        int widest = 0;
+        for (int i = 0; i < cbCountry->count(); ++i)
+            widest = std::max(widest, cbCountry->fontMetrics().horizontalAdvance(cbCountry->itemText(i)));
+        const bool scrolls = cbCountry->count() > cbCountry->maxVisibleItems();
+        cbCountry->view()->setMinimumWidth(
+            widest + cbCountry->iconSize().width() +
+            (scrolls ? cbCountry->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12 : 16));
     }
     for (quint8 v = 0; v < 3; ++v)
         cbDnFormat->addItem(DnFormatGuiText(v), int(v));
@@ -640,8 +613,13 @@ void TLocationAccessCodesForm::BuildLocationsPage()
             cbXDnFormat->clear();
             const bool noAreaCodes = l.Country() && !l.Country()->UsesAreaCode();
             for (quint8 v = 0; v < 3; ++v)
-                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational)
+                if (v != enAlwaysNational || !noAreaCodes || l.ExternalNumberFormat() == enAlwaysNational) {
                     cbXDnFormat->addItem(ExternalNumberFormatGuiText(v), int(v));
+                    // Kept for a location that has it, in the error colour.
+                    if (v == enAlwaysNational && noAreaCodes)
+                        cbXDnFormat->setItemData(cbXDnFormat->count() - 1, QBrush(LacErrorColour()),
+                                                 Qt::BackgroundRole);
+                }
             cbXDnFormat->setCurrentIndex(cbXDnFormat->findData(int(l.ExternalNumberFormat())));
         } else if (ACol == 6)
             cbDnFormat->setCurrentIndex(cbDnFormat->findData(int(l.DnFormat())));
@@ -823,58 +801,6 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
     };
 }
 
-void TLocationAccessCodesForm::BuildAccessCodesPage()
-{
-    auto *layout = new QVBoxLayout(tsAccessCodes);
-    sgAccessCodes = new TRQGridFrame(tsAccessCodes);
-    sgAccessCodes->setObjectName(QStringLiteral("sgAccessCodes"));
-    layout->addWidget(sgAccessCodes);
-    edtACPrefix = LacEdit(sgAccessCodes, "edtACPrefix");
-    LacFilter(edtACPrefix, LacDigits());
-    cbDelay = LacCombo(sgAccessCodes, "cbDelay");
-    for (int i = 0; i < IvrInfos->Count(); ++i)
-        if (IvrInfos->GetItem(i)->DBName() != QLatin1String("-1"))
-            cbDelay->addItem(IvrInfos->GetItem(i)->GetDisplayText(), QVariant::fromValue<void *>(IvrInfos->GetItem(i)));
-    auto *binding = new TListEditor(sgAccessCodes);
-    FPages[pgAccessCodes].Binding = binding;
-    binding->FreeObject = [](TRQObject *) {};
-    constexpr int P = pgAccessCodes;
-    auto code = [](const TRQObject &o) -> const TAccessCode & { return static_cast<const TAccessCode &>(o); };
-    std::vector<TEditorColumn> cols(4);
-    cols[0] = ReadOnlyColumn(QStringLiteral("From location"), [code](const TRQObject &o) { return code(o).LocationNameFrom(); });
-    cols[1] = ReadOnlyColumn(QStringLiteral("To location"), [code](const TRQObject &o) { return code(o).LocationNameTo(); });
-    cols[2].Caption = QStringLiteral("Prefix");
-    cols[2].Editor = edtACPrefix;
-    cols[2].Text = [this](const TRQObject &o) { return CellText(P, o, 2, o.GuiName()); };
-    cols[2].Write = [this](TRQObject &o, const QString &v) {
-        // Stored, and marked while it is too long.
-        o.SetGuiName(v);
-        QString err;
-        Mark(P, o, 2, TAccessCode::ValidGuiName(v, err) ? QString() : QStringLiteral("Invalid prefix.\r\n") + err, v);
-    };
-    cols[3].Caption = QStringLiteral("Delay");
-    cols[3].Editor = cbDelay;
-    cols[3].Elastic = 1;
-    cols[3].Text = [code](const TRQObject &o) {
-        const TAccessCode &c = code(o);
-        return c.IvrInfo() ? c.IvrInfo()->GetDisplayText() : QString::number(c.IvrInfoCode());
-    };
-    cols[3].Write = [this](TRQObject &o, const QString &) {
-        if (auto *info = LacChosen<TIvrInfo>(cbDelay))
-            static_cast<TAccessCode &>(o).SetIvrInfo(info);
-    };
-    binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
-        if (ACol == 3)
-            cbDelay->setCurrentIndex(cbDelay->findData(
-                QVariant::fromValue<void *>(static_cast<const TAccessCode &>(o).IvrInfo())));
-        return nullptr;
-    };
-    binding->SetColumns(std::move(cols));
-    sgAccessCodes->SetButtons(gbDel | gbExport);
-    sgAccessCodes->SetButtonsMode(gbmOpen);
-    sgAccessCodes->SetOnExport([this](TRQGridFrame *) { Export(sgAccessCodes); });
-}
-
 void TLocationAccessCodesForm::FreeExtraOrgAreas()
 {
     if (!ExtraOrgAreas)
@@ -886,26 +812,6 @@ void TLocationAccessCodesForm::FreeExtraOrgAreas()
     }
 }
 
-void TLocationAccessCodesForm::LoadAccessCodesPage()
-{
-    FPages[pgAccessCodes].Binding->SetList(nullptr);
-    sgAccessCodes->Clear();
-    AccessCodes.reset();
-    FreeExtraOrgAreas();
-    TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
-    if (area)
-        AccessCodes = std::make_unique<TAccessCodeList>(area, nullptr, ltExtension, ExtraOrgAreas.get(), IvrInfos.get());
-    FPages[pgAccessCodes].Binding->SetList(AccessCodes.get());
-    FPages[pgAccessCodes].Binding->Fill(true);
-    sgAccessCodes->WidenColumnsToFit();
-    // Rows whose delay is undefined, counted when the rows are filled.
-    UndefinedCounts[0] = 0;
-    for (int r = 1; r < sgAccessCodes->RowCount(); ++r)
-        if (sgAccessCodes->RQObjects(r) && !IvrInfos->UndefinedText().isEmpty() &&
-            sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText())
-            ++UndefinedCounts[0];
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Loading
 
@@ -913,7 +819,7 @@ void TLocationAccessCodesForm::FillSwitches()
 {
     cbSwitch->clear();
     cbSwitch->addItem(QString(), QVariant::fromValue<void *>(nullptr));
-    const QPixmap warning = IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
+    const QPixmap warning = LacWarningPicture();
     TCTSwitchList &switches = CtiSystem->GetSwitches();
     for (int i = 0; i < switches.Count(); ++i) {
         auto *s = static_cast<TCTSwitch *>(switches.GetRQObject(i));
@@ -980,6 +886,7 @@ void TLocationAccessCodesForm::LoadIvrGroupsPage()
 void TLocationAccessCodesForm::LoadPage(int Page)
 {
     ClearAllErrors();
+    DetachOtherPages(Page);
     if (Page == pgLocations)
         LoadLocationsPage();
     else if (Page == pgIvrLocations)
@@ -988,6 +895,10 @@ void TLocationAccessCodesForm::LoadPage(int Page)
         LoadIvrGroupsPage();
     else if (Page == pgAccessCodes)
         LoadAccessCodesPage();
+    else if (Page == pgIvrAccessCodes)
+        LoadIvrAccessCodesPage();
+    else if (Page == pgIvrGrAccessCodes)
+        LoadIvrGroupAccessCodesPage();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1001,6 +912,8 @@ int TLocationAccessCodesForm::PageOf(const TRQGridFrame *Grid) const
            : Grid == sgLocationsIvr ? pgIvrLocations
            : Grid == sgIvrGroups    ? pgIvrGroups
            : Grid == sgAccessCodes  ? pgAccessCodes
+           : Grid == sgIvrAccessCodes ? pgIvrAccessCodes
+           : Grid == sgIvrGroupAccessCodes ? pgIvrGrAccessCodes
                                     : -1;
 }
 
@@ -1015,6 +928,8 @@ TRQGridFrame *TLocationAccessCodesForm::PageGrid(int Page) const
            : Page == pgIvrLocations ? sgLocationsIvr
            : Page == pgIvrGroups    ? sgIvrGroups
            : Page == pgAccessCodes  ? sgAccessCodes
+           : Page == pgIvrAccessCodes ? sgIvrAccessCodes
+           : Page == pgIvrGrAccessCodes ? sgIvrGroupAccessCodes
                                     : nullptr;
 }
 
@@ -1022,8 +937,10 @@ TRQObjectList *TLocationAccessCodesForm::PageList(int Page) const
 {
     return Page == pgLocations ? ExtLocations.get() : Page == pgIvrLocations ? IvrLocations.get()
                                                     : Page == pgIvrGroups    ? IvrGroups.get()
-                                                    : Page == pgAccessCodes  ? static_cast<TRQObjectList *>(AccessCodes.get())
-                                                                             : nullptr;
+                                                    : Page == pgAccessCodes || Page == pgIvrAccessCodes ||
+                                                              Page == pgIvrGrAccessCodes
+                                                          ? static_cast<TRQObjectList *>(AccessCodes.get())
+                                                          : nullptr;
 }
 
 QString TLocationAccessCodesForm::GetError(TRQGridFrame *Grid, int ACol, int ARow) const
@@ -1153,10 +1070,11 @@ bool TLocationAccessCodesForm::ConfirmSave(int Subject)
     if (TRQGridFrame *grid = PageGrid(ActivePage()))
         grid->CommitEditor();
     // Codes whose delay is still undefined are not used by the server: said before saving.
-    if (AskFlags[4] && ActivePage() == pgAccessCodes && !IvrInfos->UndefinedText().isEmpty()) {
-        bool undefined = false;
-        for (int r = 1; r < sgAccessCodes->RowCount() && !undefined; ++r)
-            undefined = sgAccessCodes->RQObjects(r) && sgAccessCodes->Cells(3, r) == IvrInfos->UndefinedText();
+    const int page = ActivePage();
+    if (AskFlags[4]) {
+        const bool undefined = (page == pgAccessCodes && UndefinedAccessCode()) ||
+                               (page == pgIvrAccessCodes && UndefinedIvrAccessCode()) ||
+                               (page == pgIvrGrAccessCodes && UndefinedIvrGrAccessCode());
         if (undefined) {
             bool dontRemind = false;
             const int answer = MessageDlgEx(

@@ -1,6 +1,7 @@
 // "Locations, switches and access codes": the extension locations of the current organisation area,
-// the IVR locations and the IVR groups, each page edited cell by cell. A refused value stays in its
-// cell with its error text and keeps OK disabled; the switches window is opened from here.
+// the IVR locations and the IVR groups, each page edited cell by cell, and the access codes between
+// them on three pages of their own. A refused value stays in its cell with its error text and keeps
+// OK disabled; the switches window is opened from here.
 #pragma once
 
 #include "shell/kit/standardform.h"
@@ -9,12 +10,14 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TAreaFilterFrame;
+class TAccessCode;
 class TAccessCodeList;
 class TCountryList;
 class TIvrInfoList;
@@ -22,6 +25,7 @@ class TCTISystem;
 class TListEditor;
 class TLocation;
 class TLocationList;
+class TOrgArea;
 class TRQGridFrame;
 class TRQObject;
 class TRQObjectList;
@@ -77,6 +81,12 @@ public:
     void LoadIvrLocationsPage();
     void LoadIvrGroupsPage();
     void LoadAccessCodesPage();
+    void LoadIvrAccessCodesPage();
+    void LoadIvrGroupAccessCodesPage();
+    // A row of the page's grid whose delay cell shows the undefined delay.
+    bool UndefinedAccessCode() const { return HasUndefinedCell(0); }
+    bool UndefinedIvrAccessCode() const { return HasUndefinedCell(1); }
+    bool UndefinedIvrGrAccessCode() const { return HasUndefinedCell(2); }
     void Export(TRQGridFrame *Grid);
 
     QTabWidget *pcPages;
@@ -91,9 +101,13 @@ public:
         *edtIvrComment;
     QComboBox *cbIvrGroup;
     QLineEdit *edtIdGr, *edtIvrGroupName, *edtMaxParkedIvrCalls;
-    TRQGridFrame *sgAccessCodes;
-    QLineEdit *edtACPrefix;
-    QComboBox *cbDelay;
+    TAreaFilterFrame *AreaFilter2;
+    TRQGridFrame *sgAccessCodes, *sgIvrAccessCodes, *sgIvrGroupAccessCodes;
+    QLineEdit *edtACPrefix, *edtIvrACPrefix, *edtGrACPrefix;
+    QComboBox *cbDelay, *cbIvrDelay, *cbGrDelay;
+    QComboBox *cbLocationFrom, *cbLocationTo;
+    QComboBox *cbIvrLocationFrom, *cbIvrOrgareaTo, *cbIvrLocationTo;
+    QComboBox *cbGrOrgareaFrom, *cbGrLocationFrom, *cbIvrGroupTo;
 
     std::unique_ptr<TCountryList> Countries;
     std::unique_ptr<TCTISystem> CtiSystem;
@@ -120,6 +134,32 @@ private:
     void BuildIvrLocationsPage();
     void BuildIvrGroupsPage();
     void BuildAccessCodesPage();
+    // One access-code page: kind 0 (between extension locations), 1 (from IVR locations) or 2 (to IVR groups).
+    void BuildCodePage(int Kind);
+    static int CodePage(int Kind) { return Kind == 0 ? pgAccessCodes : Kind == 1 ? pgIvrAccessCodes : pgIvrGrAccessCodes; }
+    TRQGridFrame *CodeGrid(int Kind) const;
+    QComboBox *DelayBox(int Kind) const;
+    bool HasUndefinedCell(int Kind) const;
+    void FillDelays(QComboBox *Box);
+    void FillCodeRows(int Kind);
+    void PrepareChainBox(int Kind, int ACol);
+    void ChainLeft(int Kind, int ACol, const QString &OldVal, const QString &NewVal);
+    void ClearBlankRow(TRQGridFrame *Grid);
+    // Adds a new code to the list and its row and opens its prefix; a pair the page holds already is
+    // selected instead (and Code freed).
+    void AddCode(int Kind, TAccessCode *Code);
+    // The extension locations of one area read at once into ExtLocations.
+    void ReadAreaLocations(TOrgArea *Area);
+    // The other pages' grids emptied and their lists let go (the lists they show are read again).
+    void DetachOtherPages(int Page);
+    // What the blank row of an access-code page has chosen so far.
+    struct TCodeChain
+    {
+        TLocation *From = nullptr;
+    };
+    TCodeChain FChains[3];
+    // The rows filled with the undefined delay, per access-code page.
+    std::set<const TRQObject *> FUndefinedMarks[3];
     void FreeExtraOrgAreas();
     void SetUpGrid(int Page, TRQGridFrame *Grid);
     TLocation *NewLocation(int Page);

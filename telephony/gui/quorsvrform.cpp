@@ -4,6 +4,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -59,13 +60,6 @@ void SvrFilterTyped(QLineEdit *Edit, const TCharSet &Chars)
 
 const QString SvrNotUniqueAddress = QStringLiteral("The combination of IP address and port number is not unique");
 
-class TQuorSvrFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-};
 
 } // namespace
 
@@ -566,13 +560,9 @@ void TQuorSvrForm::done(int Result)
 TFormData *TQuorSvrForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TQuorSvrFormData);
-    if (auto *my = dynamic_cast<TQuorSvrFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgSvr->ColCount(); ++c)
-            my->Widths << rqgSvr->ColWidth(c);
-        my->ButtonBar = rqgSvr->ButtonsMode();
-        my->GridLines = rqgSvr->Gridlines();
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgSvr});
     }
     return TStandardForm::GetFormData();
 }
@@ -580,14 +570,9 @@ TFormData *TQuorSvrForm::GetFormData()
 void TQuorSvrForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TQuorSvrFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgSvr->ColCount()); ++c)
-        if (my->Widths.at(c) > 0) {
-            rqgSvr->SetColWidth(c, my->Widths.at(c));
-            FWidthsRestored = true;
-        }
-    rqgSvr->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgSvr->SetGridlines(my->GridLines);
+    if (ApplyGridsLayout(*my, {rqgSvr}))
+        FWidthsRestored = true;
 }

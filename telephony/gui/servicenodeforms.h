@@ -4,3 +4,7 @@
 #include "quorsvrform.h"
 #include "snaccountform.h"
 #include "siptrunkform.h"
+#include "routingstrategiesform.h"
+#include "quorrouteform.h"
+#include "autosvcform.h"
+#include "sideexitsform.h"

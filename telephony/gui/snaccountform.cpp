@@ -4,6 +4,7 @@
 #include "base/datetime.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/core/colour.h"
@@ -147,17 +148,6 @@ protected:
 
 namespace {
 
-class TSNAccountFormData : public TFormData
-{
-public:
-    QList<int> AppSrvWidths;
-    QList<int> IvrWidths;
-    int AppSrvButtonBar = gbmClosed;
-    int IvrButtonBar = gbmClosed;
-    bool AppSrvGridLines = true;
-    bool IvrGridLines = true;
-    int UpperHeight = 0;
-};
 
 } // namespace
 
@@ -647,19 +637,10 @@ void TSNAccountForm::done(int Result)
 TFormData *TSNAccountForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TSNAccountFormData);
-    if (auto *my = dynamic_cast<TSNAccountFormData *>(FormData())) {
-        my->AppSrvWidths.clear();
-        my->IvrWidths.clear();
-        for (int c = 0; c < rqgAppSrv->ColCount(); ++c)
-            my->AppSrvWidths << rqgAppSrv->ColWidth(c);
-        for (int c = 0; c < rqgIVR->ColCount(); ++c)
-            my->IvrWidths << rqgIVR->ColWidth(c);
-        my->AppSrvButtonBar = rqgAppSrv->ButtonsMode();
-        my->IvrButtonBar = rqgIVR->ButtonsMode();
-        my->AppSrvGridLines = rqgAppSrv->Gridlines();
-        my->IvrGridLines = rqgIVR->Gridlines();
-        my->UpperHeight = spt1->sizes().value(0);
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgAppSrv, rqgIVR});
+        my->PanelWidth = spt1->sizes().value(0);
     }
     return TStandardForm::GetFormData();
 }
@@ -667,21 +648,12 @@ TFormData *TSNAccountForm::GetFormData()
 void TSNAccountForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TSNAccountFormData *>(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->AppSrvWidths.size()), rqgAppSrv->ColCount()); ++c)
-        if (my->AppSrvWidths.at(c) > 0)
-            rqgAppSrv->SetColWidth(c, my->AppSrvWidths.at(c));
-    for (int c = 0; c < std::min<int>(int(my->IvrWidths.size()), rqgIVR->ColCount()); ++c)
-        if (my->IvrWidths.at(c) > 0)
-            rqgIVR->SetColWidth(c, my->IvrWidths.at(c));
-    rqgAppSrv->SetButtonsMode(TGridButtonsMode(my->AppSrvButtonBar));
-    rqgIVR->SetButtonsMode(TGridButtonsMode(my->IvrButtonBar));
-    rqgAppSrv->SetGridlines(my->AppSrvGridLines);
-    rqgIVR->SetGridlines(my->IvrGridLines);
-    if (my->UpperHeight > 0) {
+    ApplyGridsLayout(*my, {rqgAppSrv, rqgIVR});
+    if (my->PanelWidth > 0) {
         const int total = std::max(100, spt1->height());
-        spt1->setSizes({my->UpperHeight, std::max(50, total - my->UpperHeight)});
+        spt1->setSizes({my->PanelWidth, std::max(50, total - my->PanelWidth)});
     }
 }

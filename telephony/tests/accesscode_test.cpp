@@ -2,6 +2,7 @@
 // made-up areas, the calls that save and delete, the prefix rule and a delay the list does not hold.
 #include "accesscode.h"
 #include "base/batchcall.h"
+#include "base/exceptions.h"
 #include "model/orgarea.h"
 #include "telephonybed_helper.h"
 
@@ -56,6 +57,17 @@ TEST_F(AccessCodeTest, TheIvrInformationNamesTheUndefinedCode)
     TIvrInfoList without;
     EXPECT_EQ(without.Count(), 3);
     EXPECT_EQ(without.UndefinedText(), QString());
+}
+
+TEST_F(AccessCodeTest, AFailedReadOfTheIvrInformationRaisesNamingIt)
+{
+    Bed.Exec("DROP TABLE ivr_info");
+    try {
+        TIvrInfoList broken;
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQException &e) {
+        EXPECT_EQ(e.ProcedureName(), QStringLiteral("FillFromDB")) << e.what();
+    }
 }
 
 TEST_F(AccessCodeTest, TheReaderResolvesTypesAreasAndKeys)

@@ -28,6 +28,8 @@ public:
     QList<int> Created, Changed;
     void EntryCreated(int Code) override { Created << Code; }
     void EntryChanged(int Code) override { Changed << Code; }
+    bool CreateFolder(const QString &, TRQPhonebookFolder *) override { return true; }
+    bool CreateBook(const QString &, const QString &, int) override { return true; }
 };
 
 // A JPEG or GIF picture padded with trailing bytes to Size (decoders stop at the picture's end).

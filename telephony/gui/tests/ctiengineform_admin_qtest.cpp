@@ -174,6 +174,44 @@ private slots:
         }));
     }
 
+    // A new engine's node cell, opened after its name, left empty: the warning; OK opens it again,
+    // Cancel takes the new engine's row away.
+    void anEmptyNodeNameOnANewEngine()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            const int engines = system.Engines().Count();
+            TypeIn(form.rqgEngines, 0, BlankRow(form.rqgEngines), "Backup");
+            Settle();
+            const int row = RowOf(form.rqgEngines, "Backup");
+            QVERIFY(row > 0);
+            QCOMPARE(form.rqgEngines->Col(), 1);
+            QVERIFY(form.rqgEngines->CurrentEditor() == form.edtNodeName);
+
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.rqgEngines->CommitEditor();
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("Please enter a valid node name."));
+            QCOMPARE(RowOf(form.rqgEngines, "Backup"), row);
+            QVERIFY(form.rqgEngines->CurrentEditor() == form.edtNodeName);
+
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.rqgEngines->CommitEditor();
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+            QCOMPARE(RowOf(form.rqgEngines, "Backup"), -1);
+            QCOMPARE(system.Engines().Count(), engines);
+            QVERIFY(form.rqgEngines->RQObjects(BlankRow(form.rqgEngines)) == nullptr);
+
+            // A stored engine's node cell is not editable, so leaving it raises nothing.
+            const int main = RowOf(form.rqgEngines, "Main");
+            form.rqgEngines->GoToCell(1, main);
+            form.rqgEngines->Edit(1, main);
+            form.rqgEngines->CommitEditor();
+            Settle();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+        }));
+    }
+
     void aSwitchUsedByALocationIsKept()
     {
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {

@@ -11,12 +11,18 @@
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/msgdlgex.h"
 #include "telephony/gui/ctiengineform.h"
 #include "telephony/country.h"
+#include "telephony/accesscode.h"
+#include "telephony/gui/locationaccess_p.h"
 #include "telephony/location.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,12 +71,77 @@ void LacTypeIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
+int LacObjectRows(const TRQGridFrame *Grid)
+{
+    int rows = 0;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        rows += Grid->RQObjects(r) ? 1 : 0;
+    return rows;
+}
+
 int LacRowOfId(TRQGridFrame *Grid, const QString &Id)
 {
     for (int r = 1; r < Grid->RowCount(); ++r)
         if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Id)
             return r;
     return -1;
+}
+
+// Chooses Text in the editor a chain opened on the blank row (after the event loop turned) and leaves it.
+void LacChooseOpen(TRQGridFrame *Grid, int Col, const QString &Text)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    QCOMPARE(Grid->Col(), Col);
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY2(box, "no list opened");
+    box->setCurrentIndex(box->findText(Text));
+    Grid->CommitEditor();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Opens the blank row's first cell of an access-code page and chooses Text.
+void LacChooseFirst(TRQGridFrame *Grid, const QString &Text)
+{
+    const int row = Grid->RowCount() - 1;
+    QVERIFY(!Grid->RQObjects(row));
+    Grid->GoToCell(0, row);
+    Grid->Edit(0, row);
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY2(box, "no list opened");
+    box->setCurrentIndex(box->findText(Text));
+    Grid->CommitEditor();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+int LacRowOfCode(const TRQGridFrame *Grid, const QString &From, const QString &To)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (const auto *c = static_cast<const TAccessCode *>(Grid->RQObjects(r));
+            c && c->LocationNameFrom() == From && c->LocationNameTo() == To)
+            return r;
+    return -1;
+}
+
+// The hint shown with the mouse resting Inset pixels left of a cell's right end (row 0: the header).
+QString LacHintAt(TRQGridFrame *Grid, int Col, int Row, int Inset)
+{
+    QTableView *view = Grid->Grid();
+    QWidget *area = Row == 0 ? view->horizontalHeader()->viewport() : view->viewport();
+    const QRect cell = Row == 0 ? QRect(view->horizontalHeader()->sectionViewportPosition(Col), 0,
+                                        view->horizontalHeader()->sectionSize(Col), view->horizontalHeader()->height())
+                                : view->visualRect(view->model()->index(Row - TRQGridFrame::FixedRows(), Col));
+    const QPoint at(cell.right() - Inset, cell.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &help);
+    auto *shown = Grid->findChild<THintEx *>(QStringLiteral("GridHint"));
+    if (!shown || !QTest::qWaitFor([shown] { return shown->isVisible(); }, 2000))
+        return QString();
+    const QString text = shown->HintText();
+    shown->hide();
+    return text;
 }
 
 } // namespace
@@ -126,7 +197,8 @@ private slots:
             QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
             QCOMPARE(form.pcPages->tabText(0), QStringLiteral("Extension locations"));
             QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes));
-            QVERIFY(!form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes));
+            QVERIFY(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGrAccessCodes));
             QVERIFY(form.btnCTIEngines->isVisible());
             const int row = LacRowOfId(form.sgLocations, "5");
             QVERIFY(row > 0);
@@ -174,6 +246,8 @@ private slots:
             QCOMPARE(form.btnCTIEngines->isVisible(), button);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrLocations), ivrTabs);
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGroups), ivrTabs);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrAccessCodes), ivrTabs);
+            QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgIvrGrAccessCodes), ivrTabs);
             // The access codes of extension locations with "own" on them.
             QCOMPARE(form.pcPages->isTabVisible(TLocationAccessCodesForm::pgAccessCodes),
                      rights.contains(QStringLiteral("own:locationDns")));
@@ -243,6 +317,56 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT location_name || '/' || comment FROM location WHERE location_id = 5"),
                  QStringLiteral("Main site/By the river"));
+    }
+
+    // The first location of an empty page takes the country SE, or none when the server has no SE.
+    void theFirstRowOfAnEmptyPageTakesSweden_data()
+    {
+        QTest::addColumn<bool>("withSweden");
+        QTest::newRow("SE on the server") << true;
+        QTest::newRow("no SE") << false;
+    }
+    void theFirstRowOfAnEmptyPageTakesSweden()
+    {
+        QFETCH(bool, withSweden);
+        if (!withSweden)
+            FBed.Servers->Host().Exec("DELETE FROM country WHERE country_name = 'SE'");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            ChooseArea(form.AreaFilter1, QStringLiteral("South"));
+            QApplication::processEvents();
+            TRQGridFrame *grid = form.sgLocations;
+            QCOMPARE(LacObjectRows(grid), 0);
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("61"));
+            const int row = LacRowOfId(grid, "61");
+            QVERIFY(row > 0);
+            const TCountry *country = static_cast<TLocation *>(grid->RQObjects(row))->Country();
+            QCOMPARE(country ? country->DBName() : QString(), withSweden ? QStringLiteral("SE") : QString());
+        }));
+    }
+
+    // A location with "Always area code" moved to a country without area codes keeps the choice, in the
+    // error colour, and its error once "Country" is left.
+    void aFormatTheCountryCannotUseIsKeptMarked()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                                  "country_name, switch_id, external_number_format) VALUES "
+                                  "(9, 'Harbour', 'nor', 'dn', 'SE', 1, 'always_national')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            const int row = LacRowOfId(grid, "9");
+            QVERIFY(row > 0);
+            LacTypeIn(grid, 4, row, QStringLiteral("DK"));
+            QCOMPARE(form.GetError(grid, 5, row), QStringLiteral("Invalid external number format for this country"));
+            grid->GoToCell(5, row);
+            grid->Edit(5, row);
+            const QStringList items = ComboItems(form.cbXDnFormat);
+            QCOMPARE(items, (QStringList{"Shortest possible", "Always area code", "Canonical (+)"}));
+            QCOMPARE(form.cbXDnFormat->itemData(1, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 213, 215));
+            QVERIFY(!form.cbXDnFormat->itemData(0, Qt::BackgroundRole).isValid());
+            grid->HideEditor();
+        }));
     }
 
     void ivrLimitsStoreMinusOneWhenEmpty()
@@ -428,6 +552,211 @@ private slots:
         }
     }
 
+    // The first page's chain: the targets follow the origin's kind, a new code opens its prefix and is saved
+    // with both areas; the same two ends are refused.
+    void theFirstPageMakesCodesFromItsChoices()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (6, 'Depot', 'nor', 'dn')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            TRQGridFrame *grid = form.sgAccessCodes;
+            QCOMPARE(LacObjectRows(grid), 0);
+            // An IVR location as origin: extension locations only.
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(0, blank);
+            grid->Edit(0, blank);
+            QCOMPARE(ComboItems(form.cbLocationFrom), (QStringList{"Depot", "Site", "IVR north"}));
+            form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("IVR north")));
+            QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site"}));
+            form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("Site")));
+            QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site", "Park group"}));
+            grid->CommitEditor();
+            LacChooseOpen(grid, 1, QStringLiteral("Park group"));
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(row > 0);
+            QCOMPARE(grid->Col(), 2);
+            QVERIFY(grid->CurrentEditor() == form.edtACPrefix);
+            form.edtACPrefix->setText(QStringLiteral("44"));
+            grid->CommitEditor();
+            QCOMPARE(grid->Cells(3, row), QStringLiteral("0 = no delay"));
+            QVERIFY(!grid->RQObjects(grid->RowCount() - 1));
+            QCOMPARE(grid->Cells(0, grid->RowCount() - 1), QString());
+            QVERIFY(form.btnOK->isEnabled());
+
+            // The same two ends again: the row held is chosen, nothing is added.
+            LacChooseFirst(grid, QStringLiteral("Site"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            LacChooseOpen(grid, 1, QStringLiteral("Park group"));
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0),
+                     QStringLiteral("An access code from Site to Park group already exists."));
+            QCOMPARE(LacObjectRows(grid), 1);
+            QCOMPARE(grid->Row(), row);
+            QCOMPARE(grid->Cells(0, grid->RowCount() - 1), QString());
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out || '/' || ivr_info "
+                        "FROM location_to_location WHERE location_name_from = 'Site'"),
+                 QStringLiteral("nor//44/0"));
+    }
+
+    // The IVR pages' chains: from an IVR location to an area's extension location (no origin area), and
+    // from an area's extension location to an IVR group (no target area); leaving the first cell without a
+    // choice empties the blank row.
+    void theIvrPagesMakeCodesFromTheirChoices()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrAccessCodes));
+            TRQGridFrame *grid = form.sgIvrAccessCodes;
+            // Left without a choice: the row stays blank and nothing else opens.
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(0, blank);
+            grid->Edit(0, blank);
+            QCOMPARE(ComboItems(form.cbIvrLocationFrom), QStringList{"IVR north"});
+            form.cbIvrLocationFrom->setCurrentIndex(-1);
+            grid->CommitEditor();
+            QApplication::processEvents();
+            QCOMPARE(grid->Cells(0, blank), QString());
+            QVERIFY(!grid->CurrentEditor());
+            QVERIFY(form.btnOK->isEnabled());
+
+            LacChooseFirst(grid, QStringLiteral("IVR north"));
+            QVERIFY(!form.btnOK->isEnabled());
+            LacChooseOpen(grid, 1, QStringLiteral("South"));
+            QCOMPARE(ComboItems(form.cbIvrLocationTo), QStringList{"Harbour"});
+            LacChooseOpen(grid, 2, QStringLiteral("Harbour"));
+            QVERIFY(LacRowOfCode(grid, QStringLiteral("IVR north"), QStringLiteral("Harbour")) > 0);
+            QVERIFY(grid->CurrentEditor() == form.edtIvrACPrefix);
+            form.edtIvrACPrefix->setText(QStringLiteral("71"));
+            grid->CommitEditor();
+            QVERIFY(form.btnOK->isEnabled());
+
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGrAccessCodes));
+            grid = form.sgIvrGroupAccessCodes;
+            LacChooseFirst(grid, QStringLiteral("North"));
+            LacChooseOpen(grid, 1, QStringLiteral("Site"));
+            QCOMPARE(ComboItems(form.cbIvrGroupTo), QStringList{"Park group"});
+            LacChooseOpen(grid, 2, QStringLiteral("Park group"));
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(row > 0);
+            QCOMPARE(grid->Cells(0, row), QStringLiteral("North"));
+            form.edtGrACPrefix->setText(QStringLiteral("9"));
+            grid->CommitEditor();
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        // The page change saved the first code (its question answered Yes).
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out FROM "
+                        "location_to_location WHERE location_name_from = 'IVR north'"),
+                 QStringLiteral("/sou/71"));
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out FROM "
+                        "location_to_location WHERE location_name_to = 'Park group'"),
+                 QStringLiteral("nor//9"));
+    }
+
+    // The first page follows its own area filter; without a current area it shows and offers nothing.
+    void theFirstPageFollowsItsArea()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', 'sou', 'Harbour', '12', 1), "
+            "('sou', 'Harbour', 'sou', 'Harbour', '13', 1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QCOMPARE(form.AreaFilter2->OrgArea(), CurrentUser()->CurrentArea());
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 1);
+            ChooseArea(form.AreaFilter2, QStringLiteral("South"));
+            QApplication::processEvents();
+            QCOMPARE(TRQObject::SafeDBName(CurrentUser()->CurrentArea()), QStringLiteral("sou"));
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 1);
+            QCOMPARE(form.sgAccessCodes->Cells(2, 1), QStringLiteral("13"));
+
+            CurrentUser()->SetCurrentArea(nullptr);
+            form.LoadAccessCodesPage();
+            QCOMPARE(LacObjectRows(form.sgAccessCodes), 0);
+            const int blank = form.sgAccessCodes->RowCount() - 1;
+            form.sgAccessCodes->GoToCell(0, blank);
+            form.sgAccessCodes->Edit(0, blank);
+            QCOMPARE(form.cbLocationFrom->count(), 0);
+            form.sgAccessCodes->HideEditor();
+        }));
+    }
+
+    // A loaded undefined delay: the picture in the header and on its row; another delay chosen takes the
+    // row's picture away but keeps the header's until the page is read again, and the reminder stops.
+    void anUndefinedDelayIsMarkedUntilThePageIsReadAgain()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            auto *grid = static_cast<LocationAccess::TWarningGrid *>(form.sgAccessCodes);
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(grid->Warns());
+            QVERIFY(grid->Marked(grid->RQObjects(row), row));
+            QVERIFY(form.UndefinedAccessCode());
+            LacTypeIn(grid, 3, row, QStringLiteral("1 = short delay"));
+            QVERIFY(grid->Warns());
+            QVERIFY(!grid->Marked(grid->RQObjects(row), row));
+            QVERIFY(!form.UndefinedAccessCode());
+            const auto asked = MessageDlgExHook::Asked().size();
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+            QCOMPARE(MessageDlgExHook::Asked().size(), asked);
+            form.LoadAccessCodesPage();
+            QVERIFY(!grid->Warns());
+        }));
+        QCOMPARE(Stored("SELECT ivr_info FROM location_to_location WHERE location_name_to = 'Park group'"),
+                 QStringLiteral("1"));
+    }
+
+    // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
+    void theWarningPicturesExplainThemselves()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
+        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                                  "country_name, switch_id) VALUES (9, 'Harbour', 'nor', 'dn', 'SE', 3)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            form.resize(1100, 500);
+            QApplication::processEvents();
+            QVERIFY(form.NoLinkSwitchCount > 0);
+            const int harbour = LacRowOfId(form.sgLocations, "9");
+            QCOMPARE(LacHintAt(form.sgLocations, 3, 0, 4),
+                     QStringLiteral("Switches marked with this sign\r\nhas no links connected to it."));
+            QCOMPARE(LacHintAt(form.sgLocations, 3, harbour, 4),
+                     QStringLiteral("This switch has no links yet.\r\nConnect links to it to make the\r\n"
+                                    "location work with server based CTI."));
+
+            // The country's hint names its special numbers.
+            const QString country = LacHintAt(form.sgLocations, 4, harbour, 20);
+            QVERIFY2(country.endsWith(QStringLiteral("\r\n112 — Emergency\r\n11414 — Police")), qPrintable(country));
+
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QApplication::processEvents();
+            TRQGridFrame *grid = form.sgAccessCodes;
+            const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QCOMPARE(LacHintAt(grid, 3, 0, 4), QStringLiteral("There are access codes with '-1 - undefined' as delay "
+                                                             "value!\r\nThese access codes will not be used by Quor "
+                                                             "Server."));
+            QCOMPARE(LacHintAt(grid, 3, row, 4),
+                     QStringLiteral("This access code has an undefined delay value\r\nand will not be used by Quor "
+                                    "Server!"));
+            QVERIFY(!LacHintAt(grid, 3, row, 60).contains(QStringLiteral("undefined delay value")));
+        }));
+    }
+
     void undefinedDelaysAreRemindedBeforeSaving()
     {
         FBed.Servers->Host().Exec(
@@ -438,7 +767,7 @@ private slots:
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
             TRQGridFrame *grid = form.sgAccessCodes;
-            QCOMPARE(grid->RowCount() - 1, 2);
+            QCOMPARE(LacObjectRows(grid), 2);
             QCOMPARE(form.UndefinedCounts[0], 1);
             int undefinedRow = -1;
             for (int r = 1; r < grid->RowCount(); ++r)
@@ -537,6 +866,11 @@ private slots:
             "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', '*21#'), "
             "(8, 'Warehouse', 'nor', 'dn', 'NO', 1, 'canonical', 'international', '', '', '', ''), "
             "(31, 'Night group', '', 'ivr_group', '', 0, 'shortest', 'short_number', '', '', '', '')");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Reception', 'nor', 'Warehouse', '8045', 1), "
+            "('nor', 'Warehouse', 'nor', 'Reception', '8046', -1), ('nor', 'Site', '', 'Night group', '5', 2), "
+            "('', 'IVR north', 'nor', 'Site', '71', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             form.resize(1260, 420);
@@ -546,6 +880,10 @@ private slots:
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrGroups));
             QApplication::processEvents();
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("ivr-groups.png"))));
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            QApplication::processEvents();
+            QVERIFY(form.UndefinedCounts[0] > 0);
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("access-codes.png"))));
         }));
     }
 };

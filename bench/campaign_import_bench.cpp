@@ -1,0 +1,270 @@
+// The record import of campaigns: a file written by Python's csv module (";" with quoted fields holding
+// ";" and doubled quotes, a header, three phone columns, prio, Errand, dateTimeStart and four other keys,
+// every fiftieth line without a valid number). In processes of their own, each printing its time and peak
+// of resident memory (VmHWM): (a) TCampaignImportRecordList::ReadFile of the whole file, (b) Python's csv
+// module reading the same file into a list, (c) the configuration's check at the import limit of 50,000
+// lines. In process, with Admin logged in on the test servers: (d) SendRecord of the first records
+// against the same OutboundCampaignAddRecord calls made directly through the REST client (the floor).
+//
+//   campaign_import_bench [lines (1000000)] [records sent (10000)]
+//
+// Run it from a Release build: a sanitized build measures the sanitizer.
+#include "benchmain.h"
+
+#include "campaigns/campaign.h"
+#include "campaigns/campaignimport.h"
+#include "campaigns/importfiles.h"
+#include "connection/batchcalls.h"
+#include "connection/vqconnection.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "model/udata.h"
+#include "shell/admin/tests/adminstart_helper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace campaign_import_bench {
+
+namespace {
+
+long ImportStatusKb(const char *Field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(Field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The columns of the file, in order, as the configuration maps them.
+const char *const Columns[] = {"phoneNumber1", "phoneNumber2", "phoneNumber3", "prio", "Errand",
+                               "dateTimeStart", "customerName", "customerId", "comment", "language"};
+
+bool WriteInput(const QString &Path, int Lines)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral(
+                      "import csv, sys\n"
+                      "n = int(sys.argv[2])\n"
+                      "with open(sys.argv[1], 'w', newline='', encoding='utf-8') as f:\n"
+                      "    w = csv.writer(f, delimiter=';')\n"
+                      "    w.writerow(['p1', 'p2', 'p3', 'prio', 'Errand', 'start', 'name', 'id', 'comment', 'lang'])\n"
+                      "    for i in range(n):\n"
+                      "        bad = i % 50 == 0\n"
+                      "        p = ['12', '', 'x'] if bad else ['07%08d' % i, '08%08d' % i, '']\n"
+                      "        w.writerow(p + [str(i % 11), 'Order' if i % 2 else '7', '20270101 08:%02d:00' % (i % 60),\n"
+                      "                    'Name;%d' % i, 'id%d' % i, 'said \"yes\" ~ \\\\ %d' % i, 'sv'])\n"),
+                  Path, QString::number(Lines)});
+    return python.waitForFinished(-1) && python.exitCode() == 0;
+}
+
+// A configuration over the columns, made without a server (only the reading is measured).
+std::unique_ptr<TCampaignImportConfig> OfflineConfig(TBatchCallList &Batch)
+{
+    auto config = std::make_unique<TCampaignImportConfig>(nullptr, &Batch);
+    config->SetDelimiter(u';');
+    config->SetSkipRows(1);
+    config->SetDefaultErrand(QStringLiteral("5"));
+    int column = 1;
+    for (const char *key : Columns)
+        config->Mappings().AddMapping(TUdata(QString(), QString::fromLatin1(key), QString::fromLatin1(key)), column++);
+    return config;
+}
+
+// The children: "--read <file> <limit>" and "--check <file>" print "ms peakKb count29 count7 lines".
+int Child(const char *What, const QString &Path, int Limit)
+{
+    TBatchCallList batch;
+    auto config = OfflineConfig(batch);
+    TInputFileHandler input(Path);
+    TCampaignImportRecordList records;
+    QElapsedTimer clock;
+    clock.start();
+    int code = -1;
+    if (std::strcmp(What, "--check") == 0) {
+        QString names;
+        code = config->Check(&input, TCampaignImportConfig::ImportLineLimit, records, names);
+    } else {
+        records.ReadFile(config.get(), &input, Limit);
+    }
+    std::printf("%.1f %ld %d %d %d %d\n", clock.nsecsElapsed() / 1e6, ImportStatusKb("VmHWM"),
+                records.Counter(irLineOk), records.Counter(irInvalidPhone), records.LineCount(), code);
+    return 0;
+}
+
+struct TChildResult
+{
+    double Ms = 0;
+    double PeakMb = 0;
+    QList<QByteArray> Rest;
+    bool Ok = false;
+};
+
+TChildResult RunChild(const QString &Program, const QStringList &Args)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+    child.start(Program, Args);
+    TChildResult r;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::printf("child failed: %s\n", child.readAllStandardError().constData());
+        return r;
+    }
+    const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
+    r.Ms = v.value(0).toDouble();
+    r.PeakMb = v.value(1).toDouble() / 1024.0;
+    r.Rest = v.mid(2);
+    r.Ok = true;
+    return r;
+}
+
+} // namespace
+
+int Main(int argc, char **argv)
+{
+    if (argc == 4 && (std::strcmp(argv[1], "--read") == 0 || std::strcmp(argv[1], "--check") == 0)) {
+        QCoreApplication app(argc, argv);
+        return Child(argv[1], QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int lines = argc > 1 && QByteArray(argv[1]).toInt() > 0 ? QByteArray(argv[1]).toInt() : 1000000;
+    const int sent = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 10000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    if (!WriteInput(path, lines)) {
+        std::printf("the input could not be written by Python\n");
+        return 1;
+    }
+    const int wantInvalid = (lines + 49) / 50;
+    std::printf("%d lines (%lld bytes) written by Python's csv module, %d of them without a valid number\n",
+                lines, static_cast<long long>(QFileInfo(path).size()), wantInvalid);
+
+    const TChildResult ours = RunChild(quor::bench::Program(), {QStringLiteral("--read"), path, QString::number(lines)});
+    const TChildResult python = RunChild(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv, sys, time, resource\n"
+                        "t = time.perf_counter()\n"
+                        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                        "    rows = list(csv.reader(f, delimiter=';'))\n"
+                        "ms = (time.perf_counter() - t) * 1000\n"
+                        "print('%.1f %d %d' % (ms, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, len(rows)))\n"),
+         path});
+    const TChildResult check = RunChild(quor::bench::Program(), {QStringLiteral("--check"), path, QStringLiteral("0")});
+    if (!ours.Ok || !python.Ok || !check.Ok)
+        return 1;
+    const int ok = ours.Rest.value(0).toInt();
+    const int invalid = ours.Rest.value(1).toInt();
+    std::printf("(a) ReadFile of %d lines: %.1f ms, %.0f records/s, peak %.1f MB (%.0f bytes a record); "
+                "results 29: %d (%s), 7: %d (%s)\n",
+                lines, ours.Ms, ours.Ms > 0 ? lines / ours.Ms * 1000 : 0.0, ours.PeakMb,
+                ours.PeakMb * 1024 * 1024 / std::max(1, lines), ok, ok == lines - wantInvalid ? "as written" : "WRONG",
+                invalid, invalid == wantInvalid ? "as written" : "WRONG");
+    std::printf("(b) Python's csv module: %.1f ms, peak %.1f MB; ours/Python: time %.2fx, peak %.2fx\n", python.Ms,
+                python.PeakMb, python.Ms > 0 ? ours.Ms / python.Ms : 0.0,
+                python.PeakMb > 0 ? ours.PeakMb / python.PeakMb : 0.0);
+    std::printf("(c) check at the limit 50,000: %.1f ms, peak %.1f MB, answer %s after %s lines; (c)/(a) time %.3f\n",
+                check.Ms, check.PeakMb, check.Rest.value(3).constData(), check.Rest.value(2).constData(),
+                ours.Ms > 0 ? check.Ms / ours.Ms : 0.0);
+
+    // (d) Against the test servers, with Admin's own session.
+    QTemporaryDir hives;
+    qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
+    qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+    TAdminStartBed bed;
+    if (!bed.Begin())
+        return 1;
+    TSpHost &host = bed.Servers->Host();
+    host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+              "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+    for (const char *key : Columns) {
+        const QVariantMap p{{QStringLiteral("k"), QString::fromLatin1(key)}};
+        host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES (:k, :k)"), p);
+        host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', :k)"), p);
+    }
+    host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('outboundRecordStatus', 'Status')");
+    host.Exec("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', 'outboundRecordStatus')");
+    QStringList mapping;
+    int column = 1;
+    for (const char *key : Columns)
+        mapping << QString::fromLatin1(key) << QString::number(column++);
+    host.Exec(QStringLiteral("INSERT INTO campaign_import_config VALUES ('northSales', ';', 1, 'open', '5', 5, :m)"),
+              {{QStringLiteral("m"), mapping.join(u'~')}});
+    if (!bed.Start())
+        return 1;
+    std::unique_ptr<TUdataList> keys(TUdataList::CreateFromDB());
+    TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
+    if (!north) {
+        std::printf("(d) the session has no area nor\n");
+        return 1;
+    }
+    auto *campaigns = new TCampaignList(north, nullptr, keys.get());
+    TCampaign *sales = campaigns->FindCampaign(QStringLiteral("northSales"));
+    if (!sales)
+        return 1;
+    {
+        TCampaignImportConfig config(sales);
+        TInputFileHandler input(path);
+        TCampaignImportRecordList records;
+        records.ReadFile(&config, &input, sent);
+        records.SetRunParameters(true, QStringLiteral("20261217 10:00:00"), QStringLiteral("20261218 08:00:00"));
+        // Only the lines fit for sending are sent, as the import window sends them.
+        QList<int> fit;
+        QList<QVariantList> direct;
+        for (int i = 0; i < records.Count(); ++i) {
+            const TCampaignImportRecord *r = records.GetItem(i);
+            if (r->Result() != irLineOk)
+                continue;
+            fit << i;
+            direct << QVariantList{QStringLiteral("campaign_name"), config.DBName(),
+                                   QStringLiteral("outboundRecordStatus"), QStringLiteral("open"),
+                                   QStringLiteral("errand"), QStringLiteral("5"), QStringLiteral("prio"), r->GetPrioText(),
+                                   QStringLiteral("phoneNumber1"), r->GetPhone(1), QStringLiteral("phoneNumber2"),
+                                   r->GetPhone(2), QStringLiteral("phoneNumber3"), r->GetPhone(3),
+                                   QStringLiteral("phoneNumberPointer"), 1, QStringLiteral("phoneNumberLocked"), 0,
+                                   QStringLiteral("key_value_list"),
+                                   r->GetKeyValueList(records.StoreTime(), records.StartTime()),
+                                   QStringLiteral("allow_dupl_outgoingAddress"), 1};
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (int i : fit)
+            records.SendRecord(i);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        for (const QVariantList &params : direct) {
+            TJSONHandle reply;
+            VQConnection()->CallSP(QStringLiteral("OutboundCampaignAddRecord"), params, QString(), 0,
+                                   {1, 2, 3, 4, 5, 6, 7}, reply, {},
+                                   {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+        }
+        const double floor = clock.nsecsElapsed() / 1e6;
+        std::printf("(d) SendRecord of %d records: %.1f ms (%.0f records/s), %d added, %d invalid numbers; the same "
+                    "calls through the REST client: %.1f ms; (d)/floor %.3f\n",
+                    int(fit.size()), ms, ms > 0 ? fit.size() / ms * 1000 : 0.0, records.Counter(0),
+                    records.Counter(irInvalidPhone), floor, floor > 0 ? ms / floor : 0.0);
+    }
+    TRQObjectList::FreeAll(campaigns);
+    TRQObjectList::FreeAll(keys.release());
+    bed.End();
+    return 0;
+}
+
+} // namespace campaign_import_bench
+
+QUOR_BENCH_MAIN(campaign_import_bench)

@@ -1,0 +1,1009 @@
+#include "campaignimport.h"
+
+#include "campaign.h"
+#include "importfiles.h"
+
+#include "base/datetime.h"
+#include "base/exceptions.h"
+#include "base/logger.h"
+#include "base/textutils.h"
+#include "connection/vqconnection.h"
+#include "model/callrows.h"
+#include "model/orgarea.h"
+#include "model/task.h"
+#include "model/textchecks.h"
+#include "model/udata.h"
+#include "model/valueset.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString ConfigGetProc = QStringLiteral("CampaignImportConfigGet2");
+const QString ConfigChangeProc = QStringLiteral("CampaignImportConfigChange2");
+const QString KeysGetProc = QStringLiteral("CampaignUdataGetForImport2");
+const QString AddRecordProc = QStringLiteral("OutboundCampaignAddRecord");
+const QString CloseByKeyProc = QStringLiteral("OutboundCampaignCloseRecordByKey");
+const QString CloseMatchingProc = QStringLiteral("OutboundCampaignCloseMatchingRecords");
+
+// Codes 1 to N as the accepted results of a call besides 0.
+QList<qint32> CodesUpTo(int Last)
+{
+    QList<qint32> codes;
+    for (int c = 1; c <= Last; ++c)
+        codes << c;
+    return codes;
+}
+
+TUdata *CopyOfKey(const TUdata &Key)
+{
+    if (const auto *campaignKey = dynamic_cast<const TCampaignUdata *>(&Key))
+        return TRQObject::CreateCopy(*campaignKey);
+    return TRQObject::CreateCopy(Key);
+}
+
+bool IsBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QString TrimImportField(const QString &Text)
+{
+    qsizetype start = 0;
+    qsizetype end = Text.size();
+    while (start < end && IsBlankOrControl(Text[start]))
+        ++start;
+    while (end > start && IsBlankOrControl(Text[end - 1]))
+        --end;
+    return Text.mid(start, end - start);
+}
+
+QString EscapeImportValue(const QString &Value)
+{
+    QString text = Value;
+    text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    text.replace(QStringLiteral("~"), QStringLiteral("\\~"));
+    return text;
+}
+
+} // namespace
+
+bool IsImportAddressKey(const QString &Key)
+{
+    return Key == ImportKey::OutgoingAddress || Key == ImportKey::PhoneNumber1 || Key == ImportKey::PhoneNumber2 ||
+           Key == ImportKey::PhoneNumber3;
+}
+
+bool IsImportDefaultKey(const QString &Key)
+{
+    return Key == ImportKey::Prio || Key == ImportKey::Errand || Key == ImportKey::RecordStatus ||
+           Key == ImportKey::DateTimeStart;
+}
+
+// --- TKeyIndex ---
+
+TKeyIndex::TKeyIndex(const TUdata &Key, int Column)
+    : TRQObject(Key.Value(), QString(), Key.OrgArea(), Key.GuiName()), FColumn(Column)
+{
+    SetDBName(Key.DBName());
+}
+
+void TKeyIndex::SetDBName(const QString &Value)
+{
+    TRQObject::SetDBName(Value);
+    FIsAddress = Value == ImportKey::OutgoingAddress;
+}
+
+void TKeyIndex::SetColumn(int Column)
+{
+    if (Column == FColumn)
+        return;
+    FColumn = Column;
+    SetChanged();
+}
+
+// --- TKeyIndexList ---
+
+TKeyIndexList::TKeyIndexList(TUdataList *ImportKeys, const QString &MappingText) : FImportKeys(ImportKeys)
+{
+    SetSorted(false);
+    SetDuplicates(dupAccept);
+    SetOwnsObjects(true);
+    SetMappingText(MappingText);
+}
+
+QString TKeyIndexList::GetMappingText() const
+{
+    QStringList items;
+    for (int i = 0; i < Count(); ++i)
+        items << GetItem(i)->DBName() << QString::number(GetItem(i)->Column());
+    return items.join(u'~');
+}
+
+void TKeyIndexList::SetMappingText(const QString &Text)
+{
+    Clear();
+    const QStringList items = Text.split(u'~');
+    if (items.size() < 2)
+        return;
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        const QString key = items[i].trimmed();
+        const QString columnText = items[i + 1].trimmed();
+        bool ok = false;
+        const int column = columnText.toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(columnText));
+        TUdata *importKey = FImportKeys ? FImportKeys->FindKey(key) : nullptr;
+        if (!importKey || importKey->DBName() != key)
+            continue;
+        AddMapping(*importKey, column);
+    }
+}
+
+TKeyIndex *TKeyIndexList::AddMapping(const TUdata &Key, int Column)
+{
+    auto *mapping = new TKeyIndex(Key, Column);
+    Add(mapping);
+    return mapping;
+}
+
+int TKeyIndexList::MaxDataColumn() const
+{
+    int highest = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (!IsImportDefaultKey(GetItem(i)->DBName()))
+            highest = std::max(highest, GetItem(i)->Column());
+    }
+    return highest;
+}
+
+bool TKeyIndexList::SameMapping(const TKeyIndexList &Other) const
+{
+    if (Count() != Other.Count())
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        bool found = false;
+        for (int j = 0; j < Other.Count() && !found; ++j)
+            found = Other.GetItem(j)->DBName() == GetItem(i)->DBName() &&
+                    Other.GetItem(j)->Column() == GetItem(i)->Column();
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// --- TCampaignImportConfig ---
+
+TCampaignImportConfig::TCampaignImportConfig(TCampaign *Campaign, IBatchCallList *Batch)
+    : FImportKeys(new TUdataList), FErrands(std::make_unique<TTaskList>())
+{
+    FMappings = std::make_unique<TKeyIndexList>(FImportKeys.get());
+    if (Campaign) {
+        SetOrgArea(Campaign->OrgArea());
+        SetOwner(Campaign);
+    }
+    std::unique_ptr<IBatchCallList> own;
+    IBatchCallList *batch = Batch;
+    if (!batch) {
+        own = NewOwnBatch(ClassName(), QStringLiteral("Create"));
+        batch = own.get();
+    }
+    LoadImportKeys(batch);
+    LoadFromDB(batch);
+    if (own)
+        own->Execute(bmBatch, true);
+}
+
+TCampaignImportConfig::~TCampaignImportConfig() = default;
+
+void TCampaignImportConfig::TFreeKeys::operator()(TUdataList *List) const
+{
+    TRQObjectList::FreeAll(List);
+}
+
+TCampaign *TCampaignImportConfig::Campaign() const
+{
+    return dynamic_cast<TCampaign *>(Owner());
+}
+
+void TCampaignImportConfig::SetOwner(TRQObject *Value)
+{
+    TRQObject::SetOwner(Value);
+    if (Value) {
+        SetDBName(Value->DBName());
+        SetGuiName(Value->GuiName());
+    }
+}
+
+void TCampaignImportConfig::SetDelimiter(QChar Value)
+{
+    if (Value != FDelimiter) {
+        FDelimiter = Value;
+        SetChanged();
+    }
+}
+
+void TCampaignImportConfig::SetSkipRows(int Value)
+{
+    if (Value != FSkipRows) {
+        FSkipRows = Value;
+        SetChanged();
+    }
+}
+
+void TCampaignImportConfig::SetDefaultPrio(int Value)
+{
+    if (Value != FDefaultPrio) {
+        FDefaultPrio = Value;
+        SetChanged();
+    }
+}
+
+void TCampaignImportConfig::SetDefaultStatus(const QString &Value)
+{
+    if (Value != FDefaultStatus) {
+        FDefaultStatus = Value;
+        SetChanged();
+    }
+}
+
+void TCampaignImportConfig::SetDefaultErrand(const QString &Value)
+{
+    if (Value != FDefaultErrand) {
+        FDefaultErrand = Value;
+        SetChanged();
+    }
+}
+
+TTask *TCampaignImportConfig::FindErrand(const QString &Key) const
+{
+    for (int i = 0; i < FErrands->Count(); ++i) {
+        if (FErrands->GetItem(i)->DBName() == Key)
+            return FErrands->GetItem(i);
+    }
+    return nullptr;
+}
+
+TValueSetValue *TCampaignImportConfig::FindStatus(const QString &Key) const
+{
+    if (!FStatusValues)
+        return nullptr;
+    for (int i = 0; i < FStatusValues->Values().Count(); ++i) {
+        if (FStatusValues->GetItem(i)->DBName() == Key)
+            return FStatusValues->GetItem(i);
+    }
+    return nullptr;
+}
+
+void TCampaignImportConfig::LoadImportKeys(IBatchCallList *Batch)
+{
+    // The campaign's keys are read now, so that no call runs inside the reply's completion.
+    if (TCampaign *campaign = Campaign())
+        campaign->GetUdataKeys();
+    FMappings->Clear();
+    FImportKeys->FreeObjects();
+    std::unique_ptr<IBatchCallList> own;
+    IBatchCallList *batch = Batch;
+    if (!batch) {
+        own = NewOwnBatch(ClassName(), QStringLiteral("LoadImportKeys"));
+        batch = own.get();
+    }
+    batch->AddCall(KeysGetProc, {QStringLiteral("campaign_name"), DBName()}, QString(), 0,
+                   [this](IBatchCall &Call) { ReadImportKeys(Call); }, this);
+    if (own)
+        own->Execute(bmBatch, true);
+}
+
+void TCampaignImportConfig::ReadImportKeys(IBatchCall &Call)
+{
+    TCampaign *campaign = Campaign();
+    const TRowSet rows = TRowSet::FromCall(Call);
+    if (Call.Succeeded() && campaign && rows.HasRows()) {
+        const int col = rows.Column(QStringLiteral("udata_key"));
+        TUdataList &keys = campaign->GetUdataKeys();
+        for (int r = 0; col >= 0 && r < rows.RowCount(); ++r) {
+            const QString key = rows.Str(r, col);
+            if (key == ImportKey::StoreTime || FImportKeys->FindKey(key))
+                continue;
+            if (TUdata *found = keys.FindKey(key); found && found->DBName() == key)
+                FImportKeys->Add(CopyOfKey(*found));
+        }
+    }
+    for (int i = 0; i < FImportKeys->Count(); ++i)
+        FImportKeys->GetItem(i)->SetSaved();
+}
+
+void TCampaignImportConfig::LoadFromDB(IBatchCallList *Batch)
+{
+    std::unique_ptr<IBatchCallList> own;
+    IBatchCallList *batch = Batch;
+    if (!batch) {
+        own = NewOwnBatch(ClassName(), QStringLiteral("LoadFromDB"));
+        batch = own.get();
+    }
+    TCampaign *campaign = Campaign();
+    FErrands->LoadFromDB(campaign ? campaign->Area() : nullptr, batch);
+    batch->AddCall(ConfigGetProc, {QStringLiteral("campaign_name"), DBName()}, QString(), 0,
+                   [this](IBatchCall &Call) { ReadConfig(Call); }, this, {},
+                   {{QStringLiteral("import_delim"), QStringLiteral("string")},
+                    {QStringLiteral("import_skip_rows"), QStringLiteral("string")},
+                    {QStringLiteral("import_outbound_record_status"), QStringLiteral("string")},
+                    {QStringLiteral("import_errand"), QStringLiteral("string")},
+                    {QStringLiteral("import_prio"), QStringLiteral("INT")},
+                    {QStringLiteral("mapping_list"), QStringLiteral("string")}});
+    if (own)
+        own->Execute(bmBatch, true);
+}
+
+void TCampaignImportConfig::ReadConfig(IBatchCall &Call)
+{
+    try {
+        ReadConfigSteps(Call);
+    } catch (const ERQDatabaseException &) {
+        FSkipRows = -1;
+        throw;
+    } catch (const ERQException &e) {
+        FSkipRows = -1;
+        if (e.ProcedureName() == ConfigGetProc && e.Module() == ClassName())
+            throw;
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("LoadOK"), ConfigGetProc,
+                                                        QStringLiteral("campaign_name=") + DBName(), this);
+    } catch (const std::exception &e) {
+        FSkipRows = -1;
+        throw ERQDatabaseException::CreateFromException(e, ClassName(), QStringLiteral("LoadOK"), ConfigGetProc,
+                                                        QStringLiteral("campaign_name=") + DBName(), this);
+    }
+}
+
+void TCampaignImportConfig::ReadConfigSteps(IBatchCall &Call)
+{
+    const bool succeeded = Call.Succeeded();
+    if (succeeded) {
+        TUdata *statusKey = FImportKeys->FindKey(ImportKey::RecordStatus);
+        if (!statusKey || statusKey->DBName() != ImportKey::RecordStatus)
+            throw ERQException(ClassName(), ConfigGetProc,
+                               DBName() + QStringLiteral(": ") + ImportKey::RecordStatus +
+                                   QStringLiteral(" key not present in Udata list"),
+                               this);
+        FStatusValues = std::make_unique<TValueSet>(ImportKey::RecordStatus, statusKey->OrgArea(),
+                                                    statusKey->GuiName());
+        FStatusValues->AddValue(QStringLiteral("open"), QStringLiteral("Open"), true);
+        FStatusValues->AddValue(QStringLiteral("paused"), QStringLiteral("Paused"), true);
+    }
+    FMappings = std::make_unique<TKeyIndexList>(FImportKeys.get());
+    if (!succeeded)
+        return;
+    QString text;
+    qint64 number = 0;
+    FDelimiter = Call.GetOutParamStr(QStringLiteral("import_delim"), text) && !text.isEmpty() ? text[0]
+                                                                                              : QChar(u'\t');
+    // Numbers; a value that is there but no number reads as 0.
+    const auto numberOr = [&](const QString &Name, int Default) {
+        if (Call.GetOutParamInt(Name, number))
+            return int(number);
+        return Call.GetOutParamStr(Name, text) ? 0 : Default;
+    };
+    FDefaultPrio = numberOr(QStringLiteral("import_prio"), 5);
+    const int skipRows = numberOr(QStringLiteral("import_skip_rows"), 0);
+    FDefaultStatus = Call.GetOutParamStr(QStringLiteral("import_outbound_record_status"), text) && !text.isEmpty()
+                         ? text
+                         : QStringLiteral("open");
+    FDefaultErrand = Call.GetOutParamStr(QStringLiteral("import_errand"), text) ? text : QString();
+    if (Call.GetOutParamStr(QStringLiteral("mapping_list"), text))
+        FMappings->SetMappingText(text);
+    FSkipRows = skipRows;
+    SetSaved();
+}
+
+void TCampaignImportConfig::SaveToDB(bool Reset)
+{
+    std::unique_ptr<IBatchCallList> batch = NewOwnBatch(ClassName(), QStringLiteral("SaveToDB"));
+    BatchMod(batch.get());
+    batch->SetFailureRaisedByCaller(true);
+    // Each call carries its own result in a bundle: a batch's single result would read the refusals 4 to 6
+    // (accepted codes) as a success.
+    const int code = batch->Execute(bmBundle, true);
+    RaiseFailedCall(*batch, code, ClassName(), QStringLiteral("SaveToDB"), this);
+    if (Reset)
+        SetSaved();
+}
+
+void TCampaignImportConfig::BatchMod(IBatchCallList *Batch)
+{
+    Batch->AddCall(ConfigChangeProc,
+                   {QStringLiteral("campaign_name"), TRQObject::SafeDBName(Owner()),
+                    QStringLiteral("import_delim"), FDelimiter.isNull() ? QString() : QString(FDelimiter),
+                    QStringLiteral("import_skip_rows"), FSkipRows,
+                    QStringLiteral("import_outbound_record_status"), FDefaultStatus,
+                    QStringLiteral("import_errand"), FDefaultErrand,
+                    QStringLiteral("import_prio"), FDefaultPrio,
+                    QStringLiteral("mapping_list"), FMappings->GetMappingText()},
+                   QString(), 0, [this](IBatchCall &Call) { AfterBatchMod(Call); }, this, {4, 5, 6},
+                   {{QStringLiteral("failing_element"), QStringLiteral("INT")}});
+}
+
+void TCampaignImportConfig::AfterBatchMod(IBatchCall &Call)
+{
+    const int code = Call.ResultCode();
+    if (!Call.Batch() || !Call.Batch()->HasReply() || code < 4 || code > 6)
+        return;
+    qint64 failing = -1;
+    Call.GetOutParamInt(QStringLiteral("failing_element"), failing);
+    const QString params = ArgsToText({QStringLiteral("campaign_name"), TRQObject::SafeDBName(Owner()),
+                                       QStringLiteral("Delimiter"), QString(FDelimiter),
+                                       QStringLiteral("SkipRows"), FSkipRows,
+                                       QStringLiteral("Status"), FDefaultStatus,
+                                       QStringLiteral("Errand"), FDefaultErrand,
+                                       QStringLiteral("Prio"), FDefaultPrio,
+                                       QStringLiteral("Maps"), FMappings->GetMappingText(),
+                                       QStringLiteral("Error index"), failing});
+    throw ERQDatabaseException::CreateByCode(code, ClassName(), QStringLiteral("BatchMod"), ConfigChangeProc, params,
+                                             this);
+}
+
+bool TCampaignImportConfig::DuplicateKeys(QString &Names) const
+{
+    QSet<QString> seen;
+    QStringList named;
+    for (int i = 0; i < FMappings->Count(); ++i) {
+        const TKeyIndex *m = FMappings->GetItem(i);
+        if (seen.contains(m->DBName())) {
+            if (!named.contains(m->GuiName()))
+                named << m->GuiName();
+        } else {
+            seen.insert(m->DBName());
+        }
+    }
+    Names = named.join(u',');
+    return seen.size() < FMappings->Count();
+}
+
+bool TCampaignImportConfig::HasPhoneMapping() const
+{
+    for (const QString &key : {ImportKey::PhoneNumber3, ImportKey::PhoneNumber2, ImportKey::PhoneNumber1}) {
+        for (int i = 0; i < FMappings->Count(); ++i) {
+            if (FMappings->GetItem(i)->DBName() == key)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TCampaignImportConfig::HasUnsetColumn() const
+{
+    for (int i = 0; i < FMappings->Count(); ++i) {
+        if (FMappings->GetItem(i)->Column() < 1)
+            return true;
+    }
+    return false;
+}
+
+bool TCampaignImportConfig::Equals(const TRQObject *Other) const
+{
+    const auto *other = dynamic_cast<const TCampaignImportConfig *>(Other);
+    return other && other->FDelimiter == FDelimiter && other->FSkipRows == FSkipRows &&
+           other->FDefaultPrio == FDefaultPrio && other->FDefaultErrand == FDefaultErrand &&
+           other->FDefaultStatus == FDefaultStatus && FMappings->SameMapping(*other->FMappings);
+}
+
+int TCampaignImportConfig::Check(TInputFileHandler *InputFile, int LineLimit, TCampaignImportRecordList &Records,
+                                 QString &DuplicateNames)
+{
+    DuplicateNames.clear();
+    if (!HasPhoneMapping())
+        return 4;
+    if (DuplicateKeys(DuplicateNames))
+        return 1;
+    if (FDelimiter.isNull())
+        return 2;
+    if (FSkipRows < 0)
+        return 3;
+    if (HasUnsetColumn())
+        return 8;
+    if (FDefaultErrand.isEmpty())
+        return 5;
+    if (!InputFile || InputFile->DBName().isEmpty())
+        return 0;
+    const QString text = InputFile->GetTextFileName();
+    if (text.isEmpty() || !QFileInfo::exists(text))
+        return 7;
+    Records.ReadFile(this, InputFile, LineLimit);
+    if (Records.Counter(irTooLarge) > 0)
+        return 9;
+    if (Records.Counter(irReadError) > 0)
+        return 10;
+    if (Records.Counter(irLineOk) > 0)
+        return 0;
+    if (Records.Counter(irInvalidPhone) > 0)
+        return 4;
+    return 6;
+}
+
+QString ImportCheckFormatText(int Code)
+{
+    switch (Code) {
+    case 1:
+        return QStringLiteral("These keys occur more than once in the column mapping:\r\n'%s'");
+    case 2:
+        return QStringLiteral("You must choose a delimiter");
+    case 3:
+        return QStringLiteral("Skip row count cannot be negative");
+    case 4:
+        return QStringLiteral("Insufficent mapping information provided.\r\nYou must supply a column for a "
+                              "telephone number!");
+    case 5:
+        return QStringLiteral("You must select an errand type");
+    case 6:
+        return QStringLiteral("The mapping you have provided does not result in any valid records.\r\nPlease "
+                              "edit the mapping until the cells in the preview are all white!");
+    case 7:
+        return QStringLiteral("The input file does not exist");
+    case 8:
+        return QStringLiteral("You must select a valid column for all configured column mappings");
+    case 9:
+        return QStringLiteral("The input file is too large - a maximum of 50000 records is allowed");
+    case 10:
+        return QStringLiteral("An error occurred while reading the input file");
+    default:
+        return QString();
+    }
+}
+
+QString ImportCheckImportText(int Code)
+{
+    switch (Code) {
+    case 1:
+        return QStringLiteral("File format: Duplicate keys in column mapping");
+    case 2:
+        return QStringLiteral("File format: No delimiter specified");
+    case 3:
+        return QStringLiteral("File format: Skip row count cannot be negative");
+    case 4:
+        return QStringLiteral("File format: No telephone number mapping specified!");
+    case 5:
+        return QStringLiteral("File format: You must select an errand type");
+    case 6:
+        return QStringLiteral("File format: The mapping does not result in any valid records.");
+    case 7:
+        return QStringLiteral("File format: The input file does not exist");
+    case 8:
+        return QStringLiteral("File format: You must select a valid column for all configured column mappings");
+    case 9:
+        return QStringLiteral("File format: The input file is too large - a maximum of 50.000 records is allowed");
+    case 10:
+        return QStringLiteral("File format: An error occurred while reading the input file");
+    default:
+        return QString();
+    }
+}
+
+// --- Results ---
+
+QString ImportResultText(int Code)
+{
+    static const char *const texts[ImportResultCount] = {
+        "Successfully imported to database",
+        "General database error",
+        "Campaign does not exist",
+        "Invalid outboundRecordStatus",
+        "Invalid dateTimeStart",
+        "Errand does not exist",
+        "Invalid prio",
+        "Invalid phone number",
+        "Invalid predefTargetAgentName",
+        "At least one key is not part of configuration for this campaign",
+        "The key '%s' occurs more than once in the key/value list",
+        "At least one key is permanent and may not be set",
+        "Campaign is terminated",
+        "No more than 45 keys may be included in the key/value list",
+        "Invalid value for dynamicDialingAllowed",
+        "Duplicate phone number 1",
+        "Invalid value for store time",
+        "Duplicate phone number 2",
+        "Duplicate phone number 3",
+        "Duplicate value",
+        "Missing phone number",
+        "Phone number pointer referring to blank number",
+        "A scheduled priority strategy is temporarily locking the campaign",
+        "Campaign is closed",
+        "No record matched the criterion",
+        "Some of the records were already closed",
+        "Some of the records were active and could not be closed",
+        "A scheduled priority strategy is temporarily locking the campaign",
+        "Application server exception",
+        "Line format is OK",
+        "File format: The input file is too large - a maximum of 50.000 records is allowed",
+        "File format: An error occurred while reading the input file",
+        "The line has no value for the close key",
+    };
+    return Code >= 0 && Code < ImportResultCount ? QString::fromLatin1(texts[Code]) : QString();
+}
+
+// --- Lines ---
+
+void SplitRecordImportLine(const QString &Line, QChar Delimiter, QStringList &Fields)
+{
+    Fields.clear();
+    if (Line.isEmpty())
+        return;
+    QString buffer;
+    bool inQuotes = false;
+    const qsizetype n = Line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Line[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && Line[i + 1] == u'"') {
+                    buffer += u'"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                buffer += c;
+            }
+        } else if (c == u'"' && buffer.isEmpty()) {
+            inQuotes = true;
+        } else if (c == Delimiter) {
+            Fields << TrimImportField(buffer);
+            buffer.clear();
+        } else {
+            buffer += c;
+        }
+    }
+    Fields << TrimImportField(buffer);
+}
+
+bool GetImportColumn(const QStringList &Fields, int Column, QString &Text)
+{
+    if (Column < 1 || Column > Fields.size()) {
+        Text.clear();
+        return false;
+    }
+    Text = Fields[Column - 1];
+    return true;
+}
+
+// --- TCampaignImportRecord ---
+
+TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int LineNumber, const QString &Line)
+    : FConfig(Config), FLine(Line), FLineNumber(LineNumber)
+{
+    QStringList fields;
+    SplitRecordImportLine(Line, Config->Delimiter(), fields);
+    TKeyIndexList &mappings = Config->Mappings();
+    for (int i = 0; i < mappings.Count(); ++i)
+        mappings.GetItem(i)->SetLineError(0);
+    bool anyValid = false;
+    int lastLooked = -1;
+    const QString phones[] = {ImportKey::PhoneNumber1, ImportKey::PhoneNumber2, ImportKey::PhoneNumber3};
+    for (int slot = 1; slot <= 3; ++slot) {
+        int found = -1;
+        for (int i = mappings.Count() - 1; i >= 0 && found < 0; --i) {
+            if (mappings.GetItem(i)->DBName() == phones[slot - 1])
+                found = i;
+        }
+        if (found < 0)
+            continue;
+        lastLooked = found;
+        QString text;
+        if (!GetImportColumn(fields, mappings.GetItem(found)->Column(), text)) {
+            mappings.GetItem(found)->SetLineError(irInvalidPhone);
+            SetResult(irInvalidPhone, found);
+            break;
+        }
+        FAddresses[size_t(slot)] = text;
+        if (!text.isEmpty() && IsValidPhoneNumber(text))
+            anyValid = true;
+    }
+    if (!anyValid)
+        SetResult(irInvalidPhone, lastLooked);
+    for (int i = 0; i < mappings.Count(); ++i) {
+        QString text;
+        GetImportColumn(fields, mappings.GetItem(i)->Column(), text);
+        SetField(mappings.GetItem(i)->DBName(), text);
+    }
+}
+
+void TCampaignImportRecord::SetResult(int Code, int FailingMapping)
+{
+    FResult = quint8(Code);
+    FFailingMapping = FailingMapping;
+}
+
+void TCampaignImportRecord::SetField(const QString &Key, const QString &Value)
+{
+    if (Key == ImportKey::OutgoingAddress) {
+        FAddresses[0] = Value;
+    } else if (Key == ImportKey::PhoneNumber1) {
+        FAddresses[1] = Value;
+    } else if (Key == ImportKey::PhoneNumber2) {
+        FAddresses[2] = Value;
+    } else if (Key == ImportKey::PhoneNumber3) {
+        FAddresses[3] = Value;
+    } else if (Key == ImportKey::Prio) {
+        if (FPriority < 0) {
+            bool ok = false;
+            const int prio = Value.toInt(&ok);
+            FPriority = ok && prio >= 1 && prio <= 9 ? prio : -1;
+        }
+    } else if (Key == ImportKey::Errand) {
+        if (!FErrand) {
+            const TTaskList &errands = FConfig->Errands();
+            for (int i = 0; i < errands.Count() && !FErrand; ++i) {
+                if (errands.GetItem(i)->GuiName() == Value)
+                    FErrand = errands.GetItem(i);
+            }
+            if (!FErrand)
+                FErrand = FConfig->FindErrand(Value);
+        }
+    } else if (Key == ImportKey::RecordStatus) {
+        if (!FStatus && FConfig->StatusValues()) {
+            TValueSet *values = FConfig->StatusValues();
+            for (int i = 0; i < values->Values().Count() && !FStatus; ++i) {
+                if (values->GetItem(i)->GuiName() == Value)
+                    FStatus = values->GetItem(i);
+            }
+            if (!FStatus)
+                FStatus = FConfig->FindStatus(Value);
+        }
+    } else if (Key == ImportKey::DateTimeStart) {
+        if (FStartTime.isEmpty()) {
+            FStartTime = Value;
+            TDateTime when;
+            FStartValid = !Value.isEmpty() && TryDBStrToDateTime(Value, when);
+        }
+    } else {
+        FPairs << Key + u'=' + Value;
+        if (!FKeyValueText.isEmpty())
+            FKeyValueText += u'~';
+        FKeyValueText += Key + u'~' + EscapeImportValue(Value);
+    }
+}
+
+QString TCampaignImportRecord::GetPhone(int Index) const
+{
+    return Index >= 0 && Index < 4 ? FAddresses[size_t(Index)] : QString();
+}
+
+void TCampaignImportRecord::SetPhone(int Index, const QString &Text)
+{
+    if (Index >= 0 && Index < 4)
+        FAddresses[size_t(Index)] = Text;
+}
+
+QString TCampaignImportRecord::GetKeyValue(const QString &Key) const
+{
+    const QString prefix = Key + u'=';
+    for (const QString &pair : FPairs) {
+        if (pair.startsWith(prefix))
+            return pair.mid(prefix.size());
+    }
+    return QString();
+}
+
+QString TCampaignImportRecord::GetKeyValueList(const QString &StoreTime, const QString &DefaultStart) const
+{
+    QString text = ImportKey::StoreTime + u'~' + StoreTime + u'~' + ImportKey::DateTimeStart + u'~' +
+                   (FStartValid ? FStartTime : DefaultStart);
+    if (!FKeyValueText.isEmpty())
+        text += u'~' + FKeyValueText;
+    return text;
+}
+
+QString TCampaignImportRecord::GetPrioText() const
+{
+    return QString::number(FPriority > 0 ? FPriority : FConfig->DefaultPrio());
+}
+
+TTask *TCampaignImportRecord::GetErrand() const
+{
+    return FErrand ? FErrand : FConfig->FindErrand(FConfig->DefaultErrand());
+}
+
+TValueSetValue *TCampaignImportRecord::GetStatus() const
+{
+    return FStatus ? FStatus : FConfig->FindStatus(FConfig->DefaultStatus());
+}
+
+namespace {
+
+TVQConnection &ImportRest(const QString &Function)
+{
+    TVQConnection *c = VQConnection();
+    if (!c)
+        throw ERQException(QStringLiteral("TCampaignImportRecord"), Function, QStringLiteral("No REST connection."));
+    return *c;
+}
+
+// The call's result; -1 for a request that got none (the transport failed). A code the call does not
+// accept raises its database exception.
+int CallForResult(const QString &Proc, const QVariantList &Params, int LastAccepted, const QString &Function,
+                  const QList<TDBParamDef> &OutParams = {})
+{
+    QList<qint32> accepted = CodesUpTo(LastAccepted);
+    accepted << -1;
+    try {
+        TJSONHandle reply;
+        return ImportRest(Function).CallSP(Proc, Params, QString(), 0, accepted, reply, {}, OutParams);
+    } catch (const ERQDatabaseException &) {
+        throw;
+    } catch (const ERQException &e) {
+        LogError(QStringLiteral("TCampaignImportRecord"), Function, e.Message(), {Proc});
+        return -1;
+    }
+}
+
+} // namespace
+
+void TCampaignImportRecord::Send(bool AllowDuplicates, const QString &StoreTime, const QString &DefaultStart)
+{
+    TTask *errand = GetErrand();
+    if (!errand)
+        throw ERQException(ClassName(), QStringLiteral("Send"),
+                           QStringLiteral("Task type \"%1\" was not found").arg(FConfig->DefaultErrand()), this);
+    TValueSetValue *status = GetStatus();
+    if (!status)
+        throw ERQException(ClassName(), QStringLiteral("Send"),
+                           QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()), this);
+    const int pointer = !FAddresses[1].isEmpty() ? 1 : !FAddresses[2].isEmpty() ? 2 : 3;
+    const int code = CallForResult(
+        AddRecordProc,
+        {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("outboundRecordStatus"), status->DBName(),
+         QStringLiteral("errand"), errand->DBName(), QStringLiteral("prio"), GetPrioText(),
+         QStringLiteral("phoneNumber1"), FAddresses[1], QStringLiteral("phoneNumber2"), FAddresses[2],
+         QStringLiteral("phoneNumber3"), FAddresses[3], QStringLiteral("phoneNumberPointer"), pointer,
+         QStringLiteral("phoneNumberLocked"), 0, QStringLiteral("key_value_list"),
+         GetKeyValueList(StoreTime, DefaultStart), QStringLiteral("allow_dupl_outgoingAddress"),
+         AllowDuplicates ? 1 : 0},
+        21, QStringLiteral("Send"), {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+    SetResult(code >= 0 && code < 23 ? code : irServerException, FFailingMapping);
+}
+
+void TCampaignImportRecord::Close(const TKeyIndex *KeyMapping, bool ExceptReestablishLater)
+{
+    const int reestablish = ExceptReestablishLater ? 0 : 1;
+    int code;
+    if (KeyMapping) {
+        const QString value = GetKeyValue(KeyMapping->DBName());
+        if (value.isEmpty()) {
+            // An empty value would close every record whose key is empty.
+            SetResult(irNoCloseKeyValue, FFailingMapping);
+            return;
+        }
+        code = CallForResult(CloseByKeyProc,
+                             {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("keyName"),
+                              KeyMapping->DBName(), QStringLiteral("keyValue"), value,
+                              QStringLiteral("closeReestablishLater"), reestablish},
+                             8, QStringLiteral("Close"));
+    } else {
+        code = CallForResult(CloseMatchingProc,
+                             {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("phoneNumber1"),
+                              FAddresses[1], QStringLiteral("phoneNumber2"), FAddresses[2],
+                              QStringLiteral("phoneNumber3"), FAddresses[3], QStringLiteral("closeReestablishLater"),
+                              reestablish},
+                             7, QStringLiteral("Close"));
+    }
+    int result = irServerException;
+    if (code >= 0 && code <= 2)
+        result = code;
+    else if (code >= 3 && code <= 7)
+        result = code + 20;
+    else if (code == 8)
+        result = irAtLeastOneKey;
+    SetResult(result, FFailingMapping);
+}
+
+// --- TCampaignImportRecordList ---
+
+TCampaignImportRecordList::TCampaignImportRecordList() = default;
+TCampaignImportRecordList::~TCampaignImportRecordList() = default;
+
+void TCampaignImportRecordList::Clear()
+{
+    FRecords.clear();
+}
+
+void TCampaignImportRecordList::Count(TCampaignImportRecord &Record, int Delta)
+{
+    const int code = Record.Result();
+    if (code >= 0 && code < ImportResultCount)
+        FCounters[size_t(code)] += Delta;
+}
+
+void TCampaignImportRecordList::ReadFile(TCampaignImportConfig *Config, TInputFileHandler *InputFile,
+                                         int LineLimit)
+{
+    FLineCount = 0;
+    FConfig = Config;
+    FAllStartsValid = true;
+    FCounters.fill(0);
+    FRecords.clear();
+    FReadErrorLine = -1;
+    FReadErrorText.clear();
+    if (!Config || !InputFile)
+        return;
+    const QString file = InputFile->GetTextFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    const int skip = std::max(0, Config->SkipRows());
+    // At the import limit one line more tells a file that is too large from one that fits.
+    const int reading = LineLimit == TCampaignImportConfig::ImportLineLimit ? LineLimit + 1 : LineLimit;
+    TImportLineStream stream;
+    QString error;
+    if (!stream.Open(file, error)) {
+        FCounters[irReadError] = 1;
+        FReadErrorText = error;
+        return;
+    }
+    QString line;
+    int skipped = 0;
+    while (skipped < skip && stream.Next(line))
+        ++skipped;
+    if (skipped < skip && !stream.Error().isEmpty()) {
+        FCounters[irReadError] = 1;
+        FReadErrorLine = skipped;
+        FReadErrorText = stream.Error();
+        return;
+    }
+    while (FLineCount < reading && stream.Next(line)) {
+        ++FLineCount;
+        if (FLineCount > LineLimit) {
+            // Too large: no record at all.
+            FRecords.clear();
+            FCounters.fill(0);
+            FAllStartsValid = true;
+            FCounters[irTooLarge] = 1;
+            return;
+        }
+        auto record = std::make_unique<TCampaignImportRecord>(Config, FLineCount - 1 + skip, line);
+        Count(*record, 1);
+        if (!record->StartValid())
+            FAllStartsValid = false;
+        FRecords.push_back(std::move(record));
+        if (OnProgress)
+            OnProgress(FLineCount - 1);
+    }
+    if (!stream.Error().isEmpty()) {
+        FCounters[irReadError] = 1;
+        FReadErrorLine = FLineCount + skip;
+        FReadErrorText = stream.Error();
+    }
+}
+
+void TCampaignImportRecordList::SetRunParameters(bool AllowDuplicates, const QString &StoreTime,
+                                                 const QString &StartTime)
+{
+    FAllowDuplicates = AllowDuplicates;
+    FStoreTime = StoreTime;
+    FStartTime = StartTime;
+}
+
+void TCampaignImportRecordList::SendRecord(int Index)
+{
+    TCampaignImportRecord &record = *GetItem(Index);
+    Count(record, -1);
+    try {
+        record.Send(FAllowDuplicates, FStoreTime, FStartTime);
+    } catch (...) {
+        record.SetResult(irServerException, record.FailingMapping());
+        Count(record, 1);
+        throw;
+    }
+    Count(record, 1);
+}
+
+void TCampaignImportRecordList::CloseRecord(int Index, const TKeyIndex *KeyMapping, bool ExceptReestablishLater)
+{
+    TCampaignImportRecord &record = *GetItem(Index);
+    Count(record, -1);
+    try {
+        record.Close(KeyMapping, ExceptReestablishLater);
+    } catch (...) {
+        record.SetResult(irServerException, record.FailingMapping());
+        Count(record, 1);
+        throw;
+    }
+    Count(record, 1);
+}

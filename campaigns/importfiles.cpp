@@ -1,0 +1,399 @@
+#include "importfiles.h"
+
+#include "base/exceptions.h"
+#include "base/logger.h"
+#include "shell/core/importlogic.h"
+#include "shell/core/workbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString FilesModule = QStringLiteral("TInputFileHandler");
+
+QString SystemMessage(int Code)
+{
+    return qt_error_string(Code);
+}
+
+// The extension with its dot (".csv"), empty when the name has none.
+QString ExtensionOf(const QString &FileName)
+{
+    const qsizetype dot = FileName.lastIndexOf(u'.');
+    return dot < 0 ? QString() : FileName.mid(dot);
+}
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+QString FileErrorText(const TFileHandler &Handler)
+{
+    // A file that could not be made keeps its own error; one that is gone reads "not found".
+    if (Handler.ErrorCode() == ENOENT || (Handler.ErrorCode() == 0 && !QFileInfo::exists(Handler.DBName())))
+        return SystemMessage(ENOENT);
+    if (Handler.ErrorCode() == 0)
+        return QString();
+    const QString why =
+        Handler.ErrorCode() == FileErrorWithReason ? Handler.ErrorReason() : SystemMessage(Handler.ErrorCode());
+    return Handler.GuiName() + QStringLiteral(": ") + why;
+}
+
+bool ExcelAvailable()
+{
+    return true;
+}
+
+// --- Lines of a working file ---
+
+TImportLineStream::TImportLineStream() = default;
+TImportLineStream::~TImportLineStream() = default;
+
+bool TImportLineStream::Open(const QString &FileName, QString &Error)
+{
+    FReader.reset();
+    FError.clear();
+    FSource = std::make_unique<TImportSource>();
+    if (!FSource->Open(FileName, ftAny, Error)) {
+        FSource.reset();
+        return false;
+    }
+    TImportSplit split;
+    split.Quote = QChar(); // lines as they stand
+    FReader = std::make_unique<TDelimitedReader>(FSource->Reader(split));
+    return true;
+}
+
+bool TImportLineStream::Next(QString &Line)
+{
+    if (!FReader || !FError.isEmpty())
+        return false;
+    if (!FReader->ReadLine(Line)) {
+        FError = FReader->Error();
+        return false;
+    }
+    if (FReader->Fault() != TRecordFault::None) {
+        FError = FReader->FaultText();
+        return false;
+    }
+    return true;
+}
+
+// --- Input ---
+
+TInputFileHandler::TInputFileHandler(const QString &Path)
+{
+    SetDBName(Path);
+    SetGuiName(QFileInfo(Path).fileName());
+    Refresh();
+}
+
+TInputFileHandler::~TInputFileHandler()
+{
+    if (!FWorkingFile.isEmpty())
+        QFile::remove(FWorkingFile);
+    if (!FWorkbookCopy.isEmpty())
+        QFile::remove(FWorkbookCopy);
+}
+
+bool TInputFileHandler::IsWorkbookName(const QString &Path)
+{
+    const QString ext = ExtensionOf(QFileInfo(Path).fileName()).toLower();
+    return ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx");
+}
+
+void TInputFileHandler::RemoveWorkingFiles()
+{
+    if (!FWorkingFile.isEmpty())
+        QFile::remove(FWorkingFile);
+    if (!FWorkbookCopy.isEmpty())
+        QFile::remove(FWorkbookCopy);
+    FWorkingFile.clear();
+    FWorkbookCopy.clear();
+    FCopied = false;
+}
+
+void TInputFileHandler::Refresh()
+{
+    if (!QFileInfo::exists(DBName())) {
+        RemoveWorkingFiles();
+        SetError(ENOENT);
+        return;
+    }
+    SetError(0);
+    if (FWorkingFile.isEmpty()) {
+        MakeWorkingFileName();
+        Copy();
+    } else if (!QFileInfo::exists(FWorkingFile) || SourceIsNewer()) {
+        Copy();
+    }
+}
+
+QString TInputFileHandler::GetTextFileName()
+{
+    Refresh();
+    return FWorkingFile;
+}
+
+bool TInputFileHandler::SourceIsNewer() const
+{
+    const QFileInfo source(DBName());
+    const QDateTime time = source.lastModified();
+    if (!source.exists() || !time.isValid())
+        return true;
+    if (!FCopied)
+        return true;
+    return time != FCopiedTime || source.size() != FCopiedSize;
+}
+
+void TInputFileHandler::MakeWorkingFileName()
+{
+    // A unique file, owner-only, that stays after the temporary-file object is gone.
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/RQAXXXXXX.tmp"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        SetError(FileErrorWithReason, temp.errorString());
+        return;
+    }
+    QString name = QFileInfo(temp.fileName()).absoluteFilePath();
+    temp.close();
+    const QString ext = ExtensionOf(QFileInfo(DBName()).fileName());
+    // A rename never replaces a file of that name.
+    if (!ext.isEmpty() && QFile::rename(name, name + ext))
+        name += ext;
+    FIsWorkbook = IsWorkbookName(DBName()) && ExcelAvailable();
+    if (FIsWorkbook) {
+        FWorkbookCopy = name;
+        FWorkingFile = name.left(name.size() - ExtensionOf(name).size()) + QStringLiteral(".txt");
+    } else {
+        FWorkingFile = name;
+    }
+}
+
+bool TInputFileHandler::CopySource(const QString &Target, QString &Reason)
+{
+    QFile in(DBName());
+    if (!in.open(QIODevice::ReadOnly)) {
+        Reason = in.errorString();
+        return false;
+    }
+    QFile out(Target);
+    // The target is our own owner-only file: written over, never made anew.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) {
+        Reason = out.errorString();
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            Reason = out.errorString();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        Reason = in.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TInputFileHandler::Copy()
+{
+    if (FWorkingFile.isEmpty())
+        return;
+    const QFileInfo source(DBName());
+    const QDateTime time = source.lastModified();
+    const qint64 size = source.size();
+    QString reason;
+    FCopied = false;
+    if (!FIsWorkbook) {
+        if (!QFileInfo::exists(FWorkingFile)) {
+            QFile make(FWorkingFile);
+            if (!make.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) {
+                SetError(FileErrorWithReason, make.errorString());
+                return;
+            }
+        }
+        if (!CopySource(FWorkingFile, reason)) {
+            QFile::remove(FWorkingFile);
+            SetError(FileErrorWithReason, reason);
+            return;
+        }
+    } else {
+        if (!QFileInfo::exists(FWorkbookCopy)) {
+            QFile make(FWorkbookCopy);
+            if (!make.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) {
+                SetError(FileErrorWithReason, make.errorString());
+                return;
+            }
+        }
+        QFile::remove(FWorkingFile);
+        if (!CopySource(FWorkbookCopy, reason)) {
+            SetError(FileErrorWithReason, reason);
+            return;
+        }
+        QFile text(FWorkingFile);
+        if (!text.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) {
+            SetError(FileErrorWithReason, text.errorString());
+            return;
+        }
+        // One line per row: a line break inside a cell becomes a blank.
+        const bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
+                                                       TWorkbookLimits(), -1, true) &&
+                               text.flush();
+        text.close();
+        if (!converted) {
+            if (reason.isEmpty())
+                reason = text.errorString();
+            QFile::remove(FWorkingFile);
+            SetError(FileErrorWithReason, reason);
+            LogError(FilesModule, QStringLiteral("Copy"), reason, {DBName()});
+            return;
+        }
+    }
+    FCopied = true;
+    FCopiedTime = time;
+    FCopiedSize = size;
+}
+
+bool TInputFileHandler::ReadLines(int Skip, int Limit, QStringList &Lines, QString *Error)
+{
+    Lines.clear();
+    const QString file = GetTextFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return false;
+    TImportLineStream stream;
+    QString error;
+    if (stream.Open(file, error)) {
+        QString line;
+        for (int i = 0; i < Skip && stream.Next(line); ++i) {
+        }
+        while (Lines.size() < Limit && stream.Next(line))
+            Lines << line;
+        error = stream.Error();
+    }
+    if (Error)
+        *Error = error;
+    return !Lines.isEmpty();
+}
+
+QString TInputFileHandler::GetSkippedLines(int Count)
+{
+    QStringList lines;
+    ReadLines(0, Count, lines);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// --- Output ---
+
+QString OutputFileStamp(TDateTime RunStart)
+{
+    return DateTimeToDBStr(RunStart).replace(u':', u'.');
+}
+
+namespace {
+
+// Removes Excess characters from the middle of Base and puts the ellipsis in their place (see the
+// output naming); false when fewer than two characters would be left.
+bool ShortenMiddle(QString &Base, qsizetype Excess)
+{
+    const qsizetype b = Base.size();
+    if (b - Excess < 2)
+        return false;
+    const qsizetype p = (b - Excess) / 2; // 1-based
+    Base.remove(p - 1, Excess);
+    Base[p - 1] = QChar(0x2026);
+    return true;
+}
+
+} // namespace
+
+TOutputFileHandler::TOutputFileHandler(const QString &InputPath, const QString &Stamp, const QString &Kind)
+    : FInputPath(InputPath), FStamp(Stamp), FKind(Kind)
+{
+    const QFileInfo input(InputPath);
+    QString fileName = input.fileName();
+    const QString folder = input.absolutePath() + u'/';
+    const QString ext = ExtensionOf(fileName);
+    // An error file of an earlier run names its outputs after the input it came from.
+    const qsizetype at = fileName.lastIndexOf(QLatin1String(".err."));
+    if (at >= 0) {
+        QString stampText = fileName.mid(at + 5, 17);
+        stampText.replace(u'.', u':');
+        TDateTime when;
+        if (stampText.size() == 17 && TryDBStrToDateTime(stampText, when))
+            fileName = fileName.left(at) + ext;
+    }
+    QString base = fileName.left(fileName.size() - ExtensionOf(fileName).size());
+    const QString txt = QStringLiteral(".txt");
+    for (int n = 0; n < 100000; ++n) {
+        const QString suffix = QStringLiteral(".%1.%2(%3)").arg(Kind, Stamp, QString::number(n));
+        const qsizetype total = folder.size() + base.size() + suffix.size() + txt.size();
+        bool fits = total <= MaxPathChars || ShortenMiddle(base, total - MaxPathChars);
+        while (fits && (base + suffix + txt).toUtf8().size() > MaxNameBytes) {
+            const qsizetype over = (base + suffix + txt).toUtf8().size() - MaxNameBytes;
+            fits = ShortenMiddle(base, std::max<qsizetype>(1, over / 3));
+        }
+        const QString name = base + suffix + txt;
+        SetDBName(folder + name);
+        SetGuiName(name);
+        if (!fits) {
+            SetError(ENAMETOOLONG);
+            return;
+        }
+        // Created new, never over another file: the first n free at this moment.
+        const QByteArray path = QFile::encodeName(folder + name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            SetError(errno);
+            return;
+        }
+        if (!FFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            SetError(EIO);
+            return;
+        }
+        SetError(0);
+        return;
+    }
+    SetError(EEXIST);
+}
+
+TOutputFileHandler::~TOutputFileHandler()
+{
+    CloseFile();
+}
+
+void TOutputFileHandler::WriteLine(const QString &Text)
+{
+    if (!FFile.isOpen())
+        throw ERQException(ClassName(), QStringLiteral("WriteLine"),
+                           QStringLiteral("%1: %2").arg(GuiName(), SystemMessage(EBADF)), this);
+    const QByteArray bytes = (Text + QStringLiteral("\r\n")).toUtf8();
+    if (FFile.write(bytes) != bytes.size()) {
+        SetError(EIO);
+        throw ERQException(ClassName(), QStringLiteral("WriteLine"),
+                           QStringLiteral("%1: %2").arg(GuiName(), FFile.errorString()), this);
+    }
+}
+
+void TOutputFileHandler::Flush()
+{
+    SetError(0);
+    if (FFile.isOpen() && !FFile.flush())
+        SetError(EIO);
+}
+
+void TOutputFileHandler::CloseFile()
+{
+    if (FFile.isOpen())
+        FFile.close();
+}

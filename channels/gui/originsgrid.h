@@ -1,0 +1,13 @@
+// The allowed-origins grid every web channel's window shows: one origin per row, the blank last row adds one.
+#pragma once
+
+#include <QString>
+
+class TOrigins;
+class TRQGridFrame;
+
+// The value left in the origins grid's cell of row ARow: a valid origin not already in the list (the
+// row's own excepted) goes into the row's origin, or on the blank row into a new origin and its row;
+// a refused one gives its message and OK opens the cell again on the typed text. True when the list
+// changed.
+bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QString &OldVal, const QString &NewVal);

@@ -1,0 +1,439 @@
+#include "autosvcform.h"
+
+#include "servicenodeedits.h"
+
+#include "base/batchcall.h"
+#include "base/gui/messagedialogs.h"
+#include "flows/autoservice.h"
+#include "flows/callparam.h"
+#include "flows/dialogflow.h"
+#include "shell/kit/gridsformdata.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString ServiceNameTaken = QStringLiteral("The name already exists.");
+
+TSpinEdit *ServiceSpin(QWidget *Parent, const char *Name)
+{
+    auto *s = new TSpinEdit(Parent);
+    s->setObjectName(QLatin1String(Name));
+    s->SetMinValue(0);
+    s->SetMaxValue(std::numeric_limits<int>::max());
+    s->hide();
+    return s;
+}
+
+QStringList ServiceParamNames(TCallParamList *List)
+{
+    QStringList names;
+    for (int i = 0; List && i < List->Count(); ++i)
+        names << List->GetItem(i)->GuiName();
+    return names;
+}
+
+TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
+{
+    auto *f = new TSelListFrame(Parent);
+    f->setObjectName(QLatin1String(Name));
+    f->SetNoTracking(true);
+    f->SetAutoHide(false);
+    f->SetOrdered(true);
+    return f;
+}
+
+
+} // namespace
+
+TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("AutoSvcForm"));
+    setWindowTitle(QStringLiteral("Automatic services"));
+    auto *layout = new QVBoxLayout(pnlMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
+    sptParams->setObjectName(QStringLiteral("sptParams"));
+    layout->addWidget(sptParams);
+    rqgSvc = new TRQGridFrame(sptParams);
+    rqgSvc->setObjectName(QStringLiteral("rqgSvc"));
+    sptParams->addWidget(rqgSvc);
+    pnlParams = new QWidget(sptParams);
+    pnlParams->setObjectName(QStringLiteral("pnlParams"));
+    sptParams->addWidget(pnlParams);
+    sptParams->setStretchFactor(0, 1);
+    sptParams->setStretchFactor(1, 0);
+    // Below the two labels the frames share the height equally.
+    auto *params = new QVBoxLayout(pnlParams);
+    params->setContentsMargins(4, 0, 0, 0);
+    lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
+    lblInParams->setObjectName(QStringLiteral("lblInParams"));
+    slfIn = ServiceParamFrame(pnlParams, "slfIn");
+    lblInParams->setBuddy(slfIn);
+    lblOutParams = new QLabel(QStringLiteral("Output parameters"), pnlParams);
+    lblOutParams->setObjectName(QStringLiteral("lblOutParams"));
+    slfOut = ServiceParamFrame(pnlParams, "slfOut");
+    lblOutParams->setBuddy(slfOut);
+    params->addWidget(lblInParams);
+    params->addWidget(slfIn, 1);
+    params->addWidget(lblOutParams);
+    params->addWidget(slfOut, 1);
+    rqgSvc->AssociateSplitter(sptParams, QString());
+
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->hide();
+    edtDescr = new QLineEdit(this);
+    edtDescr->setObjectName(QStringLiteral("edtDescr"));
+    edtDescr->hide();
+    edtStartStr = new QLineEdit(this);
+    edtStartStr->setObjectName(QStringLiteral("edtStartStr"));
+    edtStartStr->hide();
+    KeepServiceNodeName(edtName, false);
+    KeepServiceNodeName(edtDescr, true);
+    KeepServiceNodeText(edtStartStr);
+    sedEstCalltime = ServiceSpin(this, "sedEstCalltime");
+    sedMaxQTime = ServiceSpin(this, "sedMaxQTime");
+    cbPool = new QComboBox(this);
+    cbPool->setObjectName(QStringLiteral("cbPool"));
+    cbPool->hide();
+    BuildGrid();
+
+    FFlows = new TDialogFlowList();
+    FServices = &FFlows->GetAutoServices();
+    TASPoolList &pools = FFlows->GetASPools();
+    for (int i = 0; i < pools.Count(); ++i)
+        cbPool->addItem(TNamedObject::GetName(pools.GetItem(i)),
+                        QVariant::fromValue<void *>(pools.GetItem(i)));
+    Fill();
+    rqgSvc->FitColumns(true, true);
+    slfIn->OnChange = [this](QObject *) { ParamsChosen(slfIn); };
+    slfOut->OnChange = [this](QObject *) { ParamsChosen(slfOut); };
+    SelectionChanged(true);
+    resize(1180, 460);
+    sptParams->setSizes({780, 400});
+}
+
+TAutoSvcForm::~TAutoSvcForm()
+{
+    slfIn->OnChange = nullptr;
+    slfOut->OnChange = nullptr;
+    slfIn->Clear();
+    slfOut->Clear();
+    rqgSvc->HideEditor();
+    rqgSvc->Clear();
+    delete FFlows;
+}
+
+void TAutoSvcForm::BuildGrid()
+{
+    TRQGridFrame *g = rqgSvc;
+    g->SetColCount(acCount);
+    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("Estimated call time (s)"), QStringLiteral("Max queue time (s)"),
+                    QStringLiteral("AS-pool"), QStringLiteral("IVR service name"),
+                    QStringLiteral("Input parameters"), QStringLiteral("Output parameters")});
+    g->SetElastic(acOutParams, 1);
+    g->SetControl(acName, edtName);
+    g->SetControl(acDescr, edtDescr);
+    g->SetControl(acEstCallTime, sedEstCalltime);
+    g->SetControl(acMaxQTime, sedMaxQTime);
+    g->SetControl(acPool, cbPool);
+    g->SetControl(acStartStr, edtStartStr);
+    g->SetAlignment(acEstCallTime, Qt::AlignRight);
+    g->SetAlignment(acMaxQTime, Qt::AlignRight);
+    g->SetEmptyEnding(true);
+    g->SetButtons(gbAdd | gbDel | gbExport);
+    g->SetButtonsMode(gbmClosed);
+    g->SetExportFileName(windowTitle());
+
+    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        Action = Query ? aaAdd : aaNone;
+        if (!Query) {
+            Sender->GoToCell(acName, Sender->RowCount() - 1);
+            Sender->Edit(acName, Sender->RowCount() - 1);
+        }
+    });
+    g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        TAutoService *s = ServiceOfRow(ARow);
+        Action = !s || s->IsDeleted() ? daNone : s->IsNew() ? daFree : daMark;
+        if (Query || !s)
+            return;
+        if (s->IsNew()) {
+            // The frames let go of it before it goes.
+            slfIn->Clear();
+            slfOut->Clear();
+            FShownObject = nullptr;
+            FServices->ExtractByIndex(FServices->IndexOfObject(s));
+        }
+        for (QWidget *w : std::initializer_list<QWidget *>{slfIn, slfOut, lblInParams, lblOutParams})
+            w->setEnabled(false);
+        QTimer::singleShot(0, this, [self = QPointer<TAutoSvcForm>(this)] {
+            if (self)
+                self->SelectionChanged(true);
+        });
+    });
+    g->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
+        const TAutoService *s = ServiceOfRow(ARow);
+        if (s && s->IsDeleted())
+            CanEdit = false;
+        else
+            CanEdit = ACol == acName || (s && ACol != acInParams && ACol != acOutParams);
+    });
+    g->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&) {
+        if (ACol != acPool)
+            return;
+        const TAutoService *s = ServiceOfRow(ARow);
+        cbPool->setCurrentIndex(s && s->Pool() ? cbPool->findData(QVariant::fromValue<void *>(s->Pool()))
+                                               : -1);
+    });
+    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
+        State = TValueState(ValidateCell(ACol, ARow));
+    };
+    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const QString hint = CellHint(ACol, ARow);
+        if (!hint.isEmpty())
+            Info.HintStr = hint;
+    };
+    g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+}
+
+TAutoService *TAutoSvcForm::ServiceOfRow(int Row) const
+{
+    return dynamic_cast<TAutoService *>(rqgSvc->RQObjects(Row));
+}
+
+QStringList TAutoSvcForm::RowTexts(TAutoService *S) const
+{
+    return {S->GuiName(),
+            S->Description(),
+            QString::number(S->EstCallTime()),
+            QString::number(S->MaxQueueTime()),
+            TNamedObject::GetName(S->Pool()),
+            S->StartString(),
+            ServiceParamNames(S->GetInParams()).join(QLatin1Char(',')),
+            ServiceParamNames(S->GetOutParams()).join(QLatin1Char(','))};
+}
+
+void TAutoSvcForm::Fill()
+{
+    rqgSvc->BeginUpdate();
+    rqgSvc->Clear();
+    for (int i = 0; FServices && i < FServices->Count(); ++i)
+        rqgSvc->AddRow(FServices->GetItem(i), RowTexts(FServices->GetItem(i)));
+    rqgSvc->EndUpdate(true);
+}
+
+void TAutoSvcForm::RefreshRow(int Row)
+{
+    if (TAutoService *s = ServiceOfRow(Row))
+        rqgSvc->SetRowCells(Row, RowTexts(s));
+    rqgSvc->InvalidateRow(Row);
+}
+
+void TAutoSvcForm::SelectionChanged(bool Force)
+{
+    const int row = rqgSvc->Row();
+    TAutoService *s = ServiceOfRow(row);
+    if (!Force && row == FShownRow && s == FShownObject)
+        return;
+    FShownRow = row;
+    FShownObject = s;
+    TCallParamList *all = FFlows->CallParams().GetAll();
+    const auto in = std::move(slfIn->OnChange);
+    const auto out = std::move(slfOut->OnChange);
+    slfIn->OnChange = nullptr;
+    slfOut->OnChange = nullptr;
+    slfIn->Load(all, s ? s->GetInParams() : nullptr);
+    slfOut->Load(all, s ? s->GetOutParams() : nullptr);
+    slfIn->OnChange = in;
+    slfOut->OnChange = out;
+    const bool enabled = s && !s->IsDeleted();
+    for (QWidget *w : std::initializer_list<QWidget *>{slfIn, slfOut, lblInParams, lblOutParams})
+        w->setEnabled(enabled);
+}
+
+void TAutoSvcForm::ParamsChosen(TSelListFrame *Frame)
+{
+    const int row = rqgSvc->Row();
+    TAutoService *s = ServiceOfRow(row);
+    if (!s || s->IsDeleted())
+        return;
+    // The service's list in the frame's order.
+    TCallParamList *list = Frame == slfIn ? s->GetInParams() : s->GetOutParams();
+    list->Clear();
+    for (TRQObject *o : Frame->SelectedObjects())
+        list->Add(o);
+    RefreshRow(row);
+}
+
+int TAutoSvcForm::ValidateCell(int Col, int Row) const
+{
+    const TAutoService *s = ServiceOfRow(Row);
+    if (!s || s->IsDeleted())
+        return vsNormal;
+    switch (Col) {
+    case acName: {
+        const QString name = s->GuiName();
+        if (name.isEmpty())
+            return vsMissing;
+        if (!TXKQObject::ValidGuiName(name))
+            return vsInvalid;
+        for (int i = 0; i < FServices->Count(); ++i)
+            if (FServices->GetItem(i) != s && !FServices->GetItem(i)->IsDeleted() &&
+                FServices->GetItem(i)->GuiName() == name)
+                return vsDuplicate;
+        return vsNormal;
+    }
+    case acPool:
+        return s->Pool() ? vsNormal : vsMissing;
+    case acStartStr:
+        return TXKQObject::ValidValue(s->StartString()) ? vsNormal : vsInvalid;
+    default:
+        return vsNormal;
+    }
+}
+
+QString TAutoSvcForm::CellHint(int Col, int Row) const
+{
+    TAutoService *s = ServiceOfRow(Row);
+    if (!s || Row < TRQGridFrame::FixedRows())
+        return QString();
+    if (Col == acInParams)
+        return ServiceParamNames(s->GetInParams()).join(QLatin1Char('\n'));
+    if (Col == acOutParams)
+        return ServiceParamNames(s->GetOutParams()).join(QLatin1Char('\n'));
+    return QString();
+}
+
+bool TAutoSvcForm::TextRefused(int Col, int Row, const QString &OldVal, const QString &NewVal)
+{
+    const TAutoService *s = ServiceOfRow(Row);
+    QString err;
+    bool ok = Col == acName ? TXKQObject::ValidGuiName(NewVal, err) : TXKQObject::ValidValue(NewVal, err);
+    for (int i = 0; ok && Col == acName && i < FServices->Count(); ++i)
+        if (FServices->GetItem(i) != s && !FServices->GetItem(i)->IsDeleted() &&
+            FServices->GetItem(i)->GuiName() == NewVal) {
+            err = ServiceNameTaken;
+            ok = false;
+        }
+    if (ok)
+        return false;
+    rqgSvc->SetCells(Col, Row, OldVal);
+    if (AskOkCancel(err)) {
+        rqgSvc->Edit(Col, Row);
+        (Col == acName ? edtName : edtStartStr)->setText(NewVal);
+    }
+    return true;
+}
+
+void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QString &Typed)
+{
+    // The grid trims what was typed; the IVR service name keeps its blanks.
+    const QString NewVal =
+        Col == acStartStr && edtStartStr->text().trimmed() == Typed ? edtStartStr->text() : Typed;
+    if (NewVal == OldVal)
+        return;
+    TAutoService *s = ServiceOfRow(Row);
+    if (Col == acName || Col == acStartStr) {
+        if (TextRefused(Col, Row, OldVal, NewVal))
+            return;
+        if (Col == acName && !s) {
+            s = new TAutoService(FServices, 0, NewVal);
+            FServices->Add(s);
+            const int row = rqgSvc->AddRow(s, RowTexts(s));
+            rqgSvc->GoToCell(acName, row);
+            SelectionChanged();
+            rqgSvc->EditInvalidCellLater(ServiceOfRow(row));
+            return;
+        }
+    }
+    if (!s)
+        return;
+    const auto number = [&NewVal] {
+        return int(std::clamp<qint64>(NewVal.trimmed().toLongLong(), 0, std::numeric_limits<int>::max()));
+    };
+    switch (Col) {
+    case acName:
+        s->SetGuiName(NewVal);
+        break;
+    case acDescr:
+        s->SetDescription(NewVal);
+        break;
+    case acEstCallTime:
+        s->SetEstCallTime(number());
+        break;
+    case acMaxQTime:
+        s->SetMaxQueueTime(number());
+        break;
+    case acPool: {
+        // The item the editor was left on, by its pool; a text typed otherwise by its first match.
+        int index = cbPool->currentIndex();
+        if (index < 0 || cbPool->itemText(index) != NewVal)
+            index = NewVal.isEmpty() ? -1 : cbPool->findText(NewVal);
+        s->SetPool(index < 0 ? nullptr : static_cast<TASPool *>(cbPool->itemData(index).value<void *>()));
+        break;
+    }
+    case acStartStr:
+        s->SetStartString(NewVal);
+        break;
+    default:
+        return;
+    }
+    RefreshRow(Row);
+    rqgSvc->EditInvalidCellLater(ServiceOfRow(Row));
+}
+
+bool TAutoSvcForm::SaveOrAsk(int Result)
+{
+    rqgSvc->CommitEditor();
+    bool pending = false;
+    for (int i = 0; i < FServices->Count(); ++i)
+        pending = pending || !FServices->GetItem(i)->IsSaved();
+    return SaveServiceNodeGrid(rqgSvc, Result, pending);
+}
+
+void TAutoSvcForm::done(int Result)
+{
+    if (Result != ResultAbort && FServices && !SaveOrAsk(Result))
+        return;
+    TStandardForm::done(Result);
+}
+
+TFormData *TAutoSvcForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgSvc});
+        my->PanelWidth = pnlParams->width();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TAutoSvcForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
+    if (!my)
+        return;
+    ApplyGridsLayout(*my, {rqgSvc});
+    if (my->PanelWidth > 0) {
+        const int total = std::max(sptParams->width(), width());
+        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
+    }
+}

@@ -1,0 +1,82 @@
+// The window "Automatic services": the services a call can be handed to, each with its estimated call
+// time, maximum queue time, the pool that runs it, the IVR service started for it, and the call
+// parameters passed in and returned, chosen in order in the two frames beside the grid. Saved in one
+// bundle on OK.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class TAutoService;
+class TAutoServiceList;
+class TDialogFlowList;
+class TRQGridFrame;
+class TRQObject;
+class TSelListFrame;
+class TSpinEdit;
+
+class TAutoSvcForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TAutoSvcForm(QWidget *Owner = nullptr);
+    ~TAutoSvcForm() override;
+
+    enum TColumn {
+        acName = 0,
+        acDescr,
+        acEstCallTime,
+        acMaxQTime,
+        acPool,
+        acStartStr,
+        acInParams,
+        acOutParams,
+        acCount
+    };
+    // The result that closes the window at once, without a question.
+    static constexpr int ResultAbort = 4;
+
+    TRQGridFrame *rqgSvc = nullptr;
+    QSplitter *sptParams = nullptr;
+    QWidget *pnlParams = nullptr;
+    QLabel *lblInParams = nullptr;
+    TSelListFrame *slfIn = nullptr;
+    QLabel *lblOutParams = nullptr;
+    TSelListFrame *slfOut = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtDescr = nullptr;
+    TSpinEdit *sedEstCalltime = nullptr;
+    TSpinEdit *sedMaxQTime = nullptr;
+    QComboBox *cbPool = nullptr;
+    QLineEdit *edtStartStr = nullptr;
+
+    TDialogFlowList *Flows() const { return FFlows; }
+    TAutoServiceList *Services() const { return FServices; }
+    TAutoService *ServiceOfRow(int Row) const;
+    QStringList RowTexts(TAutoService *Service) const;
+    // 0 valid, 1 invalid, 2 missing, 3 taken, as the grid marks the cell.
+    int ValidateCell(int Col, int Row) const;
+    QString CellHint(int Col, int Row) const;
+
+    void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+private:
+    void BuildGrid();
+    void Fill();
+    void RefreshRow(int Row);
+    void SelectionChanged(bool Force = false);
+    void ParamsChosen(TSelListFrame *Frame);
+    void EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
+    bool TextRefused(int Col, int Row, const QString &OldVal, const QString &NewVal);
+    bool SaveOrAsk(int Result);
+
+    TDialogFlowList *FFlows = nullptr;
+    TAutoServiceList *FServices = nullptr;
+    int FShownRow = -1;
+    TRQObject *FShownObject = nullptr;
+};

@@ -1,0 +1,354 @@
+#include "quorrouteform.h"
+
+#include "servicenodeedits.h"
+
+#include "base/batchcall.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "flows/callparam.h"
+#include "flows/dialogflow.h"
+#include "flows/quorqueue.h"
+#include "shell/kit/gridsformdata.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString RoutingNameTaken = QStringLiteral("The name already exists.");
+
+TSpinEdit *RouteSpin(QWidget *Parent, const char *Name, int Max)
+{
+    auto *s = new TSpinEdit(Parent);
+    s->setObjectName(QLatin1String(Name));
+    s->SetMinValue(0);
+    s->SetMaxValue(Max);
+    s->hide();
+    return s;
+}
+
+QStringList ParamNameList(TCallParamList *List)
+{
+    QStringList names;
+    for (int i = 0; List && i < List->Count(); ++i)
+        names << List->GetItem(i)->GuiName();
+    return names;
+}
+
+
+} // namespace
+
+TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("QuorRouteForm"));
+    setWindowTitle(QStringLiteral("Quor routings"));
+    auto *layout = new QVBoxLayout(pnlMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
+    sptParams->setObjectName(QStringLiteral("sptParams"));
+    layout->addWidget(sptParams);
+    rqgItems = new TRQGridFrame(sptParams);
+    rqgItems->setObjectName(QStringLiteral("rqgItems"));
+    sptParams->addWidget(rqgItems);
+    pnlParams = new QWidget(sptParams);
+    pnlParams->setObjectName(QStringLiteral("pnlParams"));
+    sptParams->addWidget(pnlParams);
+    sptParams->setStretchFactor(0, 1);
+    sptParams->setStretchFactor(1, 0);
+    auto *params = new QVBoxLayout(pnlParams);
+    params->setContentsMargins(4, 0, 0, 0);
+    lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
+    lblInParams->setObjectName(QStringLiteral("lblInParams"));
+    params->addWidget(lblInParams);
+    slfIn = new TSelListFrame(pnlParams);
+    slfIn->setObjectName(QStringLiteral("slfIn"));
+    slfIn->SetNoTracking(true);
+    slfIn->SetAutoHide(false);
+    slfIn->SetOrdered(false);
+    lblInParams->setBuddy(slfIn);
+    params->addWidget(slfIn, 1);
+    rqgItems->AssociateSplitter(sptParams, QString());
+
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->hide();
+    edtDescr = new QLineEdit(this);
+    edtDescr->setObjectName(QStringLiteral("edtDescr"));
+    edtDescr->hide();
+    KeepServiceNodeName(edtName, false);
+    KeepServiceNodeName(edtDescr, true);
+    sedPrio = RouteSpin(this, "sedPrio", 10);
+    sedInterval = RouteSpin(this, "sedInterval", std::numeric_limits<int>::max());
+    BuildGrid();
+
+    FFlows = new TDialogFlowList();
+    FRoutings = &FFlows->GetQuorRoutings();
+    Fill();
+    rqgItems->FitColumns(true, true);
+    slfIn->OnChange = [this](QObject *) { ParamsChosen(); };
+    SelectionChanged();
+    resize(1040, 420);
+    sptParams->setSizes({640, 400});
+}
+
+TQuorRouteForm::~TQuorRouteForm()
+{
+    slfIn->OnChange = nullptr;
+    slfIn->Clear();
+    rqgItems->HideEditor();
+    rqgItems->Clear();
+    delete FFlows;
+}
+
+void TQuorRouteForm::BuildGrid()
+{
+    TRQGridFrame *g = rqgItems;
+    g->SetColCount(qcCount);
+    g->SetCaptions({QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("\"No answer\" prio"), QStringLiteral("Interval"),
+                    QStringLiteral("Input parameters")});
+    g->SetElastic(qcParams, 1);
+    g->SetControl(qcName, edtName);
+    g->SetControl(qcDescr, edtDescr);
+    g->SetControl(qcPrio, sedPrio);
+    g->SetControl(qcInterval, sedInterval);
+    g->SetAlignment(qcPrio, Qt::AlignRight);
+    g->SetAlignment(qcInterval, Qt::AlignRight);
+    g->SetEmptyEnding(true);
+    g->SetButtons(gbAdd | gbDel | gbExport);
+    g->SetButtonsMode(gbmClosed);
+    g->SetExportFileName(windowTitle());
+
+    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        Action = Query ? aaAdd : aaNone;
+        if (!Query) {
+            Sender->GoToCell(qcName, Sender->RowCount() - 1);
+            Sender->Edit(qcName, Sender->RowCount() - 1);
+        }
+    });
+    g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
+        TQuorRouting *r = RoutingOfRow(ARow);
+        Action = !r || r->IsDeleted() ? daNone : r->IsNew() ? daFree : daMark;
+        if (Query || !r)
+            return;
+        if (r->IsNew()) {
+            slfIn->Clear();
+            FRoutings->ExtractByIndex(FRoutings->IndexOfObject(r));
+        } else {
+            slfIn->setEnabled(false);
+        }
+        QTimer::singleShot(0, this, [self = QPointer<TQuorRouteForm>(this)] {
+            if (self)
+                self->SelectionChanged();
+        });
+    });
+    g->SetOnEditQuery([this](TRQGridFrame *, int ACol, int ARow, bool &CanEdit) {
+        const TQuorRouting *r = RoutingOfRow(ARow);
+        if (r && r->IsDeleted())
+            CanEdit = false;
+        else
+            CanEdit = ACol == qcName || (r && ACol != qcParams);
+    });
+    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
+        State = TValueState(ValidateCell(ACol, ARow));
+    };
+    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const QString hint = CellHint(ACol, ARow);
+        if (!hint.isEmpty())
+            Info.HintStr = hint;
+    };
+    g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+}
+
+TQuorRouting *TQuorRouteForm::RoutingOfRow(int Row) const
+{
+    return dynamic_cast<TQuorRouting *>(rqgItems->RQObjects(Row));
+}
+
+QStringList TQuorRouteForm::RowTexts(TQuorRouting *R) const
+{
+    return {R->GuiName(), R->Description(), QString::number(R->PrioNoAnswer()),
+            QString::number(R->RequestInterval()), ParamNameList(R->GetCallParams()).join(QLatin1Char(','))};
+}
+
+void TQuorRouteForm::Fill()
+{
+    rqgItems->BeginUpdate();
+    rqgItems->Clear();
+    for (int i = 0; FRoutings && i < FRoutings->Count(); ++i)
+        rqgItems->AddRow(FRoutings->GetItem(i), RowTexts(FRoutings->GetItem(i)));
+    rqgItems->EndUpdate(true);
+}
+
+void TQuorRouteForm::RefreshRow(int Row)
+{
+    if (TQuorRouting *r = RoutingOfRow(Row))
+        rqgItems->SetRowCells(Row, RowTexts(r));
+    rqgItems->InvalidateRow(Row);
+}
+
+void TQuorRouteForm::SelectionChanged()
+{
+    TQuorRouting *r = RoutingOfRow(rqgItems->Row());
+    TCallParamList *all = FFlows->CallParams().GetAll();
+    const auto change = std::move(slfIn->OnChange);
+    slfIn->OnChange = nullptr;
+    slfIn->Load(all, r ? r->GetCallParams() : nullptr);
+    slfIn->OnChange = change;
+    slfIn->setEnabled(r && !r->IsDeleted());
+}
+
+void TQuorRouteForm::ParamsChosen()
+{
+    const int row = rqgItems->Row();
+    TQuorRouting *r = RoutingOfRow(row);
+    if (!r || r->IsDeleted())
+        return;
+    TCallParamList *list = r->GetCallParams();
+    list->Clear();
+    for (TRQObject *o : slfIn->SelectedObjects())
+        list->Add(o);
+    RefreshRow(row);
+}
+
+int TQuorRouteForm::ValidateCell(int Col, int Row) const
+{
+    const TQuorRouting *r = RoutingOfRow(Row);
+    if (!r || r->IsDeleted() || Col != qcName)
+        return vsNormal;
+    const QString name = r->GuiName();
+    if (name.isEmpty())
+        return vsMissing;
+    if (!TXKQObject::ValidGuiName(name))
+        return vsInvalid;
+    for (int i = 0; i < FRoutings->Count(); ++i)
+        if (FRoutings->GetItem(i) != r && !FRoutings->GetItem(i)->IsDeleted() &&
+            FRoutings->GetItem(i)->GuiName() == name)
+            return vsDuplicate;
+    return vsNormal;
+}
+
+QString TQuorRouteForm::CellHint(int Col, int Row) const
+{
+    if (Row < TRQGridFrame::FixedRows()) {
+        if (Col == qcPrio)
+            return QStringLiteral("\"No answer\" prio\nPriority used for \"No answer\"");
+        if (Col == qcInterval)
+            return QStringLiteral("Interval\nPolling interval, in seconds");
+        return QString();
+    }
+    TQuorRouting *r = RoutingOfRow(Row);
+    if (r && Col == qcParams)
+        return ParamNameList(r->GetCallParams()).join(QLatin1Char('\n'));
+    return QString();
+}
+
+void TQuorRouteForm::EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal)
+{
+    if (NewVal == OldVal)
+        return;
+    if (Col == qcName) {
+        NameLeft(Row, OldVal, NewVal);
+        return;
+    }
+    TQuorRouting *r = RoutingOfRow(Row);
+    if (!r)
+        return;
+    if (Col == qcDescr) {
+        r->SetDescription(NewVal);
+    } else if (Col == qcPrio || Col == qcInterval) {
+        const qint64 value = NewVal.trimmed().toLongLong();
+        if (Col == qcPrio)
+            r->SetPrioNoAnswer(int(std::clamp<qint64>(value, 0, 10)));
+        else
+            r->SetRequestInterval(int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())));
+    }
+    RefreshRow(Row);
+    rqgItems->EditInvalidCellLater(RoutingOfRow(Row));
+}
+
+void TQuorRouteForm::NameLeft(int Row, const QString &OldVal, const QString &NewVal)
+{
+    TQuorRouting *r = RoutingOfRow(Row);
+    QString err;
+    bool ok = TXKQObject::ValidGuiName(NewVal, err);
+    for (int i = 0; ok && i < FRoutings->Count(); ++i)
+        if (FRoutings->GetItem(i) != r && !FRoutings->GetItem(i)->IsDeleted() &&
+            FRoutings->GetItem(i)->GuiName() == NewVal) {
+            err = RoutingNameTaken;
+            ok = false;
+        }
+    if (!ok) {
+        rqgItems->SetCells(qcName, Row, OldVal);
+        if (AskOkCancel(err)) {
+            rqgItems->Edit(qcName, Row);
+            edtName->setText(NewVal);
+        }
+        return;
+    }
+    if (!r) {
+        r = new TQuorRouting(FRoutings, 0, NewVal);
+        FRoutings->Add(r);
+        const int row = rqgItems->AddRow(r, RowTexts(r));
+        rqgItems->GoToCell(qcName, row);
+        SelectionChanged();
+        rqgItems->EditInvalidCellLater(RoutingOfRow(row));
+        return;
+    }
+    r->SetGuiName(NewVal);
+    RefreshRow(Row);
+    rqgItems->EditInvalidCellLater(RoutingOfRow(Row));
+}
+
+bool TQuorRouteForm::SaveOrAsk(int Result)
+{
+    rqgItems->CommitEditor();
+    bool pending = false;
+    for (int i = 0; i < FRoutings->Count(); ++i)
+        pending = pending || !FRoutings->GetItem(i)->IsSaved();
+    return SaveServiceNodeGrid(rqgItems, Result, pending);
+}
+
+void TQuorRouteForm::done(int Result)
+{
+    if (Result != ResultAbort && FRoutings && !SaveOrAsk(Result))
+        return;
+    TStandardForm::done(Result);
+}
+
+TFormData *TQuorRouteForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, {rqgItems});
+        my->PanelWidth = pnlParams->width();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TQuorRouteForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
+    if (!my)
+        return;
+    ApplyGridsLayout(*my, {rqgItems});
+    if (my->PanelWidth > 0) {
+        const int total = std::max(sptParams->width(), width());
+        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
+    }
+}

@@ -1,0 +1,63 @@
+// The window "Quor routings": the route requests the service node polls, each with its description, the
+// priority used when a call is not answered, the polling interval and the call parameters passed to the
+// request, chosen in the panel beside the grid. Saved in one bundle on OK.
+#pragma once
+
+#include "shell/kit/standardform.h"
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class TDialogFlowList;
+class TQuorRouting;
+class TQuorRoutingList;
+class TRQGridFrame;
+class TSelListFrame;
+class TSpinEdit;
+
+class TQuorRouteForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TQuorRouteForm(QWidget *Owner = nullptr);
+    ~TQuorRouteForm() override;
+
+    enum TColumn { qcName = 0, qcDescr, qcPrio, qcInterval, qcParams, qcCount };
+    // The result that closes the window at once, without a question.
+    static constexpr int ResultAbort = 4;
+
+    TRQGridFrame *rqgItems = nullptr;
+    QSplitter *sptParams = nullptr;
+    QWidget *pnlParams = nullptr;
+    QLabel *lblInParams = nullptr;
+    TSelListFrame *slfIn = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtDescr = nullptr;
+    TSpinEdit *sedPrio = nullptr;
+    TSpinEdit *sedInterval = nullptr;
+
+    TDialogFlowList *Flows() const { return FFlows; }
+    TQuorRoutingList *Routings() const { return FRoutings; }
+    TQuorRouting *RoutingOfRow(int Row) const;
+    QStringList RowTexts(TQuorRouting *Routing) const;
+    // 0 valid, 1 invalid, 2 missing, 3 taken, as the grid marks the cell.
+    int ValidateCell(int Col, int Row) const;
+    QString CellHint(int Col, int Row) const;
+
+    void done(int Result) override;
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+private:
+    void BuildGrid();
+    void Fill();
+    void RefreshRow(int Row);
+    void SelectionChanged();
+    void ParamsChosen();
+    void EditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
+    void NameLeft(int Row, const QString &OldVal, const QString &NewVal);
+    bool SaveOrAsk(int Result);
+
+    TDialogFlowList *FFlows = nullptr;
+    TQuorRoutingList *FRoutings = nullptr;
+};

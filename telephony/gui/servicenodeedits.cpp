@@ -1,0 +1,81 @@
+#include "servicenodeedits.h"
+
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "shell/core/modalresult.h"
+#include "shell/kit/gridframe.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+bool Latin1Text(char16_t C, bool Allow173)
+{
+    return (C >= 32 && C <= 126) || (C >= 161 && C <= 255 && (Allow173 || C != 173));
+}
+
+void FilterTyped(QLineEdit *Edit, bool Allow173, bool DropLeading, bool BeepOnDrop)
+{
+    const QString text = Edit->text();
+    const int cursor = Edit->cursorPosition();
+    int pos = cursor;
+    QString kept;
+    kept.reserve(text.size());
+    bool leading = DropLeading;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!(leading && c == u' ') && Latin1Text(c, Allow173)) {
+            kept += text.at(i);
+            leading = false;
+        } else if (i < cursor) {
+            --pos;
+        }
+    }
+    if (kept == text)
+        return;
+    const QSignalBlocker block(Edit);
+    Edit->setText(kept);
+    Edit->setCursorPosition(std::max(0, pos));
+    if (BeepOnDrop)
+        Beep();
+}
+
+} // namespace
+
+void KeepServiceNodeName(QLineEdit *Edit, bool Allow173)
+{
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
+                     [Edit, Allow173] { FilterTyped(Edit, Allow173, true, true); });
+}
+
+void KeepServiceNodeText(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit, [Edit] { FilterTyped(Edit, true, false, false); });
+}
+
+bool SaveServiceNodeGrid(TRQGridFrame *Grid, int Result, bool Pending)
+{
+    if (!Pending)
+        return true;
+    int mode = 2; // OK: the filter goes, every row is saved
+    if (!IsOkResult(Result)) {
+        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            mode = 1; // asks when the filter hides changed rows
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    const TSaveResult saved = Grid->SaveObjects(mode, true);
+    if (saved.Kind == TSaveResult::srCancelled)
+        return false;
+    if (!saved.Ok())
+        return AskDiscardChanges(saved.Error);
+    return true;
+}

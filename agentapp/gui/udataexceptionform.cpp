@@ -3,6 +3,7 @@
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/contactsourcetype.h"
+#include "model/orgarea.h"
 #include "model/udatasubset.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"

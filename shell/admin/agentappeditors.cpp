@@ -6,10 +6,15 @@
 
 #include "agentapp/gui/agtcurrentform.h"
 #include "agentapp/gui/agtudataform.h"
+#include "agentapp/gui/connectionfrm.h"
+#include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
 #include "agentapp/gui/interactionviewfrm.h"
 #include "agentapp/gui/ivautosearchfrm.h"
+#include "agentapp/gui/jsapiform.h"
 #include "agentapp/gui/loginmessagefrm.h"
+#include "agentapp/gui/presencefrm.h"
+#include "agentapp/gui/quicktextform.h"
 #include "agentapp/gui/screenpopudataform.h"
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
@@ -28,6 +33,11 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataSubsetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataSubsetFrm(&main); }); });
     registry.Register(QStringLiteral("TUdataExceptionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUdataExceptionFrm(&main); }); });
+    registry.Register(QStringLiteral("TPresenceFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TPresenceFrm(&main); }); });
+    registry.Register(QStringLiteral("TQuickTextForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TQuickTextForm(&main); }); });
+    registry.Register(QStringLiteral("TCustomWorkLevelFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCustomWorkLevelFrm(&main); }); });
+    registry.Register(QStringLiteral("TJSAPIForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TJSAPIForm(&main, main.IsMultitenant()); }); });
+    registry.Register(QStringLiteral("TConnectionFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TConnectionFrm(&main); }); });
     registry.Register(QStringLiteral("TValueSetFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TValueSetFrm(&main); }); });
     registry.Register(QStringLiteral("TAgtCurrentFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtCurrentFrm(&main); }); });
     registry.Register(QStringLiteral("TAgtUdataFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TAgtUdataFrm(&main); }); });

@@ -1,0 +1,376 @@
+#include "jsapiform.h"
+
+#include "agentapp/jsapiorigins.h"
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
+#include "base/textutils.h"
+#include "model/orgarea.h"
+#include "shell/core/modalresult.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString JsCaption = QStringLiteral("Agent Interface - JSAPI");
+const QString JsOriginsCaption = QStringLiteral("Allowed origins");
+const QString JsNoOriginCaption = QStringLiteral("Allow missing origin");
+const QString JsScriptCaption = QStringLiteral("Script-URL");
+const QString JsLoadFailedHint = QStringLiteral("The allowed origins could not be read.");
+
+// The characters of a script address.
+bool JsScriptChar(char16_t C)
+{
+    return C == u'!' || C == u'$' || (C >= u'&' && C <= u')') || (C >= u'+' && C <= u';') || C == u'=' ||
+           (C >= u'?' && C <= u'Z') || C == u'_' || (C >= u'a' && C <= u'z');
+}
+
+class TJSAPIFormData : public TFormData
+{
+public:
+    QList<int> ColWidths;
+    TGridButtonsMode Buttons = gbmOpen;
+};
+
+} // namespace
+
+TJSAPIForm::TJSAPIForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner), FMultitenant(Multitenant)
+{
+    setObjectName(QStringLiteral("JSAPIForm"));
+    setWindowTitle(JsCaption);
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
+    AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
+    AreaFilter->SetOnlyOrg(true);
+    layout->addWidget(AreaFilter);
+    cggItems = new TRQGridFrame(pnlMain);
+    cggItems->setObjectName(QStringLiteral("cggItems"));
+    layout->addWidget(cggItems, 1);
+    chNoOriginOK = new QCheckBox(JsNoOriginCaption, pnlMain);
+    chNoOriginOK->setObjectName(QStringLiteral("chNoOriginOK"));
+    layout->addWidget(chNoOriginOK);
+    auto *script = new QHBoxLayout;
+    lblScript = new QLabel(JsScriptCaption, pnlMain);
+    lblScript->setObjectName(QStringLiteral("lblScript"));
+    edtScript = new QLineEdit(pnlMain);
+    edtScript->setObjectName(QStringLiteral("edtScript"));
+    lblScript->setBuddy(edtScript);
+    KeepTypedChars(edtScript, JsScriptChar, true);
+    script->addWidget(lblScript);
+    script->addWidget(edtScript, 1);
+    layout->addLayout(script);
+
+    SetUpOrigins();
+    cggItems->SetButtonsMode(gbmOpen);
+    connect(chNoOriginOK, &QCheckBox::clicked, this, [this](bool Checked) {
+        if (FOrigins)
+            FOrigins->SetAcceptNoOriginHeader(Checked);
+        UpdateOK();
+    });
+    connect(edtScript, &QLineEdit::editingFinished, this, [this] {
+        if (FOrigins)
+            FOrigins->SetScriptUrl(edtScript->text());
+    });
+
+    AreaFilter->setVisible(FMultitenant);
+    FOrigins.reset(TOrigins::Create<TJSAPIOrigins>(FilterArea(), nullptr));
+    AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = SaveIfChanged(true); };
+    AreaFilter->OnAreaChange = [this](QObject *, bool) {
+        cggItems->HideEditor();
+        cggItems->Clear();
+        FOrigins->SetOrgArea(FilterArea());
+        ShowSettings();
+    };
+    SetClickHandler(btnOK, [this] {
+        if (!SaveIfChanged(false))
+            SetModalResult(0);
+    });
+    btnOK->setEnabled(false);
+    AssignAccelerators(this);
+    ShowSettings();
+    resize(520, 420);
+}
+
+TJSAPIForm::~TJSAPIForm()
+{
+    cggItems->HideEditor();
+    cggItems->Clear();
+}
+
+void TJSAPIForm::SetUpOrigins()
+{
+    edtOrigin = new QLineEdit(cggItems);
+    edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
+    edtOrigin->hide();
+    KeepTypedChars(edtOrigin, [](char16_t c) { return OriginChars().Contains(QChar(c)); }, true);
+
+    cggItems->SetColCount(1);
+    cggItems->SetCaptions(0, JsOriginsCaption);
+    cggItems->SetElastic(0, 1);
+    cggItems->SetControl(0, edtOrigin);
+    cggItems->SetBlankRow(true);
+    cggItems->SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
+        const TRQObject *origin = Sender->RQObjects(ARow);
+        CanEdit = !(origin && origin->IsDeleted());
+    });
+    cggItems->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
+                                     TValueState) { OriginEdited(ARow, OldVal, NewVal); };
+    cggItems->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
+        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
+        if (!origin || origin->IsDeleted())
+            return;
+        QString err;
+        if (!TOrigin::ValidValue(origin->Value()) || !TJSAPIOrigins::ValidOrigin(origin->Value(), err))
+            State = vsInvalid;
+        else if (origin->IsDuplicate())
+            State = vsDuplicate;
+    };
+    cggItems->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
+        if (FOrigins && FOrigins->OriginsLoadFailed()) {
+            Hint.HintStr = JsLoadFailedHint;
+            return;
+        }
+        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
+        if (!origin || origin->IsDeleted())
+            return;
+        QString err;
+        if (!TOrigin::ValidValue(origin->Value(), err) || !TJSAPIOrigins::ValidOrigin(origin->Value(), err))
+            Hint.HintStr += QStringLiteral("\n") + err;
+        else if (origin->IsDuplicate())
+            Hint.HintStr += QStringLiteral("\n") + QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
+    };
+    cggItems->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        if (Sender->ReadOnly()) {
+            Action = aaNone;
+            return;
+        }
+        if (Query)
+            return;
+        // A new origin is typed on the blank row.
+        Action = aaNone;
+        Sender->GoToCell(0, Sender->RowCount() - 1);
+        Sender->Edit(0, Sender->RowCount() - 1);
+    });
+    cggItems->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
+        if (!FOrigins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {
+            Action = daNone;
+            return;
+        }
+        if (Query) {
+            if (Action == daNone)
+                Action = origin->IsNew() ? daDelete : daMark;
+            return;
+        }
+        if (origin->IsNew()) {
+            // Never on the server: out of the list, its row removed and freed.
+            FOrigins->RemoveOrigin(origin);
+            Action = daFree;
+        } else {
+            Action = daMark;
+        }
+        QueueUpdateOK();
+    });
+    cggItems->SetOnExport([this](TRQGridFrame *) { Export(); });
+}
+
+TRQObject *TJSAPIForm::FilterArea() const
+{
+    return FMultitenant ? AreaFilter->OrgArea() : nullptr;
+}
+
+void TJSAPIForm::ShowSettings()
+{
+    cggItems->HideEditor();
+    cggItems->BeginUpdate();
+    cggItems->Clear();
+    for (int i = 0; FOrigins && i < FOrigins->Count(); ++i)
+        cggItems->AddRow(FOrigins->GetItem(i), QStringList{FOrigins->GetItem(i)->Value()});
+    cggItems->EndUpdate(true, false);
+    {
+        const QSignalBlocker blockCheck(chNoOriginOK);
+        const QSignalBlocker blockScript(edtScript);
+        chNoOriginOK->setChecked(FOrigins && FOrigins->AcceptNoOriginHeader());
+        edtScript->setText(FOrigins ? FOrigins->ScriptUrl() : QString());
+    }
+    const bool unread = FOrigins && FOrigins->OriginsLoadFailed();
+    cggItems->SetReadOnly(unread);
+    cggItems->setToolTip(unread ? JsLoadFailedHint : QString());
+    cggItems->RefreshButtons();
+    UpdateOK();
+}
+
+bool TJSAPIForm::OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const
+{
+    if (!TOrigin::ValidValue(Text, Err) || !TJSAPIOrigins::ValidOrigin(Text, Err))
+        return false;
+    if (FOrigins && FOrigins->IndexOfOrigin(Text, static_cast<const TOrigin *>(Origin)) >= 0) {
+        Err = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
+        return false;
+    }
+    return true;
+}
+
+void TJSAPIForm::OriginEdited(int ARow, const QString &OldVal, const QString &NewVal)
+{
+    if (!FOrigins)
+        return;
+    auto *origin = static_cast<TOrigin *>(cggItems->RQObjects(ARow));
+    if (!origin && NewVal.isEmpty()) {
+        cggItems->SetCells(0, ARow, OldVal);
+        return;
+    }
+    QString err;
+    if (!OriginRule(origin, NewVal, err)) {
+        // The cell keeps its text; OK opens the editor again on the typed one.
+        cggItems->SetCells(0, ARow, OldVal);
+        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+            QMessageBox::Ok) {
+            QPointer<TRQGridFrame> grid = cggItems;
+            QTimer::singleShot(0, this, [grid, origin, ARow, NewVal] {
+                if (!grid)
+                    return;
+                const int row = origin ? grid->RowOf(origin) : grid->RowCount() - 1;
+                if (row < TRQGridFrame::FixedRows() || (!origin && row != ARow))
+                    return;
+                grid->GoToCell(0, row);
+                grid->Edit(0, row);
+                if (auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
+                    edit->setText(NewVal);
+            });
+        }
+        UpdateOK();
+        return;
+    }
+    if (origin) {
+        origin->SetValue(NewVal);
+        cggItems->SetCells(0, ARow, origin->Value());
+    } else {
+        const int index = FOrigins->AddOrigin(NewVal);
+        TOrigin *added = FOrigins->GetItem(index);
+        cggItems->SetCells(0, ARow, OldVal);
+        cggItems->AddRow(added, QStringList{added->Value()}, true);
+    }
+    cggItems->Invalidate();
+    UpdateOK();
+}
+
+void TJSAPIForm::QueueUpdateOK()
+{
+    if (FUpdatePending)
+        return;
+    FUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FUpdatePending)
+            UpdateOK();
+    });
+}
+
+void TJSAPIForm::UpdateOK()
+{
+    FUpdatePending = false;
+    bool ok = true;
+    for (int r = TRQGridFrame::FixedRows(); ok && r < cggItems->RowCount(); ++r) {
+        const TRQObject *origin = cggItems->RQObjects(r);
+        if (!origin || origin->IsSaved() || origin->IsDeleted())
+            continue;
+        TValueState state = vsNormal;
+        cggItems->DoValidateCell(0, r, state);
+        ok = state == vsNormal;
+    }
+    btnOK->setEnabled(ok);
+}
+
+QStringList TJSAPIForm::ExportHeader() const
+{
+    QStringList header;
+    if (FMultitenant)
+        header << QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                               FilterArea() ? FilterArea()->GuiName() : QString());
+    header << QStringLiteral("%1: %2").arg(JsScriptCaption, FOrigins ? FOrigins->ScriptUrl() : QString())
+           << QStringLiteral("%1: %2").arg(JsNoOriginCaption, FOrigins && FOrigins->AcceptNoOriginHeader()
+                                                                   ? QStringLiteral("x")
+                                                                   : QString());
+    return header;
+}
+
+void TJSAPIForm::Export()
+{
+    const QString name = MakeFileName(windowTitle());
+    cggItems->SetExportFileName(name);
+    cggItems->FileExport(name, ExportHeader());
+}
+
+bool TJSAPIForm::SaveIfChanged(bool Ask)
+{
+    cggItems->CommitEditor();
+    if (FOrigins && edtScript->hasFocus())
+        FOrigins->SetScriptUrl(edtScript->text());
+    if (!FOrigins || FOrigins->IsSaved())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    try {
+        FOrigins->SaveToDB();
+    } catch (const ERQException &e) {
+        RunMessageBox(QMessageBox::Information,
+                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()), QMessageBox::Ok,
+                      QMessageBox::Ok);
+        return false;
+    }
+    ShowSettings();
+    return true;
+}
+
+void TJSAPIForm::done(int Result)
+{
+    // OK has saved already; any other close asks.
+    if (Result != ModalResultOk && !SaveIfChanged(true))
+        return;
+    cggItems->HideEditor();
+    TStandardForm::done(Result);
+}
+
+TFormData *TJSAPIForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TJSAPIFormData);
+    TFormData *d = TStandardForm::GetFormData();
+    if (auto *my = dynamic_cast<TJSAPIFormData *>(d)) {
+        my->ColWidths.clear();
+        for (int c = 0; c < cggItems->ColCount(); ++c)
+            my->ColWidths << cggItems->ColWidth(c);
+        my->Buttons = cggItems->ButtonsMode();
+    }
+    return d;
+}
+
+void TJSAPIForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TJSAPIFormData *>(Data);
+    if (!my)
+        return;
+    for (int c = 0; c < my->ColWidths.size() && c < cggItems->ColCount(); ++c)
+        cggItems->SetColWidth(c, my->ColWidths.at(c));
+    cggItems->SetButtonsMode(my->Buttons);
+}

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString NameTaken = QStringLiteral("The name or short name is already in use in the database.");
+const QString CpNameTaken = QStringLiteral("The name or short name is already in use in the database.");
 const QString KeyMismatchHint =
     QStringLiteral("The call parameter data type does not match the data type of the selected contact data key");
 
@@ -269,7 +269,7 @@ QString TCallParamForm::NameError(const TCallParameter *Param, const QString &Na
     if (TCallParamList *params = FStore->GetAll())
         for (int i = 0; i < params->Count(); ++i)
             if (params->GetItem(i) != Param && params->GetItem(i)->GuiName() == Name)
-                return NameTaken;
+                return CpNameTaken;
     return QString();
 }
 

@@ -52,6 +52,8 @@ public:
     void SetEditable(bool Value);
     bool Modified() const { return FModified; }
     void ClearModified();
+    // The shown version counts as changed (a new record, or Confirm saving a pending edit first).
+    void MarkModified() { FModified = true; }
 
     TRQGridFrame *GridFrames(int Index) const { return FGrids.at(std::size_t(Index)); }
 

@@ -4,6 +4,7 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"

@@ -271,8 +271,8 @@ void TIGRecordFrame::LayOutGrids()
     HideEditors();
     // The grids share the text's width: each of the first n - 1 the width / n (less 3 with more than
     // one), 7 pixels apart; the last reaches the text's right side.
-    const int left = memText->geometry().left();
-    const int right = memText->geometry().right() + 1;
+    const int left = memText->geometry().left() - pnlGrids->geometry().left();
+    const int right = left + memText->width();
     const int width = right - left;
     const int n = FKeyCount;
     const int each = n > 1 ? width / n - 3 : width;

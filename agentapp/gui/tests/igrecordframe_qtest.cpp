@@ -96,8 +96,9 @@ private slots:
             visible += frame.GridFrames(i)->isVisible() ? 1 : 0;
         QCOMPARE(visible, shown);
         // The first grid starts at the text's left side, the last reaches its right side, 7 pixels apart.
-        QCOMPARE(frame.GridFrames(0)->geometry().left(), text.left());
-        QCOMPARE(frame.GridFrames(shown - 1)->geometry().right(), text.right());
+        const auto left = [&frame](int Grid) { return frame.GridFrames(Grid)->mapTo(&frame, QPoint(0, 0)).x(); };
+        QCOMPARE(left(0), text.left());
+        QCOMPARE(left(shown - 1) + frame.GridFrames(shown - 1)->width() - 1, text.right());
         for (int i = 0; i + 1 < shown; ++i) {
             QCOMPARE(frame.GridFrames(i)->width(), text.width() / shown - 3);
             QCOMPARE(frame.GridFrames(i + 1)->geometry().left() - frame.GridFrames(i)->geometry().left(),

@@ -13,7 +13,9 @@
 #include "base/exceptions.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -373,23 +375,56 @@ private slots:
         }));
     }
 
-    void screenshot()
+    // The demo's guide of East looks used: hundreds of records, each pending state among them.
+    void theDemoGuide()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        FBed.End();
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Servers->LoadDemoData());
+        Host().Exec("INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'east', 'East')");
+        SetRight(QStringLiteral("own"));
         QVERIFY(FBed.Start());
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         QVERIFY(InWindow([&](TInformationGuideFrm &form) {
-            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cbGuide->setCurrentIndex(form.cbGuide->findText(QStringLiteral("Products")));
+            QCOMPARE(form.sedMaxRecord->Value(), 500);
+            QCOMPARE(form.cggCategories->RowCount() - TRQGridFrame::FixedRows(), 2);
             form.btnSearch->click();
+            TRQGridFrame *grid = form.cggGuideRecords;
+            QVERIFY2(grid->RowCount() > 300, qPrintable(form.lblFetched->text()));
+            QSet<QString> changes;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
+                changes << grid->Cells(2, r);
+            QCOMPARE(changes, (QSet<QString>{"", "New", "Updated", "Deleted"}));
+            if (dir.isEmpty())
+                return;
+            InstallPaletteColorResolver();
+            BuildGridColourTables();
+            // The pictures: a result with every state, the guide dialog, an updated record's original.
+            form.show();
+            int updated = -1;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && updated < 0; ++r)
+                if (grid->Cells(2, r) == QLatin1String("Updated"))
+                    updated = r;
+            grid->GoToCell(0, updated);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
             QTest::qWait(200);
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("information-guide.png"))));
-            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnChangeGuide->click(); },
+            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnAddGuide->click(); },
                                                         [&](TInformationGuideAddFrm &dialog) {
+                                                            dialog.edtGuiName->setText(QStringLiteral("Delivery questions"));
+                                                            for (int row = 1; row <= 3; ++row) {
+                                                                dialog.cggKeys->GoToCell(0, row);
+                                                                dialog.cggKeys->Edit(0, row);
+                                                                dialog.cbKeys->setCurrentIndex(1);
+                                                                dialog.cggKeys->CommitEditor();
+                                                            }
+                                                            QCOMPARE(dialog.ChosenKeys().size(), 3);
                                                             QTest::qWait(200);
                                                             QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("guide-edit.png"))));
                                                         }));
-            form.cggGuideRecords->GoToCell(0, IgfRowOf(form.cggGuideRecords, QStringLiteral("Changed")));
             QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
                                                            [&](TInformationGuideRecordFrm &dialog) {
                                                                dialog.pcRecord->setCurrentIndex(1);

@@ -244,8 +244,17 @@ private slots:
             QCOMPARE(IgfButtons(form), QStringLiteral("E---"));
             // The server refuses the guide's own writes for this user.
             TGuide *guide = form.CurrentGuide();
+            TGuideRecord *fresh = static_cast<TGuideRecord *>(grid->RQObjects(IgfRowOf(grid, QStringLiteral("Fresh"))));
             for (const auto &write : std::initializer_list<std::function<void()>>{
-                     [guide] { guide->CommitAll(); }, [guide] { guide->DelInDB(); }}) {
+                     [guide] { guide->CommitAll(); }, [guide] { guide->DelInDB(); },
+                     [guide] {
+                         guide->SetEnabled(false);
+                         guide->ChangeInDB();
+                     },
+                     [fresh] {
+                         fresh->SetAction(graCommit);
+                         fresh->ChangeInDB();
+                     }}) {
                 QString refusal;
                 try {
                     write();
@@ -254,6 +263,8 @@ private slots:
                 }
                 QCOMPARE(refusal, QStringLiteral("User is not authorized for this operation."));
             }
+            guide->SetEnabled(true);
+            guide->SetSaved();
             // A rename is allowed.
             QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnChangeGuide->click(); },
                                                         [](TInformationGuideAddFrm &dialog) {

@@ -95,6 +95,7 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
 
     sgUdata = new QTableWidget(1, 1, pnlMain);
     sgUdata->setObjectName(QStringLiteral("sgUdata"));
+    sgUdata->setAccessibleName(QStringLiteral("Contact data in the waiting list"));
     sgUdata->verticalHeader()->hide();
     sgUdata->setWordWrap(false);
     sgUdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

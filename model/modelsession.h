@@ -59,6 +59,8 @@ public:
     virtual TRQObjectList &GetAccessibleAreas();
     virtual QString ActiveUser() const;
     virtual QString WorkPlaceId() const;
+    // A client parameter of the session (empty when it has none of that name).
+    virtual QString ClientParameter(const QString &Name) const { (void)Name; return QString(); }
 
     // --- Secrets ---
     // The text encrypted with the central server's public key, as text. The default refuses

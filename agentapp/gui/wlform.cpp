@@ -4,6 +4,7 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -94,8 +95,7 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
 
     sgUdata = new QTableWidget(1, 1, pnlMain);
     sgUdata->setObjectName(QStringLiteral("sgUdata"));
-    // Screen readers name the table by the layout it shows.
-    sgUdata->setAccessibleName(QStringLiteral("Waiting list columns"));
+    sgUdata->setAccessibleName(QStringLiteral("Contact data in the waiting list"));
     sgUdata->verticalHeader()->hide();
     sgUdata->setWordWrap(false);
     sgUdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -120,6 +120,7 @@ public:
     // ---- Client parameters and user data ----
     void RefreshConfigSettings(const QString &Application);
     QString GetConfig(const QString &Name) const;
+    QString ClientParameter(const QString &Name) const override { return GetConfig(Name); }
     void GetDataFromDb();
     QString GetCompanyName();
 

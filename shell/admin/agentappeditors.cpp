@@ -9,6 +9,7 @@
 #include "agentapp/gui/connectionfrm.h"
 #include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
+#include "agentapp/gui/informationguidefrm.h"
 #include "agentapp/gui/interactionviewfrm.h"
 #include "agentapp/gui/ivautosearchfrm.h"
 #include "agentapp/gui/jsapiform.h"
@@ -45,4 +46,5 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TWLFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TWLFrm(&main); }); });
     registry.Register(QStringLiteral("TInteractionViewFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInteractionViewFrm(&main); }); });
     registry.Register(QStringLiteral("TIVAutomaticSearchFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TIVAutomaticSearchFrm(&main); }); });
+    registry.Register(QStringLiteral("TInformationGuideFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInformationGuideFrm(&main); }); });
 }

@@ -1,0 +1,450 @@
+// The window "Information Guide" opened through actInformationGuide on a logged-in Admin against the
+// three test servers: the maximum from the client parameter, the rights (full, and "modify" only, which
+// the server refuses for the guide's own writes), the search with its criteria and the record buttons
+// by state, deleting new and deployed records, Confirm all running the same search again, the record
+// life cycle through the record window, and the failures that keep the window as it was.
+#include "agentapp/gui/informationguidefrm.h"
+
+#include "agentapp/gui/fastcombobox.h"
+#include "agentapp/gui/igguideform.h"
+#include "agentapp/gui/igrecordform.h"
+#include "agentapp/gui/igrecordframe.h"
+#include "agentapp/guide.h"
+#include "base/exceptions.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QStringList IgfRows(TRQGridFrame *Grid)
+{
+    QStringList rows;
+    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
+        if (Grid->RQObjects(r))
+            rows << Grid->Cells(0, r) + QLatin1Char('|') + Grid->Cells(2, r);
+    return rows;
+}
+
+// The last row of that title (a record's pending version comes after its deployed one).
+int IgfRowOf(TRQGridFrame *Grid, const QString &Title)
+{
+    int row = -1;
+    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
+        if (Grid->RQObjects(r) && Grid->Cells(0, r) == Title)
+            row = r;
+    return row;
+}
+
+// Which of Edit, Delete, Rollback, Confirm are enabled, as "EDRC" with '-' for a disabled one.
+QString IgfButtons(const TInformationGuideFrm &Form)
+{
+    QString s;
+    s += Form.btnUpdateText->isEnabled() ? QLatin1Char('E') : QLatin1Char('-');
+    s += Form.btnDeleteText->isEnabled() ? QLatin1Char('D') : QLatin1Char('-');
+    s += Form.btnRollback->isEnabled() ? QLatin1Char('R') : QLatin1Char('-');
+    s += Form.btnCommit->isEnabled() ? QLatin1Char('C') : QLatin1Char('-');
+    return s;
+}
+
+} // namespace
+
+class TInformationGuideFrmTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    TSpHost &Host() { return FBed.Servers->Host(); }
+    bool InWindow(const std::function<void(TInformationGuideFrm &)> &Inside)
+    {
+        return RunInActionWindow<TInformationGuideFrm>(*FBed.Main, QStringLiteral("actInformationGuide"), Inside, true);
+    }
+    void SetRight(const QString &Right)
+    {
+        Host().Exec("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'guide'");
+        Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                   "object_class_name, object_class_gui_description) VALUES ('admin', '%1', '%1', "
+                                   "'guide', 'Information guide')").arg(Right).toUtf8());
+    }
+    // A record of guide 1 with versions "status:title" and its search values "status:key:value".
+    int AddRecord(const QStringList &Versions, const QStringList &Values)
+    {
+        Host().Exec("INSERT INTO guide_record_id (guide_id) VALUES (1)");
+        const int id = FBed.Column(QStringLiteral("SELECT max(gui_record_id) FROM guide_record_id")).first().toInt();
+        for (const QString &v : Versions) {
+            const QStringList p = v.split(QLatin1Char(':'));
+            Host().Exec(QStringLiteral("INSERT INTO guide_record (gui_record_id, guide_id, status, title, text) VALUES "
+                                       "(%1, 1, '%2', '%3', '%3 text')").arg(id).arg(p[0], p[1]).toUtf8());
+        }
+        for (const QString &v : Values) {
+            const QStringList p = v.split(QLatin1Char(':'));
+            Host().Exec(QStringLiteral("INSERT INTO guide_record_key (gui_record_id, udata_key, udata_value, status) "
+                                       "VALUES (%1, '%2', '%3', '%4')").arg(id).arg(p[1], p[2], p[0]).toUtf8());
+        }
+        return id;
+    }
+    QStringList Versions(const QString &Title)
+    {
+        return FBed.Column(QStringLiteral("SELECT status || ':' || title FROM guide_record WHERE gui_record_id IN "
+                                          "(SELECT gui_record_id FROM guide_record WHERE title = '%1') ORDER BY version_id")
+                               .arg(Title));
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North')");
+        SetRight(QStringLiteral("own"));
+        Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('segment', 'Segment'), "
+                    "('product', 'Product')");
+        Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc) VALUES "
+                    "('segment', 'nor', 'gold', 'Gold customers'), ('segment', 'nor', 'std', 'Standard')");
+        Host().Exec("DELETE FROM guide");
+        Host().Exec("INSERT INTO guide (guide_id, orgarea_name, gui_description, udata_key_1, udata_key_2) VALUES "
+                    "(1, 'nor', 'Products', 'segment', 'product'), (2, 'nor', 'Services', 'product', '')");
+        AddRecord({"deployed:Deployed"}, {"deployed:segment:gold", "deployed:product:shoes"});
+        AddRecord({"new:Fresh"}, {"new:segment:std"});
+        AddRecord({"deployed:Changed", "updated:Changed"}, {"deployed:product:hats", "updated:product:hats"});
+        AddRecord({"deleted:Gone"}, {"deleted:product:socks"});
+        Host().Exec("INSERT INTO client_param (application, param_name, param_value) VALUES ('admin', 'infoGuideMaxFetch', '100')");
+    }
+    void cleanup()
+    {
+        Host().ClearFaults();
+        FBed.EndChecked();
+    }
+
+    void theMaximumFromTheClientParameter_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("absent shows 1") << QString() << "1";
+        QTest::newRow("a number") << "250" << "250";
+        QTest::newRow("not a number shows 1") << "many" << "1";
+    }
+    void theMaximumFromTheClientParameter()
+    {
+        QFETCH(QString, param);
+        QFETCH(QString, shown);
+        Host().Exec("DELETE FROM client_param WHERE param_name = 'infoGuideMaxFetch'");
+        if (!param.isNull())
+            Host().Exec(QStringLiteral("INSERT INTO client_param (application, param_name, param_value) VALUES "
+                                       "('admin', 'infoGuideMaxFetch', '%1')").arg(param).toUtf8());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            QCOMPARE(form.windowTitle(), QStringLiteral("Information Guide"));
+            QVERIFY(form.minimumWidth() >= 650 && form.minimumHeight() >= 450);
+            QVERIFY(form.btnCancel->isHidden());
+            QCOMPARE(form.sedMaxRecord->text(), shown);
+            QCOMPARE(form.cbGuide->currentText(), QStringLiteral("Products"));
+            QVERIFY(form.rbAll->isChecked());
+            QCOMPARE(form.cggCategories->Cells(0, 1), QStringLiteral("Segment"));
+            QCOMPARE(form.cggCategories->Cells(0, 2), QStringLiteral("Product"));
+        }));
+    }
+
+    void searchShowsTheStatesAndTheButtonsFollow()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            QVERIFY(!grid->isEnabled());
+            form.btnSearch->click();
+            QCOMPARE(form.lblFetched->text(), QStringLiteral("Search result, 5 records fetched"));
+            QCOMPARE(IgfRows(grid), (QStringList{"Deployed|", "Fresh|New", "Changed|", "Changed|Updated", "Gone|Deleted"}));
+            const struct
+            {
+                const char *Title;
+                const char *Buttons;
+            } states[] = {{"Deployed", "ED--"}, {"Fresh", "EDRC"}, {"Changed", "E-RC"}, {"Gone", "--RC"}};
+            for (const auto &s : states) {
+                grid->GoToCell(0, IgfRowOf(grid, QString::fromLatin1(s.Title)));
+                QCOMPARE(IgfButtons(form), QString::fromLatin1(s.Buttons));
+            }
+            // A value of a value set is searched by its key name, together with the free text.
+            form.cggCategories->SetCells(1, 1, QStringLiteral("Gold customers"));
+            form.fcbFreeText->setEditText(QStringLiteral("Deployed"));
+            form.rbAgent->setChecked(true);
+            Host().ClearCallLog();
+            form.btnSearch->click();
+            QCOMPARE(IgfRows(grid), QStringList{"Deployed|"});
+            QCOMPARE(form.fcbFreeText->itemText(0), QStringLiteral("Deployed"));
+            // Clear empties the criteria and the result.
+            form.btnClear->click();
+            QCOMPARE(form.cggCategories->Cells(1, 1), QString());
+            QCOMPARE(form.fcbFreeText->currentText(), QString());
+            QVERIFY(IgfRows(grid).isEmpty());
+            QCOMPARE(form.lblFetched->text(), QStringLiteral("Search result"));
+        }));
+    }
+
+    void deletingNewAndDeployedRecordsAndConfirmAll()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            form.btnSearch->click();
+            // A new record goes at once; a deployed one stays as "Deleted".
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Fresh")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnDeleteText->click();
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Do you want to delete Fresh?"));
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Fresh")), -1);
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Deployed")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnDeleteText->click();
+            QCOMPARE(IgfRows(grid), (QStringList{"Deployed|Deleted", "Changed|", "Changed|Updated", "Gone|Deleted"}));
+            QCOMPARE(IgfButtons(form), QStringLiteral("--RC"));
+            // Confirm all, then the same search again.
+            form.fcbFreeText->setEditText(QStringLiteral("e"));
+            form.btnSearch->click();
+            Host().ClearCallLog();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnCommitAll->click();
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Confirm all changes in guide Products?"));
+            QCOMPARE(Host().CallLog(), (QStringList{"AGuideRecordCommitAll", "AGuideRecordGetAdminProvider"}));
+            QCOMPARE(IgfRows(grid), QStringList{"Changed|"});
+        }));
+        QVERIFY(Versions(QStringLiteral("Deployed")).isEmpty());
+    }
+
+    void aUserWithModifyOnly()
+    {
+        SetRight(QStringLiteral("modify"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            QVERIFY(!form.FullRights());
+            for (QWidget *w : {static_cast<QWidget *>(form.btnAddGuide), static_cast<QWidget *>(form.btnRemoveGuide),
+                               static_cast<QWidget *>(form.chEnabled), static_cast<QWidget *>(form.btnCommitAll)})
+                QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+            QVERIFY(form.btnChangeGuide->isEnabled() && form.btnAddText->isEnabled());
+            form.btnSearch->click();
+            TRQGridFrame *grid = form.cggGuideRecords;
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Fresh")));
+            QCOMPARE(IgfButtons(form), QStringLiteral("ED--"));
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Changed")));
+            QCOMPARE(IgfButtons(form), QStringLiteral("E---"));
+            // The server refuses the guide's own writes for this user.
+            TGuide *guide = form.CurrentGuide();
+            TGuideRecord *fresh = static_cast<TGuideRecord *>(grid->RQObjects(IgfRowOf(grid, QStringLiteral("Fresh"))));
+            for (const auto &write : std::initializer_list<std::function<void()>>{
+                     [guide] { guide->CommitAll(); }, [guide] { guide->DelInDB(); },
+                     [guide] {
+                         guide->SetEnabled(false);
+                         guide->ChangeInDB();
+                     },
+                     [fresh] {
+                         fresh->SetAction(graCommit);
+                         fresh->ChangeInDB();
+                     }}) {
+                QString refusal;
+                try {
+                    write();
+                } catch (const ERQException &e) {
+                    refusal = e.Message();
+                }
+                QCOMPARE(refusal, QStringLiteral("User is not authorized for this operation."));
+            }
+            guide->SetEnabled(true);
+            guide->SetSaved();
+            // A rename is allowed.
+            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnChangeGuide->click(); },
+                                                        [](TInformationGuideAddFrm &dialog) {
+                                                            dialog.edtGuiName->setText(QStringLiteral("Product range"));
+                                                            dialog.btnOK->click();
+                                                        }));
+            QCOMPARE(form.cbGuide->itemText(0), QStringLiteral("Product range"));
+        }));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT count(*) FROM guide")), QStringList{"2"});
+    }
+
+    void theRecordLifeCycle()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            form.btnSearch->click();
+            // Added with two search values, then confirmed from the record window.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnAddText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               QVERIFY(dialog.btnCommit->isVisible());
+                                                               QVERIFY(!dialog.btnRollback->isEnabled());
+                                                               dialog.CopyFrame->edtTitle->setText(QStringLiteral("Opening"));
+                                                               dialog.CopyFrame->SetText(QStringLiteral("9-17, see http://example.com"));
+                                                               dialog.CopyFrame->SetValues(0, {QStringLiteral("Standard")});
+                                                               dialog.CopyFrame->SetValues(1, {QStringLiteral("boots")});
+                                                               dialog.btnCommit->click();
+                                                           }));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Confirm amendment of new record \"Opening?\""));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Opening"))), QString());
+            // A deployed record edited: two tabs, the original read-only; then rolled back.
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Deployed")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               QCOMPARE(dialog.pcRecord->tabText(1), QStringLiteral("Original record"));
+                                                               QVERIFY(dialog.pcRecord->isTabVisible(1));
+                                                               QVERIFY(dialog.OrigFrame->edtTitle->isReadOnly());
+                                                               dialog.CopyFrame->edtTitle->setText(QStringLiteral("Deployed 2"));
+                                                               dialog.CopyFrame->MarkModified();
+                                                               dialog.btnRollback->click();
+                                                           }));
+            QCOMPARE(MessageBoxHook::ShownTexts().last(),
+                     QStringLiteral("Rollback modification of record \"Deployed 2\"? Original record will be reinstated."));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Deployed"))), QString());
+            // Confirm on an unedited record that is not deleted saves it first.
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Changed")));
+            Host().ClearCallLog();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) { dialog.btnCommit->click(); }));
+            const QStringList calls = Host().CallLog();
+            QVERIFY2(calls.indexOf(QStringLiteral("AGuideRecordChange")) >= 0 &&
+                         calls.indexOf(QStringLiteral("AGuideRecordChange")) < calls.indexOf(QStringLiteral("AGuideRecordCommit")),
+                     qPrintable(calls.join(QLatin1Char(' '))));
+            // Deleted, then confirmed.
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Opening")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnDeleteText->click();
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Opening"))), QStringLiteral("Deleted"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnCommit->click();
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Opening")), -1);
+        }));
+        QCOMPARE(Versions(QStringLiteral("Deployed")), QStringList{"deployed:Deployed"});
+        QCOMPARE(Versions(QStringLiteral("Changed")), QStringList{"deployed:Changed"});
+        QVERIFY(Versions(QStringLiteral("Opening")).isEmpty());
+    }
+
+    void failuresKeepTheWindowAsItWas()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            // A refused enable puts the box and the flag back.
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AGuideChange"), fault);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.chEnabled->click();
+            QVERIFY(form.chEnabled->isChecked());
+            QVERIFY(form.CurrentGuide()->Enabled());
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(QStringLiteral("The change could not be saved because: ")));
+            form.btnSearch->click();
+            // A refused add keeps the record window open and adds no row.
+            Host().InjectFault(QStringLiteral("AGuideRecordAdd"), fault);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnAddText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               dialog.CopyFrame->edtTitle->setText(QStringLiteral("Refused"));
+                                                               dialog.CopyFrame->SetText(QStringLiteral("text"));
+                                                               dialog.CopyFrame->SetValues(1, {QStringLiteral("x")});
+                                                               dialog.btnOK->click();
+                                                               QVERIFY(dialog.isVisible());
+                                                           }));
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Refused")), -1);
+            // A refused change, then Cancel: the row shows the server's title.
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Deployed")));
+            Host().InjectFault(QStringLiteral("AGuideRecordChange"), fault);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               dialog.CopyFrame->edtTitle->setText(QStringLiteral("Refused title"));
+                                                               dialog.CopyFrame->MarkModified();
+                                                               dialog.btnOK->click();
+                                                               QVERIFY(dialog.isVisible());
+                                                           }));
+            QVERIFY(IgfRowOf(grid, QStringLiteral("Deployed")) > 0);
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Refused title")), -1);
+            // A record whose versions went on the server.
+            Host().Exec("DELETE FROM guide_record WHERE title = 'Fresh'");
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Fresh")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnUpdateText->click();
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("The record does not exist"));
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Fresh")), -1);
+        }));
+    }
+
+    // The demo's guide of East looks used: hundreds of records, each pending state among them.
+    void theDemoGuide()
+    {
+        FBed.End();
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Servers->LoadDemoData());
+        Host().Exec("INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'east', 'East')");
+        SetRight(QStringLiteral("own"));
+        QVERIFY(FBed.Start());
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cbGuide->setCurrentIndex(form.cbGuide->findText(QStringLiteral("Products")));
+            QCOMPARE(form.sedMaxRecord->Value(), 500);
+            QCOMPARE(form.cggCategories->RowCount() - TRQGridFrame::FixedRows(), 2);
+            form.btnSearch->click();
+            TRQGridFrame *grid = form.cggGuideRecords;
+            QVERIFY2(grid->RowCount() > 300, qPrintable(form.lblFetched->text()));
+            QSet<QString> changes;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
+                changes << grid->Cells(2, r);
+            QCOMPARE(changes, (QSet<QString>{"", "New", "Updated", "Deleted"}));
+            if (dir.isEmpty())
+                return;
+            InstallPaletteColorResolver();
+            BuildGridColourTables();
+            // The pictures: a result with every state, the guide dialog, an updated record's original.
+            form.show();
+            int updated = -1;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && updated < 0; ++r)
+                if (grid->Cells(2, r) == QLatin1String("Updated"))
+                    updated = r;
+            grid->GoToCell(0, updated);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTest::qWait(200);
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("information-guide.png"))));
+            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnAddGuide->click(); },
+                                                        [&](TInformationGuideAddFrm &dialog) {
+                                                            dialog.edtGuiName->setText(QStringLiteral("Delivery questions"));
+                                                            for (int row = 1; row <= 3; ++row) {
+                                                                dialog.cggKeys->GoToCell(0, row);
+                                                                dialog.cggKeys->Edit(0, row);
+                                                                dialog.cbKeys->setCurrentIndex(1);
+                                                                dialog.cggKeys->CommitEditor();
+                                                            }
+                                                            QCOMPARE(dialog.ChosenKeys().size(), 3);
+                                                            QTest::qWait(200);
+                                                            QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("guide-edit.png"))));
+                                                        }));
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [&](TInformationGuideRecordFrm &dialog) {
+                                                               dialog.pcRecord->setCurrentIndex(1);
+                                                               QTest::qWait(200);
+                                                               QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("guide-record.png"))));
+                                                           }));
+        }));
+    }
+};
+
+QTEST_MAIN(TInformationGuideFrmTest)
+#include "informationguidefrm_admin_qtest.moc"

@@ -415,7 +415,7 @@ TCallRecordList *TCallRecordAddFrm::DuplicateRecords(TCallRecordList &Records, T
 {
     if (Records.Count() == 0)
         return nullptr;
-    auto copies = std::make_unique<TCallRecordList>(Records.OrgArea(), UdataList);
+    auto copies = std::make_unique<TCallRecordList>(Records.OrgArea(), UdataList, false);
     copies->CopyRecords(Records);
     FOwned.reset(CopyOf(*copies->GetItem(0)));
     if (!FOwned)

@@ -5,6 +5,7 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/callrecordsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -217,6 +218,7 @@ void RegisterCampaignEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });
+    registry.Register(QStringLiteral("TCallRecordsFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallRecordsFrm(&main); }); });
 }
 
 void RegisterAdminEditors(TEditorRegistry &registry)

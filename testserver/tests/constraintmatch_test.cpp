@@ -30,6 +30,8 @@ TEST(ConstraintMatch, EveryRelationOverNumbersAndTexts)
         {" (  prio = '7' OR prio = '8' )  AND (  recordStatus = 'open' ) ", true},
         {" (  prio = '5' AND customerName <> 'x' )  AND (  recordStatus = 'open' ) ", false},
         {"", true},
+        {"( customerName = 'x' OR prio <> '5' ) AND (  recordStatus = 'open' ) ", true},
+        {"( customerName = 'x' OR prio <> '7' ) AND (  recordStatus = 'open' ) ", false},
     };
     for (const TMatchCase &c : cases) {
         QString error;

@@ -5,6 +5,7 @@
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
+#include "base/textutils.h"
 #include "campaigns/callrecord.h"
 #include "model/udata.h"
 
@@ -542,7 +543,7 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_campaigns.json",
-                             "demo_callrecords.json"})
+                             "demo_taskeval.json", "demo_cbapptview.json", "demo_callrecords.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     TCampaignList &campaigns = bed.Load(bed.North());
@@ -568,6 +569,17 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
               QStringLiteral("5"));
     EXPECT_EQ(bed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_personal_record WHERE agent_name = 'chen' AND campaign_name = 'norSpring'")),
               QStringLiteral("1"));
+    // The callback records of North pass their keys' own checks (the record window would refuse them).
+    TCallRecordList callbacks(bed.North(), bed.Keys());
+    EXPECT_GT(callbacks.SearchFromDB(QStringLiteral("recordStatus > ''"), 100), 0);
+    for (int i = 0; i < callbacks.Count(); ++i)
+        for (TRQObject *o : callbacks.GetItem(i)->Fields())
+            if (auto *f = dynamic_cast<TUdata *>(o); f && f->Editable()) {
+                TSyntaxErrorInfo err;
+                EXPECT_TRUE(f->ValidateValue(f->Value(), err)) << f->DBName().toStdString() << " "
+                                                                << f->Value().toStdString() << ": "
+                                                                << err.Msg.toStdString();
+            }
     EXPECT_EQ(bed.MalformedCalls(), QStringList());
 }
 

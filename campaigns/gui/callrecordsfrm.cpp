@@ -697,6 +697,22 @@ void TCallRecordsFrm::ToggleColumn(int ACol, bool Shown)
     cggResult->SetColWidth(ACol, Shown ? 7 * cggResult->Captions(ACol).size() : 0);
 }
 
+void TCallRecordsFrm::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (FFitted)
+        return;
+    FFitted = true;
+    // Wide enough at first for every column of the result grid (within the screen).
+    layout()->activate();
+    if (const int missing = cggResult->MissingWidth(); missing > 0) {
+        const int most = screen() ? screen()->availableGeometry().width() : width() + missing;
+        resize(std::min(width() + missing, most), height());
+        if (screen())
+            move(screen()->availableGeometry().center() - rect().center());
+    }
+}
+
 bool TCallRecordsFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == cggResult->Grid() && Event->type() == QEvent::KeyRelease) {

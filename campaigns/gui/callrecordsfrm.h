@@ -105,6 +105,7 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void RowChecked(int Index);
@@ -118,6 +119,7 @@ private:
     TUdataList *FKeys = nullptr; // with its keys, freed by the window
     std::unique_ptr<TCallRecordList> FList;
     std::unique_ptr<TCallRecordAddFrm> FRecordFrm;
+    bool FFitted = false;
     int FHintCol = -1;
     int FHintRow = -1;
 };

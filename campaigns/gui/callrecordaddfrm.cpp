@@ -63,6 +63,20 @@ public:
 
 } // namespace
 
+TCallRecord *CallRecordOfRow(const TRQGridFrame *Grid, int ARow)
+{
+    return dynamic_cast<TCallRecord *>(Grid->RQObjects(ARow));
+}
+
+int CallRecordClassKind(const TCallRecord *Record)
+{
+    if (dynamic_cast<const TCampaignRecord *>(Record))
+        return 0;
+    if (dynamic_cast<const TCallbackRecord *>(Record))
+        return 1;
+    return 2;
+}
+
 // ---- The values grid -----------------------------------------------------------------------------------
 
 TCallRecordValuesGrid::TCallRecordValuesGrid(TCallRecordAddFrm *Form, QWidget *Parent)
@@ -268,7 +282,10 @@ TCallRecordAddFrm::TCallRecordAddFrm(QWidget *Owner) : TStandardForm(Owner)
         if (ACol == 1)
             Editor = edtPhone;
     });
-    cggPhones->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal) {
+    // Every number typed is taken, a wrong one too: the check marks it, and an empty row that was
+    // marked only for want of any number must lose its mark once another row has one.
+    cggPhones->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal,
+                                      TValueState) {
         if (ACol == 1)
             PhoneEdited(ARow, NewVal);
     };
@@ -659,7 +676,7 @@ void TCallRecordAddFrm::CheckPhones()
 {
     const bool anyValid = std::any_of(FPhones.begin(), FPhones.end(), [](const TPhoneRow &p) { return p.Valid && !p.Empty; });
     for (const TPhoneRow &p : FPhones) {
-        if (!anyValid || !p.Valid)
+        if (!anyValid || (!p.Valid && !p.Empty))
             FErrors[p.Field] = QString();
         else
             FErrors.erase(p.Field);

@@ -4,6 +4,7 @@
 // the lock of that choice. The window saves the records itself when OK is pressed.
 #pragma once
 
+#include "campaigns/callrecord.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
@@ -34,6 +35,19 @@ class TCallRecordFormData : public TFormData
 {
 public:
     bool AllowDuplicates = true;
+};
+
+// The record of a grid row of the records windows (null for none).
+TCallRecord *CallRecordOfRow(const TRQGridFrame *Grid, int ARow);
+// The class of a record for the "same type" test of the records windows: 0 campaign, 1 callback, 2 other.
+int CallRecordClassKind(const TCallRecord *Record);
+
+// A list of some of a window's records (a selection) that leaves them to the window.
+class TBorrowedCallRecords : public TCallRecordList
+{
+public:
+    explicit TBorrowedCallRecords(TUdataList *Keys) : TCallRecordList(nullptr, Keys, false) {}
+    ~TBorrowedCallRecords() override { Clear(); }
 };
 
 // The result of the window when saving failed beyond correcting (neither OK nor Cancel).

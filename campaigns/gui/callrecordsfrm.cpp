@@ -40,29 +40,6 @@ namespace {
 
 const QString Caption = QStringLiteral("Callback records");
 
-TCallRecord *RecordOf(const TRQGridFrame *Grid, int ARow)
-{
-    return dynamic_cast<TCallRecord *>(Grid->RQObjects(ARow));
-}
-
-// 0 a campaign record, 1 a callback record, 2 another.
-int ClassKind(const TCallRecord *Record)
-{
-    if (dynamic_cast<const TCampaignRecord *>(Record))
-        return 0;
-    if (dynamic_cast<const TCallbackRecord *>(Record))
-        return 1;
-    return 2;
-}
-
-// A list of some of the window's records that leaves them to the window.
-class TBorrowedRecords : public TCallRecordList
-{
-public:
-    explicit TBorrowedRecords(TUdataList *Keys) : TCallRecordList(nullptr, Keys, false) {}
-    ~TBorrowedRecords() override { Clear(); }
-};
-
 } // namespace
 
 TCallRecordsFrm::TCallRecordsFrm(QWidget *Owner) : QDialog(Owner)
@@ -471,7 +448,7 @@ void TCallRecordsFrm::AddRecordRow(TCallRecord *Record)
 
 void TCallRecordsFrm::FillRow(int ARow)
 {
-    const TCallRecord *record = RecordOf(cggResult, ARow);
+    const TCallRecord *record = CallRecordOfRow(cggResult, ARow);
     if (!record)
         return;
     QStringList cells;
@@ -496,7 +473,7 @@ QList<TCallRecord *> TCallRecordsFrm::SelectedRecords() const
     QList<TCallRecord *> out;
     const TGridRect sel = cggResult->Selection();
     for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < cggResult->RowCount(); ++r)
-        if (TCallRecord *rec = RecordOf(cggResult, r))
+        if (TCallRecord *rec = CallRecordOfRow(cggResult, r))
             out << rec;
     return out;
 }
@@ -527,7 +504,7 @@ void TCallRecordsFrm::RunOperation(TCallRecOperation Operation)
     int updated = 0, skipped = 0, failed = 0;
     std::set<QString> messages;
     for (int r = sel.Top; r <= sel.Bottom; ++r) {
-        TCallRecord *record = RecordOf(cggResult, r);
+        TCallRecord *record = CallRecordOfRow(cggResult, r);
         if (record && record->GetMayDo(Operation)) {
             try {
                 TCallRecord::ApplyOperation(*record, Operation, nullptr);
@@ -583,7 +560,7 @@ void TCallRecordsFrm::DeleteSelected()
     QList<TCallRecord *> gone;
     cggResult->BeginUpdate(true);
     for (int r = std::min(sel.Bottom, cggResult->RowCount() - 1); r >= std::max(1, sel.Top); --r) {
-        TCallRecord *record = RecordOf(cggResult, r);
+        TCallRecord *record = CallRecordOfRow(cggResult, r);
         if (record && record->Erased()) {
             cggResult->DelRow(r);
             record->SetDeleted();
@@ -602,7 +579,7 @@ void TCallRecordsFrm::DeleteSelected()
 bool TCallRecordsFrm::SameClass(const QList<TCallRecord *> &Records) const
 {
     for (const TCallRecord *r : Records)
-        if (ClassKind(r) != ClassKind(Records.first())) {
+        if (CallRecordClassKind(r) != CallRecordClassKind(Records.first())) {
             ShowInfo(QStringLiteral("The records in the selection is not of the same type!"));
             return false;
         }
@@ -635,7 +612,7 @@ void TCallRecordsFrm::EditSelected()
     } else {
         if (!SameClass(records))
             return;
-        TBorrowedRecords chosen(FKeys);
+        TBorrowedCallRecords chosen(FKeys);
         for (TCallRecord *r : records)
             if (r->GetMayDo(croEdit))
                 chosen.Add(r);
@@ -662,7 +639,7 @@ void TCallRecordsFrm::DuplicateSelected()
     } else {
         if (!SameClass(records))
             return;
-        TBorrowedRecords chosen(FKeys);
+        TBorrowedCallRecords chosen(FKeys);
         for (TCallRecord *r : records)
             chosen.Add(r);
         form->setWindowTitle(QStringLiteral("Duplicate call records"));

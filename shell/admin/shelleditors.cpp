@@ -6,6 +6,7 @@
 
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/callrecordsfrm.h"
+#include "campaigns/gui/camprecform.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -215,6 +216,7 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
+    TCampRecForm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });

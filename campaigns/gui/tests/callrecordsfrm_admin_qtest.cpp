@@ -10,6 +10,7 @@
 #include "campaigns/stringfreqlist.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "recordgrid_helper.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridmodel.h"
@@ -37,15 +38,6 @@ int RowOfId(TRQGridFrame *Grid, const QString &Id)
         if (const TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Id)
             return r;
     return -1;
-}
-
-// The administrator selects the rows from Top to Bottom: a click and a shift-click.
-void SelectRows(TRQGridFrame *Grid, int Top, int Bottom)
-{
-    Grid->GoToCell(0, Top);
-    TAccessibleGrid *view = Grid->Grid();
-    const QRect cell = view->visualRect(view->model()->index(Bottom - 1, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
 }
 
 // A key chosen in a constraint row, by its key name.
@@ -221,7 +213,7 @@ private slots:
         QVERIFY(InWindow([&](TCallRecordsFrm &Form) {
             SearchAll(Form);
             QCOMPARE(Form.cggResult->RowCount() - 1, 3);
-            SelectRows(Form.cggResult, 1, 3);
+            SelectRecordRows(Form.cggResult, 1, 3);
             QCOMPARE(Form.SelectedRecords().size(), 3);
             QVERIFY(Form.actUnpause->isEnabled());
             QVERIFY(Form.btnUnpause->isEnabled());
@@ -237,7 +229,7 @@ private slots:
             // A refusal on one record of three: reported with its message, the record read again.
             FBed.Servers->Host().InjectFault(QStringLiteral("APreviewChangeCallbackRecord"),
                                              TSpFault{1, false, QString(), 1, 1});
-            SelectRows(Form.cggResult, 1, 3);
+            SelectRecordRows(Form.cggResult, 1, 3);
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
             Form.btnPause->click();
@@ -258,7 +250,7 @@ private slots:
             const QString kept = Form.cggResult->RQObjects(3)->DBName();
             FBed.Servers->Host().Exec("DELETE FROM callback_record WHERE record_id = " + gone);
             FBed.Servers->Host().InjectFault(QStringLiteral("APreviewEraseRecord"), TSpFault{1, false, QString(), 2, 1});
-            SelectRows(Form.cggResult, 1, 3);
+            SelectRecordRows(Form.cggResult, 1, 3);
             MessageBoxHook::Reset();
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             Form.btnErase->click();
@@ -338,7 +330,7 @@ private slots:
         QVERIFY(Start());
         QVERIFY(InWindow([&](TCallRecordsFrm &Form) {
             SearchAll(Form);
-            SelectRows(Form.cggResult, 1, 3);
+            SelectRecordRows(Form.cggResult, 1, 3);
             QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnChange->click(); }, [&](TCallRecordAddFrm &Rec) {
                 QCOMPARE(Rec.windowTitle(), QStringLiteral("Edit call records"));
                 QCOMPARE(Rec.lblEditingRecs->text(), QStringLiteral("Editing 3 record(s)."));
@@ -357,7 +349,7 @@ private slots:
             // A refusal of the second of three: asked, Cancel stops, the report counts each outcome.
             FBed.Servers->Host().InjectFault(QStringLiteral("APreviewChangeCallbackRecord"),
                                              TSpFault{1, false, QString(), 1, 1});
-            SelectRows(Form.cggResult, 1, 3);
+            SelectRecordRows(Form.cggResult, 1, 3);
             MessageBoxHook::Reset();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnChange->click(); }, [&](TCallRecordAddFrm &Rec) {
@@ -384,7 +376,7 @@ private slots:
             Form.sedMaxRecordCount->SetValue(1000);
             Form.btnSearch->click();
             QCOMPARE(Form.Records()->Count(), 450);
-            SelectRows(Form.cggResult, 1, 450);
+            SelectRecordRows(Form.cggResult, 1, 450);
             QList<int> processedAt;
             Form.RecordForm()->ProcessMessages = [&](int Index) { processedAt << Index; };
             QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnChange->click(); }, [&](TCallRecordAddFrm &Rec) {

@@ -10,9 +10,11 @@
 #include "campaigns/campaign.h"
 #include "model/orgarea.h"
 #include "model/udata.h"
+#include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/stacktrace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -628,9 +630,11 @@ void TCampRecForm::RunOperation(TCallRecOperation Operation)
             }
             pbTotal->setValue(pbTotal->value() + 1);
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // The refusal stops the operation at its record: what was done is shown first, then the message.
         refresh();
-        throw;
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e), QStringLiteral("TCampRecForm"));
+        return;
     }
     refresh();
 }

@@ -1,9 +1,11 @@
-// The screenshots of the callback records for the documentation, taken in Admin against the test
-// servers with the demo rows: a search result, one record in the call record window, and three records
-// with their counted values. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a
+// The screenshots of the callback and campaign records for the documentation, taken in Admin against the
+// test servers with the demo rows: a search result, one record in the call record window, three records
+// with their counted values, and a demo campaign's records. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a
 // virtual X display).
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/callrecordsfrm.h"
+#include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/camprecform.h"
 #include "campaigns/callrecord.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
@@ -84,6 +86,42 @@ private slots:
             });
         }, true));
         QCOMPARE(shots, 3);
+    }
+
+    void campaignRecords()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        int shots = 0;
+        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            int row = 1;
+            while (row < Campaigns.rqg->RowCount() && (!Campaigns.rqg->RQObjects(row) ||
+                                                       Campaigns.rqg->RQObjects(row)->DBName() != QLatin1String("norSpring")))
+                ++row;
+            QVERIFY(row < Campaigns.rqg->RowCount());
+            Campaigns.rqg->GoToCell(0, row);
+            QVERIFY(RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Form) {
+                Form.resize(1100, 700);
+                for (QCheckBox *c : {Form.chOpen, Form.chActive, Form.chPaused, Form.chClosed})
+                    c->setChecked(true);
+                Form.btnFetch->click();
+                Form.cggRecords->FitColumns(true, true);
+                Form.cggRecords->GoToCell(0, 1);
+                QCoreApplication::processEvents();
+                if (Form.cggRecords->RowCount() > 2 && Save(Form, QStringLiteral("campaign-records.png")))
+                    ++shots;
+            }));
+        }, true));
+        QCOMPARE(shots, 1);
     }
 };
 

@@ -175,6 +175,60 @@ private slots:
         }));
     }
 
+    // A refusal stops the operation at its record with the server's message; erasing keeps the rows of
+    // the records the server did not erase.
+    void refusalsStopAndKeepTheirRows()
+    {
+        QStringList open, closed;
+        for (int i = 0; i < 3; ++i)
+            open << Seed(QStringLiteral("open"), QStringLiteral("+467002%1").arg(i), QStringLiteral("o%1").arg(i));
+        for (int i = 0; i < 2; ++i)
+            closed << Seed(QStringLiteral("closed"), QStringLiteral("+467003%1").arg(i), QStringLiteral("c%1").arg(i));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 3);
+            FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignChangeRecord"),
+                                             TSpFault{7, false, QStringLiteral("The record is being called."), 1, 1});
+            SelectRecordRows(Form.cggRecords, 1, 3);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
+            Form.btnPause->click();
+            const QStringList shown = MessageBoxHook::ShownTexts();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown.first(), QStringLiteral("You are about to pause 3 records."));
+            QVERIFY2(shown.last().contains(QStringLiteral("The record is being called.")), qPrintable(shown.last()));
+            const QString first = Form.cggRecords->RQObjects(1)->DBName();
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'paused'")),
+                     QStringLiteral("1"));
+            QCOMPARE(Stored(first), QStringLiteral("paused"));
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r) {
+                const auto *rec = static_cast<TCallRecord *>(Form.cggRecords->RQObjects(r));
+                QCOMPARE(rec->GetStatusText(), Stored(rec->DBName()));
+            }
+
+            // The closed records: the second erase refused, its row stays.
+            Form.chOpen->setChecked(false);
+            Form.chClosed->setChecked(true);
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 2);
+            const QString kept = Form.cggRecords->RQObjects(2)->DBName();
+            FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignEraseRecordAdmin"),
+                                             TSpFault{7, false, QStringLiteral("Not now."), 1, 1});
+            SelectRecordRows(Form.cggRecords, 1, 2);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            Form.btnDelete->click();
+            QCOMPARE(MessageBoxHook::ShownTexts().first(),
+                     QStringLiteral("You are about to delete 2 records.\nThis operation can not be undone."));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'")),
+                     QStringLiteral("1"));
+            QCOMPARE(Form.cggRecords->RowCount() - 1, 1);
+            QCOMPARE(Form.cggRecords->RQObjects(1)->DBName(), kept);
+            QCOMPARE(Form.Records()->Count(), 1);
+        }));
+    }
+
     void aNewRecordNeedsAPhoneNumber()
     {
         QVERIFY(Start());

@@ -9,6 +9,7 @@
 #include "base/textutils.h"
 #include "campaigns/campaign.h"
 #include "model/orgarea.h"
+#include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
@@ -376,11 +377,39 @@ void TCampRecForm::Prepare()
         if (o->DBName() != QLatin1String("campaignName") && o->DBName() != QLatin1String("outboundRecordStatus"))
             cbUdata->addItem(UdataGuiText(o), o->DBName());
     }
+    // The campaign's first stored format gives the columns, their order and widths; without one, a column
+    // per template field.
+    QStringList captions;
+    QList<int> widths;
+    TRQObjectList &formats = FCampaign->GetTableFormats();
+    if (auto *format = formats.Count() > 0 ? dynamic_cast<TTableFormat *>(formats.GetRQObject(0)) : nullptr) {
+        QStringList keys;
+        for (TRQObject *o : format->GetColumns()) {
+            const auto *column = dynamic_cast<const TTableColumn *>(o);
+            if (!column || !column->Visible())
+                continue;
+            keys << column->UdataKey();
+            const TUdata *field = tmpl->Field(column->UdataKey());
+            captions << (field ? UdataGuiText(field) : column->GetDisplayText());
+            widths << column->GetWidth();
+        }
+        if (!keys.isEmpty())
+            FColumns = keys;
+    }
+    if (captions.size() != FColumns.size()) {
+        captions.clear();
+        widths.clear();
+        for (const QString &key : FColumns) {
+            captions << UdataGuiText(tmpl->Field(key));
+            widths << 1;
+        }
+    }
     cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
     for (int c = 0; c < FColumns.size(); ++c) {
-        const QString caption = UdataGuiText(tmpl->Field(FColumns.at(c)));
-        cggRecords->SetCaptions(c, caption);
-        cggRecords->SetColWidth(c, cggRecords->fontMetrics().horizontalAdvance(caption) + 6);
+        cggRecords->SetCaptions(c, captions.at(c));
+        // A column without a width of its own fits its caption.
+        cggRecords->SetColWidth(c, widths.at(c) > 1 ? widths.at(c)
+                                                    : cggRecords->fontMetrics().horizontalAdvance(captions.at(c)) + 6);
     }
     FBinding->Fill(true);
     UpdateFetch();

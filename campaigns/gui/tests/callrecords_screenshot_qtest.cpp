@@ -114,7 +114,6 @@ private slots:
                 for (QCheckBox *c : {Form.chOpen, Form.chActive, Form.chPaused, Form.chClosed})
                     c->setChecked(true);
                 Form.btnFetch->click();
-                Form.cggRecords->FitColumns(true, true);
                 Form.cggRecords->GoToCell(0, 1);
                 QCoreApplication::processEvents();
                 if (Form.cggRecords->RowCount() > 2 && Save(Form, QStringLiteral("campaign-records.png")))

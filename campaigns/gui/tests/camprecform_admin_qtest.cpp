@@ -1,6 +1,6 @@
 // The campaign records window inside Admin, logged in against the three test servers and opened from the
 // campaign list's "Campaign records" for the selected campaign: the search as sent (statuses, a criterion
-// with "~"), the counters, the questions of the bulk operations and what they store, and the call record
+// with "~"), the grid in the first stored format, the counters, the questions of the bulk operations and what they store, and the call record
 // window's phone numbers for a new campaign record.
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
@@ -116,6 +116,11 @@ private slots:
             Form.btnFetch->click();
             QCOMPARE(Form.Records()->Count(), 2);
             QCOMPARE(Form.Panel(0) + Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("Fetched:2of2"));
+            // The grid in the campaign's first stored format: its columns in its order, a stored width kept.
+            QCOMPARE(Form.cggRecords->GetCaptions(),
+                     QStringList({"Customer name", "Second phone number", "Priority"}));
+            QCOMPARE(Form.cggRecords->ColWidth(0), 120);
+            QCOMPARE(Form.cggRecords->Cells(2, 1), QStringLiteral("5"));
             QVERIFY(Form.Panel(8).isEmpty());
 
             // A criterion holding "~": sent with a backslash before it, and found.

@@ -31,20 +31,23 @@ int RowOfKey(TRQGridFrame *Grid, const QString &Key)
     return -1;
 }
 
-// The administrator types a criterion into the last row: the key chosen, then the value typed.
-void TypeCriterion(TCampRecForm &Form, const QString &KeyText, const QString &Value)
+// The administrator types a criterion into the last row: the key chosen (found by its key), then the value
+// typed or, for a key with a value set, chosen by its text.
+void TypeCriterion(TCampRecForm &Form, const QString &Key, const QString &Value)
 {
     TRQGridFrame *grid = Form.cggSearch;
     const int row = grid->RowCount() - 1;
     grid->GoToCell(0, row);
     grid->Edit(0, row);
     if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
-        cb->setCurrentIndex(cb->findText(KeyText));
+        cb->setCurrentIndex(cb->findData(Key));
     grid->CommitEditor();
     grid->GoToCell(2, row);
     grid->Edit(2, row);
     if (auto *le = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
         le->setText(Value);
+    else if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
+        cb->setCurrentIndex(cb->findText(Value));
     grid->CommitEditor();
 }
 
@@ -124,7 +127,7 @@ private slots:
             QVERIFY(Form.Panel(8).isEmpty());
 
             // A criterion holding "~": sent with a backslash before it, and found.
-            TypeCriterion(Form, QStringLiteral("Comment"), QStringLiteral("call 5~6"));
+            TypeCriterion(Form, QStringLiteral("comment"), QStringLiteral("call 5~6"));
             QCOMPARE(Form.CriteriaText(), QStringLiteral("comment~=~call 5\\~6"));
             Form.btnFetch->click();
             QCOMPARE(Form.Records()->Count(), 1);
@@ -137,6 +140,40 @@ private slots:
             Form.sedFetchLimit->SetValue(2);
             Form.btnFetch->click();
             QCOMPARE(Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("2of3"));
+        }));
+    }
+
+    // What a criterion's value may be: a number for a number key, a value of the set for a key with one
+    // (sent as the value's key). A refused value is said and not kept.
+    void criterionValuesAsTheKeysAllow()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            const struct {
+                const char *Key, *Value;
+                bool Refused;
+                const char *Sent;
+            } cases[] = {
+                {"prio", "seven", true, ""},
+                {"prio", "7", false, "prio~=~7"},
+                {"language", "Swedish", false, "language~=~sv"},
+                {"comment", "a~b", false, "comment~=~a\\~b"},
+            };
+            for (const auto &c : cases) {
+                while (Form.cggSearch->RowCount() > 2) {
+                    Form.cggSearch->GoToCell(0, 1);
+                    Form.cggSearch->StdDel();
+                }
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                TypeCriterion(Form, QString::fromLatin1(c.Key), QString::fromLatin1(c.Value));
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), c.Refused ? 1 : 0);
+                QVERIFY2(!Form.CriteriaText().contains(QString::fromLatin1(c.Value)) || !c.Refused, c.Key);
+                if (!c.Refused) {
+                    QCOMPARE(Form.CriteriaText(), QString::fromLatin1(c.Sent));
+                    QVERIFY(Form.btnFetch->isEnabled());
+                }
+            }
         }));
     }
 

@@ -26,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,6 +84,22 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     modes->addWidget(rbAreaSearch);
     modes->addStretch(1);
     left->addLayout(modes);
+    // The agent mode: the agents with personal records and, for the chosen one, the campaigns holding them.
+    pnlAgentSearch = new QWidget(gbSearch);
+    pnlAgentSearch->setObjectName(QStringLiteral("pnlAgentSearch"));
+    auto *agentRow = new QHBoxLayout(pnlAgentSearch);
+    agentRow->setContentsMargins(0, 0, 0, 0);
+    lbAgents = new QListWidget(pnlAgentSearch);
+    lbAgents->setObjectName(QStringLiteral("lbAgents"));
+    lbCampaigns = new QListWidget(pnlAgentSearch);
+    lbCampaigns->setObjectName(QStringLiteral("lbCampaigns"));
+    agentRow->addWidget(lbAgents);
+    agentRow->addWidget(lbCampaigns);
+    pnlAgentSearch->setMaximumHeight(110);
+    pnlAgentSearch->hide();
+    left->addWidget(pnlAgentSearch);
+    connect(lbAgents, &QListWidget::currentRowChanged, this, [this] { FillAgentCampaigns(); });
+    connect(lbCampaigns, &QListWidget::currentRowChanged, this, [this] { AgentCampaignChanged(); });
     cggSearch = new TRQGridFrame(gbSearch);
     cggSearch->setObjectName(QStringLiteral("cggSearch"));
     cggSearch->setToolTip(QStringLiteral("Enter optional constraints to narrow the search"));
@@ -102,6 +120,10 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     opGroup->addButton(rbAnd);
     opGroup->addButton(rbOr);
     rbCampaign->setChecked(true);
+    connect(modeGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool On) {
+        if (On)
+            ModeChanged();
+    });
     ops->addWidget(rbAnd);
     ops->addWidget(rbOr);
     ops->addStretch(1);
@@ -341,13 +363,87 @@ TCampRecForm::~TCampRecForm()
 int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
 {
     FCampaign = &Campaign;
+    FHome = &Campaign;
+    FAgents.reset();
     FCampaigns = &Campaigns;
     FUdataList = &UdataList;
     FList = std::make_unique<TCallRecordList>(Campaigns.OrgArea(), &UdataList);
     rbCampaign->setText(QStringLiteral("Campaign \"%1\"").arg(Campaign.GuiName()));
+    rbAgentSearch->show();
     rbCampaign->setChecked(true);
     Prepare();
     return exec();
+}
+
+void TCampRecForm::ModeChanged()
+{
+    if (!FHome)
+        return;
+    pnlAgentSearch->setVisible(rbAgentSearch->isChecked());
+    if (rbAgentSearch->isChecked()) {
+        if (!FAgents) {
+            try {
+                FAgents = std::make_unique<TCampaignAgentList>(FCampaigns->OrgArea(), FCampaigns);
+            } catch (const ERQDatabaseException &e) {
+                ShowInfo(QStringLiteral("Failed to fetch records: %1").arg(e.Message()));
+                FAgents = std::make_unique<TCampaignAgentList>(nullptr, FCampaigns);
+            }
+            const QSignalBlocker block(lbAgents);
+            lbAgents->clear();
+            for (int i = 0; i < FAgents->Count(); ++i) {
+                auto *item = new QListWidgetItem(FAgents->GetAgent(i)->GetDisplayText(), lbAgents);
+                item->setData(Qt::UserRole, FAgents->GetAgent(i)->DBName());
+            }
+            lbAgents->setCurrentRow(FAgents->Count() > 0 ? 0 : -1);
+        }
+        FillAgentCampaigns();
+    } else {
+        FCampaign = FHome;
+        Prepare();
+    }
+    UpdateFetch();
+    UpdateActions();
+}
+
+void TCampRecForm::FillAgentCampaigns()
+{
+    if (!FAgents)
+        return;
+    const QSignalBlocker block(lbCampaigns);
+    lbCampaigns->clear();
+    const QListWidgetItem *current = lbAgents->currentItem();
+    if (TCampaignAgent *agent = current ? FAgents->FindAgent(current->data(Qt::UserRole).toString()) : nullptr) {
+        for (TRQObject *o : agent->Campaigns()) {
+            auto *campaign = dynamic_cast<TCampaign *>(o);
+            if (!campaign)
+                continue;
+            auto *item = new QListWidgetItem(campaign->GuiName(), lbCampaigns);
+            item->setData(Qt::UserRole, campaign->DBName());
+            // A stopped campaign or one outside the window's list is drawn in grey.
+            if (campaign->Status() == 4 || !FCampaigns->FindCampaign(campaign->DBName()) || !campaign->Area())
+                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    lbCampaigns->setCurrentRow(lbCampaigns->count() > 0 ? 0 : -1);
+    AgentCampaignChanged();
+}
+
+void TCampRecForm::AgentCampaignChanged()
+{
+    if (!rbAgentSearch->isChecked())
+        return;
+    const QListWidgetItem *item = lbCampaigns->currentItem();
+    TCampaign *campaign = item ? FCampaigns->FindCampaign(item->data(Qt::UserRole).toString()) : nullptr;
+    FCampaign = campaign ? campaign : FHome;
+    Prepare();
+    UpdateFetch();
+    UpdateActions();
+}
+
+QString TCampRecForm::AgentName() const
+{
+    const QListWidgetItem *item = rbAgentSearch->isChecked() ? lbAgents->currentItem() : nullptr;
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 const TUdata *TCampRecForm::KeyOf(const QString &Key) const
@@ -489,7 +585,11 @@ void TCampRecForm::Fetch()
 {
     cggSearch->CommitEditor();
     const QString status = StatusConstraint();
-    const QString criteria = CriteriaText();
+    QString criteria = CriteriaText();
+    const QString agent = AgentName();
+    if (!agent.isEmpty())
+        criteria = QStringLiteral("predefTargetAgentName~=~") + EscapeCallRecordValue(agent) +
+                   (criteria.isEmpty() ? QString() : QStringLiteral("~") + criteria);
     if (status.isEmpty() && criteria.isEmpty()) {
         ShowInfo(QStringLiteral("No search parameters were entered."));
         return;
@@ -502,7 +602,8 @@ void TCampRecForm::Fetch()
     FList = std::make_unique<TCallRecordList>(FCampaigns->OrgArea(), FUdataList, false);
     try {
         FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
-                                              rbAnd->isChecked() ? QStringLiteral("AND") : QStringLiteral("OR"),
+                                              rbAnd->isChecked() || !agent.isEmpty() ? QStringLiteral("AND")
+                                                                                     : QStringLiteral("OR"),
                                               sedFetchLimit->Value());
     } catch (const ERQDatabaseException &e) {
         ShowInfo(QStringLiteral("Failed to fetch records: %1").arg(e.Message()));

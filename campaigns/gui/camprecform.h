@@ -28,6 +28,8 @@ class TCampaignList;
 class TListEditor;
 class TRQGridFrame;
 class TSpinEdit;
+class TCampaignAgentList;
+class QListWidget;
 class TUdata;
 class TUdataList;
 
@@ -86,6 +88,9 @@ public:
     QRadioButton *rbCampaign = nullptr;
     QRadioButton *rbAgentSearch = nullptr;
     QRadioButton *rbAreaSearch = nullptr;
+    QWidget *pnlAgentSearch = nullptr;
+    QListWidget *lbAgents = nullptr;
+    QListWidget *lbCampaigns = nullptr;
     TRQGridFrame *cggSearch = nullptr;
     QComboBox *cbUdata = nullptr;
     QComboBox *cbCompare = nullptr;
@@ -120,7 +125,15 @@ public:
     QToolButton *btnImport = nullptr;
     QToolButton *btnExport = nullptr;
 
+    // The agents with personal records, read on first use of the agent mode.
+    TCampaignAgentList *Agents() const { return FAgents.get(); }
+    // The chosen agent in the agent mode, else empty.
+    QString AgentName() const;
+
 private:
+    void ModeChanged();
+    void FillAgentCampaigns();
+    void AgentCampaignChanged();
     void Prepare();
     void FillGrid();
     void FillRow(int ARow);
@@ -130,7 +143,10 @@ private:
     bool SameClass(const QList<TCallRecord *> &Records) const;
     const TUdata *KeyOf(const QString &Key) const;
 
+    // The campaign searched: the window's own, or in the agent mode the chosen agent's campaign.
     TCampaign *FCampaign = nullptr;
+    TCampaign *FHome = nullptr;
+    std::unique_ptr<TCampaignAgentList> FAgents;
     TCampaignList *FCampaigns = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallRecordList> FList;

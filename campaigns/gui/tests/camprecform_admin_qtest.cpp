@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -174,6 +175,51 @@ private slots:
                     QVERIFY(Form.btnFetch->isEnabled());
                 }
             }
+        }));
+    }
+
+    // The agent mode: the agents holding personal records and their campaigns (one of another area in grey),
+    // the search narrowed to the chosen agent's records; back in the campaign mode every record is found again.
+    void personalRecordsOfAnAgent()
+    {
+        const QString mine = Seed(QStringLiteral("open"), QStringLiteral("+4670041"), QStringLiteral("mine"));
+        Seed(QStringLiteral("open"), QStringLiteral("+4670042"), QStringLiteral("other"));
+        FBed.Servers->Host().Exec("INSERT INTO campaign_record_value (record_id, udata_key, udata_value) VALUES "
+                                  "(:id, 'predefTargetAgentName', 'agent1')",
+                                  {{"id", mine.toInt()}});
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.rbAgentSearch->isVisibleTo(&Form));
+            QVERIFY(!Form.pnlAgentSearch->isVisibleTo(&Form));
+            Form.rbAgentSearch->click();
+            QVERIFY(Form.pnlAgentSearch->isVisibleTo(&Form));
+            // The agents in their order, the first chosen; agent1's records are in northSales alone.
+            QVERIFY(Form.lbAgents->count() >= 1);
+            QCOMPARE(Form.lbAgents->currentRow(), 0);
+            int agent1 = 0;
+            while (agent1 < Form.lbAgents->count() &&
+                   Form.lbAgents->item(agent1)->data(Qt::UserRole).toString() != QLatin1String("agent1"))
+                ++agent1;
+            QVERIFY(agent1 < Form.lbAgents->count());
+            Form.lbAgents->setCurrentRow(agent1);
+            // agent1's campaigns: northSales of this area first and chosen, souWinter of another area in grey.
+            QCOMPARE(Form.lbCampaigns->count(), 2);
+            QCOMPARE(Form.lbCampaigns->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("northSales"));
+            QCOMPARE(Form.lbCampaigns->item(1)->data(Qt::UserRole).toString(), QStringLiteral("souWinter"));
+            QCOMPARE(Form.lbCampaigns->item(1)->foreground().color(), Form.palette().color(QPalette::Disabled, QPalette::Text));
+            QVERIFY(Form.lbCampaigns->item(0)->foreground().style() == Qt::NoBrush);
+            QCOMPARE(Form.AgentName(), QStringLiteral("agent1"));
+            QVERIFY(!Form.btnAdd->isEnabled());
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 1);
+            QCOMPARE(Form.Records()->GetItem(0)->DBName(), mine);
+
+            Form.rbCampaign->click();
+            QVERIFY(!Form.pnlAgentSearch->isVisibleTo(&Form));
+            QVERIFY(Form.AgentName().isEmpty());
+            QVERIFY(Form.btnAdd->isEnabled());
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 2);
         }));
     }
 

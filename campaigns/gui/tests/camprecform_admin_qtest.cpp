@@ -69,8 +69,11 @@ class TCampRecFormAdminTest : public QObject
         host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
                   "('phoneNumber1', 'First phone number', 'write', 'store', 0), ('phoneNumber3', 'Third phone "
                   "number', 'write', 'store', 0), ('comment', 'Comment', 'write', 'throw', 0)");
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('phoneNumberPointer', 'Phone number in use', 'write', 'store', 0)");
         host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'phoneNumber1'), "
-                  "('northSales', 'phoneNumber2'), ('northSales', 'phoneNumber3'), ('northSales', 'comment')");
+                  "('northSales', 'phoneNumber2'), ('northSales', 'phoneNumber3'), ('northSales', 'comment'), "
+                  "('northSales', 'phoneNumberPointer')");
         return FBed.Start();
     }
     QString Seed(const QString &Status, const QString &Phone, const QString &Comment)
@@ -87,6 +90,23 @@ class TCampRecFormAdminTest : public QObject
     QString Stored(const QString &Id)
     {
         return FBed.Value(QStringLiteral("SELECT record_status FROM campaign_record WHERE record_id = ") + Id);
+    }
+    // A record with its three numbers and its pointer to the number to call next.
+    QString SeedPhones(const QString &P1, const QString &P2, const QString &P3, const QString &Pointer)
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number1, phone_number2, "
+                  "phone_number3, phone_number_pointer) VALUES ('northSales', 'open', 'sales', :a, :b, :c, :p)",
+                  {{"a", P1}, {"b", P2}, {"c", P3}, {"p", Pointer}});
+        const QString id = FBed.Value(QStringLiteral("SELECT MAX(record_id) FROM campaign_record"));
+        return id;
+    }
+    static int MarkedPhone(TCallRecordAddFrm &Rec)
+    {
+        for (int r = 1; r < Rec.cggPhones->RowCount(); ++r)
+            if (Rec.cggPhones->Cells(2, r) == QLatin1String("1"))
+                return r;
+        return -1;
     }
     // The campaign list, northSales selected, its "Campaign records".
     bool InWindow(const std::function<void(TCampRecForm &)> &Inside)
@@ -314,6 +334,92 @@ private slots:
             QCOMPARE(Form.cggRecords->RowCount() - 1, 1);
             QCOMPARE(Form.cggRecords->RQObjects(1)->DBName(), kept);
             QCOMPARE(Form.Records()->Count(), 1);
+        }));
+    }
+
+    // The number marked to be called next: from the pointer (a number names its row; 0 or a text the first
+    // valid number), and when the marked number is cleared, the next valid one, wrapping to the first.
+    void theMarkedNumberFollowsThePointer()
+    {
+        const struct {
+            const char *P1, *P2, *P3, *Pointer;
+            int Marked;
+            int Cleared;     // the row whose number is then cleared (0: none)
+            int MarkedAfter; // the row marked after that
+        } cases[] = {
+            {"+4670051", "+4670052", "", "0", 1, 0, 0},
+            {"+4670061", "+4670062", "", "abc", 1, 0, 0},
+            {"+4670071", "+4670072", "", "2", 2, 0, 0},
+            {"", "+4670082", "+4670083", "0", 2, 2, 3},
+            {"+4670091", "", "+4670093", "3", 3, 3, 1},
+        };
+        QStringList ids;
+        for (const auto &c : cases)
+            ids << SeedPhones(QString::fromLatin1(c.P1), QString::fromLatin1(c.P2), QString::fromLatin1(c.P3),
+                              QString::fromLatin1(c.Pointer));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), int(std::size(cases)));
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const auto &c = cases[i];
+                int row = 1;
+                while (row < Form.cggRecords->RowCount() && Form.cggRecords->RQObjects(row)->DBName() != ids.at(int(i)))
+                    ++row;
+                QVERIFY(row < Form.cggRecords->RowCount());
+                Form.cggRecords->GoToCell(0, row);
+                Form.UpdateActions();
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    QCOMPARE(MarkedPhone(Rec), c.Marked);
+                    if (c.Cleared) {
+                        Rec.cggPhones->GoToCell(1, c.Cleared);
+                        Rec.cggPhones->Edit(1, c.Cleared);
+                        if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                            le->clear();
+                        Rec.cggPhones->CommitEditor();
+                        QCOMPARE(MarkedPhone(Rec), c.MarkedAfter);
+                        QVERIFY(Rec.btnOK->isEnabled());
+                    }
+                    Rec.btnCancel->click();
+                }));
+            }
+        }));
+    }
+
+    // "Allow duplicates" reaches the server: off, a number another open record has is refused and the
+    // window stays open with the server's message; the box is as it was left when the window opens again.
+    void duplicateNumbersAsTheBoxAllows()
+    {
+        Seed(QStringLiteral("open"), QStringLiteral("+4670101"), QStringLiteral("first"));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            auto typeFirst = [](TCallRecordAddFrm &Rec, const QString &Number) {
+                Rec.cggPhones->GoToCell(1, 1);
+                Rec.cggPhones->Edit(1, 1);
+                if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                    le->setText(Number);
+                Rec.cggPhones->CommitEditor();
+            };
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(Rec.chAllowDuplicatePhone->isChecked());
+                Rec.chAllowDuplicatePhone->setChecked(false);
+                typeFirst(Rec, QStringLiteral("+4670101"));
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Rec.btnOK->click();
+                QVERIFY(Rec.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+                QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record")), QStringLiteral("1"));
+                Rec.btnCancel->click();
+            }));
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(!Rec.chAllowDuplicatePhone->isChecked());
+                Rec.chAllowDuplicatePhone->setChecked(true);
+                typeFirst(Rec, QStringLiteral("+4670101"));
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE phone_number1 = '+4670101'")),
+                     QStringLiteral("2"));
         }));
     }
 

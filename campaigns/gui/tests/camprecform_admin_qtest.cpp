@@ -70,10 +70,11 @@ class TCampRecFormAdminTest : public QObject
                   "('phoneNumber1', 'First phone number', 'write', 'store', 0), ('phoneNumber3', 'Third phone "
                   "number', 'write', 'store', 0), ('comment', 'Comment', 'write', 'throw', 0)");
         host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
-                  "('phoneNumberPointer', 'Phone number in use', 'write', 'store', 0)");
+                  "('phoneNumberPointer', 'Phone number in use', 'write', 'store', 0), ('phoneNumberLocked', 'Phone "
+                  "number locked', 'write', 'store', 0)");
         host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'phoneNumber1'), "
                   "('northSales', 'phoneNumber2'), ('northSales', 'phoneNumber3'), ('northSales', 'comment'), "
-                  "('northSales', 'phoneNumberPointer')");
+                  "('northSales', 'phoneNumberPointer'), ('northSales', 'phoneNumberLocked')");
         return FBed.Start();
     }
     QString Seed(const QString &Status, const QString &Phone, const QString &Comment)
@@ -383,6 +384,41 @@ private slots:
                     Rec.btnCancel->click();
                 }));
             }
+        }));
+    }
+
+    // The number marked and the lock are stored with the record and read back when it opens again.
+    void theMarkAndTheLockAreStored()
+    {
+        const QString id = SeedPhones(QStringLiteral("+4670111"), QStringLiteral("+4670112"), QStringLiteral(""), QStringLiteral("1"));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            Form.cggRecords->GoToCell(0, 1);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(!Rec.sbnLock->isChecked());
+                QCOMPARE(MarkedPhone(Rec), 1);
+                Rec.cggPhones->GoToCell(1, 1);
+                Rec.cggPhones->Edit(1, 1);
+                if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                    le->clear();
+                Rec.cggPhones->CommitEditor();
+                QCOMPARE(MarkedPhone(Rec), 2);
+                Rec.sbnLock->setChecked(true);
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT phone_number1 || '|' || phone_number_pointer || '|' || "
+                                               "phone_number_locked FROM campaign_record WHERE record_id = ") + id),
+                     QStringLiteral("|2|1"));
+            Form.btnFetch->click();
+            Form.cggRecords->GoToCell(0, 1);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(Rec.sbnLock->isChecked());
+                QCOMPARE(MarkedPhone(Rec), 2);
+                Rec.btnCancel->click();
+            }));
         }));
     }
 

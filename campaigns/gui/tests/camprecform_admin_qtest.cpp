@@ -12,13 +12,20 @@
 #include "recordgrid_helper.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/exportdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -456,6 +463,54 @@ private slots:
             }));
             QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE phone_number1 = '+4670101'")),
                      QStringLiteral("2"));
+        }));
+    }
+
+    // The export: a TAB text file named after the campaigns, the area line above the captions and the rows,
+    // read back by Python's csv module.
+    void exportWritesTheAreaAndTheRows()
+    {
+        Seed(QStringLiteral("open"), QStringLiteral("+4670121"), QStringLiteral("x"));
+        Seed(QStringLiteral("open"), QStringLiteral("+4670122"), QStringLiteral("y"));
+        QTemporaryDir dir;
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(!Form.btnExport->isEnabled());
+            Form.btnFetch->click();
+            QVERIFY(Form.btnExport->isEnabled());
+            QString offered;
+            const QString file = dir.filePath(QStringLiteral("records.txt"));
+            SetExportDialogHook([&](TExportDialogRequest &R) {
+                offered = R.FileName;
+                R.ChosenFile = file;
+                R.ChosenFilter = int(R.TypeMap.indexOf(ftTabTxt));
+                return true;
+            });
+            Form.btnExport->click();
+            SetExportDialogHook(nullptr);
+            // The name offered is the campaigns' (the dialog gives it the extension of the type it preselects).
+            QCOMPARE(QFileInfo(offered).completeBaseName(), QStringLiteral("Campaigns"));
+            QProcess py;
+            py.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv, json, sys\n"
+                                     "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter='\\t'))))\n"),
+                      file});
+            QVERIFY(py.waitForFinished(60000));
+            QCOMPARE(py.exitCode(), 0);
+            const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+            QStringList lines;
+            for (const QJsonValue &row : rows) {
+                QStringList cells;
+                for (const QJsonValue &c : row.toArray())
+                    cells << c.toString();
+                lines << cells.join(QLatin1Char('|'));
+            }
+            QVERIFY2(lines.contains(QStringLiteral("Organisation area: North")), qPrintable(lines.join('\n')));
+            const int captions = int(lines.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
+            QVERIFY2(captions > int(lines.indexOf(QStringLiteral("Organisation area: North"))), qPrintable(lines.join('\n')));
+            QCOMPARE(lines.mid(captions + 1), QStringList({"||5", "||5"}));
         }));
     }
 

@@ -8,6 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "campaigns/campaign.h"
+#include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "model/tableformat.h"
 #include "model/udata.h"
@@ -370,6 +371,10 @@ int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TC
     FList = std::make_unique<TCallRecordList>(Campaigns.OrgArea(), &UdataList);
     rbCampaign->setText(QStringLiteral("Campaign \"%1\"").arg(Campaign.GuiName()));
     rbAgentSearch->show();
+    // The area mode only for a user with the whole area and the campaigns at the level own.
+    auto *area = Campaigns.OrgArea();
+    rbAreaSearch->setText(QStringLiteral("Organisation area \"%1\"").arg(area ? area->GuiName() : QString()));
+    rbAreaSearch->setVisible(area && area->AllSubAreas() && ModelSession().HasAccess(alOwn, QStringLiteral("campaign")));
     rbCampaign->setChecked(true);
     Prepare();
     return exec();
@@ -398,7 +403,7 @@ void TCampRecForm::ModeChanged()
         }
         FillAgentCampaigns();
     } else {
-        FCampaign = FHome;
+        FCampaign = rbAreaSearch->isChecked() ? nullptr : FHome;
         Prepare();
     }
     UpdateFetch();
@@ -448,8 +453,14 @@ QString TCampRecForm::AgentName() const
 
 const TUdata *TCampRecForm::KeyOf(const QString &Key) const
 {
-    if (!FList || !FCampaign || Key.isEmpty())
+    if (!FList || Key.isEmpty())
         return nullptr;
+    if (!FCampaign) {
+        for (TRQObject *o : FCampaigns->GetSearchableKeys())
+            if (o && o->DBName() == Key)
+                return static_cast<const TUdata *>(o);
+        return nullptr;
+    }
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     return tmpl ? tmpl->Field(Key) : nullptr;
 }
@@ -465,6 +476,19 @@ void TCampRecForm::Prepare()
     FCriteria.FreeObjects();
     FList->FreeObjects();
     FColumns.clear();
+    if (!FCampaign) {
+        // The area mode: the area's searchable keys, one captionless column until a search gives them.
+        for (TRQObject *o : FCampaigns->GetSearchableKeys())
+            if (o)
+                cbUdata->addItem(UdataGuiText(o), o->DBName());
+        cggRecords->SetColCount(1);
+        cggRecords->SetCaptions(0, QString());
+        FBinding->Fill(true);
+        UpdateFetch();
+        UpdateActions();
+        UpdateStatusBar();
+        return;
+    }
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     for (TRQObject *o : tmpl->Fields()) {
         if (!o)
@@ -500,17 +524,66 @@ void TCampRecForm::Prepare()
             widths << 1;
         }
     }
-    cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
-    for (int c = 0; c < FColumns.size(); ++c) {
-        cggRecords->SetCaptions(c, captions.at(c));
-        // A column without a width of its own fits its caption.
-        cggRecords->SetColWidth(c, widths.at(c) > 1 ? widths.at(c)
-                                                    : cggRecords->fontMetrics().horizontalAdvance(captions.at(c)) + 6);
-    }
+    SetColumns(captions, widths);
     FBinding->Fill(true);
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();
+}
+
+void TCampRecForm::SetColumns(const QStringList &Captions, const QList<int> &Widths)
+{
+    cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
+    for (int c = 0; c < FColumns.size(); ++c) {
+        cggRecords->SetCaptions(c, Captions.at(c));
+        // A column without a width of its own fits its caption.
+        cggRecords->SetColWidth(c, Widths.value(c) > 1 ? Widths.at(c)
+                                                       : cggRecords->fontMetrics().horizontalAdvance(Captions.at(c)) + 6);
+    }
+}
+
+void TCampRecForm::AreaColumns()
+{
+    // Every key a record of the result holds a value of, by how many records hold one, then by display
+    // name; the campaign first.
+    struct TCount
+    {
+        QString Key, Caption;
+        int Count = 0;
+    };
+    QList<TCount> counts;
+    for (int i = 0; i < FList->Count(); ++i) {
+        for (const TRQObject *o : FList->GetItem(i)->Fields()) {
+            const auto *f = dynamic_cast<const TUdata *>(o);
+            if (!f || f->Value().isEmpty())
+                continue;
+            auto it = std::find_if(counts.begin(), counts.end(), [f](const TCount &c) { return c.Key == f->DBName(); });
+            if (it == counts.end())
+                counts.append({f->DBName(), UdataGuiText(f), 1});
+            else
+                ++it->Count;
+        }
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const TCount &a, const TCount &b) {
+        if (a.Count != b.Count)
+            return a.Count > b.Count;
+        return a.Caption.compare(b.Caption, Qt::CaseSensitive) < 0;
+    });
+    const auto campaign =
+        std::find_if(counts.begin(), counts.end(), [](const TCount &c) { return c.Key == QLatin1String("campaignName"); });
+    if (campaign != counts.end())
+        std::rotate(counts.begin(), campaign, campaign + 1);
+    FColumns.clear();
+    QStringList captions;
+    for (const TCount &c : counts) {
+        FColumns << c.Key;
+        captions << c.Caption;
+    }
+    if (FColumns.isEmpty()) {
+        FColumns << QStringLiteral("campaignName");
+        captions << QStringLiteral("Campaign");
+    }
+    SetColumns(captions, {});
 }
 
 QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
@@ -518,6 +591,8 @@ QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
     const TUdata *key = KeyOf(Criterion.Key);
     if (!key)
         return QString();
+    if (!FCampaign && Criterion.Value.isEmpty())
+        return QStringLiteral("Missing value for %1").arg(key->GuiName());
     if (key->HasValueSet()) {
         for (TRQObject *v : *key->ValueList())
             if (v && v->GuiName() == Criterion.Value)
@@ -601,7 +676,10 @@ void TCampRecForm::Fetch()
     QCoreApplication::processEvents();
     FList = std::make_unique<TCallRecordList>(FCampaigns->OrgArea(), FUdataList, false);
     try {
-        FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
+        if (!FCampaign)
+            FTotal = FList->SearchByPhoneNumber(*FCampaigns, status, criteria, sedFetchLimit->Value());
+        else
+            FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
                                               rbAnd->isChecked() || !agent.isEmpty() ? QStringLiteral("AND")
                                                                                      : QStringLiteral("OR"),
                                               sedFetchLimit->Value());
@@ -610,6 +688,8 @@ void TCampRecForm::Fetch()
     }
     FSearching = false;
     FRead = FList->Count();
+    if (!FCampaign)
+        AreaColumns();
     FillGrid();
     UpdateFetch();
     UpdateActions();

@@ -135,6 +135,10 @@ private:
     void FillAgentCampaigns();
     void AgentCampaignChanged();
     void Prepare();
+    // The grid's columns for FColumns: their captions and widths (1 or none: the caption's width).
+    void SetColumns(const QStringList &Captions, const QList<int> &Widths);
+    // The area mode's columns from the records read.
+    void AreaColumns();
     void FillGrid();
     void FillRow(int ARow);
     QStringList RowCells(const TCallRecord &Record) const;

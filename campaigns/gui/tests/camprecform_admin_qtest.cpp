@@ -8,6 +8,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
+#include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "recordgrid_helper.h"
 #include "shell/kit/accessiblegrid.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -248,6 +250,61 @@ private slots:
             QVERIFY(Form.btnAdd->isEnabled());
             Form.btnFetch->click();
             QCOMPARE(Form.Records()->Count(), 2);
+        }));
+    }
+
+    // The area mode: the area's searchable keys, a value required, the records of every campaign of the area
+    // matching, the columns by how many records hold a value with the campaign first.
+    void theAreaModeSearchesEveryCampaign()
+    {
+        auto &host = FBed.Servers->Host();
+        for (const auto &[campaign, phone, name] : {std::tuple{"northSales", "+4670131", "Ann"},
+                                                    std::tuple{"northSales", "+4670132", ""},
+                                                    std::tuple{"norDial", "+4670131", ""}}) {
+            host.Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number2) VALUES (:c, "
+                      "'open', 'sales', :p)",
+                      {{"c", QString::fromLatin1(campaign)}, {"p", QString::fromLatin1(phone)}});
+            if (*name)
+                host.Exec("INSERT INTO campaign_record_value (record_id, udata_key, udata_value) SELECT MAX(record_id), "
+                          "'customerName', :n FROM campaign_record",
+                          {{"n", QString::fromLatin1(name)}});
+        }
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.rbAreaSearch->isVisibleTo(&Form));
+            QCOMPARE(Form.rbAreaSearch->text(), QStringLiteral("Organisation area \"North\""));
+            Form.rbAreaSearch->click();
+            QVERIFY(!Form.btnAdd->isEnabled());
+            QStringList keys;
+            for (int i = 0; i < Form.cbUdata->count(); ++i)
+                keys << Form.cbUdata->itemData(i).toString();
+            keys.sort();
+            QCOMPARE(keys, QStringList({"customerName", "phoneNumber2"}));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QString()});
+            // An empty value is refused in this mode.
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeCriterion(Form, QStringLiteral("phoneNumber2"), QString());
+            QVERIFY(!Form.btnFetch->isEnabled());
+            Form.cggSearch->GoToCell(2, 1);
+            Form.cggSearch->Edit(2, 1);
+            if (auto *le = qobject_cast<QLineEdit *>(Form.cggSearch->CurrentEditor()))
+                le->setText(QStringLiteral("+4670131"));
+            Form.cggSearch->CommitEditor();
+            QVERIFY(Form.btnFetch->isEnabled());
+            Form.btnFetch->click();
+            QStringList found;
+            for (int i = 0; i < Form.Records()->Count(); ++i)
+                found << Form.Records()->GetItem(i)->Field(QStringLiteral("campaignName"))->Value();
+            found.sort();
+            QCOMPARE(found, QStringList({"norDial", "northSales"}));
+            const QStringList captions = Form.cggRecords->GetCaptions();
+            QVERIFY2(captions.size() >= 3, qPrintable(captions.join('|')));
+            QCOMPARE(Form.cggRecords->Captions(0), UdataGuiText(Form.Records()->GetItem(0)->Field(QStringLiteral("campaignName"))));
+            // Customer name is held by one record alone: after every key both records hold.
+            const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
+            const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
+            QVERIFY2(phone > 0 && customer > phone, qPrintable(captions.join('|')));
         }));
     }
 

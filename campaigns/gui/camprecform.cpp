@@ -691,6 +691,9 @@ void TCampRecForm::Fetch()
     if (!FCampaign)
         AreaColumns();
     FillGrid();
+    // The area's columns have no stored widths: they fit their captions and cells.
+    if (!FCampaign)
+        cggRecords->FitColumns(true, true);
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -341,11 +342,40 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         UpdateActions();
         UpdateStatusBar();
     };
+    pmTableFormat = new QMenu(QStringLiteral("Table format"), this);
+    pmTableFormat->setObjectName(QStringLiteral("pmTableFormat"));
+    actFmtEdit = new QAction(QStringLiteral("Edit..."), this);
+    actFmtQuicksave = new QAction(QStringLiteral("Quicksave"), this);
+    actFmtQuicksave->setObjectName(QStringLiteral("actFmtQuicksave"));
+    connect(actFmtQuicksave, &QAction::triggered, this, [this] { QuicksaveFormat(); });
+    actFmtDelete = new QAction(QStringLiteral("Delete"), this);
+    actFmtDelete->setObjectName(QStringLiteral("actFmtDelete"));
+    connect(actFmtDelete, &QAction::triggered, this, [this] { DeleteFormat(); });
+    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] { FillFormatMenu(); });
     cggRecords->OnMenuPopup = [this](QMenu *Menu) {
         if (!Menu->actions().contains(actEdit)) {
             QAction *first = Menu->actions().value(0);
             Menu->insertActions(first, {actEdit, actClose, actDup, actPause, actUnpause, actDelete});
             Menu->insertSeparator(first);
+            Menu->insertMenu(first, pmTableFormat);
+            Menu->insertSeparator(first);
+        }
+        pmTableFormat->menuAction()->setVisible(FCampaign != nullptr);
+    };
+    // A resized column gives its width to the format's column.
+    cggRecords->OnColResized = [this](TRQGridFrame *, int ACol) {
+        if (FApplyingFormat || !FFormat || !FCampaign || ACol < 0 || ACol >= FColumns.size())
+            return;
+        for (TRQObject *o : FFormat->GetColumns()) {
+            auto *column = dynamic_cast<TTableColumn *>(o);
+            if (column && column->Visible() && column->UdataKey() == FColumns.at(ACol)) {
+                if (column->GetWidth() != cggRecords->ColWidth(ACol)) {
+                    column->SetWidth(cggRecords->ColWidth(ACol));
+                    column->SetChanged();
+                    FFormat->SetChildChanged(column);
+                }
+                break;
+            }
         }
     };
     cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
@@ -365,6 +395,7 @@ int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TC
 {
     FCampaign = &Campaign;
     FHome = &Campaign;
+    FFormat = nullptr;
     FAgents.reset();
     FCampaigns = &Campaigns;
     FUdataList = &UdataList;
@@ -497,38 +528,135 @@ void TCampRecForm::Prepare()
         if (o->DBName() != QLatin1String("campaignName") && o->DBName() != QLatin1String("outboundRecordStatus"))
             cbUdata->addItem(UdataGuiText(o), o->DBName());
     }
-    // The campaign's first stored format gives the columns, their order and widths; without one, a column
-    // per template field.
-    QStringList captions;
-    QList<int> widths;
+    // The default format: a column per campaign key valid for call records, as wide as its caption.
+    FDefault = std::make_unique<TUdataTabFmt>(FCampaign, -2, QStringLiteral("Default format"), &FCampaign->GetUdataKeys());
+    FDefault->GetColumns();
+    for (TRQObject *o : FCampaign->GetUdataKeys()) {
+        auto *key = dynamic_cast<TCampaignUdata *>(o);
+        if (!key || !key->ValidForCallRec())
+            continue;
+        auto *column = new TUdataTabCol(key, FDefault.get());
+        column->SetWidth(cggRecords->fontMetrics().horizontalAdvance(column->GetDisplayText()) + 6);
+        FDefault->GetColumns().Add(column);
+    }
+    FDefault->SetSaved();
+    FDefault->SetNew();
+    // The campaign's formats; one without any gets a copy of the default format, listed at once.
     TRQObjectList &formats = FCampaign->GetTableFormats();
-    if (auto *format = formats.Count() > 0 ? dynamic_cast<TTableFormat *>(formats.GetRQObject(0)) : nullptr) {
-        QStringList keys;
-        for (TRQObject *o : format->GetColumns()) {
-            const auto *column = dynamic_cast<const TTableColumn *>(o);
-            if (!column || !column->Visible())
-                continue;
-            keys << column->UdataKey();
-            const TUdata *field = tmpl->Field(column->UdataKey());
-            captions << (field ? UdataGuiText(field) : column->GetDisplayText());
-            widths << column->GetWidth();
-        }
-        if (!keys.isEmpty())
-            FColumns = keys;
+    if (formats.Count() == 0) {
+        auto *copy = new TUdataTabFmt(FCampaign, -1, FDefault->GuiName(), &FCampaign->GetUdataKeys());
+        copy->SetColumns(FDefault->GetColumns());
+        copy->SetNew();
+        formats.Add(copy);
     }
-    if (captions.size() != FColumns.size()) {
-        captions.clear();
-        widths.clear();
-        for (const QString &key : FColumns) {
-            captions << UdataGuiText(tmpl->Field(key));
-            widths << 1;
-        }
-    }
-    SetColumns(captions, widths);
+    if (!FFormat || formats.IndexOfObject(FFormat) < 0)
+        FFormat = dynamic_cast<TTableFormat *>(formats.GetRQObject(0));
+    ApplyFormat(FFormat);
     FBinding->Fill(true);
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();
+}
+
+void TCampRecForm::ApplyFormat(TTableFormat *Format)
+{
+    FFormat = Format;
+    TCampaignRecord *tmpl = FCampaign ? FList->GetCampTemplate(FCampaign) : nullptr;
+    QStringList captions;
+    QList<int> widths;
+    FColumns.clear();
+    if (FFormat && tmpl) {
+        for (TRQObject *o : FFormat->GetColumns()) {
+            const auto *column = dynamic_cast<const TTableColumn *>(o);
+            if (!column || !column->Visible())
+                continue;
+            FColumns << column->UdataKey();
+            const TUdata *field = tmpl->Field(column->UdataKey());
+            captions << (field ? UdataGuiText(field) : column->GetDisplayText());
+            widths << column->GetWidth();
+        }
+    }
+    if (FColumns.isEmpty() && tmpl) {
+        for (TRQObject *o : tmpl->Fields())
+            if (o) {
+                FColumns << o->DBName();
+                captions << UdataGuiText(o);
+                widths << 1;
+            }
+    }
+    FApplyingFormat = true;
+    SetColumns(captions, widths);
+    FApplyingFormat = false;
+    if (FList && FList->Count() > 0)
+        FillGrid();
+}
+
+void TCampRecForm::setVisible(bool Visible)
+{
+    const bool applying = FApplyingFormat;
+    FApplyingFormat = true;
+    TStandardForm::setVisible(Visible);
+    FApplyingFormat = applying;
+}
+
+void TCampRecForm::FillFormatMenu()
+{
+    pmTableFormat->clear();
+    pmTableFormat->addAction(actFmtEdit);
+    pmTableFormat->addAction(actFmtQuicksave);
+    pmTableFormat->addAction(actFmtDelete);
+    pmTableFormat->addSeparator();
+    actFmtEdit->setEnabled(false); // the format window is not built yet
+    actFmtQuicksave->setEnabled(FCampaign && FFormat && (FFormat->IsNew() || FFormat->IsChanged()));
+    actFmtDelete->setEnabled(FCampaign && FFormat);
+    if (!FCampaign)
+        return;
+    for (TRQObject *o : FCampaign->GetTableFormats()) {
+        auto *format = dynamic_cast<TTableFormat *>(o);
+        if (!format || format->GetColumns().Count() == 0)
+            continue;
+        QAction *item = pmTableFormat->addAction(QStringLiteral("\"%1\"").arg(format->GuiName()));
+        item->setCheckable(true);
+        item->setChecked(format == FFormat);
+        item->setData(QVariant::fromValue(static_cast<void *>(format)));
+        connect(item, &QAction::triggered, this, [this, format] { ApplyFormat(format); });
+    }
+}
+
+void TCampRecForm::QuicksaveFormat()
+{
+    if (!FFormat)
+        return;
+    try {
+        FFormat->SaveToDB();
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
+}
+
+void TCampRecForm::DeleteFormat()
+{
+    if (!FFormat || !FCampaign)
+        return;
+    TTableFormat *format = FFormat;
+    if (!format->IsNew()) {
+        try {
+            format->DelInDB();
+        } catch (const ERQException &e) {
+            ShowInfo(QStringLiteral("Failed to delete %1: %2").arg(format->GuiName(), e.Message()));
+            format->SetSaved();
+            return;
+        }
+    }
+    TRQObjectList &formats = FCampaign->GetTableFormats();
+    const int at = formats.IndexOfObject(format);
+    formats.Remove(format);
+    delete format;
+    FFormat = nullptr;
+    TTableFormat *next = nullptr;
+    if (formats.Count() > 0)
+        next = dynamic_cast<TTableFormat *>(formats.GetRQObject(at >= 0 && at < formats.Count() ? at : 0));
+    ApplyFormat(next);
 }
 
 void TCampRecForm::SetColumns(const QStringList &Captions, const QList<int> &Widths)

@@ -29,6 +29,8 @@ class TListEditor;
 class TRQGridFrame;
 class TSpinEdit;
 class TCampaignAgentList;
+class TTableFormat;
+class QMenu;
 class QListWidget;
 class TUdata;
 class TUdataList;
@@ -127,6 +129,22 @@ public:
 
     // The agents with personal records, read on first use of the agent mode.
     TCampaignAgentList *Agents() const { return FAgents.get(); }
+    // The table format the grid shows (campaign and agent modes), the campaign's formats, the default.
+    TTableFormat *Format() const { return FFormat; }
+    TTableFormat *DefaultFormat() const { return FDefault.get(); }
+    void ApplyFormat(TTableFormat *Format);
+    // The first show widens the columns to their texts: that is no change of the format.
+    void setVisible(bool Visible) override;
+    // The "Table format" submenu's commands.
+    void QuicksaveFormat();
+    void DeleteFormat();
+    QMenu *pmTableFormat = nullptr;
+    QAction *actFmtEdit = nullptr;
+    QAction *actFmtQuicksave = nullptr;
+    QAction *actFmtDelete = nullptr;
+    // Fills the submenu as it opens: the commands' enabling, one checked item per format with columns.
+    void FillFormatMenu();
+
     // The chosen agent in the agent mode, else empty.
     QString AgentName() const;
 
@@ -151,6 +169,9 @@ private:
     TCampaign *FCampaign = nullptr;
     TCampaign *FHome = nullptr;
     std::unique_ptr<TCampaignAgentList> FAgents;
+    TTableFormat *FFormat = nullptr;
+    std::unique_ptr<TTableFormat> FDefault;
+    bool FApplyingFormat = false;
     TCampaignList *FCampaigns = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallRecordList> FList;

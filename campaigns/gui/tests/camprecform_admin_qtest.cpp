@@ -8,6 +8,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
+#include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "recordgrid_helper.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -305,6 +307,80 @@ private slots:
             const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
             const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
             QVERIFY2(phone > 0 && customer > phone, qPrintable(captions.join('|')));
+        }));
+    }
+
+    // A campaign without formats shows a copy of the default format, listed at once and stored by Quicksave.
+    void aCampaignWithoutFormatsGetsTheDefault()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM table_format_udata");
+        FBed.Servers->Host().Exec("DELETE FROM table_format");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.Format());
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default format"));
+            QVERIFY(Form.Format()->IsNew());
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 1);
+            QStringList keys;
+            for (TRQObject *o : Form.DefaultFormat()->GetColumns())
+                keys << static_cast<TTableColumn *>(o)->UdataKey();
+            QCOMPARE(Form.cggRecords->ColCount(), keys.size());
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+            Form.actFmtQuicksave->trigger();
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM table_format WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("Default format"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format_udata")), QString::number(keys.size()));
+            Form.FillFormatMenu();
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+        }));
+    }
+
+    // Two stored formats: a resized column enables Quicksave, which stores its width; a refused delete says
+    // so and keeps the format; a delete applies the next format.
+    void formatsResizedSavedAndDeleted()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO table_format (format_id, campaign_name, gui_description) VALUES "
+                                  "(2, 'northSales', 'Second')");
+        FBed.Servers->Host().Exec("INSERT INTO table_format_udata (format_id, position_no, udata_key, width) VALUES "
+                                  "(2, 1, 'phoneNumber1', 80)");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            Form.FillFormatMenu();
+            QStringList items;
+            for (QAction *a : Form.pmTableFormat->actions())
+                if (a->isCheckable())
+                    items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+            QCOMPARE(items, QStringList({"\"Default view\"*", "\"Second\""}));
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+
+            Form.cggRecords->SetColWidth(0, 200);
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+            Form.actFmtQuicksave->trigger();
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT width FROM table_format_udata WHERE format_id = 1 AND "
+                                               "udata_key = 'customerName'")),
+                     QStringLiteral("200"));
+            Form.FillFormatMenu();
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+
+            FBed.Servers->Host().InjectFault(QStringLiteral("TableFormatDel2"),
+                                             TSpFault{7, false, QStringLiteral("In use."), 0, 1});
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.actFmtDelete->trigger();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Failed to delete Default view: ")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 2);
+
+            Form.actFmtDelete->trigger();
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Second"));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM table_format")),
+                     QStringLiteral("Second"));
         }));
     }
 

@@ -9,6 +9,8 @@
 #include "campaigns/gui/campaignagentviewsfrm.h"
 #include "campaigns/gui/campaignreasonsfrm.h"
 #include "campaigns/gui/campaigntreatmentsfrm.h"
+#include "campaigns/gui/callrecordsfrm.h"
+#include "campaigns/gui/camprecform.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -233,9 +235,11 @@ void RegisterCampaignEditors(TEditorRegistry &registry)
     TCampaignTreatmentsFrm::Install();
     TCampaignAgentViewsFrm::Install();
     TCampaignReasonsFrm::Install();
+    TCampRecForm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });
+    registry.Register(QStringLiteral("TCallRecordsFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallRecordsFrm(&main); }); });
 }
 
 void RegisterAdminEditors(TEditorRegistry &registry)

@@ -1153,6 +1153,7 @@ void TProactiveForm::SetUpOffers()
     rqgForms->OnSelChanged = [this](TRQGridFrame *Sender) {
         if (sptOffer->count() > 1)
             sptOffer->handle(1)->update();
+        DimDestinationSelection();
         const auto *form = static_cast<const TOfferForm *>(Sender->RQObjects(Sender->Row()));
         if (!form || (form->Combination() != ocCb && form->Combination() != ocChat))
             return;
@@ -1243,6 +1244,9 @@ void TProactiveForm::SetUpOffers()
                               value(2, sedEvalVal2)});
     FDestBinding->SetList(FDestRows.get());
     rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
+    // The panel follows a grid's lines switched on or off.
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination})
+        grid->OnGridlineToggle = [this](TRQGridFrame *) { SizeOffersPanel(); };
     rqgDestination->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     // The entrance and queue choices of the row's destination type.
     FDestBinding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
@@ -1376,10 +1380,23 @@ void TProactiveForm::UpdateOfferStates()
     chChatFirst->setEnabled(both);
     FFormsBinding->Refresh();
     FDestBinding->Refresh();
+    DimDestinationSelection();
     if (sptOffer->count() > 1)
         sptOffer->handle(1)->update();
     if (live)
         (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+}
+
+void TProactiveForm::DimDestinationSelection()
+{
+    // The destination selection at full strength only for a routed offer (callback, chat or both) with an
+    // id; faded completely otherwise. The destination grid shows its own selection while it has the focus.
+    if (const QWidget *focus = QApplication::focusWidget(); focus && rqgDestination->isAncestorOf(focus))
+        return;
+    const auto *form = static_cast<const TOfferForm *>(rqgForms->RQObjects(rqgForms->Row()));
+    const bool routed = form && !form->OfferId().isEmpty() &&
+                        (form->Combination() == ocCb || form->Combination() == ocChat || form->Combination() == ocChatCb);
+    rqgDestination->SetDimSelection(routed ? 0 : 255);
 }
 
 // ---- The connector --------------------------------------------------------------------------------------
@@ -1579,19 +1596,7 @@ bool TProactiveForm::eventFilter(QObject *Watched, QEvent *Event)
 void TProactiveForm::showEvent(QShowEvent *Event)
 {
     TStandardForm::showEvent(Event);
-    // The offers panel as high as the five forms rows or the routing side need, whichever is more.
-    auto gridHeight = [](TRQGridFrame *Grid, int Rows) {
-        auto *view = Grid->Grid();
-        const int row = view->verticalHeader()->defaultSectionSize();
-        return view->horizontalHeader()->sizeHint().height() + Rows * row + 2 * view->frameWidth() + 2;
-    };
-    const int forms = gridHeight(rqgForms, 5) + pnlForms->findChild<QLabel *>()->sizeHint().height() + 8;
-    const int routing = gridHeight(rqgDestination, 2) + cbCustomEntr->sizeHint().height() + 4 * logicalDpiY() / 96 +
-                        pnlOfferDetail->findChild<QLabel *>()->sizeHint().height() + 8;
-    rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
-    rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
-                                   rqgDestination->Grid()->height());
-    pnlOffers->setMinimumHeight(std::max(forms, routing));
+    SizeOffersPanel();
     // The columns fitted by the standard form at the first showing; later area loads refit the rules.
     FWidthsStored = FWidthsStored || HadStoredLayout();
     if (!HadStoredLayout()) {
@@ -1605,6 +1610,25 @@ void TProactiveForm::showEvent(QShowEvent *Event)
             formsWidth += rqgForms->ColWidth(c);
         sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
     }
+}
+
+void TProactiveForm::SizeOffersPanel()
+{
+    // The offers panel as high as the five forms rows or the routing side need, whichever is more.
+    // A grid's header and rows, with one line each when the grid draws its lines.
+    auto gridHeight = [](TRQGridFrame *Grid, int Rows) {
+        auto *view = Grid->Grid();
+        const int row = view->verticalHeader()->defaultSectionSize();
+        const int lines = Grid->Gridlines() ? Rows + 1 : 0;
+        return view->horizontalHeader()->sizeHint().height() + Rows * row + lines + 2 * view->frameWidth() + 2;
+    };
+    const int forms = gridHeight(rqgForms, 5) + pnlForms->findChild<QLabel *>()->sizeHint().height() + 8;
+    const int routing = gridHeight(rqgDestination, 2) + cbCustomEntr->sizeHint().height() + 4 * logicalDpiY() / 96 +
+                        pnlOfferDetail->findChild<QLabel *>()->sizeHint().height() + 8;
+    rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
+    rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
+                                   rqgDestination->Grid()->height());
+    pnlOffers->setMinimumHeight(std::max(forms, routing));
 }
 
 void TProactiveForm::WidenUrlPane()

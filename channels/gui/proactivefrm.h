@@ -147,6 +147,8 @@ private:
     void SetUpOffers();
     void OffersRefresh();
     void UpdateOfferStates();
+    void DimDestinationSelection();
+    void SizeOffersPanel();
     void FillCustomEntrances();
     void ShowChatFirst(bool Value);
     TRQObject *NewRule(bool Behavioural);

@@ -483,6 +483,8 @@ private slots:
             QCOMPARE(rule->Form(ocEntr)->OfferId(), QStringLiteral("custom-1"));
             QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
             QVERIFY(form.chChatFirst->isChecked());
+            QCOMPARE(form.rqgDestination->Cells(3, form.rqgDestination->RowOf(rule->Destination(otCallback))),
+                     TRQObject::SafeGuiName(form.Rules()->DomainsFor(otCallback)[0]));
         }));
     }
 
@@ -660,6 +662,34 @@ private slots:
             QImage image;
             QVERIFY(!paint(ocNoEntr, image)); // nothing for the custom offer without entrance
             QVERIFY(!paint(ocEntr, image));   // nor for a row without id
+            // The destination selection shows at full strength only for a routed offer with an id.
+            const struct
+            {
+                TOfferComboType Combo;
+                int Level;
+            } levels[] = {{ocCb, 255}, {ocNoEntr, 0}, {ocChatCb, 255}, {ocEntr, 0}, {ocChat, 255}};
+            form.rqgForms->Grid()->setFocus();
+            for (const auto &l : levels) {
+                form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(l.Combo)));
+                const int level = form.rqgDestination->GetCellHighlightLevel(form.rqgDestination->Col(),
+                                                                             form.rqgDestination->Row());
+                QVERIFY2(level == l.Level, qPrintable(QString::number(l.Combo)));
+            }
+            // The destination grid focused shows its own selection.
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(ocNoEntr)));
+            form.rqgDestination->Grid()->setFocus();
+            QTRY_VERIFY(form.rqgDestination->Grid()->hasFocus());
+            QCOMPARE(form.rqgDestination->GetCellHighlightLevel(form.rqgDestination->Col(), form.rqgDestination->Row()),
+                     255);
+            // Lines switched on in both grids: the panel grows by them, the five rows still shown whole.
+            const int before = form.pnlOffers->minimumHeight();
+            form.rqgForms->SetGridlines(true);
+            form.rqgDestination->SetGridlines(true);
+            QVERIFY(form.pnlOffers->minimumHeight() > before);
+            QTRY_VERIFY(form.pnlOffers->height() >= form.pnlOffers->minimumHeight());
+            QVERIFY(!form.rqgForms->Grid()->verticalScrollBar()->isVisible());
+            const QRect last = form.rqgForms->Grid()->visualRect(form.rqgForms->Grid()->model()->index(4, 0));
+            QVERIFY(last.bottom() < form.rqgForms->Grid()->viewport()->height());
             // A highlight like the splitter's colour: the outline is the blend with the button text.
             QPalette pal = form.palette();
             pal.setColor(QPalette::Highlight, pal.color(QPalette::Window));

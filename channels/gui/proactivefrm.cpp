@@ -1361,6 +1361,9 @@ void TProactiveForm::OffersRefresh()
     rqgForms->FitColumn(0, true, true);
     for (int c : {0, 1, 2, 3, 5, 6, 7, 8})
         rqgDestination->FitColumn(c, true, true);
+    // Without a kept size the window grows while the fitted columns leave the constraints too little room.
+    if (isVisible() && !HadStoredLayout())
+        WidenRoutingPane();
     UpdateOfferStates();
 }
 
@@ -1610,6 +1613,35 @@ void TProactiveForm::showEvent(QShowEvent *Event)
             formsWidth += rqgForms->ColWidth(c);
         sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
     }
+    if (!HadStoredLayout()) {
+        WidenRoutingPane();
+        QTimer::singleShot(0, this, [this] { WidenRoutingPane(); });
+    }
+}
+
+void TProactiveForm::WidenRoutingPane()
+{
+    // The evaluation constraint column as wide as the longest constraint's name needs; the window grows by
+    // what it lacks (within the screen) and the offer forms keep their width.
+    const QFontMetrics metrics(rqgDestination->Grid()->font());
+    int need = 0;
+    for (int i = 0; i < cbEvalConstr->count(); ++i)
+        need = std::max(need, metrics.horizontalAdvance(cbEvalConstr->itemText(i)));
+    need += ((rqgDestination->Gridlines() ? 1 : 0) + 3) * 2;
+    const int lack = need - rqgDestination->ColWidth(4);
+    const QList<int> before = sptOffer->sizes();
+    if (lack <= 0 || before.size() < 2)
+        return;
+    int w = width() + lack;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w <= width())
+        return;
+    resize(w, height());
+    if (QLayout *l = layout())
+        l->activate();
+    const QList<int> after = sptOffer->sizes();
+    sptOffer->setSizes({before.at(0), std::max(1, after.at(0) + after.at(1) - before.at(0))});
 }
 
 void TProactiveForm::SizeOffersPanel()

@@ -143,6 +143,7 @@ private:
     void SetUpUrlGrid();
     void FitRuleColumns();
     void WidenUrlPane();
+    void WidenRoutingPane();
     void AttachSplitter();
     void SetUpOffers();
     void OffersRefresh();

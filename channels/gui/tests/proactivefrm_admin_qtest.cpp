@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
@@ -662,6 +663,17 @@ private slots:
             QImage image;
             QVERIFY(!paint(ocNoEntr, image)); // nothing for the custom offer without entrance
             QVERIFY(!paint(ocEntr, image));   // nor for a row without id
+            // Every constraint's name shows whole in its column, the window grown for it.
+            const int chatRow = form.rqgDestination->RowOf(rule->Destination(otChat));
+            for (int i = 0; i < form.cbEvalConstr->count(); ++i) {
+                form.rqgDestination->GoToCell(4, chatRow);
+                form.rqgDestination->Edit(4, chatRow);
+                form.cbEvalConstr->setCurrentIndex(i);
+                form.rqgDestination->CommitEditor();
+                QCOMPARE(form.rqgDestination->Cells(4, chatRow), form.cbEvalConstr->itemText(i));
+                QVERIFY2(form.rqgDestination->NeededColWidth(4, chatRow, chatRow) <= form.rqgDestination->ColWidth(4),
+                         qPrintable(form.cbEvalConstr->itemText(i)));
+            }
             // The destination selection shows at full strength only for a routed offer with an id.
             const struct
             {
@@ -782,5 +794,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TProactiveFormTest)
+// A desktop's screen, so the window may grow to what its columns need.
+QTEST_MAIN_WRAPPER(TProactiveFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir)); QApplication app(argc, argv);)
 #include "proactivefrm_admin_qtest.moc"

@@ -460,10 +460,18 @@ private slots:
             PwTypeInCell(form.rqgForms, 1, form.rqgForms->RowOf(rule->Form(ocEntr)), QStringLiteral("custom-1"));
             QVERIFY(form.cbCustomEntr->isEnabled());
             QVERIFY(HasErrorColor(form.cbCustomEntr));
+            // Painted so: the face of the drop-down list shows the field error colour.
+            auto face = [&form] {
+                const QImage shot = form.cbCustomEntr->grab().toImage();
+                return shot.pixelColor(shot.width() / 3, shot.height() / 2);
+            };
+            const QColor red = face();
+            QVERIFY2(red.red() - red.green() > 8, qPrintable(red.name()));
             const int index = form.cbCustomEntr->findText(QStringLiteral("North web chat"));
             form.cbCustomEntr->setCurrentIndex(index);
             emit form.cbCustomEntr->activated(index);
             QVERIFY(!HasErrorColor(form.cbCustomEntr));
+            QVERIFY2(std::abs(face().red() - face().green()) < 10, qPrintable(face().name()));
             rule->Destination(otCallback)->SetEntrance(static_cast<TEntrance *>(form.Rules()->EntrancesFor(otCallback)[0]));
             rule->Destination(otCallback)->SetTaskType(static_cast<TTask *>(form.Rules()->TaskTypes()[0]));
             rule->Destination(otCallback)->SetQueue(form.Rules()->DomainsFor(otCallback)[0]);

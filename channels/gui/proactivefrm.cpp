@@ -1660,7 +1660,7 @@ void TProactiveForm::SizeOffersPanel()
     rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
     rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
                                    rqgDestination->Grid()->height());
-    pnlOffers->setMinimumHeight(std::max(forms, routing));
+    pnlOffers->setFixedHeight(std::max(forms, routing));
 }
 
 void TProactiveForm::WidenUrlPane()

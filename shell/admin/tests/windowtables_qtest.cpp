@@ -15,6 +15,12 @@
 #include "routing/gui/domainicongrid.h"
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
+#include "routing/gui/searchorderfrm.h"
+#include "routing/gui/templatequeuefrm.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "users/gui/orgareafrm.h"
+#include "users/gui/copyprofilefrm.h"
+#include <QCheckBox>
 #include "routing/gui/tests/slevtreat_helper.h"
 #include "schedules/cbappt.h"
 #include "schedules/gui/cbapptform.h"
@@ -68,6 +74,20 @@ void Typed(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 template <class T> T &As(QDialog &W)
 {
     return *static_cast<T *>(&W);
+}
+
+TSpinEdit *OpenLunchMinutes(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
+{
+    auto &form = As<TEscConstrForm>(w);
+    ChooseArea(form.AreaFilter, QStringLiteral("North"));
+    form.rqgConstr->GoToCell(0, RowOfKey(form.rqgConstr, "lunch"));
+    QCoreApplication::processEvents();
+    grid = form.rqgValues;
+    col = 1;
+    row = GridRowOfName(grid, QStringLiteral("minutes"));
+    grid->GoToCell(col, row);
+    grid->Edit(col, row);
+    return form.sedValue;
 }
 
 QList<TLogCase> LogCases()
@@ -157,6 +177,57 @@ QList<TLogCase> LogCases()
              form.btnOK->click();
          },
          "role", nullptr, "modify"},
+        {"actUserAccounts",
+         [](QDialog &w) {
+             auto &form = As<TAgentFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), RowOfKey(form.RQGrid, "chen"));
+             QVERIFY(RunInModal<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [](TCopyProfileFrm &dlg) {
+                 for (QCheckBox *box : dlg.FBoxes)
+                     if (box->isEnabled() && box->isChecked() != (box == dlg.FBoxes.front()))
+                         box->click();
+                 dlg.rqgTargets->SelectCell(0, RowOfKey(dlg.rqgTargets, "freja"));
+                 dlg.btnOK->click();
+             }));
+         },
+         "agent", "freja", "modify"},
+        {"actOrgAreas",
+         [](QDialog &w) {
+             auto &form = As<TOrgAreaFrm>(w);
+             Typed(form.Grid, form.ColumnOf(oacName), RowOfKey(form.Grid, "nor"), QStringLiteral("North region"));
+             form.btnApply->click();
+         },
+         "orgArea", "nor", "modify"},
+        {"actRoutSearchOrder",
+         [](QDialog &w) {
+             auto &form = As<TRoutSearchOrderFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             QVERIFY(form.rqgOrder->RQObjects(1) && form.rqgOrder->RQObjects(2));
+             form.rqgOrder->GoToCell(1, 1);
+             form.rmfUpDown->btnDown->click();
+             form.btnOK->click();
+         },
+         "searchOrder", nullptr, "modify"},
+        {"actDynamicDomains",
+         [](QDialog &w) {
+             auto &form = As<TDynDomainFrm>(w);
+             Typed(form.rqgDn, tqcWeight, RowOfKey(form.rqgDn, "dyn_agents"), QStringLiteral("250"));
+             form.btnOK->click();
+         },
+         "dynamicDomain", "dyn_agents", "modify"},
+        {"actEscalationConstraints",
+         [](QDialog &w) {
+             auto &form = As<TEscConstrForm>(w);
+             TRQGridFrame *grid = nullptr;
+             int col = -1, row = -1;
+             OpenLunchMinutes(w, grid, col, row);
+             form.sedValue->SetValue(50);
+             grid->CommitEditor();
+             // Leaving the constraint stores it.
+             form.rqgConstr->GoToCell(0, RowOfKey(form.rqgConstr, "wait30"));
+             QCoreApplication::processEvents();
+         },
+         "escConstraint", "lunch", "modify"},
     };
 }
 
@@ -296,20 +367,6 @@ struct TValueCase
     const char *Kept;
     bool Beeps;
 };
-
-TSpinEdit *OpenLunchMinutes(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
-{
-    auto &form = As<TEscConstrForm>(w);
-    ChooseArea(form.AreaFilter, QStringLiteral("North"));
-    form.rqgConstr->GoToCell(0, RowOfKey(form.rqgConstr, "lunch"));
-    QCoreApplication::processEvents();
-    grid = form.rqgValues;
-    col = 1;
-    row = GridRowOfName(grid, QStringLiteral("minutes"));
-    grid->GoToCell(col, row);
-    grid->Edit(col, row);
-    return form.sedValue;
-}
 
 QList<TValueCase> ValueCases()
 {

@@ -1081,7 +1081,8 @@ void TCTIEngineForm::DrawPicture()
         p.setBrush(fill);
         p.drawRoundedRect(box, 4, 4);
         p.setPen(text);
-        p.drawText(box, Qt::AlignCenter, e.GuiName());
+        // The name keeps clear of the anchor on the box's right side.
+        p.drawText(box.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, e.GuiName());
         const QRect anchor(box.right() - 3, box.center().y() - 3, 7, 7);
         if (hasLiveLink(e)) {
             p.setPen(ColorToQColor(GetObjectTextColour(o, false)));
@@ -1112,7 +1113,8 @@ void TCTIEngineForm::DrawPicture()
         p.setBrush(fill);
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.setPen(o == selSwitch ? highlightText : ColorToQColor(GetObjectTextColour(o, false)));
-        p.drawText(box, Qt::AlignCenter, s.GuiName());
+        // The name keeps clear of the anchor on the box's left side.
+        p.drawText(box.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, s.GuiName());
         if (!s.SwitchType() || s.SwitchType()->Linkable()) {
             const QRect anchor(box.left() - 3, box.center().y() - 3, 7, 7);
             if (hasLiveLink(s)) {

@@ -395,6 +395,39 @@ private slots:
         }));
     }
 
+    // The anchors stand beside the names, never on them: the column of pixels just inside each anchor
+    // (toward the name) holds the box's fill alone in the rows of the text.
+    void theAnchorsLeaveTheNamesWhole()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.resize(1200, 900);
+            Settle();
+            form.DrawPicture();
+            const QImage &img = form.FullPicture();
+            const QFontMetrics fm(form.imgLinks->font());
+            const int boxH = std::min(form.TextHeight() + 6, 23);
+            auto clear = [&](int X, int Top, const QString &Name) {
+                const int mid = Top + boxH / 2;
+                const QColor fill = img.pixelColor(X, mid - 3);
+                for (int y = mid - 3; y <= mid + 3; ++y)
+                    QVERIFY2(img.pixelColor(X, y) == fill, qPrintable(QStringLiteral("%1 at %2,%3").arg(Name).arg(X).arg(y)));
+            };
+            for (int i = 0; i < system.Engines().Count(); ++i) {
+                const auto *engine = static_cast<const TCTIEngine *>(system.Engines().GetRQObject(i));
+                // The box from x 2, its anchor from its right edge less 3.
+                const int right = 2 + fm.horizontalAdvance(engine->GuiName()) + 6 - 1;
+                clear(right - 4, form.EngineTop(engine), engine->GuiName());
+            }
+            for (int i = 0; i < system.GetSwitches().Count(); ++i) {
+                const auto *sw = static_cast<const TCTSwitch *>(system.GetSwitches().GetRQObject(i));
+                if (sw->SwitchType() && !sw->SwitchType()->Linkable())
+                    continue;
+                const int left = img.width() - 2 - (fm.horizontalAdvance(sw->GuiName()) + 6);
+                clear(left + 4, form.SwitchTop(sw), sw->GuiName());
+            }
+        }));
+    }
+
     // The selected link is drawn on a highlight underlay; with no link selected no line between the
     // two columns of boxes is underlaid.
     void theSelectedLinkIsUnderlaid()

@@ -531,12 +531,26 @@ private slots:
 
     void theLayoutIsKeptForTheNextOpening()
     {
+        QList<int> top, main, bottom;
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             form.rqgEngines->SetColWidth(0, 151);
             form.rqgSwitches->SetColWidth(1, 97);
             form.rqgSwitches->SetButtonsMode(gbmClosed);
+            // The panels moved as an administrator drags the splitters.
+            const int width = form.splTop->sizes().value(0) + form.splTop->sizes().value(1);
+            form.splTop->setSizes({width / 3, width - width / 3});
+            const int height = form.splMain->sizes().value(0) + form.splMain->sizes().value(1);
+            form.splMain->setSizes({height / 3, height - height / 3});
+            top = form.splTop->sizes();
+            main = form.splMain->sizes();
+            bottom = form.splBottom->sizes();
         }));
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            // Each panel where it was left, not stretched by the window's first layout.
+            for (const auto &[splitter, kept] :
+                 {std::pair{form.splTop, top}, std::pair{form.splMain, main}, std::pair{form.splBottom, bottom}})
+                QVERIFY2(std::abs(splitter->sizes().value(0) - kept.value(0)) <= 2,
+                         qPrintable(splitter->objectName() + QStringLiteral(": %1 for %2").arg(splitter->sizes().value(0)).arg(kept.value(0))));
             QCOMPARE(form.rqgEngines->ColWidth(0), 151);
             QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
             QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);

@@ -548,6 +548,9 @@ void TCTIEngineForm::showEvent(QShowEvent *Event)
     if (QLayout *l = layout())
         l->activate();
     ApplyStoredSplits();
+    // The links' kept widths are shares of the grid's width, known only now.
+    if (FStoredWidths && FFitted)
+        ApplyLinkWidths();
 }
 
 void TCTIEngineForm::ApplyStoredSplits()

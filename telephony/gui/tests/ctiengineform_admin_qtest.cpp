@@ -531,7 +531,7 @@ private slots:
 
     void theLayoutIsKeptForTheNextOpening()
     {
-        QList<int> top, main, bottom;
+        QList<int> top, main, bottom, links;
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             form.rqgEngines->SetColWidth(0, 151);
             form.rqgSwitches->SetColWidth(1, 97);
@@ -544,6 +544,8 @@ private slots:
             top = form.splTop->sizes();
             main = form.splMain->sizes();
             bottom = form.splBottom->sizes();
+            for (int c = 0; c + 1 < form.rqgLinks->ColCount(); ++c)
+                links << form.rqgLinks->ColWidth(c);
         }));
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             // Each panel where it was left, not stretched by the window's first layout.
@@ -551,6 +553,10 @@ private slots:
                  {std::pair{form.splTop, top}, std::pair{form.splMain, main}, std::pair{form.splBottom, bottom}})
                 QVERIFY2(std::abs(splitter->sizes().value(0) - kept.value(0)) <= 2,
                          qPrintable(splitter->objectName() + QStringLiteral(": %1 for %2").arg(splitter->sizes().value(0)).arg(kept.value(0))));
+            // The links' columns as wide as they were (kept as shares of the grid's width).
+            for (int c = 0; c < links.size(); ++c)
+                QVERIFY2(std::abs(form.rqgLinks->ColWidth(c) - links.at(c)) <= 3,
+                         qPrintable(QStringLiteral("link column %1: %2 for %3").arg(c).arg(form.rqgLinks->ColWidth(c)).arg(links.at(c))));
             QCOMPARE(form.rqgEngines->ColWidth(0), 151);
             QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
             QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);

@@ -7,6 +7,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "base/textutils.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTableView>
 
 namespace {
 
@@ -392,6 +394,29 @@ private slots:
             form.DrawPicture();
             QVERIFY(form.ShrinkFactor() >= 2);
             QVERIFY(form.imgLinks->Image().width() <= form.imgLinks->width());
+        }));
+    }
+
+    // A click on the "Activated" box, drawn in the middle of its cell, switches it; a click beside the
+    // box only selects.
+    void aClickOnTheActivatedBoxSwitchesIt()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const auto *engine = static_cast<const TCTIEngine *>(system.Engines().GetRQObject(0));
+            const int row = form.rqgEngines->RowOf(engine);
+            const bool before = engine->IsActive();
+            QTableView *view = form.rqgEngines->Grid();
+            const QRect cell = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), 2));
+            form.rqgEngines->GoToCell(2, row);
+            // The grid acts on a click once the view has finished with it.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+            Settle();
+            QCOMPARE(engine->IsActive(), before);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            Settle();
+            QCOMPARE(engine->IsActive(), !before);
         }));
     }
 

@@ -13,6 +13,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/prefixedit.h"
 #include "shell/kit/spinedit.h"
@@ -204,6 +205,10 @@ protected:
 // The pictures of the rule types: 0 callback, 1 e-mail, 2 chat.
 QIcon RuleTypeIcon(int Index)
 {
+    // The service pictures of the program: the callback clock, the envelope and the speech bubble.
+    const QString name = Index == 2 ? QStringLiteral("75") : Index == 1 ? QStringLiteral("61") : QStringLiteral("68");
+    if (const TIconList *icons = IconList(); icons && icons->ilIcons.IndexOf(name) >= 0)
+        return QIcon(icons->ilIcons.Image(icons->ilIcons.IndexOf(name)));
     return QApplication::style()->standardIcon(Index == 2   ? QStyle::SP_MessageBoxInformation
                                                : Index == 1 ? QStyle::SP_DirIcon
                                                             : QStyle::SP_DialogYesButton);

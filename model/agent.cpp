@@ -1145,6 +1145,9 @@ void TAgent::BulkChange(TAgent &Template, const QList<TAgent *> &Agents, const T
     for (TAgent *a : Agents) {
         if (a == &Template)
             continue;
+        // One entry per user the profile was copied to.
+        ModelSession().AddAdminLog(a, a->OrgName(), false, a->GetLogName(), a->GetLogGuiDescription(),
+                                   QStringLiteral("modify"), QStringLiteral("Copy profile"), a->GetLogClassName());
         const bool wasSaved = a->IsSaved();
         if (Parts.SetRole) {
             a->FRoleName = role ? role->GuiName() : Template.FRoleName;

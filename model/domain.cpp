@@ -1088,7 +1088,13 @@ void TDynamicDomain::BatchMod(IBatchCallList *Batch)
          0,
          QStringLiteral("display_number_id"),
          0},
-        QString(), 0, [this](IBatchCall &Call) { BatchModDone(Call); }, this);
+        QString(), 0,
+        [this](IBatchCall &Call) {
+            if (Call.Succeeded() && IsChanged())
+                ModelSession().LogObjectChange(this, QString());
+            BatchModDone(Call);
+        },
+        this);
 }
 
 void TDynamicDomain::ChangeInDB()

@@ -300,6 +300,7 @@ public:
     // The base fields of the row, the service, agent algorithm "none" and dynamic_domain.
     static TDynamicDomain *CreateFromDataSet(const TRowSet &Rows, int Row, TService *Service);
     QString DynamicDomain() const { return FDynamicDomain; }
+    QString GetLogClassName() const override { return QStringLiteral("dynamicDomain"); }
     // DomainChange with the fixed values of a dynamic queue; nothing when the queue is unchanged.
     void BatchMod(IBatchCallList *Batch) override;
     // The same call in a batch of its own (the grid's save without a batch); a failure raises.

@@ -402,6 +402,7 @@ void TOrgArea::BatchAddDone(IBatchCall &Call)
 {
     if (!Call.Succeeded())
         return;
+    ModelSession().LogObjectChange(this, QString()); // new or modify, by the state it was saved in
     if (!Call.Batch() || AllOwnCallsSucceeded(*Call.Batch())) {
         SetSaved();
     } else {
@@ -418,6 +419,8 @@ void TOrgArea::BatchModDone(IBatchCall &Call)
 
 void TOrgArea::BatchDelDone(IBatchCall &Call)
 {
+    if (Call.Succeeded() && IsDeleted())
+        ModelSession().LogObjectChange(this, QString());
     TRQObject::BatchDelDone(Call);
     if (!Call.Succeeded() || (Call.ResultCode() != 0 && Call.ResultCode() != 3))
         return;

@@ -359,6 +359,8 @@ void TEscConstr::Save(const QString &Method, const QString &Operation)
                              QStringLiteral("esc_con_name"), QStringLiteral("esc_con_base_name")});
         for (int i = 0; FBase && i < FBase->Params().Count(); ++i)
             FBase->Param(i)->SaveToDB(false);
+        // Sent when the transaction commits.
+        ModelSession().LogObjectChange(this, QString());
     });
 }
 
@@ -377,6 +379,7 @@ void TEscConstr::DelInDB()
     TAppSrvArgs args{OrgName(), DBName()};
     RoutingCall::Invoke(this, QStringLiteral("ARoutingEscConDel"), QStringLiteral("DelInDB"), args,
                         {QStringLiteral("active_user"), QStringLiteral("orgarea_name"), QStringLiteral("esc_con_name")});
+    ModelSession().LogObjectChange(this, QString());
 }
 
 void TEscConstr::SetSaved()

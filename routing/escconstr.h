@@ -124,6 +124,7 @@ public:
     TEscConstr(const QString &Name, const TEscConstrType &Base, TRQObject *OrgArea);
     ~TEscConstr() override;
     QString ClassName() const override { return QStringLiteral("TEscConstr"); }
+    QString GetLogClassName() const override { return QStringLiteral("escConstraint"); }
 
     // The constraint's copy of its base (its parameters carry the values).
     TEscConstrType *Base() const { return FBase; }

@@ -281,6 +281,8 @@ void TRoutOrder::ChangeInDB()
             for (TRoutOrderRow *r : std::as_const(FRows))
                 r->SaveToDB(false);
         }
+        // Sent once the transaction commits; dropped with a rollback.
+        ModelSession().LogObjectChange(this, QString());
         ModelSession().CommitTransaction();
     } catch (...) {
         ModelSession().RollbackTransaction();

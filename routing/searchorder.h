@@ -63,6 +63,7 @@ public:
     TRoutOrder(TRQObject *OrgArea, const TContactSourceType &SourceType, TUdataList *UdataList);
     ~TRoutOrder() override;
     QString ClassName() const override { return QStringLiteral("TRoutOrder"); }
+    QString GetLogClassName() const override { return QStringLiteral("searchOrder"); }
 
     // The area's rows and their keys from the server; all marked saved.
     void Load(TRQObject *OrgArea);

@@ -650,7 +650,20 @@ bool SetErrorColor(QWidget *control, bool error)
 {
     if (!control)
         return false;
-    return SetBaseColor(control, error ? ErrorFieldColor() : NormalColorOf(control));
+    bool changed = SetBaseColor(control, error ? ErrorFieldColor() : NormalColorOf(control));
+    // A drop-down list without an edit field is painted as a button: its face carries the colour.
+    if (auto *combo = qobject_cast<QComboBox *>(control); combo && !combo->isEditable()) {
+        const QColor face = error ? ErrorFieldColor() : QApplication::palette(combo).color(QPalette::Button);
+        QPalette p = combo->palette();
+        if (p.color(QPalette::Active, QPalette::Button) != face || p.color(QPalette::Inactive, QPalette::Button) != face) {
+            p.setColor(QPalette::Active, QPalette::Button, face);
+            p.setColor(QPalette::Inactive, QPalette::Button, face);
+            combo->setPalette(p);
+            combo->update();
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool HasErrorColor(const QWidget *control)

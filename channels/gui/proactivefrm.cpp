@@ -13,6 +13,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/prefixedit.h"
 #include "shell/kit/spinedit.h"
@@ -204,6 +205,10 @@ protected:
 // The pictures of the rule types: 0 callback, 1 e-mail, 2 chat.
 QIcon RuleTypeIcon(int Index)
 {
+    // The service pictures of the program: the callback clock, the envelope and the speech bubble.
+    const QString name = Index == 2 ? QStringLiteral("75") : Index == 1 ? QStringLiteral("61") : QStringLiteral("68");
+    if (const TIconList *icons = IconList(); icons && icons->ilIcons.IndexOf(name) >= 0)
+        return QIcon(icons->ilIcons.Image(icons->ilIcons.IndexOf(name)));
     return QApplication::style()->standardIcon(Index == 2   ? QStyle::SP_MessageBoxInformation
                                                : Index == 1 ? QStyle::SP_DirIcon
                                                             : QStyle::SP_DialogYesButton);
@@ -1153,6 +1158,7 @@ void TProactiveForm::SetUpOffers()
     rqgForms->OnSelChanged = [this](TRQGridFrame *Sender) {
         if (sptOffer->count() > 1)
             sptOffer->handle(1)->update();
+        DimDestinationSelection();
         const auto *form = static_cast<const TOfferForm *>(Sender->RQObjects(Sender->Row()));
         if (!form || (form->Combination() != ocCb && form->Combination() != ocChat))
             return;
@@ -1243,6 +1249,9 @@ void TProactiveForm::SetUpOffers()
                               value(2, sedEvalVal2)});
     FDestBinding->SetList(FDestRows.get());
     rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
+    // The panel follows a grid's lines switched on or off.
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination})
+        grid->OnGridlineToggle = [this](TRQGridFrame *) { SizeOffersPanel(); };
     rqgDestination->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     // The entrance and queue choices of the row's destination type.
     FDestBinding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
@@ -1357,6 +1366,9 @@ void TProactiveForm::OffersRefresh()
     rqgForms->FitColumn(0, true, true);
     for (int c : {0, 1, 2, 3, 5, 6, 7, 8})
         rqgDestination->FitColumn(c, true, true);
+    // Without a kept size the window grows while the fitted columns leave the constraints too little room.
+    if (isVisible() && !HadStoredLayout())
+        WidenRoutingPane();
     UpdateOfferStates();
 }
 
@@ -1376,10 +1388,23 @@ void TProactiveForm::UpdateOfferStates()
     chChatFirst->setEnabled(both);
     FFormsBinding->Refresh();
     FDestBinding->Refresh();
+    DimDestinationSelection();
     if (sptOffer->count() > 1)
         sptOffer->handle(1)->update();
     if (live)
         (GridOf(rule) == rqgAuto ? FAutoBinding : FDirectBinding)->RefreshObject(rule);
+}
+
+void TProactiveForm::DimDestinationSelection()
+{
+    // The destination selection at full strength only for a routed offer (callback, chat or both) with an
+    // id; faded completely otherwise. The destination grid shows its own selection while it has the focus.
+    if (const QWidget *focus = QApplication::focusWidget(); focus && rqgDestination->isAncestorOf(focus))
+        return;
+    const auto *form = static_cast<const TOfferForm *>(rqgForms->RQObjects(rqgForms->Row()));
+    const bool routed = form && !form->OfferId().isEmpty() &&
+                        (form->Combination() == ocCb || form->Combination() == ocChat || form->Combination() == ocChatCb);
+    rqgDestination->SetDimSelection(routed ? 0 : 255);
 }
 
 // ---- The connector --------------------------------------------------------------------------------------
@@ -1579,19 +1604,7 @@ bool TProactiveForm::eventFilter(QObject *Watched, QEvent *Event)
 void TProactiveForm::showEvent(QShowEvent *Event)
 {
     TStandardForm::showEvent(Event);
-    // The offers panel as high as the five forms rows or the routing side need, whichever is more.
-    auto gridHeight = [](TRQGridFrame *Grid, int Rows) {
-        auto *view = Grid->Grid();
-        const int row = view->verticalHeader()->defaultSectionSize();
-        return view->horizontalHeader()->sizeHint().height() + Rows * row + 2 * view->frameWidth() + 2;
-    };
-    const int forms = gridHeight(rqgForms, 5) + pnlForms->findChild<QLabel *>()->sizeHint().height() + 8;
-    const int routing = gridHeight(rqgDestination, 2) + cbCustomEntr->sizeHint().height() + 4 * logicalDpiY() / 96 +
-                        pnlOfferDetail->findChild<QLabel *>()->sizeHint().height() + 8;
-    rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
-    rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
-                                   rqgDestination->Grid()->height());
-    pnlOffers->setMinimumHeight(std::max(forms, routing));
+    SizeOffersPanel();
     // The columns fitted by the standard form at the first showing; later area loads refit the rules.
     FWidthsStored = FWidthsStored || HadStoredLayout();
     if (!HadStoredLayout()) {
@@ -1605,6 +1618,54 @@ void TProactiveForm::showEvent(QShowEvent *Event)
             formsWidth += rqgForms->ColWidth(c);
         sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
     }
+    if (!HadStoredLayout()) {
+        WidenRoutingPane();
+        QTimer::singleShot(0, this, [this] { WidenRoutingPane(); });
+    }
+}
+
+void TProactiveForm::WidenRoutingPane()
+{
+    // The evaluation constraint column as wide as the longest constraint's name needs; the window grows by
+    // what it lacks (within the screen) and the offer forms keep their width.
+    const QFontMetrics metrics(rqgDestination->Grid()->font());
+    int need = 0;
+    for (int i = 0; i < cbEvalConstr->count(); ++i)
+        need = std::max(need, metrics.horizontalAdvance(cbEvalConstr->itemText(i)));
+    need += ((rqgDestination->Gridlines() ? 1 : 0) + 3) * 2;
+    const int lack = need - rqgDestination->ColWidth(4);
+    const QList<int> before = sptOffer->sizes();
+    if (lack <= 0 || before.size() < 2)
+        return;
+    int w = width() + lack;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w <= width())
+        return;
+    resize(w, height());
+    if (QLayout *l = layout())
+        l->activate();
+    const QList<int> after = sptOffer->sizes();
+    sptOffer->setSizes({before.at(0), std::max(1, after.at(0) + after.at(1) - before.at(0))});
+}
+
+void TProactiveForm::SizeOffersPanel()
+{
+    // The offers panel as high as the five forms rows or the routing side need, whichever is more.
+    // A grid's header and rows, with one line each when the grid draws its lines.
+    auto gridHeight = [](TRQGridFrame *Grid, int Rows) {
+        auto *view = Grid->Grid();
+        const int row = view->verticalHeader()->defaultSectionSize();
+        const int lines = Grid->Gridlines() ? Rows + 1 : 0;
+        return view->horizontalHeader()->sizeHint().height() + Rows * row + lines + 2 * view->frameWidth() + 2;
+    };
+    const int forms = gridHeight(rqgForms, 5) + pnlForms->findChild<QLabel *>()->sizeHint().height() + 8;
+    const int routing = gridHeight(rqgDestination, 2) + cbCustomEntr->sizeHint().height() + 4 * logicalDpiY() / 96 +
+                        pnlOfferDetail->findChild<QLabel *>()->sizeHint().height() + 8;
+    rqgForms->setMinimumHeight(gridHeight(rqgForms, 5));
+    rqgDestination->setFixedHeight(gridHeight(rqgDestination, 2) + rqgDestination->height() -
+                                   rqgDestination->Grid()->height());
+    pnlOffers->setFixedHeight(std::max(forms, routing));
 }
 
 void TProactiveForm::WidenUrlPane()

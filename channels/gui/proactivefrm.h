@@ -143,10 +143,13 @@ private:
     void SetUpUrlGrid();
     void FitRuleColumns();
     void WidenUrlPane();
+    void WidenRoutingPane();
     void AttachSplitter();
     void SetUpOffers();
     void OffersRefresh();
     void UpdateOfferStates();
+    void DimDestinationSelection();
+    void SizeOffersPanel();
     void FillCustomEntrances();
     void ShowChatFirst(bool Value);
     TRQObject *NewRule(bool Behavioural);

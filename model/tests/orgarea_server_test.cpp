@@ -91,10 +91,13 @@ TEST_F(OrgAreaServer, AreaChangeWithItemsInOneBatch)
     EXPECT_FALSE(South->IsSelfChanged());
     const int mark = Server.Gateway().RequestCount();
     Areas.SaveAllChecked(true);
-    ASSERT_EQ(Server.Gateway().RequestCount(), mark + 1);
-    EXPECT_EQ(Server.Gateway().Requests()[mark].Procedures,
+    // The saves in one request; the area's administration-log entry goes on its own.
+    const QList<TGatewayRequest> requests = Server.Gateway().Requests().mid(mark);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].Procedures,
               QStringList({QStringLiteral("OrgareaChange"), QStringLiteral("PellorUrlCompanyNameChange"),
                            QStringLiteral("OpenTokCredentialsChange")}));
+    EXPECT_EQ(requests[1].Procedures, QStringList{QStringLiteral("AdminLogAdd2")});
     EXPECT_TRUE(North->IsSaved());
     EXPECT_TRUE(South->IsSaved());
     EXPECT_TRUE(North->URLOverride()->IsSaved());

@@ -544,7 +544,8 @@ void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
             }
         } else {
             const QRect cell = FGrid->visualRect(FModel->index(row - FixedRows(), col));
-            if (!Mouse || CheckBoxRect(cell, Qt::AlignLeft).contains(Pos)) {
+            // The box where it is drawn: the column's alignment places it.
+            if (!Mouse || CheckBoxRect(cell, Alignment(col)).contains(Pos)) {
                 ToggleCheckState(col, row);
                 toggled = true;
             }

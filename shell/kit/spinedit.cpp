@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -346,6 +349,39 @@ void TSpinEdit::Paste()
         v = old;
     // A pasted text that is no number gives the old value back.
     SetValue(CheckValue(false, v));
+}
+
+void TSpinEdit::dropEvent(QDropEvent *event)
+{
+    // A dropped text counts as a pasted one: a number within the limits, else the old value back.
+    if (!FEditing || isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const int old = Value();
+    qint64 v = old;
+    if (!ParseSpinInt64(event->mimeData()->text().trimmed(), v)) {
+        v = old;
+        Refuse();
+    }
+    SetValue(CheckValue(false, v));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TSpinEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Text an input method composes passes the check of typed keys, one character after the other.
+    const QString commit = event->commitString();
+    if (commit.isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    for (const QChar ch : commit) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        keyPressEvent(&key);
+    }
+    event->accept();
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent *event)

@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSplitter>
+#include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -541,6 +542,31 @@ void TCTIEngineForm::ApplyLinkWidths()
     }
 }
 
+void TCTIEngineForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    if (QLayout *l = layout())
+        l->activate();
+    ApplyStoredSplits();
+    // The links' kept widths are shares of the grid's width, known only now.
+    if (FStoredWidths && FFitted)
+        ApplyLinkWidths();
+}
+
+void TCTIEngineForm::ApplyStoredSplits()
+{
+    const auto split = [](QSplitter *Splitter, int First, int Extent) {
+        const QList<int> sizes = Splitter->sizes();
+        const int total = sizes.size() >= 2 ? sizes.at(0) + sizes.at(1) : Extent;
+        if (First > 0 && total > 0)
+            Splitter->setSizes({std::min(First, std::max(0, total - 50)), std::max(50, total - First)});
+    };
+    split(splTop, FSplits[0], splTop->width());
+    split(splMain, FSplits[1], splMain->height());
+    split(splBottom, FSplits[2], splBottom->width());
+    FSplits[0] = FSplits[1] = FSplits[2] = 0;
+}
+
 TFormData *TCTIEngineForm::GetFormData()
 {
     if (!FormData())
@@ -578,13 +604,13 @@ void TCTIEngineForm::SetFormData(TFormData *Data)
     auto *my = dynamic_cast<TMyFormData *>(Data);
     if (!my)
         return;
-    const auto split = [](QSplitter *Splitter, int First, int Extent) {
-        if (First > 0)
-            Splitter->setSizes({First, std::max(50, Extent - First)});
-    };
-    split(splTop, my->EnginesWidth, splTop->width() > 0 ? splTop->width() : 900);
-    split(splMain, my->TopHeight, splMain->height() > 0 ? splMain->height() : 600);
-    split(splBottom, my->PictureWidth, splBottom->width() > 0 ? splBottom->width() : 900);
+    // Before the window is shown the splitters do not have their extent yet: sizes given then would be
+    // stretched with the window later, the first panel taking most of the growth.
+    FSplits[0] = my->EnginesWidth;
+    FSplits[1] = my->TopHeight;
+    FSplits[2] = my->PictureWidth;
+    if (isVisible())
+        ApplyStoredSplits();
     const auto apply = [](TRQGridFrame *Grid, const QList<int> &Widths) {
         for (int c = 0; c < Widths.size() && c < Grid->ColCount(); ++c)
             Grid->SetColWidth(c, Widths.at(c));
@@ -1081,7 +1107,8 @@ void TCTIEngineForm::DrawPicture()
         p.setBrush(fill);
         p.drawRoundedRect(box, 4, 4);
         p.setPen(text);
-        p.drawText(box, Qt::AlignCenter, e.GuiName());
+        // The name keeps clear of the anchor on the box's right side.
+        p.drawText(box.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, e.GuiName());
         const QRect anchor(box.right() - 3, box.center().y() - 3, 7, 7);
         if (hasLiveLink(e)) {
             p.setPen(ColorToQColor(GetObjectTextColour(o, false)));
@@ -1112,7 +1139,8 @@ void TCTIEngineForm::DrawPicture()
         p.setBrush(fill);
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.setPen(o == selSwitch ? highlightText : ColorToQColor(GetObjectTextColour(o, false)));
-        p.drawText(box, Qt::AlignCenter, s.GuiName());
+        // The name keeps clear of the anchor on the box's left side.
+        p.drawText(box.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, s.GuiName());
         if (!s.SwitchType() || s.SwitchType()->Linkable()) {
             const QRect anchor(box.left() - 3, box.center().y() - 3, 7, 7);
             if (hasLiveLink(s)) {

@@ -73,6 +73,10 @@ public:
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+public:
     // Shows the system (not owned) and runs the window modally; the modal result.
     int Execute(TCTISystem *System);
     // Fills the grids from a system without showing the window (Execute does it too).
@@ -140,6 +144,8 @@ private:
     QStringList UnusedLinkNames(const TCTIEngine *Engine) const;
     bool LinkEditable(const TRQObject &Obj) const;
     void ApplyLinkWidths();
+    // The kept panel sizes, once the splitters have their real extent.
+    void ApplyStoredSplits();
 
     TCTISystem *FSystem = nullptr;
     bool FReadOnly = false;
@@ -151,6 +157,8 @@ private:
     QList<double> FLinkFractions{0.25, 0.25, 0.15, 0.1, 0.15};
     double FLinkFirstFraction = 0.5;
     bool FStoredWidths = false;
+    // Kept engines width, top height and picture width (0: none) still to apply.
+    int FSplits[3] = {0, 0, 0};
     int FDrawCount = 0;
     int FTextHeight = 0;
     int FShrinkFactor = 1;

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
@@ -459,10 +460,18 @@ private slots:
             PwTypeInCell(form.rqgForms, 1, form.rqgForms->RowOf(rule->Form(ocEntr)), QStringLiteral("custom-1"));
             QVERIFY(form.cbCustomEntr->isEnabled());
             QVERIFY(HasErrorColor(form.cbCustomEntr));
+            // Painted so: the face of the drop-down list shows the field error colour.
+            auto face = [&form] {
+                const QImage shot = form.cbCustomEntr->grab().toImage();
+                return shot.pixelColor(shot.width() / 3, shot.height() / 2);
+            };
+            const QColor red = face();
+            QVERIFY2(red.red() - red.green() > 8, qPrintable(red.name()));
             const int index = form.cbCustomEntr->findText(QStringLiteral("North web chat"));
             form.cbCustomEntr->setCurrentIndex(index);
             emit form.cbCustomEntr->activated(index);
             QVERIFY(!HasErrorColor(form.cbCustomEntr));
+            QVERIFY2(std::abs(face().red() - face().green()) < 10, qPrintable(face().name()));
             rule->Destination(otCallback)->SetEntrance(static_cast<TEntrance *>(form.Rules()->EntrancesFor(otCallback)[0]));
             rule->Destination(otCallback)->SetTaskType(static_cast<TTask *>(form.Rules()->TaskTypes()[0]));
             rule->Destination(otCallback)->SetQueue(form.Rules()->DomainsFor(otCallback)[0]);
@@ -483,6 +492,8 @@ private slots:
             QCOMPARE(rule->Form(ocEntr)->OfferId(), QStringLiteral("custom-1"));
             QCOMPARE(form.cbCustomEntr->currentText(), QStringLiteral("North web chat"));
             QVERIFY(form.chChatFirst->isChecked());
+            QCOMPARE(form.rqgDestination->Cells(3, form.rqgDestination->RowOf(rule->Destination(otCallback))),
+                     TRQObject::SafeGuiName(form.Rules()->DomainsFor(otCallback)[0]));
         }));
     }
 
@@ -660,6 +671,45 @@ private slots:
             QImage image;
             QVERIFY(!paint(ocNoEntr, image)); // nothing for the custom offer without entrance
             QVERIFY(!paint(ocEntr, image));   // nor for a row without id
+            // Every constraint's name shows whole in its column, the window grown for it.
+            const int chatRow = form.rqgDestination->RowOf(rule->Destination(otChat));
+            for (int i = 0; i < form.cbEvalConstr->count(); ++i) {
+                form.rqgDestination->GoToCell(4, chatRow);
+                form.rqgDestination->Edit(4, chatRow);
+                form.cbEvalConstr->setCurrentIndex(i);
+                form.rqgDestination->CommitEditor();
+                QCOMPARE(form.rqgDestination->Cells(4, chatRow), form.cbEvalConstr->itemText(i));
+                QVERIFY2(form.rqgDestination->NeededColWidth(4, chatRow, chatRow) <= form.rqgDestination->ColWidth(4),
+                         qPrintable(form.cbEvalConstr->itemText(i)));
+            }
+            // The destination selection shows at full strength only for a routed offer with an id.
+            const struct
+            {
+                TOfferComboType Combo;
+                int Level;
+            } levels[] = {{ocCb, 255}, {ocNoEntr, 0}, {ocChatCb, 255}, {ocEntr, 0}, {ocChat, 255}};
+            form.rqgForms->Grid()->setFocus();
+            for (const auto &l : levels) {
+                form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(l.Combo)));
+                const int level = form.rqgDestination->GetCellHighlightLevel(form.rqgDestination->Col(),
+                                                                             form.rqgDestination->Row());
+                QVERIFY2(level == l.Level, qPrintable(QString::number(l.Combo)));
+            }
+            // The destination grid focused shows its own selection.
+            form.rqgForms->GoToCell(1, form.rqgForms->RowOf(rule->Form(ocNoEntr)));
+            form.rqgDestination->Grid()->setFocus();
+            QTRY_VERIFY(form.rqgDestination->Grid()->hasFocus());
+            QCOMPARE(form.rqgDestination->GetCellHighlightLevel(form.rqgDestination->Col(), form.rqgDestination->Row()),
+                     255);
+            // Lines switched on in both grids: the panel grows by them, the five rows still shown whole.
+            const int before = form.pnlOffers->minimumHeight();
+            form.rqgForms->SetGridlines(true);
+            form.rqgDestination->SetGridlines(true);
+            QVERIFY(form.pnlOffers->minimumHeight() > before);
+            QTRY_VERIFY(form.pnlOffers->height() >= form.pnlOffers->minimumHeight());
+            QVERIFY(!form.rqgForms->Grid()->verticalScrollBar()->isVisible());
+            const QRect last = form.rqgForms->Grid()->visualRect(form.rqgForms->Grid()->model()->index(4, 0));
+            QVERIFY(last.bottom() < form.rqgForms->Grid()->viewport()->height());
             // A highlight like the splitter's colour: the outline is the blend with the button text.
             QPalette pal = form.palette();
             pal.setColor(QPalette::Highlight, pal.color(QPalette::Window));
@@ -752,5 +802,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TProactiveFormTest)
+// A desktop's screen, so the window may grow to what its columns need.
+QTEST_MAIN_WRAPPER(TProactiveFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir)); QApplication app(argc, argv);)
 #include "proactivefrm_admin_qtest.moc"

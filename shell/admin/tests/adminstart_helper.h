@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QString>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -279,3 +280,20 @@ public:
 private:
     QTemporaryDir FHives;
 };
+
+// On the offscreen platform, a desktop's screen (1280x800, as the screenshots' X server) rather than its
+// small default, for tests that judge a window's size against what an administrator's screen offers:
+// QTEST_MAIN_WRAPPER(T, QTemporaryDir dir; qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(dir)); ...).
+inline QByteArray OffscreenDesktopPlatform(QTemporaryDir &Dir)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform != "offscreen")
+        return platform;
+    QFile config(Dir.filePath(QStringLiteral("screens.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return platform;
+    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    return "offscreen:configfile=" + config.fileName().toLocal8Bit();
+}

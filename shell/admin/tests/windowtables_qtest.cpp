@@ -15,6 +15,12 @@
 #include "routing/gui/domainicongrid.h"
 #include "routing/gui/escconstrfrm.h"
 #include "routing/gui/escpointfrm.h"
+#include "routing/gui/searchorderfrm.h"
+#include "routing/gui/templatequeuefrm.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "users/gui/orgareafrm.h"
+#include "users/gui/copyprofilefrm.h"
+#include <QCheckBox>
 #include "routing/gui/tests/slevtreat_helper.h"
 #include "schedules/cbappt.h"
 #include "schedules/gui/cbapptform.h"
@@ -35,6 +41,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,6 +74,20 @@ void Typed(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 template <class T> T &As(QDialog &W)
 {
     return *static_cast<T *>(&W);
+}
+
+TSpinEdit *OpenLunchMinutes(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
+{
+    auto &form = As<TEscConstrForm>(w);
+    ChooseArea(form.AreaFilter, QStringLiteral("North"));
+    form.rqgConstr->GoToCell(0, RowOfKey(form.rqgConstr, "lunch"));
+    QCoreApplication::processEvents();
+    grid = form.rqgValues;
+    col = 1;
+    row = GridRowOfName(grid, QStringLiteral("minutes"));
+    grid->GoToCell(col, row);
+    grid->Edit(col, row);
+    return form.sedValue;
 }
 
 QList<TLogCase> LogCases()
@@ -154,6 +177,57 @@ QList<TLogCase> LogCases()
              form.btnOK->click();
          },
          "role", nullptr, "modify"},
+        {"actUserAccounts",
+         [](QDialog &w) {
+             auto &form = As<TAgentFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), RowOfKey(form.RQGrid, "chen"));
+             QVERIFY(RunInModal<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [](TCopyProfileFrm &dlg) {
+                 for (QCheckBox *box : dlg.FBoxes)
+                     if (box->isEnabled() && box->isChecked() != (box == dlg.FBoxes.front()))
+                         box->click();
+                 dlg.rqgTargets->SelectCell(0, RowOfKey(dlg.rqgTargets, "freja"));
+                 dlg.btnOK->click();
+             }));
+         },
+         "agent", "freja", "modify"},
+        {"actOrgAreas",
+         [](QDialog &w) {
+             auto &form = As<TOrgAreaFrm>(w);
+             Typed(form.Grid, form.ColumnOf(oacName), RowOfKey(form.Grid, "nor"), QStringLiteral("North region"));
+             form.btnApply->click();
+         },
+         "orgArea", "nor", "modify"},
+        {"actRoutSearchOrder",
+         [](QDialog &w) {
+             auto &form = As<TRoutSearchOrderFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             QVERIFY(form.rqgOrder->RQObjects(1) && form.rqgOrder->RQObjects(2));
+             form.rqgOrder->GoToCell(1, 1);
+             form.rmfUpDown->btnDown->click();
+             form.btnOK->click();
+         },
+         "searchOrder", nullptr, "modify"},
+        {"actDynamicDomains",
+         [](QDialog &w) {
+             auto &form = As<TDynDomainFrm>(w);
+             Typed(form.rqgDn, tqcWeight, RowOfKey(form.rqgDn, "dyn_agents"), QStringLiteral("250"));
+             form.btnOK->click();
+         },
+         "dynamicDomain", "dyn_agents", "modify"},
+        {"actEscalationConstraints",
+         [](QDialog &w) {
+             auto &form = As<TEscConstrForm>(w);
+             TRQGridFrame *grid = nullptr;
+             int col = -1, row = -1;
+             OpenLunchMinutes(w, grid, col, row);
+             form.sedValue->SetValue(50);
+             grid->CommitEditor();
+             // Leaving the constraint stores it.
+             form.rqgConstr->GoToCell(0, RowOfKey(form.rqgConstr, "wait30"));
+             QCoreApplication::processEvents();
+         },
+         "escConstraint", "lunch", "modify"},
     };
 }
 
@@ -279,6 +353,33 @@ QList<THintCase> HintCases()
     };
 }
 
+// One row of the value table: a number editor opened in a window's cell, how a text reaches it (typed
+// keys, dropped from another program, composed by an input method), and what the cell then holds: the
+// text the editor's rules keep, refused with a beep when they cut something away, never a value the
+// administrator did not give.
+struct TValueCase
+{
+    const char *Action;
+    // Opens the cell's number editor; sets the grid and cell.
+    std::function<TSpinEdit *(QDialog &, TRQGridFrame *&, int &, int &)> Open;
+    const char *Way;
+    const char *Text;
+    const char *Kept;
+    bool Beeps;
+};
+
+QList<TValueCase> ValueCases()
+{
+    return {
+        {"actEscalationConstraints", OpenLunchMinutes, "keys", "abc", "45", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "drop", "abc", "45", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "input method", "abc", "45", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "keys", "99999", "9999", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "drop", "99999", "32767", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "input method", "12", "12", false},
+    };
+}
+
 } // namespace
 
 class TWindowTablesTest : public QObject
@@ -377,6 +478,59 @@ private slots:
             if (QLatin1String(c.Leaving) == QLatin1String("Escape"))
                 QVERIFY(!stillOpen);
         }
+    }
+
+    void aValueIsKeptOrRefused_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TValueCase> cases = ValueCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(cases.at(i).Action),
+                                                                    QString::fromLatin1(cases.at(i).Way),
+                                                                    QString::fromLatin1(cases.at(i).Text))))
+                << i;
+    }
+    void aValueIsKeptOrRefused()
+    {
+        QFETCH(int, index);
+        const TValueCase c = ValueCases().at(index);
+        QString cell;
+        int beeps = 0;
+        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &w) {
+            TRQGridFrame *grid = nullptr;
+            int col = -1, row = -1;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            TSpinEdit *editor = c.Open(w, grid, col, row);
+            QVERIFY(editor && grid->CurrentEditor() == editor);
+            editor->setFocus();
+            QTRY_VERIFY(editor->hasFocus());
+            editor->selectAll();
+            const int before = BeepCount();
+            const QString way = QString::fromLatin1(c.Way);
+            const QString text = QString::fromLatin1(c.Text);
+            if (way == QLatin1String("keys")) {
+                QTest::keyClicks(editor, text);
+            } else if (way == QLatin1String("drop")) {
+                QMimeData data;
+                data.setText(text);
+                const QPoint at = editor->rect().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor, &enter);
+                QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor, &drop);
+            } else {
+                QInputMethodEvent composed;
+                composed.setCommitString(text);
+                QApplication::sendEvent(editor, &composed);
+            }
+            beeps = BeepCount() - before;
+            grid->CommitEditor();
+            QCoreApplication::processEvents();
+            cell = grid->Cells(col, row);
+        }));
+        QCOMPARE(cell, QString::fromLatin1(c.Kept));
+        QCOMPARE(beeps > 0, c.Beeps);
     }
 
     void aMarkedCellShowsItsReason_data()

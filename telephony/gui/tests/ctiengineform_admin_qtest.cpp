@@ -7,6 +7,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "base/textutils.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTableView>
 
 namespace {
 
@@ -395,6 +397,62 @@ private slots:
         }));
     }
 
+    // A click on the "Activated" box, drawn in the middle of its cell, switches it; a click beside the
+    // box only selects.
+    void aClickOnTheActivatedBoxSwitchesIt()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const auto *engine = static_cast<const TCTIEngine *>(system.Engines().GetRQObject(0));
+            const int row = form.rqgEngines->RowOf(engine);
+            const bool before = engine->IsActive();
+            QTableView *view = form.rqgEngines->Grid();
+            const QRect cell = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), 2));
+            form.rqgEngines->GoToCell(2, row);
+            // The grid acts on a click once the view has finished with it.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+            Settle();
+            QCOMPARE(engine->IsActive(), before);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            Settle();
+            QCOMPARE(engine->IsActive(), !before);
+        }));
+    }
+
+    // The anchors stand beside the names, never on them: the column of pixels just inside each anchor
+    // (toward the name) holds the box's fill alone in the rows of the text.
+    void theAnchorsLeaveTheNamesWhole()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.resize(1200, 900);
+            Settle();
+            form.DrawPicture();
+            const QImage &img = form.FullPicture();
+            const QFontMetrics fm(form.imgLinks->font());
+            const int boxH = std::min(form.TextHeight() + 6, 23);
+            auto clear = [&](int X, int Top, const QString &Name) {
+                const int mid = Top + boxH / 2;
+                const QColor fill = img.pixelColor(X, mid - 3);
+                for (int y = mid - 3; y <= mid + 3; ++y)
+                    QVERIFY2(img.pixelColor(X, y) == fill, qPrintable(QStringLiteral("%1 at %2,%3").arg(Name).arg(X).arg(y)));
+            };
+            for (int i = 0; i < system.Engines().Count(); ++i) {
+                const auto *engine = static_cast<const TCTIEngine *>(system.Engines().GetRQObject(i));
+                // The box from x 2, its anchor from its right edge less 3.
+                const int right = 2 + fm.horizontalAdvance(engine->GuiName()) + 6 - 1;
+                clear(right - 4, form.EngineTop(engine), engine->GuiName());
+            }
+            for (int i = 0; i < system.GetSwitches().Count(); ++i) {
+                const auto *sw = static_cast<const TCTSwitch *>(system.GetSwitches().GetRQObject(i));
+                if (sw->SwitchType() && !sw->SwitchType()->Linkable())
+                    continue;
+                const int left = img.width() - 2 - (fm.horizontalAdvance(sw->GuiName()) + 6);
+                clear(left + 4, form.SwitchTop(sw), sw->GuiName());
+            }
+        }));
+    }
+
     // The selected link is drawn on a highlight underlay; with no link selected no line between the
     // two columns of boxes is underlaid.
     void theSelectedLinkIsUnderlaid()
@@ -498,12 +556,32 @@ private slots:
 
     void theLayoutIsKeptForTheNextOpening()
     {
+        QList<int> top, main, bottom, links;
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
             form.rqgEngines->SetColWidth(0, 151);
             form.rqgSwitches->SetColWidth(1, 97);
             form.rqgSwitches->SetButtonsMode(gbmClosed);
+            // The panels moved as an administrator drags the splitters.
+            const int width = form.splTop->sizes().value(0) + form.splTop->sizes().value(1);
+            form.splTop->setSizes({width / 3, width - width / 3});
+            const int height = form.splMain->sizes().value(0) + form.splMain->sizes().value(1);
+            form.splMain->setSizes({height / 3, height - height / 3});
+            top = form.splTop->sizes();
+            main = form.splMain->sizes();
+            bottom = form.splBottom->sizes();
+            for (int c = 0; c + 1 < form.rqgLinks->ColCount(); ++c)
+                links << form.rqgLinks->ColWidth(c);
         }));
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            // Each panel where it was left, not stretched by the window's first layout.
+            for (const auto &[splitter, kept] :
+                 {std::pair{form.splTop, top}, std::pair{form.splMain, main}, std::pair{form.splBottom, bottom}})
+                QVERIFY2(std::abs(splitter->sizes().value(0) - kept.value(0)) <= 2,
+                         qPrintable(splitter->objectName() + QStringLiteral(": %1 for %2").arg(splitter->sizes().value(0)).arg(kept.value(0))));
+            // The links' columns as wide as they were (kept as shares of the grid's width).
+            for (int c = 0; c < links.size(); ++c)
+                QVERIFY2(std::abs(form.rqgLinks->ColWidth(c) - links.at(c)) <= 3,
+                         qPrintable(QStringLiteral("link column %1: %2 for %3").arg(c).arg(form.rqgLinks->ColWidth(c)).arg(links.at(c))));
             QCOMPARE(form.rqgEngines->ColWidth(0), 151);
             QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
             QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);

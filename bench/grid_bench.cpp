@@ -97,13 +97,21 @@ std::vector<TRowTexts> MakeData(int Rows)
             else if (c == kMixedCol) {
                 const qint64 n = numbers[std::size_t(Rows - 1 - r)];
                 switch (r % 4) {
-                case 0: row[std::size_t(c)] = QString::number(n); break;
-                case 1: row[std::size_t(c)] = QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)])); break;
-                case 2: row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]); break;
-                default: row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000)); break;
+                case 0:
+                    row[std::size_t(c)] = QString::number(n);
+                    break;
+                case 1:
+                    row[std::size_t(c)] =
+                        QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)]));
+                    break;
+                case 2:
+                    row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]);
+                    break;
+                default:
+                    row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000));
+                    break;
                 }
-            }
-            else
+            } else
                 row[std::size_t(c)] = QStringLiteral("r%1c%2").arg(r).arg(c);
         }
     }
@@ -400,11 +408,10 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf(
-        "goals: fill and every sort <= 1.00, memory above the data <= 1.10\n"
-        "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
-    std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
-                "dist ms", "mixed ms", "above kB", "B/row");
+    std::printf("goals: fill and every sort <= 1.00, memory above the data <= 1.10\n"
+                "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+    std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
+                "text ms", "dist ms", "mixed ms", "above kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
     std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
                 samples);

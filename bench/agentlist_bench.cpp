@@ -108,7 +108,7 @@ int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
-    const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     QTextStream out(stdout);
 
     TGatewayTestBed bed;

@@ -1,6 +1,7 @@
 // Admin's start: from process start to the main window shown and enabled, against the local test
 // back end (three servers in this process), with the time of each step of the start.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -94,12 +95,10 @@ private:
     std::unique_ptr<IAdminSession> FInner;
 };
 
-double Median(std::vector<double> v)
+// "12.3 ms (11.9-13.0 over 10)" of a phase's samples.
+QString StatText(const std::vector<double> &Samples)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return BenchStatText(BenchStatOf(QList<double>(Samples.begin(), Samples.end())));
 }
 
 } // namespace
@@ -152,15 +151,14 @@ int Main(int argc, char *argv[])
             firstFromProcess = MsSinceProcessStart();
         frm.close();
     }
-    out << "Admin start against the local test servers, " << runs << " runs (ms, median)\n";
+    out << "Admin start against the local test servers, " << runs
+        << " runs, medians with their spread (no floor: the start has none)\n";
     out << QStringLiteral("  process start to first main window enabled: %1 (first run, includes loading)\n")
                .arg(firstFromProcess, 0, 'f', 1);
-    out << QStringLiteral("  main window created to enabled:              %1\n")
-               .arg(Median(total), 0, 'f', 1);
-    out << QStringLiteral("    FormCreate (splash, captions, position):   %1\n")
-               .arg(Median(create), 0, 'f', 1);
+    out << QStringLiteral("  main window created to enabled:              %1\n").arg(StatText(total));
+    out << QStringLiteral("    FormCreate (splash, captions, position):   %1\n").arg(StatText(create));
     for (const auto &[name, v] : gPhases)
-        out << QStringLiteral("    %1 %2\n").arg(name + QLatin1Char(':'), -44).arg(Median(v), 0, 'f', 1);
+        out << QStringLiteral("    %1 %2\n").arg(name + QLatin1Char(':'), -44).arg(StatText(v));
     return 0;
 }
 

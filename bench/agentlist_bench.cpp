@@ -5,6 +5,7 @@
 // building the agents, their combinations, access areas, sub-areas and
 // aliases adds to the transfer.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "model/agentlist.h"
 #include "model/callrows.h"
 #include "model/groupskill.h"
@@ -14,7 +15,6 @@
 #include "batchcalls.h"
 #include "vqconnection.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -75,13 +75,6 @@ void Fill(TSpHost &host, int agents)
     host.Exec(QStringLiteral("COMMIT"));
 }
 
-double Ms(QElapsedTimer &clock)
-{
-    const double ms = clock.nsecsElapsed() / 1e6;
-    clock.restart();
-    return ms;
-}
-
 // The bundle of TAgentList::Create with every cell of its rows read as text.
 qint64 RawBundle(TVQConnection &conn)
 {
@@ -115,7 +108,7 @@ int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
-    const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     QTextStream out(stdout);
 
     TGatewayTestBed bed;
@@ -127,47 +120,28 @@ int Main(int argc, char *argv[])
     auto vq = bed.Connect();
     SetVQConnection(vq.get());
 
-    struct TRound
-    {
-        double Create, Raw;
-    };
-    QList<TRound> results;
     int terms = 0;
-    for (int round = 0; round <= rounds; ++round) { // round 0 warms up
-        TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
-        for (const char *s : {"bench_a", "bench_b"})
-            area.AddSubArea(new TSubArea(QString::fromLatin1(s), &area, QString::fromLatin1(s), false));
-        QElapsedTimer clock;
-        clock.start();
-        RawBundle(*vq);
-        const double raw = Ms(clock);
-        std::unique_ptr<TAgentList> list(TAgentList::Create(&area, 1));
-        const double create = Ms(clock);
-        terms = 0;
-        for (TRQObject *o : *list) {
-            auto *a = static_cast<TAgent *>(o);
-            terms += a->SkillComb().Groups().Count() + a->SkillComb().Skills().Count() +
-                     a->SubAreas().Count() + a->AccessAreas().Count() + a->ExtIds().Count();
-        }
-        if (round > 0)
-            results << TRound{create, raw};
-        TRQObjectList::FreeAll(list.release());
-    }
-    auto median = [&results](double TRound::*field) {
-        QList<double> v;
-        for (const TRound &r : results)
-            v << r.*field;
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
-    };
-    const double create = median(&TRound::Create), raw = median(&TRound::Raw);
+    // The list made (and freed) for an area of two sub-areas, alternating with the same bundle read bare.
+    const auto [create, raw] = BenchAlternate(
+        rounds,
+        [&] {
+            TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+            for (const char *s : {"bench_a", "bench_b"})
+                area.AddSubArea(new TSubArea(QString::fromLatin1(s), &area, QString::fromLatin1(s), false));
+            std::unique_ptr<TAgentList> list(TAgentList::Create(&area, 1));
+            terms = 0;
+            for (TRQObject *o : *list) {
+                auto *a = static_cast<TAgent *>(o);
+                terms += a->SkillComb().Groups().Count() + a->SkillComb().Skills().Count() +
+                         a->SubAreas().Count() + a->AccessAreas().Count() + a->ExtIds().Count();
+            }
+            TRQObjectList::FreeAll(list.release());
+        },
+        [&] { RawBundle(*vq); });
     out << "user accounts: " << agents << " agents, " << terms
-        << " groups, skills, sub-areas, access areas and "
-        << "aliases, " << rounds << " rounds (median)\n";
-    out << QStringLiteral("TAgentList::Create %1 ms, the same bundle without readers %2 ms, ratio %3\n")
-               .arg(create, 0, 'f', 1)
-               .arg(raw, 0, 'f', 1)
-               .arg(raw > 0 ? create / raw : 0, 0, 'f', 2);
+        << " groups, skills, sub-areas, access areas and aliases, medians of alternating rounds\n";
+    out << "TAgentList::Create against the same bundle without readers: " << BenchVersusText(create, raw)
+        << "\n";
     SetVQConnection(nullptr);
     return 0;
 }

@@ -1,13 +1,13 @@
 // Call parameters: a store of 2,000 parameters read from the test server's IVR database, then its value
 // sets, one of them of 20,000 values. Anchor: the same calls, their replies read as result rows alone
 // (every cell once) in the same run; the figures are the model's time, the anchor's and their ratio.
-#include "benchmain.h"
 #include "batchcalls.h"
+#include "benchmain.h"
 #include "vqconnection.h"
 
+#include "benchtools.h"
 #include "callparam.h"
 #include "gatewaytestbed.h"
-#include "benchtools.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -51,51 +51,58 @@ int Main(int argc, char *argv[])
 
     int read = 0;
     int values = 0;
-    const double params = BenchBestMs(rounds, [&] {
-        TCallParamStore store;
-        read = store.GetAll()->Count();
-    });
-    const double paramsAnchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        qint64 sink = 0;
-        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
-                      nullptr, {}, {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
-    const double sets = BenchBestMs(rounds, [&] {
-        TCallParamStore store;
-        store.GetAll();
-        store.LoadValueSets();
-        values = store.FindById(100)->ValueList()->Count();
-    });
-    const double setsAnchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        qint64 sink = 0;
-        batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
-                      nullptr, {}, {DBParam::FaultMessage});
-        batch.AddCall(QStringLiteral("RQGetPredefinedValues_2"),
-                      {QStringLiteral("ObjectTypeId"), 126, QStringLiteral("ObjectId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); }, nullptr, {},
-                      {DBParam::FaultMessage});
-        batch.AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
-                      nullptr, {}, {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
+    const auto params = BenchAlternate(
+        rounds,
+        [&] {
+            TCallParamStore store;
+            read = store.GetAll()->Count();
+        },
+        [&] {
+            TBatchCallList batch;
+            qint64 sink = 0;
+            batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
+                          QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
+    const auto sets = BenchAlternate(
+        rounds,
+        [&] {
+            TCallParamStore store;
+            store.GetAll();
+            store.LoadValueSets();
+            values = store.FindById(100)->ValueList()->Count();
+        },
+        [&] {
+            TBatchCallList batch;
+            qint64 sink = 0;
+            batch.AddCall(QStringLiteral("RQGetCallParameters_4"), {QStringLiteral("CallParameterId"), 0},
+                          QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 12); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.AddCall(QStringLiteral("RQGetPredefinedValues_2"),
+                          {QStringLiteral("ObjectTypeId"), 126, QStringLiteral("ObjectId"), 0}, QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.AddCall(QStringLiteral("RQGetObjectValues_3"), {QStringLiteral("CallParameterId"), 0},
+                          QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
     SetVQConnection(nullptr);
     if (read != expected || values != 20000) {
         out << "read " << read << " of " << expected << " parameters, " << values << " values\n";
         return 1;
     }
-    out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
-    auto line = [&](const char *what, double model, double anchor) {
-        out << what << ": " << QString::number(model, 'f', 1) << " / " << QString::number(anchor, 'f', 1)
-            << " = " << QString::number(model / anchor, 'f', 2) << "\n";
+    out << "medians of " << std::max(rounds, 5)
+        << " alternating rounds a side: the model against the same rows read alone\n";
+    auto line = [&](const char *what, const std::pair<TBenchStat, TBenchStat> &Times) {
+        out << what << ": " << BenchVersusText(Times.first, Times.second) << "\n";
     };
-    line("2,000 parameters          ", params, paramsAnchor);
-    line("with 20,000 values        ", sets, setsAnchor);
+    line("2,000 parameters          ", params);
+    line("with 20,000 values        ", sets);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // ungrouped again and shown in a grid frame; beside the same GetAllDns reply read alone (every cell as text)
 // in the same run. The ratio shows what the extension model, its grouping and the grid add to the transfer.
 #include "benchmain.h"
+#include "benchtools.h"
 
 #include "gatewaytestbed.h"
 
@@ -28,9 +29,11 @@ void DnBenchFill(TSpHost &Host, int Locations, int PerLocation)
 {
     Host.Exec(QStringLiteral("BEGIN"));
     for (int l = 0; l < Locations; ++l) {
-        Host.Exec(QStringLiteral("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                 "VALUES (:id, :name, 'nor', 'dn')"),
-                  {{QStringLiteral("id"), 100 + l}, {QStringLiteral("name"), QStringLiteral("Site %1").arg(l, 2, 10, QLatin1Char('0'))}});
+        Host.Exec(
+            QStringLiteral("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                           "VALUES (:id, :name, 'nor', 'dn')"),
+            {{QStringLiteral("id"), 100 + l},
+             {QStringLiteral("name"), QStringLiteral("Site %1").arg(l, 2, 10, QLatin1Char('0'))}});
         // Runs of nine numbers with a gap after each, some with leading zeros.
         for (int n = 0; n < PerLocation; ++n) {
             const int number = 1000 + n + n / 9;
@@ -54,8 +57,8 @@ double DnBenchMs(QElapsedTimer &Clock)
 qint64 DnBenchRaw(TVQConnection &Conn)
 {
     TBatchCallList list;
-    list.AddCall(QStringLiteral("GetAllDns"), {QStringLiteral("orgarea_name"), QStringLiteral("nor")}, QString(), 0,
-                 nullptr, nullptr);
+    list.AddCall(QStringLiteral("GetAllDns"), {QStringLiteral("orgarea_name"), QStringLiteral("nor")},
+                 QString(), 0, nullptr, nullptr);
     list.ExecuteOn(Conn, bmBundle, false);
     qint64 cells = 0;
     const TRowSet rows = TRowSet::FromCall(*list.Call(0));
@@ -73,7 +76,7 @@ int Main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int total = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
-    const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     const int locations = 40;
     QTextStream out(stdout);
 
@@ -97,10 +100,17 @@ int Main(int argc, char *argv[])
     system.LoadAll(false);
     TLocationList sites(&area, nullptr, nullptr, ltExtension, &system.GetSwitches());
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
+        // Which side goes first alternates: the bare read before the list in even rounds, after it in odd.
         QElapsedTimer clock;
+        double raw = 0;
+        const auto readBare = [&] {
+            clock.start();
+            DnBenchRaw(*vq);
+            raw = DnBenchMs(clock);
+        };
+        if (round % 2 == 0)
+            readBare();
         clock.start();
-        DnBenchRaw(*vq);
-        const double raw = DnBenchMs(clock);
         TDnList list(&area, nullptr, &sites, ltExtension);
         const double read = DnBenchMs(clock);
         rows = list.Count();
@@ -124,29 +134,27 @@ int Main(int argc, char *argv[])
             grid.Clear();
         }
         const double shown = DnBenchMs(clock);
+        if (round % 2 == 1)
+            readBare();
         if (round > 0)
             results << TRound{read, grouped, ungrouped, shown, raw};
     }
-    auto median = [&results](double TRound::*Field) {
+    auto stat = [&results](double TRound::*Field) {
         QList<double> v;
         for (const TRound &r : results)
             v << r.*Field;
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
+        return BenchStatOf(v);
     };
-    const double read = median(&TRound::Read), group = median(&TRound::Group), ungroup = median(&TRound::Ungroup),
-                 grid = median(&TRound::Grid), raw = median(&TRound::Raw);
-    const double all = read + group + ungroup + grid;
-    out << "extensions: " << rows << " in " << locations << " locations, " << groups << " rows grouped, " << rounds
-        << " rounds (median)\n";
-    out << QStringLiteral("TDnList read %1 ms, grouped %2 ms, ungrouped %3 ms, grid %4 ms; the reply read alone "
-                          "%5 ms; ratio %6\n")
-               .arg(read, 0, 'f', 1)
-               .arg(group, 0, 'f', 1)
-               .arg(ungroup, 0, 'f', 1)
-               .arg(grid, 0, 'f', 1)
-               .arg(raw, 0, 'f', 1)
-               .arg(raw > 0 ? all / raw : 0, 0, 'f', 2);
+    QList<double> all;
+    for (const TRound &r : results)
+        all << r.Read + r.Group + r.Ungroup + r.Grid;
+    out << "extensions: " << rows << " in " << locations << " locations, " << groups << " rows grouped, "
+        << "medians of alternating rounds\n";
+    out << "TDnList read " << BenchStatText(stat(&TRound::Read)) << ", grouped "
+        << BenchStatText(stat(&TRound::Group)) << ", ungrouped " << BenchStatText(stat(&TRound::Ungroup))
+        << ", grid " << BenchStatText(stat(&TRound::Grid)) << "\n";
+    out << "all four against the reply read alone: " << BenchVersusText(BenchStatOf(all), stat(&TRound::Raw))
+        << "\n";
     SetVQConnection(nullptr);
     return 0;
 }

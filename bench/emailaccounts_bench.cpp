@@ -2,6 +2,7 @@
 // server nodes (20,000 relation rows) against the same two requests with their rows read bare. The ratio
 // shows what making the accounts with their relations and setting the flags adds to the transfer.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "channels/emailaccount.h"
 #include "connection/session/rights.h"
 #include "model/orgarea.h"
@@ -13,7 +14,6 @@
 #include "base/provider.h"
 #include "vqconnection.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -26,27 +26,23 @@ void Fill(TSpHost &host, int accounts, int nodes)
 {
     host.Exec(QStringLiteral("BEGIN"));
     for (int n = 0; n < nodes; ++n)
-        host.Exec(QStringLiteral("INSERT INTO email_server_node VALUES (:n, 'email')"),
-                  {{QStringLiteral("n"), QStringLiteral("node%1@bench.example").arg(n, 2, 10, QLatin1Char('0'))}});
+        host.Exec(
+            QStringLiteral("INSERT INTO email_server_node VALUES (:n, 'email')"),
+            {{QStringLiteral("n"), QStringLiteral("node%1@bench.example").arg(n, 2, 10, QLatin1Char('0'))}});
     for (int a = 0; a < accounts; ++a) {
         const QString name = QStringLiteral("box%1@pop.bench.example").arg(a, 5, 10, QLatin1Char('0'));
-        host.Exec(QStringLiteral("INSERT INTO email_account (account, orgarea_name, account_type) VALUES (:a, 'nor', "
-                                 "'email')"),
+        host.Exec(QStringLiteral(
+                      "INSERT INTO email_account (account, orgarea_name, account_type) VALUES (:a, 'nor', "
+                      "'email')"),
                   {{QStringLiteral("a"), name}});
         for (int n = 0; n < nodes; ++n)
             host.Exec(QStringLiteral("INSERT INTO email_account_relation VALUES (:a, :n, :f)"),
                       {{QStringLiteral("a"), name},
-                       {QStringLiteral("n"), QStringLiteral("node%1@bench.example").arg(n, 2, 10, QLatin1Char('0'))},
+                       {QStringLiteral("n"),
+                        QStringLiteral("node%1@bench.example").arg(n, 2, 10, QLatin1Char('0'))},
                        {QStringLiteral("f"), (a + n) % 3 == 0 ? 1 : 0}});
     }
     host.Exec(QStringLiteral("COMMIT"));
-}
-
-double Ms(QElapsedTimer &clock)
-{
-    const double ms = clock.nsecsElapsed() / 1e6;
-    clock.restart();
-    return ms;
 }
 
 // The two requests of UpdateFromDB with each row's fields read.
@@ -75,14 +71,15 @@ int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int accounts = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 2000;
-    const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     const int nodeCount = 10;
     QTextStream out(stdout);
 
     TGatewayTestBed bed;
     QString error;
     for (const char *cat : {":/catalogue/model.json", ":/catalogue/email_accounts.json"}) {
-        if (!bed.Host().Catalogues().contains(QString::fromLatin1(cat).section(u'/', -1).section(u'.', 0, 0)) &&
+        if (!bed.Host().Catalogues().contains(
+                QString::fromLatin1(cat).section(u'/', -1).section(u'.', 0, 0)) &&
             !bed.Host().LoadCatalogue(QString::fromLatin1(cat), &error)) {
             out << "catalogue not loaded: " << error << '\n';
             return 1;
@@ -110,39 +107,26 @@ int Main(int argc, char *argv[])
     TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
     std::unique_ptr<TEmailServerList> nodes(new TEmailServerList);
     nodes->UpdateFromDB(seEmail);
-    QList<double> load, raw;
     int relations = 0;
-    for (int round = 0; round <= rounds; ++round) { // round 0 warms up
-        QElapsedTimer clock;
-        clock.start();
-        RawRows(session);
-        const double rawMs = Ms(clock);
-        std::unique_ptr<TAccountList> list(new TAccountList);
-        list->UpdateFromDB(seEmail, &area, nodes.get());
-        const double loadMs = Ms(clock);
-        relations = 0;
-        for (int i = 0; i < list->Count(); ++i)
-            for (TRQObject *r : list->Account(i)->Relations())
-                relations += static_cast<TAccountSrvRel *>(r)->RelationExists() ? 1 : 0;
-        if (round > 0) {
-            load << loadMs;
-            raw << rawMs;
-        }
-        list->FreeObjects();
-    }
+    // The accounts read into their list (and freed), alternating with the same two requests read bare.
+    const auto [load, raw] = BenchAlternate(
+        rounds,
+        [&] {
+            std::unique_ptr<TAccountList> list(new TAccountList);
+            list->UpdateFromDB(seEmail, &area, nodes.get());
+            relations = 0;
+            for (int i = 0; i < list->Count(); ++i)
+                for (TRQObject *r : list->Account(i)->Relations())
+                    relations += static_cast<TAccountSrvRel *>(r)->RelationExists() ? 1 : 0;
+            list->FreeObjects();
+        },
+        [&] { RawRows(session); });
     nodes->FreeObjects();
     SetModelSession(nullptr);
-    auto median = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
-    };
-    const double l = median(load), r = median(raw);
     out << "e-mail accounts: " << accounts << " accounts of one area, " << nodeCount << " nodes, "
-        << accounts * nodeCount << " relation rows (" << relations << " set), " << rounds << " rounds (median)\n";
-    out << QStringLiteral("UpdateFromDB %1 ms, the same two requests read bare %2 ms, ratio %3\n")
-               .arg(l, 0, 'f', 1)
-               .arg(r, 0, 'f', 1)
-               .arg(r > 0 ? l / r : 0, 0, 'f', 2);
+        << accounts * nodeCount << " relation rows (" << relations
+        << " set), medians of alternating rounds\n";
+    out << "UpdateFromDB against the same two requests read bare: " << BenchVersusText(load, raw) << "\n";
     conn.Disconnect();
     SetVQConnection(nullptr);
     return 0;

@@ -1,13 +1,13 @@
 // Flow model: reading 1,000 flows, then one flow of 5,000 objects and their 15,000 outlets, from the
 // test server's IVR database. Anchor: the same calls, their replies read as result rows alone (every
 // cell once) in the same run; the figures are the model's time, the anchor's and their ratio.
-#include "benchmain.h"
 #include "batchcalls.h"
+#include "benchmain.h"
 #include "vqconnection.h"
 
+#include "benchtools.h"
 #include "dialogflow.h"
 #include "gatewaytestbed.h"
-#include "benchtools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,58 +70,65 @@ int Main(int argc, char *argv[])
 
     // Flows: the fixture's five, 994 more and the large one.
     int flowsRead = 0;
-    const double flows = BenchBestMs(rounds, [&] {
-        std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
-        flowsRead = list->Count();
-    });
     qint64 sink = 0;
-    const double flowsAnchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        batch.AddCall(QStringLiteral("RQGetDialogFlows_4"),
-                      {QStringLiteral("DialogFlowTypeId"), 0, QStringLiteral("DialogFlowId"), 0,
-                       QStringLiteral("HiddenFlows"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 8); },
-                      nullptr, {}, {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
+    const auto flows = BenchAlternate(
+        rounds,
+        [&] {
+            std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
+            flowsRead = list->Count();
+        },
+        [&] {
+            TBatchCallList batch;
+            batch.AddCall(QStringLiteral("RQGetDialogFlows_4"),
+                          {QStringLiteral("DialogFlowTypeId"), 0, QStringLiteral("DialogFlowId"), 0,
+                           QStringLiteral("HiddenFlows"), 0},
+                          QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 8); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
 
     // The large flow's objects.
     std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
     TDialogFlow *large = list->FindFlow(2000);
     int objectsRead = 0;
-    const double objects = BenchBestMs(rounds, [&] {
-        TDialogFlow flow(2000, list.get(), QString(), QStringLiteral("Large flow"));
-        objectsRead = flow.GetObjects()->Count();
-    });
-    const double objectsAnchor = BenchBestMs(rounds, [&] {
-        TJSONHandle reply;
-        conn->CallSPRows(QStringLiteral("RQGetDialogObjects_4"), key, QString(), 0, reply, {},
-                         {DBParam::FaultMessage});
-        sink += BenchReadCells(TRowSet(reply.HasData, reply.Columns, reply.Rows), 10);
-    });
+    const auto objects = BenchAlternate(
+        rounds,
+        [&] {
+            TDialogFlow flow(2000, list.get(), QString(), QStringLiteral("Large flow"));
+            objectsRead = flow.GetObjects()->Count();
+        },
+        [&] {
+            TJSONHandle reply;
+            conn->CallSPRows(QStringLiteral("RQGetDialogObjects_4"), key, QString(), 0, reply, {},
+                             {DBParam::FaultMessage});
+            sink += BenchReadCells(TRowSet(reply.HasData, reply.Columns, reply.Rows), 10);
+        });
 
     // Their outlets: one batch of 5,000 outlet reads.
     TFlowObjectList *all = large->GetObjects();
     int outletsRead = 0;
-    const double outlets = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        for (int i = 0; i < all->Count(); ++i)
-            all->GetItem(i)->LoadOutlets(&batch);
-        batch.ExecuteOn(*conn, bmBatch, false);
-        outletsRead = 0;
-        for (int i = 0; i < all->Count(); ++i)
-            outletsRead += all->GetItem(i)->Outlets()->Count();
-    });
-    const double outletsAnchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        for (int i = 0; i < all->Count(); ++i)
-            batch.AddCall(QStringLiteral("RQGetObjectOutlets_2"),
-                          {QStringLiteral("DialogFlowId"), 2000, QStringLiteral("DialogObjectId"), i + 1},
-                          QString(), 0,
-                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); }, nullptr,
-                          {}, {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
+    const auto outlets = BenchAlternate(
+        rounds,
+        [&] {
+            TBatchCallList batch;
+            for (int i = 0; i < all->Count(); ++i)
+                all->GetItem(i)->LoadOutlets(&batch);
+            batch.ExecuteOn(*conn, bmBatch, false);
+            outletsRead = 0;
+            for (int i = 0; i < all->Count(); ++i)
+                outletsRead += all->GetItem(i)->Outlets()->Count();
+        },
+        [&] {
+            TBatchCallList batch;
+            for (int i = 0; i < all->Count(); ++i)
+                batch.AddCall(QStringLiteral("RQGetObjectOutlets_2"),
+                              {QStringLiteral("DialogFlowId"), 2000, QStringLiteral("DialogObjectId"), i + 1},
+                              QString(), 0,
+                              [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); },
+                              nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
     SetVQConnection(nullptr);
 
     if (flowsRead != flowCount || objectsRead != 5000 || outletsRead != 15000) {
@@ -129,14 +136,14 @@ int Main(int argc, char *argv[])
             << " outlets\n";
         return 1;
     }
-    out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
-    auto line = [&](const char *what, double model, double anchor) {
-        out << what << ": " << QString::number(model, 'f', 1) << " / " << QString::number(anchor, 'f', 1)
-            << " = " << QString::number(model / anchor, 'f', 2) << "\n";
+    out << "medians of " << std::max(rounds, 5)
+        << " alternating rounds a side: the model against the same rows read alone\n";
+    auto line = [&](const char *what, const std::pair<TBenchStat, TBenchStat> &Times) {
+        out << what << ": " << BenchVersusText(Times.first, Times.second) << "\n";
     };
-    line("1,000 flows          ", flows, flowsAnchor);
-    line("5,000 objects        ", objects, objectsAnchor);
-    line("15,000 outlets       ", outlets, outletsAnchor);
+    line("1,000 flows          ", flows);
+    line("5,000 objects        ", objects);
+    line("15,000 outlets       ", outlets);
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }

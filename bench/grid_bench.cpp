@@ -1,6 +1,6 @@
 // Grid frame against what Qt itself can do: a bare QTableView over a
 // QAbstractTableModel on a std::vector of rows. Filling 10 columns, sorting by a
-// numeric and by a text column, and the peak memory above the data, for
+// numeric, a text and a mixed column, and the peak memory above the data, for
 // 10,000, 100,000 and 1,000,000 rows. Each side runs in a process of its own,
 // so each peak is its own; the parent runs the two sides alternately, five
 // times each (GRID_BENCH_SAMPLES more), and prints the medians with their
@@ -21,13 +21,18 @@
 //            (en_US) sort keys made once per row, stable sort of the row order
 //   distinct a column of texts that are all different, sorted as the text column
 //            (no text repeats: the frame's keys cannot be shared)
+//   mixed    a column where numbers, texts led by a number and words alternate;
+//            anchor: per row the leading number (a text starting with "0" has
+//            none) and the collator key, made once; numbers decide between two
+//            rows that both have one and differ, the keys otherwise (the
+//            frame's order of cell texts), stable sort of the row order
 //   memory   VmHWM after the sorts less VmRSS once the data was made
 //   cpu      the same phases in processor time of the thread: on a shared, loaded machine the
 //            wall times swing, these hold better
 //
 // Instruction counts of one phase (repeatable on a loaded machine):
 //   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
-//       grid_bench --side frame 100000      (fill, numeric, text or distinct)
+//       grid_bench --side frame 100000      (fill, numeric, text, distinct or mixed)
 #include "benchmain.h"
 #include "benchtools.h"
 #include "gridframe.h"
@@ -65,6 +70,7 @@ constexpr int kCols = 10;
 constexpr int kNumericCol = 2;
 constexpr int kTextCol = 5;
 constexpr int kDistinctCol = 0;
+constexpr int kMixedCol = 7;
 const char *const kLocale = "en_US";
 
 using TRowTexts = std::array<QString, kCols>;
@@ -88,7 +94,24 @@ std::vector<TRowTexts> MakeData(int Rows)
             else if (c == kTextCol)
                 row[std::size_t(c)] = QStringLiteral("%1 %2").arg(QLatin1String(words[rng.bounded(16)]),
                                                                   QLatin1String(words[rng.bounded(16)]));
-            else
+            else if (c == kMixedCol) {
+                const qint64 n = numbers[std::size_t(Rows - 1 - r)];
+                switch (r % 4) {
+                case 0:
+                    row[std::size_t(c)] = QString::number(n);
+                    break;
+                case 1:
+                    row[std::size_t(c)] =
+                        QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)]));
+                    break;
+                case 2:
+                    row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]);
+                    break;
+                default:
+                    row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000));
+                    break;
+                }
+            } else
                 row[std::size_t(c)] = QStringLiteral("r%1c%2").arg(r).arg(c);
         }
     }
@@ -206,8 +229,33 @@ public:
     std::vector<TRowTexts> Rows;
 };
 
-// One side at one size: prints "fill numeric text distinct aboveKb fillCpu numericCpu textCpu
-// distinctCpu".
+// The anchor's key of a mixed column's text: its leading number where it has one that counts (not
+// after a "0"), and the collator's key.
+struct TMixedKey
+{
+    bool Numeric = false;
+    qint64 Number = 0;
+    QCollatorSortKey Key;
+};
+
+TMixedKey MixedKeyOf(const QString &Text, const QCollator &Collator)
+{
+    TMixedKey k{false, 0, Collator.sortKey(Text)};
+    qsizetype i = 0;
+    const bool negative = Text.startsWith(QLatin1Char('-'));
+    if (negative)
+        i = 1;
+    const qsizetype from = i;
+    while (i < Text.size() && Text.at(i).isDigit() && i - from < 18)
+        k.Number = k.Number * 10 + Text.at(i++).digitValue();
+    k.Numeric = i > from && Text.at(from) != QLatin1Char('0');
+    if (negative)
+        k.Number = -k.Number;
+    return k;
+}
+
+// One side at one size: prints "fill numeric text distinct mixed aboveKb fillCpu numericCpu textCpu
+// distinctCpu mixedCpu".
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
@@ -219,7 +267,7 @@ int RunSide(const QString &Side, int Rows)
             objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
     }
     const long baseKb = StatusKb("VmRSS");
-    TTimes fill, numeric, text, distinct;
+    TTimes fill, numeric, text, distinct, mixed;
     if (Side == QLatin1String("frame")) {
         TRQGridFrame frame;
         frame.resize(1000, 700);
@@ -246,6 +294,10 @@ int RunSide(const QString &Side, int Rows)
         frame.Sort(kDistinctCol, true);
         QApplication::processEvents();
         distinctPhase.End(distinct);
+        TPhase mixedPhase("mixed");
+        frame.Sort(kMixedCol, true);
+        QApplication::processEvents();
+        mixedPhase.End(mixed);
     } else {
         TVectorModel model;
         QTableView view;
@@ -286,20 +338,37 @@ int RunSide(const QString &Side, int Rows)
         sortTexts(kDistinctCol);
         QApplication::processEvents();
         distinctPhase.End(distinct);
+        TPhase mixedPhase("mixed");
+        {
+            QCollator collator{QLocale(QString::fromLatin1(kLocale))};
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            std::vector<TMixedKey> keys;
+            keys.reserve(model.Rows.size());
+            for (const TRowTexts &r : model.Rows)
+                keys.push_back(MixedKeyOf(r[std::size_t(kMixedCol)], collator));
+            model.SortBy(std::move(keys), [](const TMixedKey &a, const TMixedKey &b) {
+                if (a.Numeric && b.Numeric && a.Number != b.Number)
+                    return a.Number < b.Number;
+                return a.Key.compare(b.Key) < 0;
+            });
+        }
+        QApplication::processEvents();
+        mixedPhase.End(mixed);
     }
     const long peakKb = StatusKb("VmHWM");
-    std::printf("%.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
-                distinct.Wall, std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu, distinct.Cpu);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
+                distinct.Wall, mixed.Wall, std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu,
+                distinct.Cpu, mixed.Cpu);
     return 0;
 }
 
 struct TSideResult
 {
     bool Ok = false;
-    double Fill = 0, Numeric = 0, Text = 0, Distinct = 0;
+    double Fill = 0, Numeric = 0, Text = 0, Distinct = 0, Mixed = 0;
     double AboveKb = 0;
-    // Processor times of the four phases.
-    double FillCpu = 0, NumericCpu = 0, TextCpu = 0, DistinctCpu = 0;
+    // Processor times of the five phases.
+    double FillCpu = 0, NumericCpu = 0, TextCpu = 0, DistinctCpu = 0, MixedCpu = 0;
 };
 
 TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
@@ -310,11 +379,11 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 9)
+    if (v.size() != 11)
         return r;
     r.Ok = true;
-    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,    &r.Distinct,   &r.AboveKb,
-                              &r.FillCpu, &r.NumericCpu, &r.TextCpu, &r.DistinctCpu};
+    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,    &r.Distinct,    &r.Mixed,   &r.AboveKb,
+                              &r.FillCpu, &r.NumericCpu, &r.TextCpu, &r.DistinctCpu, &r.MixedCpu};
     for (qsizetype i = 0; i < v.size(); ++i)
         *fields[i] = v[i].toDouble();
     return r;
@@ -339,11 +408,10 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf(
-        "goals: fill <= 1.20, numeric sort <= 1.20, text sort <= 1.10, memory above the data <= 1.50\n"
-        "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
-    std::printf("%9s  %-10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms", "text ms",
-                "dist ms", "above kB", "B/row");
+    std::printf("goals: fill and every sort <= 1.00, memory above the data <= 1.10\n"
+                "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+    std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
+                "text ms", "dist ms", "mixed ms", "above kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
     std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
                 samples);
@@ -372,9 +440,10 @@ int Main(int argc, char **argv)
             return BenchStatOf(v);
         };
         double TSideResult::*const wall[] = {&TSideResult::Fill, &TSideResult::Numeric, &TSideResult::Text,
-                                             &TSideResult::Distinct};
+                                             &TSideResult::Distinct, &TSideResult::Mixed};
         double TSideResult::*const cpu[] = {&TSideResult::FillCpu, &TSideResult::NumericCpu,
-                                            &TSideResult::TextCpu, &TSideResult::DistinctCpu};
+                                            &TSideResult::TextCpu, &TSideResult::DistinctCpu,
+                                            &TSideResult::MixedCpu};
         for (const auto &[name, runs] : {std::pair{"frame", frames}, std::pair{"anchor", anchors}}) {
             const TBenchStat above = field(runs, &TSideResult::AboveKb);
             std::printf("%9d  %-10s", rows, name);

@@ -5,6 +5,7 @@
 // reads their rows without the model's readers; the ratio shows what building
 // the groups, skills, members and sub-area lists adds to the transfer.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "connection/session/rights.h"
 #include "model/callrows.h"
 #include "model/groupskill.h"
@@ -116,7 +117,7 @@ int Main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int agents = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
-    const int rounds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
+    const int rounds = std::max(5, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5);
     QTextStream out(stdout);
 
     TGatewayTestBed bed;
@@ -158,16 +159,31 @@ int Main(int argc, char *argv[])
         TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
         for (const char *s : {"bench_a", "bench_b"})
             area.AddSubArea(new TSubArea(QString::fromLatin1(s), &area, QString::fromLatin1(s), false));
+        // Which side goes first alternates.
+        const bool bareFirst = round % 2 == 0;
         QElapsedTimer clock;
-        clock.start();
-        RawObjects(*vq);
-        const double loadRaw = Ms(clock);
-        std::unique_ptr<TGroupSkillList> list(TGroupSkillList::CreateFromDB(&area));
-        const double load = Ms(clock);
-        RawMembers(session);
-        const double membersRaw = Ms(clock);
-        list->LoadMembers();
-        const double memberTime = Ms(clock);
+        double loadRaw = 0, load = 0, membersRaw = 0, memberTime = 0;
+        std::unique_ptr<TGroupSkillList> list;
+        for (int k = 0; k < 2; ++k) {
+            clock.start();
+            if ((k == 0) == bareFirst) {
+                RawObjects(*vq);
+                loadRaw = Ms(clock);
+            } else {
+                list.reset(TGroupSkillList::CreateFromDB(&area));
+                load = Ms(clock);
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            clock.start();
+            if ((k == 0) == bareFirst) {
+                RawMembers(session);
+                membersRaw = Ms(clock);
+            } else {
+                list->LoadMembers();
+                memberTime = Ms(clock);
+            }
+        }
         members = 0;
         for (TRQObject *g : list->Groups())
             members += static_cast<TGroupSkill *>(g)->Members().Count();
@@ -178,25 +194,18 @@ int Main(int argc, char *argv[])
         list.reset();
     }
     SetModelSession(nullptr);
-    auto median = [&results](double TRound::*field) {
+    auto stat = [&results](double TRound::*field) {
         QList<double> v;
         for (const TRound &r : results)
             v << r.*field;
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
+        return BenchStatOf(v);
     };
-    const double load = median(&TRound::Load), loadRaw = median(&TRound::LoadRaw);
-    const double mem = median(&TRound::Members), memRaw = median(&TRound::MembersRaw);
     out << "groups and skills: " << agents << " agents, 200 groups, 200 skills, " << members
-        << " member rows, " << rounds << " rounds (median)\n";
-    out << QStringLiteral("LoadFromDB   %1 ms, the same reads without readers %2 ms, ratio %3\n")
-               .arg(load, 0, 'f', 1)
-               .arg(loadRaw, 0, 'f', 1)
-               .arg(loadRaw > 0 ? load / loadRaw : 0, 0, 'f', 2);
-    out << QStringLiteral("LoadMembers  %1 ms, the same datasets without readers %2 ms, ratio %3\n")
-               .arg(mem, 0, 'f', 1)
-               .arg(memRaw, 0, 'f', 1)
-               .arg(memRaw > 0 ? mem / memRaw : 0, 0, 'f', 2);
+        << " member rows, medians of alternating rounds\n";
+    out << "LoadFromDB against the same reads without readers: "
+        << BenchVersusText(stat(&TRound::Load), stat(&TRound::LoadRaw)) << "\n";
+    out << "LoadMembers against the same datasets without readers: "
+        << BenchVersusText(stat(&TRound::Members), stat(&TRound::MembersRaw)) << "\n";
     conn.Disconnect();
     SetVQConnection(nullptr);
     return 0;

@@ -4,11 +4,15 @@
 // same run (a plain scan or copy of the same bytes). Linear code keeps the time per byte (or per
 // message) about the same at both sizes: the ratios of the larger to the smaller stay near 1.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "connection/gravonmsg.h"
 #include "connection/msgparser.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
+
+#include <functional>
+#include <utility>
 
 namespace message_bench {
 
@@ -101,14 +105,36 @@ double CopyMs(qsizetype size)
     return ms;
 }
 
+// Side and Floor (each timing itself, without its set-up) alternately, five times each after one
+// untimed run of each, which goes first alternating too.
+std::pair<TBenchStat, TBenchStat> AlternateTimed(const std::function<double()> &Side,
+                                                 const std::function<double()> &Floor)
+{
+    Side();
+    Floor();
+    QList<double> a, b;
+    for (int i = 0; i < 5; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0)
+                a << Side();
+            else
+                b << Floor();
+        }
+    }
+    return {BenchStatOf(a), BenchStatOf(b)};
+}
+
 } // namespace
 
 int Main(int, char **)
 {
     QTextStream out(stdout);
     const int small = 10000, large = 80000;
-    const double cutSmall = CutMs(small), cutLarge = CutMs(large);
-    const double scanSmall = ScanMs(small), scanLarge = ScanMs(large);
+    out << "medians of five alternating runs of each side and its floor\n";
+    const auto [cutS, scanS] = AlternateTimed([&] { return CutMs(small); }, [&] { return ScanMs(small); });
+    const auto [cutL, scanL] = AlternateTimed([&] { return CutMs(large); }, [&] { return ScanMs(large); });
+    const double cutSmall = cutS.Median, cutLarge = cutL.Median, scanSmall = scanS.Median,
+                 scanLarge = scanL.Median;
     out << QString("GetNextMsg: %1 messages %2 ms, %3 messages %4 ms; per message larger/smaller %5 "
                    "(floor %6); against the floor %7x at %3\n")
                .arg(small)
@@ -118,9 +144,14 @@ int Main(int, char **)
                .arg((cutLarge / large) / (cutSmall / small), 0, 'f', 2)
                .arg((scanLarge / large) / (scanSmall / small), 0, 'f', 2)
                .arg(cutLarge / scanLarge, 0, 'f', 1);
+    out << "  at " << large << ": " << BenchVersusText(cutL, scanL) << "\n";
     const qsizetype textSmall = 1 << 20, textLarge = 8 << 20;
-    const double litSmall = LiteralMs(textSmall), litLarge = LiteralMs(textLarge);
-    const double copySmall = CopyMs(textSmall), copyLarge = CopyMs(textLarge);
+    const auto [litS, copyS] =
+        AlternateTimed([&] { return LiteralMs(textSmall); }, [&] { return CopyMs(textSmall); });
+    const auto [litL, copyL] =
+        AlternateTimed([&] { return LiteralMs(textLarge); }, [&] { return CopyMs(textLarge); });
+    const double litSmall = litS.Median, litLarge = litL.Median, copySmall = copyS.Median,
+                 copyLarge = copyL.Median;
     out << QString("Literal to wire: 1 MB %1 ms, 8 MB %2 ms; per byte larger/smaller %3 (floor %4); "
                    "against the floor %5x at 8 MB\n")
                .arg(litSmall, 0, 'f', 1)
@@ -128,6 +159,7 @@ int Main(int, char **)
                .arg((litLarge / 8) / litSmall, 0, 'f', 2)
                .arg((copyLarge / 8) / copySmall, 0, 'f', 2)
                .arg(litLarge / copyLarge, 0, 'f', 1);
+    out << "  at 8 MB: " << BenchVersusText(litL, copyL) << "\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // application-server calls. The ratio shows what building the folders, entries and the export table and
 // writing the file add to the transfer.
 #include "benchmain.h"
+#include "benchtools.h"
 
 #include "appserver.h"
 #include "gatewaytestbed.h"
@@ -32,8 +33,9 @@ void Fill(TSpHost &host, int Folders, int Entries, QList<int> &FolderIds, QList<
     host.Exec(QStringLiteral("INSERT INTO appsrv_phonebook (phonebook_id, gui_description, phonebook_scope, "
                              "owner_name) VALUES (1, 'Bench', 'user', :u)"),
               {{QStringLiteral("u"), TestBedUser}});
-    host.Exec(QStringLiteral("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
-                             "VALUES (1, 1, NULL, 'Bench')"));
+    host.Exec(
+        QStringLiteral("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                       "VALUES (1, 1, NULL, 'Bench')"));
     int id = 2;
     const int top = std::max(1, Folders / 5);
     for (int t = 0; t < top && id <= Folders + 1; ++t) {
@@ -43,16 +45,18 @@ void Fill(TSpHost &host, int Folders, int Entries, QList<int> &FolderIds, QList<
         FolderIds << id++;
         for (int s = 0; s < 4 && id <= Folders + 1; ++s) {
             host.Exec(QStringLiteral("INSERT INTO appsrv_pb_folder VALUES (:id, 1, :p, :n)"),
-                      {{QStringLiteral("id"), id}, {QStringLiteral("p"), parent},
+                      {{QStringLiteral("id"), id},
+                       {QStringLiteral("p"), parent},
                        {QStringLiteral("n"), QStringLiteral("Office %1.%2").arg(t).arg(s)}});
             FolderIds << id++;
         }
     }
     for (int e = 0; e < Entries; ++e) {
         const int folder = FolderIds[e % FolderIds.size()];
-        host.Exec(QStringLiteral("INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, "
-                                 "telephoneNumber, mail, title, o, notes) VALUES (:id, :f, '', :sn, :gn, :tel, :mail, "
-                                 "'Engineer', 'Bench AB', 'Some notes about this contact')"),
+        host.Exec(QStringLiteral(
+                      "INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, "
+                      "telephoneNumber, mail, title, o, notes) VALUES (:id, :f, '', :sn, :gn, :tel, :mail, "
+                      "'Engineer', 'Bench AB', 'Some notes about this contact')"),
                   {{QStringLiteral("id"), e + 1},
                    {QStringLiteral("f"), folder},
                    {QStringLiteral("sn"), QStringLiteral("Surname %1").arg(e, 5, 10, QLatin1Char('0'))},
@@ -78,7 +82,8 @@ int RawReads(TAppSrvConn &conn, const QList<int> &Folders, const QList<int> &Ent
     for (int f : Folders) {
         TAppSrvDataSet &ds = conn.PhonebookGetFolderContent(TestBedUser, f);
         for (ds.First(); !ds.Eof(); ds.Next())
-            cells += ds.FieldValue(QStringLiteral("sn")).toString().size() + ds.FieldValue(QStringLiteral("folder_id")).toInt();
+            cells += ds.FieldValue(QStringLiteral("sn")).toString().size() +
+                     ds.FieldValue(QStringLiteral("folder_id")).toInt();
         ds.Close();
     }
     for (int e : Entries) {
@@ -99,7 +104,7 @@ int Main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int folders = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 40;
     const int entries = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 2000;
-    const int rounds = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 3;
+    const int rounds = std::max(5, argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 5);
     QTextStream out(stdout);
 
     TGatewayTestBed bed;
@@ -129,16 +134,30 @@ int Main(int argc, char *argv[])
     QList<double> exported, raw;
     qint64 bytes = 0;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
-        QElapsedTimer clock;
-        clock.start();
-        RawReads(conn, folderIds, entryIds);
-        const double rawMs = Ms(clock);
-        auto form = std::make_unique<TPhonebookAdminFrm>(nullptr); // the book and its top level read
-        Ms(clock);
-        form->actExport->trigger();
-        const double exportMs = Ms(clock);
-        bytes = QFileInfo(file).size();
-        form.reset();
+        double rawMs = 0, exportMs = 0;
+        const auto readBare = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            RawReads(conn, folderIds, entryIds);
+            rawMs = Ms(clock);
+        };
+        const auto exportBook = [&] {
+            auto form = std::make_unique<TPhonebookAdminFrm>(nullptr); // the book and its top level read
+            QElapsedTimer clock;
+            clock.start();
+            form->actExport->trigger();
+            exportMs = Ms(clock);
+            bytes = QFileInfo(file).size();
+            form.reset();
+        };
+        // Which side goes first alternates.
+        if (round % 2 == 0) {
+            readBare();
+            exportBook();
+        } else {
+            exportBook();
+            readBare();
+        }
         if (round > 0) {
             exported << exportMs;
             raw << rawMs;
@@ -148,20 +167,13 @@ int Main(int argc, char *argv[])
     SetPhonebookServer(nullptr, QString());
     const QStringList shown = MessageBoxHook::ShownTexts();
     MessageBoxHook::Reset();
-    auto median = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
-    };
-    const double x = median(exported), r = median(raw);
     out << "address-book export: " << folderIds.size() << " folders, " << entryIds.size() << " entries, "
-        << bytes << " bytes written, " << rounds << " rounds (median)" << (shown.isEmpty() ? "" : ", messages shown!")
-        << '\n';
-    out << QStringLiteral("export %1 ms, the same %2 folder and %3 entry reads bare %4 ms, ratio %5\n")
-               .arg(x, 0, 'f', 1)
+        << bytes << " bytes written, medians of alternating rounds"
+        << (shown.isEmpty() ? "" : ", messages shown!") << '\n';
+    out << QStringLiteral("export against the same %1 folder and %2 entry reads bare: ")
                .arg(folderIds.size())
                .arg(entryIds.size())
-               .arg(r, 0, 'f', 1)
-               .arg(r > 0 ? x / r : 0, 0, 'f', 2);
+        << BenchVersusText(BenchStatOf(exported), BenchStatOf(raw)) << '\n';
     conn.Disconnect();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Query data: 10,000 rows of 40 values in 20 tables, read by the row catalogue into their tables from the
 // test server's IVR database. Anchor: the same request, its reply read as result rows alone (every cell
 // once) in the same run; the figures are the model's time, the anchor's and their ratio.
-#include "benchmain.h"
 #include "batchcalls.h"
+#include "benchmain.h"
 #include "vqconnection.h"
 
 #include "benchtools.h"
@@ -59,39 +59,43 @@ int Main(int argc, char *argv[])
     host.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
                              "INSERT INTO query_data_key (query_data_key_id, query_data_key_name) "
                              "SELECT i, 'Table ' || i FROM n"));
-    host.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                             "INSERT INTO query_data (query_data_key_id, %1) SELECT 1 + i % 20, %2 FROM n")
-                      .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    host.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                       "INSERT INTO query_data (query_data_key_id, %1) SELECT 1 + i % 20, %2 FROM n")
+            .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
 
     TQueryDataTableList tables;
     tables.Load(nullptr);
     int rowsRead = 0;
     int linked = 0;
-    const double model = BenchBestMs(rounds, [&] {
-        TQueryDataList rows;
-        rows.Load(&tables, nullptr);
-        rowsRead = rows.Count();
-        linked = 0;
-        for (int i = 0; i < tables.Count(); ++i)
-            linked += int(tables.GetItem(i)->Rows().size());
-    });
     qint64 sink = 0;
-    const double anchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        batch.AddCall(QStringLiteral("RQGetQueryData_3"), {QStringLiteral("QueryDataKeyId"), 0}, QString(), 0,
-                      [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 42); }, nullptr, {},
-                      {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
+    const auto model = BenchAlternate(
+        rounds,
+        [&] {
+            TQueryDataList rows;
+            rows.Load(&tables, nullptr);
+            rowsRead = rows.Count();
+            linked = 0;
+            for (int i = 0; i < tables.Count(); ++i)
+                linked += int(tables.GetItem(i)->Rows().size());
+        },
+        [&] {
+            TBatchCallList batch;
+            batch.AddCall(QStringLiteral("RQGetQueryData_3"), {QStringLiteral("QueryDataKeyId"), 0},
+                          QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 42); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
     SetVQConnection(nullptr);
 
     if (rowsRead != 10000 || linked != 10000 || tables.Count() != 20) {
         out << "read " << rowsRead << " rows, " << linked << " in " << tables.Count() << " tables\n";
         return 1;
     }
-    out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
-    out << "10,000 query-data rows of 40 values: " << QString::number(model, 'f', 1) << " / "
-        << QString::number(anchor, 'f', 1) << " = " << QString::number(model / anchor, 'f', 2) << "\n";
+    out << "medians of " << std::max(rounds, 5)
+        << " alternating rounds a side: the model against the same rows read alone\n";
+    out << "10,000 query-data rows of 40 values: " << BenchVersusText(model.first, model.second) << "\n";
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }

@@ -1,9 +1,10 @@
 // REST road: a 1000-call bundle built, posted to the test gateway over HTTPS on loopback and read
 // back, several rounds. Prints the client's time per call against the gateway's own time (parsing,
 // checks, the stored procedures and the reply) for the same request.
-#include "benchmain.h"
 #include "adminlog.h"
 #include "batchcalls.h"
+#include "benchmain.h"
+#include "benchtools.h"
 #include "vqconnection.h"
 
 #include "gatewaytestbed.h"
@@ -82,28 +83,30 @@ int Main(int argc, char *argv[])
             results << Round{build, execute, read, server};
     }
 
-    auto median = [&results](double Round::*field) {
+    auto stat = [&results](double Round::*field) {
         QList<double> v;
         for (const Round &r : results)
             v << r.*field;
-        std::sort(v.begin(), v.end());
-        return v.isEmpty() ? 0.0 : v[v.size() / 2];
+        return BenchStatOf(v);
     };
-    const double build = median(&Round::Build), execute = median(&Round::Execute),
-                 read = median(&Round::Read), server = median(&Round::Server);
-    const double client = build + (execute - server) + read;
-    out << QStringLiteral("REST bundle of %1 calls, median of %2 rounds (ms)\n")
+    QList<double> clients;
+    for (const Round &r : results)
+        clients << r.Build + (r.Execute - r.Server) + r.Read;
+    const TBenchStat client = BenchStatOf(clients), server = stat(&Round::Server);
+    out << QStringLiteral(
+               "REST bundle of %1 calls, medians of %2 rounds with their spread; the gateway's own time "
+               "in the same request is the floor\n")
                .arg(calls)
                .arg(results.size());
-    out << QStringLiteral("  build            %1\n").arg(build, 0, 'f', 2);
-    out << QStringLiteral("  post and parse   %1 (of which gateway %2)\n")
-               .arg(execute, 0, 'f', 2)
-               .arg(server, 0, 'f', 2);
-    out << QStringLiteral("  read results     %1\n").arg(read, 0, 'f', 2);
+    out << "  build            " << BenchStatText(stat(&Round::Build)) << "\n";
+    out << "  post and parse   " << BenchStatText(stat(&Round::Execute)) << "\n";
+    out << "    of which the gateway " << BenchStatText(server) << "\n";
+    out << "  read results     " << BenchStatText(stat(&Round::Read)) << "\n";
+    out << "  client (build, post and parse less the gateway, read) " << BenchStatText(client) << "\n";
     out << QStringLiteral("  client per call  %1 us, gateway per call %2 us, client/gateway %3\n")
-               .arg(client * 1000 / calls, 0, 'f', 1)
-               .arg(server * 1000 / calls, 0, 'f', 1)
-               .arg(server > 0 ? client / server : 0.0, 0, 'f', 2);
+               .arg(client.Median * 1000 / calls, 0, 'f', 1)
+               .arg(server.Median * 1000 / calls, 0, 'f', 1)
+               .arg(server.Median > 0 ? client.Median / server.Median : 0.0, 0, 'f', 2);
     return 0;
 }
 

@@ -2,14 +2,14 @@
 // list's index in one batch of two reads from the test server's IVR database. Anchor: the same batch,
 // its two replies read as result rows alone (every cell once) in the same run; the figures are the
 // model's time, the anchor's and their ratio.
-#include "benchmain.h"
 #include "batchcalls.h"
+#include "benchmain.h"
 #include "vqconnection.h"
 
+#include "benchtools.h"
 #include "dialogflow.h"
 #include "gatewaytestbed.h"
 #include "startobject.h"
-#include "benchtools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,38 +55,42 @@ int Main(int argc, char *argv[])
                        "INSERT INTO dialog_flow (dialog_flow_id, dialog_flow_name, description, "
                        "dialog_flow_type_id, dialog_template_id) SELECT i, 'Flow ' || i, 'Bench flow', 2, 3 "
                        "FROM n"));
+    host.Exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+        "INSERT INTO dialog_object (dialog_flow_id, dialog_object_id, dialog_object_name, "
+        "description, dialog_object_type_id, ivr_statistics) SELECT f.dialog_flow_id, n.i, "
+        "'Start ' || n.i, 'Bench start', 1, 1 FROM dialog_flow f, n WHERE f.dialog_flow_id >= 100"));
     host.Exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
-                       "INSERT INTO dialog_object (dialog_flow_id, dialog_object_id, dialog_object_name, "
-                       "description, dialog_object_type_id, ivr_statistics) SELECT f.dialog_flow_id, n.i, "
-                       "'Start ' || n.i, 'Bench start', 1, 1 FROM dialog_flow f, n WHERE f.dialog_flow_id >= 100"));
-    host.Exec(QStringLiteral("INSERT INTO start_object_category (dialog_flow_id, dialog_object_id, category_id) "
-                             "SELECT dialog_flow_id, dialog_object_id, k.id FROM dialog_object, (SELECT 11 AS id "
-                             "UNION ALL SELECT 20) k WHERE dialog_object_type_id = 1"));
+        QStringLiteral("INSERT INTO start_object_category (dialog_flow_id, dialog_object_id, category_id) "
+                       "SELECT dialog_flow_id, dialog_object_id, k.id FROM dialog_object, (SELECT 11 AS id "
+                       "UNION ALL SELECT 20) k WHERE dialog_object_type_id = 1"));
     const QVariantList key = {QStringLiteral("DialogFlowId"), 0, QStringLiteral("DialogObjectId"), 0};
 
     std::unique_ptr<TDialogFlowList> list(TDialogFlowList::CreateFromDB(false));
     list->GetStartCategories();
     int objectsRead = 0;
     int linksRead = 0;
-    const double index = BenchBestMs(rounds, [&] {
-        TStartObjectList built(list.get());
-        objectsRead = built.Count();
-        linksRead = 0;
-        for (TStartObject *so : built.Items())
-            linksRead += so->Categories()->Count();
-    });
     qint64 sink = 0;
-    const double anchor = BenchBestMs(rounds, [&] {
-        TBatchCallList batch;
-        batch.AddCall(QStringLiteral("RQGetStartObjects_3"), key, QString(), 0,
-                      [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); }, nullptr,
-                      {}, {DBParam::FaultMessage});
-        batch.AddCall(QStringLiteral("RQGetStartCategories_2"), key + QVariantList{QStringLiteral("CategoryId"), 0},
-                      QString(), 0, [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
-                      nullptr, {}, {DBParam::FaultMessage});
-        batch.ExecuteOn(*conn, bmBatch, false);
-    });
+    const auto index = BenchAlternate(
+        rounds,
+        [&] {
+            TStartObjectList built(list.get());
+            objectsRead = built.Count();
+            linksRead = 0;
+            for (TStartObject *so : built.Items())
+                linksRead += so->Categories()->Count();
+        },
+        [&] {
+            TBatchCallList batch;
+            batch.AddCall(QStringLiteral("RQGetStartObjects_3"), key, QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 5); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.AddCall(QStringLiteral("RQGetStartCategories_2"),
+                          key + QVariantList{QStringLiteral("CategoryId"), 0}, QString(), 0,
+                          [&](IBatchCall &Call) { sink += BenchReadCells(TRowSet::FromCall(Call), 3); },
+                          nullptr, {}, {DBParam::FaultMessage});
+            batch.ExecuteOn(*conn, bmBatch, false);
+        });
     list.reset();
     SetVQConnection(nullptr);
 
@@ -94,9 +98,9 @@ int Main(int argc, char *argv[])
         out << "read " << objectsRead << " start objects, " << linksRead << " links\n";
         return 1;
     }
-    out << "best of " << rounds << " rounds, milliseconds (model / rows alone = ratio)\n";
-    out << "10,000 start objects, 20,000 links: " << QString::number(index, 'f', 1) << " / "
-        << QString::number(anchor, 'f', 1) << " = " << QString::number(index / anchor, 'f', 2) << "\n";
+    out << "medians of " << std::max(rounds, 5)
+        << " alternating rounds a side: the model against the same rows read alone\n";
+    out << "10,000 start objects, 20,000 links: " << BenchVersusText(index.first, index.second) << "\n";
     out << "(checksum " << (sink % 1000) << ")\n";
     return 0;
 }

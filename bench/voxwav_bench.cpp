@@ -1,15 +1,16 @@
-// Phrase audio: converting a 1 MiB VOX file (2,097,152 samples) into a WAV file, against copying the same
-// file with QFile in the same run (the floor of reading and writing the bytes).
+// Phrase audio: converting a 1 MiB VOX file (2,097,152 samples) into a WAV file, against the floor of the
+// same input and output in the same run: the file read whole with QFile and as many bytes as the WAV
+// holds written with QFile.
 //
 //   voxwav_bench [rounds (20)]
 //
-// Prints the best time of each and the ratio (conversion / copy). Run it from a Release build: a
-// sanitized build measures the sanitizer.
+// Prints the medians of alternating rounds (at least five a side) with their spread and the ratio
+// (conversion / floor). Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
+#include "benchtools.h"
 #include "voxwav.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -38,33 +39,36 @@ int Main(int argc, char **argv)
             return 1;
         }
     }
-    qint64 bestConvert = -1;
-    qint64 bestCopy = -1;
-    for (int r = 0; r < rounds; ++r) {
-        QFile::remove(wav);
-        QElapsedTimer t;
-        t.start();
-        if (!TVoxWavCodec().Convert(vox, wav)) {
-            std::fprintf(stderr, "conversion failed\n");
-            return 1;
-        }
-        const qint64 convert = t.nsecsElapsed();
-        QFile::remove(copy);
-        t.restart();
-        if (!QFile::copy(vox, copy)) {
-            std::fprintf(stderr, "copy failed\n");
-            return 1;
-        }
-        const qint64 copied = t.nsecsElapsed();
-        bestConvert = bestConvert < 0 ? convert : std::min(bestConvert, convert);
-        bestCopy = bestCopy < 0 ? copied : std::min(bestCopy, copied);
+    const qint64 wavBytes = 44 + 4 * 1048576;
+    bool failed = false;
+    const auto [convert, floor] = BenchAlternate(
+        rounds,
+        [&] {
+            QFile::remove(wav);
+            failed = failed || !TVoxWavCodec().Convert(vox, wav);
+        },
+        [&] {
+            QFile::remove(copy);
+            QFile in(vox), out(copy);
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+                failed = true;
+                return;
+            }
+            const QByteArray bytes = in.readAll();
+            QByteArray written(wavBytes, '\0');
+            std::copy(bytes.begin(), bytes.end(), written.begin());
+            failed = failed || out.write(written) != wavBytes;
+        });
+    if (failed) {
+        std::fprintf(stderr, "a conversion or the floor's write failed\n");
+        return 1;
     }
     const qint64 wavSize = QFile(wav).size();
-    std::printf("VOX to WAV, 1 MiB (2097152 samples, %lld bytes written): %.3f ms\n", (long long)wavSize,
-                bestConvert / 1e6);
-    std::printf("QFile copy of the same file:                          %.3f ms\n", bestCopy / 1e6);
-    std::printf("ratio conversion / copy: %.2f\n", bestCopy > 0 ? double(bestConvert) / double(bestCopy) : 0.0);
-    return wavSize == 44 + 4 * 1048576 ? 0 : 1;
+    std::printf(
+        "VOX to WAV, 1 MiB (2097152 samples, %lld bytes written) against reading the file and writing "
+        "as many bytes with QFile:\n  %s\n",
+        (long long)wavSize, qPrintable(BenchVersusText(convert, floor)));
+    return wavSize == wavBytes ? 0 : 1;
 }
 
 } // namespace voxwav_bench

@@ -27,6 +27,10 @@ install(DIRECTORY ${QUOR_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/h
         FILES_MATCHING PATTERN "*.png")
 # The package's documents: the copyright and the changelog of this version (gzipped as Debian
 # keeps it, without a time stamp so that it builds the same every time).
+# The maintainer (the package's field and the changelog's trailer) is set before the changelog is
+# made: a first configure would otherwise write the trailer without it.
+set(QUOR_PACKAGE_MAINTAINER "Quor Admin developers <quor-admin@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
@@ -43,8 +47,6 @@ if(TARGET quor-testserver)
 endif()
 
 # The Debian package.
-set(QUOR_PACKAGE_MAINTAINER "Quor Admin developers <quor-admin@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quor-admin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

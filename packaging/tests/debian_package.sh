@@ -46,6 +46,13 @@ for f in ./usr/bin/Admin ./usr/bin/Kelvane ./usr/libexec/quor/quor-xlsread ./usr
 done
 ! grep -q testserver <<< "$contents" || fail "the test server is in the package"
 ! grep -q "^\./etc" <<< "$contents" || fail "the package ships files under /etc (a settings hive?)"
+# The changelog parses as Debian's and its trailer names the package's maintainer.
+mkdir -p "$work/doc"
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work/doc" ./usr/share/doc/quor-admin/changelog.gz
+gunzip "$work/doc/usr/share/doc/quor-admin/changelog.gz"
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+logged=$(dpkg-parsechangelog -l "$work/doc/usr/share/doc/quor-admin/changelog" -S Maintainer 2>&1) || logged="unparsable: $logged"
+[ "$logged" = "$maintainer" ] || fail "the changelog's maintainer is '$logged', the package's '$maintainer'"
 
 # Installed and removed again by dpkg in a folder of its own with an empty package database (the
 # dependencies are not there, so they are not asked for): every file of the package is put in place

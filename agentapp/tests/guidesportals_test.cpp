@@ -148,8 +148,8 @@ TEST(AgentAppDemo, SettingsGuidesAndPortalsReadThroughTheModel)
     ASSERT_TRUE(bed.LoadDemo()) << bed.Error().toStdString();
     for (const char *f : {"clientSetOrgArea", "guide", "udata", "valueSet", "answerPortal", "phonebook"})
         bed.SetRight(QString::fromLatin1(f), QStringLiteral("modify"));
-    TOrgArea *east = bed.AddArea(QStringLiteral("east"), QStringLiteral("East"));
-    TOrgArea *west = bed.AddArea(QStringLiteral("west"), QStringLiteral("West"));
+    TOrgArea *east = bed.AddArea(QStringLiteral("est"), QStringLiteral("East"));
+    TOrgArea *west = bed.AddArea(QStringLiteral("wst"), QStringLiteral("West"));
     TOrgArea *north = bed.AddArea(QStringLiteral("nor"), QStringLiteral("North"));
     bed.Session.Current = east;
     TSettingsList list;

@@ -363,7 +363,7 @@ TEST(QuickTextDemo, EveryDemoTextReadsThroughTheModel)
     TAgentAppBed bed;
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     ASSERT_TRUE(bed.LoadDemo()) << bed.Error().toStdString();
-    TOrgArea *east = bed.AddArea(QStringLiteral("east"), QStringLiteral("East"));
+    TOrgArea *east = bed.AddArea(QStringLiteral("est"), QStringLiteral("East"));
     east->SetAllSubAreas(true);
     TQTManager manager(east);
     TQuicktextList *list = manager.GetQuicktexts();

@@ -26,7 +26,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
     bed.North()->AddSubArea(new TSubArea(QStringLiteral("north_night"), bed.North(), QStringLiteral("North night"), false));
-    auto *east = new TOrgArea(QStringLiteral("east"), QStringLiteral("East"), false);
+    auto *east = new TOrgArea(QStringLiteral("est"), QStringLiteral("East"), false);
     for (const QString &s : {QStringLiteral("east_sales"), QStringLiteral("east_service")})
         east->AddSubArea(new TSubArea(s, east, s, false));
     east->SetAllSubAreas(true);
@@ -113,7 +113,7 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
         int Rules;
     };
     TCampaignList &eastList = bed.Load(east);
-    auto *west = new TOrgArea(QStringLiteral("west"), QStringLiteral("West"), false);
+    auto *west = new TOrgArea(QStringLiteral("wst"), QStringLiteral("West"), false);
     west->AddSubArea(new TSubArea(QStringLiteral("west_backoffice"), west, QStringLiteral("West back office"), false));
     west->SetAllSubAreas(true);
     bed.Session.Areas.Add(west);

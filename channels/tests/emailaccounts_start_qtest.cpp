@@ -128,7 +128,7 @@ private slots:
         QVERIFY(FBed.Begin());
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
                     "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', ''), "
-                    "('admin', 'east', 'East', '', '')");
+                    "('admin', 'est', 'East', '', '')");
         Host().Exec("INSERT INTO email_server_node (email_server_node_name, email_server_type) VALUES "
                     "('n1@quor', 'email'), ('n2@quor', 'email'), ('w1@quor', 'workItem')");
         Host().Exec("INSERT INTO email_smtp_server (smtp_name, smtp_port, smtp_auth, smtp_user_id, smtp_pwd, smtp_method) "
@@ -614,7 +614,7 @@ private slots:
         }
         QCOMPARE(related, 4);
         TListPtr<TAccountList> east(new TAccountList);
-        east->UpdateFromDB(seAll, ModelSession().FindArea(QStringLiteral("east")), mailNodes.get());
+        east->UpdateFromDB(seAll, ModelSession().FindArea(QStringLiteral("est")), mailNodes.get());
         QCOMPARE(Names(*east), QStringList{"orders@pop.east.example"});
     }
 };

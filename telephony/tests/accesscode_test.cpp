@@ -176,7 +176,7 @@ TEST(AccessCodeDemo, TheDemoRowsPassTheReaders)
             << error.toStdString();
     TIvrInfoList infos;
     TRQObjectList extra;
-    TAccessCodeList east(bed.East(), nullptr, ltExtension, &extra, &infos);
+    TAccessCodeList east(bed.DemoEast(), nullptr, ltExtension, &extra, &infos);
     EXPECT_EQ(east.Count(), 5);
     int undefined = 0;
     for (int i = 0; i < east.Count(); ++i) {

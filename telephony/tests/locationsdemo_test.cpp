@@ -16,7 +16,7 @@ TEST(LocationsDemo, TheDemoRowsPassTheReaders)
             << error.toStdString();
     TCTISystem system;
     system.LoadAll(false);
-    TLocationList west(bed.West(), nullptr, nullptr, ltExtension, &system.GetSwitches());
+    TLocationList west(bed.DemoWest(), nullptr, nullptr, ltExtension, &system.GetSwitches());
     TLocation *bergen = nullptr;
     for (int i = 0; i < west.Count(); ++i)
         if (west.GetItem(i)->DBName() == QLatin1String("1103"))

@@ -12,9 +12,10 @@ TTelephonyBed::TTelephonyBed()
         return;
     }
     Exec(QStringLiteral("INSERT OR IGNORE INTO orgarea (orgarea_name, gui_description) VALUES ('east', 'East'), "
-                        "('west', 'West')"));
-    for (const QString &name : {QStringLiteral("east"), QStringLiteral("west")}) {
-        auto *area = new TOrgArea(name, name == QLatin1String("east") ? QStringLiteral("East") : QStringLiteral("West"));
+                        "('west', 'West'), ('est', 'East'), ('wst', 'West')"));
+    for (const QString &name : {QStringLiteral("east"), QStringLiteral("west"), QStringLiteral("est"), QStringLiteral("wst")}) {
+        const bool east = name.startsWith(QLatin1Char('e'));
+        auto *area = new TOrgArea(name, east ? QStringLiteral("East") : QStringLiteral("West"));
         area->SetSaved();
         Session.Areas.Add(area);
     }

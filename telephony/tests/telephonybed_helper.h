@@ -1,7 +1,7 @@
 // The telephony test bed: the test server's REST gateway and application
 // server on one host (the telephony catalogue loaded with every other), a
 // session fake whose REST calls, datasets and administration-log entries go to
-// them, the areas "east" and "west" on both sides, and the rights the
+// them, the areas "east" and "west" on both sides (and the demo rows' "est" and "wst"), and the rights the
 // telephony windows check granted to the user. Later telephony tests reuse it.
 #pragma once
 
@@ -21,6 +21,9 @@ public:
     TSpHost &Host() { return Server.Host(); }
     TOrgArea *East() const { return Session.FindArea(QStringLiteral("east")); }
     TOrgArea *West() const { return Session.FindArea(QStringLiteral("west")); }
+    // The same two areas under the keys the demo rows use.
+    TOrgArea *DemoEast() const { return Session.FindArea(QStringLiteral("est")); }
+    TOrgArea *DemoWest() const { return Session.FindArea(QStringLiteral("wst")); }
 
     // Runs statements on the server's database.
     void Exec(const QString &Sql, const QVariantMap &Params = {});

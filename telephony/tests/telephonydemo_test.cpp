@@ -35,7 +35,7 @@ TEST(TelephonyDemo, TheDemoRowsPassTheReaders)
     EXPECT_EQ(system.GetPbxNetworkNames(), (QStringList{"Local", "Nordic", "Norway"}));
 
     TCountryList countries;
-    for (TOrgArea *area : {bed.East(), bed.West()}) {
+    for (TOrgArea *area : {bed.DemoEast(), bed.DemoWest()}) {
         TLocationList list(area, nullptr, &countries, ltExtension, &system.GetSwitches());
         ASSERT_EQ(list.Count(), 2);
         for (TRQObject *o : list) {
@@ -67,8 +67,8 @@ TEST(TelephonyDemo, TheDemoExtensionsPassTheReaders)
             << error.toStdString();
     TCTISystem system;
     system.LoadAll(false);
-    TLocationList east(bed.East(), nullptr, nullptr, ltExtension, &system.GetSwitches());
-    TDnList dns(bed.East(), nullptr, &east);
+    TLocationList east(bed.DemoEast(), nullptr, nullptr, ltExtension, &system.GetSwitches());
+    TDnList dns(bed.DemoEast(), nullptr, &east);
     ASSERT_EQ(dns.Count(), 10);
     QStringList numbers;
     for (int i = 0; i < dns.Count(); ++i) {
@@ -78,9 +78,9 @@ TEST(TelephonyDemo, TheDemoExtensionsPassTheReaders)
             numbers << dns.GetItem(i)->GuiName();
     }
     // A run, a gap and singles: one group text.
-    TDnGroup group(bed.East(), nullptr, QString());
+    TDnGroup group(bed.DemoEast(), nullptr, QString());
     for (const QString &n : numbers)
-        group.AddDn(new TDn(bed.East(), nullptr, n));
+        group.AddDn(new TDn(bed.DemoEast(), nullptr, n));
     EXPECT_EQ(group.DisplayText(), QStringLiteral("1147-1150,1160,1242"));
     EXPECT_EQ(dns.GetItem(0)->GuiName(), QStringLiteral("0100"));
 

@@ -145,13 +145,13 @@ TEST_F(DatabaseFile, DemoRowsOnceOnTopOfTheSeed)
         const TSpResult rights = host.Call(FileCall("AccessFunctionGetByCurrent"), FileAdmin);
         EXPECT_EQ(rights.Code, 0);
         EXPECT_GE(rights.Rows.size(), 10);
-        EXPECT_EQ(host.Call(FileCall("OrgareaDel", {{"orgarea_name", "west"}}), FileAdmin).Code, 0);
+        EXPECT_EQ(host.Call(FileCall("OrgareaDel", {{"orgarea_name", "wst"}}), FileAdmin).Code, 0);
     }
     TQuorTestServers servers(1, File());
     QString error;
     ASSERT_TRUE(servers.LoadDemoData(&error)) << error.toStdString();
     TSpHost &host = servers.Host();
-    EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM orgarea WHERE orgarea_name = 'west'"), 0);
+    EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM orgarea WHERE orgarea_name = 'wst'"), 0);
     EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM agent WHERE agent_name = 'alice'"), 1);
     EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM role WHERE gui_description = 'Team leader'"), 1);
 }

@@ -393,7 +393,7 @@ private slots:
         QVERIFY(FBed.Begin());
         QVERIFY(FBed.Servers->LoadDemoData());
         Host().Exec("INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
-                    "('admin', 'east', 'East')");
+                    "('admin', 'est', 'East')");
         SetRight(QStringLiteral("own"));
         QVERIFY(FBed.Start());
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

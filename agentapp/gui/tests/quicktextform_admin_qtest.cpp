@@ -403,9 +403,9 @@ private slots:
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         // The administrator limited in East to its service: the sales text shows its mark.
-        Host().Exec("DELETE FROM appsrv_user_area WHERE agent_name = 'admin' AND orgarea_name = 'east'");
+        Host().Exec("DELETE FROM appsrv_user_area WHERE agent_name = 'admin' AND orgarea_name = 'est'");
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-                    "subarea_gui_description) VALUES ('admin', 'east', 'East', 'east_service', 'East service')");
+                    "subarea_gui_description) VALUES ('admin', 'est', 'East', 'east_service', 'East service')");
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TQuickTextForm &form) {
             form.resize(820, 480);

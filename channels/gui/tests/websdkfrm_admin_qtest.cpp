@@ -342,7 +342,7 @@ private slots:
         Host().Exec("DELETE FROM websdk_origin");
         Host().Exec("DELETE FROM websdk_orgarea_param");
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
-                    "('admin', 'east', 'East'), ('admin', 'west', 'West')");
+                    "('admin', 'est', 'East'), ('admin', 'wst', 'West')");
         Multitenant();
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));

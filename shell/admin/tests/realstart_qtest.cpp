@@ -158,7 +158,7 @@ private slots:
         QVERIFY(user->FindAccessFunction(QStringLiteral("systemParam")));
         QVERIFY(user->HasAccess(3, QStringLiteral("agent")));
         QVERIFY(user->Areas().Count() >= 4);
-        QVERIFY(user->FindArea(QStringLiteral("east")));
+        QVERIFY(user->FindArea(QStringLiteral("est")));
         QCOMPARE(user->GetAccessibleAreas().Count(), user->Areas().Count());
 
         // The application-server ping runs at the central server's interval.
@@ -169,7 +169,7 @@ private slots:
         // REST procedure:
         QCOMPARE(frm->Session()->ReadSystemType(), QStringLiteral("single"));
         // Late-bound application-server method (the active user goes first), its row in the database:
-        QVariantList args{QStringLiteral("east"), QStringLiteral("e2e_group"), QStringLiteral("End to end")};
+        QVariantList args{QStringLiteral("est"), QStringLiteral("e2e_group"), QStringLiteral("End to end")};
         QCOMPARE(ModelSession().AppServerCall(QStringLiteral("AGroupAdd"), args), 0);
         QCOMPARE(
             FServers->Host()

@@ -315,13 +315,13 @@ private slots:
         QVERIFY(StartAdmin());
         bool stillMarked = false, stillOpen = false;
         QVERIFY(InWindow([&](TOrgAreaFrm &form) {
-            const int row = RowOfKey(form, QStringLiteral("west"));
+            const int row = RowOfKey(form, QStringLiteral("wst"));
             form.Grid->SelectRow(row);
             form.Grid->StdDel();
             Type(form, QStringLiteral("sou"), oacName, QStringLiteral("South region"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             form.btnApply->click();
-            TRQObject *west = form.Grid->RQObjects(RowOfKey(form, QStringLiteral("west")));
+            TRQObject *west = form.Grid->RQObjects(RowOfKey(form, QStringLiteral("wst")));
             stillMarked = west && west->IsDeleted();
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             form.btnOK->click();
@@ -335,7 +335,7 @@ private slots:
         const QStringList server = ServerAreas();
         QVERIFY(server.contains(QStringLiteral("sou=South region")));
         QVERIFY(!server.contains(QStringLiteral("west=West")));
-        QVERIFY(!CurrentUser()->FindArea(QStringLiteral("west")));
+        QVERIFY(!CurrentUser()->FindArea(QStringLiteral("wst")));
     }
 
     // Apply with a filter saves the shown rows only; OK closes the find bar and saves the rest.
@@ -396,7 +396,7 @@ private slots:
         bool saved = false;
         QVERIFY(InWindow([&](TOrgAreaFrm &form) {
             form.resize(900, 420);
-            form.Grid->SelectRow(RowOfKey(form, QStringLiteral("east")));
+            form.Grid->SelectRow(RowOfKey(form, QStringLiteral("est")));
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QApplication::processEvents();
             saved = form.grab().save(QString::fromLocal8Bit(qgetenv("QUOR_SCREENSHOT_DIR")) +

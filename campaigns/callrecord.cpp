@@ -326,14 +326,14 @@ void TCallRecord::SetSaved()
 
 // ---- TCallRecordList -----------------------------------------------------------------------------------
 
-TCallRecordList::TCallRecordList(TOrgArea *OrgArea, TUdataList *UdataList)
+TCallRecordList::TCallRecordList(TOrgArea *OrgArea, TUdataList *UdataList, bool LoadValueSets)
     : FOrgArea(OrgArea), FUdataList(UdataList)
 {
     // The newest record first: records are inserted at the front.
     SetSorted(false);
     FFieldList.SetSorted(false);
     FFieldList.SetShowMode(smGui);
-    if (FUdataList) {
+    if (FUdataList && LoadValueSets) {
         FUdataList->LoadValueSets(FOrgArea);
         LoadStatusValueSet();
     }

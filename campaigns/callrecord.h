@@ -184,8 +184,10 @@ private:
 class TCallRecordList : public TRQObjectList
 {
 public:
-    // Loads the value sets of the key list for the area and builds the field list and template.
-    TCallRecordList(TOrgArea *OrgArea, TUdataList *UdataList);
+    // Loads the value sets of the key list for the area and builds the field list and template. Without
+    // LoadValueSets the key list's value sets stay as they are: a second list over the same keys (copies,
+    // a selection) must not replace the value lists the records of the first one point to.
+    TCallRecordList(TOrgArea *OrgArea, TUdataList *UdataList, bool LoadValueSets = true);
     ~TCallRecordList() override;
     QString ClassName() const override { return QStringLiteral("TCallRecordList"); }
 

@@ -151,6 +151,7 @@ struct TCentralServer::Private
     QStringList FramesAfterEncrypt;
     bool AnswerKeepAlive = true;
     QHash<QString, TCentralRule> Rules;
+    QHash<QString, TCentralHandler> Handlers;
     int WriteChunk = 0;
 
     std::vector<std::unique_ptr<TConn>> Conns;
@@ -301,6 +302,11 @@ QString TCentralServer::Private::BuildReply(const QString &Name, const TGravonMs
     const TKeyValueList *in = nullptr;
     if (Msg && Msg->Body()->Count() > 0 && Msg->Body()->GetItemType(0) == itKeyValueList) {
         in = Msg->Body()->GetAsKeyValueList(0);
+    }
+    if (const auto handler = Handlers.constFind(Name); Msg && handler != Handlers.constEnd()) {
+        if (QString reply = (*handler)(*Msg); !reply.isEmpty()) {
+            return reply;
+        }
     }
     if (Name == QLatin1String("keepAlive")) {
         return AnswerKeepAlive ? TCentralServer::KeepAliveReply() : QString();
@@ -596,6 +602,12 @@ void TCentralServer::SetRule(const QString &Name, const TCentralRule &Rule)
 {
     std::lock_guard lock(d->Lock);
     d->Rules.insert(Name, Rule);
+}
+
+void TCentralServer::SetHandler(const QString &Name, TCentralHandler Handler)
+{
+    std::lock_guard lock(d->Lock);
+    d->Handlers.insert(Name, std::move(Handler));
 }
 
 void TCentralServer::SendMessages(const QStringList &Texts)

@@ -54,6 +54,12 @@ struct TCentralUserMessage
     QList<bool> Literal;
 };
 
+class TGravonMsg;
+
+// Answers a request instead of the server's own reply: the reply text (empty: the server's own). Called
+// on the server's thread.
+using TCentralHandler = std::function<QString(const TGravonMsg &Request)>;
+
 class TCentralServer
 {
 public:
@@ -97,6 +103,8 @@ public:
     // Answer keepAlive (on by default).
     void SetAnswerKeepAlive(bool Value);
     void SetRule(const QString &Name, const TCentralRule &Rule);
+    // Requests of that name (parsed) go to Handler; a rule's reply text still comes first.
+    void SetHandler(const QString &Name, TCentralHandler Handler);
     // Every write from now on goes out in separate sends of at most this many
     // bytes (0: whole).
     void SetWriteChunk(int Bytes);

@@ -104,10 +104,13 @@ private:
         QChar op;
         if (Keyword("LIKE")) {
             op = u'~';
-        } else if (FPos < FText.size() && (FText.at(FPos) == u'=' || FText.at(FPos) == u'>')) {
+        } else if (FText.mid(FPos, 2) == QLatin1String("<>")) {
+            op = u'!';
+            FPos += 2;
+        } else if (FPos < FText.size() && (FText.at(FPos) == u'=' || FText.at(FPos) == u'>' || FText.at(FPos) == u'<')) {
             op = FText.at(FPos++);
         } else {
-            Fail(QStringLiteral("'=', '>' or LIKE expected"));
+            Fail(QStringLiteral("'=', '>', '<', '<>' or LIKE expected"));
             return false;
         }
         SkipBlanks();
@@ -119,7 +122,7 @@ private:
             const QJsonValue v = FFields.value(field);
             const QString actual = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
                                                                                 : QString();
-            return op == u'=' ? actual == literal : actual > literal;
+            return Compare(op, actual, literal);
         }
         if (FPos >= FText.size() || FText.at(FPos) != u'\'') {
             Fail(QStringLiteral("text literal expected"));
@@ -147,7 +150,20 @@ private:
                                                                             : QString();
         if (op == u'~')
             return LikeMatches(actual, literal);
-        return op == u'=' ? actual == literal : actual > literal;
+        return Compare(op, actual, literal);
+    }
+
+    // "=", ">", "<" or "<>" ('!'): as numbers when both sides are whole numbers, else as texts.
+    static bool Compare(QChar Op, const QString &Actual, const QString &Literal)
+    {
+        bool a = false, b = false;
+        const qlonglong x = Actual.toLongLong(&a), y = Literal.toLongLong(&b);
+        const int order = a && b ? (x < y ? -1 : x > y ? 1 : 0) : Actual.compare(Literal);
+        if (Op == u'=')
+            return order == 0;
+        if (Op == u'!')
+            return order != 0;
+        return Op == u'>' ? order > 0 : order < 0;
     }
 
     // SQL's LIKE without regard to case: "%" any run of characters, "_" one character.

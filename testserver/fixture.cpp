@@ -30,6 +30,56 @@ std::unique_ptr<TGravonMsg> NewReply(const QString &Name)
         std::make_unique<THeader>(QStringLiteral("reply"), QStringLiteral("ok")));
 }
 
+// The central server's own requests on callback records carried out on the host's records: the
+// procedure's code in the reply (0: "ok", else "failed" with the code as dbError).
+QString CallRecordReply(const QString &Name, const TSpResult &Result, bool WithCode)
+{
+    auto msg = NewReply(Name);
+    auto kv = std::make_unique<TKeyValueList>();
+    kv->SetAsIdentifier(QStringLiteral("result"), Result.Code == 0 ? QStringLiteral("ok") : QStringLiteral("failed"));
+    if (WithCode)
+        kv->SetAsInteger(QStringLiteral("dbError"), Result.Code);
+    msg->Body()->SetAsKeyValueList(0, std::move(kv));
+    return TParser::MsgToText(*msg);
+}
+
+const TKeyValueList *RequestItems(const TGravonMsg &Request)
+{
+    const TMetaList *body = Request.Body();
+    return body->Count() > 0 && body->GetItemType(0) == itKeyValueList ? body->GetAsKeyValueList(0) : nullptr;
+}
+
+void WireCallRecords(TCentralServer &Central, TSpHost &Host)
+{
+    const TSpSession central{QStringLiteral("central"), QString()};
+    Central.SetHandler(QStringLiteral("changeCallbackRecord"), [&Host, central](const TGravonMsg &Request) {
+        const TKeyValueList *items = RequestItems(Request);
+        if (!items)
+            return QString();
+        // Every field as "key~value", escaped as the host's lists are.
+        QStringList pairs;
+        auto escaped = [](QString text) {
+            return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('~'), QStringLiteral("\\~"));
+        };
+        for (int i = 0; i < items->Count(); ++i)
+            pairs << escaped(items->GetName(i)) << escaped(items->GetAsString(items->GetName(i)));
+        TSpCall call;
+        call.Name = QStringLiteral("CentralChangeCallbackRecord");
+        call.InParams.insert(QStringLiteral("recordId"), items->GetAsString(QStringLiteral("recordId")));
+        call.InParams.insert(QStringLiteral("key_value_list"), pairs.join(QLatin1Char('~')));
+        return CallRecordReply(QStringLiteral("changeCallbackRecord"), Host.Call(call, central), true);
+    });
+    Central.SetHandler(QStringLiteral("deleteCallRecord"), [&Host, central](const TGravonMsg &Request) {
+        const TKeyValueList *items = RequestItems(Request);
+        if (!items)
+            return QString();
+        TSpCall call;
+        call.Name = QStringLiteral("CentralCloseCallRecord");
+        call.InParams.insert(QStringLiteral("recordId"), items->GetAsString(QStringLiteral("recordId")));
+        return CallRecordReply(QStringLiteral("deleteCallRecord"), Host.Call(call, central), false);
+    });
+}
+
 } // namespace
 
 TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) : FHost(DatabaseFile)
@@ -40,6 +90,7 @@ TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) :
     for (int i = 0; i < qBound(1, Endpoints, MaxEndpoints); ++i) {
         auto central = std::make_unique<TCentralServer>();
         central->SetTimeStamp(QLatin1String(TimeStamp));
+        WireCallRecords(*central, FHost);
         FCentral.push_back(std::move(central));
     }
 }

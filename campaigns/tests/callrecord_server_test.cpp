@@ -5,11 +5,13 @@
 
 #include "base/errortexts.h"
 #include "base/exceptions.h"
+#include "base/textutils.h"
 #include "campaigns/callrecord.h"
 #include "model/udata.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -318,6 +320,59 @@ TEST_F(CampaignRecords, ADuplicatePhoneNumberOnlyWhenTheCampaignAllowsIt)
     Sales->SetAllowDuplicatePhone(false);
 }
 
+// What the server refuses of a new record, each with its code, nothing stored.
+TEST_F(CampaignRecords, TheServerRefusesAnUnfitAdd)
+{
+    NewRecord(QStringLiteral("+4670555"))->SaveToDB();
+    struct TAddCase
+    {
+        const char *What;
+        std::function<void(TCampaignRecord &)> Change;
+        int Code;
+    };
+    auto set = [](const char *key, const char *value) {
+        return [key, value](TCampaignRecord &r) {
+            r.SetFieldValue(QString::fromLatin1(key), QString::fromUtf8(value));
+            r.SetFieldEditable(QString::fromLatin1(key), true);
+        };
+    };
+    const TAddCase cases[] = {
+        {"no phone number", set("phoneNumber1", ""), 20},
+        {"letters in a number", set("phoneNumber2", "+46 70 CALL"), 7},
+        {"the pointer at an empty number", set("phoneNumberPointer", "3"), 21},
+        {"phone number 1 stored already", set("phoneNumber1", "+4670555"), 15},
+        {"phone number 2 stored already", set("phoneNumber2", "+4670555"), 17},
+        {"phone number 3 stored already", set("phoneNumber3", "+4670555"), 18},
+        {"a status other than open or paused", set("outboundRecordStatus", "closed"), 3},
+        {"a priority out of range", set("prio", "12"), 6},
+        {"a start time that is no date-time", set("dateTimeStart", "tomorrow"), 4},
+        {"a dialling flag other than 0 or 1", set("dynamicDialingAllowed", "2"), 14},
+        {"a personal record of nobody", set("predefTargetAgentName", "nobody"), 8},
+    };
+    for (const TAddCase &c : cases) {
+        TCampaignRecord *r = NewRecord(QStringLiteral("+4670556"));
+        c.Change(*r);
+        try {
+            r->SaveToDB();
+            ADD_FAILURE() << c.What << ": no exception";
+        } catch (const ERQDatabaseException &e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code) << c.What;
+        }
+        EXPECT_TRUE(r->IsNew()) << c.What;
+    }
+    EXPECT_EQ(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales' AND "
+                                       "phone_number1 = '+4670556'")),
+              QStringLiteral("0"));
+    // A terminated campaign takes no new record.
+    Bed.Exec(QStringLiteral("UPDATE campaign SET campaign_status = 'terminated' WHERE campaign_name = 'northSales'"));
+    try {
+        NewRecord(QStringLiteral("+4670557"))->SaveToDB();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQDatabaseException &e) {
+        EXPECT_EQ(e.ErrorCode(), 12);
+    }
+}
+
 TEST_F(CampaignRecords, SearchByPhoneNumberOverTheListsCampaigns)
 {
     TCampaignRecord *sale = NewRecord(QStringLiteral("+4670601"), QStringLiteral("first ~ call"));
@@ -488,7 +543,7 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_campaigns.json",
-                             "demo_callrecords.json"})
+                             "demo_taskeval.json", "demo_cbapptview.json", "demo_callrecords.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     TCampaignList &campaigns = bed.Load(bed.North());
@@ -514,6 +569,17 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
               QStringLiteral("5"));
     EXPECT_EQ(bed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_personal_record WHERE agent_name = 'chen' AND campaign_name = 'norSpring'")),
               QStringLiteral("1"));
+    // The callback records of North pass their keys' own checks (the record window would refuse them).
+    TCallRecordList callbacks(bed.North(), bed.Keys());
+    EXPECT_GT(callbacks.SearchFromDB(QStringLiteral("recordStatus > ''"), 100), 0);
+    for (int i = 0; i < callbacks.Count(); ++i)
+        for (TRQObject *o : callbacks.GetItem(i)->Fields())
+            if (auto *f = dynamic_cast<TUdata *>(o); f && f->Editable()) {
+                TSyntaxErrorInfo err;
+                EXPECT_TRUE(f->ValidateValue(f->Value(), err)) << f->DBName().toStdString() << " "
+                                                                << f->Value().toStdString() << ": "
+                                                                << err.Msg.toStdString();
+            }
     EXPECT_EQ(bed.MalformedCalls(), QStringList());
 }
 

@@ -5,6 +5,8 @@
 #include "productversions.h"
 
 #include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/callrecordsfrm.h"
+#include "campaigns/gui/camprecform.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -218,9 +220,11 @@ void RegisterServiceNodeEditors(TEditorRegistry &registry)
 void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
+    TCampRecForm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });
+    registry.Register(QStringLiteral("TCallRecordsFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TCallRecordsFrm(&main); }); });
 }
 
 void RegisterAdminEditors(TEditorRegistry &registry)

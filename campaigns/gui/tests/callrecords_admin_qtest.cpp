@@ -1,6 +1,7 @@
 // Callback records that the central server is routing, changed and closed inside Admin logged in
 // against the three test servers: the change and the close go over the session's socket to the
-// central server, the record is read again afterwards, and a "failed" reply is reported.
+// central server, which changes the stored record; the record is read again afterwards, and a "failed"
+// reply is reported.
 #include "base/exceptions.h"
 #include "campaigns/callrecord.h"
 #include "model/modelsession.h"
@@ -71,6 +72,13 @@ private slots:
         QVERIFY2(changes.first().contains(QStringLiteral("comment=\"while routed\"")), qPrintable(changes.first()));
         QVERIFY(record->IsSaved());
         QVERIFY(!record->NeedsRefresh());
+        // The central server changed the stored record, and the record reads it back.
+        const QString stored = QStringLiteral("SELECT record_status || '|' || comment || '|' || date_time_start || '|' || "
+                                              "date_time_stop FROM callback_record WHERE record_id = ") + id;
+        QCOMPARE(FBed.Value(stored), QStringLiteral("open|while routed|20261220 09:00:00|20261221"));
+        QCOMPARE(record->GetStatusText(), QStringLiteral("open"));
+        QCOMPARE(record->FieldValue(QStringLiteral("comment")), QStringLiteral("while routed"));
+        QCOMPARE(record->FieldValue(QStringLiteral("dateTimeStart")), QStringLiteral("20261220 09:00:00"));
 
         // Refused by the central server: reported, the record keeps its change.
         TCentralRule failed;
@@ -85,6 +93,7 @@ private slots:
             QCOMPARE(e.Message(), QStringLiteral("The record is already routed to an agent."));
         }
         QVERIFY(record->IsChanged());
+        QCOMPARE(FBed.Value(stored), QStringLiteral("open|while routed|20261220 09:00:00|20261221"));
 
         // A close answered 3 sends deleteCallRecord with the integer id and reads the record again.
         record->SetSaved();
@@ -93,6 +102,9 @@ private slots:
         QCOMPARE(closes.size(), 1);
         QVERIFY2(closes.first().contains(QStringLiteral("recordId=") + id + QLatin1Char(')')), qPrintable(closes.first()));
         QVERIFY(!record->NeedsRefresh());
+        QCOMPARE(FBed.Value(stored), QStringLiteral("closed|while routed|20261220 09:00:00|20261221"));
+        QCOMPARE(record->GetStatusText(), QStringLiteral("closed"));
+        QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
     }
 };
 

@@ -1,0 +1,145 @@
+// Call records of a large area inside Admin logged in against the test servers: 10,000 campaign records
+// of 40 keys each read through TCallRecordList::SearchCampaignRecords, and 10,000 callback records read
+// through SearchFromDB; each beside the same reply read alone (the result rows with every cell read as
+// text, the data set walked reading every field), alternately in the same run, with the ratio.
+#include "benchmain.h"
+#include "benchtools.h"
+
+#include "base/provider.h"
+#include "base/providerdataset.h"
+#include "campaigns/callrecord.h"
+#include "campaigns/campaign.h"
+#include "model/callrows.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "model/udata.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "vqconnection.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace callrecords_bench {
+
+namespace {
+
+void CallRecBenchFill(TSpHost &Host, int Records, int Keys)
+{
+    Host.Exec(QStringLiteral("INSERT INTO campaign (campaign_name, orgarea_name, gui_description, distribution) "
+                             "VALUES ('benchRecords', 'nor', 'Bench records', 'dialer')"));
+    Host.Exec(QStringLiteral("BEGIN"));
+    Host.Exec(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                  "INSERT INTO campaign_record (campaign_name, record_status, errand, prio, phone_number1, store_time) "
+                  "SELECT 'benchRecords', CASE i % 3 WHEN 0 THEN 'open' WHEN 1 THEN 'paused' ELSE 'closed' END, "
+                  "'sales', 1 + i % 9, printf('+4670%06d', i), '20261201 08:00:00' FROM n")
+                  .arg(Records));
+    // The other keys as rows of key and value: the comment, customer name and start time the search
+    // returns among them.
+    Host.Exec(QStringLiteral(
+                  "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < %1) "
+                  "INSERT INTO campaign_record_value (record_id, udata_key, udata_value) "
+                  "SELECT r.record_id, CASE k.j WHEN 1 THEN 'comment' WHEN 2 THEN 'customerName' WHEN 3 THEN "
+                  "'dateTimeStart' ELSE printf('benchKey%02d', k.j) END, CASE k.j WHEN 3 THEN '20261224 09:30:00' "
+                  "ELSE printf('value %d of %d', k.j, r.record_id) END FROM campaign_record r, k "
+                  "WHERE r.campaign_name = 'benchRecords'")
+                  .arg(Keys - 2));
+    Host.Exec(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                  "INSERT INTO callback_record (orgarea_name, record_status, date_time_start, date_time_stop, "
+                  "outgoing_address, errand, comment, customer_name) SELECT 'nor', CASE i % 2 WHEN 0 THEN 'open' "
+                  "ELSE 'paused' END, '20261220 09:00:00', '20261221 17:00:00', printf('+4671%06d', i), 'support', "
+                  "printf('call back %d', i), printf('Customer %d', i) FROM n")
+                  .arg(Records));
+    Host.Exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+int Main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int records = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
+    const int samples = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5;
+    const int keys = 40;
+    QTemporaryDir hives;
+    qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
+    qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+    TAdminStartBed bed;
+    if (!bed.Begin())
+        return 1;
+    bed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
+                             "subarea_name, subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+    bed.Servers->Host().Exec(
+        "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+        "object_class_gui_description) VALUES ('admin', 'modify', 'Modify', 'callRecord', 'Callback records')");
+    CallRecBenchFill(bed.Servers->Host(), records, keys);
+    if (!bed.Start())
+        return 1;
+
+    TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
+    TUdataList udata;
+    TCampaignList campaigns(north, nullptr, &udata);
+    TCampaign *campaign = campaigns.FindCampaign(QStringLiteral("benchRecords"));
+    TVQConnection *rest = VQConnection();
+    if (!north || !campaign || !rest) {
+        out << "the bench campaign or the connection is missing\n";
+        return 1;
+    }
+    TCallRecordList list(north, &udata);
+    const QString statuses = QStringLiteral("open~paused~active~closed");
+    qint64 sink = 0;
+
+    int read = 0;
+    const auto [model, rowsAlone] = BenchAlternate(
+        samples,
+        [&] {
+            list.SearchCampaignRecords(campaign, statuses, QString(), QStringLiteral("AND"), records);
+            read = list.Count();
+        },
+        [&] {
+            TJSONHandle reply;
+            rest->CallSPRows(QStringLiteral("OutboundCampaignGetSearchResult"),
+                             {QStringLiteral("campaign_name"), campaign->DBName(), QStringLiteral("record_status_constr"),
+                              statuses, QStringLiteral("search_constraint"), QString(), QStringLiteral("logical_op"),
+                              QStringLiteral("AND"), QStringLiteral("max_rows"), records},
+                             QString(), 0, reply, {}, {{QStringLiteral("total_rows"), QStringLiteral("INT")}});
+            const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
+            for (int r = 0; r < rows.RowCount(); ++r)
+                for (int c = 0; c < rows.ColumnCount(); ++c)
+                    sink += rows.Str(r, c).size();
+        });
+    out << "campaign records, " << read << " of " << keys << " stored keys each: SearchCampaignRecords "
+        << BenchVersusText(model, rowsAlone) << " (the rows read alone)\n";
+
+    int callbacks = 0;
+    const auto [search, walk] = BenchAlternate(
+        samples, [&] { callbacks = list.SearchFromDB(QString(), records); },
+        [&] {
+            IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsPreviewGetSearchResult"));
+            OpenCds(ds, TCdsCaller(QStringLiteral("bench")), QStringLiteral("walk"), QString(),
+                    {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
+                     north->DBName(), QStringLiteral("search_constraint"), QString(), QStringLiteral("max_rows"),
+                     records});
+            const QStringList fields = ds.FieldNames();
+            for (ds.First(); !ds.Eof(); ds.Next())
+                for (const QString &f : fields)
+                    sink += ds.FieldValue(f).toString().size();
+        });
+    out << "callback records, " << callbacks << ": SearchFromDB " << BenchVersusText(search, walk)
+        << " (the data set walked alone)\n";
+    out << "(" << sink % 7 << ")\n";
+    list.FreeObjects();
+    bed.End();
+    return 0;
+}
+
+} // namespace callrecords_bench
+
+QUOR_BENCH_MAIN(callrecords_bench)

@@ -1,0 +1,772 @@
+#include "camprecform.h"
+
+#include "callrecordaddfrm.h"
+#include "campaignsfrm.h"
+
+#include "base/datetime.h"
+#include "base/exceptions.h"
+#include "base/gui/messagedialogs.h"
+#include "base/textutils.h"
+#include "campaigns/campaign.h"
+#include "model/orgarea.h"
+#include "model/udata.h"
+#include "shell/kit/errorhandler.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/spinedit.h"
+#include "shell/kit/stacktrace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+TRecordCriterion &CriterionOf(TRQObject &Obj)
+{
+    return static_cast<TRecordCriterion &>(Obj);
+}
+
+} // namespace
+
+void TCampRecForm::Install()
+{
+    TfrmCampaigns::CampaignRecordsWindow = [](QWidget *Owner, TCampaign &Campaign, TCampaignList &List,
+                                              TUdataList &Keys) {
+        TCampRecForm form(Owner);
+        form.ShowForCampaign(Campaign, Keys, List);
+    };
+}
+
+TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
+{
+    setObjectName(QStringLiteral("CampRecForm"));
+    setWindowTitle(QStringLiteral("Campaign records"));
+    setMinimumSize(704, 342);
+    btnCancel->hide();
+    btnOK->setText(QStringLiteral("&OK"));
+
+    auto *layout = new QVBoxLayout(pnlMain);
+    gbSearch = new QGroupBox(QStringLiteral("     ") + QStringLiteral("Search records"), pnlMain);
+    gbSearch->setObjectName(QStringLiteral("gbSearch"));
+    auto *search = new QHBoxLayout(gbSearch);
+    auto *left = new QVBoxLayout;
+    auto *modes = new QHBoxLayout;
+    rbCampaign = new QRadioButton(gbSearch);
+    rbCampaign->setObjectName(QStringLiteral("rbCampaign"));
+    rbCampaign->setChecked(true);
+    rbAgentSearch = new QRadioButton(QStringLiteral("Personal records"), gbSearch);
+    rbAgentSearch->setObjectName(QStringLiteral("rbAgentSearch"));
+    rbAgentSearch->hide();
+    rbAreaSearch = new QRadioButton(gbSearch);
+    rbAreaSearch->setObjectName(QStringLiteral("rbAreaSearch"));
+    rbAreaSearch->hide();
+    modes->addWidget(rbCampaign);
+    modes->addWidget(rbAgentSearch);
+    modes->addWidget(rbAreaSearch);
+    modes->addStretch(1);
+    left->addLayout(modes);
+    cggSearch = new TRQGridFrame(gbSearch);
+    cggSearch->setObjectName(QStringLiteral("cggSearch"));
+    cggSearch->setToolTip(QStringLiteral("Enter optional constraints to narrow the search"));
+    left->addWidget(cggSearch, 1);
+    auto *ops = new QHBoxLayout;
+    rbAnd = new QRadioButton(QStringLiteral("Match all"), gbSearch);
+    rbAnd->setObjectName(QStringLiteral("rbAnd"));
+    rbAnd->setToolTip(QStringLiteral("Records must match *all* the criteria"));
+    rbOr = new QRadioButton(QStringLiteral("Match at least one"), gbSearch);
+    rbOr->setObjectName(QStringLiteral("rbOr"));
+    rbOr->setToolTip(QStringLiteral("Records must match at least one of the criteria"));
+    rbOr->setChecked(true);
+    // The modes and the two operators are two choices of their own.
+    auto *modeGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {rbCampaign, rbAgentSearch, rbAreaSearch})
+        modeGroup->addButton(b);
+    auto *opGroup = new QButtonGroup(this);
+    opGroup->addButton(rbAnd);
+    opGroup->addButton(rbOr);
+    rbCampaign->setChecked(true);
+    ops->addWidget(rbAnd);
+    ops->addWidget(rbOr);
+    ops->addStretch(1);
+    left->addLayout(ops);
+    search->addLayout(left, 1);
+
+    auto *right = new QVBoxLayout;
+    gbStatus = new QGroupBox(QStringLiteral("Status") + QStringLiteral(" (") + QStringLiteral("recordStatus") +
+                                 QStringLiteral(")"),
+                             gbSearch);
+    gbStatus->setObjectName(QStringLiteral("gbStatus"));
+    gbStatus->setToolTip(QStringLiteral("Only consider records with the selected states"));
+    auto *statuses = new QVBoxLayout(gbStatus);
+    auto status = [this, statuses](const char *Name, const QString &Caption, const char *Status) {
+        auto *c = new QCheckBox(Caption + QStringLiteral(" (") + QString::fromLatin1(Status) + QStringLiteral(")"), gbStatus);
+        c->setObjectName(QString::fromLatin1(Name));
+        c->setMinimumWidth(c->fontMetrics().horizontalAdvance(c->text()) + 22);
+        statuses->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, [this] { UpdateFetch(); });
+        return c;
+    };
+    chOpen = status("chOpen", QStringLiteral("Open"), "open");
+    chOpen->setChecked(true);
+    chActive = status("chActive", QStringLiteral("Active"), "active");
+    chPaused = status("chPaused", QStringLiteral("Paused"), "paused");
+    chClosed = status("chClosed", QStringLiteral("Closed"), "closed");
+    right->addWidget(gbStatus);
+    auto *limit = new QHBoxLayout;
+    auto *lblFetchLimit = new QLabel(QStringLiteral("Max records to fetch"), gbSearch);
+    sedFetchLimit = new TSpinEdit(gbSearch);
+    sedFetchLimit->setObjectName(QStringLiteral("sedFetchLimit"));
+    sedFetchLimit->SetMinValue(1);
+    sedFetchLimit->SetMaxValue(10000);
+    sedFetchLimit->SetIncrement(10);
+    sedFetchLimit->SetValue(100);
+    sedFetchLimit->setAccessibleName(lblFetchLimit->text());
+    lblFetchLimit->setBuddy(sedFetchLimit);
+    limit->addWidget(lblFetchLimit);
+    limit->addWidget(sedFetchLimit);
+    right->addLayout(limit);
+    btnFetch = new QPushButton(QStringLiteral("Fetch records"), gbSearch);
+    btnFetch->setObjectName(QStringLiteral("btnFetch"));
+    btnFetch->setToolTip(QStringLiteral("Fetch a limited number of the records and display them below."));
+    connect(btnFetch, &QPushButton::clicked, this, [this] { Fetch(); });
+    right->addWidget(btnFetch);
+    right->addStretch(1);
+    search->addLayout(right);
+    layout->addWidget(gbSearch);
+
+    lblResult = new QLabel(QStringLiteral("Search result"), pnlMain);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    QFont bold = lblResult->font();
+    bold.setBold(true);
+    lblResult->setFont(bold);
+    lblResult->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblResult);
+
+    auto *middle = new QHBoxLayout;
+    cggRecords = new TRQGridFrame(pnlMain);
+    cggRecords->setObjectName(QStringLiteral("cggRecords"));
+    cggRecords->SetRangeSelect(true);
+    cggRecords->SetReadOnly(true);
+    middle->addWidget(cggRecords, 1);
+    auto *buttons = new QVBoxLayout;
+    auto action = [this](const char *Name, const QString &Text, auto Slot) {
+        auto *a = new QAction(Text, this);
+        a->setObjectName(QString::fromLatin1(Name));
+        connect(a, &QAction::triggered, this, Slot);
+        return a;
+    };
+    actEdit = action("actEdit", QStringLiteral("Edit") + QStringLiteral("..."), [this] { EditSelected(); });
+    actClose = action("actClose", QStringLiteral("Close"), [this] { RunOperation(croClose); });
+    actDup = action("actDup", QStringLiteral("Duplicate") + QStringLiteral("..."), [this] { DuplicateSelected(); });
+    actPause = action("actPause", QStringLiteral("Pause"), [this] { RunOperation(croPause); });
+    actUnpause = action("actUnpause", QStringLiteral("Unpause"), [this] { RunOperation(croUnpause); });
+    actDelete = action("actDelete", QStringLiteral("Delete"), [this] { DeleteSelected(); });
+    btnAdd = new QPushButton(QStringLiteral("Add") + QStringLiteral("..."), pnlMain);
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    connect(btnAdd, &QPushButton::clicked, this, [this] { AddRecord(); });
+    buttons->addWidget(btnAdd);
+    auto bound = [this, buttons](const char *Name, QAction *Action) {
+        auto *b = new QPushButton(Action->text(), pnlMain);
+        b->setObjectName(QString::fromLatin1(Name));
+        connect(b, &QPushButton::clicked, Action, &QAction::trigger);
+        connect(Action, &QAction::changed, b, [b, Action] { b->setEnabled(Action->isEnabled()); });
+        buttons->addWidget(b);
+        return b;
+    };
+    btnEdit = bound("btnEdit", actEdit);
+    btnClose = bound("btnClose", actClose);
+    btnDup = bound("btnDup", actDup);
+    btnPause = bound("btnPause", actPause);
+    btnUnpause = bound("btnUnpause", actUnpause);
+    btnDelete = bound("btnDelete", actDelete);
+    buttons->addStretch(1);
+    btnImport = new QToolButton(pnlMain);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setToolTip(QStringLiteral("Import"));
+    btnImport->setAccessibleName(QStringLiteral("Import"));
+    btnImport->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    btnImport->setEnabled(false); // the record import window is not part of this program yet
+    buttons->addWidget(btnImport, 0, Qt::AlignLeft);
+    btnExport = new QToolButton(pnlMain);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setToolTip(QStringLiteral("Export the displayed records to a text file."));
+    btnExport->setAccessibleName(QStringLiteral("Export"));
+    btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(btnExport, &QToolButton::clicked, this, [this] { Export(); });
+    buttons->addWidget(btnExport, 0, Qt::AlignLeft);
+    middle->addLayout(buttons);
+    layout->addLayout(middle, 1);
+
+    sbResult = new QStatusBar(pnlMain);
+    sbResult->setObjectName(QStringLiteral("sbResult"));
+    sbResult->setSizeGripEnabled(false);
+    for (int i = 0; i < 9; ++i) {
+        auto *panel = new QLabel(sbResult);
+        panel->setObjectName(QStringLiteral("sbPanel%1").arg(i));
+        if (i == 2 || i == 6)
+            panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(QStringLiteral("of")) + 6);
+        FPanels << panel;
+        sbResult->addWidget(panel, i == 8 ? 1 : 0);
+        if (i == 7) {
+            pbTotal = new QProgressBar(sbResult);
+            pbTotal->setObjectName(QStringLiteral("pbTotal"));
+            pbTotal->setMaximumWidth(150);
+            pbTotal->hide();
+            sbResult->addWidget(pbTotal);
+        }
+    }
+    layout->addWidget(sbResult);
+
+    // The criteria: a key, a relation and a value per row, the blank last row for a new one.
+    cbUdata = new QComboBox(cggSearch);
+    cbUdata->setObjectName(QStringLiteral("cbUdata"));
+    cbUdata->hide();
+    cbCompare = new QComboBox(cggSearch);
+    cbCompare->setObjectName(QStringLiteral("cbCompare"));
+    cbCompare->addItems({QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("<>")});
+    cbCompare->hide();
+    edtValue = new QLineEdit(cggSearch);
+    edtValue->setObjectName(QStringLiteral("edtValue"));
+    edtValue->hide();
+    cbValue = new QComboBox(cggSearch);
+    cbValue->setObjectName(QStringLiteral("cbValue"));
+    cbValue->hide();
+    FCriteria.SetSorted(false);
+    FBinding = new TListEditor(cggSearch);
+    FBinding->UseBatch = false;
+    FBinding->CreateObject = [] { return new TRecordCriterion; };
+    FBinding->CanDelete = [](const TRQObject &) { return true; };
+    FBinding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
+        if (ACol != 2)
+            return nullptr;
+        const TUdata *key = KeyOf(static_cast<const TRecordCriterion &>(Obj).Key);
+        if (key && key->HasValueSet()) {
+            cbValue->clear();
+            for (TRQObject *v : *key->ValueList())
+                if (v)
+                    cbValue->addItem(v->GuiName());
+            return cbValue;
+        }
+        edtValue->setMaxLength(key && key->Maximum() > 0 ? key->Maximum() : 32767);
+        return edtValue;
+    };
+    TEditorColumn key;
+    key.Caption = QStringLiteral("Key");
+    key.Editor = cbUdata;
+    key.Text = [this](const TRQObject &Obj) {
+        const TUdata *k = KeyOf(static_cast<const TRecordCriterion &>(Obj).Key);
+        return k ? UdataGuiText(k) : static_cast<const TRecordCriterion &>(Obj).Key;
+    };
+    key.Write = [this](TRQObject &Obj, const QString &Text) {
+        TRecordCriterion &c = CriterionOf(Obj);
+        const int index = cbUdata->findText(Text);
+        c.Key = index >= 0 ? cbUdata->itemData(index).toString() : QString();
+        if (c.Relation.isEmpty()) {
+            const int at = FCriteria.IndexOfObject(&Obj);
+            c.Relation = at <= 0 ? QStringLiteral("=") : CriterionOf(*FCriteria.GetRQObject(at - 1)).Relation;
+        }
+        UpdateFetch();
+    };
+    TEditorColumn relation;
+    relation.Caption = QStringLiteral("Relation");
+    relation.Editor = cbCompare;
+    relation.Text = [](const TRQObject &Obj) { return static_cast<const TRecordCriterion &>(Obj).Relation; };
+    relation.CanEdit = [](const TRQObject &Obj) { return !static_cast<const TRecordCriterion &>(Obj).Key.isEmpty(); };
+    relation.Write = [this](TRQObject &Obj, const QString &Text) {
+        CriterionOf(Obj).Relation = Text;
+        UpdateFetch();
+    };
+    TEditorColumn value;
+    value.Caption = QStringLiteral("Value");
+    value.Elastic = 1;
+    value.Text = [](const TRQObject &Obj) { return static_cast<const TRecordCriterion &>(Obj).Value; };
+    value.CanEdit = [](const TRQObject &Obj) { return !static_cast<const TRecordCriterion &>(Obj).Relation.isEmpty(); };
+    value.Rule = [this](const TRQObject &Obj, const QString &Text, QString &Err) {
+        TRecordCriterion probe;
+        probe.Key = static_cast<const TRecordCriterion &>(Obj).Key;
+        probe.Relation = static_cast<const TRecordCriterion &>(Obj).Relation;
+        probe.Value = Text;
+        Err = CriterionError(probe);
+        return Err.isEmpty();
+    };
+    value.Write = [this](TRQObject &Obj, const QString &Text) {
+        CriterionOf(Obj).Value = Text;
+        UpdateFetch();
+    };
+    FBinding->SetColumns({key, relation, value});
+    FBinding->SetList(&FCriteria);
+    FBinding->OnChanged = [this] { UpdateFetch(); };
+
+    cggRecords->OnSelChanged = [this](TRQGridFrame *) {
+        UpdateActions();
+        UpdateStatusBar();
+    };
+    cggRecords->OnMenuPopup = [this](QMenu *Menu) {
+        if (!Menu->actions().contains(actEdit)) {
+            QAction *first = Menu->actions().value(0);
+            Menu->insertActions(first, {actEdit, actClose, actDup, actPause, actUnpause, actDelete});
+            Menu->insertSeparator(first);
+        }
+    };
+    cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
+}
+
+TCampRecForm::~TCampRecForm()
+{
+    cggRecords->Clear();
+    cggSearch->HideEditor();
+    cggSearch->Clear();
+    FCriteria.FreeObjects();
+    FRecordFrm.reset();
+    FList.reset();
+}
+
+int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
+{
+    FCampaign = &Campaign;
+    FCampaigns = &Campaigns;
+    FUdataList = &UdataList;
+    FList = std::make_unique<TCallRecordList>(Campaigns.OrgArea(), &UdataList);
+    rbCampaign->setText(QStringLiteral("Campaign \"%1\"").arg(Campaign.GuiName()));
+    rbCampaign->setChecked(true);
+    Prepare();
+    return exec();
+}
+
+const TUdata *TCampRecForm::KeyOf(const QString &Key) const
+{
+    if (!FList || !FCampaign || Key.isEmpty())
+        return nullptr;
+    TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
+    return tmpl ? tmpl->Field(Key) : nullptr;
+}
+
+void TCampRecForm::Prepare()
+{
+    FTotal = -1;
+    FRead = 0;
+    cggRecords->Clear();
+    cbUdata->clear();
+    cggSearch->HideEditor();
+    cggSearch->Clear();
+    FCriteria.FreeObjects();
+    FList->FreeObjects();
+    FColumns.clear();
+    TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
+    for (TRQObject *o : tmpl->Fields()) {
+        if (!o)
+            continue;
+        FColumns << o->DBName();
+        if (o->DBName() != QLatin1String("campaignName") && o->DBName() != QLatin1String("outboundRecordStatus"))
+            cbUdata->addItem(UdataGuiText(o), o->DBName());
+    }
+    cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
+    for (int c = 0; c < FColumns.size(); ++c) {
+        const QString caption = UdataGuiText(tmpl->Field(FColumns.at(c)));
+        cggRecords->SetCaptions(c, caption);
+        cggRecords->SetColWidth(c, cggRecords->fontMetrics().horizontalAdvance(caption) + 6);
+    }
+    FBinding->Fill(true);
+    UpdateFetch();
+    UpdateActions();
+    UpdateStatusBar();
+}
+
+QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
+{
+    const TUdata *key = KeyOf(Criterion.Key);
+    if (!key)
+        return QString();
+    if (key->HasValueSet()) {
+        for (TRQObject *v : *key->ValueList())
+            if (v && v->GuiName() == Criterion.Value)
+                return QString();
+        return QStringLiteral("Missing value for %1").arg(key->GuiName());
+    }
+    if (key->GetDataType() == udDateTime)
+        return QString();
+    TSyntaxErrorInfo err;
+    key->ValidateValue(Criterion.Value, err);
+    return err.Msg;
+}
+
+void TCampRecForm::UpdateFetch()
+{
+    if (!btnFetch || !rbOr)
+        return; // still being built
+    const bool status = chOpen->isChecked() || chActive->isChecked() || chPaused->isChecked() || chClosed->isChecked();
+    bool valid = true;
+    int rows = 0;
+    for (TRQObject *o : FCriteria) {
+        const auto &c = CriterionOf(*o);
+        ++rows;
+        if (c.Key.isEmpty())
+            continue;
+        if (c.Relation.isEmpty() || !CriterionError(c).isEmpty())
+            valid = false;
+    }
+    btnFetch->setEnabled(status && valid && !FSearching);
+    rbAnd->setEnabled(rows >= 2);
+    rbOr->setEnabled(rows >= 2);
+}
+
+QString TCampRecForm::StatusConstraint() const
+{
+    QStringList statuses;
+    const std::pair<QCheckBox *, const char *> boxes[] = {
+        {chOpen, "open"}, {chPaused, "paused"}, {chActive, "active"}, {chClosed, "closed"}};
+    for (const auto &[box, text] : boxes)
+        if (box->isChecked())
+            statuses << QString::fromLatin1(text);
+    return statuses.join(QLatin1Char('~'));
+}
+
+QString TCampRecForm::CriteriaText() const
+{
+    QStringList items;
+    for (TRQObject *o : FCriteria) {
+        const auto &c = CriterionOf(*o);
+        if (c.Key.isEmpty() || c.Relation.isEmpty())
+            continue;
+        QString value = c.Value;
+        if (const TUdata *key = KeyOf(c.Key); key && key->HasValueSet())
+            for (TRQObject *v : *key->ValueList())
+                if (v && v->GuiName() == c.Value) {
+                    value = v->DBName();
+                    break;
+                }
+        items << c.Key + QLatin1Char('~') + c.Relation + QLatin1Char('~') + EscapeCallRecordValue(value);
+    }
+    return items.join(QLatin1Char('~'));
+}
+
+void TCampRecForm::Fetch()
+{
+    cggSearch->CommitEditor();
+    const QString status = StatusConstraint();
+    const QString criteria = CriteriaText();
+    if (status.isEmpty() && criteria.isEmpty()) {
+        ShowInfo(QStringLiteral("No search parameters were entered."));
+        return;
+    }
+    FSearching = true;
+    UpdateStatusBar();
+    btnFetch->setEnabled(false);
+    cggRecords->Clear();
+    QCoreApplication::processEvents();
+    FList = std::make_unique<TCallRecordList>(FCampaigns->OrgArea(), FUdataList, false);
+    try {
+        FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
+                                              rbAnd->isChecked() ? QStringLiteral("AND") : QStringLiteral("OR"),
+                                              sedFetchLimit->Value());
+    } catch (const ERQDatabaseException &e) {
+        ShowInfo(QStringLiteral("Failed to fetch records: %1").arg(e.Message()));
+    }
+    FSearching = false;
+    FRead = FList->Count();
+    FillGrid();
+    UpdateFetch();
+    UpdateActions();
+    UpdateStatusBar();
+}
+
+QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
+{
+    QStringList cells;
+    for (const QString &key : FColumns) {
+        const TUdata *f = Record.Field(key);
+        QString text;
+        if (f) {
+            text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
+            if (f->GetDataType() == udDateTime)
+                if (TDateTime t; TryDBStrToDateTime(text, t))
+                    text = DateTimeToIsoStr(t);
+        }
+        cells << text;
+    }
+    return cells;
+}
+
+void TCampRecForm::AddRecordRow(TCallRecord *Record)
+{
+    cggRecords->AddRow(Record, RowCells(*Record));
+}
+
+void TCampRecForm::FillGrid()
+{
+    cggRecords->BeginUpdate();
+    cggRecords->Clear();
+    for (int i = 0; i < FList->Count(); ++i)
+        AddRecordRow(FList->GetItem(i));
+    cggRecords->EndUpdate(true);
+}
+
+void TCampRecForm::FillRow(int ARow)
+{
+    if (const TCallRecord *r = CallRecordOfRow(cggRecords, ARow))
+        cggRecords->SetRowCells(ARow, RowCells(*r));
+}
+
+int TCampRecForm::SelectedRowCount() const
+{
+    const TGridRect sel = cggRecords->Selection();
+    return sel.Bottom >= sel.Top ? sel.Bottom - sel.Top + 1 : 0;
+}
+
+QList<TCallRecord *> TCampRecForm::SelectedRecords() const
+{
+    QList<TCallRecord *> out;
+    const TGridRect sel = cggRecords->Selection();
+    for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < cggRecords->RowCount(); ++r)
+        if (TCallRecord *rec = CallRecordOfRow(cggRecords, r))
+            out << rec;
+    return out;
+}
+
+void TCampRecForm::UpdateActions()
+{
+    const QList<TCallRecord *> records = SelectedRecords();
+    const std::pair<QAction *, TCallRecOperation> ops[] = {
+        {actEdit, croEdit}, {actClose, croClose}, {actDelete, croDelete}, {actPause, croPause}, {actUnpause, croUnpause}};
+    for (const auto &entry : ops) {
+        const TCallRecOperation op = entry.second;
+        entry.first->setEnabled(
+            std::any_of(records.begin(), records.end(), [op](const TCallRecord *r) { return r->GetMayDo(op); }));
+    }
+    btnAdd->setEnabled(rbCampaign->isChecked());
+    actDup->setEnabled(btnAdd->isEnabled() && !records.isEmpty());
+    btnExport->setEnabled(FList && FList->Count() > 0);
+}
+
+QString TCampRecForm::Panel(int Index) const
+{
+    return FPanels.value(Index) ? FPanels.at(Index)->text() : QString();
+}
+
+void TCampRecForm::UpdateStatusBar()
+{
+    const bool searched = FTotal >= 0;
+    FPanels[0]->setText(searched ? QStringLiteral("Fetched") + QLatin1Char(':') : QString());
+    FPanels[1]->setText(!searched ? QString()
+                        : FRead == 10001 ? QStringLiteral(">") + QString::number(10000)
+                                         : QString::number(FRead));
+    FPanels[2]->setText(searched ? QStringLiteral("of") : QString());
+    FPanels[3]->setText(searched ? QString::number(FTotal) : QString());
+    const bool any = FList && FList->Count() > 0;
+    FPanels[4]->setText(any ? QStringLiteral("Selected") + QLatin1Char(':') : QString());
+    FPanels[5]->setText(any ? QString::number(SelectedRecords().size()) : QString());
+    FPanels[6]->setText(any ? QStringLiteral("of") : QString());
+    FPanels[7]->setText(any ? QString::number(FList->Count()) : QString());
+    FPanels[8]->setText(FSearching ? QStringLiteral("Searching") + QStringLiteral("...")
+                        : searched ? QString()
+                                   : QStringLiteral("No search has been performed yet."));
+}
+
+bool TCampRecForm::ConfirmBulkOperation(TCallRecOperation Operation, int &Applicable)
+{
+    const QList<TCallRecord *> records = SelectedRecords();
+    Applicable = 0;
+    for (const TCallRecord *r : records)
+        if (dynamic_cast<const TCampaignRecord *>(r) && r->GetMayDo(Operation))
+            ++Applicable;
+    const int inapplicable = SelectedRowCount() - Applicable;
+    const bool final = Operation == croDelete || Operation == croClose;
+    if (!final && Applicable <= 1 && inapplicable == 0)
+        return true;
+    QString text = QStringLiteral("You are about to %1 %2 records.")
+                       .arg(CallRecOperationNames().at(Operation).toLower())
+                       .arg(Applicable);
+    if (inapplicable > 0)
+        text += QStringLiteral("\n(") + QStringLiteral("%1 records are inapplicable for the operation.").arg(inapplicable) +
+                QStringLiteral(")");
+    if (final)
+        text += QStringLiteral("\n") + QStringLiteral("This operation can not be undone.");
+    return AskOkCancel(text);
+}
+
+void TCampRecForm::RunOperation(TCallRecOperation Operation)
+{
+    int applicable = 0;
+    if (!ConfirmBulkOperation(Operation, applicable))
+        return;
+    const TGridRect sel = cggRecords->Selection();
+    pbTotal->setRange(0, SelectedRowCount());
+    pbTotal->setValue(0);
+    pbTotal->show();
+    int worked = 0;
+    // A refusal stops at its record; what was worked on is read again before it goes on.
+    auto refresh = [&] {
+        if (worked > 0) {
+            FList->RefreshRecords();
+            for (int r = sel.Top; r <= sel.Bottom; ++r)
+                FillRow(r);
+        }
+        pbTotal->hide();
+        UpdateActions();
+        UpdateStatusBar();
+    };
+    try {
+        for (int r = sel.Top; r <= sel.Bottom; ++r) {
+            TCallRecord *record = CallRecordOfRow(cggRecords, r);
+            if (record && dynamic_cast<TCampaignRecord *>(record) && record->GetMayDo(Operation)) {
+                TCallRecord::ApplyOperation(*record, Operation, nullptr);
+                ++worked;
+            }
+            pbTotal->setValue(pbTotal->value() + 1);
+        }
+    } catch (const std::exception &e) {
+        // The refusal stops the operation at its record: what was done is shown first, then the message.
+        refresh();
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e), QStringLiteral("TCampRecForm"));
+        return;
+    }
+    refresh();
+}
+
+void TCampRecForm::DeleteSelected()
+{
+    int applicable = 0;
+    if (!ConfirmBulkOperation(croDelete, applicable))
+        return;
+    const TGridRect sel = cggRecords->Selection();
+    for (int r = sel.Top; r <= sel.Bottom; ++r) {
+        TCallRecord *record = CallRecordOfRow(cggRecords, r);
+        if (record && dynamic_cast<TCampaignRecord *>(record) && record->GetMayDo(croDelete)) {
+            try {
+                TCallRecord::ApplyOperation(*record, croDelete, nullptr);
+            } catch (const ERQException &) {
+                // An erase the server refused keeps its row.
+            }
+        }
+    }
+    QList<TCallRecord *> gone;
+    cggRecords->BeginUpdate(true);
+    for (int r = std::min(sel.Bottom, cggRecords->RowCount() - 1); r >= std::max(1, sel.Top); --r) {
+        TCallRecord *record = CallRecordOfRow(cggRecords, r);
+        if (record && record->Erased()) {
+            cggRecords->DelRow(r);
+            record->SetDeleted();
+            gone << record;
+        }
+    }
+    cggRecords->EndUpdate(false);
+    for (TCallRecord *record : gone) {
+        FList->Remove(record);
+        delete record;
+    }
+    UpdateActions();
+    UpdateStatusBar();
+}
+
+TCallRecordAddFrm *TCampRecForm::RecordForm()
+{
+    if (!FRecordFrm)
+        FRecordFrm = std::make_unique<TCallRecordAddFrm>(this);
+    return FRecordFrm.get();
+}
+
+bool TCampRecForm::SameClass(const QList<TCallRecord *> &Records) const
+{
+    for (const TCallRecord *r : Records)
+        if (CallRecordClassKind(r) != CallRecordClassKind(Records.first())) {
+            ShowInfo(QStringLiteral("The records in the selection is not of the same type!"));
+            return false;
+        }
+    return true;
+}
+
+void TCampRecForm::AddRecord()
+{
+    TCallRecordAddFrm *form = RecordForm();
+    form->setWindowTitle(QStringLiteral("Create campaign record"));
+    if (TCallRecord *record = form->EditCopy(*FList->GetCampTemplate(FCampaign))) {
+        FList->Insert(0, record);
+        AddRecordRow(record);
+        UpdateActions();
+        UpdateStatusBar();
+    }
+}
+
+void TCampRecForm::EditSelected()
+{
+    const QList<TCallRecord *> records = SelectedRecords();
+    if (records.isEmpty())
+        return;
+    TCallRecordAddFrm *form = RecordForm();
+    if (SelectedRowCount() == 1) {
+        form->setWindowTitle(QStringLiteral("Edit call record"));
+        form->EditRecord(*records.first());
+        FillRow(cggRecords->RowOf(records.first()));
+    } else {
+        if (!SameClass(records))
+            return;
+        TBorrowedCallRecords chosen(FUdataList);
+        for (TCallRecord *r : records)
+            if (r->GetMayDo(croEdit))
+                chosen.Add(r);
+        form->setWindowTitle(QStringLiteral("Edit call records"));
+        form->EditRecords(chosen);
+        for (TCallRecord *r : records)
+            FillRow(cggRecords->RowOf(r));
+    }
+    UpdateActions();
+}
+
+void TCampRecForm::DuplicateSelected()
+{
+    const QList<TCallRecord *> records = SelectedRecords();
+    if (records.isEmpty())
+        return;
+    TCallRecordAddFrm *form = RecordForm();
+    if (SelectedRowCount() == 1) {
+        form->setWindowTitle(QStringLiteral("Duplicate call record"));
+        if (TCallRecord *copy = form->EditCopy(*records.first())) {
+            FList->Insert(0, copy);
+            AddRecordRow(copy);
+        }
+    } else {
+        if (!SameClass(records))
+            return;
+        TBorrowedCallRecords chosen(FUdataList);
+        for (TCallRecord *r : records)
+            chosen.Add(r);
+        form->setWindowTitle(QStringLiteral("Duplicate call records"));
+        std::unique_ptr<TCallRecordList> copies(form->DuplicateRecords(chosen, FUdataList));
+        if (copies)
+            while (copies->Count() > 0) {
+                auto *copy = static_cast<TCallRecord *>(copies->ExtractByIndex(0));
+                FList->Insert(0, copy);
+                AddRecordRow(copy);
+            }
+    }
+    UpdateActions();
+    UpdateStatusBar();
+}
+
+void TCampRecForm::Export()
+{
+    const TRQObject *area = FCampaigns ? FCampaigns->OrgArea() : nullptr;
+    const QStringList header{QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                                          area ? area->GuiName() : QString())};
+    try {
+        cggRecords->FileExport(QStringLiteral("Campaigns") + QStringLiteral(".xls"), header, QStringLiteral("\t"));
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
+}

@@ -1,0 +1,145 @@
+// The campaign records window: the records of one outbound campaign searched by status and by criteria,
+// shown in a grid, and created, edited, duplicated, paused, unpaused, closed and erased, one or many at a
+// time. Opened by the campaign list's "Campaign records" for the selected campaign.
+#pragma once
+
+#include "campaigns/callrecord.h"
+#include "shell/kit/standardform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QToolButton;
+class TCallRecordAddFrm;
+class TCampaign;
+class TCampaignList;
+class TListEditor;
+class TRQGridFrame;
+class TSpinEdit;
+class TUdata;
+class TUdataList;
+
+// One criterion of the search: a key, a relation and a value.
+class TRecordCriterion : public TRQObject
+{
+public:
+    TRecordCriterion() : TRQObject(QString(), QString(), nullptr, QString(), true) {}
+    QString ClassName() const override { return QStringLiteral("TRecordCriterion"); }
+    QString Key;
+    QString Relation;
+    QString Value;
+};
+
+class TCampRecForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    explicit TCampRecForm(QWidget *Owner = nullptr);
+    ~TCampRecForm() override;
+
+    // Opens the window of the campaign list's "Campaign records".
+    static void Install();
+
+    // The campaign's records window, shown modally; the window's result.
+    int ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns);
+
+    TCallRecordList *Records() const { return FList.get(); }
+    TCampaign *Campaign() const { return FCampaign; }
+    // The keys of the grid's columns, in order.
+    QStringList ColumnKeys() const { return FColumns; }
+    TRQObjectList &Criteria() { return FCriteria; }
+    // The search as it would be sent: the checked statuses joined by "~", the criteria items.
+    QString StatusConstraint() const;
+    QString CriteriaText() const;
+    // Why a criterion fails its checks (empty when it passes).
+    QString CriterionError(const TRecordCriterion &Criterion) const;
+    void Fetch();
+    void UpdateActions();
+    void UpdateStatusBar();
+    // The question of a bulk operation; false when it was cancelled. Applicable: the records it applies to.
+    bool ConfirmBulkOperation(TCallRecOperation Operation, int &Applicable);
+    void RunOperation(TCallRecOperation Operation);
+    void DeleteSelected();
+    void AddRecord();
+    void EditSelected();
+    void DuplicateSelected();
+    void Export();
+    QList<TCallRecord *> SelectedRecords() const;
+    int SelectedRowCount() const;
+    TCallRecordAddFrm *RecordForm();
+    // A panel's text of the status bar (0 to 8).
+    QString Panel(int Index) const;
+
+    QGroupBox *gbSearch = nullptr;
+    QRadioButton *rbCampaign = nullptr;
+    QRadioButton *rbAgentSearch = nullptr;
+    QRadioButton *rbAreaSearch = nullptr;
+    TRQGridFrame *cggSearch = nullptr;
+    QComboBox *cbUdata = nullptr;
+    QComboBox *cbCompare = nullptr;
+    QLineEdit *edtValue = nullptr;
+    QComboBox *cbValue = nullptr;
+    QRadioButton *rbAnd = nullptr;
+    QRadioButton *rbOr = nullptr;
+    QGroupBox *gbStatus = nullptr;
+    QCheckBox *chOpen = nullptr;
+    QCheckBox *chActive = nullptr;
+    QCheckBox *chPaused = nullptr;
+    QCheckBox *chClosed = nullptr;
+    TSpinEdit *sedFetchLimit = nullptr;
+    QPushButton *btnFetch = nullptr;
+    QLabel *lblResult = nullptr;
+    TRQGridFrame *cggRecords = nullptr;
+    QStatusBar *sbResult = nullptr;
+    QProgressBar *pbTotal = nullptr;
+    QAction *actEdit = nullptr;
+    QAction *actClose = nullptr;
+    QAction *actDup = nullptr;
+    QAction *actPause = nullptr;
+    QAction *actUnpause = nullptr;
+    QAction *actDelete = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnEdit = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPushButton *btnDup = nullptr;
+    QPushButton *btnPause = nullptr;
+    QPushButton *btnUnpause = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QToolButton *btnImport = nullptr;
+    QToolButton *btnExport = nullptr;
+
+private:
+    void Prepare();
+    void FillGrid();
+    void FillRow(int ARow);
+    QStringList RowCells(const TCallRecord &Record) const;
+    void AddRecordRow(TCallRecord *Record);
+    void UpdateFetch();
+    bool SameClass(const QList<TCallRecord *> &Records) const;
+    const TUdata *KeyOf(const QString &Key) const;
+
+    TCampaign *FCampaign = nullptr;
+    TCampaignList *FCampaigns = nullptr;
+    TUdataList *FUdataList = nullptr;
+    std::unique_ptr<TCallRecordList> FList;
+    std::unique_ptr<TCallRecordAddFrm> FRecordFrm;
+    TRQObjectList FCriteria;
+    TListEditor *FBinding = nullptr;
+    QStringList FColumns;
+    QList<QLabel *> FPanels;
+    int FTotal = -1;
+    int FRead = 0;
+    bool FSearching = false;
+};

@@ -614,7 +614,7 @@ void TCampaignConfigForm::Preview()
 
     QString problem = ImportCheckFormatText(FCode);
     if (FCode == 1)
-        problem = problem.arg(names);
+        problem.replace(QStringLiteral("%s"), names);
     btnOK->setEnabled(FCode == 0);
     UpdateButtons();
     lblConfigurationProblem->setText(FCode != 0 ? problem : QString());

@@ -58,6 +58,7 @@ public:
     // Set when the configuration was saved or the input file changed while the window was open.
     bool Changed() const { return FChanged; }
     int CheckCode() const { return FCode; }
+    TCampaignImportConfig *Config() const { return FConfig; }
     TCampaignImportRecordList *PreviewRecords() const { return FPreview.get(); }
     const TGridMarks &PreviewMarks() const { return FPreviewMarks; }
     const TGridMarks &InputMarks() const { return FInputMarks; }

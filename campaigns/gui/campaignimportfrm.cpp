@@ -928,8 +928,9 @@ void TCampaignImportForm::RunImport()
         FPanels[7]->SetValue(QStringLiteral("0"));
         FPanels[8]->SetValue(QStringLiteral("import finished after %1 seconds at %2").arg(SecondsText(seconds), at));
     }
+    const QString outcome = FPanels[8]->Value();
     log(QString());
-    log(FPanels[8]->Value());
+    log(outcome);
     if (!details.isEmpty()) {
         details.prepend(QString());
         details.prepend(QStringLiteral("Error details: "));
@@ -945,6 +946,7 @@ void TCampaignImportForm::RunImport()
         }
         QApplication::restoreOverrideCursor();
         btnClose->setEnabled(true);
+        FPanels[8]->SetValue(outcome);
     }
     log(QStringLiteral("------IMPORT LOG END------"));
     if (FLogFile)

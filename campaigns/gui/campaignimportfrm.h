@@ -110,9 +110,11 @@ public:
     QTimer *tmrCheckFileDate = nullptr;
     QTimer *tmrAnalyzing = nullptr;
 
+    // Refused while running.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
-    void reject() override;
 
 private:
     void StepTick();

@@ -27,6 +27,9 @@
 
 namespace {
 
+// What a table cell takes around its text.
+constexpr int CellPadding = 12;
+
 const char *const ErrorColourProperty = "errorColoured";
 
 void SetErrorColour(QWidget *Control, bool On)
@@ -185,6 +188,7 @@ TCampaignConfigForm::TCampaignConfigForm(QWidget *Owner)
     previewLayout->addLayout(problem);
     for (QTableWidget *g : {sgInputFile, sgPreview}) {
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->setWordWrap(false);
         g->verticalHeader()->hide();
         g->horizontalHeader()->hide();
     }
@@ -526,7 +530,7 @@ void TCampaignConfigForm::Preview()
         const QString header = QString::asprintf("%s (%d)", qPrintable(maps.GetItem(c)->DisplayText()),
                                                  maps.GetItem(c)->Column());
         sgPreview->setItem(0, c, new QTableWidgetItem(header));
-        sgPreview->setColumnWidth(c, FHeaderWidths.value(header, std::max(80, fm.horizontalAdvance(header)) + 5));
+        sgPreview->setColumnWidth(c, FHeaderWidths.value(header, std::max(80, fm.horizontalAdvance(header) + CellPadding) + 5));
     }
     if (FPreview->Count() == 0)
         FPreviewMarks.Rows.insert(1);

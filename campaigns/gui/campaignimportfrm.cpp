@@ -177,6 +177,9 @@ TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
     btnImport->setDefault(true);
     steps->addWidget(btnImport, 5, 1, Qt::AlignLeft);
     steps->setColumnStretch(1, 1);
+    const std::array<QWidget *, 6> buddies{btnOpenFile, btnFileFormat, rbAdd, dtpDate, chAllowDuplicates, btnImport};
+    for (int i = 0; i < 6; ++i)
+        lbl[i]->setBuddy(buddies[size_t(i)]);
 
     gbProgress = new QGroupBox(QStringLiteral("Progress"), pnlMain);
     gbProgress->setObjectName(QStringLiteral("gbProgress"));

@@ -504,14 +504,14 @@ TEST_F(CampaignImport, AddResultsAsTheServerGivesThem)
     EXPECT_EQ(records.Counter(irLineOk), 3);
     records.SetRunParameters(false, QStringLiteral("20261217 10:00:00"), QStringLiteral("20261218 08:00:00"));
     records.SendRecord(0);
-    records.SendRecord(1); // a duplicate number: the server's 4
+    records.SendRecord(1); // a duplicate number: the server's 15
     records.SetRunParameters(true, QStringLiteral("20261217 10:00:00"), QStringLiteral("20261218 08:00:00"));
     records.SendRecord(2);
     EXPECT_EQ(records.GetItem(0)->Result(), 0);
-    EXPECT_EQ(records.GetItem(1)->Result(), 4);
+    EXPECT_EQ(records.GetItem(1)->Result(), 15);
     EXPECT_EQ(records.GetItem(2)->Result(), 0);
     EXPECT_EQ(records.Counter(0), 2);
-    EXPECT_EQ(records.Counter(4), 1);
+    EXPECT_EQ(records.Counter(15), 1);
     EXPECT_EQ(records.Counter(irLineOk), 0);
 
     // A terminated campaign and one the server does not know.
@@ -522,7 +522,7 @@ TEST_F(CampaignImport, AddResultsAsTheServerGivesThem)
     auto oldConfig = Load(old);
     auto terminated = Record(*oldConfig, QStringLiteral("0701111111"));
     terminated->Send(false, QString(), QString());
-    EXPECT_EQ(terminated->Result(), 3);
+    EXPECT_EQ(terminated->Result(), 12);
     Bed.Exec(QStringLiteral("DELETE FROM campaign WHERE campaign_name = 'norOld'"));
     terminated->Send(false, QString(), QString());
     EXPECT_EQ(terminated->Result(), 2);

@@ -159,6 +159,13 @@ private slots:
             QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
             QCOMPARE(Form.Step(), 6);
             QVERIFY(Form.btnImport->isEnabled() && Form.btnFileFormat->isEnabled());
+            // The markers light up to the current step and fade above it.
+            QTRY_COMPARE_WITH_TIMEOUT(Form.Level(6), 255, 5000);
+            Form.SetStep(2);
+            QTRY_COMPARE_WITH_TIMEOUT(Form.Level(3), 0, 5000);
+            QCOMPARE(Form.Level(2), 255);
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.tmrStep->isActive(), 5000);
+            Form.SetStep(6);
             QCOMPARE(Form.Panel(0)->Value(), QStringLiteral("analysis.csv"));
             QVERIFY(Form.Panel(0)->IsLinked());
             QCOMPARE(Form.cbCloseBy->itemText(0), QStringLiteral("Phone number"));
@@ -371,11 +378,18 @@ private slots:
             QVERIFY(log.contains(QStringLiteral("\t\tKey:       customerId")));
             QVERIFY(log.contains(QStringLiteral("\t\tValue:     C9")));
 
-            // By phone number: the three numbers.
+            // By phone number: the three numbers; a record to be reestablished later stays open unless asked.
+            FBed.Servers->Host().Exec("UPDATE campaign_record SET latest_feedback = 'Reestablish later' WHERE "
+                                      "phone_number1 = '0701112223'");
             QVERIFY(OpenThroughDialog(Form, adds));
             Form.cbCloseBy->setCurrentIndex(0);
+            QVERIFY(Form.chExceptReestablish->isChecked());
             Form.btnImport->click();
             QCOMPARE(StoredStatus(QStringLiteral("0707654321")), QStringLiteral("closed"));
+            QCOMPARE(StoredStatus(QStringLiteral("0701112223")), QStringLiteral("open"));
+            Form.chExceptReestablish->setChecked(false);
+            QVERIFY(OpenThroughDialog(Form, adds));
+            Form.btnImport->click();
             QCOMPARE(StoredStatus(QStringLiteral("0701112223")), QStringLiteral("closed"));
         }));
     }

@@ -1090,3 +1090,30 @@ int CompareNatural(const QString &a, const QString &b)
         return -1;
     return 0;
 }
+
+QString WrapText(const QString &Text, int MaxCol, const QString &BreakChars)
+{
+    QStringList out;
+    const QString normal = QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString &line : normal.split(QLatin1Char('\n'))) {
+        qsizetype pos = 0;
+        while (MaxCol > 0 && line.size() - pos > MaxCol) {
+            // The last break within the width, else the first one after it (a long word stays whole).
+            qsizetype cut = -1;
+            for (qsizetype i = pos + MaxCol - 1; i >= pos && cut < 0; --i)
+                if (BreakChars.contains(line.at(i)))
+                    cut = i;
+            for (qsizetype i = pos + MaxCol; cut < 0 && i < line.size(); ++i)
+                if (BreakChars.contains(line.at(i)))
+                    cut = i;
+            if (cut < 0 || cut + 1 >= line.size())
+                break;
+            out << line.mid(pos, cut + 1 - pos).trimmed();
+            pos = cut + 1;
+            while (pos < line.size() && (line.at(pos) == QLatin1Char(' ') || line.at(pos) == QLatin1Char('\t')))
+                ++pos;
+        }
+        out << line.mid(pos);
+    }
+    return out.join(QStringLiteral("\r\n"));
+}

@@ -213,6 +213,11 @@ inline TColor MakeColor(int r, int g, int b)
 {
     return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
 }
+// Text broken into lines of at most MaxCol characters, each break after one of BreakChars (which stays at the
+// end of its line, blanks dropped there); a line break of the text starts a new line, and a word longer than
+// MaxCol stays whole. The lines are joined with CR LF.
+QString WrapText(const QString &Text, int MaxCol, const QString &BreakChars = QStringLiteral(" \t-"));
+
 // weight 255 gives c1, 0 gives c2.
 TColor BlendColors(TColor c1, TColor c2, int weight);
 double ColorDistance(TColor c1, TColor c2); // 0 to 1

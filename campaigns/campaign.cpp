@@ -292,6 +292,16 @@ TPrioSchedule &TCampaign::GetPrioSchedule()
     return *FPrioSchedule;
 }
 
+void TCampaign::DiscardPrioSchedule(TStatus StatusBefore)
+{
+    FPrioSchedule.reset();
+    StatusBefore.setFlag(ssSaved, false);
+    if (StatusBefore == TStatus())
+        SetSaved();
+    else
+        SetState(StatusBefore);
+}
+
 TOrgArea *TCampaign::Area() const
 {
     return dynamic_cast<TOrgArea *>(OrgArea());
@@ -1185,9 +1195,12 @@ void TCampaign::Settle(const IBatchCallList &Batch, const TCampaignSaveCalls &Ca
             return;
         }
     }
+    // A schedule whose change failed keeps the campaign changed (an added campaign saves its schedule
+    // after this).
+    const bool childPending = EntriesPending() || (!Adding && FPrioSchedule && !FPrioSchedule->IsSaved());
     if (selfPending || FStatusChanged)
-        SetState(TStatus(ssSelfChanged) | (EntriesPending() ? ssChildChanged : TStatus()));
-    else if (EntriesPending())
+        SetState(TStatus(ssSelfChanged) | (childPending ? ssChildChanged : TStatus()));
+    else if (childPending)
         SetState(TStatus(ssChildChanged));
     else
         SetSaved();

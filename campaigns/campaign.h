@@ -254,6 +254,9 @@ public:
     // --- Priority schedule (owned; made and read on first use, kept until the campaign is freed) ---
     TPrioSchedule &GetPrioSchedule();
     bool HasPrioSchedule() const { return FPrioSchedule != nullptr; }
+    // The schedule's unsaved edits dropped: the schedule is freed (read again on next use) and the
+    // campaign gets back the status it had before them.
+    void DiscardPrioSchedule(TStatus StatusBefore);
 
     // --- Reading ---
     // The campaign's row again (CampaignGet by key), with its sub-area connections when asked; into the

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>

@@ -94,6 +94,8 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
 
     sgUdata = new QTableWidget(1, 1, pnlMain);
     sgUdata->setObjectName(QStringLiteral("sgUdata"));
+    // Screen readers name the table by the layout it shows.
+    sgUdata->setAccessibleName(QStringLiteral("Waiting list columns"));
     sgUdata->verticalHeader()->hide();
     sgUdata->setWordWrap(false);
     sgUdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

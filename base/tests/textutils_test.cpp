@@ -772,3 +772,27 @@ TEST(Sorting, StableSortKeepsEqualItemsInOrder)
 }
 
 } // namespace
+
+TEST(WrapText, BreaksAfterTheLastBreakCharWithinTheWidth)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Text;
+        int Width;
+        const char *Breaks;
+        const char *Wrapped;
+    };
+    const Case cases[] = {
+        {"fits", "short text", 20, " ", "short text"},
+        {"at a blank", "one two three four", 9, " ", "one two\r\nthree\r\nfour"},
+        {"comma stays", "alpha,beta,gamma", 8, ",", "alpha,\r\nbeta,\r\ngamma"},
+        {"long word whole", "abcdefghijkl mn", 5, " ", "abcdefghijkl\r\nmn"},
+        {"own line breaks", "ab cd\r\nef gh", 3, " ", "ab\r\ncd\r\nef\r\ngh"},
+        {"nothing to break at", "abcdefgh", 3, " ", "abcdefgh"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WrapText(QString::fromLatin1(c.Text), c.Width, QString::fromLatin1(c.Breaks)),
+                  QString::fromLatin1(c.Wrapped))
+            << c.Name;
+}

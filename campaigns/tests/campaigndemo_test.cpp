@@ -2,6 +2,8 @@
 // names known sub areas, keys and caller IDs, and the agents' personal records find their campaigns.
 #include "campaignbed_helper.h"
 
+#include "campaigns/campaignfeedback.h"
+#include "campaigns/campaignudatawindows.h"
 #include "campaigns/prioschedule.h"
 #include "model/displaynumber.h"
 #include "model/orgarea.h"
@@ -17,8 +19,9 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
+                             "demo_campaignfeedback.json" /* before the campaigns, as the demo loads them by name */,
                              "demo_campaigns.json", "demo_campaigntimeline.json",
-                             "demo_campaignprio.json"})
+                             "demo_campaignprio.json", "demo_campaignprioareas.json", "demo_campaignwindows.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
@@ -110,7 +113,15 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
         int Rules;
     };
     TCampaignList &eastList = bed.Load(east);
-    const TPrioCase prio[] = {{&north, "norSpring", 3, 3}, {&eastList, "eastSales", 2, 3}, {&north, "norDialer", 1, 1}};
+    auto *west = new TOrgArea(QStringLiteral("west"), QStringLiteral("West"), false);
+    west->AddSubArea(new TSubArea(QStringLiteral("west_backoffice"), west, QStringLiteral("West back office"), false));
+    west->SetAllSubAreas(true);
+    bed.Session.Areas.Add(west);
+    TCampaignList &westList = bed.Load(west);
+    const TPrioCase prio[] = {{&north, "norSpring", 3, 3},
+                              {&eastList, "eastSales", 2, 3},
+                              {&north, "norDialer", 1, 1},
+                              {&westList, "westHotline", 2, 2}};
     for (const TPrioCase &c : prio) {
         SCOPED_TRACE(c.Campaign);
         TCampaign *campaign = c.List->FindCampaign(QString::fromLatin1(c.Campaign));
@@ -126,6 +137,64 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
                 EXPECT_NE(schedule.GetDay(d).GetSpan(i)->Object(), nullptr);
         EXPECT_FALSE(schedule.GetScheduleText().isEmpty());
         EXPECT_TRUE(campaign->IsSaved());
+    }
+    // The demo's treatments read as the treatments window shows them, and its reasons with their feedbacks.
+    struct TTreatmentCase
+    {
+        const char *Campaign;
+        const char *Feedback;
+        bool General;
+        const char *Caption;
+    };
+    const TTreatmentCase treatments[] = {
+        {"norDialer", "noAnswer", true, "Interval delay"},     {"norDialer", "busy", true, "Delay"},
+        {"norDialer", "answeringMachine", true, "Change priority"}, {"norDialer", "noAnswer", false, "Pause"},
+        {"norDialer", "ruleNoAnswer", true, "Close"},          {"norDialer", "ruleBusy", true, "Prebook agent"},
+        {"norSpring", "reestablishLater", true, "Delay"},      {"norSpring", "noAnswer", true, "Interval delay"},
+        {"norSpring", "ruleTotalFeedbacks", true, "Close"},
+    };
+    for (const TTreatmentCase &c : treatments) {
+        SCOPED_TRACE(std::string(c.Campaign) + "/" + c.Feedback);
+        TCampFeedbackList feedbacks(north.FindCampaign(QString::fromLatin1(c.Campaign)), nullptr);
+        TCampFeedback *found = nullptr;
+        for (TRQObject *o : feedbacks)
+            if (o->DBName() == QLatin1String(c.Feedback) && static_cast<TCampFeedback *>(o)->General() == c.General)
+                found = static_cast<TCampFeedback *>(o);
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found->HasTreatment());
+        EXPECT_EQ(found->GetTreatment()->GuiName(), QString::fromLatin1(c.Caption));
+    }
+    for (const char *name : {"norDialer", "norSpring"}) {
+        TCampaignReasonList reasons(north.FindCampaign(QString::fromLatin1(name)), nullptr);
+        ASSERT_EQ(reasons.Count(), 3) << name;
+        for (TRQObject *o : reasons) {
+            const TCampFeedback *f = static_cast<TCampaignReason *>(o)->Feedback();
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(f->ReasonAllowed) << f->DBName().toStdString();
+        }
+        // The list does not own its reasons.
+        for (TRQObject *o : reasons)
+            delete o;
+    }
+    // The demo's contact-data windows: both named and filled, an editable name, a number on three lines.
+    for (TCampaign *campaign : {north.FindCampaign(QStringLiteral("norSpring")), eastList.FindCampaign(QStringLiteral("eastSales")),
+                                westList.FindCampaign(QStringLiteral("westHotline"))}) {
+        SCOPED_TRACE(campaign->DBName().toStdString());
+        TCampaignAUdataList windows;
+        windows.SetCampaign(campaign);
+        ASSERT_EQ(windows.Count(), 2);
+        bool edit = false, threeLines = false;
+        for (int w = 0; w < 2; ++w) {
+            EXPECT_FALSE(windows.GetItem(w)->GuiName().isEmpty());
+            EXPECT_FALSE(windows.GetItem(w)->Selected().IsEmpty());
+            for (TRQObject *o : windows.GetItem(w)->Selected()) {
+                auto *key = static_cast<TCampaignAUdataUdata *>(o);
+                edit = edit || (key->Edit() && key->CanEdit());
+                threeLines = threeLines || key->Lines() == 3;
+            }
+        }
+        EXPECT_TRUE(edit);
+        EXPECT_TRUE(threeLines);
     }
     EXPECT_EQ(boxes, QStringList());
     SetRestErrorBox([](const QString &) {});

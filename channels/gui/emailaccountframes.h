@@ -8,6 +8,7 @@
 #include "shell/kit/standardform.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QList>
 #include <QString>
 

@@ -974,11 +974,13 @@ void TScheduleFrm::ControlExit(QWidget *Control, const QString &OldText, const Q
 {
     TSchedule *s = Selected();
     const int row = FEditedRow;
-    auto *x = dynamic_cast<TExceptionDay *>(FEditedXDay);
+    // The object edited may be gone (deleted while its editor was open): compared by address before use.
+    const TRQObject *edited = FEditedXDay;
     FEditedRow = -1;
     FEditedXDay = nullptr;
-    if (!s || row < 0 || rqgXDays->RQObjects(row) != x)
+    if (!s || row < 0 || rqgXDays->RQObjects(row) != edited)
         return;
+    auto *x = dynamic_cast<TExceptionDay *>(rqgXDays->RQObjects(row));
     if (Control == dtpExceptionDate) {
         const TDateTime picked = QDateToDateTime(dtpExceptionDate->date());
         TExceptionDay *other = s->FindExceptionDate(picked);
@@ -1030,10 +1032,13 @@ void TScheduleFrm::ControlExit(QWidget *Control, const QString &OldText, const Q
 void TScheduleFrm::edtXDateDescrExit(const QString &OldText, const QString &NewText)
 {
     const int row = FEditedRow;
-    auto *x = dynamic_cast<TExceptionDay *>(FEditedXDay);
+    const TRQObject *edited = FEditedXDay;
     FEditedRow = -1;
     FEditedXDay = nullptr;
-    if (!x || rqgXDays->RQObjects(row) != x || OldText == NewText)
+    if (row < 0 || !edited || rqgXDays->RQObjects(row) != edited || OldText == NewText)
+        return;
+    auto *x = dynamic_cast<TExceptionDay *>(rqgXDays->RQObjects(row));
+    if (!x)
         return;
     x->SetDescription(NewText);
     btnApply->setEnabled(true);

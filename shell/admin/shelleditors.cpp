@@ -7,6 +7,10 @@
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/callrecordsfrm.h"
 #include "campaigns/gui/camprecform.h"
+#include "campaigns/gui/prioschedulefrm.h"
+#include "campaigns/gui/campaignagentviewsfrm.h"
+#include "campaigns/gui/campaignreasonsfrm.h"
+#include "campaigns/gui/campaigntreatmentsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
 #include "flows/gui/dialoguefrm.h"
 #include "flows/udataflowuse.h"
@@ -221,6 +225,10 @@ void RegisterCampaignEditors(TEditorRegistry &registry)
 {
     TfrmCampaign::Install();
     TCampRecForm::Install();
+    TPrioScheduleForm::Install();
+    TCampaignTreatmentsFrm::Install();
+    TCampaignAgentViewsFrm::Install();
+    TCampaignReasonsFrm::Install();
     registry.Register(QStringLiteral("TfrmCampaigns"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TfrmCampaigns(&main); });
     });

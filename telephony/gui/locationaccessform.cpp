@@ -4,6 +4,7 @@
 #include "base/batchcall.h"
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
+#include "base/textutils.h"
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
@@ -19,7 +20,10 @@
 #include "telephony/gui/ctiengineform.h"
 #include "telephony/location.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -312,8 +316,18 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
             return;
         }
         const QString err = GetError(Grid, ACol, ARow);
-        if (!err.isEmpty())
-            Info.HintStr = Info.HintStr.isEmpty() ? err : Info.HintStr + QStringLiteral("\r\n\r\n") + err;
+        if (err.isEmpty())
+            return;
+        // Wrapped as wide as the hint's longest line, or alone at its length divided by 1.8.
+        const QString breaks = QStringLiteral("\t ,.");
+        if (Info.HintStr.isEmpty()) {
+            Info.HintStr = WrapText(err, int(std::ceil(err.size() / 1.8)), breaks);
+            return;
+        }
+        qsizetype widest = 0;
+        for (const QString &line : QString(Info.HintStr).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
+            widest = std::max(widest, line.size());
+        Info.HintStr += QStringLiteral("\r\n\r\n") + WrapText(err, int(widest), breaks);
     };
 }
 
@@ -448,6 +462,16 @@ void TLocationAccessCodesForm::BuildLocationsPage()
         cbCountry->addItem(c->DBName(), QVariant::fromValue<void *>(c));
         if (IconList() && c->ImageIndex() > 0)
             cbCountry->setItemIcon(i, QIcon(IconList()->pilCountry.Image(c->ImageIndex())));
+    }
+    {
+        // The open list as wide as its widest text beside a flag, and room for a scroll bar when it scrolls.
+        int widest = 0;
+        for (int i = 0; i < cbCountry->count(); ++i)
+            widest = std::max(widest, cbCountry->fontMetrics().horizontalAdvance(cbCountry->itemText(i)));
+        const bool scrolls = cbCountry->count() > cbCountry->maxVisibleItems();
+        cbCountry->view()->setMinimumWidth(
+            widest + cbCountry->iconSize().width() +
+            (scrolls ? cbCountry->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12 : 16));
     }
     for (quint8 v = 0; v < 3; ++v)
         cbDnFormat->addItem(DnFormatGuiText(v), int(v));

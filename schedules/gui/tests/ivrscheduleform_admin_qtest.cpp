@@ -206,6 +206,37 @@ private slots:
                  (QStringList{"2026-12-24", "2026-12-28", "2027-01-04"}));
     }
 
+    // A new exception date deleted while its editor is open: leaving the editor afterwards touches nothing
+    // (the date was freed with its row).
+    void aNewDateDeletedWhileEdited()
+    {
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            form.rqgXDays->Edit(0, form.rqgXDays->RowCount() - 1);
+            form.dtpExceptionDate->setDate(QDate(2027, 1, 4));
+            form.rqgXDays->CommitEditor();
+            int row = -1;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (auto *x = dynamic_cast<TExceptionDay *>(form.rqgXDays->RQObjects(r));
+                    x && DateToIsoStr(x->Date()) == QLatin1String("2027-01-04"))
+                    row = r;
+            QVERIFY(row > 0);
+            QVERIFY(form.rqgXDays->RQObjects(row)->IsNew());
+            const int rows = form.rqgXDays->RowCount();
+            form.rqgXDays->GoToCell(0, row);
+            form.rqgXDays->Edit(0, row);
+            QVERIFY(form.rqgXDays->CurrentEditor());
+            form.rqgXDays->StdDel();
+            QApplication::processEvents();
+            QCOMPARE(form.rqgXDays->RowCount(), rows - 1);
+            form.dtpExceptionDate->setDate(QDate(2027, 1, 5));
+            form.rqgXDays->CommitEditor();
+            QCOMPARE(Rows(form), (QStringList{"2026-12-24 North short", "2026-12-28 North short"}));
+        }));
+    }
+
     // Holidays with "preserve": the first fetch adds the missing dates with the chosen template day,
     // the second adds nothing and asks whether to change the settings.
     void holidaysTwiceWithPreserve()

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +77,47 @@ inline int GridRowOfName(TRQGridFrame *Grid, const QString &Name)
         if (TRQObject *o = Grid->RQObjects(r); o && o->GuiName() == Name)
             return r;
     return -1;
+}
+
+// The grid row of the object with this key name; -1 when none.
+inline int GridRowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+// Lets the work a window queued run (values just left, editors opened afterwards).
+inline void SettleEvents(int Turns = 4)
+{
+    for (int i = 0; i < Turns; ++i)
+        QApplication::processEvents();
+}
+
+// Gives Text to a cell as typing would and leaves it, then lets the queued work run: an editor open on
+// that cell is used as it is, else the cell's editor is opened; a line edit gets the text, a list the item
+// of that text (an editable one the text itself when no item has it).
+inline void TypeIntoCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    if (Grid->CurrentEditor() && (Grid->Col() != Col || Grid->Row() != Row))
+        Grid->HideEditor();
+    if (!Grid->CurrentEditor()) {
+        Grid->GoToCell(Col, Row);
+        Grid->Edit(Col, Row);
+    }
+    QWidget *ed = Grid->CurrentEditor();
+    if (auto *le = qobject_cast<QLineEdit *>(ed)) {
+        le->setText(Text);
+    } else if (auto *cb = qobject_cast<QComboBox *>(ed)) {
+        const int index = cb->findText(Text);
+        if (index < 0 && cb->isEditable())
+            cb->setEditText(Text);
+        else
+            cb->setCurrentIndex(index);
+    }
+    Grid->CommitEditor();
+    SettleEvents();
 }
 
 // The administrator picks an organisation area of a window's area filter by its text.

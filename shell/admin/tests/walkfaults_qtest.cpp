@@ -22,7 +22,7 @@
 namespace {
 
 // Types into a cell's editor and leaves it as the user does (the focus goes elsewhere).
-bool TypeIntoCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+bool TypeAndTabAway(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 {
     Grid->SelectCell(Col, Row);
     Grid->Edit(Col, Row);
@@ -112,7 +112,7 @@ private slots:
         const auto steps = [&](TRQGridFrame *grid, int column) {
             rowsBefore = grid->RowCount();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            typedIn = TypeIntoCell(grid, column, grid->RowCount() - 1, typed);
+            typedIn = TypeAndTabAway(grid, column, grid->RowCount() - 1, typed);
             QCoreApplication::processEvents();
             rowsAfter = grid->RowCount();
             // The grid is drawn and asked again after the row went.

@@ -24,37 +24,6 @@
 
 namespace {
 
-void AsSettle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-int AsRowOfId(TRQGridFrame *Grid, int Id)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == QString::number(Id))
-            return r;
-    return -1;
-}
-
-void AsType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-{
-    if (Grid->CurrentEditor() && (Grid->Col() != Col || Grid->Row() != Row))
-        Grid->HideEditor();
-    if (!Grid->CurrentEditor()) {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-    }
-    QWidget *ed = Grid->CurrentEditor();
-    if (auto *le = qobject_cast<QLineEdit *>(ed))
-        le->setText(Text);
-    else if (auto *cb = qobject_cast<QComboBox *>(ed))
-        cb->setCurrentIndex(cb->findText(Text));
-    Grid->CommitEditor();
-    AsSettle();
-}
-
 // Selects the parameter's entry in one list of the frame (by its object).
 bool AsPick(QListWidget *Box, TRQObject *Param)
 {
@@ -120,17 +89,17 @@ private slots:
             for (int id : {1, 2}) {
                 QStringList cells;
                 for (int c = 0; c < TAutoSvcForm::acCount; ++c)
-                    cells << g->Cells(c, AsRowOfId(g, id));
+                    cells << g->Cells(c, GridRowOfKey(g, QString::number(id)));
                 rows << cells.join(QLatin1Char('|'));
             }
             for (int i = 0; i < Form.cbPool->count(); ++i)
                 pools << Form.cbPool->itemText(i);
             // Balance's pool does not exist: the cell is empty and marked missing.
-            balancePool = Form.ValidateCell(TAutoSvcForm::acPool, AsRowOfId(g, 2));
-            g->GoToCell(TAutoSvcForm::acName, AsRowOfId(g, 1));
+            balancePool = Form.ValidateCell(TAutoSvcForm::acPool, GridRowOfKey(g, QString::number(2)));
+            g->GoToCell(TAutoSvcForm::acName, GridRowOfKey(g, QString::number(1)));
             selectedIn = AsTexts(Form.slfIn->lbSelected);
-            hints << Form.CellHint(TAutoSvcForm::acInParams, AsRowOfId(g, 1))
-                  << Form.CellHint(TAutoSvcForm::acOutParams, AsRowOfId(g, 2));
+            hints << Form.CellHint(TAutoSvcForm::acInParams, GridRowOfKey(g, QString::number(1)))
+                  << Form.CellHint(TAutoSvcForm::acOutParams, GridRowOfKey(g, QString::number(2)));
             g->GoToCell(TAutoSvcForm::acName, g->RowCount() - 1);
             framesOff =
                 !Form.slfIn->isEnabled() && !Form.slfOut->isEnabled() && !Form.lblOutParams->isEnabled();
@@ -154,7 +123,7 @@ private slots:
         bool changed = false;
         QVERIFY(Run([&](TAutoSvcForm &Form) {
             TRQGridFrame *g = Form.rqgSvc;
-            const int row = AsRowOfId(g, 1);
+            const int row = GridRowOfKey(g, QString::number(1));
             g->GoToCell(TAutoSvcForm::acName, row);
             QVERIFY(AsPick(Form.slfIn->lbSelected, Form.Flows()->CallParams().FindById(1)));
             Form.slfIn->UpClick();
@@ -180,11 +149,11 @@ private slots:
         QVERIFY(Run([&](TAutoSvcForm &Form) {
             TRQGridFrame *g = Form.rqgSvc;
             const int row = g->RowCount() - 1;
-            AsType(g, TAutoSvcForm::acName, row, QStringLiteral("Lottery"));
+            TypeIntoCell(g, TAutoSvcForm::acName, row, QStringLiteral("Lottery"));
             before = Form.ValidateCell(TAutoSvcForm::acPool, row);
-            AsType(g, TAutoSvcForm::acPool, row, QStringLiteral("Fax ports"));
+            TypeIntoCell(g, TAutoSvcForm::acPool, row, QStringLiteral("Fax ports"));
             after = Form.ValidateCell(TAutoSvcForm::acPool, row);
-            AsType(g, TAutoSvcForm::acStartStr, row, QStringLiteral(" lottery_svc"));
+            TypeIntoCell(g, TAutoSvcForm::acStartStr, row, QStringLiteral(" lottery_svc"));
             g->HideEditor();
             TCallParamStore &store = Form.Flows()->CallParams();
             for (int id : {5, 2}) {
@@ -255,18 +224,18 @@ private slots:
             TRQGridFrame *g = Form.rqgSvc;
             const int count = Form.Services()->Count();
             const int row = g->RowCount() - 1;
-            AsType(g, TAutoSvcForm::acName, row, QStringLiteral("Short lived"));
+            TypeIntoCell(g, TAutoSvcForm::acName, row, QStringLiteral("Short lived"));
             g->HideEditor();
             QCOMPARE(Form.Services()->Count(), count + 1);
             g->GoToCell(TAutoSvcForm::acName, row);
             g->StdDelete();
-            AsSettle();
+            SettleEvents();
             QCOMPARE(Form.Services()->Count(), count);
             QVERIFY(!g->RQObjects(row));
             // A saved service deleted: both frames off.
-            g->GoToCell(TAutoSvcForm::acName, AsRowOfId(g, 2));
+            g->GoToCell(TAutoSvcForm::acName, GridRowOfKey(g, QString::number(2)));
             g->StdDelete();
-            AsSettle();
+            SettleEvents();
             framesOff = !Form.slfIn->isEnabled() && !Form.slfOut->isEnabled();
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             Form.reject();
@@ -287,12 +256,12 @@ private slots:
         QVERIFY(Run(
             [&](TAutoSvcForm &Form) {
                 TRQGridFrame *g = Form.rqgSvc;
-                AsType(g, TAutoSvcForm::acDescr, AsRowOfId(g, 1), QStringLiteral("busy"));
+                TypeIntoCell(g, TAutoSvcForm::acDescr, GridRowOfKey(g, QString::number(1)), QStringLiteral("busy"));
                 g->HideEditor();
                 MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
                 Form.accept();
                 open = Form.isVisible();
-                changed = g->RQObjects(AsRowOfId(g, 1))->IsChanged();
+                changed = g->RQObjects(GridRowOfKey(g, QString::number(1)))->IsChanged();
                 asked = MessageBoxHook::ShownTexts();
                 FBed.Servers->Host().ClearFaults();
             },
@@ -318,7 +287,7 @@ private slots:
         QList<int> states;
         QVERIFY(Run([&](TAutoSvcForm &Form) {
             TRQGridFrame *g = Form.rqgSvc;
-            const int row = AsRowOfId(g, id);
+            const int row = GridRowOfKey(g, QString::number(id));
             for (int c :
                  {int(TAutoSvcForm::acPool), int(TAutoSvcForm::acInParams), int(TAutoSvcForm::acOutParams)})
                 cells << g->Cells(c, row);
@@ -337,10 +306,10 @@ private slots:
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TAutoSvcForm &Form) {
             Form.resize(1500, 460);
-            AsSettle();
+            SettleEvents();
             TRQGridFrame *g = Form.rqgSvc;
-            g->GoToCell(TAutoSvcForm::acName, AsRowOfId(g, 1));
-            AsSettle();
+            g->GoToCell(TAutoSvcForm::acName, GridRowOfKey(g, QString::number(1)));
+            SettleEvents();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-autoservices.png"))));
         }));
     }

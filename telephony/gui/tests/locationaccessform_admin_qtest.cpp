@@ -319,6 +319,32 @@ private slots:
                  QStringLiteral("Main site/By the river"));
     }
 
+    // The first location of an empty page takes the country SE, or none when the server has no SE.
+    void theFirstRowOfAnEmptyPageTakesSweden_data()
+    {
+        QTest::addColumn<bool>("withSweden");
+        QTest::newRow("SE on the server") << true;
+        QTest::newRow("no SE") << false;
+    }
+    void theFirstRowOfAnEmptyPageTakesSweden()
+    {
+        QFETCH(bool, withSweden);
+        if (!withSweden)
+            FBed.Servers->Host().Exec("DELETE FROM country WHERE country_name = 'SE'");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            ChooseArea(form.AreaFilter1, QStringLiteral("South"));
+            QApplication::processEvents();
+            TRQGridFrame *grid = form.sgLocations;
+            QCOMPARE(LacObjectRows(grid), 0);
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("61"));
+            const int row = LacRowOfId(grid, "61");
+            QVERIFY(row > 0);
+            const TCountry *country = static_cast<TLocation *>(grid->RQObjects(row))->Country();
+            QCOMPARE(country ? country->DBName() : QString(), withSweden ? QStringLiteral("SE") : QString());
+        }));
+    }
+
     // A location with "Always area code" moved to a country without area codes keeps the choice, in the
     // error colour, and its error once "Country" is left.
     void aFormatTheCountryCannotUseIsKeptMarked()

@@ -20,34 +20,6 @@
 
 namespace {
 
-void QrSettle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-int QrRowOfId(TRQGridFrame *Grid, int Id)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == QString::number(Id))
-            return r;
-    return -1;
-}
-
-void QrType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-{
-    if (Grid->CurrentEditor() && (Grid->Col() != Col || Grid->Row() != Row))
-        Grid->HideEditor();
-    if (!Grid->CurrentEditor()) {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-    }
-    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
-        le->setText(Text);
-    Grid->CommitEditor();
-    QrSettle();
-}
-
 // Moves the parameter's entry to the other list of the frame, as its button does.
 bool QrMove(TSelListFrame *Frame, TRQObject *Param, bool Select)
 {
@@ -110,12 +82,12 @@ private slots:
             for (int id : {1, 2}) {
                 QStringList cells;
                 for (int c = 0; c < TQuorRouteForm::qcCount; ++c)
-                    cells << g->Cells(c, QrRowOfId(g, id));
+                    cells << g->Cells(c, GridRowOfKey(g, QString::number(id)));
                 rows << cells.join(QLatin1Char('|'));
             }
             hints << Form.CellHint(TQuorRouteForm::qcPrio, 0) << Form.CellHint(TQuorRouteForm::qcInterval, 0)
-                  << Form.CellHint(TQuorRouteForm::qcParams, QrRowOfId(g, 1));
-            g->GoToCell(TQuorRouteForm::qcName, QrRowOfId(g, 1));
+                  << Form.CellHint(TQuorRouteForm::qcParams, GridRowOfKey(g, QString::number(1)));
+            g->GoToCell(TQuorRouteForm::qcName, GridRowOfKey(g, QString::number(1)));
             enabled = Form.slfIn->isEnabled();
             for (int i = 0; i < Form.slfIn->lbSelected->count(); ++i)
                 selected << Form.slfIn->lbSelected->item(i)->text();
@@ -123,7 +95,7 @@ private slots:
             blankEnabled = Form.slfIn->isEnabled();
             // Column 4 is set only through the frame.
             bool can = true;
-            g->OnEditQuery()(g, TQuorRouteForm::qcParams, QrRowOfId(g, 1), can);
+            g->OnEditQuery()(g, TQuorRouteForm::qcParams, GridRowOfKey(g, QString::number(1)), can);
             QVERIFY(!can);
         }));
         QCOMPARE(rows, (QStringList{"Sales agents|Ask the router for sales|5|30|Language,Customer segment",
@@ -145,14 +117,14 @@ private slots:
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             TRQGridFrame *g = Form.rqgItems;
             const int row = g->RowCount() - 1;
-            QrType(g, TQuorRouteForm::qcName, row, QStringLiteral("Complaints"));
+            TypeIntoCell(g, TQuorRouteForm::qcName, row, QStringLiteral("Complaints"));
             QCOMPARE(g->Cells(TQuorRouteForm::qcPrio, row), QStringLiteral("5"));
             QCOMPARE(g->Cells(TQuorRouteForm::qcInterval, row), QStringLiteral("30"));
             QVERIFY(g->RQObjects(row)->IsNew());
             g->HideEditor();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            QrType(g, TQuorRouteForm::qcName, QrRowOfId(g, 2), QStringLiteral("Complaints"));
-            kept = g->Cells(TQuorRouteForm::qcName, QrRowOfId(g, 2));
+            TypeIntoCell(g, TQuorRouteForm::qcName, GridRowOfKey(g, QString::number(2)), QStringLiteral("Complaints"));
+            kept = g->Cells(TQuorRouteForm::qcName, GridRowOfKey(g, QString::number(2)));
             asked = MessageBoxHook::ShownTexts();
             g->HideEditor();
             Form.accept();
@@ -180,12 +152,12 @@ private slots:
             TRQGridFrame *g = Form.rqgItems;
             const int count = Form.Routings()->Count();
             const int row = g->RowCount() - 1;
-            QrType(g, TQuorRouteForm::qcName, row, QStringLiteral("Never saved"));
+            TypeIntoCell(g, TQuorRouteForm::qcName, row, QStringLiteral("Never saved"));
             g->HideEditor();
             g->GoToCell(TQuorRouteForm::qcName, row);
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             g->StdDelete();
-            QrSettle();
+            SettleEvents();
             QCOMPARE(Form.Routings()->Count(), count);
             QVERIFY(!g->RQObjects(row));
             Form.reject();
@@ -201,7 +173,7 @@ private slots:
         bool changed = false;
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             TRQGridFrame *g = Form.rqgItems;
-            const int row = QrRowOfId(g, 2);
+            const int row = GridRowOfKey(g, QString::number(2));
             g->GoToCell(TQuorRouteForm::qcName, row);
             TCallParamStore &store = Form.Flows()->CallParams();
             QVERIFY(QrMove(Form.slfIn, store.FindById(1), true));
@@ -226,7 +198,7 @@ private slots:
         QStringList asked;
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             TRQGridFrame *g = Form.rqgItems;
-            QrType(g, TQuorRouteForm::qcInterval, QrRowOfId(g, 1), QStringLiteral("45"));
+            TypeIntoCell(g, TQuorRouteForm::qcInterval, GridRowOfKey(g, QString::number(1)), QStringLiteral("45"));
             g->HideEditor();
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             Form.reject();
@@ -244,11 +216,11 @@ private slots:
         bool enabled = true;
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             TRQGridFrame *g = Form.rqgItems;
-            const int row = QrRowOfId(g, 2);
+            const int row = GridRowOfKey(g, QString::number(2));
             g->GoToCell(TQuorRouteForm::qcName, row);
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             g->StdDelete();
-            QrSettle();
+            SettleEvents();
             enabled = Form.slfIn->isEnabled();
             bool can = true;
             g->OnEditQuery()(g, TQuorRouteForm::qcDescr, row, can);
@@ -271,7 +243,7 @@ private slots:
         int state = -1;
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             TRQGridFrame *g = Form.rqgItems;
-            const int row = QrRowOfId(g, id.toInt());
+            const int row = GridRowOfKey(g, QString::number(id.toInt()));
             params = g->Cells(TQuorRouteForm::qcParams, row);
             state = Form.ValidateCell(TQuorRouteForm::qcName, row);
         }));
@@ -287,10 +259,10 @@ private slots:
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TQuorRouteForm &Form) {
             Form.resize(1100, 380);
-            QrSettle();
+            SettleEvents();
             TRQGridFrame *g = Form.rqgItems;
-            g->GoToCell(TQuorRouteForm::qcName, QrRowOfId(g, 1));
-            QrSettle();
+            g->GoToCell(TQuorRouteForm::qcName, GridRowOfKey(g, QString::number(1)));
+            SettleEvents();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-routings.png"))));
         }));
     }

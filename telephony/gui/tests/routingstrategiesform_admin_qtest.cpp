@@ -25,48 +25,6 @@ namespace {
 
 using RsForm = TRoutingStrategiesForm;
 
-void RsSettle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-// The row of the strategy with this id.
-int RsRowOfId(TRQGridFrame *Grid, int Id)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == QString::number(Id))
-            return r;
-    return -1;
-}
-
-// Leaves an open editor alone when it is the cell's own; otherwise opens the cell's editor. Gives it the
-// text (a drop-down its item) and leaves it.
-void RsType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-{
-    if (Grid->CurrentEditor() && (Grid->Col() != Col || Grid->Row() != Row))
-        Grid->HideEditor();
-    if (!Grid->CurrentEditor()) {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-    }
-    QWidget *ed = Grid->CurrentEditor();
-    if (auto *le = qobject_cast<QLineEdit *>(ed))
-        le->setText(Text);
-    else if (auto *cb = qobject_cast<QComboBox *>(ed))
-        cb->setCurrentIndex(cb->findText(Text));
-    Grid->CommitEditor();
-    RsSettle();
-}
-
-QStringList RsItems(const QComboBox *Combo)
-{
-    QStringList items;
-    for (int i = 0; i < Combo->count(); ++i)
-        items << Combo->itemText(i);
-    return items;
-}
-
 } // namespace
 
 class TRoutingStrategiesFormTest : public QObject
@@ -109,13 +67,13 @@ private slots:
             for (int id = 1; id <= 6; ++id) {
                 QStringList cells;
                 for (int c = 0; c < RsForm::rcCount; ++c)
-                    cells << g->Cells(c, RsRowOfId(g, id));
+                    cells << g->Cells(c, GridRowOfKey(g, QString::number(id)));
                 rows << cells.join(QLatin1Char('|'));
             }
             // Nothing changed: OK stays disabled; the check cell shows no box for an automatic service.
             QVERIFY(!Form.btnOK->isEnabled());
-            QVERIFY(g->IsCheckCell(RsForm::rcRelease, RsRowOfId(g, 1)));
-            QVERIFY(!g->IsCheckCell(RsForm::rcRelease, RsRowOfId(g, 3)));
+            QVERIFY(g->IsCheckCell(RsForm::rcRelease, GridRowOfKey(g, QString::number(1))));
+            QVERIFY(!g->IsCheckCell(RsForm::rcRelease, GridRowOfKey(g, QString::number(3))));
         }));
         QCOMPARE(rows, (QStringList{
                            "Side exit (ext. pickup point)|To overflow|Partner centres||2|Overflow||||||",
@@ -135,14 +93,14 @@ private slots:
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
             const int blank = g->RowCount() - 1;
-            RsType(g, RsForm::rcType, blank, QStringLiteral("Automatic service"));
+            TypeIntoCell(g, RsForm::rcType, blank, QStringLiteral("Automatic service"));
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtName));
-            RsType(g, RsForm::rcName, blank, QStringLiteral("Hours"));
+            TypeIntoCell(g, RsForm::rcName, blank, QStringLiteral("Hours"));
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtDescr));
-            RsType(g, RsForm::rcDescr, blank, QStringLiteral("Opening hours"));
+            TypeIntoCell(g, RsForm::rcDescr, blank, QStringLiteral("Opening hours"));
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.cbServices));
             QVERIFY(!Form.btnOK->isEnabled());
-            RsType(g, RsForm::rcService, blank, QStringLiteral("Balance"));
+            TypeIntoCell(g, RsForm::rcService, blank, QStringLiteral("Balance"));
             QVERIFY(!g->CurrentEditor());
             QVERIFY(Form.btnOK->isEnabled());
             for (int c : {int(RsForm::rcMaxIter), int(RsForm::rcMaxInQ), int(RsForm::rcMaxWait)})
@@ -164,16 +122,16 @@ private slots:
         QStringList offered;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            const int row = RsRowOfId(g, 4);
-            RsType(g, RsForm::rcType, row, QStringLiteral("Call parameter (ext. pickup point)"));
+            const int row = GridRowOfKey(g, QString::number(4));
+            TypeIntoCell(g, RsForm::rcType, row, QStringLiteral("Call parameter (ext. pickup point)"));
             QCOMPARE(g->Cells(RsForm::rcQuorRouting, row), QString());
             QCOMPARE(g->Cells(RsForm::rcSubType, row), QString());
             QCOMPARE(Form.ValidateCell(RsForm::rcCallParam, row), int(vsMissing));
             QVERIFY(!Form.btnOK->isEnabled());
             // The missing parameter is asked for next, among the phone-number parameters only.
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.cbCallParam));
-            offered = RsItems(Form.cbCallParam);
-            RsType(g, RsForm::rcCallParam, row, QStringLiteral("Caller number"));
+            offered = ComboItems(Form.cbCallParam);
+            TypeIntoCell(g, RsForm::rcCallParam, row, QStringLiteral("Caller number"));
             QVERIFY(Form.btnOK->isEnabled());
             Form.btnOK->click();
         }));
@@ -190,11 +148,11 @@ private slots:
         QString kept;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            RsType(g, RsForm::rcName, RsRowOfId(g, 2), QStringLiteral("to overflow"));
+            TypeIntoCell(g, RsForm::rcName, GridRowOfKey(g, QString::number(2)), QStringLiteral("to overflow"));
             g->HideEditor();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            RsType(g, RsForm::rcName, RsRowOfId(g, 3), QStringLiteral("To overflow"));
-            kept = g->Cells(RsForm::rcName, RsRowOfId(g, 3));
+            TypeIntoCell(g, RsForm::rcName, GridRowOfKey(g, QString::number(3)), QStringLiteral("To overflow"));
+            kept = g->Cells(RsForm::rcName, GridRowOfKey(g, QString::number(3)));
             asked = MessageBoxHook::ShownTexts();
             g->HideEditor();
             Form.btnOK->click();
@@ -214,7 +172,7 @@ private slots:
         QStringList asked;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            RsType(g, RsForm::rcType, g->RowCount() - 1, QStringLiteral("Side exit (ext. pickup point)"));
+            TypeIntoCell(g, RsForm::rcType, g->RowCount() - 1, QStringLiteral("Side exit (ext. pickup point)"));
             g->HideEditor();
             Form.reject();
             QVERIFY(!Form.isVisible());
@@ -227,10 +185,10 @@ private slots:
         int openedRow = -1, newRow = -1;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            RsType(g, RsForm::rcDescr, RsRowOfId(g, 1), QStringLiteral("Partner centres abroad"));
+            TypeIntoCell(g, RsForm::rcDescr, GridRowOfKey(g, QString::number(1)), QStringLiteral("Partner centres abroad"));
             newRow = g->RowCount() - 1;
-            RsType(g, RsForm::rcType, newRow, QStringLiteral("Side exit (ext. pickup point)"));
-            RsType(g, RsForm::rcName, newRow, QStringLiteral("Unfinished"));
+            TypeIntoCell(g, RsForm::rcType, newRow, QStringLiteral("Side exit (ext. pickup point)"));
+            TypeIntoCell(g, RsForm::rcName, newRow, QStringLiteral("Unfinished"));
             g->HideEditor();
             QVERIFY(!Form.btnOK->isEnabled());
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
@@ -277,14 +235,14 @@ private slots:
             };
             for (const TCase &c : cases) {
                 const int row = g->RowCount() - 1;
-                RsType(g, RsForm::rcType, row, QLatin1String(c.Type));
-                RsType(g, RsForm::rcName, row, QLatin1String(c.Name));
+                TypeIntoCell(g, RsForm::rcType, row, QLatin1String(c.Type));
+                TypeIntoCell(g, RsForm::rcName, row, QLatin1String(c.Name));
                 if (*c.Target)
-                    RsType(g, col(c.TargetCol), row, QLatin1String(c.Target));
+                    TypeIntoCell(g, col(c.TargetCol), row, QLatin1String(c.Target));
                 if (*c.SubType)
-                    RsType(g, RsForm::rcSubType, row, QLatin1String(c.SubType));
+                    TypeIntoCell(g, RsForm::rcSubType, row, QLatin1String(c.SubType));
                 if (*c.Param)
-                    RsType(g, RsForm::rcCallParam, row, QLatin1String(c.Param));
+                    TypeIntoCell(g, RsForm::rcCallParam, row, QLatin1String(c.Param));
                 g->HideEditor();
                 QVERIFY2(Form.btnOK->isEnabled(), c.Name);
             }
@@ -306,10 +264,10 @@ private slots:
         QStringList asked;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            g->GoToCell(RsForm::rcName, RsRowOfId(g, 6));
+            g->GoToCell(RsForm::rcName, GridRowOfKey(g, QString::number(6)));
             g->StdDelete();
-            QVERIFY(g->RQObjects(RsRowOfId(g, 6))->IsDeleted());
-            RsSettle();
+            QVERIFY(g->RQObjects(GridRowOfKey(g, QString::number(6)))->IsDeleted());
+            SettleEvents();
             QVERIFY(Form.btnOK->isEnabled());
             FBed.Servers->Host().Exec("DELETE FROM routing_strategy WHERE strategy_id = 6");
             Form.btnOK->click();
@@ -332,11 +290,11 @@ private slots:
         QVERIFY(Run(
             [&](RsForm &Form) {
                 TRQGridFrame *g = Form.rqgStrategies;
-                RsType(g, RsForm::rcDescr, RsRowOfId(g, 3), QStringLiteral("busy"));
+                TypeIntoCell(g, RsForm::rcDescr, GridRowOfKey(g, QString::number(3)), QStringLiteral("busy"));
                 MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
                 Form.btnOK->click();
                 open = Form.isVisible();
-                changed = g->RQObjects(RsRowOfId(g, 3))->IsChanged();
+                changed = g->RQObjects(GridRowOfKey(g, QString::number(3)))->IsChanged();
                 asked = MessageBoxHook::ShownTexts();
                 FBed.Servers->Host().ClearFaults();
             },
@@ -356,17 +314,17 @@ private slots:
         QStringList hints, header;
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
-            hints << Form.CellHint(RsForm::rcSideExit, RsRowOfId(g, 1))
-                  << Form.CellHint(RsForm::rcService, RsRowOfId(g, 3))
-                  << Form.CellHint(RsForm::rcQuorRouting, RsRowOfId(g, 4))
-                  << Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 2))
-                  << Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 5)).section(QLatin1Char('\n'), 0, 2);
+            hints << Form.CellHint(RsForm::rcSideExit, GridRowOfKey(g, QString::number(1)))
+                  << Form.CellHint(RsForm::rcService, GridRowOfKey(g, QString::number(3)))
+                  << Form.CellHint(RsForm::rcQuorRouting, GridRowOfKey(g, QString::number(4)))
+                  << Form.CellHint(RsForm::rcCallParam, GridRowOfKey(g, QString::number(2)))
+                  << Form.CellHint(RsForm::rcCallParam, GridRowOfKey(g, QString::number(5))).section(QLatin1Char('\n'), 0, 2);
             // No target of another kind is described.
-            hints << Form.CellHint(RsForm::rcSideExit, RsRowOfId(g, 3));
+            hints << Form.CellHint(RsForm::rcSideExit, GridRowOfKey(g, QString::number(3)));
             for (int c : {int(RsForm::rcMaxIter), int(RsForm::rcMaxInQ), int(RsForm::rcMaxWait),
                           int(RsForm::rcQuorRouting)})
                 header << Form.CellHint(c, 0);
-            QVERIFY(Form.CellHint(RsForm::rcCallParam, RsRowOfId(g, 5))
+            QVERIFY(Form.CellHint(RsForm::rcCallParam, GridRowOfKey(g, QString::number(5)))
                         .contains(QStringLiteral("\nContact data key: ")));
         }));
         QCOMPARE(hints,
@@ -392,7 +350,7 @@ private slots:
             TRQGridFrame *g = Form.rqgStrategies;
             const int count = Form.Strategies()->Count();
             const int row = g->RowCount() - 1;
-            RsType(g, RsForm::rcType, row, QStringLiteral("Quor"));
+            TypeIntoCell(g, RsForm::rcType, row, QStringLiteral("Quor"));
             g->HideEditor();
             QCOMPARE(Form.Strategies()->Count(), count + 1);
             g->GoToCell(RsForm::rcType, row);
@@ -400,7 +358,7 @@ private slots:
             g->StdDelete();
             QCOMPARE(Form.Strategies()->Count(), count);
             QVERIFY(!g->RQObjects(row));
-            RsSettle();
+            SettleEvents();
             QVERIFY(!Form.btnOK->isEnabled());
             Form.reject();
             QVERIFY(!Form.isVisible());
@@ -424,7 +382,7 @@ private slots:
         QVERIFY(Run([&](RsForm &Form) {
             TRQGridFrame *g = Form.rqgStrategies;
             for (const QString &id : ids) {
-                const int row = RsRowOfId(g, id.toInt());
+                const int row = GridRowOfKey(g, QString::number(id.toInt()));
                 QVERIFY(row > 0);
                 kinds << (g->Cells(RsForm::rcType, row) + QLatin1Char('/') +
                           g->Cells(RsForm::rcSubType, row));
@@ -446,10 +404,10 @@ private slots:
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](RsForm &Form) {
             Form.resize(1500, 420);
-            RsSettle();
+            SettleEvents();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             TRQGridFrame *g = Form.rqgStrategies;
-            const int row = RsRowOfId(g, 3);
+            const int row = GridRowOfKey(g, QString::number(3));
             QAbstractItemView *view = g->Grid();
             const QRect cell =
                 view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), RsForm::rcService));

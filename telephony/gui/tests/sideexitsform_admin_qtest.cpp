@@ -27,34 +27,6 @@ namespace {
 
 using SxForm = TSideExitsForm;
 
-void SxSettle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-int SxRowOfId(TRQGridFrame *Grid, int Id)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == QString::number(Id))
-            return r;
-    return -1;
-}
-
-void SxType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
-{
-    if (Grid->CurrentEditor() && (Grid->Col() != Col || Grid->Row() != Row))
-        Grid->HideEditor();
-    if (!Grid->CurrentEditor()) {
-        Grid->GoToCell(Col, Row);
-        Grid->Edit(Col, Row);
-    }
-    if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
-        le->setText(Text);
-    Grid->CommitEditor();
-    SxSettle();
-}
-
 // The shares of the shown side exit's extensions, by row.
 QList<int> SxShares(SxForm &Form)
 {
@@ -132,7 +104,7 @@ private slots:
         bool emptyTable = false;
         QVERIFY(Run([&](SxForm &Form) {
             QCOMPARE(Form.windowTitle(), QStringLiteral("Side exits"));
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 2));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(2)));
             emptyTable = Form.rqgNumbers->RowCount() == 2 && !Form.rqgNumbers->RQObjects(1);
             TRQGridFrame *g = Form.rqgNumbers;
             g->GoToCell(SxForm::ncNumber, 1);
@@ -168,17 +140,17 @@ private slots:
         QWidget *reopened = nullptr;
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *g = Form.rqgNumbers;
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 1));
-            SxType(g, SxForm::ncNumber, SxRowOfId(g, 2), QStringLiteral("+4681234567"));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(1)));
+            TypeIntoCell(g, SxForm::ncNumber, GridRowOfKey(g, QString::number(2)), QStringLiteral("+4681234567"));
             refusedBalloon = Form.BalloonText();
-            keptCell = g->Cells(SxForm::ncNumber, SxRowOfId(g, 2));
+            keptCell = g->Cells(SxForm::ncNumber, GridRowOfKey(g, QString::number(2)));
             reopened = g->CurrentEditor();
             g->HideEditor();
             // Under the other side exit the same number is taken; the share editor opens next.
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 2));
-            SxType(g, SxForm::ncNumber, g->RowCount() - 1, QStringLiteral("+4681234567"));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(2)));
+            TypeIntoCell(g, SxForm::ncNumber, g->RowCount() - 1, QStringLiteral("+4681234567"));
             QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.sedPercent));
-            SxType(g, SxForm::ncPercent, 1, QStringLiteral("100"));
+            TypeIntoCell(g, SxForm::ncPercent, 1, QStringLiteral("100"));
             Form.accept();
             QVERIFY(!Form.isVisible());
         }));
@@ -199,8 +171,8 @@ private slots:
         QStringList asked;
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *g = Form.rqgNumbers;
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 1));
-            SxType(g, SxForm::ncPercent, SxRowOfId(g, 2), QStringLiteral("30"));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(1)));
+            TypeIntoCell(g, SxForm::ncPercent, GridRowOfKey(g, QString::number(2)), QStringLiteral("30"));
             g->HideEditor();
             for (int r = 1; r < g->RowCount(); ++r)
                 if (g->RQObjects(r))
@@ -229,7 +201,7 @@ private slots:
         QList<int> three, seven, again, menuStates;
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *g = Form.rqgNumbers;
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 1));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(1)));
             g->GoToCell(SxForm::ncNumber, 1);
             g->PrepareGridMenu(false);
             menuStates << Form.miEQ->isVisible();
@@ -237,7 +209,7 @@ private slots:
             g->PrepareGridMenu(false);
             menuStates << Form.miEQ->isVisible() << Form.miEQ->isEnabled(); // at 100
 
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 11));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(11)));
             Form.Random.seed(7);
             QVERIFY(SxAdjust(Form));
             three = SxShares(Form);
@@ -245,7 +217,7 @@ private slots:
             g->PrepareGridMenu(false);
             menuStates << Form.miEQ->isEnabled(); // at 100 again
 
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 12));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(12)));
             Form.Random.seed(7);
             QVERIFY(SxAdjust(Form));
             seven = SxShares(Form);
@@ -253,7 +225,7 @@ private slots:
         }));
         // The same seed gives the same choice.
         QVERIFY(Run([&](SxForm &Form) {
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 11));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(11)));
             Form.Random.seed(7);
             QVERIFY(SxAdjust(Form));
             again = SxShares(Form);
@@ -307,23 +279,23 @@ private slots:
         QList<int> adjusted;
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *g = Form.rqgNumbers;
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, 1));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(1)));
             const int row = g->RowCount() - 1;
-            SxType(g, SxForm::ncNumber, row, QStringLiteral("+4640998877"));
-            SxType(g, SxForm::ncPercent, row, QStringLiteral("20"));
+            TypeIntoCell(g, SxForm::ncNumber, row, QStringLiteral("+4640998877"));
+            TypeIntoCell(g, SxForm::ncPercent, row, QStringLiteral("20"));
             g->HideEditor();
             withNew = Form.ShownExit()->GetPercentSum();
             g->GoToCell(SxForm::ncNumber, row);
             g->StdDelete();
-            SxSettle();
+            SettleEvents();
             afterNew = Form.ShownExit()->GetPercentSum();
             QVERIFY(!g->RQObjects(row));
             QVERIFY(Form.ShownExit()->IsSaved());
             // The saved extension at 40 marked deleted.
-            const int gothenburg = SxRowOfId(g, 2);
+            const int gothenburg = GridRowOfKey(g, QString::number(2));
             g->GoToCell(SxForm::ncNumber, gothenburg);
             g->StdDelete();
-            SxSettle();
+            SettleEvents();
             afterSaved = Form.ShownExit()->GetPercentSum();
             QCOMPARE(Form.ValidateNumberCell(SxForm::ncPercent, gothenburg), int(vsNormal));
             QVERIFY(SxAdjust(Form));
@@ -349,7 +321,7 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *e = Form.rqgExits;
-            SxType(e, SxForm::ecName, e->RowCount() - 1, QStringLiteral("Holiday partners"));
+            TypeIntoCell(e, SxForm::ecName, e->RowCount() - 1, QStringLiteral("Holiday partners"));
             e->HideEditor();
             QCOMPARE(Form.ShownExit()->GuiName(), QStringLiteral("Holiday partners"));
             TRQGridFrame *g = Form.rqgNumbers;
@@ -357,8 +329,8 @@ private slots:
             const QList<int> shares{50, 30, 20};
             for (int i = 0; i < numbers.size(); ++i) {
                 const int row = g->RowCount() - 1;
-                SxType(g, SxForm::ncNumber, row, numbers.at(i));
-                SxType(g, SxForm::ncPercent, row, QString::number(shares.at(i)));
+                TypeIntoCell(g, SxForm::ncNumber, row, numbers.at(i));
+                TypeIntoCell(g, SxForm::ncPercent, row, QString::number(shares.at(i)));
                 g->HideEditor();
             }
             Form.accept();
@@ -384,13 +356,13 @@ private slots:
         QVERIFY(Run([&](SxForm &Form) {
             TRQGridFrame *e = Form.rqgExits;
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            SxType(e, SxForm::ecName, SxRowOfId(e, 2), QStringLiteral("Overflow"));
-            kept = e->Cells(SxForm::ecName, SxRowOfId(e, 2));
+            TypeIntoCell(e, SxForm::ecName, GridRowOfKey(e, QString::number(2)), QStringLiteral("Overflow"));
+            kept = e->Cells(SxForm::ecName, GridRowOfKey(e, QString::number(2)));
             asked = MessageBoxHook::ShownTexts();
             e->HideEditor();
-            e->GoToCell(SxForm::ecName, SxRowOfId(e, 1));
+            e->GoToCell(SxForm::ecName, GridRowOfKey(e, QString::number(1)));
             e->StdDelete();
-            SxSettle();
+            SettleEvents();
             locked = Form.rqgNumbers->ReadOnly();
             bool can = true;
             Form.rqgNumbers->OnEditQuery()(Form.rqgNumbers, SxForm::ncPercent, 1, can);
@@ -418,7 +390,7 @@ private slots:
         QCOMPARE(ids.size(), 2);
         QVERIFY(Run([&](SxForm &Form) {
             for (const QString &id : ids) {
-                Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, id.toInt()));
+                Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(id.toInt())));
                 QCOMPARE(Form.ValidateExitCell(SxForm::ecName, Form.rqgExits->Row()), int(vsNormal));
                 sums << Form.ShownExit()->GetPercentSum();
                 counts << SxShares(Form).size();
@@ -446,12 +418,12 @@ private slots:
                 .toInt();
         QVERIFY(Run([&](SxForm &Form) {
             Form.resize(1000, 380);
-            SxSettle();
+            SettleEvents();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
-            Form.rqgExits->GoToCell(SxForm::ecName, SxRowOfId(Form.rqgExits, ninety));
+            Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(ninety)));
             TRQGridFrame *g = Form.rqgNumbers;
             g->GoToCell(SxForm::ncPercent, 1);
-            SxSettle();
+            SettleEvents();
             // The grid's menu over the percentage column, drawn into the picture where it opens.
             QMenu *menu = g->GridMenu();
             g->PrepareGridMenu(false);

@@ -32,15 +32,6 @@ inline void ChooseFilterArea(TAreaFilterFrame *Filter, const QString &Area, cons
     Filter->ChooseSubIndex(sub);
 }
 
-// The grid row of the object with this key; -1 when it is not shown.
-inline int GridRowOfKey(TRQGridFrame *Grid, const QString &Key)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-            return r;
-    return -1;
-}
-
 inline TAgent *GridAgent(TRQGridFrame *Grid, const QString &Key)
 {
     const int r = GridRowOfKey(Grid, Key);

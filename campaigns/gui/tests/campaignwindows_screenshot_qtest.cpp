@@ -1,0 +1,69 @@
+// The screenshot of a campaign's contact-data windows for the documentation, taken in Admin against the
+// test servers with the demo rows. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a
+// virtual X display).
+#include "campaigns/gui/campaignagentviewsfrm.h"
+#include "campaigns/gui/campaignsfrm.h"
+#include "shell/kit/gridframe.h"
+
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/core/colour.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+class TCampaignWindowsScreenshot : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+    static bool Save(QWidget &W, const QString &Name)
+    {
+        const QImage image = W.grab().toImage();
+        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
+    }
+    static int RowOfKey(TRQGridFrame *Grid, const QString &Key)
+    {
+        for (int r = 1; r < Grid->RowCount(); ++r)
+            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+                return r;
+        return -1;
+    }
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void cleanup() { FBed.End(); }
+
+    void contactWindows()
+    {
+        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOR_SCREENSHOT_DIR is not set");
+        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        int shots = 0;
+        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+            ChooseArea(List.AreaFilter, QStringLiteral("North"));
+            List.rqg->GoToCell(1, RowOfKey(List.rqg, QStringLiteral("norSpring")));
+            RunInModal<TCampaignAgentViewsFrm>([&] { List.btnCDWindows->click(); }, [&](TCampaignAgentViewsFrm &Form) {
+                Form.resize(620, 520);
+                QCoreApplication::processEvents();
+                Form.fmeUdata1->cggUdata->GoToCell(1, 1);
+                QCoreApplication::processEvents();
+                if (Save(Form, QStringLiteral("campaign-contact-windows.png")))
+                    ++shots;
+            });
+        }, true));
+        QCOMPARE(shots, 1);
+    }
+};
+
+QTEST_MAIN(TCampaignWindowsScreenshot)
+#include "campaignwindows_screenshot_qtest.moc"

@@ -646,6 +646,14 @@ void TCampaignImportForm::ShowCounters()
                                          : QStringLiteral("Already closed records"));
     FCounterPanels[3]->SetCaption(QStringLiteral("Duplicate value"));
     FCounterPanels[3]->setVisible(!adding);
+    // A run's counts stand only under the captions of its own mode.
+    for (int row = 0; row < 4; ++row) {
+        const int code = CounterCode(row);
+        if (FHasRun && FRunAdding == adding && code >= 0)
+            FCounterPanels[size_t(row)]->SetValue(QString::number(FRunCounters[size_t(code)]));
+        else
+            FCounterPanels[size_t(row)]->Clear();
+    }
 }
 
 // --- The run ---
@@ -956,6 +964,10 @@ void TCampaignImportForm::RunImport()
         FLogFile->CloseFile();
     if (FInputFile)
         FInputFile->SetImportCount(FInputFile->ImportCount() + 1);
+    static_assert(sizeof(FRunCounters) == sizeof(counters));
+    std::copy(counters.begin(), counters.end(), FRunCounters.begin());
+    FHasRun = count > 0;
+    FRunAdding = adding;
     btnAbort->hide();
     pbImport->hide();
     FPanels[9]->SetPopupMenu(pmErrorFile);

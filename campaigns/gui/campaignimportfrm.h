@@ -151,6 +151,10 @@ private:
     int FAnalyseCount = 0;
     int FErrorLine = 0;
     std::vector<bool> FInErrorFile;
+    // The counts of the last run and its mode: the counter panels show them only in that mode.
+    std::array<int, 33> FRunCounters{};
+    bool FHasRun = false;
+    bool FRunAdding = true;
     int FSavedHintPause = 0;
     TCampaignConfigForm *FConfigForm = nullptr;
 };

@@ -361,8 +361,12 @@ private slots:
             QVERIFY(OpenThroughDialog(Form, adds));
             Form.btnImport->click();
             QVERIFY(OpenThroughDialog(Form, closes));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("3"));
             Form.rbClose->click();
             QVERIFY(Form.lblCloseNote->isVisible() || !Form.isVisible());
+            // The add run's counts do not stand under the close captions.
+            QCOMPARE(Form.CounterPanel(0)->Caption(), QStringLiteral("Successfully closed in database"));
+            QVERIFY(Form.CounterPanel(0)->Value().isEmpty() && Form.CounterPanel(1)->Value().isEmpty());
             QVERIFY(!Form.chAllowDuplicates->isEnabled());
             Form.cbCloseBy->setCurrentIndex(Form.cbCloseBy->findText(QStringLiteral("customerId")));
             Form.btnImport->click();

@@ -9,7 +9,9 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "campaigns/campaign.h"
+#include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
@@ -26,6 +28,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,6 +87,22 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     modes->addWidget(rbAreaSearch);
     modes->addStretch(1);
     left->addLayout(modes);
+    // The agent mode: the agents with personal records and, for the chosen one, the campaigns holding them.
+    pnlAgentSearch = new QWidget(gbSearch);
+    pnlAgentSearch->setObjectName(QStringLiteral("pnlAgentSearch"));
+    auto *agentRow = new QHBoxLayout(pnlAgentSearch);
+    agentRow->setContentsMargins(0, 0, 0, 0);
+    lbAgents = new QListWidget(pnlAgentSearch);
+    lbAgents->setObjectName(QStringLiteral("lbAgents"));
+    lbCampaigns = new QListWidget(pnlAgentSearch);
+    lbCampaigns->setObjectName(QStringLiteral("lbCampaigns"));
+    agentRow->addWidget(lbAgents);
+    agentRow->addWidget(lbCampaigns);
+    pnlAgentSearch->setMaximumHeight(110);
+    pnlAgentSearch->hide();
+    left->addWidget(pnlAgentSearch);
+    connect(lbAgents, &QListWidget::currentRowChanged, this, [this] { FillAgentCampaigns(); });
+    connect(lbCampaigns, &QListWidget::currentRowChanged, this, [this] { AgentCampaignChanged(); });
     cggSearch = new TRQGridFrame(gbSearch);
     cggSearch->setObjectName(QStringLiteral("cggSearch"));
     cggSearch->setToolTip(QStringLiteral("Enter optional constraints to narrow the search"));
@@ -102,6 +123,10 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     opGroup->addButton(rbAnd);
     opGroup->addButton(rbOr);
     rbCampaign->setChecked(true);
+    connect(modeGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool On) {
+        if (On)
+            ModeChanged();
+    });
     ops->addWidget(rbAnd);
     ops->addWidget(rbOr);
     ops->addStretch(1);
@@ -321,11 +346,40 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         UpdateActions();
         UpdateStatusBar();
     };
+    pmTableFormat = new QMenu(QStringLiteral("Table format"), this);
+    pmTableFormat->setObjectName(QStringLiteral("pmTableFormat"));
+    actFmtEdit = new QAction(QStringLiteral("Edit..."), this);
+    actFmtQuicksave = new QAction(QStringLiteral("Quicksave"), this);
+    actFmtQuicksave->setObjectName(QStringLiteral("actFmtQuicksave"));
+    connect(actFmtQuicksave, &QAction::triggered, this, [this] { QuicksaveFormat(); });
+    actFmtDelete = new QAction(QStringLiteral("Delete"), this);
+    actFmtDelete->setObjectName(QStringLiteral("actFmtDelete"));
+    connect(actFmtDelete, &QAction::triggered, this, [this] { DeleteFormat(); });
+    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] { FillFormatMenu(); });
     cggRecords->OnMenuPopup = [this](QMenu *Menu) {
         if (!Menu->actions().contains(actEdit)) {
             QAction *first = Menu->actions().value(0);
             Menu->insertActions(first, {actEdit, actClose, actDup, actPause, actUnpause, actDelete});
             Menu->insertSeparator(first);
+            Menu->insertMenu(first, pmTableFormat);
+            Menu->insertSeparator(first);
+        }
+        pmTableFormat->menuAction()->setVisible(FCampaign != nullptr);
+    };
+    // A resized column gives its width to the format's column.
+    cggRecords->OnColResized = [this](TRQGridFrame *, int ACol) {
+        if (FApplyingFormat || !FFormat || !FCampaign || ACol < 0 || ACol >= FColumns.size())
+            return;
+        for (TRQObject *o : FFormat->GetColumns()) {
+            auto *column = dynamic_cast<TTableColumn *>(o);
+            if (column && column->Visible() && column->UdataKey() == FColumns.at(ACol)) {
+                if (column->GetWidth() != cggRecords->ColWidth(ACol)) {
+                    column->SetWidth(cggRecords->ColWidth(ACol));
+                    column->SetChanged();
+                    FFormat->SetChildChanged(column);
+                }
+                break;
+            }
         }
     };
     cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
@@ -344,19 +398,104 @@ TCampRecForm::~TCampRecForm()
 int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
 {
     FCampaign = &Campaign;
+    FHome = &Campaign;
+    FFormat = nullptr;
+    FAgents.reset();
     FCampaigns = &Campaigns;
     FUdataList = &UdataList;
     FList = std::make_unique<TCallRecordList>(Campaigns.OrgArea(), &UdataList);
     rbCampaign->setText(QStringLiteral("Campaign \"%1\"").arg(Campaign.GuiName()));
+    rbAgentSearch->show();
+    // The area mode only for a user with the whole area and the campaigns at the level own.
+    auto *area = Campaigns.OrgArea();
+    rbAreaSearch->setText(QStringLiteral("Organisation area \"%1\"").arg(area ? area->GuiName() : QString()));
+    rbAreaSearch->setVisible(area && area->AllSubAreas() && ModelSession().HasAccess(alOwn, QStringLiteral("campaign")));
     rbCampaign->setChecked(true);
     Prepare();
     return exec();
 }
 
+void TCampRecForm::ModeChanged()
+{
+    if (!FHome)
+        return;
+    pnlAgentSearch->setVisible(rbAgentSearch->isChecked());
+    if (rbAgentSearch->isChecked()) {
+        if (!FAgents) {
+            try {
+                FAgents = std::make_unique<TCampaignAgentList>(FCampaigns->OrgArea(), FCampaigns);
+            } catch (const ERQDatabaseException &e) {
+                ShowInfo(QStringLiteral("Failed to fetch records: %1").arg(e.Message()));
+                FAgents = std::make_unique<TCampaignAgentList>(nullptr, FCampaigns);
+            }
+            const QSignalBlocker block(lbAgents);
+            lbAgents->clear();
+            for (int i = 0; i < FAgents->Count(); ++i) {
+                auto *item = new QListWidgetItem(FAgents->GetAgent(i)->GetDisplayText(), lbAgents);
+                item->setData(Qt::UserRole, FAgents->GetAgent(i)->DBName());
+            }
+            lbAgents->setCurrentRow(FAgents->Count() > 0 ? 0 : -1);
+        }
+        FillAgentCampaigns();
+    } else {
+        FCampaign = rbAreaSearch->isChecked() ? nullptr : FHome;
+        Prepare();
+    }
+    UpdateFetch();
+    UpdateActions();
+}
+
+void TCampRecForm::FillAgentCampaigns()
+{
+    if (!FAgents)
+        return;
+    const QSignalBlocker block(lbCampaigns);
+    lbCampaigns->clear();
+    const QListWidgetItem *current = lbAgents->currentItem();
+    if (TCampaignAgent *agent = current ? FAgents->FindAgent(current->data(Qt::UserRole).toString()) : nullptr) {
+        for (TRQObject *o : agent->Campaigns()) {
+            auto *campaign = dynamic_cast<TCampaign *>(o);
+            if (!campaign)
+                continue;
+            auto *item = new QListWidgetItem(campaign->GuiName(), lbCampaigns);
+            item->setData(Qt::UserRole, campaign->DBName());
+            // A stopped campaign or one outside the window's list is drawn in grey.
+            if (campaign->Status() == 4 || !FCampaigns->FindCampaign(campaign->DBName()) || !campaign->Area())
+                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    lbCampaigns->setCurrentRow(lbCampaigns->count() > 0 ? 0 : -1);
+    AgentCampaignChanged();
+}
+
+void TCampRecForm::AgentCampaignChanged()
+{
+    if (!rbAgentSearch->isChecked())
+        return;
+    const QListWidgetItem *item = lbCampaigns->currentItem();
+    TCampaign *campaign = item ? FCampaigns->FindCampaign(item->data(Qt::UserRole).toString()) : nullptr;
+    FCampaign = campaign ? campaign : FHome;
+    Prepare();
+    UpdateFetch();
+    UpdateActions();
+}
+
+QString TCampRecForm::AgentName() const
+{
+    const QListWidgetItem *item = rbAgentSearch->isChecked() ? lbAgents->currentItem() : nullptr;
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
 const TUdata *TCampRecForm::KeyOf(const QString &Key) const
 {
-    if (!FList || !FCampaign || Key.isEmpty())
+    if (!FList || Key.isEmpty())
         return nullptr;
+    if (!FCampaign) {
+        for (TRQObject *o : FCampaigns->GetSearchableKeys())
+            if (o && o->DBName() == Key)
+                return static_cast<const TUdata *>(o);
+        return nullptr;
+    }
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     return tmpl ? tmpl->Field(Key) : nullptr;
 }
@@ -372,6 +511,19 @@ void TCampRecForm::Prepare()
     FCriteria.FreeObjects();
     FList->FreeObjects();
     FColumns.clear();
+    if (!FCampaign) {
+        // The area mode: the area's searchable keys, one captionless column until a search gives them.
+        for (TRQObject *o : FCampaigns->GetSearchableKeys())
+            if (o)
+                cbUdata->addItem(UdataGuiText(o), o->DBName());
+        cggRecords->SetColCount(1);
+        cggRecords->SetCaptions(0, QString());
+        FBinding->Fill(true);
+        UpdateFetch();
+        UpdateActions();
+        UpdateStatusBar();
+        return;
+    }
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     for (TRQObject *o : tmpl->Fields()) {
         if (!o)
@@ -380,16 +532,190 @@ void TCampRecForm::Prepare()
         if (o->DBName() != QLatin1String("campaignName") && o->DBName() != QLatin1String("outboundRecordStatus"))
             cbUdata->addItem(UdataGuiText(o), o->DBName());
     }
-    cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
-    for (int c = 0; c < FColumns.size(); ++c) {
-        const QString caption = UdataGuiText(tmpl->Field(FColumns.at(c)));
-        cggRecords->SetCaptions(c, caption);
-        cggRecords->SetColWidth(c, cggRecords->fontMetrics().horizontalAdvance(caption) + 6);
+    // The default format: a column per campaign key valid for call records, as wide as its caption.
+    FDefault = std::make_unique<TUdataTabFmt>(FCampaign, -2, QStringLiteral("Default format"), &FCampaign->GetUdataKeys());
+    FDefault->GetColumns();
+    for (TRQObject *o : FCampaign->GetUdataKeys()) {
+        auto *key = dynamic_cast<TCampaignUdata *>(o);
+        if (!key || !key->ValidForCallRec())
+            continue;
+        auto *column = new TUdataTabCol(key, FDefault.get());
+        column->SetWidth(cggRecords->fontMetrics().horizontalAdvance(column->GetDisplayText()) + 6);
+        FDefault->GetColumns().Add(column);
     }
+    FDefault->SetSaved();
+    FDefault->SetNew();
+    // The campaign's formats; one without any gets a copy of the default format, listed at once.
+    TRQObjectList &formats = FCampaign->GetTableFormats();
+    if (formats.Count() == 0) {
+        auto *copy = new TUdataTabFmt(FCampaign, -1, FDefault->GuiName(), &FCampaign->GetUdataKeys());
+        copy->SetColumns(FDefault->GetColumns());
+        copy->SetNew();
+        formats.Add(copy);
+    }
+    if (!FFormat || formats.IndexOfObject(FFormat) < 0)
+        FFormat = dynamic_cast<TTableFormat *>(formats.GetRQObject(0));
+    ApplyFormat(FFormat);
     FBinding->Fill(true);
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();
+}
+
+void TCampRecForm::ApplyFormat(TTableFormat *Format)
+{
+    FFormat = Format;
+    TCampaignRecord *tmpl = FCampaign ? FList->GetCampTemplate(FCampaign) : nullptr;
+    QStringList captions;
+    QList<int> widths;
+    FColumns.clear();
+    if (FFormat && tmpl) {
+        for (TRQObject *o : FFormat->GetColumns()) {
+            const auto *column = dynamic_cast<const TTableColumn *>(o);
+            if (!column || !column->Visible())
+                continue;
+            FColumns << column->UdataKey();
+            const TUdata *field = tmpl->Field(column->UdataKey());
+            captions << (field ? UdataGuiText(field) : column->GetDisplayText());
+            widths << column->GetWidth();
+        }
+    }
+    if (FColumns.isEmpty() && tmpl) {
+        for (TRQObject *o : tmpl->Fields())
+            if (o) {
+                FColumns << o->DBName();
+                captions << UdataGuiText(o);
+                widths << 1;
+            }
+    }
+    FApplyingFormat = true;
+    SetColumns(captions, widths);
+    FApplyingFormat = false;
+    if (FList && FList->Count() > 0)
+        FillGrid();
+}
+
+void TCampRecForm::setVisible(bool Visible)
+{
+    const bool applying = FApplyingFormat;
+    FApplyingFormat = true;
+    TStandardForm::setVisible(Visible);
+    FApplyingFormat = applying;
+}
+
+void TCampRecForm::FillFormatMenu()
+{
+    pmTableFormat->clear();
+    pmTableFormat->addAction(actFmtEdit);
+    pmTableFormat->addAction(actFmtQuicksave);
+    pmTableFormat->addAction(actFmtDelete);
+    pmTableFormat->addSeparator();
+    actFmtEdit->setEnabled(false); // the format window is not built yet
+    actFmtQuicksave->setEnabled(FCampaign && FFormat && (FFormat->IsNew() || FFormat->IsChanged()));
+    actFmtDelete->setEnabled(FCampaign && FFormat);
+    if (!FCampaign)
+        return;
+    for (TRQObject *o : FCampaign->GetTableFormats()) {
+        auto *format = dynamic_cast<TTableFormat *>(o);
+        if (!format || format->GetColumns().Count() == 0)
+            continue;
+        QAction *item = pmTableFormat->addAction(QStringLiteral("\"%1\"").arg(format->GuiName()));
+        item->setCheckable(true);
+        item->setChecked(format == FFormat);
+        item->setData(QVariant::fromValue(static_cast<void *>(format)));
+        connect(item, &QAction::triggered, this, [this, format] { ApplyFormat(format); });
+    }
+}
+
+void TCampRecForm::QuicksaveFormat()
+{
+    if (!FFormat)
+        return;
+    try {
+        FFormat->SaveToDB();
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+    }
+}
+
+void TCampRecForm::DeleteFormat()
+{
+    if (!FFormat || !FCampaign)
+        return;
+    TTableFormat *format = FFormat;
+    if (!format->IsNew()) {
+        try {
+            format->DelInDB();
+        } catch (const ERQException &e) {
+            ShowInfo(QStringLiteral("Failed to delete %1: %2").arg(format->GuiName(), e.Message()));
+            format->SetSaved();
+            return;
+        }
+    }
+    TRQObjectList &formats = FCampaign->GetTableFormats();
+    const int at = formats.IndexOfObject(format);
+    formats.Remove(format);
+    delete format;
+    FFormat = nullptr;
+    TTableFormat *next = nullptr;
+    if (formats.Count() > 0)
+        next = dynamic_cast<TTableFormat *>(formats.GetRQObject(at >= 0 && at < formats.Count() ? at : 0));
+    ApplyFormat(next);
+}
+
+void TCampRecForm::SetColumns(const QStringList &Captions, const QList<int> &Widths)
+{
+    cggRecords->SetColCount(std::max<int>(1, int(FColumns.size())));
+    for (int c = 0; c < FColumns.size(); ++c) {
+        cggRecords->SetCaptions(c, Captions.at(c));
+        // A column without a width of its own fits its caption.
+        cggRecords->SetColWidth(c, Widths.value(c) > 1 ? Widths.at(c)
+                                                       : cggRecords->fontMetrics().horizontalAdvance(Captions.at(c)) + 6);
+    }
+}
+
+void TCampRecForm::AreaColumns()
+{
+    // Every key a record of the result holds a value of, by how many records hold one, then by display
+    // name; the campaign first.
+    struct TCount
+    {
+        QString Key, Caption;
+        int Count = 0;
+    };
+    QList<TCount> counts;
+    for (int i = 0; i < FList->Count(); ++i) {
+        for (const TRQObject *o : FList->GetItem(i)->Fields()) {
+            const auto *f = dynamic_cast<const TUdata *>(o);
+            if (!f || f->Value().isEmpty())
+                continue;
+            auto it = std::find_if(counts.begin(), counts.end(), [f](const TCount &c) { return c.Key == f->DBName(); });
+            if (it == counts.end())
+                counts.append({f->DBName(), UdataGuiText(f), 1});
+            else
+                ++it->Count;
+        }
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const TCount &a, const TCount &b) {
+        if (a.Count != b.Count)
+            return a.Count > b.Count;
+        return a.Caption.compare(b.Caption, Qt::CaseSensitive) < 0;
+    });
+    const auto campaign =
+        std::find_if(counts.begin(), counts.end(), [](const TCount &c) { return c.Key == QLatin1String("campaignName"); });
+    if (campaign != counts.end())
+        std::rotate(counts.begin(), campaign, campaign + 1);
+    FColumns.clear();
+    QStringList captions;
+    for (const TCount &c : counts) {
+        FColumns << c.Key;
+        captions << c.Caption;
+    }
+    if (FColumns.isEmpty()) {
+        FColumns << QStringLiteral("campaignName");
+        captions << QStringLiteral("Campaign");
+    }
+    SetColumns(captions, {});
 }
 
 QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
@@ -397,6 +723,8 @@ QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
     const TUdata *key = KeyOf(Criterion.Key);
     if (!key)
         return QString();
+    if (!FCampaign && Criterion.Value.isEmpty())
+        return QStringLiteral("Missing value for %1").arg(key->GuiName());
     if (key->HasValueSet()) {
         for (TRQObject *v : *key->ValueList())
             if (v && v->GuiName() == Criterion.Value)
@@ -464,7 +792,11 @@ void TCampRecForm::Fetch()
 {
     cggSearch->CommitEditor();
     const QString status = StatusConstraint();
-    const QString criteria = CriteriaText();
+    QString criteria = CriteriaText();
+    const QString agent = AgentName();
+    if (!agent.isEmpty())
+        criteria = QStringLiteral("predefTargetAgentName~=~") + EscapeCallRecordValue(agent) +
+                   (criteria.isEmpty() ? QString() : QStringLiteral("~") + criteria);
     if (status.isEmpty() && criteria.isEmpty()) {
         ShowInfo(QStringLiteral("No search parameters were entered."));
         return;
@@ -476,15 +808,24 @@ void TCampRecForm::Fetch()
     QCoreApplication::processEvents();
     FList = std::make_unique<TCallRecordList>(FCampaigns->OrgArea(), FUdataList, false);
     try {
-        FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
-                                              rbAnd->isChecked() ? QStringLiteral("AND") : QStringLiteral("OR"),
+        if (!FCampaign)
+            FTotal = FList->SearchByPhoneNumber(*FCampaigns, status, criteria, sedFetchLimit->Value());
+        else
+            FTotal = FList->SearchCampaignRecords(FCampaign, status, criteria,
+                                              rbAnd->isChecked() || !agent.isEmpty() ? QStringLiteral("AND")
+                                                                                     : QStringLiteral("OR"),
                                               sedFetchLimit->Value());
     } catch (const ERQDatabaseException &e) {
         ShowInfo(QStringLiteral("Failed to fetch records: %1").arg(e.Message()));
     }
     FSearching = false;
     FRead = FList->Count();
+    if (!FCampaign)
+        AreaColumns();
     FillGrid();
+    // The area's columns have no stored widths: they fit their captions and cells.
+    if (!FCampaign)
+        cggRecords->FitColumns(true, true);
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();

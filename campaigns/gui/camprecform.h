@@ -28,6 +28,10 @@ class TCampaignList;
 class TListEditor;
 class TRQGridFrame;
 class TSpinEdit;
+class TCampaignAgentList;
+class TTableFormat;
+class QMenu;
+class QListWidget;
 class TUdata;
 class TUdataList;
 
@@ -86,6 +90,9 @@ public:
     QRadioButton *rbCampaign = nullptr;
     QRadioButton *rbAgentSearch = nullptr;
     QRadioButton *rbAreaSearch = nullptr;
+    QWidget *pnlAgentSearch = nullptr;
+    QListWidget *lbAgents = nullptr;
+    QListWidget *lbCampaigns = nullptr;
     TRQGridFrame *cggSearch = nullptr;
     QComboBox *cbUdata = nullptr;
     QComboBox *cbCompare = nullptr;
@@ -120,8 +127,36 @@ public:
     QToolButton *btnImport = nullptr;
     QToolButton *btnExport = nullptr;
 
+    // The agents with personal records, read on first use of the agent mode.
+    TCampaignAgentList *Agents() const { return FAgents.get(); }
+    // The table format the grid shows (campaign and agent modes), the campaign's formats, the default.
+    TTableFormat *Format() const { return FFormat; }
+    TTableFormat *DefaultFormat() const { return FDefault.get(); }
+    void ApplyFormat(TTableFormat *Format);
+    // The first show widens the columns to their texts: that is no change of the format.
+    void setVisible(bool Visible) override;
+    // The "Table format" submenu's commands.
+    void QuicksaveFormat();
+    void DeleteFormat();
+    QMenu *pmTableFormat = nullptr;
+    QAction *actFmtEdit = nullptr;
+    QAction *actFmtQuicksave = nullptr;
+    QAction *actFmtDelete = nullptr;
+    // Fills the submenu as it opens: the commands' enabling, one checked item per format with columns.
+    void FillFormatMenu();
+
+    // The chosen agent in the agent mode, else empty.
+    QString AgentName() const;
+
 private:
+    void ModeChanged();
+    void FillAgentCampaigns();
+    void AgentCampaignChanged();
     void Prepare();
+    // The grid's columns for FColumns: their captions and widths (1 or none: the caption's width).
+    void SetColumns(const QStringList &Captions, const QList<int> &Widths);
+    // The area mode's columns from the records read.
+    void AreaColumns();
     void FillGrid();
     void FillRow(int ARow);
     QStringList RowCells(const TCallRecord &Record) const;
@@ -130,7 +165,13 @@ private:
     bool SameClass(const QList<TCallRecord *> &Records) const;
     const TUdata *KeyOf(const QString &Key) const;
 
+    // The campaign searched: the window's own, or in the agent mode the chosen agent's campaign.
     TCampaign *FCampaign = nullptr;
+    TCampaign *FHome = nullptr;
+    std::unique_ptr<TCampaignAgentList> FAgents;
+    TTableFormat *FFormat = nullptr;
+    std::unique_ptr<TTableFormat> FDefault;
+    bool FApplyingFormat = false;
     TCampaignList *FCampaigns = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallRecordList> FList;

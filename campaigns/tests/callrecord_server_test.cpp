@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "base/textutils.h"
 #include "campaigns/callrecord.h"
+#include "model/tableformat.h"
 #include "model/udata.h"
 
 #include <gtest/gtest.h>
@@ -543,7 +544,8 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
     for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_campaigns.json",
-                             "demo_taskeval.json", "demo_cbapptview.json", "demo_callrecords.json"})
+                             "demo_taskeval.json", "demo_cbapptview.json", "demo_callrecords.json",
+                             "demo_campaignrecords.json"})
         ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
             << file << ": " << error.toStdString();
     TCampaignList &campaigns = bed.Load(bed.North());
@@ -580,6 +582,19 @@ TEST(CallRecordDemo, TheDemoRecordsPassTheReaders)
                                                                 << f->Value().toStdString() << ": "
                                                                 << err.Msg.toStdString();
             }
+    // The dialer campaign's two formats, read by the model with their columns in order.
+    TCampaign *dialer = campaigns.FindCampaign(QStringLiteral("norDialer"));
+    ASSERT_TRUE(dialer);
+    ASSERT_EQ(dialer->GetTableFormats().Count(), 2);
+    QStringList formats;
+    for (TRQObject *o : dialer->GetTableFormats()) {
+        QStringList keys;
+        for (TRQObject *c : static_cast<TTableFormat *>(o)->GetColumns())
+            keys << static_cast<TTableColumn *>(c)->UdataKey();
+        formats << o->GuiName() + QLatin1Char(':') + keys.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(formats, (QStringList{"Calling view:phoneNumber1,customerName",
+                                    "Follow-up view:customerName,outboundRecordStatus,prio"}));
     EXPECT_EQ(bed.MalformedCalls(), QStringList());
 }
 

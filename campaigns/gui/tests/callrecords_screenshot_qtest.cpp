@@ -1,6 +1,6 @@
 // The screenshots of the callback and campaign records for the documentation, taken in Admin against the
 // test servers with the demo rows: a search result, one record in the call record window, three records
-// with their counted values, and a demo campaign's records. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a
+// with their counted values, a demo campaign's records and the area's. Runs only when QUOR_SCREENSHOT_DIR names the folder to write to (on a
 // virtual X display).
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/callrecordsfrm.h"
@@ -114,14 +114,22 @@ private slots:
                 for (QCheckBox *c : {Form.chOpen, Form.chActive, Form.chPaused, Form.chClosed})
                     c->setChecked(true);
                 Form.btnFetch->click();
-                Form.cggRecords->FitColumns(true, true);
                 Form.cggRecords->GoToCell(0, 1);
                 QCoreApplication::processEvents();
                 if (Form.cggRecords->RowCount() > 2 && Save(Form, QStringLiteral("campaign-records.png")))
                     ++shots;
+                // The area mode: every campaign's records with the keys they hold.
+                if (Form.rbAreaSearch->isVisible()) {
+                    Form.rbAreaSearch->click();
+                    Form.btnFetch->click();
+                    Form.cggRecords->GoToCell(0, 1);
+                    QCoreApplication::processEvents();
+                    if (Form.cggRecords->RowCount() > 2 && Save(Form, QStringLiteral("campaign-records-area.png")))
+                        ++shots;
+                }
             }));
         }, true));
-        QCOMPARE(shots, 1);
+        QCOMPARE(shots, 2);
     }
 };
 

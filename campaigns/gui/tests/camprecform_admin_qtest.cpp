@@ -1,6 +1,6 @@
 // The campaign records window inside Admin, logged in against the three test servers and opened from the
 // campaign list's "Campaign records" for the selected campaign: the search as sent (statuses, a criterion
-// with "~"), the counters, the questions of the bulk operations and what they store, and the call record
+// with "~"), the grid in the first stored format, the counters, the questions of the bulk operations and what they store, and the call record
 // window's phone numbers for a new campaign record.
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
@@ -8,18 +8,30 @@
 
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
+#include "model/tableformat.h"
+#include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "recordgrid_helper.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/exportdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -31,20 +43,23 @@ int RowOfKey(TRQGridFrame *Grid, const QString &Key)
     return -1;
 }
 
-// The administrator types a criterion into the last row: the key chosen, then the value typed.
-void TypeCriterion(TCampRecForm &Form, const QString &KeyText, const QString &Value)
+// The administrator types a criterion into the last row: the key chosen (found by its key), then the value
+// typed or, for a key with a value set, chosen by its text.
+void TypeCriterion(TCampRecForm &Form, const QString &Key, const QString &Value)
 {
     TRQGridFrame *grid = Form.cggSearch;
     const int row = grid->RowCount() - 1;
     grid->GoToCell(0, row);
     grid->Edit(0, row);
     if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
-        cb->setCurrentIndex(cb->findText(KeyText));
+        cb->setCurrentIndex(cb->findData(Key));
     grid->CommitEditor();
     grid->GoToCell(2, row);
     grid->Edit(2, row);
     if (auto *le = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
         le->setText(Value);
+    else if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
+        cb->setCurrentIndex(cb->findText(Value));
     grid->CommitEditor();
 }
 
@@ -65,8 +80,12 @@ class TCampRecFormAdminTest : public QObject
         host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
                   "('phoneNumber1', 'First phone number', 'write', 'store', 0), ('phoneNumber3', 'Third phone "
                   "number', 'write', 'store', 0), ('comment', 'Comment', 'write', 'throw', 0)");
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('phoneNumberPointer', 'Phone number in use', 'write', 'store', 0), ('phoneNumberLocked', 'Phone "
+                  "number locked', 'write', 'store', 0)");
         host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'phoneNumber1'), "
-                  "('northSales', 'phoneNumber2'), ('northSales', 'phoneNumber3'), ('northSales', 'comment')");
+                  "('northSales', 'phoneNumber2'), ('northSales', 'phoneNumber3'), ('northSales', 'comment'), "
+                  "('northSales', 'phoneNumberPointer'), ('northSales', 'phoneNumberLocked')");
         return FBed.Start();
     }
     QString Seed(const QString &Status, const QString &Phone, const QString &Comment)
@@ -83,6 +102,23 @@ class TCampRecFormAdminTest : public QObject
     QString Stored(const QString &Id)
     {
         return FBed.Value(QStringLiteral("SELECT record_status FROM campaign_record WHERE record_id = ") + Id);
+    }
+    // A record with its three numbers and its pointer to the number to call next.
+    QString SeedPhones(const QString &P1, const QString &P2, const QString &P3, const QString &Pointer)
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number1, phone_number2, "
+                  "phone_number3, phone_number_pointer) VALUES ('northSales', 'open', 'sales', :a, :b, :c, :p)",
+                  {{"a", P1}, {"b", P2}, {"c", P3}, {"p", Pointer}});
+        const QString id = FBed.Value(QStringLiteral("SELECT MAX(record_id) FROM campaign_record"));
+        return id;
+    }
+    static int MarkedPhone(TCallRecordAddFrm &Rec)
+    {
+        for (int r = 1; r < Rec.cggPhones->RowCount(); ++r)
+            if (Rec.cggPhones->Cells(2, r) == QLatin1String("1"))
+                return r;
+        return -1;
     }
     // The campaign list, northSales selected, its "Campaign records".
     bool InWindow(const std::function<void(TCampRecForm &)> &Inside)
@@ -116,10 +152,15 @@ private slots:
             Form.btnFetch->click();
             QCOMPARE(Form.Records()->Count(), 2);
             QCOMPARE(Form.Panel(0) + Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("Fetched:2of2"));
+            // The grid in the campaign's first stored format: its columns in its order, a stored width kept.
+            QCOMPARE(Form.cggRecords->GetCaptions(),
+                     QStringList({"Customer name", "Second phone number", "Priority"}));
+            QCOMPARE(Form.cggRecords->ColWidth(0), 120);
+            QCOMPARE(Form.cggRecords->Cells(2, 1), QStringLiteral("5"));
             QVERIFY(Form.Panel(8).isEmpty());
 
             // A criterion holding "~": sent with a backslash before it, and found.
-            TypeCriterion(Form, QStringLiteral("Comment"), QStringLiteral("call 5~6"));
+            TypeCriterion(Form, QStringLiteral("comment"), QStringLiteral("call 5~6"));
             QCOMPARE(Form.CriteriaText(), QStringLiteral("comment~=~call 5\\~6"));
             Form.btnFetch->click();
             QCOMPARE(Form.Records()->Count(), 1);
@@ -132,6 +173,214 @@ private slots:
             Form.sedFetchLimit->SetValue(2);
             Form.btnFetch->click();
             QCOMPARE(Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("2of3"));
+        }));
+    }
+
+    // What a criterion's value may be: a number for a number key, a value of the set for a key with one
+    // (sent as the value's key). A refused value is said and not kept.
+    void criterionValuesAsTheKeysAllow()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            const struct {
+                const char *Key, *Value;
+                bool Refused;
+                const char *Sent;
+            } cases[] = {
+                {"prio", "seven", true, ""},
+                {"prio", "7", false, "prio~=~7"},
+                {"language", "Swedish", false, "language~=~sv"},
+                {"comment", "a~b", false, "comment~=~a\\~b"},
+            };
+            for (const auto &c : cases) {
+                while (Form.cggSearch->RowCount() > 2) {
+                    Form.cggSearch->GoToCell(0, 1);
+                    Form.cggSearch->StdDel();
+                }
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                TypeCriterion(Form, QString::fromLatin1(c.Key), QString::fromLatin1(c.Value));
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), c.Refused ? 1 : 0);
+                QVERIFY2(!Form.CriteriaText().contains(QString::fromLatin1(c.Value)) || !c.Refused, c.Key);
+                if (!c.Refused) {
+                    QCOMPARE(Form.CriteriaText(), QString::fromLatin1(c.Sent));
+                    QVERIFY(Form.btnFetch->isEnabled());
+                }
+            }
+        }));
+    }
+
+    // The agent mode: the agents holding personal records and their campaigns (one of another area in grey),
+    // the search narrowed to the chosen agent's records; back in the campaign mode every record is found again.
+    void personalRecordsOfAnAgent()
+    {
+        const QString mine = Seed(QStringLiteral("open"), QStringLiteral("+4670041"), QStringLiteral("mine"));
+        Seed(QStringLiteral("open"), QStringLiteral("+4670042"), QStringLiteral("other"));
+        FBed.Servers->Host().Exec("INSERT INTO campaign_record_value (record_id, udata_key, udata_value) VALUES "
+                                  "(:id, 'predefTargetAgentName', 'agent1')",
+                                  {{"id", mine.toInt()}});
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.rbAgentSearch->isVisibleTo(&Form));
+            QVERIFY(!Form.pnlAgentSearch->isVisibleTo(&Form));
+            Form.rbAgentSearch->click();
+            QVERIFY(Form.pnlAgentSearch->isVisibleTo(&Form));
+            // The agents in their order, the first chosen; agent1's records are in northSales alone.
+            QVERIFY(Form.lbAgents->count() >= 1);
+            QCOMPARE(Form.lbAgents->currentRow(), 0);
+            int agent1 = 0;
+            while (agent1 < Form.lbAgents->count() &&
+                   Form.lbAgents->item(agent1)->data(Qt::UserRole).toString() != QLatin1String("agent1"))
+                ++agent1;
+            QVERIFY(agent1 < Form.lbAgents->count());
+            Form.lbAgents->setCurrentRow(agent1);
+            // agent1's campaigns: northSales of this area first and chosen, souWinter of another area in grey.
+            QCOMPARE(Form.lbCampaigns->count(), 2);
+            QCOMPARE(Form.lbCampaigns->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("northSales"));
+            QCOMPARE(Form.lbCampaigns->item(1)->data(Qt::UserRole).toString(), QStringLiteral("souWinter"));
+            QCOMPARE(Form.lbCampaigns->item(1)->foreground().color(), Form.palette().color(QPalette::Disabled, QPalette::Text));
+            QVERIFY(Form.lbCampaigns->item(0)->foreground().style() == Qt::NoBrush);
+            QCOMPARE(Form.AgentName(), QStringLiteral("agent1"));
+            QVERIFY(!Form.btnAdd->isEnabled());
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 1);
+            QCOMPARE(Form.Records()->GetItem(0)->DBName(), mine);
+
+            Form.rbCampaign->click();
+            QVERIFY(!Form.pnlAgentSearch->isVisibleTo(&Form));
+            QVERIFY(Form.AgentName().isEmpty());
+            QVERIFY(Form.btnAdd->isEnabled());
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 2);
+        }));
+    }
+
+    // The area mode: the area's searchable keys, a value required, the records of every campaign of the area
+    // matching, the columns by how many records hold a value with the campaign first.
+    void theAreaModeSearchesEveryCampaign()
+    {
+        auto &host = FBed.Servers->Host();
+        for (const auto &[campaign, phone, name] : {std::tuple{"northSales", "+4670131", "Ann"},
+                                                    std::tuple{"northSales", "+4670132", ""},
+                                                    std::tuple{"norDial", "+4670131", ""}}) {
+            host.Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number2) VALUES (:c, "
+                      "'open', 'sales', :p)",
+                      {{"c", QString::fromLatin1(campaign)}, {"p", QString::fromLatin1(phone)}});
+            if (*name)
+                host.Exec("INSERT INTO campaign_record_value (record_id, udata_key, udata_value) SELECT MAX(record_id), "
+                          "'customerName', :n FROM campaign_record",
+                          {{"n", QString::fromLatin1(name)}});
+        }
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.rbAreaSearch->isVisibleTo(&Form));
+            QCOMPARE(Form.rbAreaSearch->text(), QStringLiteral("Organisation area \"North\""));
+            Form.rbAreaSearch->click();
+            QVERIFY(!Form.btnAdd->isEnabled());
+            QStringList keys;
+            for (int i = 0; i < Form.cbUdata->count(); ++i)
+                keys << Form.cbUdata->itemData(i).toString();
+            keys.sort();
+            QCOMPARE(keys, QStringList({"customerName", "phoneNumber2"}));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QString()});
+            // An empty value is refused in this mode.
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeCriterion(Form, QStringLiteral("phoneNumber2"), QString());
+            QVERIFY(!Form.btnFetch->isEnabled());
+            Form.cggSearch->GoToCell(2, 1);
+            Form.cggSearch->Edit(2, 1);
+            if (auto *le = qobject_cast<QLineEdit *>(Form.cggSearch->CurrentEditor()))
+                le->setText(QStringLiteral("+4670131"));
+            Form.cggSearch->CommitEditor();
+            QVERIFY(Form.btnFetch->isEnabled());
+            Form.btnFetch->click();
+            QStringList found;
+            for (int i = 0; i < Form.Records()->Count(); ++i)
+                found << Form.Records()->GetItem(i)->Field(QStringLiteral("campaignName"))->Value();
+            found.sort();
+            QCOMPARE(found, QStringList({"norDial", "northSales"}));
+            const QStringList captions = Form.cggRecords->GetCaptions();
+            QVERIFY2(captions.size() >= 3, qPrintable(captions.join('|')));
+            QCOMPARE(Form.cggRecords->Captions(0), UdataGuiText(Form.Records()->GetItem(0)->Field(QStringLiteral("campaignName"))));
+            // Customer name is held by one record alone: after every key both records hold.
+            const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
+            const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
+            QVERIFY2(phone > 0 && customer > phone, qPrintable(captions.join('|')));
+        }));
+    }
+
+    // A campaign without formats shows a copy of the default format, listed at once and stored by Quicksave.
+    void aCampaignWithoutFormatsGetsTheDefault()
+    {
+        FBed.Servers->Host().Exec("DELETE FROM table_format_udata");
+        FBed.Servers->Host().Exec("DELETE FROM table_format");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(Form.Format());
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default format"));
+            QVERIFY(Form.Format()->IsNew());
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 1);
+            QStringList keys;
+            for (TRQObject *o : Form.DefaultFormat()->GetColumns())
+                keys << static_cast<TTableColumn *>(o)->UdataKey();
+            QCOMPARE(Form.cggRecords->ColCount(), keys.size());
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+            Form.actFmtQuicksave->trigger();
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM table_format WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("Default format"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format_udata")), QString::number(keys.size()));
+            Form.FillFormatMenu();
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+        }));
+    }
+
+    // Two stored formats: a resized column enables Quicksave, which stores its width; a refused delete says
+    // so and keeps the format; a delete applies the next format.
+    void formatsResizedSavedAndDeleted()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO table_format (format_id, campaign_name, gui_description) VALUES "
+                                  "(2, 'northSales', 'Second')");
+        FBed.Servers->Host().Exec("INSERT INTO table_format_udata (format_id, position_no, udata_key, width) VALUES "
+                                  "(2, 1, 'phoneNumber1', 80)");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            Form.FillFormatMenu();
+            QStringList items;
+            for (QAction *a : Form.pmTableFormat->actions())
+                if (a->isCheckable())
+                    items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+            QCOMPARE(items, QStringList({"\"Default view\"*", "\"Second\""}));
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+
+            Form.cggRecords->SetColWidth(0, 200);
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+            Form.actFmtQuicksave->trigger();
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT width FROM table_format_udata WHERE format_id = 1 AND "
+                                               "udata_key = 'customerName'")),
+                     QStringLiteral("200"));
+            Form.FillFormatMenu();
+            QVERIFY(!Form.actFmtQuicksave->isEnabled());
+
+            FBed.Servers->Host().InjectFault(QStringLiteral("TableFormatDel2"),
+                                             TSpFault{7, false, QStringLiteral("In use."), 0, 1});
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.actFmtDelete->trigger();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY2(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Failed to delete Default view: ")),
+                     qPrintable(MessageBoxHook::ShownTexts().first()));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 2);
+
+            Form.actFmtDelete->trigger();
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Second"));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM table_format")),
+                     QStringLiteral("Second"));
         }));
     }
 
@@ -226,6 +475,175 @@ private slots:
             QCOMPARE(Form.cggRecords->RowCount() - 1, 1);
             QCOMPARE(Form.cggRecords->RQObjects(1)->DBName(), kept);
             QCOMPARE(Form.Records()->Count(), 1);
+        }));
+    }
+
+    // The number marked to be called next: from the pointer (a number names its row; 0 or a text the first
+    // valid number), and when the marked number is cleared, the next valid one, wrapping to the first.
+    void theMarkedNumberFollowsThePointer()
+    {
+        const struct {
+            const char *P1, *P2, *P3, *Pointer;
+            int Marked;
+            int Cleared;     // the row whose number is then cleared (0: none)
+            int MarkedAfter; // the row marked after that
+        } cases[] = {
+            {"+4670051", "+4670052", "", "0", 1, 0, 0},
+            {"+4670061", "+4670062", "", "abc", 1, 0, 0},
+            {"+4670071", "+4670072", "", "2", 2, 0, 0},
+            {"", "+4670082", "+4670083", "0", 2, 2, 3},
+            {"+4670091", "", "+4670093", "3", 3, 3, 1},
+        };
+        QStringList ids;
+        for (const auto &c : cases)
+            ids << SeedPhones(QString::fromLatin1(c.P1), QString::fromLatin1(c.P2), QString::fromLatin1(c.P3),
+                              QString::fromLatin1(c.Pointer));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), int(std::size(cases)));
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const auto &c = cases[i];
+                int row = 1;
+                while (row < Form.cggRecords->RowCount() && Form.cggRecords->RQObjects(row)->DBName() != ids.at(int(i)))
+                    ++row;
+                QVERIFY(row < Form.cggRecords->RowCount());
+                Form.cggRecords->GoToCell(0, row);
+                Form.UpdateActions();
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    QCOMPARE(MarkedPhone(Rec), c.Marked);
+                    if (c.Cleared) {
+                        Rec.cggPhones->GoToCell(1, c.Cleared);
+                        Rec.cggPhones->Edit(1, c.Cleared);
+                        if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                            le->clear();
+                        Rec.cggPhones->CommitEditor();
+                        QCOMPARE(MarkedPhone(Rec), c.MarkedAfter);
+                        QVERIFY(Rec.btnOK->isEnabled());
+                    }
+                    Rec.btnCancel->click();
+                }));
+            }
+        }));
+    }
+
+    // The number marked and the lock are stored with the record and read back when it opens again.
+    void theMarkAndTheLockAreStored()
+    {
+        const QString id = SeedPhones(QStringLiteral("+4670111"), QStringLiteral("+4670112"), QStringLiteral(""), QStringLiteral("1"));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            Form.cggRecords->GoToCell(0, 1);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(!Rec.sbnLock->isChecked());
+                QCOMPARE(MarkedPhone(Rec), 1);
+                Rec.cggPhones->GoToCell(1, 1);
+                Rec.cggPhones->Edit(1, 1);
+                if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                    le->clear();
+                Rec.cggPhones->CommitEditor();
+                QCOMPARE(MarkedPhone(Rec), 2);
+                Rec.sbnLock->setChecked(true);
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT phone_number1 || '|' || phone_number_pointer || '|' || "
+                                               "phone_number_locked FROM campaign_record WHERE record_id = ") + id),
+                     QStringLiteral("|2|1"));
+            Form.btnFetch->click();
+            Form.cggRecords->GoToCell(0, 1);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(Rec.sbnLock->isChecked());
+                QCOMPARE(MarkedPhone(Rec), 2);
+                Rec.btnCancel->click();
+            }));
+        }));
+    }
+
+    // "Allow duplicates" reaches the server: off, a number another open record has is refused and the
+    // window stays open with the server's message; the box is as it was left when the window opens again.
+    void duplicateNumbersAsTheBoxAllows()
+    {
+        Seed(QStringLiteral("open"), QStringLiteral("+4670101"), QStringLiteral("first"));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            auto typeFirst = [](TCallRecordAddFrm &Rec, const QString &Number) {
+                Rec.cggPhones->GoToCell(1, 1);
+                Rec.cggPhones->Edit(1, 1);
+                if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                    le->setText(Number);
+                Rec.cggPhones->CommitEditor();
+            };
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(Rec.chAllowDuplicatePhone->isChecked());
+                Rec.chAllowDuplicatePhone->setChecked(false);
+                typeFirst(Rec, QStringLiteral("+4670101"));
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Rec.btnOK->click();
+                QVERIFY(Rec.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+                QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record")), QStringLiteral("1"));
+                Rec.btnCancel->click();
+            }));
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QVERIFY(!Rec.chAllowDuplicatePhone->isChecked());
+                Rec.chAllowDuplicatePhone->setChecked(true);
+                typeFirst(Rec, QStringLiteral("+4670101"));
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE phone_number1 = '+4670101'")),
+                     QStringLiteral("2"));
+        }));
+    }
+
+    // The export: a TAB text file named after the campaigns, the area line above the captions and the rows,
+    // read back by Python's csv module.
+    void exportWritesTheAreaAndTheRows()
+    {
+        Seed(QStringLiteral("open"), QStringLiteral("+4670121"), QStringLiteral("x"));
+        Seed(QStringLiteral("open"), QStringLiteral("+4670122"), QStringLiteral("y"));
+        QTemporaryDir dir;
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(!Form.btnExport->isEnabled());
+            Form.btnFetch->click();
+            QVERIFY(Form.btnExport->isEnabled());
+            QString offered;
+            const QString file = dir.filePath(QStringLiteral("records.txt"));
+            SetExportDialogHook([&](TExportDialogRequest &R) {
+                offered = R.FileName;
+                R.ChosenFile = file;
+                R.ChosenFilter = int(R.TypeMap.indexOf(ftTabTxt));
+                return true;
+            });
+            Form.btnExport->click();
+            SetExportDialogHook(nullptr);
+            // The name offered is the campaigns' (the dialog gives it the extension of the type it preselects).
+            QCOMPARE(QFileInfo(offered).completeBaseName(), QStringLiteral("Campaigns"));
+            QProcess py;
+            py.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv, json, sys\n"
+                                     "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter='\\t'))))\n"),
+                      file});
+            QVERIFY(py.waitForFinished(60000));
+            QCOMPARE(py.exitCode(), 0);
+            const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+            QStringList lines;
+            for (const QJsonValue &row : rows) {
+                QStringList cells;
+                for (const QJsonValue &c : row.toArray())
+                    cells << c.toString();
+                lines << cells.join(QLatin1Char('|'));
+            }
+            QVERIFY2(lines.contains(QStringLiteral("Organisation area: North")), qPrintable(lines.join('\n')));
+            const int captions = int(lines.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
+            QVERIFY2(captions > int(lines.indexOf(QStringLiteral("Organisation area: North"))), qPrintable(lines.join('\n')));
+            QCOMPARE(lines.mid(captions + 1), QStringList({"||5", "||5"}));
         }));
     }
 

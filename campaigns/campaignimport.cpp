@@ -994,6 +994,14 @@ void TCampaignImportRecordList::SendRecord(int Index)
     Count(record, 1);
 }
 
+void TCampaignImportRecordList::SetRecordResult(int Index, int Code)
+{
+    TCampaignImportRecord &record = *GetItem(Index);
+    Count(record, -1);
+    record.SetResult(Code, record.FailingMapping());
+    Count(record, 1);
+}
+
 void TCampaignImportRecordList::CloseRecord(int Index, const TKeyIndex *KeyMapping, bool ExceptReestablishLater)
 {
     TCampaignImportRecord &record = *GetItem(Index);

@@ -281,6 +281,8 @@ public:
     void SetRunParameters(bool AllowDuplicates, const QString &StoreTime, const QString &StartTime);
     void SendRecord(int Index);
     void CloseRecord(int Index, const TKeyIndex *KeyMapping, bool ExceptReestablishLater);
+    // A result given without a call (a close key value met before), counted.
+    void SetRecordResult(int Index, int Code);
 
     TCampaignImportRecord *GetItem(int Index) const { return FRecords.at(size_t(Index)).get(); }
     int Count() const { return int(FRecords.size()); }

@@ -10,8 +10,13 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/sellistframe.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +45,29 @@ int VsLiveCount(const TValueSet &Set)
             ++n;
     return n;
 }
+
+// A value whose exclusions have changes not saved.
+bool ExclusionsChanged(const TValueSetValue &Value)
+{
+    const TSubsetLimitationList &l = Value.Limitations();
+    for (int i = 0; i < l.Count(); ++i)
+        if (l.GetItem(i)->IsNew() || l.GetItem(i)->IsDeleted())
+            return true;
+    return false;
+}
+
+int UnsavedExclusions(const TValueSetValue &Value)
+{
+    const TSubsetLimitationList &l = Value.Limitations();
+    int n = 0;
+    for (int i = 0; i < l.Count(); ++i)
+        if (l.GetItem(i)->IsNew() || l.GetItem(i)->IsDeleted())
+            ++n;
+    return n;
+}
+
+const QString StateAll = QStringLiteral("All");
+const QString StateNone = QStringLiteral("None");
 
 } // namespace
 
@@ -81,9 +109,18 @@ TValueSetFrm::TValueSetFrm(QWidget *Owner) : TStandardForm(Owner), FTasks(std::m
     cggValues = new TRQGridFrame(tsBase);
     cggValues->setObjectName(QStringLiteral("cggValues"));
     baseLayout->addWidget(cggValues);
+    tsTasks = new QWidget(pcTabs);
+    tsTasks->setObjectName(QStringLiteral("tsTasks"));
+    pcTabs->addTab(tsTasks, QStringLiteral("Per task type"));
     sptValues->setStretchFactor(1, 2);
+    pbProgress = new QProgressBar(pnlMain);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->hide();
+    layout->addWidget(pbProgress);
     SetUpSets();
     SetUpValues();
+    SetUpTasks();
+    connect(pcTabs, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) { Allow = LeaveChanges(false); };
     AreaFilter->OnAreaChange = [this](QObject *, bool) { LoadArea(); };
@@ -145,6 +182,7 @@ void TValueSetFrm::SetUpValues()
     // The set owns its values: the list frees what the binding takes out.
     FValuesBinding->FreeObject = [](TRQObject *) {};
     FValuesBinding->OnChanged = [this] {
+        Touched();
         if (TValueSet *set = CurrentSet())
             FSetsBinding->RefreshObject(set);
     };
@@ -194,9 +232,37 @@ void TValueSetFrm::SetUpValues()
         QStringLiteral("Include"), [](const TRQObject &o) { return Value(o).AllErrands(); },
         [](TRQObject &o, bool Checked) { Value(o).SetAllErrands(Checked); });
     include.CanEdit = notDeleted;
-    TEditorColumn inTasks =
-        ReadOnlyColumn(QStringLiteral("In tasks"), [this](const TRQObject &o) { return InTasksText(o); });
+    cbState = new QComboBox(cggValues);
+    cbState->setObjectName(QStringLiteral("cbState"));
+    cbState->hide();
+    TEditorColumn inTasks;
+    inTasks.Caption = QStringLiteral("In tasks");
+    inTasks.Text = [this](const TRQObject &o) { return InTasksCell(o); };
+    inTasks.Write = [this](TRQObject &o, const QString &v) { ApplyState(o, v); };
+    inTasks.Editor = cbState;
+    inTasks.CanEdit = notDeleted;
+    FValuesBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol != vvcInTasks)
+            return nullptr;
+        cbState->clear();
+        cbState->addItems(StateEntries(o));
+        return cbState;
+    };
     FValuesBinding->SetColumns({dbName, guiName, include, inTasks});
+    // The first value of a set is asked about before its short name is typed.
+    const TCellEditEvent bindingControl = cggValues->OnEditCell();
+    cggValues->SetOnEditCell([this, bindingControl](TRQGridFrame *Sender, int ACol, int ARow, QWidget *&Editor) {
+        if (bindingControl)
+            bindingControl(Sender, ACol, ARow, Editor);
+        if (ACol == vvcDBName && Editor && !Sender->RQObjects(ARow) && CurrentSet() && CurrentSet()->Count() == 0 &&
+            RunMessageBox(QMessageBox::Information,
+                          QStringLiteral("Note: This is the first value in the value set.\r\nBy adding this value you "
+                                         "will create the value set\r\nThe value set will be used throughout the "
+                                         "system only allowing\r\nthe defined values as input to this contact data "
+                                         "key."),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+            Editor = nullptr;
+    });
     miUndo = new QAction(QStringLiteral("Undo delete"), cggValues);
     miUndo->setObjectName(QStringLiteral("miUndo"));
     miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -219,7 +285,7 @@ void TValueSetFrm::SetUpValues()
         if (!Sender->RQObjects(ARow) && ACol != vvcDBName)
             CanEdit = false;
     });
-    cggValues->OnCellHint = [](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
+    cggValues->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
         if (ARow == 0) {
             if (ACol == vvcInclude)
                 Hint.HintStr = QStringLiteral("Included by default when new task types are created");
@@ -228,6 +294,10 @@ void TValueSetFrm::SetUpValues()
             return;
         }
         const TRQObject *obj = Sender->RQObjects(ARow);
+        if (obj && !obj->IsDeleted() && ACol == vvcInTasks) {
+            Hint.HintStr = InTasksHint(*obj, Sender->Cells(ACol, ARow));
+            return;
+        }
         if (!obj || obj->IsDeleted() || ACol != vvcInclude)
             return;
         Hint.HintStr = Value(*obj).AllErrands() ? QStringLiteral("This value will be included in new task types.")
@@ -276,7 +346,7 @@ QString TValueSetFrm::InTasksText(const TRQObject &Obj) const
 {
     const int n = Value(Obj).Limitations().ActiveCount();
     const int t = FTasks->Count();
-    if (n == 0)
+    if (n == 0 || t == 0)
         return QStringLiteral("All");
     if (t > 0 && n >= t)
         return QStringLiteral("None");
@@ -289,10 +359,14 @@ void TValueSetFrm::LoadArea()
     cggValues->Clear();
     FValuesBinding->SetList(nullptr);
     FShownSet = nullptr;
+    FLive.clear();
+    const QString chosenTask = CurrentTaskId();
+    slfInTask->Clear();
     FTasks->FreeObjects();
     auto *area = AreaFilter->OrgArea();
     if (area)
         FTasks->LoadFromDB(area);
+    FillTasks(chosenTask);
     FSets->UpdateFromDB(area);
     if (area)
         FSets->UpdateExceptionsFromDB();
@@ -317,6 +391,7 @@ void TValueSetFrm::ShowSet()
     cggValues->EndUpdate(true);
     if (!FormData())
         cggValues->FitColumns(true, true);
+    ShowTaskLists();
 }
 
 bool TValueSetFrm::Modified() const
@@ -335,6 +410,7 @@ bool TValueSetFrm::Save()
                       QMessageBox::Ok, QMessageBox::Ok);
     }
     // Saved sets have dropped their deleted values: the rows are built again.
+    FLive.clear();
     FSetsBinding->Refresh();
     ShowSet();
     return saved;
@@ -356,7 +432,9 @@ bool TValueSetFrm::LeaveChanges(bool ClosingWithOk)
             cggValues->HideEditor();
             cggValues->Clear();
             FValuesBinding->SetList(nullptr);
+            slfInTask->Clear();
             FShownSet = nullptr;
+            FLive.clear();
             for (int i = 0; i < FSets->Count(); ++i) {
                 FSets->GetItem(i)->ClearValues();
                 FSets->GetItem(i)->SetSaved();
@@ -364,7 +442,284 @@ bool TValueSetFrm::LeaveChanges(bool ClosingWithOk)
             return true;
         }
     }
-    return Save();
+    const TLeaveCounts counts = LeaveCounts();
+    const QString text = LeaveText(counts);
+    if (!text.isEmpty() &&
+        RunMessageBox(QMessageBox::Question, QStringLiteral("Saving will (also) %1.\r\nPlease confirm.").arg(text),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+    btnOK->setEnabled(false);
+    btnCancel->setEnabled(false);
+    const bool saved = counts.Operations < 2 ? Save() : SaveValueByValue(counts.Values);
+    btnOK->setEnabled(true);
+    btnCancel->setEnabled(true);
+    pbProgress->hide();
+    return saved;
+}
+
+TValueSetFrm::TLeaveCounts TValueSetFrm::LeaveCounts() const
+{
+    TLeaveCounts c;
+    const int t = FTasks->Count();
+    for (int s = 0; s < FSets->Count(); ++s) {
+        const TValueSet *set = FSets->GetItem(s);
+        if (set->IsSaved())
+            continue;
+        c.Values += set->Count();
+        for (int i = 0; i < set->Count(); ++i) {
+            const TValueSetValue &v = *set->GetItem(i);
+            if (!ExclusionsChanged(v))
+                continue;
+            c.Operations += UnsavedExclusions(v);
+            const int n = v.Limitations().ActiveCount();
+            if (n == 0)
+                ++c.Included;
+            else if (t > 0 && n >= t)
+                ++c.Excluded;
+        }
+    }
+    return c;
+}
+
+QString TValueSetFrm::LeaveText(const TLeaveCounts &Counts)
+{
+    QString text;
+    if (Counts.Included > 0)
+        text = QStringLiteral("include %1 value set value(s) in all task types").arg(Counts.Included);
+    if (Counts.Excluded > 0) {
+        const QString part = QStringLiteral("exclude %1 value set value(s) from all task types").arg(Counts.Excluded);
+        text = text.isEmpty() ? part : text + QStringLiteral(" ") + QStringLiteral("and") + QStringLiteral(" ") + part;
+    }
+    if (Counts.Operations > 1) {
+        const QString part =
+            QStringLiteral("The changes require a fair amount of database operations (%1). This may take a while")
+                .arg(Counts.Operations);
+        text = text.isEmpty() ? part : text + QStringLiteral(".\r\n") + part;
+    }
+    return text;
+}
+
+bool TValueSetFrm::SaveValueByValue(int Steps)
+{
+    pbProgress->setRange(0, std::max(1, Steps));
+    pbProgress->setValue(0);
+    pbProgress->show();
+    int step = 0;
+    bool saved = true;
+    // The values whose delete went through leave their sets, also when a later value fails.
+    std::vector<std::pair<TValueSet *, TValueSetValue *>> gone;
+    try {
+        for (int s = 0; s < FSets->Count(); ++s) {
+            TValueSet *set = FSets->GetItem(s);
+            if (set->IsSaved())
+                continue;
+            for (int i = 0; i < set->Count(); ++i) {
+                TValueSetValue *v = set->GetItem(i);
+                const bool deleting = v->IsDeleted();
+                if (!v->IsSaved())
+                    v->SaveToDB(true);
+                if (deleting)
+                    gone.emplace_back(set, v);
+                pbProgress->setValue(++step);
+                if (OnSaveStep)
+                    OnSaveStep(step);
+                QCoreApplication::processEvents();
+            }
+        }
+    } catch (const ERQException &e) {
+        saved = false;
+        RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                      QMessageBox::Ok, QMessageBox::Ok);
+    }
+    cggValues->HideEditor();
+    cggValues->Clear();
+    FValuesBinding->SetList(nullptr);
+    FShownSet = nullptr;
+    slfInTask->Clear();
+    // The set owns its values: taking one out frees it.
+    for (auto &[set, v] : gone)
+        set->Values().Remove(v);
+    for (int s = 0; s < FSets->Count(); ++s) {
+        TValueSet *set = FSets->GetItem(s);
+        bool all = true;
+        for (int i = 0; i < set->Count() && all; ++i)
+            all = set->GetItem(i)->IsSaved();
+        if (all && !set->IsSaved())
+            set->SetSaved();
+    }
+    FLive.clear();
+    FSetsBinding->Refresh();
+    ShowSet();
+    return saved;
+}
+
+// --- In tasks ---
+
+QString TValueSetFrm::StoredInTasksText(const TRQObject &Obj) const
+{
+    const int n = CountStoredObjects(Value(Obj).Limitations());
+    const int t = FTasks->Count();
+    if (n == 0 || t == 0)
+        return StateAll;
+    if (t > 0 && n >= t)
+        return StateNone;
+    return QStringLiteral("Some (%1)").arg(t - n);
+}
+
+QString TValueSetFrm::InTasksCell(const TRQObject &Obj) const
+{
+    return FLive.contains(&Obj) ? InTasksText(Obj) : StoredInTasksText(Obj);
+}
+
+QString TValueSetFrm::InTasksHint(const TRQObject &Obj, const QString &CellText) const
+{
+    if (CellText == StateAll)
+        return QStringLiteral("This value is included in all task types");
+    if (CellText == StateNone)
+        return QStringLiteral("This value is excluded from all task types");
+    QStringList names;
+    int more = 0;
+    for (int i = 0; i < FTasks->Count(); ++i) {
+        const TTask *task = FTasks->GetItem(i);
+        if (Value(Obj).GetExcluded(task->DBName()))
+            continue;
+        if (names.size() < 7)
+            names << task->DisplayText();
+        else
+            ++more;
+    }
+    QString hint = QStringLiteral("This value is included in some task types") + QStringLiteral(":") +
+                   QStringLiteral("\n") + names.join(QStringLiteral("\n"));
+    if (more > 0)
+        hint += QStringLiteral("\n") + QStringLiteral("... %1 more ...").arg(more);
+    return hint;
+}
+
+QStringList TValueSetFrm::StateEntries(const TRQObject &Obj) const
+{
+    QStringList entries{StateAll, StateNone};
+    const QString stored = StoredInTasksText(Obj);
+    if (!entries.contains(stored))
+        entries << stored;
+    const QString current = InTasksCell(Obj);
+    if (!entries.contains(current))
+        entries << current;
+    return entries;
+}
+
+void TValueSetFrm::ApplyState(TRQObject &Obj, const QString &Entry)
+{
+    TValueSetValue &v = Value(Obj);
+    const bool wasSaved = v.ValueSet() && v.ValueSet()->IsSaved();
+    if (Entry == StateAll || Entry == StateNone) {
+        for (int i = 0; i < FTasks->Count(); ++i)
+            v.SetExcluded(FTasks->GetItem(i)->DBName(), Entry == StateNone);
+    } else {
+        // The unsaved exclusion changes of the value are taken back.
+        RevertObjectList(v.Limitations());
+    }
+    FLive.insert(&Obj);
+    Touched();
+    if (v.ValueSet() && wasSaved != v.ValueSet()->IsSaved())
+        FSetsBinding->RefreshObject(v.ValueSet());
+}
+
+void TValueSetFrm::Touched()
+{
+    FChangedSinceTab = true;
+}
+
+// --- Per task type ---
+
+void TValueSetFrm::SetUpTasks()
+{
+    auto *layout = new QVBoxLayout(tsTasks);
+    auto *row = new QHBoxLayout;
+    lblTask = new QLabel(QStringLiteral("Task type"), tsTasks);
+    lblTask->setObjectName(QStringLiteral("lblTask"));
+    cbTask = new QComboBox(tsTasks);
+    cbTask->setObjectName(QStringLiteral("cbTask"));
+    lblTask->setBuddy(cbTask);
+    row->addWidget(lblTask);
+    row->addWidget(cbTask, 1);
+    layout->addLayout(row);
+    slfInTask = new TSelListFrame(tsTasks);
+    slfInTask->setObjectName(QStringLiteral("slfInTask"));
+    slfInTask->SetNoTracking(true);
+    slfInTask->lblAvailable->setText(QStringLiteral("Excluded values"));
+    slfInTask->lblSelected->setText(QStringLiteral("Included values"));
+    layout->addWidget(slfInTask, 1);
+    connect(cbTask, &QComboBox::currentIndexChanged, this, [this] { ShowTaskLists(); });
+    slfInTask->OnChange = [this](QObject *) { TaskListsMoved(); };
+}
+
+void TValueSetFrm::FillTasks(const QString &ChosenId)
+{
+    const QSignalBlocker block(cbTask);
+    cbTask->clear();
+    for (int i = 0; i < FTasks->Count(); ++i)
+        cbTask->addItem(FTasks->GetItem(i)->DisplayText(), FTasks->GetItem(i)->DBName());
+    const int chosen = cbTask->findData(ChosenId);
+    cbTask->setCurrentIndex(chosen >= 0 ? chosen : (cbTask->count() > 0 ? 0 : -1));
+}
+
+QString TValueSetFrm::CurrentTaskId() const
+{
+    return cbTask && cbTask->currentIndex() >= 0 ? cbTask->currentData().toString() : QString();
+}
+
+void TValueSetFrm::ShowTaskLists()
+{
+    TRQObjectList excluded, included;
+    if (TValueSet *set = FShownSet) {
+        const QString task = CurrentTaskId();
+        for (int i = 0; i < set->Count(); ++i) {
+            TValueSetValue *v = set->GetItem(i);
+            if (v->IsDeleted())
+                continue;
+            if (!task.isEmpty() && !v->GetExcluded(task))
+                included.Add(v);
+            else
+                excluded.Add(v);
+        }
+    }
+    slfInTask->Load(&excluded, &included);
+    excluded.Clear();
+    included.Clear();
+}
+
+void TValueSetFrm::TaskListsMoved()
+{
+    const QString task = CurrentTaskId();
+    if (task.isEmpty())
+        return;
+    const bool wasSaved = FShownSet && FShownSet->IsSaved();
+    for (TRQObject *o : slfInTask->SelectedObjects()) {
+        Value(*o).SetExcluded(task, false);
+        FLive.insert(o);
+    }
+    for (TRQObject *o : slfInTask->AvailableObjects()) {
+        Value(*o).SetExcluded(task, true);
+        FLive.insert(o);
+    }
+    Touched();
+    if (FShownSet && wasSaved != FShownSet->IsSaved())
+        FSetsBinding->RefreshObject(FShownSet);
+}
+
+void TValueSetFrm::TabChanged()
+{
+    if (!FChangedSinceTab)
+        return;
+    FChangedSinceTab = false;
+    if (pcTabs->currentWidget() == tsBase) {
+        if (FShownSet)
+            for (int i = 0; i < FShownSet->Count(); ++i)
+                FLive.insert(FShownSet->GetItem(i));
+        FValuesBinding->Refresh();
+    } else {
+        ShowTaskLists();
+    }
 }
 
 void TValueSetFrm::done(int Result)

@@ -6,10 +6,18 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 class QAction;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
+class TSelListFrame;
 class QSplitter;
 class QTabWidget;
 class TAreaFilterFrame;
@@ -44,6 +52,35 @@ public:
     bool LeaveChanges(bool ClosingWithOk);
     // "All", "None" or "Some (%d)" for a value, from its exclusions not marked deleted.
     QString InTasksText(const TRQObject &Value) const;
+    // The same from the exclusions stored on the server (those not added in this window).
+    QString StoredInTasksText(const TRQObject &Value) const;
+    // The text the "In tasks" cell shows: stored until the value's exclusions were refreshed after changes.
+    QString InTasksCell(const TRQObject &Value) const;
+    // The hint of a value's "In tasks" cell with that text.
+    QString InTasksHint(const TRQObject &Value, const QString &CellText) const;
+    // The entries cbState offers for a value.
+    QStringList StateEntries(const TRQObject &Value) const;
+    // The effect of choosing an entry of cbState ("All", "None" or a "Some" entry).
+    void ApplyState(TRQObject &Value, const QString &Entry);
+    // The per-task lists of the chosen set and task type.
+    void ShowTaskLists();
+    // The chosen task type's id (empty when none).
+    QString CurrentTaskId() const;
+    // After a move in slfInTask: the exclusions follow the two lists.
+    void TaskListsMoved();
+    // The counts of the leave question over the sets with changes.
+    struct TLeaveCounts
+    {
+        int Included = 0;   // i: now included in every task type
+        int Excluded = 0;   // j: now excluded from every task type
+        int Operations = 0; // d: unsaved exclusion objects
+        int Values = 0;     // v: the values of the changed sets
+    };
+    TLeaveCounts LeaveCounts() const;
+    // The confirmation text of those counts (empty when nothing needs confirming).
+    static QString LeaveText(const TLeaveCounts &Counts);
+    // Called after every value saved on the progress path (tests).
+    std::function<void(int Step)> OnSaveStep;
     // The short name itself, or the first "%s_%d" no value of the set has as its name.
     static QString NameForKey(const TValueSet &Set, const QString &Key, const TRQObject *Skip);
 
@@ -52,7 +89,13 @@ public:
     TRQGridFrame *cggSets;
     QTabWidget *pcTabs;
     QWidget *tsBase;
+    QWidget *tsTasks;
     TRQGridFrame *cggValues;
+    QComboBox *cbState;
+    QLabel *lblTask;
+    QComboBox *cbTask;
+    TSelListFrame *slfInTask;
+    QProgressBar *pbProgress;
     QLineEdit *edtDBName;
     QLineEdit *edtGuiName;
     // "Undo delete" (Ctrl+Z): the current value's deleted mark taken back.
@@ -63,10 +106,19 @@ private:
     void SetUpValues();
     void UndoDelete();
     bool Save();
+    bool SaveValueByValue(int Steps);
+    void SetUpTasks();
+    void FillTasks(const QString &ChosenId);
+    void TabChanged();
+    void Touched();
 
     std::unique_ptr<TValueSetList> FSets;
     std::unique_ptr<TTaskList> FTasks;
     TListEditor *FSetsBinding = nullptr;
     TListEditor *FValuesBinding = nullptr;
     TValueSet *FShownSet = nullptr;
+    // Changes since the last tab switch.
+    bool FChangedSinceTab = false;
+    // Values whose "In tasks" cell shows the live exclusions.
+    QSet<const TRQObject *> FLive;
 };

@@ -1,6 +1,7 @@
 #include "camprecform.h"
 
 #include "callrecordaddfrm.h"
+#include "campaignimportfrm.h"
 #include "campaignsfrm.h"
 
 #include "base/datetime.h"
@@ -226,7 +227,6 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     btnImport->setToolTip(QStringLiteral("Import"));
     btnImport->setAccessibleName(QStringLiteral("Import"));
     btnImport->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    btnImport->setEnabled(false); // the record import window is not part of this program yet
     buttons->addWidget(btnImport, 0, Qt::AlignLeft);
     btnExport = new QToolButton(pnlMain);
     btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -234,6 +234,10 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     btnExport->setAccessibleName(QStringLiteral("Export"));
     btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     connect(btnExport, &QToolButton::clicked, this, [this] { Export(); });
+    connect(btnImport, &QToolButton::clicked, this, [this] {
+        if (FCampaign)
+            TCampaignImportForm::ShowForCampaign(*FCampaign, this);
+    });
     buttons->addWidget(btnExport, 0, Qt::AlignLeft);
     middle->addLayout(buttons);
     layout->addLayout(middle, 1);

@@ -9,6 +9,7 @@
 #include "shell/kit/standardform.h"
 
 #include "base/rqobject.h"
+#include "base/rqobjectlist.h"
 
 #include <QHash>
 #include <QList>

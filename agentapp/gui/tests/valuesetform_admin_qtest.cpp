@@ -12,8 +12,12 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/sellistframe.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +39,19 @@ void VstType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->Edit(Col, Row);
     if (auto *le = qobject_cast<QLineEdit *>(Grid->CurrentEditor()))
         le->setText(Text);
+    Grid->CommitEditor();
+}
+
+// The administrator opens "In tasks" and chooses an entry.
+void VstChooseState(TRQGridFrame *Grid, int Row, const QString &Entry)
+{
+    Grid->GoToCell(vvcInTasks, Row);
+    Grid->Edit(vvcInTasks, Row);
+    auto *cb = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY(cb);
+    const int i = cb->findText(Entry);
+    QVERIFY2(i >= 0, qPrintable(Entry));
+    cb->setCurrentIndex(i);
     Grid->CommitEditor();
 }
 
@@ -65,6 +82,30 @@ class TValueSetFrmTest : public QObject
                                           "set_value_all_errands FROM udata_set_value WHERE orgarea_name = '%1' "
                                           "ORDER BY udata_key, set_value")
                                .arg(Area));
+    }
+
+    // South has twelve task types, West none.
+    void SeedTaskTypes()
+    {
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'wes', 'West')");
+        for (int i = 1; i <= 12; ++i)
+            Host().Exec(QStringLiteral("INSERT INTO errand (errand_id, orgarea_name, errand_desc) VALUES "
+                                       "('%1', 'sou', 'Task %2')")
+                            .arg(40 + i)
+                            .arg(i, 2, 10, QChar(u'0')));
+        Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc, "
+                    "set_value_all_errands) VALUES ('segment', 'sou', 'tin', 'Tin', 1), "
+                    "('segment', 'wes', 'iron', 'Iron', 1)");
+        Host().Exec("INSERT INTO udata_set_limitation (udata_key, orgarea_name, set_value, errand_id) VALUES "
+                    "('segment', 'sou', 'tin', '41'), ('segment', 'sou', 'tin', '42'), ('segment', 'sou', 'tin', "
+                    "'43'), ('segment', 'wes', 'iron', '99')");
+    }
+    QStringList StoredExclusions(const QString &Area, const QString &Value)
+    {
+        return FBed.Column(QStringLiteral("SELECT errand_id FROM udata_set_limitation WHERE orgarea_name = '%1' AND "
+                                          "set_value = '%2' ORDER BY errand_id")
+                               .arg(Area, Value));
     }
 
 private slots:
@@ -185,6 +226,126 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("nor")).contains(QStringLiteral("lang|fi|fi|1")), answer == QMessageBox::No);
     }
 
+    void theStateOfAValueTowardsTheTaskTypes()
+    {
+        SeedTaskTypes();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            const int tin = VstRowOfKey(grid, QStringLiteral("tin"));
+            QCOMPARE(grid->Cells(vvcInTasks, tin), QStringLiteral("Some (9)"));
+            // Included in 9 of 12: seven names and the rest counted.
+            QCOMPARE(form.InTasksHint(*grid->RQObjects(tin), grid->Cells(vvcInTasks, tin)),
+                     QStringLiteral("This value is included in some task types:\nTask 04\nTask 05\nTask 06\nTask "
+                                    "07\nTask 08\nTask 09\nTask 10\n... 2 more ..."));
+            QCOMPARE(form.StateEntries(*grid->RQObjects(tin)),
+                     (QStringList{"All", "None", "Some (9)"}));
+            // "None" for gold: twelve exclusions to confirm; Cancel keeps everything.
+            VstChooseState(grid, VstRowOfKey(grid, QStringLiteral("gold")), QStringLiteral("None"));
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("gold"))), QStringLiteral("None"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts().last(),
+                     QStringLiteral("Saving will (also) exclude 1 value set value(s) from all task types.\r\nThe "
+                                    "changes require a fair amount of database operations (12). This may take a "
+                                    "while.\r\nPlease confirm."));
+            QCOMPARE(MessageBoxHook::Shown().last().DefaultButton, QMessageBox::Cancel);
+            // A "Some" entry takes the unsaved exclusions back.
+            VstChooseState(grid, VstRowOfKey(grid, QStringLiteral("tin")), QStringLiteral("All"));
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("tin"))), QStringLiteral("All"));
+            VstChooseState(grid, VstRowOfKey(grid, QStringLiteral("tin")), QStringLiteral("Some (9)"));
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("tin"))), QStringLiteral("Some (9)"));
+
+            // The task tab: moves become exclusions.
+            form.pcTabs->setCurrentWidget(form.tsTasks);
+            form.cbTask->setCurrentIndex(form.cbTask->findText(QStringLiteral("Task 01")));
+            QCOMPARE(form.slfInTask->SelectedObjects().Count(), 0); // gold excluded now, tin stored excluded
+            QCOMPARE(form.slfInTask->AvailableObjects().Count(), 2);
+            form.cbTask->setCurrentIndex(form.cbTask->findText(QStringLiteral("Task 05")));
+            QCOMPARE(form.slfInTask->SelectedObjects().Count(), 1);
+            form.slfInTask->lbAvailable->selectAll();
+            form.slfInTask->btnSelect->click();
+            QCOMPARE(form.slfInTask->SelectedObjects().Count(), 2);
+            form.pcTabs->setCurrentWidget(form.tsBase);
+            QCOMPARE(grid->Cells(vvcInTasks, VstRowOfKey(grid, QStringLiteral("gold"))), QStringLiteral("Some (1)"));
+
+            // Deleting a stored value too: the save goes value by value with its progress.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(vvcGuiName, VstRowOfKey(grid, QStringLiteral("tin")));
+            grid->StdDel();
+            int steps = 0;
+            form.OnSaveStep = [&](int) {
+                ++steps;
+                QVERIFY(form.pbProgress->isVisible() || !form.isVisible());
+                QVERIFY(!form.btnOK->isEnabled() && !form.btnCancel->isEnabled());
+            };
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            form.OnSaveStep = nullptr;
+            QCOMPARE(steps, 2);
+            QVERIFY(!form.isVisible());
+            QVERIFY(!form.pbProgress->isVisible());
+            QCOMPARE(VstRowOfKey(grid, QStringLiteral("tin")), -1);
+            QCOMPARE(form.cggSets->Cells(vscValues, VstRowOfKey(form.cggSets, QStringLiteral("segment"))),
+                     QStringLiteral("1"));
+            QVERIFY(!form.Modified());
+            Host().ClearCallLog();
+            form.btnOK->click();
+            QVERIFY(Host().CallLog().filter(QStringLiteral("AValueSet")).isEmpty());
+        }));
+        QCOMPARE(Stored(QStringLiteral("sou")), (QStringList{"segment|gold|Gold|1"}));
+        QCOMPARE(StoredExclusions(QStringLiteral("sou"), QStringLiteral("gold")).size(), 11);
+        QVERIFY(!StoredExclusions(QStringLiteral("sou"), QStringLiteral("gold")).contains(QStringLiteral("45")));
+        QVERIFY(StoredExclusions(QStringLiteral("sou"), QStringLiteral("tin")).isEmpty());
+    }
+
+    void anAreaWithoutTaskTypesAndTheFirstValue()
+    {
+        SeedTaskTypes();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("West"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            QCOMPARE(form.cggValues->Cells(vvcInTasks, VstRowOfKey(form.cggValues, QStringLiteral("iron"))),
+                     QStringLiteral("All"));
+            form.pcTabs->setCurrentWidget(form.tsTasks);
+            QCOMPARE(form.cbTask->count(), 0);
+            QCOMPARE(form.slfInTask->AvailableObjects().Count(), 1);
+            QCOMPARE(form.slfInTask->SelectedObjects().Count(), 0);
+            form.pcTabs->setCurrentWidget(form.tsBase);
+            // The first value of a set is asked about; Cancel opens no editor.
+            VstChooseSet(form, QStringLiteral("lang"));
+            TRQGridFrame *grid = form.cggValues;
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            grid->GoToCell(vvcDBName, grid->RowCount() - 1);
+            grid->Edit(vvcDBName, grid->RowCount() - 1);
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(
+                QStringLiteral("Note: This is the first value in the value set.\r\n")));
+            QVERIFY(!grid->CurrentEditor());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            VstType(grid, vvcDBName, grid->RowCount() - 1, QStringLiteral("sv"));
+            QVERIFY(VstRowOfKey(grid, QStringLiteral("sv")) > 0);
+            // A refused add before another area: the message, the area and the new value stay.
+            Host().InjectFault(QStringLiteral("AValueSetAddValue"), TSpFault{1, false, QString(), 0, 1});
+            MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::Ok});
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(
+                QStringLiteral("The change could not be saved because: ")));
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("wes"));
+            VstChooseSet(form, QStringLiteral("lang"));
+            const int sv = VstRowOfKey(form.cggValues, QStringLiteral("sv"));
+            QVERIFY(sv > 0);
+            QVERIFY(form.cggValues->RQObjects(sv)->IsNew());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.reject();
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
@@ -206,6 +367,11 @@ private slots:
             VstChooseSet(form, QStringLiteral("customerSpecificSegment"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("value-sets.png"), "PNG"));
+            form.pcTabs->setCurrentWidget(form.tsTasks);
+            if (form.cbTask->count() > 1)
+                form.cbTask->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("value-sets-tasks.png"), "PNG"));
         }));
     }
 };

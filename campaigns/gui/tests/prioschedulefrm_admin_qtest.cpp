@@ -12,6 +12,7 @@
 #include "campaigns/prioschedule.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/spinedit.h"
 

@@ -1,0 +1,502 @@
+// The record import window inside Admin, logged in against the three test servers and opened from the
+// campaign list's "Campaign records" and its Import button: files written by Python's csv module analysed,
+// added and closed, the log and error files read back by Python, an abort and a refused record that end the
+// run with the rest of the lines in the error file, and the file format window's preview and its save.
+#include "campaigns/gui/campaignconfigfrm.h"
+#include "campaigns/gui/campaignimportfrm.h"
+#include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/camprecform.h"
+#include "campaigns/gui/valuelabelpanel.h"
+
+#include "base/gui/messagedialogs.h"
+#include "campaigns/campaignimport.h"
+#include "campaigns/importfiles.h"
+#include "importpython_helper.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+int CampaignRowOfKey(TRQGridFrame *Grid, const QString &Key)
+{
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (const TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
+            return r;
+    return -1;
+}
+
+QList<QStringList> CsvRows(std::initializer_list<QStringList> List)
+{
+    return QList<QStringList>(List);
+}
+
+QColor LabelTextColour(const QWidget *W)
+{
+    return W->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class TCampaignImportFrmAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+    QTemporaryDir FDir;
+
+    bool Start(const QString &Mapping = QStringLiteral("phoneNumber1~1~customerName~2~customerId~3"),
+               int SkipRows = 1, const QString &Delimiter = QStringLiteral(";"))
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+                  "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'campaign', 'Campaign')");
+        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        for (const char *key : {"outgoingAddress", "phoneNumber1", "phoneNumber2", "phoneNumber3", "outboundRecordStatus",
+                                "Errand", "dateTimeStart", "customerId", "customerName"}) {
+            const QVariantMap p{{QStringLiteral("k"), QString::fromLatin1(key)}};
+            host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES (:k, :k)"), p);
+            host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', :k)"), p);
+        }
+        host.Exec(QStringLiteral("INSERT INTO campaign_import_config (campaign_name, import_delim, import_skip_rows, "
+                                 "import_outbound_record_status, import_errand, import_prio, mapping_list) VALUES "
+                                 "('northSales', :d, :s, 'open', '5', 5, :m)"),
+                  {{QStringLiteral("d"), Delimiter}, {QStringLiteral("s"), SkipRows}, {QStringLiteral("m"), Mapping.isNull() ? QStringLiteral("") : Mapping}});
+        return FBed.Start();
+    }
+
+    // The campaign list, northSales, "Campaign records", Import.
+    bool InImport(const std::function<void(TCampaignImportForm &)> &Inside)
+    {
+        bool opened = false;
+        const bool list = RunInActionWindow<TfrmCampaigns>(
+            *FBed.Main, QStringLiteral("actCampaigns"),
+            [&](TfrmCampaigns &Campaigns) {
+                ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+                Campaigns.rqg->GoToCell(0, CampaignRowOfKey(Campaigns.rqg, QStringLiteral("northSales")));
+                RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); },
+                                         [&](TCampRecForm &Records) {
+                                             QVERIFY(Records.btnImport->isEnabled());
+                                             opened = RunInModal<TCampaignImportForm>(
+                                                 [&] { Records.btnImport->click(); }, Inside);
+                                         });
+            },
+            true);
+        return list && opened;
+    }
+
+    QString WriteFile(const QString &Name, const QList<QStringList> &Lines, const QString &Delimiter = QStringLiteral(";"))
+    {
+        const QString path = FDir.filePath(Name);
+        return WriteCsvWithPython(path, Lines, Delimiter, QStringLiteral("utf-8")) ? path : QString();
+    }
+
+    // The administrator's open dialog: the file chosen and accepted.
+    static bool OpenThroughDialog(TCampaignImportForm &Form, const QString &Path)
+    {
+        return RunInModal<QFileDialog>([&] { Form.btnOpenFile->click(); },
+                                       [&](QFileDialog &Dialog) {
+                                           Dialog.selectFile(Path);
+                                           static_cast<QDialog &>(Dialog).accept();
+                                       });
+    }
+
+    QString StoredStatus(const QString &Phone)
+    {
+        return FBed.Value(QStringLiteral("SELECT record_status FROM campaign_record WHERE campaign_name = "
+                                         "'northSales' AND phone_number1 = '") +
+                          Phone + QStringLiteral("'"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FBed.UseTemporaryHives();
+        QVERIFY(FDir.isValid());
+    }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        MessageBoxHook::Activate();
+    }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        FBed.EndChecked();
+    }
+
+    void theAnalysisFollowsTheFile()
+    {
+        const QString file = WriteFile(QStringLiteral("analysis.csv"),
+                                       CsvRows({{"phone", "name", "id"}, {"0701234567", "Anna", "C1"},
+                                             {"0707654321", "Bo", "C2"}}));
+        QVERIFY(Start());
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QCOMPARE(Form.windowTitle(), QStringLiteral("Import North: North sales"));
+            QCOMPARE(Form.Step(), 1);
+            QVERIFY(Form.btnOpenFile->isEnabled());
+            QVERIFY(!Form.btnFileFormat->isEnabled() && !Form.btnImport->isEnabled() && !Form.rbAdd->isEnabled());
+            QCOMPARE(Form.dtpTime->time(), QTime(0, 0));
+            QCOMPARE(TStandardForm::HintHidePause(), 20000);
+
+            QVERIFY(OpenThroughDialog(Form, file));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
+            QCOMPARE(Form.Step(), 6);
+            QVERIFY(Form.btnImport->isEnabled() && Form.btnFileFormat->isEnabled());
+            // The markers light up to the current step and fade above it.
+            QTRY_COMPARE_WITH_TIMEOUT(Form.Level(6), 255, 5000);
+            Form.SetStep(2);
+            QTRY_COMPARE_WITH_TIMEOUT(Form.Level(3), 0, 5000);
+            QCOMPARE(Form.Level(2), 255);
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.tmrStep->isActive(), 5000);
+            Form.SetStep(6);
+            QCOMPARE(Form.Panel(0)->Value(), QStringLiteral("analysis.csv"));
+            QVERIFY(Form.Panel(0)->IsLinked());
+            QCOMPARE(Form.cbCloseBy->itemText(0), QStringLiteral("Phone number"));
+            QCOMPARE(Form.cbCloseBy->count(), 3); // customerName, customerId
+
+            // The wrong delimiter: the import window's text in red, back to the format step.
+            Form.Config()->SetDelimiter(u',');
+            Form.Analyse();
+            QVERIFY(Form.lblRecordsInFile->text().startsWith(QStringLiteral("File format: ")));
+            QCOMPARE(LabelTextColour(Form.lblRecordsInFile), QColor(Qt::red));
+            QCOMPARE(Form.Step(), 2);
+            QVERIFY(Form.btnFileFormat->isEnabled() && !Form.btnImport->isEnabled());
+            Form.Config()->SetDelimiter(u';');
+
+            // A file changed while it is read is read once more afterwards, never inside.
+            int depth = 0, deepest = 0;
+            bool rewritten = false;
+            Form.OnProgress = [&](int) {
+                deepest = std::max(deepest, ++depth);
+                if (!rewritten) {
+                    rewritten = true;
+                    QVERIFY(WriteCsvWithPython(file, CsvRows({{"phone", "name", "id"}, {"0701234567", "Anna", "C1"},
+                                                           {"0707654321", "Bo", "C2"}, {"0701112223", "Cid", "C3"}}),
+                                               QStringLiteral(";"), QStringLiteral("utf-8")));
+                    Form.Analyse(); // refused while running
+                }
+                --depth;
+            };
+            const int before = Form.AnalyseCount();
+            Form.Analyse();
+            Form.OnProgress = nullptr;
+            QCOMPARE(deepest, 1);
+            QCOMPARE(Form.AnalyseCount(), before + 2);
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 3 records ready for import"));
+
+            // The input deleted: dropped, back to step 1.
+            QVERIFY(QFile::remove(file));
+            Form.Analyse();
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("The input file does not exist"));
+            QCOMPARE(Form.Step(), 1);
+            QVERIFY(!Form.InputFile());
+            QVERIFY(!Form.btnFileFormat->isEnabled() && Form.btnOpenFile->isEnabled());
+
+            // A broken workbook shows its reason.
+            const QString book = FDir.filePath(QStringLiteral("broken.xlsx"));
+            QFile f(book);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a workbook");
+            f.close();
+            QVERIFY(OpenThroughDialog(Form, book));
+            QVERIFY(Form.lblRecordsInFile->text().startsWith(QStringLiteral("broken.xlsx: ")));
+            QCOMPARE(Form.Step(), 1);
+        }));
+    }
+
+    void aRunThatAddsWritesItsLogAndErrorFile()
+    {
+        // Skip rows 2: the error file starts with the two skipped lines.
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~customerId~3"), 2));
+        const QString file = WriteFile(QStringLiteral("adds.csv"),
+                                       CsvRows({{"phone", "name", "id"}, {"# exported", "", ""}, {"12", "Bad", "C1"},
+                                             {"0701234567", "Anna", "C2"}, {"34", "Worse", "C3"},
+                                             {"0707654321", "Bo", "C4"}, {"56", "Worst", "C5"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 5 records ready for import"));
+            Form.btnImport->click();
+            QVERIFY(!Form.Running());
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            QCOMPARE(Form.CounterPanel(1)->Value(), QStringLiteral("3"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("5 of 5"));
+            QCOMPARE(Form.Panel(2)->Value(), QStringLiteral("3 (60% of imported records)"));
+            QCOMPARE(Form.Panel(2)->ValueColour(), QColor(Qt::red));
+            QCOMPARE(Form.Panel(5)->Value(), QStringLiteral("False"));
+            QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import finished after ")));
+            QVERIFY(Form.ErrorFile() && Form.LogFile());
+            QVERIFY(Form.Panel(9)->IsLinked() && Form.Panel(10)->IsLinked());
+            QCOMPARE(Form.Panel(9)->PopupMenu(), Form.pmErrorFile);
+            QCOMPARE(Form.focusWidget(), Form.btnFileFormat);
+
+            const QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
+            QCOMPARE(errors, (QStringList{"phone;name;id", "# exported;;", "12;Bad;C1", "34;Worse;C3", "56;Worst;C5",
+                                          ""}));
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QCOMPARE(log.mid(0, 5), (QStringList{"------IMPORT LOG START----", "Import file name     : adds.csv",
+                                                 "Record store time    : " + Form.Panel(3)->Value(),
+                                                 "Campaign             : North sales",
+                                                 "Records in input file: 5"}));
+            QCOMPARE(log.at(5), "Error file name      : " + Form.ErrorFile()->DBName());
+            QCOMPARE(log.mid(6, 5), (QStringList{"Errors in file       :", "\tSuccessfully imported to database: 2",
+                                                 "\tInvalid phone number: 3", "", Form.Panel(8)->Value()}));
+            QCOMPARE(log.mid(11, 9),
+                     (QStringList{"", "Error details: ", "", "Invalid phone number",
+                                  "\tLine no. in source file:  3", "\tLine no. in error file:   3",
+                                  "\tLine in source file:      12;Bad;C1", "\tParameters to DB",
+                                  "\t\tPhone numbers:  12,,"}));
+            QCOMPARE(log.at(log.size() - 2), QStringLiteral("------IMPORT LOG END------"));
+            QVERIFY(log.contains(QStringLiteral("\tLine no. in error file:   5")));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM admin_log WHERE object_category = 'File import' "
+                                               "AND operation = 'modify'")),
+                     QStringLiteral("1"));
+            QCOMPARE(StoredStatus(QStringLiteral("0701234567")), QStringLiteral("open"));
+
+            // The second Start asks first.
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            Form.btnImport->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"This file has already been imported 1 times - do you really want to import it "
+                                 "again?"});
+        }));
+    }
+
+    void duplicatesAreSentAgainOnlyWhenAllowed()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("dups.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            QVERIFY(!Form.ErrorFile());
+            QCOMPARE(Form.focusWidget(), Form.btnOpenFile);
+            // Analysed again: the same numbers are duplicates now.
+            Form.Analyse();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(2)->Value(), QStringLiteral("2"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("2"));
+            // With "Allow duplicates" the records that failed as duplicates are sent again.
+            Form.chAllowDuplicates->setChecked(true);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            Form.btnImport->click();
+            QCOMPARE(Form.Panel(5)->Value(), QStringLiteral("True"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("4"));
+        }));
+    }
+
+    void anAbortAndARefusalLeaveTheRestInTheErrorFile()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
+        QList<QStringList> lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringList{QStringLiteral("07010%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
+        const QString file = WriteFile(QStringLiteral("hundred.csv"), lines);
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.OnProgress = [&](int Index) {
+                if (Index == 10)
+                    Form.btnAbort->click();
+            };
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("10 of 100"));
+            QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
+            QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
+            QCOMPARE(errors.size(), 91);
+            QCOMPARE(errors.first(), QStringLiteral("0701000010;C10"));
+
+            // A refusal ends the run after its record; the error file resumes it.
+            FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
+                                             TSpFault{22, false, QString(), 4, 1});
+            Form.ImportErrorFile();
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 90 records ready for import"));
+            Form.btnImport->click();
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("5 of 90"));
+            QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("error '")));
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
+                QStringLiteral("An error occurred while trying to send this record to the database:\r\n")));
+            errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
+            QCOMPARE(errors.size(), 87);
+            QCOMPARE(errors.first(), QStringLiteral("0701000014;C14"));
+            Form.ImportErrorFile();
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("86"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("100"));
+        }));
+    }
+
+    void aRunThatClosesByAKey()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
+        const QString adds = WriteFile(QStringLiteral("open.csv"), CsvRows({{"0701234567", "C1"}, {"0707654321", "C2"},
+                                                                         {"0701112223", "C3"}}));
+        const QString closes = WriteFile(QStringLiteral("close.csv"),
+                                         CsvRows({{"0701234567", "C1"}, {"0701234567", "C1"}, {"0700000000", "C9"},
+                                               {"0707654321", ""}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, adds));
+            Form.btnImport->click();
+            QVERIFY(OpenThroughDialog(Form, closes));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("3"));
+            Form.rbClose->click();
+            QVERIFY(Form.lblCloseNote->isVisible() || !Form.isVisible());
+            // The add run's counts do not stand under the close captions.
+            QCOMPARE(Form.CounterPanel(0)->Caption(), QStringLiteral("Successfully closed in database"));
+            QVERIFY(Form.CounterPanel(0)->Value().isEmpty() && Form.CounterPanel(1)->Value().isEmpty());
+            QVERIFY(!Form.chAllowDuplicates->isEnabled());
+            Form.cbCloseBy->setCurrentIndex(Form.cbCloseBy->findText(QStringLiteral("customerId")));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("1"));
+            QCOMPARE(Form.CounterPanel(3)->Value(), QStringLiteral("1"));
+            QCOMPARE(StoredStatus(QStringLiteral("0701234567")), QStringLiteral("closed"));
+            QCOMPARE(StoredStatus(QStringLiteral("0707654321")), QStringLiteral("open"));
+            // Result 24 is in the log's details only; the empty key value is in the error file.
+            QCOMPARE(ReadLinesWithPython(Form.ErrorFile()->DBName()), (QStringList{"0707654321;", ""}));
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QVERIFY(log.contains(QStringLiteral("No record matched the criterion")));
+            QVERIFY(log.contains(QStringLiteral("Duplicate value")));
+            QVERIFY(log.contains(QStringLiteral("\t\tKey:       customerId")));
+            QVERIFY(log.contains(QStringLiteral("\t\tValue:     C9")));
+
+            // By phone number: the three numbers; a record to be reestablished later stays open unless asked.
+            FBed.Servers->Host().Exec("UPDATE campaign_record SET latest_feedback = 'Reestablish later' WHERE "
+                                      "phone_number1 = '0701112223'");
+            QVERIFY(OpenThroughDialog(Form, adds));
+            Form.cbCloseBy->setCurrentIndex(0);
+            QVERIFY(Form.chExceptReestablish->isChecked());
+            Form.btnImport->click();
+            QCOMPARE(StoredStatus(QStringLiteral("0707654321")), QStringLiteral("closed"));
+            QCOMPARE(StoredStatus(QStringLiteral("0701112223")), QStringLiteral("open"));
+            Form.chExceptReestablish->setChecked(false);
+            QVERIFY(OpenThroughDialog(Form, adds));
+            Form.btnImport->click();
+            QCOMPARE(StoredStatus(QStringLiteral("0701112223")), QStringLiteral("closed"));
+        }));
+    }
+
+    void theFormatWindowPreviewsAndSaves()
+    {
+        QVERIFY(Start(QString(), 0));
+        const QString file = WriteFile(QStringLiteral("format.csv"),
+                                       CsvRows({{"0701234567", "Anna", "2027-01-02"}, {"0707654321", "Bo", "20270103 08:00:00"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QCOMPARE(Form.Step(), 2);
+            bool shown = RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                QCOMPARE(C.windowTitle(),
+                         QStringLiteral("Quor Admin campaign file format configuration: North sales format.csv"));
+                QCOMPARE(C.CheckCode(), 4);
+                QCOMPARE(C.lblConfigurationProblem->text(), ImportCheckFormatText(4));
+                QVERIFY(!C.btnOK->isEnabled());
+                for (QWidget *w : std::initializer_list<QWidget *>{C.edtDelimiter, C.cbTaskType, C.sedSkipRows})
+                    QVERIFY(!TCampaignConfigForm::IsErrorColoured(w));
+                // "Other" with an empty edit, then "|".
+                C.rbOther->click();
+                QVERIFY(TCampaignConfigForm::IsErrorColoured(C.edtDelimiter));
+                C.edtDelimiter->setText(QStringLiteral("|"));
+                QVERIFY(!TCampaignConfigForm::IsErrorColoured(C.edtDelimiter));
+                QCOMPARE(C.sgInputFile->columnCount(), 1);
+                C.rbSemiColon->click();
+                QCOMPARE(C.sgInputFile->columnCount(), 3);
+                QCOMPARE(C.sgInputFile->item(0, 2)->text(), QStringLiteral("Column 3"));
+                // Mappings added up to every key.
+                C.AddMapping();
+                const int row = C.cggMappings->RowCount() - 2;
+                C.SetRowKey(row, QStringLiteral("phoneNumber1"));
+                C.SetRowColumn(row, 1);
+                QCOMPARE(C.CheckCode(), 0);
+                QVERIFY(C.btnOK->isEnabled());
+                C.AddMapping();
+                C.SetRowKey(C.cggMappings->RowCount() - 2, QStringLiteral("dateTimeStart"));
+                C.SetRowColumn(C.cggMappings->RowCount() - 2, 3);
+                const int dateCol = C.sgPreview->columnCount() - 1;
+                QCOMPARE(C.sgPreview->item(1, dateCol)->text(), QStringLiteral("Invalid date format: 2027-01-02"));
+                QVERIFY(C.PreviewMarks().Marked(dateCol, 1));
+                QVERIFY(!C.PreviewMarks().Marked(dateCol, 2));
+                QCOMPARE(C.sgPreview->item(0, dateCol)->text(), QStringLiteral("dateTimeStart (3)"));
+                while (C.btnAdd->isEnabled())
+                    C.btnAdd->click();
+                QCOMPARE(C.Config()->Mappings().Count(), C.Config()->ImportKeys().Count());
+                // The outgoing address stays.
+                C.cggMappings->GoToCell(0, C.MappingRow(QStringLiteral("outgoingAddress")));
+                QVERIFY(!C.btnDel->isEnabled());
+                C.DeleteMapping();
+                QVERIFY(C.MappingRow(QStringLiteral("outgoingAddress")) > 0);
+                C.cggMappings->GoToCell(0, C.MappingRow(QStringLiteral("customerId")));
+                C.btnDel->click();
+                QCOMPARE(C.MappingRow(QStringLiteral("customerId")), -1);
+                // Skipping every line.
+                C.sedSkipRows->SetValue(2);
+                QCOMPARE(C.CheckCode(), 6);
+                QVERIFY(TCampaignConfigForm::IsErrorColoured(C.sedSkipRows));
+                C.sedSkipRows->SetValue(0);
+                // The file changed on disk: both grids again.
+                QVERIFY(WriteCsvWithPython(file, CsvRows({{"0701234567", "Anna", "20270102 08:00:00", "x"}}),
+                                           QStringLiteral(";"), QStringLiteral("utf-8")));
+                QTRY_COMPARE_WITH_TIMEOUT(C.sgInputFile->columnCount(), 4, 5000);
+                QVERIFY(C.Changed());
+                // Cancel: nothing stored.
+                C.btnCancel->click();
+            });
+            QVERIFY(shown);
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT mapping_list FROM campaign_import_config WHERE campaign_name = "
+                                               "'northSales'")),
+                     QString());
+            QVERIFY(Form.Config()->Mappings().Count() == 0);
+            // Analysed again after the window, even after Cancel.
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("File format: No telephone number mapping specified!"));
+
+            // OK stores; a refused save keeps the window open.
+            shown = RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                C.AddMapping();
+                C.SetRowKey(C.cggMappings->RowCount() - 2, QStringLiteral("phoneNumber1"));
+                C.SetRowColumn(C.cggMappings->RowCount() - 2, 1);
+                QVERIFY(C.btnOK->isEnabled());
+                FBed.Servers->Host().InjectFault(QStringLiteral("CampaignImportConfigChange2"),
+                                                 TSpFault{4, false, QString(), 0, 1});
+                bool raised = false;
+                try {
+                    C.btnOK->click();
+                } catch (const std::exception &) {
+                    raised = true;
+                }
+                QVERIFY(raised);
+                QVERIFY(C.isVisible());
+                C.btnOK->click();
+                QVERIFY(!C.isVisible());
+            });
+            QVERIFY(shown);
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT mapping_list FROM campaign_import_config WHERE campaign_name = "
+                                               "'northSales'")),
+                     QStringLiteral("phoneNumber1~1"));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 1 records ready for import"));
+        }));
+    }
+};
+
+QTEST_MAIN(TCampaignImportFrmAdminTest)
+#include "campaignimportfrm_admin_qtest.moc"

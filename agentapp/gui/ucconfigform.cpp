@@ -305,6 +305,7 @@ void TUcConfigForm::BuildControls()
     slfFields->setObjectName(QStringLiteral("slfFields"));
     slfFields->setToolTip(QStringLiteral("Select the fields where a compund (\"or\") search will be performed"));
     slfFields->SetOrdered(false);
+    slfFields->SetNaturalSort(true);
     zqf->addWidget(lblSearchFields);
     zqf->addWidget(slfFields, 1);
     auto *showPane = new QWidget(tsSearch);
@@ -316,6 +317,7 @@ void TUcConfigForm::BuildControls()
     slfShowFields->setToolTip(QStringLiteral(
         "Select the fields to display, arranging them in the order you want them to appear in Quor Mistrow"));
     slfShowFields->SetOrdered(true);
+    slfShowFields->SetNaturalSort(true);
     show->addWidget(lblShowFields);
     show->addWidget(slfShowFields, 1);
     search->addWidget(pnlZQFSearchFields, 1);
@@ -497,8 +499,13 @@ void TUcConfigForm::SetUpDirGrid()
                         e->SetDirectory(nullptr);
                 }
             RemoveChoice(d);
+            // Out of the owning list without freeing it: the grid frees it with its row.
             if (sub)
-                sub->GetDirectories()->Remove(d);
+                for (int i = 0; i < sub->GetDirectories()->Count(); ++i)
+                    if (sub->GetDirectories()->GetItem(i) == d) {
+                        sub->GetDirectories()->ExtractByIndex(i);
+                        break;
+                    }
             Action = daFree;
         } else {
             Action = daMark;

@@ -89,7 +89,14 @@ class TUcConfigFormTest : public QObject
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
-    void init() { QVERIFY(FBed.Begin()); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
+        Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+                    "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'ucConfig', 'UC configuration')");
+    }
     void cleanup()
     {
         Host().ClearFaults();
@@ -229,11 +236,17 @@ private slots:
             QVERIFY(form.DirColumnIndex(TUcConfigForm::dcAccessId) >= 0);
             QCOMPARE(sub->GetDirectories()->GetItem(QStringLiteral("north.ext"))->AccessPassword(), QString());
             form.cggDir->HideEditor();
+            // The main directory lost its password too: its ID and access ID go as well (all or none).
+            QVERIFY(!form.btnOK->isEnabled());
+            UcLeave(form.edtMainId, QString());
+            UcLeave(form.edtMainAccessId, QString());
+            QVERIFY(form.btnOK->isEnabled());
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
-        QCOMPARE(FBed.Column("SELECT uc_directory_access_pwd FROM uc_directory ORDER BY uc_directory_name"),
-                 (QStringList{QString(), QString(), QString(), QString()}));
+        QCOMPARE(FBed.Column("SELECT uc_directory_access_pwd FROM uc_directory WHERE orgarea_name IN ('', 'nor') "
+                             "ORDER BY uc_directory_name"),
+                 (QStringList{QString(), QString(), QString()}));
     }
 
     void mainDirectoryAllOrNone()
@@ -481,11 +494,11 @@ private slots:
             QCOMPARE(entr->Cells(1, web), QString());
             QVERIFY(!ComboItems(form.cbDir).contains(QStringLiteral("North fresh")));
             // The hotline moved to north.ext, so the deleted directory is free to go.
-            form.cbDir->setCurrentIndex(-1);
             TypeIntoCell(entr, 1, hotline, QStringLiteral("North external"));
             entr->HideEditor();
+            QCOMPARE(entr->Cells(1, hotline), QStringLiteral("North external"));
             form.btnOK->click();
-            QVERIFY(!form.isVisible());
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QStringLiteral(" | "))));
         }));
         QCOMPARE(FBed.Column("SELECT uc_directory_name FROM uc_directory WHERE orgarea_name = 'nor' ORDER BY 1"),
                  QStringList{QStringLiteral("north.ext")});

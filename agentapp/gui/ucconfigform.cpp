@@ -150,7 +150,7 @@ TUcConfigForm::TUcConfigForm(QWidget *Owner, bool Multitenant) : TStandardForm(O
             SetModalResult(0);
     });
     AssignAccelerators(this);
-    resize(820, 600);
+    resize(880, 600);
     FillForType();
 }
 

@@ -535,6 +535,56 @@ private slots:
         }));
     }
 
+    // As an administrator would: a directory added and filled in, given to an entrance, saved with OK;
+    // the window opened again and after a restart of the program shows what was saved.
+    void savedAcrossReopenAndRestart()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("East"));
+            TRQGridFrame *dirs = form.cggDir;
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcShortName), dirs->RowCount() - 1,
+                         QStringLiteral("east_vip"));
+            const int row = UcRowOf(dirs, QStringLiteral("east_vip"));
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcName), row, QStringLiteral("East VIP"));
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcDirId), row, QStringLiteral("d-vip"));
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcAccessId), row, QStringLiteral("svc_vip"));
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcPassword), row, QStringLiteral("Vip.Pass1"));
+            dirs->HideEditor();
+            TypeIntoCell(form.cggEntrMap, 1, UcRowOf(form.cggEntrMap, QStringLiteral("East web chat")),
+                         QStringLiteral("East VIP"));
+            form.cggEntrMap->HideEditor();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        const auto check = [&] {
+            QVERIFY(InWindow([&](TUcConfigForm &form) {
+                form.show();
+                ChooseArea(form.affArea, QStringLiteral("East"));
+                const int row = UcRowOf(form.cggDir, QStringLiteral("east_vip"));
+                QVERIFY(row > 0);
+                QCOMPARE(form.cggDir->Cells(form.DirColumnIndex(TUcConfigForm::dcName), row),
+                         QStringLiteral("East VIP"));
+                QCOMPARE(form.cggDir->Cells(form.DirColumnIndex(TUcConfigForm::dcPassword), row),
+                         QStringLiteral("*******"));
+                QCOMPARE(form.cggEntrMap->Cells(1, UcRowOf(form.cggEntrMap, QStringLiteral("East web chat"))),
+                         QStringLiteral("East VIP"));
+                QVERIFY(form.Config()->IsSaved());
+            }));
+        };
+        check();
+        FBed.Main->close();
+        FBed.Main.reset();
+        QVERIFY(FBed.Start());
+        check();
+        QCOMPARE(FBed.Column("SELECT uc_directory_id || '/' || uc_directory_access_id FROM uc_directory WHERE "
+                             "uc_directory_name = 'east_vip'"),
+                 QStringList{QStringLiteral("d-vip/svc_vip")});
+    }
+
     void screenshot_data()
     {
         QTest::addColumn<QString>("file");

@@ -7,6 +7,7 @@
 #include "base/textutils.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "model/textprotect.h"
 
 #include <algorithm>
@@ -377,8 +378,17 @@ TDirectoryList *TUcSubConfig::GetDirectories()
                     return;
                 TRQObject *listOwner = FDirectories->Owner();
                 FDirectories->SetOwner(nullptr);
-                for (int r = 0; r < rows.RowCount(); ++r)
-                    FDirectories->Add(DirectoryFromRow(rows, r, area));
+                // A multi-tenant system answers every area's directories at once, each with its area.
+                const int areaCol = rows.Column(QStringLiteral("orgarea_name"));
+                const bool perRow = FConfig && FConfig->Multitenant() && areaCol >= 0;
+                for (int r = 0; r < rows.RowCount(); ++r) {
+                    TRQObject *rowArea = area;
+                    if (perRow) {
+                        const QString name = rows.Str(r, areaCol);
+                        rowArea = name.isEmpty() ? nullptr : ModelSession().FindArea(name);
+                    }
+                    FDirectories->Add(DirectoryFromRow(rows, r, rowArea));
+                }
                 FDirectories->SetOwner(listOwner);
             },
             nullptr);

@@ -92,6 +92,8 @@ private slots:
     void init()
     {
         QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(Host().LoadCatalogue(QStringLiteral(":/catalogue/agentapp_ucconfig.json"), &error), qPrintable(error));
         Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
                     "('admin', 'nor', 'North'), ('admin', 'sou', 'South')");
         Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
@@ -531,8 +533,24 @@ private slots:
             QCOMPARE(form.DirColumns(), cols);
             QCOMPARE(form.cggDir->Cells(0, 0), QStringLiteral("Organisation area"));
             QVERIFY(!form.cggDir->EmptyEnding());
+            QCOMPARE(form.cggDir->ButtonsMode(), gbmNone);
             QCOMPARE(form.lblDirectories->text(), QStringLiteral("&Directories (per organisation area)"));
+            // Every area's directories, each with its area; the main directory never.
+            QCOMPARE(form.cggDir->RowCount(), 4);
+            QCOMPARE(UcRowOf(form.cggDir, QStringLiteral("main")), -1);
+            QCOMPARE(form.cggDir->Cells(0, UcRowOf(form.cggDir, QStringLiteral("north.ext"))), QStringLiteral("North"));
+            QCOMPARE(form.cggDir->Cells(0, UcRowOf(form.cggDir, QStringLiteral("south.staff"))), QStringLiteral("South"));
+            QCOMPARE(form.cggDir->Cells(4, UcRowOf(form.cggDir, QStringLiteral("north.staff"))), QStringLiteral("*******"));
+            // The short name is locked; the directory ID can be changed and is saved.
+            bool canEdit = true;
+            form.cggDir->OnEditQuery()(form.cggDir, 1, UcRowOf(form.cggDir, QStringLiteral("north.ext")), canEdit);
+            QVERIFY(!canEdit);
+            TypeIntoCell(form.cggDir, 2, UcRowOf(form.cggDir, QStringLiteral("south.staff")), QStringLiteral("d-s2"));
+            form.cggDir->HideEditor();
+            QVERIFY(form.Save());
         }));
+        QCOMPARE(FBed.Column("SELECT uc_directory_id FROM uc_directory WHERE uc_directory_name = 'south.staff'"),
+                 QStringList{QStringLiteral("d-s2")});
     }
 
     // As an administrator would: a directory added and filled in, given to an entrance, saved with OK;

@@ -350,10 +350,20 @@ bool TUcConfigForm::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == pnlMainDir && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show ||
                                   Event->type() == QEvent::LayoutRequest))
         LayoutMainDir();
+    // In either password edit typing replaces the placeholder rather than adding to it.
+    if ((Watched == edtMainAccessPwd || Watched == edtDirAccessPwd) && Event->type() == QEvent::FocusIn) {
+        auto *edit = static_cast<QLineEdit *>(Watched);
+        if (edit->text() == UcPasswordShown)
+            QTimer::singleShot(0, edit, [edit] {
+                if (edit->hasFocus() && edit->text() == UcPasswordShown)
+                    edit->selectAll();
+            });
+    }
     if (Watched == edtMainAccessPwd) {
         if (Event->type() == QEvent::FocusIn) {
             FPwdFocused = true;
             edtMainAccessPwd->setModified(false);
+
         } else if (Event->type() == QEvent::FocusOut && FPwdFocused) {
             FPwdFocused = false;
             // Only a typed password is taken; it is kept in its protected form only.
@@ -420,6 +430,7 @@ void TUcConfigForm::SetUpDirGrid()
     edtDirAccessPwd = UcEdit(g, QStringLiteral("edtDirAccessPwd"), UcPasswordLength);
     edtDirAccessPwd->setEchoMode(QLineEdit::Password);
     SetUpPasswordEdit(edtDirAccessPwd);
+    edtDirAccessPwd->installEventFilter(this);
     for (QLineEdit *e : {edtDir, edtDirName, edtDirId, edtDirAccessId, edtDirAccessPwd})
         e->hide();
 

@@ -307,6 +307,37 @@ private slots:
         }));
     }
 
+    // Typing into a password edit that shows the placeholder replaces it (no message about its "*").
+    void passwordReplacesPlaceholder()
+    {
+        SetSystem(QStringLiteral("vandro"), 0);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            const int before = int(MessageBoxHook::ShownTexts().size());
+            QCOMPARE(form.edtMainAccessPwd->text(), QStringLiteral("*******"));
+            form.edtMainAccessPwd->setFocus();
+            QTRY_VERIFY(form.edtMainAccessPwd->hasSelectedText());
+            QTest::keyClicks(form.edtMainAccessPwd, QStringLiteral("New1"));
+            QCOMPARE(form.edtMainAccessPwd->text(), QStringLiteral("New1"));
+            TRQGridFrame *grid = form.cggDir;
+            const int col = form.DirColumnIndex(TUcConfigForm::dcPassword);
+            const int row = UcRowOf(grid, QStringLiteral("north.staff"));
+            grid->GoToCell(col, row);
+            grid->Edit(col, row);
+            QCOMPARE(grid->CurrentEditor(), form.edtDirAccessPwd);
+            form.edtDirAccessPwd->setFocus();
+            QTRY_VERIFY(form.edtDirAccessPwd->hasSelectedText());
+            QTest::keyClicks(form.edtDirAccessPwd, QStringLiteral("Dir2"));
+            QCOMPARE(form.edtDirAccessPwd->text(), QStringLiteral("Dir2"));
+            QCOMPARE(int(MessageBoxHook::ShownTexts().size()), before);
+            grid->CommitEditor();
+            QCOMPARE(grid->Cells(col, row), QStringLiteral("*******"));
+        }));
+    }
+
     // A typed password is stored in its protected form; neither it nor a stored form reaches the log.
     void typedPasswordsProtected()
     {

@@ -123,7 +123,8 @@ public:
     void Move(int CurIndex, int NewIndex);
     virtual void AddStrings(TRQObjectList &Strings);
     void AddStrings(const QStringList &Strings);
-    // Removes the entry of that object (by identity) without freeing it; false when absent.
+    // Removes the entry of that object (by identity), freeing it when the list owns its objects (ExtractByIndex
+    // keeps it); false when absent.
     bool Remove(TRQObject *RQObject);
     TRQObject *Extract(const QString &Text);
     TRQObject *ExtractByIndex(int Index);

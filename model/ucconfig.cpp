@@ -7,6 +7,7 @@
 #include "base/textutils.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "model/textprotect.h"
 
 #include <algorithm>
@@ -377,8 +378,17 @@ TDirectoryList *TUcSubConfig::GetDirectories()
                     return;
                 TRQObject *listOwner = FDirectories->Owner();
                 FDirectories->SetOwner(nullptr);
-                for (int r = 0; r < rows.RowCount(); ++r)
-                    FDirectories->Add(DirectoryFromRow(rows, r, area));
+                // A multi-tenant system answers every area's directories at once, each with its area.
+                const int areaCol = rows.Column(QStringLiteral("orgarea_name"));
+                const bool perRow = FConfig && FConfig->Multitenant() && areaCol >= 0;
+                for (int r = 0; r < rows.RowCount(); ++r) {
+                    TRQObject *rowArea = area;
+                    if (perRow) {
+                        const QString name = rows.Str(r, areaCol);
+                        rowArea = name.isEmpty() ? nullptr : ModelSession().FindArea(name);
+                    }
+                    FDirectories->Add(DirectoryFromRow(rows, r, rowArea));
+                }
                 FDirectories->SetOwner(listOwner);
             },
             nullptr);
@@ -548,14 +558,22 @@ void TUcSubConfig::BatchMod(IBatchCallList *Batch)
 {
     if (FMain && !FMain->IsSaved())
         FMain->BatchSaveToDB(Batch);
+    // New and changed directories first, then the entrances (which may use a new one or leave one that
+    // goes), then the deleted directories: the server refuses to delete a directory an entrance still uses.
     if (FDirectories)
-        FDirectories->BatchSaveToDB(Batch);
+        for (TRQObject *d : *FDirectories)
+            if (!d->IsDeleted())
+                d->BatchSaveToDB(Batch);
     if (FEntranceDirs) {
         for (TRQObject *e : *FEntranceDirs) {
             if (e->IsSelfChanged())
                 e->BatchMod(Batch);
         }
     }
+    if (FDirectories)
+        for (TRQObject *d : *FDirectories)
+            if (d->IsDeleted())
+                d->BatchSaveToDB(Batch);
     SaveSearchableFields(Batch);
     SaveVisibleFields(Batch);
 }
@@ -565,8 +583,15 @@ void TUcSubConfig::DropRemovedDirectories()
     if (!FDirectories)
         return;
     for (int i = FDirectories->Count() - 1; i >= 0; --i) {
-        if (FDirectories->GetItem(i)->IsDeleted())
-            FDirectories->DeleteIndex(i);
+        TDirectory *d = FDirectories->GetItem(i);
+        if (!d->IsDeleted())
+            continue;
+        // No entrance keeps a freed directory.
+        if (FEntranceDirs)
+            for (int e = 0; e < FEntranceDirs->Count(); ++e)
+                if (FEntranceDirs->GetItem(e)->Directory() == d)
+                    FEntranceDirs->GetItem(e)->SetDirectory(nullptr);
+        FDirectories->DeleteIndex(i);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "agentapp/gui/presencefrm.h"
 #include "agentapp/gui/quicktextform.h"
 #include "agentapp/gui/screenpopudataform.h"
+#include "agentapp/gui/ucconfigform.h"
 #include "agentapp/gui/udataexceptionform.h"
 #include "agentapp/gui/udataform.h"
 #include "agentapp/gui/udatasubsetform.h"
@@ -46,5 +47,6 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
     registry.Register(QStringLiteral("TWLFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TWLFrm(&main); }); });
     registry.Register(QStringLiteral("TInteractionViewFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInteractionViewFrm(&main); }); });
     registry.Register(QStringLiteral("TIVAutomaticSearchFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TIVAutomaticSearchFrm(&main); }); });
+    registry.Register(QStringLiteral("TUcConfigForm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TUcConfigForm(&main, main.IsMultitenant()); }); });
     registry.Register(QStringLiteral("TInformationGuideFrm"), [](TMainFrm &main, const QString &) { return main.ShowEditorForm([&main] { return new TInformationGuideFrm(&main); }); });
 }

@@ -37,6 +37,7 @@
 #include "shell/core/importlogic.h"
 
 #include <QCollator>
+#include <QFont>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPointer>
@@ -152,6 +153,8 @@ using TEditCheckedEvent = std::function<void(TRQGridFrame *Sender, int ACol, int
 using TGridKeyEvent = std::function<void(TRQGridFrame *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 // Asked per cell whether a cell of a check-box column shows a check box.
 using TMixModeCheckEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, bool &Checkbox)>;
+// The font and text colour a data cell's text is drawn with (say struck out and grey).
+using TCellFontEvent = std::function<void(TRQGridFrame *Sender, int ACol, int ARow, QFont &Font, TColor &Text)>;
 
 // Check boxes of a column: the cell texts of the three states (unchecked,
 // checked, grayed), radio behaviour and the per-cell question.
@@ -794,6 +797,7 @@ public:
     TMovedEvent OnColMoved;
     TColumnResizedEvent OnColResized;
     TDrawCellEvent OnDrawCell;
+    TCellFontEvent OnCellFont;
     TNotifyEvent OnFilter;
     TCellHintEvent OnCellHint;
     // Why a cell is marked (missing, invalid, taken), the hint its cell shows unless OnCellHint gives

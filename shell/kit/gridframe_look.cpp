@@ -237,6 +237,8 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
         if (current && focus)
             state |= gdFocused;
         DoGetDisplayText(ACol, ARow, rect, state, text);
+        if (OnCellFont)
+            OnCellFont(this, ACol, ARow, font, fg);
         Painter->setFont(font);
         Painter->setPen(ColorToQColor(fg));
         const QFontMetrics fm(font);

@@ -264,7 +264,9 @@ QListWidgetItem *TSelListFrame::NewItem(TRQObject *obj) const
 int TSelListFrame::SortedRow(QListWidget *box, const QString &text) const
 {
     int row = 0;
-    while (row < box->count() && QString::compare(box->item(row)->text(), text, Qt::CaseInsensitive) <= 0) {
+    while (row < box->count() &&
+           (FNaturalSort ? CompareNatural(box->item(row)->text(), text)
+                         : QString::compare(box->item(row)->text(), text, Qt::CaseInsensitive)) <= 0) {
         ++row;
     }
     return row;

@@ -79,6 +79,8 @@ public:
     void SetAutoHideButton(bool Value);
     bool IsAutoHide() const;
     void SetSortByName(TShowMode Mode);
+    // On: the lists sort their texts in natural order (numbers by value: "Field 9" before "Field 10").
+    void SetNaturalSort(bool Value) { FNaturalSort = Value; }
 
     // The drag loop of a list drag (tests replace it to drive the drop events); without it QDrag::exec.
     std::function<Qt::DropAction(QDrag *)> ExecDrag;
@@ -162,6 +164,7 @@ private:
     bool FNoTracking = false;
     bool FOrdered = false;
     bool FShowValues = false;
+    bool FNaturalSort = false;
     bool FAutoHide = false;
     TShowMode FShowMode = smDisplay;
     TRQObject *FEditing = nullptr;

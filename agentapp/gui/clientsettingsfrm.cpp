@@ -129,6 +129,9 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner) : TStandardForm(Owner), F
     tcClients = new QTabBar(pnlMain);
     tcClients->setObjectName(QStringLiteral("tcClients"));
     tcClients->setDrawBase(false);
+    // Each tab half the bar's width.
+    tcClients->setExpanding(true);
+    tcClients->setUsesScrollButtons(false);
     tcClients->addTab(QStringLiteral("Quor Agent"));
     tcClients->addTab(QStringLiteral("Quor Mistrow"));
     layout->addWidget(tcClients);
@@ -155,7 +158,6 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner) : TStandardForm(Owner), F
     sbMistrow->hide();
     connect(tcClients, &QTabBar::currentChanged, this, &TClientSettingsFrm::SwitchTab);
     tcClients->installEventFilter(this);
-    pnlMain->installEventFilter(this);
     for (QScrollArea *page : {sbAgent, sbMistrow}) {
         page->installEventFilter(this);
         for (QWidget *w : page->findChildren<QWidget *>())
@@ -221,7 +223,8 @@ QToolButton *TClientSettingsFrm::NewPropagate(QWidget *Parent, int Group)
 {
     auto *b = new QToolButton(Parent);
     b->setObjectName(QStringLiteral("btnPropagate%1").arg(Group));
-    const QPixmap image = IconList()->ilMisc16x16.Image(0);
+    const TImageList &images = IconList()->ilMisc16x16;
+    const QPixmap image = images.Image(std::max(0, images.IndexOf(QStringLiteral("propagate"))));
     b->setIcon(QIcon(image));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
@@ -1121,6 +1124,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         bv->setColumnStretch(1, 1);
         h->addWidget(inner, 1);
         h->addWidget(NewPropagate(gbPKnowledge, 33), 0, Qt::AlignTop);
+        v->addWidget(gbPKnowledge);
         connect(cbPPortal, &QComboBox::activated, this, [this] {
             if (!FLoading)
                 FSettings->SetFAQPortal(stPellorAgent, ComboSelectedObject<TFAQPortal>(cbPPortal));
@@ -1513,10 +1517,6 @@ bool TClientSettingsFrm::eventFilter(QObject *Watched, QEvent *Event)
             tcClients->setCurrentIndex(1 - tcClients->currentIndex());
             return true;
         }
-    } else if (Event->type() == QEvent::Resize && Watched == pnlMain) {
-        // Each tab half the client width less 4.
-        const int w = std::max(40, pnlMain->contentsRect().width() / 2 - ScaleByDPI(4));
-        tcClients->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(w));
     }
     return TStandardForm::eventFilter(Watched, Event);
 }

@@ -568,6 +568,64 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("wj_email_subj")), QStringLiteral("From North"));
     }
 
+    // On the demo rows: East shows every key, West's partial set leaves the controls of its missing keys
+    // disabled; changes on both pages survive OK, a reopened window and a restarted program.
+    void demoChangeReopenRestart()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        const auto open = [&](const std::function<void(TClientSettingsFrm &)> &Inside) {
+            QVERIFY(InWindow([&](TClientSettingsFrm &form) {
+                form.show();
+                ChooseArea(form.AreaFilter, QStringLiteral("East"));
+                QVERIFY(form.PagesEnabled());
+                Inside(form);
+                form.btnOK->click();
+                QVERIFY(!form.isVisible());
+            }));
+        };
+        open([&](TClientSettingsFrm &form) {
+            for (QWidget *w : form.findChildren<QCheckBox *>())
+                if (w->objectName().startsWith(QLatin1String("ch_")))
+                    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+            QCOMPARE(form.cbSender->currentText(), QStringLiteral("shop@east.example"));
+            QCOMPARE(form.cbTerminal->currentText(), QStringLiteral("Desktop phone"));
+            QVERIFY(form.rbQmSession->isChecked());
+            CsChoose(form.cbTerminal, QStringLiteral("Softphone"));
+            form.rbQmAlways->click();
+            form.tcClients->setCurrentIndex(1);
+            CsChoose(form.fmePIv->pmMail->cbCombo, QStringLiteral("Search and show"));
+            form.memPSignature->setPlainText(QStringLiteral("East web"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            ChooseArea(form.AreaFilter, QStringLiteral("West"));
+            // West's partial set: what it lacks is disabled, what it has is not.
+            QVERIFY(!form.Control(QStringLiteral("flash_tl"))->isEnabled());
+            QVERIFY(!form.memPSignature->isEnabled());
+            QVERIFY(form.Control(QStringLiteral("sound_tl"))->isEnabled());
+            QVERIFY(form.Control(QStringLiteral("p:auto_cd_ivr"))->isEnabled());
+            // No dropped the East changes; back to East and do them again.
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QCOMPARE(form.cbTerminal->currentText(), QStringLiteral("Desktop phone"));
+            CsChoose(form.cbTerminal, QStringLiteral("Softphone"));
+            form.rbQmAlways->click();
+            CsChoose(form.fmePIv->pmMail->cbCombo, QStringLiteral("Search and show"));
+            form.memPSignature->setPlainText(QStringLiteral("East web"));
+        });
+        const auto check = [&](TClientSettingsFrm &form) {
+            QCOMPARE(form.cbTerminal->currentText(), QStringLiteral("Softphone"));
+            QVERIFY(form.rbQmAlways->isChecked());
+            QCOMPARE(form.fmePIv->pmMail->cbCombo->currentText(), QStringLiteral("Search and show"));
+            QCOMPARE(form.memPSignature->toPlainText(), QStringLiteral("East web"));
+        };
+        open(check);
+        QCOMPARE(Stored(QStringLiteral("p:iv_exp_email"), QStringLiteral("est")), QStringLiteral("on"));
+        QCOMPARE(Stored(QStringLiteral("q_logout_memory"), QStringLiteral("est")), QStringLiteral("always"));
+        // The program started again.
+        QVERIFY(FBed.Start());
+        open(check);
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -434,6 +434,17 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             form.PropagateButton(21)->click();
             QCOMPARE(Propagated(), (QStringList{"email_auto_end", "email_open_reply"}));
+            // A refused propagate reaches the main window's handler and stops the rest of its group.
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AClientSettingsPropagate"), fault);
+            const int shown = int(MessageBoxHook::ShownTexts().size());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.PropagateButton(30)->click();
+            QCOMPARE(int(MessageBoxHook::ShownTexts().size()), shown + 2);
+            QCOMPARE(Calls(QStringLiteral("AClientSettingsPropagate")), 3); // the second key not sent
+            QCOMPARE(Propagated(), (QStringList{"email_auto_end", "email_open_reply"}));
 
             form.tcClients->setCurrentIndex(1);
             QVERIFY(form.gbPIv->Checked());

@@ -265,6 +265,15 @@ void TClientSettingsFrm::Bind(QWidget *Control, const QStringList &Keys, std::fu
             FByKey.insert(k, Control);
 }
 
+void TClientSettingsFrm::BindGroup(QGroupBox *Box, std::function<void()> Load, std::function<bool()> Available)
+{
+    QStringList keys;
+    for (const TBinding &b : FBindings)
+        if (Box->isAncestorOf(b.Control))
+            keys << b.Keys;
+    FBindings << TBinding{Box, keys, std::move(Load), std::move(Available), true};
+}
+
 QCheckBox *TClientSettingsFrm::CheckFor(const QString &Key, const QString &Caption, QWidget *Parent)
 {
     auto *box = new QCheckBox(Caption, Parent);
@@ -583,7 +592,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
             Bind(f, {Key}, [this, f, Key] {
                 const int v = CsWhole(*FSettings, Key);
                 f->SetValue(std::abs(v));
-                f->SetChecked(!FSettings->Value(Key).contains(QLatin1Char('-')));
+                f->SetChecked(FSettings->FindSetting(Key) && !FSettings->Value(Key).contains(QLatin1Char('-')));
             });
             return f;
         };
@@ -591,7 +600,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         fmePauseDelFai = frame(QStringLiteral("On other errors after"), QStringLiteral("paus_time_delfai"));
         connect(gbPause, &TDynGroupBox::OnClick, this, [this] { PauseChanged(); });
         v->addWidget(Row(gbPause, 35, page));
-        Bind(gbPause, {}, [this] {
+        BindGroup(gbPause, [this] {
             gbPause->SetChecked(fmePauseNoAnsw->IsChecked() || fmePauseDelFai->IsChecked());
             UpdateGroupChecks(gbPause);
         });
@@ -770,7 +779,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         }
         connect(gbAnswer, &TDynGroupBox::OnClick, this, [this] { AnswerGroupClick(gbAnswer); });
         v->addWidget(Row(gbAnswer, 28, page));
-        Bind(gbAnswer, {}, [this] {
+        BindGroup(gbAnswer, [this] {
             gbAnswer->SetChecked(std::any_of(AnswerFrames.begin(), AnswerFrames.end(),
                                              [](TfmeCheckSpinEdit *f) { return f->IsChecked(); }));
             UpdateGroupChecks(gbAnswer);
@@ -950,7 +959,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         }
         connect(gbPAnswer, &TDynGroupBox::OnClick, this, [this] { AnswerGroupClick(gbPAnswer); });
         v->addWidget(Row(gbPAnswer, 29, page));
-        Bind(gbPAnswer, {}, [this] {
+        BindGroup(gbPAnswer, [this] {
             gbPAnswer->SetChecked(std::any_of(PAnswerFrames.begin(), PAnswerFrames.end(),
                                               [](TfmeCheckComboBox *f) { return f->IsChecked(); }));
             UpdateGroupChecks(gbPAnswer);
@@ -974,7 +983,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
             iv->addWidget(f);
             Bind(f, {Key}, [this, f, Key] {
                 f->SetValue(std::abs(CsWhole(*FSettings, Key)));
-                f->SetChecked(!FSettings->Value(Key).contains(QLatin1Char('-')));
+                f->SetChecked(FSettings->FindSetting(Key) && !FSettings->Value(Key).contains(QLatin1Char('-')));
             });
             return f;
         };
@@ -982,7 +991,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         fmePPauseDelFai = frame(QStringLiteral("On other errors after"), QStringLiteral("p:paus_time_delfai"));
         connect(gbPPause, &TDynGroupBox::OnClick, this, [this] { PPauseChanged(); });
         v->addWidget(Row(gbPPause, 36, page));
-        Bind(gbPPause, {}, [this] {
+        BindGroup(gbPPause, [this] {
             gbPPause->SetChecked(fmePPauseNoAnsw->IsChecked() || fmePPauseDelFai->IsChecked());
             UpdateGroupChecks(gbPPause);
         });
@@ -1024,7 +1033,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         }
         connect(gbPContactData, &TDynGroupBox::OnClick, this, &TClientSettingsFrm::ContactDataClick);
         v->addWidget(Row(gbPContactData, 2, page));
-        Bind(gbPContactData, {}, [this] {
+        BindGroup(gbPContactData, [this] {
             gbPContactData->SetChecked(std::any_of(PContactData.begin(), PContactData.end(), CsOn));
             gbPContactData->SetCaption(gbPContactData->Checked() ? QStringLiteral("Show contact data automatically for:")
                                                                  : QStringLiteral("Show contact data automatically"));
@@ -1058,7 +1067,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
             const QStringList pair{PopKindKeys(k).ViewMode, PopKindKeys(k).ViewExpand};
             Bind(fmePIv->Row(k), pair, {});
         }
-        Bind(gbPIv, {}, [this] {
+        BindGroup(gbPIv, [this] {
             for (int k = 0; k < PopKindCount; ++k)
                 fmePIv->SetType(k, PopModeFromValues(FSettings->Value(PopKindKeys(k).ViewMode),
                                                      FSettings->Value(PopKindKeys(k).ViewExpand)));
@@ -1141,8 +1150,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
                 fmePPortal->SetType(k, PopModeFromValues(FSettings->Value(PopKindKeys(k).PortalMode),
                                                          FSettings->Value(PopKindKeys(k).PortalExpand)));
             });
-        Bind(
-            gbPKnowledge, {},
+        BindGroup(
+            gbPKnowledge,
             [this] {
                 const QSignalBlocker block(cbPPortal);
                 cbPPortal->clear();
@@ -1266,8 +1275,9 @@ void TClientSettingsFrm::FillControls()
     for (const TBinding &b : FBindings) {
         if (b.Load)
             b.Load();
-        bool on = std::all_of(b.Keys.begin(), b.Keys.end(),
-                              [this](const QString &k) { return FSettings->FindSetting(k) != nullptr; });
+        const auto present = [this](const QString &k) { return FSettings->FindSetting(k) != nullptr; };
+        bool on = b.AnyKey ? std::any_of(b.Keys.begin(), b.Keys.end(), present)
+                           : std::all_of(b.Keys.begin(), b.Keys.end(), present);
         if (b.Available)
             on = on && b.Available();
         if (auto *dyn = qobject_cast<TDynGroupBox *>(b.Control))

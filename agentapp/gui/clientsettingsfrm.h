@@ -128,6 +128,7 @@ private:
         QStringList Keys;                 // disabled when the area lacks one of them
         std::function<void()> Load;       // shows the settings
         std::function<bool()> Available;  // further condition of being enabled (guides, portals)
+        bool AnyKey = false;              // a group of frames: enabled while one of its keys is there
     };
 
     QWidget *BuildAgentPage();
@@ -138,6 +139,8 @@ private:
     QWidget *Row(QWidget *Control, int Group, QWidget *Parent);
     void Bind(QWidget *Control, const QStringList &Keys, std::function<void()> Load,
               std::function<bool()> Available = {});
+    // A group box whose frames and boxes were bound before it: enabled while one of their keys is there.
+    void BindGroup(QGroupBox *Box, std::function<void()> Load, std::function<bool()> Available = {});
     QCheckBox *CheckFor(const QString &Key, const QString &Caption, QWidget *Parent);
     QComboBox *TerminalBox(const QString &Key, QWidget *Parent);
     QPlainTextEdit *SignatureMemo(const QString &Key, QWidget *Parent);

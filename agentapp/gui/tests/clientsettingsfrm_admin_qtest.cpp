@@ -531,7 +531,8 @@ private slots:
     void missingKeysDisableTheirControls()
     {
         QMap<QString, QString> keys = CsAllKeys();
-        for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_delay_ciq", "deact_on_end", "p:auto_cd_in", "p:iv_exp_cb"})
+        for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_delay_ciq", "deact_on_end", "p:auto_cd_in", "p:iv_exp_cb",
+                              "p:paus_time_noansw", "p:paus_time_delfai"})
             keys.remove(QString::fromLatin1(k));
         Seed(QStringLiteral("nor"), keys);
         OkOnNorth([&](TClientSettingsFrm &form) {
@@ -541,6 +542,10 @@ private slots:
             for (const char *k : {"sound_tl", "acc_call_inc_wl", "p:auto_cd_chat", "p:iv_call_inc"})
                 QVERIFY2(form.Control(QString::fromLatin1(k))->isEnabled(), k);
             QCOMPARE(form.sedChats->text(), QStringLiteral("2"));
+            // A group none of whose keys is there: disabled, its frames unchecked.
+            QVERIFY(!form.gbPPause->isEnabled());
+            QVERIFY(!form.fmePPauseNoAnsw->IsChecked());
+            QVERIFY(form.gbPAnswer->isEnabled());
         });
         QCOMPARE(Calls(QStringLiteral("AClientSettingsChangeDefault")), 0);
     }

@@ -867,11 +867,12 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                                  {"pop_contact_act", "At contact activation"},
                                  {"pop_contact_drop", "Before wrap-up"},
                                  {"pop_end_contact", "After wrap-up"}};
-        for (const auto &p : pops) {
-            QCheckBox *c = CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner);
-            c->setContentsMargins(16, 0, 0, 0);
-            bv->addWidget(c);
-        }
+        auto *under = new QVBoxLayout;
+        under->setContentsMargins(16, 0, 0, 0);
+        under->setSpacing(2);
+        bv->addLayout(under);
+        for (const auto &p : pops)
+            under->addWidget(CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner));
         h->addWidget(inner, 1);
         h->addWidget(NewPropagate(box, 26), 0, Qt::AlignTop);
         v->addWidget(box);
@@ -1103,11 +1104,12 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
                                  {"p:pop_contact_act", "At contact activation"},
                                  {"p:pop_contact_drop", "Before wrap-up"},
                                  {"p:pop_end_contact", "After wrap-up"}};
-        for (const auto &p : pops) {
-            QCheckBox *c = CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner);
-            c->setContentsMargins(16, 0, 0, 0);
-            bv->addWidget(c);
-        }
+        auto *under = new QVBoxLayout;
+        under->setContentsMargins(16, 0, 0, 0);
+        under->setSpacing(2);
+        bv->addLayout(under);
+        for (const auto &p : pops)
+            under->addWidget(CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner));
         h->addWidget(inner, 1);
         h->addWidget(NewPropagate(box, 27), 0, Qt::AlignTop);
         v->addWidget(box);

@@ -35,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,7 +168,7 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner) : TStandardForm(Owner), F
     SetClickHandler(btnOK, [this] {
         StoreMemo(memSignature);
         StoreMemo(memPSignature);
-        if (edSubject->isEnabled() && !FLoading && FPagesEnabled)
+        if (edSubject->isEnabled() && edSubject->isModified() && !FLoading && FPagesEnabled)
             FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
         if (!SaveSettings())
             SetModalResult(0);
@@ -331,6 +332,7 @@ QPlainTextEdit *TClientSettingsFrm::SignatureMemo(const QString &Key, QWidget *P
         Beep();
         const QSignalBlocker block(memo);
         memo->setPlainText(kept);
+        memo->document()->setModified(true);
         QTextCursor c = memo->textCursor();
         c.setPosition(keptBefore);
         memo->setTextCursor(c);
@@ -339,13 +341,15 @@ QPlainTextEdit *TClientSettingsFrm::SignatureMemo(const QString &Key, QWidget *P
     Bind(memo, {Key}, [this, memo, Key] {
         const QSignalBlocker block(memo);
         memo->setPlainText(FSettings->Value(Key));
+        memo->document()->setModified(false);
     });
     return memo;
 }
 
 void TClientSettingsFrm::StoreMemo(QPlainTextEdit *Memo)
 {
-    if (!Memo || FLoading || !FPagesEnabled || !Memo->isEnabled())
+    // Only what was edited: the memo may show a stored text otherwise (line breaks) than it was stored.
+    if (!Memo || FLoading || !FPagesEnabled || !Memo->isEnabled() || !Memo->document()->isModified())
         return;
     FSettings->SetValue(FMemoKeys.value(Memo), Memo->toPlainText());
 }
@@ -715,7 +719,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         edSubject->setToolTip(subjectHint);
         edSubject->setPlaceholderText(subjectHint);
         connect(edSubject, &QLineEdit::editingFinished, this, [this] {
-            if (!FLoading && FPagesEnabled)
+            if (!FLoading && FPagesEnabled && edSubject->isModified())
                 FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
         });
         Bind(edSubject, {QStringLiteral("wj_email_subj")}, [this] {
@@ -1316,7 +1320,7 @@ void TClientSettingsFrm::PushClick(QToolButton *Button)
     try {
         const QString key = Button->property("key").toString();
         if (!key.isEmpty()) {
-            if (key == QLatin1String("wj_email_subj") && !FLoading && FPagesEnabled)
+            if (key == QLatin1String("wj_email_subj") && edSubject->isModified() && !FLoading && FPagesEnabled)
                 FSettings->SetValue(key, edSubject->text());
             FSettings->Propagate(key);
         } else {

@@ -169,15 +169,21 @@ private slots:
         QTest::addColumn<QString>("pause");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("logLines");
-        QTest::newRow("whole numbers") << QStringLiteral("10") << QStringLiteral("3") << 0;
-        QTest::newRow("a pause abc and a count x") << QStringLiteral("abc") << QStringLiteral("x") << 2;
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("whole numbers") << QStringLiteral("10") << QStringLiteral("3") << 0 << QStringLiteral("Regards");
+        QTest::newRow("a pause abc and a count x")
+            << QStringLiteral("abc") << QStringLiteral("x") << 2 << QStringLiteral("Regards");
+        QTest::newRow("a signature of CR LF lines")
+            << QStringLiteral("10") << QStringLiteral("3") << 0 << QStringLiteral("Best\r\nregards");
     }
     void openAndOkSendNothing()
     {
         QFETCH(QString, pause);
         QFETCH(QString, count);
         QFETCH(int, logLines);
+        QFETCH(QString, signature);
         QMap<QString, QString> keys = CsAllKeys();
+        keys[QStringLiteral("email_signature")] = QString(signature).replace(QLatin1String("\\r\\n"), QLatin1String("\r\n"));
         keys[QStringLiteral("paus_time_noansw")] = pause;
         keys[QStringLiteral("max_vis_sup_func")] = count;
         keys[QStringLiteral("email_read_plain")] = QStringLiteral("on");
@@ -191,6 +197,9 @@ private slots:
                 QCOMPARE(form.fmePauseNoAnsw->sedValue->text(), QStringLiteral("0"));
             }
             QVERIFY(form.Settings().UnsavedCount() == 0);
+            // Leaving the memo unedited stores nothing.
+            form.memSignature->setFocus();
+            form.edSubject->setFocus();
         });
         QCOMPARE(Calls(QStringLiteral("AClientSettingsChangeDefault")), 0);
         QCOMPARE(FLog->Count(QStringLiteral("LoadSettings"), QStringLiteral("Setting is not a whole number")), logLines);
@@ -287,7 +296,8 @@ private slots:
                 CsChoose(form.cbQuote, QStringLiteral("After"));
             } else if (change == QLatin1String("signature")) {
                 form.memSignature->setFocus();
-                form.memSignature->setPlainText(QString::fromUtf8("Hi\u2603 there"));
+                form.memSignature->selectAll();
+                form.memSignature->insertPlainText(QString::fromUtf8("Hi\u2603 there"));
                 QCOMPARE(form.memSignature->toPlainText(), QStringLiteral("Hi there"));
                 form.memSignature->clearFocus();
             }
@@ -514,7 +524,7 @@ private slots:
             QVERIFY(!form.PagesEnabled());
             QVERIFY(!form.memSignature->isEnabled());
             QCOMPARE(form.Settings().Count(), 0);
-            form.memSignature->setPlainText(QStringLiteral("leftover"));
+            form.memSignature->insertPlainText(QStringLiteral("leftover"));
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
@@ -568,7 +578,8 @@ private slots:
                                                              "sales@north.example", "zed@north.example"}));
             QCOMPARE(form.cbSender->currentText(), QStringLiteral("Sales@north.example"));
             CsChoose(form.cbSender, QStringLiteral("zed@north.example"));
-            form.edSubject->setText(QStringLiteral("From North"));
+            form.edSubject->clear();
+            QTest::keyClicks(form.edSubject, QStringLiteral("From North"));
             QCOMPARE(form.edSubject->placeholderText(), QStringLiteral("Subject for operator mails sent from Ravelto"));
             // The page keys, from a control of a page and from the tab bar.
             QCOMPARE(form.tcClients->currentIndex(), 0);
@@ -612,7 +623,8 @@ private slots:
             form.rbQmAlways->click();
             form.tcClients->setCurrentIndex(1);
             CsChoose(form.fmePIv->pmMail->cbCombo, QStringLiteral("Search and show"));
-            form.memPSignature->setPlainText(QStringLiteral("East web"));
+            form.memPSignature->selectAll();
+            form.memPSignature->insertPlainText(QStringLiteral("East web"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             ChooseArea(form.AreaFilter, QStringLiteral("West"));
             // West's partial set: what it lacks is disabled, what it has is not.
@@ -626,7 +638,8 @@ private slots:
             CsChoose(form.cbTerminal, QStringLiteral("Softphone"));
             form.rbQmAlways->click();
             CsChoose(form.fmePIv->pmMail->cbCombo, QStringLiteral("Search and show"));
-            form.memPSignature->setPlainText(QStringLiteral("East web"));
+            form.memPSignature->selectAll();
+            form.memPSignature->insertPlainText(QStringLiteral("East web"));
         });
         const auto check = [&](TClientSettingsFrm &form) {
             QCOMPARE(form.cbTerminal->currentText(), QStringLiteral("Softphone"));

@@ -2,8 +2,8 @@
 
 #include "agentapp/clientsettings.h"
 #include "agentapp/faqportal.h"
-#include "agentapp/guide.h"
 #include "agentapp/gui/settingframes.h"
+#include "agentapp/guide.h"
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
@@ -115,7 +115,8 @@ QGroupBox *CsBox(const QString &Caption, QWidget *Parent)
 
 } // namespace
 
-TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner) : TStandardForm(Owner), FSettings(std::make_unique<TSettingsList>())
+TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
+    : TStandardForm(Owner), FSettings(std::make_unique<TSettingsList>())
 {
     // 1. Texts (with the controls).
     setObjectName(QStringLiteral("ClientSettingsFrm"));
@@ -266,7 +267,8 @@ void TClientSettingsFrm::Bind(QWidget *Control, const QStringList &Keys, std::fu
             FByKey.insert(k, Control);
 }
 
-void TClientSettingsFrm::BindGroup(QGroupBox *Box, std::function<void()> Load, std::function<bool()> Available)
+void TClientSettingsFrm::BindGroup(QGroupBox *Box, std::function<void()> Load,
+                                   std::function<bool()> Available)
 {
     QStringList keys;
     for (const TBinding &b : FBindings)
@@ -400,7 +402,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                       {"phb_collapsed", "Open address book expanded", 9},
                       {"auto_ok_dialer", "Auto-verify dialer connection", 42}};
         for (const auto &c : checks)
-            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel), c.Group, panel));
+            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel),
+                              c.Group, panel));
         // The number of chats, 2 pixels right of its label.
         {
             auto *w = new QWidget(panel);
@@ -450,7 +453,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                 FSettings->SetValue(QStringLiteral("pref_ext_browser"), CoBrowsers()[n].Stored);
         });
         Bind(cbBrowser, {QStringLiteral("pref_ext_browser")}, [this] {
-            const int pos = CsIndexOfStored(CoBrowsers(), FSettings->Value(QStringLiteral("pref_ext_browser")));
+            const int pos =
+                CsIndexOfStored(CoBrowsers(), FSettings->Value(QStringLiteral("pref_ext_browser")));
             CsSelectData(cbBrowser, pos < 0 ? 0 : pos);
         });
         g->addWidget(new QLabel(QStringLiteral("Handle Quor calls in"), grid), 0, 0);
@@ -467,7 +471,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
     // Radio groups: 2. "Minimise Quor Agent", 4. "Auto-search in Interaction View".
     const auto radioGroup = [this, page, v](const QString &Caption, const char *Name, const QString &First,
                                             const QString &Second, int Group, TDynGroupBox *&Box,
-                                            QRadioButton *&R1, QRadioButton *&R2, void (TClientSettingsFrm::*Click)()) {
+                                            QRadioButton *&R1, QRadioButton *&R2,
+                                            void (TClientSettingsFrm::*Click)()) {
         QWidget *inner = nullptr;
         Box = CsDynBox(Caption, page, &inner);
         Box->setObjectName(QString::fromLatin1(Name));
@@ -528,15 +533,16 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                     cbGuide->addItem(guides.GetRQObject(i)->GuiName(), guides.GetRQObject(i)->DBName());
                 TGuide *guide = FSettings->GetDefaultGuide();
                 CsSelectData(cbGuide, guide ? guide->DBName() : QString());
-                SetRadioCheckedSilently(FSettings->IsOn(QStringLiteral("guide_before_ans")) ? rbGuideBefore : rbGuideAfter,
-                                        true);
+                SetRadioCheckedSilently(
+                    FSettings->IsOn(QStringLiteral("guide_before_ans")) ? rbGuideBefore : rbGuideAfter, true);
                 gbGuide->SetChecked(guide != nullptr);
             },
             [this] { return FSettings->Guides().Count() > 0; });
     }
 
-    radioGroup(QStringLiteral("Auto-search in Interaction View"), "gbIv", QStringLiteral("Show before answer"),
-               QStringLiteral("Show after answer"), 34, gbIv, rbIvBefore, rbIvAfter, &TClientSettingsFrm::IvClick);
+    radioGroup(QStringLiteral("Auto-search in Interaction View"), "gbIv",
+               QStringLiteral("Show before answer"), QStringLiteral("Show after answer"), 34, gbIv,
+               rbIvBefore, rbIvAfter, &TClientSettingsFrm::IvClick);
     Bind(gbIv, {QStringLiteral("iv_act_bef_ans"), QStringLiteral("iv_act_aft_ans")}, [this] {
         const bool before = FSettings->IsOn(QStringLiteral("iv_act_bef_ans"));
         gbIv->SetChecked(before || FSettings->IsOn(QStringLiteral("iv_act_aft_ans")));
@@ -549,8 +555,12 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         box->setObjectName(QStringLiteral("gbSupport"));
         auto *bv = new QVBoxLayout(box);
         bv->setSpacing(2);
-        bv->addWidget(Row(CheckFor(QStringLiteral("auto_max_supfun"), QStringLiteral("Maximise support functions automatically"), box), 13, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("auto_min_supfunc"), QStringLiteral("Fit height to displayed support functions"), box), 14, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("auto_max_supfun"),
+                                   QStringLiteral("Maximise support functions automatically"), box),
+                          13, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("auto_min_supfunc"),
+                                   QStringLiteral("Fit height to displayed support functions"), box),
+                          14, box));
         auto *w = new QWidget(box);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -596,11 +606,13 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
             Bind(f, {Key}, [this, f, Key] {
                 const int v = CsWhole(*FSettings, Key);
                 f->SetValue(std::abs(v));
-                f->SetChecked(FSettings->FindSetting(Key) && !FSettings->Value(Key).contains(QLatin1Char('-')));
+                f->SetChecked(FSettings->FindSetting(Key) &&
+                              !FSettings->Value(Key).contains(QLatin1Char('-')));
             });
             return f;
         };
-        fmePauseNoAnsw = frame(QStringLiteral("On non-answered contact after"), QStringLiteral("paus_time_noansw"));
+        fmePauseNoAnsw =
+            frame(QStringLiteral("On non-answered contact after"), QStringLiteral("paus_time_noansw"));
         fmePauseDelFai = frame(QStringLiteral("On other errors after"), QStringLiteral("paus_time_delfai"));
         connect(gbPause, &TDynGroupBox::OnClick, this, [this] { PauseChanged(); });
         v->addWidget(Row(gbPause, 35, page));
@@ -627,7 +639,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         gbTrayInfo->setObjectName(QStringLiteral("gbTrayInfo"));
         auto *iv = new QVBoxLayout(inner);
         iv->setContentsMargins(0, 0, 0, 0);
-        iv->addWidget(CheckFor(QStringLiteral("tray_q_info_flsh"), QStringLiteral("Flash tray icon when queue situation"), inner));
+        iv->addWidget(CheckFor(QStringLiteral("tray_q_info_flsh"),
+                               QStringLiteral("Flash tray icon when queue situation"), inner));
         connect(gbTrayInfo, &TDynGroupBox::OnClick, this, [this] {
             if (!FLoading)
                 FSettings->SetOn(QStringLiteral("tray_q_info"), gbTrayInfo->Checked());
@@ -643,14 +656,21 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         box->setObjectName(QStringLiteral("gbEmail"));
         auto *bv = new QVBoxLayout(box);
         bv->setSpacing(2);
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_read_plain"), QStringLiteral("Show received mail as plain text"), box), 19, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_open_reply"), QStringLiteral("Open reply when accepting mail"), box), 20, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_auto_end"), QStringLiteral("Close contact when reply is sent"), box), 21, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("email_read_plain"),
+                                   QStringLiteral("Show received mail as plain text"), box),
+                          19, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("email_open_reply"),
+                                   QStringLiteral("Open reply when accepting mail"), box),
+                          20, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("email_auto_end"),
+                                   QStringLiteral("Close contact when reply is sent"), box),
+                          21, box));
         auto *grid = new QWidget(box);
         auto *g = new QGridLayout(grid);
         g->setContentsMargins(0, 0, 0, 0);
         g->setHorizontalSpacing(2);
-        const auto tableBox = [this, grid](const QString &Key, const TSettingValueTable &Table, int Fallback) {
+        const auto tableBox = [this, grid](const QString &Key, const TSettingValueTable &Table,
+                                           int Fallback) {
             auto *cb = new QComboBox(grid);
             for (const TSettingValue &e : Table)
                 cb->addItem(e.Shown, e.Stored);
@@ -694,7 +714,9 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         clbPhonebooks = PhonebookList(QStringLiteral("wj_phonebooks"), box);
         clbPhonebooks->setObjectName(QStringLiteral("clbPhonebooks"));
         bv->addWidget(Row(clbPhonebooks, 17, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("use_wj_to_call"), QStringLiteral("Use Ravelto to call and send message"), box), 12, box));
+        bv->addWidget(Row(CheckFor(QStringLiteral("use_wj_to_call"),
+                                   QStringLiteral("Use Ravelto to call and send message"), box),
+                          12, box));
         auto *grid = new QWidget(box);
         auto *g = new QGridLayout(grid);
         g->setContentsMargins(0, 0, 0, 0);
@@ -831,7 +853,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         connect(gbPortal, &TDynGroupBox::OnClick, this, [this] {
             if (FLoading)
                 return;
-            FSettings->SetFAQPortal(stAgent, gbPortal->Checked() ? ComboSelectedObject<TFAQPortal>(cbPortal) : nullptr);
+            FSettings->SetFAQPortal(stAgent, gbPortal->Checked() ? ComboSelectedObject<TFAQPortal>(cbPortal)
+                                                                 : nullptr);
         });
         connect(cbPortal, &QComboBox::activated, this, [this] {
             if (!FLoading)
@@ -864,7 +887,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         auto *bv = new QVBoxLayout(inner);
         bv->setContentsMargins(0, 0, 0, 0);
         bv->setSpacing(2);
-        bv->addWidget(CheckFor(QStringLiteral("pop_manual"), QStringLiteral("Manual screen pop available"), inner));
+        bv->addWidget(
+            CheckFor(QStringLiteral("pop_manual"), QStringLiteral("Manual screen pop available"), inner));
         bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
         const char *pops[][2] = {{"pop_before_answ", "Before answer"},
                                  {"pop_after_answ", "After answer"},
@@ -924,7 +948,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
                       {"p:alert_wl_cb_appt", "Notify on callback appointment", 44},
                       {"p:auto_ok_dialer", "Auto-verify dialer connection", 43}};
         for (const auto &c : checks)
-            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel), c.Group, panel));
+            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel),
+                              c.Group, panel));
         v->addWidget(panel);
     }
 
@@ -950,7 +975,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
             auto *f = new TfmeCheckComboBox(inner);
             const QString on = QString::fromLatin1(r[1]);
             const QString delay = QString::fromLatin1(r[2]);
-            f->setObjectName(QStringLiteral("fme_") + QString(on).replace(QLatin1Char(':'), QLatin1Char('_')));
+            f->setObjectName(QStringLiteral("fme_") +
+                             QString(on).replace(QLatin1Char(':'), QLatin1Char('_')));
             f->SetCaption(QString::fromLatin1(r[0]));
             f->SetItems(AnswerDelays());
             f->Keys = {on, delay};
@@ -980,7 +1006,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         iv->setContentsMargins(0, 0, 0, 0);
         const auto frame = [this, inner, iv](const QString &Caption, const QString &Key) {
             auto *f = new TfmeCheckComboBox(inner);
-            f->setObjectName(QStringLiteral("fme_") + QString(Key).replace(QLatin1Char(':'), QLatin1Char('_')));
+            f->setObjectName(QStringLiteral("fme_") +
+                             QString(Key).replace(QLatin1Char(':'), QLatin1Char('_')));
             f->SetCaption(Caption);
             f->SetItems(PauseTimes());
             f->Keys = {Key, Key};
@@ -988,12 +1015,15 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
             iv->addWidget(f);
             Bind(f, {Key}, [this, f, Key] {
                 f->SetValue(std::abs(CsWhole(*FSettings, Key)));
-                f->SetChecked(FSettings->FindSetting(Key) && !FSettings->Value(Key).contains(QLatin1Char('-')));
+                f->SetChecked(FSettings->FindSetting(Key) &&
+                              !FSettings->Value(Key).contains(QLatin1Char('-')));
             });
             return f;
         };
-        fmePPauseNoAnsw = frame(QStringLiteral("On non-answered contact after"), QStringLiteral("p:paus_time_noansw"));
-        fmePPauseDelFai = frame(QStringLiteral("On other errors after"), QStringLiteral("p:paus_time_delfai"));
+        fmePPauseNoAnsw =
+            frame(QStringLiteral("On non-answered contact after"), QStringLiteral("p:paus_time_noansw"));
+        fmePPauseDelFai =
+            frame(QStringLiteral("On other errors after"), QStringLiteral("p:paus_time_delfai"));
         connect(gbPPause, &TDynGroupBox::OnClick, this, [this] { PPauseChanged(); });
         v->addWidget(Row(gbPPause, 36, page));
         BindGroup(gbPPause, [this] {
@@ -1023,7 +1053,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         for (const auto &b : boxes) {
             const QString key = QString::fromLatin1(b[0]);
             auto *c = new QCheckBox(QString::fromLatin1(b[1]), inner);
-            c->setObjectName(QStringLiteral("ch_") + QString(key).replace(QLatin1Char(':'), QLatin1Char('_')));
+            c->setObjectName(QStringLiteral("ch_") +
+                             QString(key).replace(QLatin1Char(':'), QLatin1Char('_')));
             connect(c, &QCheckBox::clicked, this, [this, c, key] {
                 c->setTristate(false);
                 if (FLoading)
@@ -1040,8 +1071,9 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         v->addWidget(Row(gbPContactData, 2, page));
         BindGroup(gbPContactData, [this] {
             gbPContactData->SetChecked(std::any_of(PContactData.begin(), PContactData.end(), CsOn));
-            gbPContactData->SetCaption(gbPContactData->Checked() ? QStringLiteral("Show contact data automatically for:")
-                                                                 : QStringLiteral("Show contact data automatically"));
+            gbPContactData->SetCaption(gbPContactData->Checked()
+                                           ? QStringLiteral("Show contact data automatically for:")
+                                           : QStringLiteral("Show contact data automatically"));
             UpdateGroupChecks(gbPContactData);
         });
     }
@@ -1101,7 +1133,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         auto *bv = new QVBoxLayout(inner);
         bv->setContentsMargins(0, 0, 0, 0);
         bv->setSpacing(2);
-        bv->addWidget(CheckFor(QStringLiteral("p:pop_manual"), QStringLiteral("Manual screen pop available"), inner));
+        bv->addWidget(
+            CheckFor(QStringLiteral("p:pop_manual"), QStringLiteral("Manual screen pop available"), inner));
         bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
         const char *pops[][2] = {{"p:pop_before_answ", "Before accept"},
                                  {"p:pop_after_answ", "After accept"},
@@ -1300,7 +1333,8 @@ bool TClientSettingsFrm::SaveSettings()
     try {
         FSettings->SaveAll();
     } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Information, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+        RunMessageBox(QMessageBox::Information,
+                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
                       QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
@@ -1320,7 +1354,8 @@ void TClientSettingsFrm::PushClick(QToolButton *Button)
     try {
         const QString key = Button->property("key").toString();
         if (!key.isEmpty()) {
-            if (key == QLatin1String("wj_email_subj") && edSubject->isModified() && !FLoading && FPagesEnabled)
+            if (key == QLatin1String("wj_email_subj") && edSubject->isModified() && !FLoading &&
+                FPagesEnabled)
                 FSettings->SetValue(key, edSubject->text());
             FSettings->Propagate(key);
         } else {
@@ -1427,17 +1462,18 @@ void TClientSettingsFrm::QueueMemoryClick()
 {
     if (FLoading)
         return;
-    FSettings->SetValue(QStringLiteral("q_logout_memory"),
-                        !gbQueueMemory->Checked() ? QStringLiteral("never")
-                        : rbQmSession->isChecked() ? QStringLiteral("temporarily")
-                                                   : QStringLiteral("always"));
+    FSettings->SetValue(QStringLiteral("q_logout_memory"), !gbQueueMemory->Checked() ? QStringLiteral("never")
+                                                           : rbQmSession->isChecked()
+                                                               ? QStringLiteral("temporarily")
+                                                               : QStringLiteral("always"));
 }
 
 void TClientSettingsFrm::GuideClick()
 {
     if (FLoading)
         return;
-    FSettings->SetValue(QStringLiteral("guide"), gbGuide->Checked() ? cbGuide->currentData().toString() : QString());
+    FSettings->SetValue(QStringLiteral("guide"),
+                        gbGuide->Checked() ? cbGuide->currentData().toString() : QString());
 }
 
 void TClientSettingsFrm::PauseChanged()
@@ -1458,7 +1494,8 @@ void TClientSettingsFrm::PPauseChanged()
         return;
     for (TfmeCheckComboBox *f : {fmePPauseNoAnsw, fmePPauseDelFai}) {
         const bool on = f->IsChecked() && gbPPause->Checked();
-        FSettings->SetValue(f->Keys.first, on ? QString::number(f->cbValue->currentData().toInt()) : QStringLiteral("-1"));
+        FSettings->SetValue(f->Keys.first,
+                            on ? QString::number(f->cbValue->currentData().toInt()) : QStringLiteral("-1"));
     }
     UpdateGroupChecks(gbPPause);
 }
@@ -1529,7 +1566,8 @@ bool TClientSettingsFrm::eventFilter(QObject *Watched, QEvent *Event)
             StoreMemo(memo);
     } else if (Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
-        if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
             tcClients->setCurrentIndex(1 - tcClients->currentIndex());
             return true;
         }

@@ -125,10 +125,10 @@ private:
     struct TBinding
     {
         QWidget *Control = nullptr;
-        QStringList Keys;                 // disabled when the area lacks one of them
-        std::function<void()> Load;       // shows the settings
-        std::function<bool()> Available;  // further condition of being enabled (guides, portals)
-        bool AnyKey = false;              // a group of frames: enabled while one of its keys is there
+        QStringList Keys;                // disabled when the area lacks one of them
+        std::function<void()> Load;      // shows the settings
+        std::function<bool()> Available; // further condition of being enabled (guides, portals)
+        bool AnyKey = false;             // a group of frames: enabled while one of its keys is there
     };
 
     QWidget *BuildAgentPage();

@@ -68,7 +68,8 @@ QMap<QString, QString> CsAllKeys()
 
 QString CsGuiType(const QString &ListKey)
 {
-    return ListKey.startsWith(QLatin1String("p:")) ? QStringLiteral("pellorAgent") : QStringLiteral("classic");
+    return ListKey.startsWith(QLatin1String("p:")) ? QStringLiteral("pellorAgent")
+                                                   : QStringLiteral("classic");
 }
 
 QString CsKeyName(const QString &ListKey)
@@ -95,40 +96,44 @@ class TClientSettingsFrmTest : public QObject
     TSpHost &Host() { return FBed.Servers->Host(); }
     bool InWindow(const std::function<void(TClientSettingsFrm &)> &Inside)
     {
-        return RunInActionWindow<TClientSettingsFrm>(*FBed.Main, QStringLiteral("actClientSettings"), Inside, true);
+        return RunInActionWindow<TClientSettingsFrm>(*FBed.Main, QStringLiteral("actClientSettings"), Inside,
+                                                     true);
     }
     void Seed(const QString &Area, QMap<QString, QString> Keys)
     {
         for (auto it = Keys.cbegin(); it != Keys.cend(); ++it)
-            Host().Exec(QStringLiteral("INSERT INTO client_setting_default (orgarea_name, gui_type, key_name, value) "
-                                       "VALUES (:a, :g, :k, :v)"),
-                        {{QStringLiteral("a"), Area},
-                         {QStringLiteral("g"), CsGuiType(it.key())},
-                         {QStringLiteral("k"), CsKeyName(it.key())},
-                         {QStringLiteral("v"), it.value().isNull() ? QStringLiteral("") : it.value()}});
+            Host().Exec(
+                QStringLiteral("INSERT INTO client_setting_default (orgarea_name, gui_type, key_name, value) "
+                               "VALUES (:a, :g, :k, :v)"),
+                {{QStringLiteral("a"), Area},
+                 {QStringLiteral("g"), CsGuiType(it.key())},
+                 {QStringLiteral("k"), CsKeyName(it.key())},
+                 {QStringLiteral("v"), it.value().isNull() ? QStringLiteral("") : it.value()}});
     }
     QString Stored(const QString &ListKey, const QString &Area = QStringLiteral("nor"))
     {
-        return FBed.Value(QStringLiteral("SELECT value FROM client_setting_default WHERE orgarea_name = '%1' AND "
-                                         "gui_type = '%2' AND key_name = '%3'")
-                              .arg(Area, CsGuiType(ListKey), CsKeyName(ListKey)));
+        return FBed.Value(
+            QStringLiteral("SELECT value FROM client_setting_default WHERE orgarea_name = '%1' AND "
+                           "gui_type = '%2' AND key_name = '%3'")
+                .arg(Area, CsGuiType(ListKey), CsKeyName(ListKey)));
     }
-    int Calls(const QString &Name) const
-    {
-        return int(FBed.Servers->Host().CallLog().count(Name));
-    }
+    int Calls(const QString &Name) const { return int(FBed.Servers->Host().CallLog().count(Name)); }
     QStringList Propagated()
     {
-        return FBed.Column(QStringLiteral("SELECT DISTINCT key_name FROM client_setting_agent ORDER BY key_name"));
+        return FBed.Column(
+            QStringLiteral("SELECT DISTINCT key_name FROM client_setting_agent ORDER BY key_name"));
     }
     void Grant(const QString &Function)
     {
-        Host().Exec(QStringLiteral("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = '%1'")
-                        .arg(Function));
-        Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                                   "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', "
-                                   "'Modify', '%1', '%1')")
-                        .arg(Function));
+        Host().Exec(
+            QStringLiteral(
+                "DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = '%1'")
+                .arg(Function));
+        Host().Exec(
+            QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                           "object_class_name, object_class_gui_description) VALUES ('admin', 'modify', "
+                           "'Modify', '%1', '%1')")
+                .arg(Function));
     }
     // Opens the window on North, runs Inside and presses OK, which must close it.
     void OkOnNorth(const std::function<void(TClientSettingsFrm &)> &Inside)
@@ -170,7 +175,8 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("logLines");
         QTest::addColumn<QString>("signature");
-        QTest::newRow("whole numbers") << QStringLiteral("10") << QStringLiteral("3") << 0 << QStringLiteral("Regards");
+        QTest::newRow("whole numbers")
+            << QStringLiteral("10") << QStringLiteral("3") << 0 << QStringLiteral("Regards");
         QTest::newRow("a pause abc and a count x")
             << QStringLiteral("abc") << QStringLiteral("x") << 2 << QStringLiteral("Regards");
         QTest::newRow("a signature of CR LF lines")
@@ -183,7 +189,8 @@ private slots:
         QFETCH(int, logLines);
         QFETCH(QString, signature);
         QMap<QString, QString> keys = CsAllKeys();
-        keys[QStringLiteral("email_signature")] = QString(signature).replace(QLatin1String("\\r\\n"), QLatin1String("\r\n"));
+        keys[QStringLiteral("email_signature")] =
+            QString(signature).replace(QLatin1String("\\r\\n"), QLatin1String("\r\n"));
         keys[QStringLiteral("paus_time_noansw")] = pause;
         keys[QStringLiteral("max_vis_sup_func")] = count;
         keys[QStringLiteral("email_read_plain")] = QStringLiteral("on");
@@ -202,40 +209,49 @@ private slots:
             form.edSubject->setFocus();
         });
         QCOMPARE(Calls(QStringLiteral("AClientSettingsChangeDefault")), 0);
-        QCOMPARE(FLog->Count(QStringLiteral("LoadSettings"), QStringLiteral("Setting is not a whole number")), logLines);
+        QCOMPARE(FLog->Count(QStringLiteral("LoadSettings"), QStringLiteral("Setting is not a whole number")),
+                 logLines);
     }
 
     // The first page's rules, as stored rows after OK.
     void agentPage_data()
     {
-        QTest::addColumn<QString>("change"); // what the administrator does
+        QTest::addColumn<QString>("change");     // what the administrator does
         QTest::addColumn<QStringList>("seed");   // key=value over the full set; a key alone is left out
         QTest::addColumn<QStringList>("expect"); // key=value read back; "=" alone: the control's display
         QTest::newRow("queue memory missing: Always")
             << "" << QStringList{"q_logout_memory"} << QStringList{"show:queue=always"};
         QTest::newRow("queue memory empty: Always")
             << "" << QStringList{"q_logout_memory="} << QStringList{"show:queue=always"};
-        QTest::newRow("queue memory temporarily") << "" << QStringList{"q_logout_memory=temporarily"}
-                                                  << QStringList{"show:queue=temporarily"};
-        QTest::newRow("terminal missing: Mobile") << "" << QStringList{"pref_terminal"} << QStringList{"show:terminal=Mobile"};
-        QTest::newRow("terminal empty: Mobile") << "" << QStringList{"pref_terminal="} << QStringList{"show:terminal=Mobile"};
-        QTest::newRow("terminal unknown: Mobile") << "" << QStringList{"pref_terminal=pager"} << QStringList{"show:terminal=Mobile"};
+        QTest::newRow("queue memory temporarily")
+            << "" << QStringList{"q_logout_memory=temporarily"} << QStringList{"show:queue=temporarily"};
+        QTest::newRow("terminal missing: Mobile")
+            << "" << QStringList{"pref_terminal"} << QStringList{"show:terminal=Mobile"};
+        QTest::newRow("terminal empty: Mobile")
+            << "" << QStringList{"pref_terminal="} << QStringList{"show:terminal=Mobile"};
+        QTest::newRow("terminal unknown: Mobile")
+            << "" << QStringList{"pref_terminal=pager"} << QStringList{"show:terminal=Mobile"};
         QTest::newRow("terminal SNOM: Desktop phone")
             << "" << QStringList{"pref_terminal=SNOM"} << QStringList{"show:terminal=Desktop phone"};
-        QTest::newRow("terminal chosen") << "terminal:Teams" << QStringList{} << QStringList{"pref_terminal=skypeForBusiness"};
+        QTest::newRow("terminal chosen")
+            << "terminal:Teams" << QStringList{} << QStringList{"pref_terminal=skypeForBusiness"};
         QTest::newRow("browser unknown: Windows default")
-            << "browser:Mozilla Firefox" << QStringList{"pref_ext_browser=netscape"} << QStringList{"pref_ext_browser=firefox"};
+            << "browser:Mozilla Firefox" << QStringList{"pref_ext_browser=netscape"}
+            << QStringList{"pref_ext_browser=firefox"};
         QTest::newRow("unchecking a pause frame stores -0")
             << "pauseframe" << QStringList{} << QStringList{"paus_time_noansw=-0", "paus_time_delfai=10"};
         QTest::newRow("unchecking the pause group keeps the seconds")
-            << "pausegroup" << QStringList{"paus_time_noansw=30"} << QStringList{"paus_time_noansw=-30", "paus_time_delfai=-10"};
-        QTest::newRow("minimise on ending")
-            << "minimise" << QStringList{"deact_on_accept=on"} << QStringList{"deact_on_accept=off", "deact_on_end=on"};
+            << "pausegroup" << QStringList{"paus_time_noansw=30"}
+            << QStringList{"paus_time_noansw=-30", "paus_time_delfai=-10"};
+        QTest::newRow("minimise on ending") << "minimise" << QStringList{"deact_on_accept=on"}
+                                            << QStringList{"deact_on_accept=off", "deact_on_end=on"};
         QTest::newRow("answer frame with a delay")
             << "answer" << QStringList{} << QStringList{"acc_chat_inc_q=on", "acc_delay_chiq=12"};
-        QTest::newRow("mail format and quote") << "mail" << QStringList{"email_comp_fmt=odd"}
-                                               << QStringList{"email_comp_fmt=plain_text", "email_incl_orig=after"};
-        QTest::newRow("signature typing filter") << "signature" << QStringList{} << QStringList{"email_signature=Hi there"};
+        QTest::newRow("mail format and quote")
+            << "mail" << QStringList{"email_comp_fmt=odd"}
+            << QStringList{"email_comp_fmt=plain_text", "email_incl_orig=after"};
+        QTest::newRow("signature typing filter")
+            << "signature" << QStringList{} << QStringList{"email_signature=Hi there"};
     }
     void agentPage()
     {
@@ -315,11 +331,14 @@ private slots:
     // Guides and portals: an area whose guide is empty, one portal, no portal.
     void guidesAndPortals()
     {
-        Host().Exec("INSERT INTO guide (orgarea_name, gui_description, enabled) VALUES ('nor', 'Alpha', 1), ('nor', 'Beta', 1)");
-        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url) VALUES ('nor', 'North kb', 'https://kb.n')");
+        Host().Exec("INSERT INTO guide (orgarea_name, gui_description, enabled) VALUES ('nor', 'Alpha', 1), "
+                    "('nor', 'Beta', 1)");
+        Host().Exec("INSERT INTO answer_portal (orgarea_name, gui_description, url) VALUES ('nor', 'North "
+                    "kb', 'https://kb.n')");
         Seed(QStringLiteral("nor"), CsAllKeys());
         Seed(QStringLiteral("sou"), CsAllKeys());
-        const QString alpha = FBed.Value(QStringLiteral("SELECT guide_id FROM guide WHERE gui_description = 'Alpha'"));
+        const QString alpha =
+            FBed.Value(QStringLiteral("SELECT guide_id FROM guide WHERE gui_description = 'Alpha'"));
         OkOnNorth([&](TClientSettingsFrm &form) {
             QVERIFY(!form.gbGuide->Checked());
             QCOMPARE(form.cbGuide->currentText(), QStringLiteral("Alpha"));
@@ -358,8 +377,8 @@ private slots:
             << QStringList{"p:iv_call_inc=before", "p:iv_exp_ivr=off"};
         QTest::newRow("unchecking the interaction group")
             << "ivgroup" << QStringList{"p:iv_call_inc=before", "p:iv_exp_ivr=on", "p:iv_chat_inc=before"}
-            << QStringList{"p:iv_call_inc=never", "p:iv_call_out=never", "p:iv_call_camp=never", "p:iv_email_inc=never",
-                           "p:iv_chat_inc=never", "p:iv_exp_ivr=on"};
+            << QStringList{"p:iv_call_inc=never",  "p:iv_call_out=never", "p:iv_call_camp=never",
+                           "p:iv_email_inc=never", "p:iv_chat_inc=never", "p:iv_exp_ivr=on"};
         QTest::newRow("contact data group off and on again")
             << "contactdata" << QStringList{"p:auto_cd_chat=on", "p:auto_cd_ivr=on"}
             << QStringList{"p:auto_cd_chat=on", "p:auto_cd_ivr=on", "p:auto_cd_in=off"};
@@ -402,7 +421,8 @@ private slots:
                 QVERIFY(form.fmePIv->AllNone());
             } else if (change.startsWith(QLatin1String("contactdata"))) {
                 QVERIFY(form.gbPContactData->Checked());
-                QCOMPARE(form.gbPContactData->Caption(), QStringLiteral("Show contact data automatically for:"));
+                QCOMPARE(form.gbPContactData->Caption(),
+                         QStringLiteral("Show contact data automatically for:"));
                 form.gbPContactData->CheckBox()->click();
                 QCOMPARE(form.gbPContactData->Caption(), QStringLiteral("Show contact data automatically"));
                 QCOMPARE(form.Settings().Value(QStringLiteral("p:auto_cd_chat")), QStringLiteral("off"));
@@ -431,8 +451,9 @@ private slots:
         Seed(QStringLiteral("nor"), keys);
         OkOnNorth([&](TClientSettingsFrm &form) {
             QToolButton *reply = form.PropagateButton(20);
-            QCOMPARE(reply->toolTip(), QStringLiteral("Propagate settings of Open reply when accepting mail to every one "
-                                                      "in organisation area"));
+            QCOMPARE(reply->toolTip(),
+                     QStringLiteral("Propagate settings of Open reply when accepting mail to every one "
+                                    "in organisation area"));
             QCOMPARE(form.btnPropagateAdr->toolTip(), QStringLiteral("Propagate"));
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             reply->click();
@@ -490,11 +511,13 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             ChooseArea(form.AreaFilter, QStringLiteral("South"));
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
-            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(QStringLiteral("The change could not be saved because: ")));
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(
+                QStringLiteral("The change could not be saved because: ")));
             Host().InjectFault(QStringLiteral("AClientSettingsChangeDefault"), fault);
             form.btnOK->click();
             QVERIFY(form.isVisible());
-            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(QStringLiteral("The change could not be saved because: ")));
+            QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(
+                QStringLiteral("The change could not be saved because: ")));
             QCOMPARE(Stored(QStringLiteral("flash_tl")), QStringLiteral("off"));
             form.btnOK->click();
             QVERIFY(!form.isVisible());
@@ -541,13 +564,13 @@ private slots:
     void missingKeysDisableTheirControls()
     {
         QMap<QString, QString> keys = CsAllKeys();
-        for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_delay_ciq", "deact_on_end", "p:auto_cd_in", "p:iv_exp_cb",
-                              "p:paus_time_noansw", "p:paus_time_delfai"})
+        for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_delay_ciq", "deact_on_end", "p:auto_cd_in",
+                              "p:iv_exp_cb", "p:paus_time_noansw", "p:paus_time_delfai"})
             keys.remove(QString::fromLatin1(k));
         Seed(QStringLiteral("nor"), keys);
         OkOnNorth([&](TClientSettingsFrm &form) {
-            for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_call_inc_q", "deact_on_accept", "p:auto_cd_in",
-                                  "p:iv_call_out"})
+            for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_call_inc_q", "deact_on_accept",
+                                  "p:auto_cd_in", "p:iv_call_out"})
                 QVERIFY2(!form.Control(QString::fromLatin1(k))->isEnabled(), k);
             for (const char *k : {"sound_tl", "acc_call_inc_wl", "p:auto_cd_chat", "p:iv_call_inc"})
                 QVERIFY2(form.Control(QString::fromLatin1(k))->isEnabled(), k);
@@ -568,19 +591,22 @@ private slots:
         keys[QStringLiteral("wj_email_adr")] = QStringLiteral("SALES@north.example");
         Seed(QStringLiteral("nor"), keys);
         Host().Exec("INSERT INTO email_account (account, orgarea_name, account_type, return_address) VALUES "
-                    "('b@pop', 'nor', 'email', 'sales@north.example'), ('a@pop', 'nor', 'email', 'zed@north.example'), "
+                    "('b@pop', 'nor', 'email', 'sales@north.example'), ('a@pop', 'nor', 'email', "
+                    "'zed@north.example'), "
                     "('c@pop', 'sou', 'email', 'south@south.example')");
         Host().Exec("INSERT INTO email_account_address (account, list_order, public_address) VALUES "
                     "('a@pop', 1, 'Sales@north.example'), ('a@pop', 2, 'help@north.example'), "
                     "('b@pop', 1, 'help@north.example')");
         OkOnNorth([&](TClientSettingsFrm &form) {
-            QCOMPARE(ComboItems(form.cbSender), (QStringList{QString(), "help@north.example", "Sales@north.example",
-                                                             "sales@north.example", "zed@north.example"}));
+            QCOMPARE(ComboItems(form.cbSender),
+                     (QStringList{QString(), "help@north.example", "Sales@north.example",
+                                  "sales@north.example", "zed@north.example"}));
             QCOMPARE(form.cbSender->currentText(), QStringLiteral("Sales@north.example"));
             CsChoose(form.cbSender, QStringLiteral("zed@north.example"));
             form.edSubject->clear();
             QTest::keyClicks(form.edSubject, QStringLiteral("From North"));
-            QCOMPARE(form.edSubject->placeholderText(), QStringLiteral("Subject for operator mails sent from Ravelto"));
+            QCOMPARE(form.edSubject->placeholderText(),
+                     QStringLiteral("Subject for operator mails sent from Ravelto"));
             // The page keys, from a control of a page and from the tab bar.
             QCOMPARE(form.tcClients->currentIndex(), 0);
             QTest::keyClick(form.memSignature, Qt::Key_Tab, Qt::ControlModifier);

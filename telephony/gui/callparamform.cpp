@@ -9,6 +9,7 @@
 #include "flows/objectrefs.h"
 #include "model/modelsession.h"
 #include "model/udata.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
@@ -35,12 +36,9 @@ const QString CpNameTaken = QStringLiteral("The name or short name is already in
 const QString KeyMismatchHint =
     QStringLiteral("The call parameter data type does not match the data type of the selected contact data key");
 
-class TCallParamFormData : public TFormData
+class TCallParamFormData : public TGridsFormData
 {
 public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
     int EventsHeight = 0;
 };
 
@@ -623,11 +621,7 @@ TFormData *TCallParamForm::GetFormData()
     if (!FormData())
         NewFormData(new TCallParamFormData);
     if (auto *my = dynamic_cast<TCallParamFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgParams->ColCount(); ++c)
-            my->Widths << rqgParams->ColWidth(c);
-        my->ButtonBar = rqgParams->ButtonsMode();
-        my->GridLines = rqgParams->Gridlines();
+        ReadGridsLayout(*my, {rqgParams});
         if (pnlOrder->isVisible())
             my->EventsHeight = pnlOrder->height();
     }
@@ -640,13 +634,7 @@ void TCallParamForm::SetFormData(TFormData *Data)
     auto *my = dynamic_cast<TCallParamFormData *>(Data);
     if (!my)
         return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgParams->ColCount()); ++c)
-        if (my->Widths.at(c) > 0) {
-            rqgParams->SetColWidth(c, my->Widths.at(c));
-            FWidthsRestored = true;
-        }
-    rqgParams->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgParams->SetGridlines(my->GridLines);
+    FWidthsRestored = ApplyGridsLayout(*my, {rqgParams});
     if (my->EventsHeight > 0 && !pnlOrder->isHidden()) {
         const int total = std::max(splOrder->height(), my->EventsHeight + 120);
         splOrder->setSizes({total - my->EventsHeight, my->EventsHeight});

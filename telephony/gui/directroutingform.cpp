@@ -5,6 +5,7 @@
 #include "base/textutils.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -34,14 +35,6 @@ const TCharSet &DrDescrChars()
     static const TCharSet chars({{32, 125}, {161, 255}});
     return chars;
 }
-
-class TDirectRoutingFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-};
 
 } // namespace
 
@@ -443,26 +436,15 @@ void TDirectRoutingForm::done(int Result)
 TFormData *TDirectRoutingForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TDirectRoutingFormData);
-    if (auto *my = dynamic_cast<TDirectRoutingFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgRows->ColCount(); ++c)
-            my->Widths << rqgRows->ColWidth(c);
-        my->ButtonBar = rqgRows->ButtonsMode();
-        my->GridLines = rqgRows->Gridlines();
-    }
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
+        ReadGridsLayout(*my, {rqgRows});
     return TStandardForm::GetFormData();
 }
 
 void TDirectRoutingForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TDirectRoutingFormData *>(Data);
-    if (!my)
-        return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgRows->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgRows->SetColWidth(c, my->Widths.at(c));
-    rqgRows->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgRows->SetGridlines(my->GridLines);
+    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
+        ApplyGridsLayout(*my, {rqgRows});
 }

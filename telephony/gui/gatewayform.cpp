@@ -7,6 +7,7 @@
 #include "base/rqobject.h"
 #include "flows/gateway.h"
 #include "flows/ivrpool.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -31,14 +32,6 @@ namespace {
 
 const QString GwNameTaken = QStringLiteral("The name already exists.");
 const QString GwAddressTaken = QStringLiteral("The IP address is not unique");
-
-class TGatewayFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-};
 
 } // namespace
 
@@ -645,26 +638,15 @@ void TGatewayForm::done(int Result)
 TFormData *TGatewayForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TGatewayFormData);
-    if (auto *my = dynamic_cast<TGatewayFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgGW->ColCount(); ++c)
-            my->Widths << rqgGW->ColWidth(c);
-        my->ButtonBar = rqgGW->ButtonsMode();
-        my->GridLines = rqgGW->Gridlines();
-    }
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
+        ReadGridsLayout(*my, {rqgGW});
     return TStandardForm::GetFormData();
 }
 
 void TGatewayForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGatewayFormData *>(Data);
-    if (!my)
-        return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgGW->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgGW->SetColWidth(c, my->Widths.at(c));
-    rqgGW->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgGW->SetGridlines(my->GridLines);
+    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
+        ApplyGridsLayout(*my, {rqgGW});
 }

@@ -4,6 +4,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "flows/queryexturl.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/prefixedit.h"
 #include "sntypedtext.h"
@@ -26,14 +27,6 @@ bool UrlCharTyped(char16_t c)
     return c == u'!' || c == u'$' || (c >= u'&' && c <= u')') || (c >= u'+' && c <= u';') || c == u'=' ||
            (c >= u'?' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
 }
-
-class TQueryCallExtUrlsFormData : public TFormData
-{
-public:
-    QList<int> Widths;
-    int ButtonBar = gbmClosed;
-    bool GridLines = true;
-};
 
 } // namespace
 
@@ -326,26 +319,15 @@ void TQueryCallExtUrlsForm::done(int Result)
 TFormData *TQueryCallExtUrlsForm::GetFormData()
 {
     if (!FormData())
-        NewFormData(new TQueryCallExtUrlsFormData);
-    if (auto *my = dynamic_cast<TQueryCallExtUrlsFormData *>(FormData())) {
-        my->Widths.clear();
-        for (int c = 0; c < rqgUrls->ColCount(); ++c)
-            my->Widths << rqgUrls->ColWidth(c);
-        my->ButtonBar = rqgUrls->ButtonsMode();
-        my->GridLines = rqgUrls->Gridlines();
-    }
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
+        ReadGridsLayout(*my, {rqgUrls});
     return TStandardForm::GetFormData();
 }
 
 void TQueryCallExtUrlsForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TQueryCallExtUrlsFormData *>(Data);
-    if (!my)
-        return;
-    for (int c = 0; c < std::min<int>(int(my->Widths.size()), rqgUrls->ColCount()); ++c)
-        if (my->Widths.at(c) > 0)
-            rqgUrls->SetColWidth(c, my->Widths.at(c));
-    rqgUrls->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    rqgUrls->SetGridlines(my->GridLines);
+    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
+        ApplyGridsLayout(*my, {rqgUrls});
 }

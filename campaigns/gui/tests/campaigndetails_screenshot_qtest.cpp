@@ -23,35 +23,18 @@ class TCampaignDetailsScreenshot : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
-    }
-    static int RowOfKey(TRQGridFrame *Grid, const QString &Key)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void cleanup() { FBed.End(); }
 
     void campaignDetails()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotDir();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
+        const QString error = FBed.StartOnDemoData();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
         QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
             const int north = List.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
@@ -59,7 +42,7 @@ private slots:
             List.AreaFilter->ChooseOrgIndex(north);
             QCoreApplication::processEvents();
             const auto shoot = [&](const QString &Key, const std::function<void(TfrmCampaign &)> &Inside) {
-                List.rqg->GoToCell(1, RowOfKey(List.rqg, Key));
+                List.rqg->GoToCell(1, GridRowOfKey(List.rqg, Key));
                 RunInModal<TfrmCampaign>([&] { List.btnDetails->click(); }, [&](TfrmCampaign &Form) {
                     QTRY_VERIFY_WITH_TIMEOUT(!Form.CountPending(), 10000);
                     Inside(Form);
@@ -67,15 +50,15 @@ private slots:
                 });
             };
             shoot(QStringLiteral("norSpring"), [&](TfrmCampaign &Form) {
-                if (Save(Form, QStringLiteral("campaign-details-queue.png")))
+                if (SaveScreenshot(Form, QStringLiteral("campaign-details-queue.png")))
                     ++shots;
                 Form.btnMore->click();
                 QCoreApplication::processEvents();
-                if (Form.lvAgents->count() > 0 && Save(Form, QStringLiteral("campaign-details-agents.png")))
+                if (Form.lvAgents->count() > 0 && SaveScreenshot(Form, QStringLiteral("campaign-details-agents.png")))
                     ++shots;
             });
             shoot(QStringLiteral("norDialer"), [&](TfrmCampaign &Form) {
-                if (Save(Form, QStringLiteral("campaign-details-dialer.png")))
+                if (SaveScreenshot(Form, QStringLiteral("campaign-details-dialer.png")))
                     ++shots;
             });
         }, true));

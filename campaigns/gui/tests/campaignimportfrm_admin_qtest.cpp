@@ -218,6 +218,22 @@ private slots:
             QVERIFY(OpenThroughDialog(Form, book));
             QVERIFY(Form.lblRecordsInFile->text().startsWith(QStringLiteral("broken.xlsx: ")));
             QCOMPARE(Form.Step(), 1);
+
+            // A workbook written by openpyxl: each row a TAB line, the header skipped.
+            const QString book2 = FDir.filePath(QStringLiteral("records.xlsx"));
+            QVERIFY(!RunImportPython(QStringLiteral("import sys, openpyxl\n"
+                                                    "book = openpyxl.Workbook(); s = book.active\n"
+                                                    "s.append(['phone', 'name', 'id'])\n"
+                                                    "s.append(['0701234567', 'Anna', 'C1'])\n"
+                                                    "s.append(['0707654321', 'Bo', 'C2'])\n"
+                                                    "book.save(sys.argv[1])\n"),
+                                     {book2})
+                         .isNull());
+            Form.Config()->SetDelimiter(u'\t');
+            QVERIFY(OpenThroughDialog(Form, book2));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
+            QCOMPARE(Form.Step(), 6);
+            Form.Config()->SetDelimiter(u';');
         }));
     }
 

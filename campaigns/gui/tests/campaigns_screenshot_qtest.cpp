@@ -20,29 +20,18 @@ class TCampaignsScreenshot : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void cleanup() { FBed.End(); }
 
     void campaigns()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotDir();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        // The program's start-up does the same: system colours from the palette, then the grid tables.
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
+        const QString error = FBed.StartOnDemoData();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
         QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
             Form.resize(1100, 600);
@@ -53,11 +42,11 @@ private slots:
             Form.rqg->FitColumns(true, true);
             Form.rqg->GoToCell(1, 2);
             QCoreApplication::processEvents();
-            if (Save(Form, QStringLiteral("campaigns-timeline.png")))
+            if (SaveScreenshot(Form, QStringLiteral("campaigns-timeline.png")))
                 ++shots;
             Form.rbTable->click();
             QCoreApplication::processEvents();
-            if (Save(Form, QStringLiteral("campaigns-table.png")))
+            if (SaveScreenshot(Form, QStringLiteral("campaigns-table.png")))
                 ++shots;
         }, true));
         QCOMPARE(shots, 2);

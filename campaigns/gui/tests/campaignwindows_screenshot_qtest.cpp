@@ -19,45 +19,28 @@ class TCampaignWindowsScreenshot : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
-    }
-    static int RowOfKey(TRQGridFrame *Grid, const QString &Key)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void cleanup() { FBed.End(); }
 
     void contactWindows()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotDir();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
+        const QString error = FBed.StartOnDemoData();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
         QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
             ChooseArea(List.AreaFilter, QStringLiteral("North"));
-            List.rqg->GoToCell(1, RowOfKey(List.rqg, QStringLiteral("norSpring")));
+            List.rqg->GoToCell(1, GridRowOfKey(List.rqg, QStringLiteral("norSpring")));
             RunInModal<TCampaignAgentViewsFrm>([&] { List.btnCDWindows->click(); }, [&](TCampaignAgentViewsFrm &Form) {
                 Form.resize(620, 520);
                 QCoreApplication::processEvents();
                 Form.fmeUdata1->cggUdata->GoToCell(1, 1);
                 QCoreApplication::processEvents();
-                if (Save(Form, QStringLiteral("campaign-contact-windows.png")))
+                if (SaveScreenshot(Form, QStringLiteral("campaign-contact-windows.png")))
                     ++shots;
             });
         }, true));

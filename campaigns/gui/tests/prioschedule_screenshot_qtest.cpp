@@ -21,47 +21,30 @@ class TPrioScheduleScreenshot : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(qEnvironmentVariable("QUOR_SCREENSHOT_DIR")).filePath(Name), "PNG");
-    }
-    static int RowOfKey(TRQGridFrame *Grid, const QString &Key)
-    {
-        for (int r = 1; r < Grid->RowCount(); ++r)
-            if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-                return r;
-        return -1;
-    }
-
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void cleanup() { FBed.End(); }
 
     void prioSchedule()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
+        const QString dir = ScreenshotDir();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
+        const QString error = FBed.StartOnDemoData();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
         QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
             ChooseArea(List.AreaFilter, QStringLiteral("North"));
-            List.rqg->GoToCell(1, RowOfKey(List.rqg, QStringLiteral("norSpring")));
+            List.rqg->GoToCell(1, GridRowOfKey(List.rqg, QStringLiteral("norSpring")));
             RunInModal<TPrioScheduleForm>([&] { List.btnPrioSched->click(); }, [&](TPrioScheduleForm &Form) {
                 Form.resize(1180, 600);
                 QCoreApplication::processEvents();
-                Form.cggStrategy->GoToCell(1, RowOfKey(Form.cggStrategy, QStringLiteral("101")));
+                Form.cggStrategy->GoToCell(1, GridRowOfKey(Form.cggStrategy, QStringLiteral("101")));
                 Form.WeekGrid->Grid()->SetCurrent(0, 16, false);
                 Form.WeekGrid->Grid()->SetCurrent(1, 20, true);
                 QCoreApplication::processEvents();
-                if (Save(Form, QStringLiteral("prio-schedule.png")))
+                if (SaveScreenshot(Form, QStringLiteral("prio-schedule.png")))
                     ++shots;
                 Form.btnCheck->click();
                 TPrioHeatListForm *heat = Form.HeatList();
@@ -71,7 +54,7 @@ private slots:
                 heat->miSumAreaClick();
                 heat->cggEvents->FitColumns(true, true);
                 QCoreApplication::processEvents();
-                if (Save(*heat, QStringLiteral("prio-concurrency.png")))
+                if (SaveScreenshot(*heat, QStringLiteral("prio-concurrency.png")))
                     ++shots;
             });
         }, true));

@@ -28,14 +28,6 @@ class TPhonebookScreenshotTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    static bool Save(QWidget &W, const QString &Name)
-    {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return true;
-        const QImage image = W.grab().toImage();
-        return !image.isNull() && image.save(QDir(dir).filePath(Name), "PNG");
-    }
     // What the screen shows over the window's place, its tool tip included (an X display only).
     static bool SaveScreen(QWidget &W, const QString &Name, int ExtraWidth, int ExtraHeight)
     {
@@ -103,7 +95,7 @@ private slots:
         QCOMPARE(form.frmAttributes->pgcAttributes->currentWidget(), form.frmAttributes->tbsPhoneNo);
         form.frmAttributes->rbMobile->setChecked(true);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(Save(form, QStringLiteral("pb-entry.png")));
+        QVERIFY(SaveScreenshot(form, QStringLiteral("pb-entry.png")));
         form.hide();
 
         TPhonebookSearchFrm search;
@@ -119,7 +111,7 @@ private slots:
         search.btnSearchClick();
         QVERIFY(search.HasResults());
         QCOMPARE(search.Results()->Count(), 1);
-        QVERIFY(Save(search, QStringLiteral("pb-search.png")));
+        QVERIFY(SaveScreenshot(search, QStringLiteral("pb-search.png")));
         books.FreeObjects();
     }
 
@@ -166,7 +158,7 @@ private slots:
                                                              QItemSelectionModel::ClearAndSelect |
                                                                  QItemSelectionModel::Rows);
                 QTest::qWait(50); // the criteria laid out again
-                QVERIFY(Save(f, QStringLiteral("pb-admin-search.png")));
+                QVERIFY(SaveScreenshot(f, QStringLiteral("pb-admin-search.png")));
             });
         QVERIFY(opened);
     }

@@ -8,7 +8,9 @@
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -196,6 +200,19 @@ bool RunInModal(const std::function<void()> &Open, const std::function<void(T &)
     return opened;
 }
 
+// The folder the screenshot programs write into (QUOR_SCREENSHOT_DIR); empty when no pictures are asked for.
+inline QString ScreenshotDir() { return qEnvironmentVariable("QUOR_SCREENSHOT_DIR"); }
+// A window's picture saved as Name (PNG) into that folder; whether it was written. Nothing is written, and
+// true is given, when no folder is named.
+inline bool SaveScreenshot(QWidget &W, const QString &Name)
+{
+    const QString dir = ScreenshotDir();
+    if (dir.isEmpty())
+        return true;
+    const QImage image = W.grab().toImage();
+    return !image.isNull() && image.save(QDir(dir).filePath(Name), "PNG");
+}
+
 // The test servers with the fixture's administrator and, once Start is called, Admin's main window
 // logged in on them: the bed of the tests that run the model through the program's own session.
 // Begin in a test's init(), End in its cleanup().
@@ -241,6 +258,22 @@ public:
         RegisterAdminEditors(EditorRegistry());
         Main = StartTestMainFrm(*Servers, [] {}, ExtraArguments);
         return Main->Started();
+    }
+    // Begin, the demo's rows loaded and Start, with the colours the program's windows paint in (system
+    // colours from the palette, then the grid tables): the start of the screenshot programs. What went
+    // wrong, or nothing.
+    QString StartOnDemoData()
+    {
+        if (!Begin())
+            return QStringLiteral("the test servers did not start");
+        QString error;
+        if (!Servers->LoadDemoData(&error))
+            return error;
+        if (!Start())
+            return QStringLiteral("the log-in failed");
+        InstallPaletteColorResolver();
+        BuildGridColourTables();
+        return {};
     }
     // End after a test: a call the servers could not read fails the test, named with what was wrong; the
     // bed is ended either way.

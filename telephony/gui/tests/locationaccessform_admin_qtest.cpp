@@ -601,6 +601,38 @@ private slots:
                  QStringLiteral("nor//44/0"));
     }
 
+    // A code into an area the administrator has no access to: its row shows with the area the reader made up
+    // for it, and a save of the page's other changes writes it back as stored.
+    void aCodeIntoAnAreaOutsideTheUsersIsKept()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (8, 'Faraway', 'far', 'dn')");
+        FBed.Servers->Host().Exec("INSERT INTO location_to_location (orgarea_name_from, location_name_from, "
+                                  "orgarea_name_to, location_name_to, no_prefix_out, ivr_info) VALUES "
+                                  "('nor', 'Site', 'far', 'Faraway', '78', 0), ('nor', 'Site', '', 'Park group', '44', 0)");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
+            TRQGridFrame *grid = form.sgAccessCodes;
+            const int far = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Faraway"));
+            QVERIFY(far > 0);
+            const auto *code = static_cast<const TAccessCode *>(grid->RQObjects(far));
+            QCOMPARE(code->OrgNameTo(), QStringLiteral("far"));
+            QVERIFY(grid->Cells(1, far).contains(QStringLiteral("Faraway")));
+            QCOMPARE(grid->Cells(2, far), QStringLiteral("78"));
+            const int park = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
+            QVERIFY(park > 0);
+            LacTypeIn(grid, 2, park, QStringLiteral("45"));
+            QVERIFY(form.ConfirmSave(TLocationAccessCodesForm::sjForm));
+        }));
+        QCOMPARE(Stored("SELECT orgarea_name_from || '/' || orgarea_name_to || '/' || no_prefix_out || '/' || ivr_info "
+                        "FROM location_to_location WHERE location_name_to = 'Faraway'"),
+                 QStringLiteral("nor/far/78/0"));
+        QCOMPARE(Stored("SELECT no_prefix_out FROM location_to_location WHERE location_name_to = 'Park group'"),
+                 QStringLiteral("45"));
+        QCOMPARE(Stored("SELECT COUNT(*) FROM location_to_location"), QStringLiteral("2"));
+    }
+
     // The IVR pages' chains: from an IVR location to an area's extension location (no origin area), and
     // from an area's extension location to an IVR group (no target area); leaving the first cell without a
     // choice empties the blank row.

@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -683,8 +682,7 @@ private slots:
 
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
-        if (dir.isEmpty())
+        if (ScreenshotDir().isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         InstallPaletteColorResolver();
         QString error;
@@ -697,10 +695,10 @@ private slots:
             ChooseArea(form.AreaFilter, QStringLiteral("East"));
             QVERIFY(form.PagesEnabled());
             QCoreApplication::processEvents();
-            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("client-settings-agent.png"), "PNG"));
+            QVERIFY(SaveScreenshot(form, QStringLiteral("client-settings-agent.png")));
             form.tcClients->setCurrentIndex(1);
             QCoreApplication::processEvents();
-            QVERIFY(form.grab().toImage().save(QDir(dir).filePath("client-settings-mistrow.png"), "PNG"));
+            QVERIFY(SaveScreenshot(form, QStringLiteral("client-settings-mistrow.png")));
         }));
     }
 };

@@ -15,24 +15,45 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
 constexpr int LmMaxText = 256;
 const QString LmShowCaption = QStringLiteral("Show message in Quor Agent at login");
 
-// At most 256 characters: typing beyond is cut back.
+// At most 256 characters, as an edit's maximum length: what typing or pasting would add beyond is left
+// out, the text around it kept.
 void LmLimit(QPlainTextEdit *Memo)
 {
-    QObject::connect(Memo, &QPlainTextEdit::textChanged, Memo, [Memo] {
-        const QString text = Memo->toPlainText();
-        if (text.size() <= LmMaxText)
+    auto last = std::make_shared<QPair<int, int>>(0, 0); // the last change: position, characters added
+    QObject::connect(Memo->document(), &QTextDocument::contentsChange, Memo,
+                     [last](int Pos, int, int Added) { *last = {Pos, Added}; });
+    QObject::connect(Memo, &QPlainTextEdit::textChanged, Memo, [Memo, last] {
+        const int over = int(Memo->toPlainText().size()) - LmMaxText;
+        if (over <= 0)
             return;
+        const int end = std::min(last->first + last->second, int(Memo->toPlainText().size()));
+        const int cut = std::min(over, std::max(0, last->second));
         const QSignalBlocker block(Memo);
-        Memo->setPlainText(text.left(LmMaxText));
-        QTextCursor c = Memo->textCursor();
-        c.movePosition(QTextCursor::End);
+        QTextCursor c(Memo->document());
+        if (cut > 0) {
+            c.setPosition(end - cut);
+            c.setPosition(end, QTextCursor::KeepAnchor);
+        } else {
+            // Nothing known to have been added: the end goes.
+            c.setPosition(LmMaxText);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        c.removeSelectedText();
+        if (int(Memo->toPlainText().size()) > LmMaxText) {
+            c.setPosition(LmMaxText);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
         Memo->setTextCursor(c);
     });
 }

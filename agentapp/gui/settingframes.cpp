@@ -43,6 +43,8 @@ TfmeCheckSpinEdit::TfmeCheckSpinEdit(QWidget *Parent) : QWidget(Parent)
     sedValue->setFixedWidth(60);
     layout->addWidget(sedValue);
     connect(chEnable, &QCheckBox::clicked, this, [this] {
+        // A grayed box checks on a click and has no third state afterwards.
+        chEnable->setTristate(false);
         UpdateState();
         if (OnChange)
             OnChange(this);
@@ -77,6 +79,7 @@ void TfmeCheckSpinEdit::SetMaximum(int N)
 
 void TfmeCheckSpinEdit::SetValue(int V)
 {
+    chEnable->setTristate(false);
     SetCheckedSilently(chEnable, V > sedValue->MinValue());
     FRemembered = V;
     UpdateState();
@@ -91,19 +94,20 @@ void TfmeCheckSpinEdit::SetValueText(const QString &Text)
 
 void TfmeCheckSpinEdit::SetChecked(bool Checked)
 {
+    chEnable->setTristate(false);
     SetCheckedSilently(chEnable, Checked);
     UpdateState();
 }
 
 bool TfmeCheckSpinEdit::IsChecked() const
 {
-    return chEnable->isChecked();
+    return chEnable->checkState() == Qt::Checked;
 }
 
 int TfmeCheckSpinEdit::GetValue() const
 {
     if (OffMeansMinusOne)
-        return chEnable->isChecked() ? sedValue->Value() : -1;
+        return chEnable->checkState() == Qt::Checked ? sedValue->Value() : -1;
     if (!sedValue->text().isEmpty())
         return sedValue->Value();
     return FRemembered.value_or(sedValue->MinValue());
@@ -112,7 +116,7 @@ int TfmeCheckSpinEdit::GetValue() const
 void TfmeCheckSpinEdit::UpdateState()
 {
     FFilling = true;
-    if (chEnable->isChecked()) {
+    if (chEnable->checkState() == Qt::Checked) {
         if (FRemembered) {
             const QSignalBlocker block(sedValue);
             sedValue->setText(QString::number(std::max(*FRemembered, sedValue->MinValue() + 1)));
@@ -144,6 +148,8 @@ TfmeCheckComboBox::TfmeCheckComboBox(QWidget *Parent) : QWidget(Parent)
     cbValue->setObjectName(QStringLiteral("cbValue"));
     layout->addWidget(cbValue);
     connect(chEnable, &QCheckBox::clicked, this, [this] {
+        // A grayed box checks on a click and has no third state afterwards.
+        chEnable->setTristate(false);
         UpdateState();
         if (OnChange)
             OnChange(this);
@@ -183,23 +189,24 @@ void TfmeCheckComboBox::SetValue(int V)
 
 void TfmeCheckComboBox::SetChecked(bool Checked)
 {
+    chEnable->setTristate(false);
     SetCheckedSilently(chEnable, Checked);
     UpdateState();
 }
 
 bool TfmeCheckComboBox::IsChecked() const
 {
-    return chEnable->isChecked();
+    return chEnable->checkState() == Qt::Checked;
 }
 
 int TfmeCheckComboBox::GetValue() const
 {
-    return chEnable->isChecked() ? cbValue->currentData().toInt() : -1;
+    return chEnable->checkState() == Qt::Checked ? cbValue->currentData().toInt() : -1;
 }
 
 void TfmeCheckComboBox::UpdateState()
 {
-    cbValue->setEnabled(chEnable->isChecked());
+    cbValue->setEnabled(chEnable->checkState() == Qt::Checked);
 }
 
 // ---- TLabeledComboFrame, TPopModeComboFrame ---------------------------------------------------------

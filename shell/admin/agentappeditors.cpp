@@ -6,6 +6,7 @@
 
 #include "agentapp/gui/agtcurrentform.h"
 #include "agentapp/gui/agtudataform.h"
+#include "agentapp/gui/clientsettingsfrm.h"
 #include "agentapp/gui/connectionfrm.h"
 #include "agentapp/gui/custworklevelfrm.h"
 #include "agentapp/gui/faqportalform.h"
@@ -28,6 +29,9 @@ void RegisterAgentAppEditors(TEditorRegistry &registry)
 {
     registry.Register(QStringLiteral("TFAQPortalForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TFAQPortalForm(&main); });
+    });
+    registry.Register(QStringLiteral("TClientSettingsFrm"), [](TMainFrm &main, const QString &) {
+        return main.ShowEditorForm([&main] { return new TClientSettingsFrm(&main); });
     });
     registry.Register(QStringLiteral("TLoginMessageFrm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TLoginMessageFrm(&main); });

@@ -155,6 +155,7 @@ TIconList::TIconList()
                     }));
     ilMisc16x16.Add(QStringLiteral("141"), Badge(s16, QColor(0, 150, 70), QStringLiteral("\u2713")));
     ilMisc16x16.Add(QStringLiteral("141_2b"), Badge(s16, QColor(120, 120, 120), QStringLiteral("\u2713")));
+    ilMisc16x16.Add(QStringLiteral("propagate"), Badge(s16, QColor(0, 130, 110), QStringLiteral("\u00BB")));
 
     const QSize s9(9, 9);
     const auto arrow = [s9](bool up, const QColor &c) {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 
 namespace {
 
@@ -175,6 +176,27 @@ private slots:
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
         }));
         QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
+    }
+
+    // The memos hold at most 256 characters: what typing or pasting adds beyond is left out, the text
+    // around it kept, the caret after what was kept.
+    void memoLimit()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            for (QPlainTextEdit *memo : {form.memOrg, form.memGlobal}) {
+                memo->setPlainText(QString(250, QLatin1Char('a')));
+                QTextCursor c = memo->textCursor();
+                c.setPosition(10);
+                memo->setTextCursor(c);
+                memo->insertPlainText(QString(20, QLatin1Char('b')));
+                QCOMPARE(memo->toPlainText(), QString(10, QLatin1Char('a')) + QString(6, QLatin1Char('b')) +
+                                                  QString(240, QLatin1Char('a')));
+                QCOMPARE(memo->textCursor().position(), 16);
+                memo->setPlainText(QString(300, QLatin1Char('c')));
+                QCOMPARE(memo->toPlainText(), QString(256, QLatin1Char('c')));
+            }
+        }));
     }
 
     void screenshot()

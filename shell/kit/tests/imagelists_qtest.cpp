@@ -14,7 +14,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("misc") << "misc" << QSize(16, 16)
-                              << QStringList{"239", "154", "shiny ticket", "141", "141_2b"};
+                              << QStringList{"239", "154", "shiny ticket", "141", "141_2b", "propagate"};
         QTest::newRow("hint") << "hint" << QSize(9, 9) << QStringList{"408", "407", "219_c_9x9", "220"};
         QTest::newRow("icons") << "icons" << QSize(16, 16)
                                << QStringList{"73", "68",  "69",  "61",  "62",  "63",  "63", "66", "72",

@@ -3,6 +3,7 @@
 #include "callrecordaddfrm.h"
 #include "campaignimportfrm.h"
 #include "campaignsfrm.h"
+#include "tableformatform.h"
 
 #include "base/datetime.h"
 #include "base/exceptions.h"
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -348,14 +350,26 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     };
     pmTableFormat = new QMenu(QStringLiteral("Table format"), this);
     pmTableFormat->setObjectName(QStringLiteral("pmTableFormat"));
-    actFmtEdit = new QAction(QStringLiteral("Edit..."), this);
+    actFmtEdit = new QAction(QStringLiteral("Edit") + QStringLiteral("..."), this);
+    actFmtEdit->setObjectName(QStringLiteral("actFmtEdit"));
+    connect(actFmtEdit, &QAction::triggered, this, [this] { EditFormat(); });
+    // Where the item stood on the screen when it was last pointed at in the open submenu.
+    connect(actFmtEdit, &QAction::hovered, this, [this] {
+        if (pmTableFormat->isVisible()) {
+            FEditItemCorner = pmTableFormat->mapToGlobal(pmTableFormat->actionGeometry(actFmtEdit).topLeft());
+            FEditItemKnown = true;
+        }
+    });
     actFmtQuicksave = new QAction(QStringLiteral("Quicksave"), this);
     actFmtQuicksave->setObjectName(QStringLiteral("actFmtQuicksave"));
     connect(actFmtQuicksave, &QAction::triggered, this, [this] { QuicksaveFormat(); });
     actFmtDelete = new QAction(QStringLiteral("Delete"), this);
     actFmtDelete->setObjectName(QStringLiteral("actFmtDelete"));
     connect(actFmtDelete, &QAction::triggered, this, [this] { DeleteFormat(); });
-    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] { FillFormatMenu(); });
+    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] {
+        FEditItemKnown = false;
+        FillFormatMenu();
+    });
     cggRecords->OnMenuPopup = [this](QMenu *Menu) {
         if (!Menu->actions().contains(actEdit)) {
             QAction *first = Menu->actions().value(0);
@@ -365,6 +379,7 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
             Menu->insertSeparator(first);
         }
         pmTableFormat->menuAction()->setVisible(FCampaign != nullptr);
+        FillFormatMenu();
     };
     // A resized column gives its width to the format's column.
     cggRecords->OnColResized = [this](TRQGridFrame *, int ACol) {
@@ -610,11 +625,13 @@ void TCampRecForm::FillFormatMenu()
     pmTableFormat->addAction(actFmtQuicksave);
     pmTableFormat->addAction(actFmtDelete);
     pmTableFormat->addSeparator();
-    actFmtEdit->setEnabled(false); // the format window is not built yet
-    actFmtQuicksave->setEnabled(FCampaign && FFormat && (FFormat->IsNew() || FFormat->IsChanged()));
-    actFmtDelete->setEnabled(FCampaign && FFormat);
-    if (!FCampaign)
+    pmTableFormat->menuAction()->setEnabled(FCampaign && FFormat);
+    actFmtEdit->setEnabled(FCampaign && FFormat);
+    actFmtQuicksave->setEnabled(FCampaign && FFormat && !FFormat->IsSaved());
+    if (!FCampaign) {
+        actFmtDelete->setEnabled(false);
         return;
+    }
     for (TRQObject *o : FCampaign->GetTableFormats()) {
         auto *format = dynamic_cast<TTableFormat *>(o);
         if (!format || format->GetColumns().Count() == 0)
@@ -625,6 +642,26 @@ void TCampRecForm::FillFormatMenu()
         item->setData(QVariant::fromValue(static_cast<void *>(format)));
         connect(item, &QAction::triggered, this, [this, format] { ApplyFormat(format); });
     }
+    // Delete needs a stored choice to fall back on: a second format in the submenu.
+    actFmtDelete->setEnabled(FFormat && FFormat != FDefault.get() && pmTableFormat->actions().size() > 5);
+}
+
+void TCampRecForm::EditFormat()
+{
+    if (!FCampaign || !FFormat || !FDefault)
+        return;
+    TTableFormatForm form(this);
+    form.adjustSize();
+    if (FEditItemKnown)
+        form.PlaceAt(FEditItemCorner);
+    else
+        form.PlaceAt(QCursor::pos() - QPoint(form.width() / 2, form.height() / 2));
+    FEditItemKnown = false;
+    TTableFormat *format = FFormat;
+    if (!IsOkResult(form.EditFormat(format, FDefault->GetColumns(), FCampaign->GetTableFormats())))
+        return;
+    FillFormatMenu();
+    ApplyFormat(format);
 }
 
 void TCampRecForm::QuicksaveFormat()

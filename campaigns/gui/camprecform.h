@@ -6,6 +6,7 @@
 #include "campaigns/callrecord.h"
 #include "shell/kit/standardform.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -138,6 +139,9 @@ public:
     // The "Table format" submenu's commands.
     void QuicksaveFormat();
     void DeleteFormat();
+    // "Edit...": the table format window at the item's corner (or centred on the mouse), then the format
+    // it gives applied.
+    void EditFormat();
     QMenu *pmTableFormat = nullptr;
     QAction *actFmtEdit = nullptr;
     QAction *actFmtQuicksave = nullptr;
@@ -172,6 +176,8 @@ private:
     TTableFormat *FFormat = nullptr;
     std::unique_ptr<TTableFormat> FDefault;
     bool FApplyingFormat = false;
+    QPoint FEditItemCorner;
+    bool FEditItemKnown = false;
     TCampaignList *FCampaigns = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallRecordList> FList;

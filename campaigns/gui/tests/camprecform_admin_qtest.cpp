@@ -5,6 +5,7 @@
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
+#include "campaigns/gui/tableformatform.h"
 
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
@@ -15,6 +16,8 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +65,37 @@ void TypeCriterion(TCampRecForm &Form, const QString &Key, const QString &Value)
     else if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
         cb->setCurrentIndex(cb->findText(Value));
     grid->CommitEditor();
+}
+
+// The row of a list of the selection frame holding the column of the key.
+int RowOfColumn(QListWidget *Box, const QString &Key)
+{
+    for (int r = 0; r < Box->count(); ++r) {
+        const auto *column = reinterpret_cast<TTableColumn *>(Box->item(r)->data(Qt::UserRole).value<quintptr>());
+        if (column && column->UdataKey() == Key)
+            return r;
+    }
+    return -1;
+}
+
+QStringList ColumnKeys(const TRQObjectList &Columns)
+{
+    QStringList keys;
+    for (const TRQObject *o : Columns)
+        keys << static_cast<const TTableColumn *>(o)->UdataKey();
+    return keys;
+}
+
+// The administrator moves the key's column across with the frame's buttons.
+void MoveColumn(TSelListFrame *Frame, const QString &Key, bool Select)
+{
+    QListWidget *box = Select ? Frame->lbAvailable : Frame->lbSelected;
+    box->clearSelection();
+    box->item(RowOfColumn(box, Key))->setSelected(true);
+    if (Select)
+        Frame->SelectClick();
+    else
+        Frame->UnselectClick();
 }
 
 } // namespace
@@ -381,6 +416,145 @@ private slots:
             QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
             QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM table_format")),
                      QStringLiteral("Second"));
+        }));
+    }
+
+    // The table format window from "Edit...": at the item's corner, the name checks and the buttons' enabling,
+    // Cancel changing nothing, "Keep changes local" storing nothing, "New format" storing a new format while
+    // the old one keeps its columns, and a rename with a new width stored.
+    void theTableFormatWindowRenamesAndMakesFormats()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO table_format (format_id, campaign_name, gui_description) VALUES "
+                                  "(2, 'northSales', 'Second')");
+        FBed.Servers->Host().Exec("INSERT INTO table_format_udata (format_id, position_no, udata_key, width) VALUES "
+                                  "(2, 1, 'phoneNumber1', 80)");
+        FBed.Servers->Host().Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES "
+                                  "('nor', 'phoneNumber1', 1)");
+        QVERIFY(Start());
+        const auto storedKeys = [this](const QString &Format) {
+            return FBed.Value(QStringLiteral("SELECT group_concat(udata_key || ':' || IFNULL(width, ''), ',') FROM (SELECT "
+                                             "u.udata_key, u.width FROM table_format_udata u JOIN table_format f ON "
+                                             "f.format_id = u.format_id WHERE f.gui_description = '%1' ORDER BY "
+                                             "u.position_no)").arg(Format));
+        };
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtEdit->isEnabled());
+            QVERIFY(Form.actFmtDelete->isEnabled());
+            Form.pmTableFormat->popup(Form.mapToGlobal(QPoint(40, 40)));
+            Form.pmTableFormat->setActiveAction(Form.actFmtEdit);
+            const QPoint corner =
+                Form.pmTableFormat->mapToGlobal(Form.pmTableFormat->actionGeometry(Form.actFmtEdit).topLeft());
+            bool checked = false;
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                QCOMPARE(F.Place(), corner);
+                QCOMPARE(F.windowTitle(), QStringLiteral("Edit table format Default view"));
+                QCOMPARE(F.edtName->text(), QStringLiteral("Default view"));
+                QCOMPARE(ColumnKeys(F.slfColumns->SelectedObjects()), QStringList({"customerName", "phoneNumber2", "prio"}));
+                const QStringList available = ColumnKeys(F.slfColumns->AvailableObjects());
+                QVERIFY2(available.contains(QStringLiteral("phoneNumber1")) && !available.contains(QStringLiteral("customerName")),
+                         qPrintable(available.join(',')));
+                QVERIFY(F.btnOK->isEnabled() && F.chLocal->isEnabled());
+                QVERIFY(!F.rbRename->isEnabled() && !F.rbNew->isEnabled() && F.rbRename->isChecked());
+                const struct
+                {
+                    QString Name, Error;
+                    bool Radios;
+                } names[] = {{"Second", "This name already exists,\n\rplease use another one.", false},
+                             {"", "The name is empty", false},
+                             {"Default view", "", false},
+                             {"Renamed", "", true}};
+                for (const auto &n : names) {
+                    F.edtName->setText(n.Name);
+                    QCOMPARE(F.NameError(), n.Error);
+                    QCOMPARE(F.edtName->toolTip(), n.Error);
+                    QCOMPARE(F.edtName->palette().color(QPalette::Base) == TTableFormatForm::ErrorColour(), !n.Error.isEmpty());
+                    QCOMPARE(F.btnOK->isEnabled(), n.Error.isEmpty());
+                    QCOMPARE(F.chLocal->isEnabled(), n.Error.isEmpty());
+                    QCOMPARE(F.rbNew->isEnabled(), n.Radios);
+                    QCOMPARE(F.rbRename->isEnabled(), n.Radios);
+                }
+                F.chLocal->setChecked(true);
+                QVERIFY(!F.rbNew->isEnabled() && !F.edtName->isEnabled());
+                F.chLocal->setChecked(false);
+                for (const QString &key : {"customerName", "phoneNumber2", "prio"})
+                    MoveColumn(F.slfColumns, key, false);
+                QVERIFY(!F.btnOK->isEnabled() && !F.chLocal->isEnabled());
+                QCOMPARE(F.slfColumns->lbSelected->palette().color(QPalette::Base), TTableFormatForm::ErrorColour());
+                MoveColumn(F.slfColumns, QStringLiteral("customerName"), true);
+                QVERIFY(F.btnOK->isEnabled());
+                checked = true;
+            }));
+            QVERIFY(checked);
+            // Cancelled: the format as it was.
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            QCOMPARE(ColumnKeys(Form.Format()->GetColumns()), QStringList({"customerName", "phoneNumber2", "prio"}));
+
+            // Kept local: changed in the window, nothing stored; Quicksave stores it afterwards.
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Local view"));
+                MoveColumn(F.slfColumns, QStringLiteral("prio"), false);
+                F.chLocal->setChecked(true);
+                F.btnOK->click();
+            }));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Local view"));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList({"Customer name", "Second phone number"}));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM table_format WHERE format_id = 1")),
+                     QStringLiteral("Default view"));
+            QCOMPARE(storedKeys(QStringLiteral("Default view")), QStringLiteral("customerName:120,phoneNumber2:90,prio:"));
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+
+            // A new format: the chosen columns with a width set, stored; the old format keeps its columns.
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Calling"));
+                F.rbNew->setChecked(true);
+                MoveColumn(F.slfColumns, QStringLiteral("phoneNumber1"), true);
+                MoveColumn(F.slfColumns, QStringLiteral("phoneNumber2"), false);
+                QListWidget *box = F.slfColumns->lbSelected;
+                box->clearSelection();
+                box->item(RowOfColumn(box, QStringLiteral("phoneNumber1")))->setSelected(true);
+                F.slfColumns->StartValueEdit();
+                QVERIFY(F.slfColumns->sedValue->isVisible());
+                F.slfColumns->sedValue->SetValue(150);
+                // Escape in the width's edit ends the edit, not the window.
+                QTest::keyClick(F.slfColumns->sedValue, Qt::Key_Escape);
+                QVERIFY(F.isVisible());
+                F.slfColumns->StartValueEdit();
+                F.slfColumns->sedValue->SetValue(150);
+                F.slfColumns->EndValueEdit(true);
+                F.btnOK->click();
+            }));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Calling"));
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 3);
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList({"Customer name", "First phone number"}));
+            QCOMPARE(storedKeys(QStringLiteral("Calling")), QStringLiteral("customerName:120,phoneNumber1:150"));
+            QCOMPARE(storedKeys(QStringLiteral("Default view")), QStringLiteral("customerName:120,phoneNumber2:90,prio:"));
+            const TTableFormat *old = nullptr;
+            for (TRQObject *o : Form.Campaign()->GetTableFormats())
+                if (o->Id() == 1)
+                    old = static_cast<TTableFormat *>(o);
+            QVERIFY(old);
+            QCOMPARE(ColumnKeys(const_cast<TTableFormat *>(old)->GetColumns()), QStringList({"customerName", "phoneNumber2"}));
+            Form.FillFormatMenu();
+            QStringList items;
+            for (QAction *a : Form.pmTableFormat->actions())
+                if (a->isCheckable())
+                    items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+            QCOMPARE(items, QStringList({"\"Local view\"", "\"Second\"", "\"Calling\"*"}));
+
+            // A rename of a stored format: its name stored.
+            Form.pmTableFormat->hide();
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Numbers"));
+                QVERIFY(F.rbRename->isChecked());
+                F.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format WHERE gui_description = 'Numbers'")),
+                     QStringLiteral("1"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format WHERE gui_description = 'Calling'")),
+                     QStringLiteral("0"));
         }));
     }
 

@@ -15,6 +15,7 @@
 #include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/kit/errorhandler.h"
+#include "shell/kit/griddatetimeedit.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
@@ -278,6 +279,14 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     cbValue = new QComboBox(cggSearch);
     cbValue->setObjectName(QStringLiteral("cbValue"));
     cbValue->hide();
+    sedValue = new TSpinEdit(cggSearch);
+    sedValue->setObjectName(QStringLiteral("sedValue"));
+    sedValue->hide();
+    dtpValue = new TCheckedDateTimeEdit(cggSearch);
+    dtpValue->setObjectName(QStringLiteral("dtpValue"));
+    dtpValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    dtpValue->setToolTip(QStringLiteral("A date and time on the format \"YYYYMMDD hh:mm:ss\",\r\ne.g. \"20071130 14:55:00\"."));
+    dtpValue->hide();
     FCriteria.SetSorted(false);
     FBinding = new TListEditor(cggSearch);
     FBinding->UseBatch = false;
@@ -294,6 +303,13 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
                     cbValue->addItem(v->GuiName());
             return cbValue;
         }
+        if (key && key->GetDataType() == udInteger) {
+            sedValue->SetMinValue(key->Minimum());
+            sedValue->SetMaxValue(key->Maximum());
+            return sedValue;
+        }
+        if (key && key->GetDataType() == udDateTime)
+            return dtpValue;
         edtValue->setMaxLength(key && key->Maximum() > 0 ? key->Maximum() : 32767);
         return edtValue;
     };
@@ -318,7 +334,10 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     relation.Caption = QStringLiteral("Relation");
     relation.Editor = cbCompare;
     relation.Text = [](const TRQObject &Obj) { return static_cast<const TRecordCriterion &>(Obj).Relation; };
-    relation.CanEdit = [](const TRQObject &Obj) { return !static_cast<const TRecordCriterion &>(Obj).Key.isEmpty(); };
+    // The area mode searches by phone number alone: no relation to choose.
+    relation.CanEdit = [this](const TRQObject &Obj) {
+        return !static_cast<const TRecordCriterion &>(Obj).Key.isEmpty() && !rbAreaSearch->isChecked();
+    };
     relation.Write = [this](TRQObject &Obj, const QString &Text) {
         CriterionOf(Obj).Relation = Text;
         UpdateFetch();
@@ -343,6 +362,48 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     FBinding->SetColumns({key, relation, value});
     FBinding->SetList(&FCriteria);
     FBinding->OnChanged = [this] { UpdateFetch(); };
+    // Delete in the value column empties the value; elsewhere it removes the row and selects the row that
+    // now stands there.
+    const TDelEvent removeRow = cggSearch->OnDel();
+    cggSearch->SetOnDel([this, removeRow](TRQGridFrame *Grid, int ARow, bool Query, TDelAction &Action) {
+        TRQObject *obj = Grid->RQObjects(ARow);
+        if (obj && Grid->Col() == 2) {
+            if (Query) {
+                Action = daDelete;
+                return;
+            }
+            Grid->HideEditor();
+            CriterionOf(*obj).Value.clear();
+            Grid->SetCells(2, ARow, QString());
+            Action = daNone;
+            UpdateFetch();
+            return;
+        }
+        const int col = Grid->Col();
+        removeRow(Grid, ARow, Query, Action);
+        if (Query)
+            return;
+        if (Grid->RowCount() > 1)
+            Grid->GoToCell(std::max(0, col), std::clamp(ARow, 1, Grid->RowCount() - 1));
+        UpdateFetch();
+    });
+    // An invalid criterion's value cell says why under the grid's hint.
+    cggSearch->OnInfoTip = [this](TRQGridFrame *Grid, int ACol, int ARow, QString &Tip) {
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (ACol != 2 || !obj)
+            return;
+        const QString error = CriterionError(static_cast<const TRecordCriterion &>(*obj));
+        if (!error.isEmpty())
+            Tip = cggSearch->toolTip() + QLatin1Char('\n') + error;
+    };
+    // In the area mode a record of a campaign the window does not know says so in its first cell's hint.
+    cggRecords->OnInfoTip = [this](TRQGridFrame *, int ACol, int ARow, QString &Tip) {
+        if (ACol != 0 || !rbAreaSearch->isChecked())
+            return;
+        const auto *record = dynamic_cast<const TCampaignRecord *>(CallRecordOfRow(cggRecords, ARow));
+        if (record && (!record->Campaign() || record->Campaign()->Status() == 0))
+            Tip += (Tip.isEmpty() ? QString() : QStringLiteral("\n")) + AreaRecordHint();
+    };
 
     cggRecords->OnSelChanged = [this](TRQGridFrame *) {
         UpdateActions();
@@ -527,6 +588,12 @@ void TCampRecForm::Prepare()
     FList->FreeObjects();
     FColumns.clear();
     if (!FCampaign) {
+        btnImport->setEnabled(false);
+        // The operator chosen is kept for the return to a campaign; the area mode matches any.
+        if (rbAreaSearch->isChecked()) {
+            FRememberAnd = rbAnd->isChecked();
+            rbOr->setChecked(true);
+        }
         // The area mode: the area's searchable keys, one captionless column until a search gives them.
         for (TRQObject *o : FCampaigns->GetSearchableKeys())
             if (o)
@@ -539,6 +606,8 @@ void TCampRecForm::Prepare()
         UpdateStatusBar();
         return;
     }
+    btnImport->setEnabled(FCampaign->Status() != 4);
+    (FRememberAnd ? rbAnd : rbOr)->setChecked(true);
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     for (TRQObject *o : tmpl->Fields()) {
         if (!o)
@@ -775,6 +844,12 @@ QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
     return err.Msg;
 }
 
+QString TCampRecForm::AreaRecordHint()
+{
+    return QStringLiteral("This record belongs to a campaign that no longer exists\r\nor is not in any org. area you "
+                          "have access to.");
+}
+
 void TCampRecForm::UpdateFetch()
 {
     if (!btnFetch || !rbOr)
@@ -791,8 +866,8 @@ void TCampRecForm::UpdateFetch()
             valid = false;
     }
     btnFetch->setEnabled(status && valid && !FSearching);
-    rbAnd->setEnabled(rows >= 2);
-    rbOr->setEnabled(rows >= 2);
+    rbAnd->setEnabled(rows >= 2 && rbCampaign->isChecked());
+    rbOr->setEnabled(rows >= 2 && rbCampaign->isChecked());
 }
 
 QString TCampRecForm::StatusConstraint() const

@@ -24,6 +24,7 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 class TCallRecordAddFrm;
+class TCheckedDateTimeEdit;
 class TCampaign;
 class TCampaignList;
 class TListEditor;
@@ -99,6 +100,8 @@ public:
     QComboBox *cbCompare = nullptr;
     QLineEdit *edtValue = nullptr;
     QComboBox *cbValue = nullptr;
+    TSpinEdit *sedValue = nullptr;
+    TCheckedDateTimeEdit *dtpValue = nullptr;
     QRadioButton *rbAnd = nullptr;
     QRadioButton *rbOr = nullptr;
     QGroupBox *gbStatus = nullptr;
@@ -149,6 +152,9 @@ public:
     // Fills the submenu as it opens: the commands' enabling, one checked item per format with columns.
     void FillFormatMenu();
 
+    // The hint of an area record whose campaign the window does not know.
+    static QString AreaRecordHint();
+
     // The chosen agent in the agent mode, else empty.
     QString AgentName() const;
 
@@ -176,6 +182,8 @@ private:
     TTableFormat *FFormat = nullptr;
     std::unique_ptr<TTableFormat> FDefault;
     bool FApplyingFormat = false;
+    // "Match all" as it was when the area mode was entered.
+    bool FRememberAnd = false;
     QPoint FEditItemCorner;
     bool FEditItemKnown = false;
     TCampaignList *FCampaigns = nullptr;

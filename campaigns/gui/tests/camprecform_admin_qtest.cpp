@@ -16,11 +16,13 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/griddatetimeedit.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,6 +244,92 @@ private slots:
                     QVERIFY(Form.btnFetch->isEnabled());
                 }
             }
+        }));
+    }
+
+    // The value editor of each kind of key, Delete emptying a value or removing its row, an invalid value's
+    // error in its hint, and "Match all" kept over a visit to the area mode, where Import is off.
+    void criteriaEditorsAndTheirDeleteRules()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('dateTimeStart', 'Start time', 'write', 'store', 0)");
+        host.Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES ('nor', 'dateTimeStart', 1)");
+        host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'dateTimeStart')");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            TRQGridFrame *grid = Form.cggSearch;
+            QVERIFY(Form.btnImport->isEnabled());
+            const struct
+            {
+                const char *Key, *Editor;
+            } kinds[] = {{"prio", "sedValue"}, {"language", "cbValue"}, {"comment", "edtValue"}, {"dateTimeStart", "dtpValue"}};
+            for (const auto &k : kinds) {
+                const int row = grid->RowCount() - 1;
+                grid->GoToCell(0, row);
+                grid->Edit(0, row);
+                auto *keys = qobject_cast<QComboBox *>(grid->CurrentEditor());
+                QVERIFY(keys);
+                keys->setCurrentIndex(keys->findData(QString::fromLatin1(k.Key)));
+                QVERIFY2(keys->currentIndex() >= 0, k.Key);
+                grid->CommitEditor();
+                grid->GoToCell(2, row);
+                grid->Edit(2, row);
+                QVERIFY(grid->CurrentEditor());
+                QCOMPARE(grid->CurrentEditor()->objectName(), QString::fromLatin1(k.Editor));
+                if (grid->CurrentEditor() == Form.sedValue) {
+                    QCOMPARE(Form.sedValue->MinValue(), 1);
+                    QCOMPARE(Form.sedValue->MaxValue(), 9);
+                    Form.sedValue->setText(QStringLiteral("7"));
+                } else if (grid->CurrentEditor() == Form.dtpValue) {
+                    Form.dtpValue->SetChecked(true);
+                    Form.dtpValue->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+                } else if (grid->CurrentEditor() == Form.cbValue) {
+                    Form.cbValue->setCurrentIndex(Form.cbValue->findText(QStringLiteral("Finnish")));
+                } else {
+                    Form.edtValue->setText(QStringLiteral("note"));
+                }
+                grid->CommitEditor();
+            }
+            QCOMPARE(Form.CriteriaText(),
+                     QStringLiteral("prio~=~7~language~=~fi~comment~=~note~dateTimeStart~=~2026-12-01 10:30:00"));
+            QVERIFY(Form.btnFetch->isEnabled());
+
+            // Delete in the value column empties the value and keeps the row, which is now refused, with the
+            // error under the grid's hint.
+            grid->GoToCell(2, 1);
+            grid->StdDel();
+            QCOMPARE(Form.Criteria().Count(), 4);
+            QVERIFY(grid->Cells(2, 1).isEmpty());
+            QVERIFY(!Form.btnFetch->isEnabled());
+            const QString error = Form.CriterionError(static_cast<TRecordCriterion &>(*Form.Criteria().GetRQObject(0)));
+            QVERIFY(!error.isEmpty());
+            QString tip;
+            grid->OnInfoTip(grid, 2, 1, tip);
+            QCOMPARE(tip, grid->toolTip() + QLatin1Char('\n') + error);
+            // Elsewhere it removes the row and the row now standing there is current.
+            grid->GoToCell(0, 1);
+            grid->StdDel();
+            QCOMPARE(Form.Criteria().Count(), 3);
+            QCOMPARE(grid->Row(), 1);
+            QCOMPARE(static_cast<TRecordCriterion *>(Form.Criteria().GetRQObject(0))->Key, QStringLiteral("language"));
+            QVERIFY(Form.btnFetch->isEnabled());
+
+            // "Match all" chosen, the area mode visited (where it is off and Import too), and back.
+            QVERIFY(Form.rbAnd->isEnabled());
+            Form.rbAnd->setChecked(true);
+            Form.rbAreaSearch->click();
+            QVERIFY(Form.rbOr->isChecked() && !Form.rbAnd->isEnabled());
+            QVERIFY(!Form.btnImport->isEnabled());
+            Form.rbCampaign->click();
+            QVERIFY(Form.rbAnd->isChecked());
+            QVERIFY(Form.btnImport->isEnabled());
+            // Every row removed: the blank row stays.
+            while (Form.Criteria().Count() > 0) {
+                grid->GoToCell(0, 1);
+                grid->StdDel();
+            }
+            QCOMPARE(grid->RowCount(), 2);
         }));
     }
 

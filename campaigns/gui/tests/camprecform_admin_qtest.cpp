@@ -906,6 +906,39 @@ private slots:
             const int captions = int(lines.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
             QVERIFY2(captions > int(lines.indexOf(QStringLiteral("Organisation area: North"))), qPrintable(lines.join('\n')));
             QCOMPARE(lines.mid(captions + 1), QStringList({"||5", "||5"}));
+
+            // The same as a workbook, read back by openpyxl.
+            const QString book = dir.filePath(QStringLiteral("records.xlsx"));
+            SetExportDialogHook([&](TExportDialogRequest &R) {
+                R.ChosenFile = book;
+                R.ChosenFilter = int(R.TypeMap.indexOf(ftXLSX));
+                return true;
+            });
+            Form.btnExport->click();
+            SetExportDialogHook(nullptr);
+            QProcess xl;
+            xl.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import json, sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
+                                     "ws.iter_rows(values_only=True)]))\n"),
+                      book});
+            QVERIFY(xl.waitForFinished(60000));
+            QVERIFY2(xl.exitCode() == 0, xl.readAllStandardError().constData());
+            QStringList sheet;
+            for (const QJsonValue &row : QJsonDocument::fromJson(xl.readAllStandardOutput()).array()) {
+                QStringList cells;
+                for (const QJsonValue &c : row.toArray())
+                    cells << c.toString();
+                while (!cells.isEmpty() && cells.last().isEmpty())
+                    cells.removeLast();
+                sheet << cells.join(QLatin1Char('|'));
+            }
+            const int head = int(sheet.indexOf(QStringLiteral("Organisation area: North")));
+            const int caps = int(sheet.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
+            QVERIFY2(head >= 0 && caps > head, qPrintable(sheet.join('\n')));
+            QCOMPARE(sheet.mid(caps + 1), QStringList({"||5", "||5"}));
         }));
     }
 

@@ -27,6 +27,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +79,8 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     gbSearch = new QGroupBox(QStringLiteral("     ") + QStringLiteral("Search records"), pnlMain);
     gbSearch->setObjectName(QStringLiteral("gbSearch"));
     auto *search = new QHBoxLayout(gbSearch);
+    search->setContentsMargins(search->contentsMargins().left(), search->contentsMargins().top(),
+                               search->contentsMargins().right(), 6);
     auto *left = new QVBoxLayout;
     auto *modes = new QHBoxLayout;
     rbCampaign = new QRadioButton(gbSearch);
@@ -178,6 +185,23 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     right->addStretch(1);
     search->addLayout(right);
     layout->addWidget(gbSearch);
+    // The triangle at the group's caption folds the search away and back.
+    btnTriangle = new QToolButton(gbSearch);
+    btnTriangle->setObjectName(QStringLiteral("btnTriangle"));
+    btnTriangle->setAutoRaise(true);
+    btnTriangle->setFocusPolicy(Qt::TabFocus);
+    btnTriangle->setAccessibleName(QStringLiteral("Search criteria"));
+    {
+        const int side = std::max(12, gbSearch->fontMetrics().height());
+        btnTriangle->setGeometry(4, 0, side, side);
+        btnTriangle->setIconSize(QSize(side - 2, side - 2));
+    }
+    btnTriangle->installEventFilter(this);
+    connect(btnTriangle, &QToolButton::pressed, this, [this] { btnTriangle->setFocus(Qt::MouseFocusReason); ShowTriangle(); });
+    connect(btnTriangle, &QToolButton::released, this, [this] { ShowTriangle(); });
+    connect(btnTriangle, &QToolButton::clicked, this, [this] { SetSearchCollapsed(!FCollapsed); });
+    btnTriangle->raise();
+    ShowTriangle();
 
     lblResult = new QLabel(QStringLiteral("Search result"), pnlMain);
     lblResult->setObjectName(QStringLiteral("lblResult"));
@@ -459,6 +483,74 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         }
     };
     cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
+}
+
+QPixmap TCampRecForm::TriangleImage(TTriangleImage Image, bool Focused, int Side)
+{
+    QPixmap pixmap(Side, Side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette palette = QApplication::palette();
+    const qreal m = Side * 0.2, e = Side - m;
+    QPolygonF arrow;
+    if (Image == tiCollapsed) // pointing right: the criteria can be shown
+        arrow << QPointF(m, m) << QPointF(e, Side / 2.0) << QPointF(m, e);
+    else // pointing down: the criteria are shown
+        arrow << QPointF(m, m) << QPointF(e, m) << QPointF(Side / 2.0, e);
+    if (Image == tiPressed)
+        arrow.translate(1, 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Image == tiPressed ? palette.color(QPalette::Highlight) : palette.color(QPalette::WindowText));
+    painter.drawPolygon(arrow);
+    if (Focused) {
+        QPen pen(palette.color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(0.5, 0.5, Side - 1, Side - 1));
+    }
+    return pixmap;
+}
+
+void TCampRecForm::ShowTriangle()
+{
+    const TTriangleImage image = btnTriangle->isDown() ? tiPressed : FCollapsed ? tiCollapsed : tiExpanded;
+    btnTriangle->setIcon(QIcon(TriangleImage(image, btnTriangle->hasFocus(), btnTriangle->iconSize().width())));
+    btnTriangle->setToolTip((FCollapsed ? QStringLiteral("Show") : QStringLiteral("Hide")) + QLatin1Char(' ') +
+                            QStringLiteral("Search criteria").toLower());
+}
+
+void TCampRecForm::SetSearchCollapsed(bool Collapsed)
+{
+    if (Collapsed == FCollapsed)
+        return;
+    FCollapsed = Collapsed;
+    if (Collapsed) {
+        // Every control of the group goes, each coming back as it was.
+        FFolded.clear();
+        for (QWidget *w : gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == btnTriangle || !w->isVisibleTo(gbSearch))
+                continue;
+            FFolded << w;
+            w->hide();
+        }
+        gbSearch->setFixedHeight(btnTriangle->geometry().bottom() + 1 + 6);
+    } else {
+        for (const QPointer<QWidget> &w : std::as_const(FFolded))
+            if (w)
+                w->show();
+        FFolded.clear();
+        gbSearch->setMinimumHeight(0);
+        gbSearch->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    ShowTriangle();
+}
+
+bool TCampRecForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == btnTriangle && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
+        ShowTriangle();
+    return TStandardForm::eventFilter(Watched, Event);
 }
 
 TCampRecForm::~TCampRecForm()

@@ -6,7 +6,10 @@
 #include "campaigns/callrecord.h"
 #include "shell/kit/standardform.h"
 
+#include <QList>
+#include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +92,12 @@ public:
     QString Panel(int Index) const;
 
     QGroupBox *gbSearch = nullptr;
+    // The triangle at the search group's caption: collapses and expands the group.
+    QToolButton *btnTriangle = nullptr;
+    bool SearchCollapsed() const { return FCollapsed; }
+    void SetSearchCollapsed(bool Collapsed);
+    enum TTriangleImage { tiExpanded, tiPressed, tiCollapsed };
+    static QPixmap TriangleImage(TTriangleImage Image, bool Focused, int Side);
     QRadioButton *rbCampaign = nullptr;
     QRadioButton *rbAgentSearch = nullptr;
     QRadioButton *rbAreaSearch = nullptr;
@@ -158,7 +167,11 @@ public:
     // The chosen agent in the agent mode, else empty.
     QString AgentName() const;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    void ShowTriangle();
     void ModeChanged();
     void FillAgentCampaigns();
     void AgentCampaignChanged();
@@ -184,6 +197,8 @@ private:
     bool FApplyingFormat = false;
     // "Match all" as it was when the area mode was entered.
     bool FRememberAnd = false;
+    bool FCollapsed = false;
+    QList<QPointer<QWidget>> FFolded;
     QPoint FEditItemCorner;
     bool FEditItemKnown = false;
     TCampaignList *FCampaigns = nullptr;

@@ -23,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QImage>
+#include <QSet>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -330,6 +332,42 @@ private slots:
                 grid->StdDel();
             }
             QCOMPARE(grid->RowCount(), 2);
+        }));
+    }
+
+    // The triangle folds the search group to its caption and back, every control returning as it was.
+    void theSearchGroupFoldsByItsTriangle()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.resize(900, 600);
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QVERIFY(!Form.SearchCollapsed());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Hide search criteria"));
+            const int open = Form.gbSearch->height();
+            QVERIFY(Form.gbSearch->geometry().bottom() >= Form.btnFetch->geometry().bottom());
+            QTest::mouseClick(Form.btnTriangle, Qt::LeftButton);
+            QVERIFY(Form.SearchCollapsed());
+            QVERIFY(Form.btnTriangle->hasFocus());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Show search criteria"));
+            QVERIFY(!Form.cggSearch->isVisible() && !Form.btnFetch->isVisible() && !Form.gbStatus->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(Form.gbSearch->height() < open, 5000);
+            QCOMPARE(Form.gbSearch->height(), Form.btnTriangle->geometry().bottom() + 1 + 6);
+            QTest::keyClick(Form.btnTriangle, Qt::Key_Space);
+            QVERIFY(!Form.SearchCollapsed());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Hide search criteria"));
+            QVERIFY(Form.cggSearch->isVisible() && Form.btnFetch->isVisible() && Form.rbAreaSearch->isVisible());
+            // The agent panel belongs to the agent mode: it stays hidden.
+            QVERIFY(!Form.pnlAgentSearch->isVisible());
+            // The six images differ: expanded, pressed, collapsed, each with the focus and without.
+            QSet<qint64> images;
+            for (auto image : {TCampRecForm::tiExpanded, TCampRecForm::tiPressed, TCampRecForm::tiCollapsed})
+                for (bool focused : {false, true}) {
+                    const QImage drawn = TCampRecForm::TriangleImage(image, focused, 14).toImage();
+                    images << qint64(qHashBits(drawn.constBits(), size_t(drawn.sizeInBytes())));
+                }
+            QCOMPARE(images.size(), 6);
         }));
     }
 

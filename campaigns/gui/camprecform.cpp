@@ -565,6 +565,12 @@ TCampRecForm::~TCampRecForm()
 
 int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
 {
+    Open(Campaign, UdataList, Campaigns);
+    return exec();
+}
+
+void TCampRecForm::Open(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
+{
     FCampaign = &Campaign;
     FHome = &Campaign;
     FFormat = nullptr;
@@ -580,7 +586,6 @@ int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TC
     rbAreaSearch->setVisible(area && area->AllSubAreas() && ModelSession().HasAccess(alOwn, QStringLiteral("campaign")));
     rbCampaign->setChecked(true);
     Prepare();
-    return exec();
 }
 
 void TCampRecForm::ModeChanged()
@@ -1024,12 +1029,7 @@ void TCampRecForm::Fetch()
     }
     FSearching = false;
     FRead = FList->Count();
-    if (!FCampaign)
-        AreaColumns();
-    FillGrid();
-    // The area's columns have no stored widths: they fit their captions and cells.
-    if (!FCampaign)
-        cggRecords->FitColumns(true, true);
+    ShowResult();
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();
@@ -1055,6 +1055,16 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
 void TCampRecForm::AddRecordRow(TCallRecord *Record)
 {
     cggRecords->AddRow(Record, RowCells(*Record));
+}
+
+void TCampRecForm::ShowResult()
+{
+    if (!FCampaign)
+        AreaColumns();
+    FillGrid();
+    // The area's columns have no stored widths: they fit their captions and cells.
+    if (!FCampaign)
+        cggRecords->FitColumns(true, true);
 }
 
 void TCampRecForm::FillGrid()

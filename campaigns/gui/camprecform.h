@@ -63,6 +63,11 @@ public:
 
     // The campaign's records window, shown modally; the window's result.
     int ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns);
+    // The same without showing the window.
+    void Open(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns);
+    // The records read shown in the grid: in the area mode in the columns they hold values of, fitted;
+    // otherwise in the format in use.
+    void ShowResult();
 
     TCallRecordList *Records() const { return FList.get(); }
     TCampaign *Campaign() const { return FCampaign; }

@@ -817,7 +817,6 @@ void TCampRecForm::EditFormat()
     if (!FCampaign || !FFormat || !FDefault)
         return;
     TTableFormatForm form(this);
-    form.adjustSize();
     if (FEditItemKnown)
         form.PlaceAt(FEditItemCorner);
     else

@@ -1037,8 +1037,25 @@ void TCampRecForm::Fetch()
 QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
 {
     QStringList cells;
-    for (const QString &key : FColumns) {
-        const TUdata *f = Record.Field(key);
+    cells.reserve(FColumns.size());
+    // The records of one search hold their keys in one order: each column's place is found once and
+    // checked on every record.
+    if (FColumnAt.size() != FColumns.size())
+        FColumnAt = QList<int>(FColumns.size(), -1);
+    const TRQObjectList &fields = Record.Fields();
+    for (qsizetype c = 0; c < FColumns.size(); ++c) {
+        const QString &key = FColumns.at(c);
+        int at = FColumnAt.at(c);
+        if (at < 0 || at >= fields.Count() || fields.GetRQObject(at)->DBName() != key) {
+            at = -1;
+            for (int i = 0; i < fields.Count(); ++i)
+                if (fields.GetRQObject(i)->DBName() == key) {
+                    at = i;
+                    break;
+                }
+            FColumnAt[c] = at;
+        }
+        const TUdata *f = at >= 0 ? static_cast<const TUdata *>(fields.GetRQObject(at)) : nullptr;
         QString text;
         if (f) {
             text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();

@@ -213,6 +213,8 @@ private:
     TRQObjectList FCriteria;
     TListEditor *FBinding = nullptr;
     QStringList FColumns;
+    // Where each column's key stood among the fields of the last record shown.
+    mutable QList<int> FColumnAt;
     QList<QLabel *> FPanels;
     int FTotal = -1;
     int FRead = 0;

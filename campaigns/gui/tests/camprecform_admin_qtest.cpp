@@ -432,6 +432,8 @@ private slots:
                           "'customerName', :n FROM campaign_record",
                           {{"n", QString::fromLatin1(name)}});
         }
+        host.Exec("INSERT INTO campaign (campaign_name, orgarea_name, gui_description, distribution, campaign_status) "
+                  "VALUES ('norLate', 'nor', 'Late', 'queue', 'unknown')");
         QVERIFY(Start());
         QVERIFY(InWindow([&](TCampRecForm &Form) {
             QVERIFY(Form.rbAreaSearch->isVisibleTo(&Form));
@@ -468,6 +470,25 @@ private slots:
             const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
             const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
             QVERIFY2(phone > 0 && customer > phone, qPrintable(captions.join('|')));
+
+            // A record of a campaign without a known status: its first cell says so in its hint, the others'
+            // do not.
+            FBed.Servers->Host().Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number2) "
+                                      "VALUES ('norLate', 'open', 'sales', '+4670131')");
+            Form.btnFetch->click();
+            int late = 0, known = 0;
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r) {
+                const auto *record = dynamic_cast<const TCallRecord *>(Form.cggRecords->RQObjects(r));
+                if (!record)
+                    continue;
+                QString tip;
+                Form.cggRecords->OnInfoTip(Form.cggRecords, 0, r, tip);
+                const bool isLate = record->Field(QStringLiteral("campaignName"))->Value() == QLatin1String("norLate");
+                QCOMPARE(tip.contains(TCampRecForm::AreaRecordHint()), isLate);
+                ++(isLate ? late : known);
+            }
+            QCOMPARE(late, 1);
+            QCOMPARE(known, 2);
         }));
     }
 

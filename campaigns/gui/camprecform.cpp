@@ -196,7 +196,11 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         btnTriangle->setGeometry(4, 0, side, side);
         btnTriangle->setIconSize(QSize(side - 2, side - 2));
     }
-    btnTriangle->installEventFilter(this);
+    // The focus shows in the triangle's own images.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        if (Old == btnTriangle || Now == btnTriangle)
+            ShowTriangle();
+    });
     connect(btnTriangle, &QToolButton::pressed, this, [this] { btnTriangle->setFocus(Qt::MouseFocusReason); ShowTriangle(); });
     connect(btnTriangle, &QToolButton::released, this, [this] { ShowTriangle(); });
     connect(btnTriangle, &QToolButton::clicked, this, [this] { SetSearchCollapsed(!FCollapsed); });
@@ -483,6 +487,8 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         }
     };
     cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
+    // The triangle is reached by the keyboard last, so the window opens in its search controls.
+    QWidget::setTabOrder(btnExport, btnTriangle);
 }
 
 QPixmap TCampRecForm::TriangleImage(TTriangleImage Image, bool Focused, int Side)
@@ -544,13 +550,6 @@ void TCampRecForm::SetSearchCollapsed(bool Collapsed)
         gbSearch->setMaximumHeight(QWIDGETSIZE_MAX);
     }
     ShowTriangle();
-}
-
-bool TCampRecForm::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == btnTriangle && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
-        ShowTriangle();
-    return TStandardForm::eventFilter(Watched, Event);
 }
 
 TCampRecForm::~TCampRecForm()

@@ -172,9 +172,6 @@ public:
     // The chosen agent in the agent mode, else empty.
     QString AgentName() const;
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     void ShowTriangle();
     void ModeChanged();

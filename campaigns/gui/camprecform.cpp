@@ -197,7 +197,7 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         btnTriangle->setIconSize(QSize(side - 2, side - 2));
     }
     // The focus shows in the triangle's own images.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
         if (Old == btnTriangle || Now == btnTriangle)
             ShowTriangle();
     });
@@ -554,6 +554,8 @@ void TCampRecForm::SetSearchCollapsed(bool Collapsed)
 
 TCampRecForm::~TCampRecForm()
 {
+    // The focus moves while the widgets go: this window no longer hears of it.
+    disconnect(FFocusWatch);
     cggRecords->Clear();
     cggSearch->HideEditor();
     cggSearch->Clear();

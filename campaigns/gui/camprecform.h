@@ -200,6 +200,7 @@ private:
     // "Match all" as it was when the area mode was entered.
     bool FRememberAnd = false;
     bool FCollapsed = false;
+    QMetaObject::Connection FFocusWatch;
     QList<QPointer<QWidget>> FFolded;
     QPoint FEditItemCorner;
     bool FEditItemKnown = false;

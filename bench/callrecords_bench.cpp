@@ -9,14 +9,20 @@
 #include "base/providerdataset.h"
 #include "campaigns/callrecord.h"
 #include "campaigns/campaign.h"
+#include "campaigns/gui/camprecform.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
 #include "vqconnection.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -30,6 +36,15 @@ void CallRecBenchFill(TSpHost &Host, int Records, int Keys)
 {
     Host.Exec(QStringLiteral("INSERT INTO campaign (campaign_name, orgarea_name, gui_description, distribution) "
                              "VALUES ('benchRecords', 'nor', 'Bench records', 'dialer')"));
+    // The keys the window's format shows, valid for the campaign's records.
+    Host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) "
+                             "VALUES ('phoneNumber1', 'First phone number', 'write', 'store', 0), ('comment', "
+                             "'Comment', 'write', 'throw', 0), ('dateTimeStart', 'Start time', 'write', 'store', 0)"));
+    Host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES "
+                             "('nor', 'phoneNumber1', 1), ('nor', 'comment', 1), ('nor', 'dateTimeStart', 1)"));
+    Host.Exec(QStringLiteral("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('benchRecords', "
+                             "'phoneNumber1'), ('benchRecords', 'customerName'), ('benchRecords', 'comment'), "
+                             "('benchRecords', 'dateTimeStart')"));
     Host.Exec(QStringLiteral("BEGIN"));
     Host.Exec(QStringLiteral(
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -55,6 +70,47 @@ void CallRecBenchFill(TSpHost &Host, int Records, int Keys)
                   "printf('call back %d', i), printf('Customer %d', i) FROM n")
                   .arg(Records));
     Host.Exec(QStringLiteral("COMMIT"));
+}
+
+// The records the window shows, against a bare grid frame given the window's own cells, columns and
+// captions directly (and, for the area, fitted the same way).
+std::pair<TBenchStat, TBenchStat> ShownAgainstBare(TCampRecForm &Form, int Samples, bool Fit)
+{
+    Form.ShowResult();
+    TRQGridFrame &grid = *Form.cggRecords;
+    const int cols = grid.ColCount();
+    QStringList captions = grid.GetCaptions();
+    QList<int> widths;
+    for (int c = 0; c < cols; ++c)
+        widths << grid.ColWidth(c);
+    QList<TRQObject *> objects;
+    QList<QStringList> cells;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        objects << grid.RQObjects(r);
+        QStringList row;
+        for (int c = 0; c < cols; ++c)
+            row << grid.Cells(c, r);
+        cells << row;
+    }
+    TRQGridFrame bare;
+    bare.SetRangeSelect(true);
+    bare.SetReadOnly(true);
+    return BenchAlternate(
+        Samples, [&] { Form.ShowResult(); },
+        [&] {
+            bare.BeginUpdate();
+            bare.Clear();
+            bare.SetColCount(cols);
+            for (int c = 0; c < cols; ++c) {
+                bare.SetCaptions(c, captions.at(c));
+                bare.SetColWidth(c, widths.at(c));
+            }
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                bare.AddRow(objects.at(i), cells.at(i));
+            bare.EndUpdate(true);
+            if (Fit)
+                bare.FitColumns(true, true);
+        });
 }
 
 } // namespace
@@ -134,6 +190,40 @@ int Main(int argc, char **argv)
         });
     out << "callback records, " << callbacks << ": SearchFromDB " << BenchVersusText(search, walk)
         << " (the data set walked alone)\n";
+
+    // The campaign records window: a campaign search shown in a stored format of four columns, and the
+    // area's search shown in the columns its records hold values of.
+    {
+        auto *format = new TUdataTabFmt(campaign, -1, QStringLiteral("Bench view"), &campaign->GetUdataKeys());
+        format->GetColumns();
+        for (const char *key : {"phoneNumber1", "customerName", "comment", "dateTimeStart"}) {
+            TUdata *k = campaign->GetUdataKeys().FindKey(QString::fromLatin1(key));
+            auto *column = new TUdataTabCol(k ? k : udata.FindKey(QString::fromLatin1(key)), format);
+            column->SetWidth(120);
+            format->GetColumns().Add(column);
+        }
+        campaign->GetTableFormats().Insert(0, format);
+        TCampRecForm form;
+        form.resize(1100, 700);
+        form.Open(*campaign, udata, campaigns);
+        for (QCheckBox *c : {form.chOpen, form.chActive, form.chPaused, form.chClosed})
+            c->setChecked(true);
+        form.sedFetchLimit->SetValue(records);
+        form.show();
+        form.Fetch();
+        const int shown = form.cggRecords->RowCount() - 1;
+        const auto [inFormat, bareFormat] = ShownAgainstBare(form, samples, false);
+        out << "campaign records window, " << shown << " records in a format of " << form.cggRecords->ColCount()
+            << " columns: " << BenchVersusText(inFormat, bareFormat) << " (a bare grid frame given the cells)\n";
+        form.rbAreaSearch->setChecked(true);
+        form.Fetch();
+        const int area = form.cggRecords->RowCount() - 1;
+        const auto [areaColumns, bareArea] = ShownAgainstBare(form, samples, true);
+        out << "campaign records window, " << area << " area records in " << form.cggRecords->ColCount()
+            << " counted columns: " << BenchVersusText(areaColumns, bareArea)
+            << " (a bare grid frame given the cells, fitted alike)\n";
+        form.hide();
+    }
     out << "(" << sink % 7 << ")\n";
     list.FreeObjects();
     bed.End();

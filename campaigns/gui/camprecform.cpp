@@ -3,6 +3,7 @@
 #include "callrecordaddfrm.h"
 #include "campaignimportfrm.h"
 #include "campaignsfrm.h"
+#include "tableformatform.h"
 
 #include "base/datetime.h"
 #include "base/exceptions.h"
@@ -14,6 +15,7 @@
 #include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/kit/errorhandler.h"
+#include "shell/kit/griddatetimeedit.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
@@ -24,6 +26,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +79,8 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     gbSearch = new QGroupBox(QStringLiteral("     ") + QStringLiteral("Search records"), pnlMain);
     gbSearch->setObjectName(QStringLiteral("gbSearch"));
     auto *search = new QHBoxLayout(gbSearch);
+    search->setContentsMargins(search->contentsMargins().left(), search->contentsMargins().top(),
+                               search->contentsMargins().right(), 6);
     auto *left = new QVBoxLayout;
     auto *modes = new QHBoxLayout;
     rbCampaign = new QRadioButton(gbSearch);
@@ -175,6 +185,27 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     right->addStretch(1);
     search->addLayout(right);
     layout->addWidget(gbSearch);
+    // The triangle at the group's caption folds the search away and back.
+    btnTriangle = new QToolButton(gbSearch);
+    btnTriangle->setObjectName(QStringLiteral("btnTriangle"));
+    btnTriangle->setAutoRaise(true);
+    btnTriangle->setFocusPolicy(Qt::TabFocus);
+    btnTriangle->setAccessibleName(QStringLiteral("Search criteria"));
+    {
+        const int side = std::max(12, gbSearch->fontMetrics().height());
+        btnTriangle->setGeometry(4, 0, side, side);
+        btnTriangle->setIconSize(QSize(side - 2, side - 2));
+    }
+    // The focus shows in the triangle's own images.
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        if (Old == btnTriangle || Now == btnTriangle)
+            ShowTriangle();
+    });
+    connect(btnTriangle, &QToolButton::pressed, this, [this] { btnTriangle->setFocus(Qt::MouseFocusReason); ShowTriangle(); });
+    connect(btnTriangle, &QToolButton::released, this, [this] { ShowTriangle(); });
+    connect(btnTriangle, &QToolButton::clicked, this, [this] { SetSearchCollapsed(!FCollapsed); });
+    btnTriangle->raise();
+    ShowTriangle();
 
     lblResult = new QLabel(QStringLiteral("Search result"), pnlMain);
     lblResult->setObjectName(QStringLiteral("lblResult"));
@@ -276,6 +307,14 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     cbValue = new QComboBox(cggSearch);
     cbValue->setObjectName(QStringLiteral("cbValue"));
     cbValue->hide();
+    sedValue = new TSpinEdit(cggSearch);
+    sedValue->setObjectName(QStringLiteral("sedValue"));
+    sedValue->hide();
+    dtpValue = new TCheckedDateTimeEdit(cggSearch);
+    dtpValue->setObjectName(QStringLiteral("dtpValue"));
+    dtpValue->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    dtpValue->setToolTip(QStringLiteral("A date and time on the format \"YYYYMMDD hh:mm:ss\",\r\ne.g. \"20071130 14:55:00\"."));
+    dtpValue->hide();
     FCriteria.SetSorted(false);
     FBinding = new TListEditor(cggSearch);
     FBinding->UseBatch = false;
@@ -292,6 +331,13 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
                     cbValue->addItem(v->GuiName());
             return cbValue;
         }
+        if (key && key->GetDataType() == udInteger) {
+            sedValue->SetMinValue(key->Minimum());
+            sedValue->SetMaxValue(key->Maximum());
+            return sedValue;
+        }
+        if (key && key->GetDataType() == udDateTime)
+            return dtpValue;
         edtValue->setMaxLength(key && key->Maximum() > 0 ? key->Maximum() : 32767);
         return edtValue;
     };
@@ -316,7 +362,10 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     relation.Caption = QStringLiteral("Relation");
     relation.Editor = cbCompare;
     relation.Text = [](const TRQObject &Obj) { return static_cast<const TRecordCriterion &>(Obj).Relation; };
-    relation.CanEdit = [](const TRQObject &Obj) { return !static_cast<const TRecordCriterion &>(Obj).Key.isEmpty(); };
+    // The area mode searches by phone number alone: no relation to choose.
+    relation.CanEdit = [this](const TRQObject &Obj) {
+        return !static_cast<const TRecordCriterion &>(Obj).Key.isEmpty() && !rbAreaSearch->isChecked();
+    };
     relation.Write = [this](TRQObject &Obj, const QString &Text) {
         CriterionOf(Obj).Relation = Text;
         UpdateFetch();
@@ -341,6 +390,48 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     FBinding->SetColumns({key, relation, value});
     FBinding->SetList(&FCriteria);
     FBinding->OnChanged = [this] { UpdateFetch(); };
+    // Delete in the value column empties the value; elsewhere it removes the row and selects the row that
+    // now stands there.
+    const TDelEvent removeRow = cggSearch->OnDel();
+    cggSearch->SetOnDel([this, removeRow](TRQGridFrame *Grid, int ARow, bool Query, TDelAction &Action) {
+        TRQObject *obj = Grid->RQObjects(ARow);
+        if (obj && Grid->Col() == 2) {
+            if (Query) {
+                Action = daDelete;
+                return;
+            }
+            Grid->HideEditor();
+            CriterionOf(*obj).Value.clear();
+            Grid->SetCells(2, ARow, QString());
+            Action = daNone;
+            UpdateFetch();
+            return;
+        }
+        const int col = Grid->Col();
+        removeRow(Grid, ARow, Query, Action);
+        if (Query)
+            return;
+        if (Grid->RowCount() > 1)
+            Grid->GoToCell(std::max(0, col), std::clamp(ARow, 1, Grid->RowCount() - 1));
+        UpdateFetch();
+    });
+    // An invalid criterion's value cell says why under the grid's hint.
+    cggSearch->OnInfoTip = [this](TRQGridFrame *Grid, int ACol, int ARow, QString &Tip) {
+        const TRQObject *obj = Grid->RQObjects(ARow);
+        if (ACol != 2 || !obj)
+            return;
+        const QString error = CriterionError(static_cast<const TRecordCriterion &>(*obj));
+        if (!error.isEmpty())
+            Tip = cggSearch->toolTip() + QLatin1Char('\n') + error;
+    };
+    // In the area mode a record of a campaign the window does not know says so in its first cell's hint.
+    cggRecords->OnInfoTip = [this](TRQGridFrame *, int ACol, int ARow, QString &Tip) {
+        if (ACol != 0 || !rbAreaSearch->isChecked())
+            return;
+        const auto *record = dynamic_cast<const TCampaignRecord *>(CallRecordOfRow(cggRecords, ARow));
+        if (record && (!record->Campaign() || record->Campaign()->Status() == 0))
+            Tip += (Tip.isEmpty() ? QString() : QStringLiteral("\n")) + AreaRecordHint();
+    };
 
     cggRecords->OnSelChanged = [this](TRQGridFrame *) {
         UpdateActions();
@@ -348,14 +439,26 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
     };
     pmTableFormat = new QMenu(QStringLiteral("Table format"), this);
     pmTableFormat->setObjectName(QStringLiteral("pmTableFormat"));
-    actFmtEdit = new QAction(QStringLiteral("Edit..."), this);
+    actFmtEdit = new QAction(QStringLiteral("Edit") + QStringLiteral("..."), this);
+    actFmtEdit->setObjectName(QStringLiteral("actFmtEdit"));
+    connect(actFmtEdit, &QAction::triggered, this, [this] { EditFormat(); });
+    // Where the item stood on the screen when it was last pointed at in the open submenu.
+    connect(actFmtEdit, &QAction::hovered, this, [this] {
+        if (pmTableFormat->isVisible()) {
+            FEditItemCorner = pmTableFormat->mapToGlobal(pmTableFormat->actionGeometry(actFmtEdit).topLeft());
+            FEditItemKnown = true;
+        }
+    });
     actFmtQuicksave = new QAction(QStringLiteral("Quicksave"), this);
     actFmtQuicksave->setObjectName(QStringLiteral("actFmtQuicksave"));
     connect(actFmtQuicksave, &QAction::triggered, this, [this] { QuicksaveFormat(); });
     actFmtDelete = new QAction(QStringLiteral("Delete"), this);
     actFmtDelete->setObjectName(QStringLiteral("actFmtDelete"));
     connect(actFmtDelete, &QAction::triggered, this, [this] { DeleteFormat(); });
-    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] { FillFormatMenu(); });
+    connect(pmTableFormat, &QMenu::aboutToShow, this, [this] {
+        FEditItemKnown = false;
+        FillFormatMenu();
+    });
     cggRecords->OnMenuPopup = [this](QMenu *Menu) {
         if (!Menu->actions().contains(actEdit)) {
             QAction *first = Menu->actions().value(0);
@@ -365,6 +468,7 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
             Menu->insertSeparator(first);
         }
         pmTableFormat->menuAction()->setVisible(FCampaign != nullptr);
+        FillFormatMenu();
     };
     // A resized column gives its width to the format's column.
     cggRecords->OnColResized = [this](TRQGridFrame *, int ACol) {
@@ -383,10 +487,75 @@ TCampRecForm::TCampRecForm(QWidget *Owner) : TStandardForm(Owner)
         }
     };
     cggRecords->SetOnExport([this](TRQGridFrame *) { Export(); });
+    // The triangle is reached by the keyboard last, so the window opens in its search controls.
+    QWidget::setTabOrder(btnExport, btnTriangle);
+}
+
+QPixmap TCampRecForm::TriangleImage(TTriangleImage Image, bool Focused, int Side)
+{
+    QPixmap pixmap(Side, Side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette palette = QApplication::palette();
+    const qreal m = Side * 0.2, e = Side - m;
+    QPolygonF arrow;
+    if (Image == tiCollapsed) // pointing right: the criteria can be shown
+        arrow << QPointF(m, m) << QPointF(e, Side / 2.0) << QPointF(m, e);
+    else // pointing down: the criteria are shown
+        arrow << QPointF(m, m) << QPointF(e, m) << QPointF(Side / 2.0, e);
+    if (Image == tiPressed)
+        arrow.translate(1, 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Image == tiPressed ? palette.color(QPalette::Highlight) : palette.color(QPalette::WindowText));
+    painter.drawPolygon(arrow);
+    if (Focused) {
+        QPen pen(palette.color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(0.5, 0.5, Side - 1, Side - 1));
+    }
+    return pixmap;
+}
+
+void TCampRecForm::ShowTriangle()
+{
+    const TTriangleImage image = btnTriangle->isDown() ? tiPressed : FCollapsed ? tiCollapsed : tiExpanded;
+    btnTriangle->setIcon(QIcon(TriangleImage(image, btnTriangle->hasFocus(), btnTriangle->iconSize().width())));
+    btnTriangle->setToolTip((FCollapsed ? QStringLiteral("Show") : QStringLiteral("Hide")) + QLatin1Char(' ') +
+                            QStringLiteral("Search criteria").toLower());
+}
+
+void TCampRecForm::SetSearchCollapsed(bool Collapsed)
+{
+    if (Collapsed == FCollapsed)
+        return;
+    FCollapsed = Collapsed;
+    if (Collapsed) {
+        // Every control of the group goes, each coming back as it was.
+        FFolded.clear();
+        for (QWidget *w : gbSearch->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == btnTriangle || !w->isVisibleTo(gbSearch))
+                continue;
+            FFolded << w;
+            w->hide();
+        }
+        gbSearch->setFixedHeight(btnTriangle->geometry().bottom() + 1 + 6);
+    } else {
+        for (const QPointer<QWidget> &w : std::as_const(FFolded))
+            if (w)
+                w->show();
+        FFolded.clear();
+        gbSearch->setMinimumHeight(0);
+        gbSearch->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    ShowTriangle();
 }
 
 TCampRecForm::~TCampRecForm()
 {
+    // The focus moves while the widgets go: this window no longer hears of it.
+    disconnect(FFocusWatch);
     cggRecords->Clear();
     cggSearch->HideEditor();
     cggSearch->Clear();
@@ -396,6 +565,12 @@ TCampRecForm::~TCampRecForm()
 }
 
 int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
+{
+    Open(Campaign, UdataList, Campaigns);
+    return exec();
+}
+
+void TCampRecForm::Open(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns)
 {
     FCampaign = &Campaign;
     FHome = &Campaign;
@@ -412,7 +587,6 @@ int TCampRecForm::ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TC
     rbAreaSearch->setVisible(area && area->AllSubAreas() && ModelSession().HasAccess(alOwn, QStringLiteral("campaign")));
     rbCampaign->setChecked(true);
     Prepare();
-    return exec();
 }
 
 void TCampRecForm::ModeChanged()
@@ -512,6 +686,12 @@ void TCampRecForm::Prepare()
     FList->FreeObjects();
     FColumns.clear();
     if (!FCampaign) {
+        btnImport->setEnabled(false);
+        // The operator chosen is kept for the return to a campaign; the area mode matches any.
+        if (rbAreaSearch->isChecked()) {
+            FRememberAnd = rbAnd->isChecked();
+            rbOr->setChecked(true);
+        }
         // The area mode: the area's searchable keys, one captionless column until a search gives them.
         for (TRQObject *o : FCampaigns->GetSearchableKeys())
             if (o)
@@ -524,6 +704,8 @@ void TCampRecForm::Prepare()
         UpdateStatusBar();
         return;
     }
+    btnImport->setEnabled(FCampaign->Status() != 4);
+    (FRememberAnd ? rbAnd : rbOr)->setChecked(true);
     TCampaignRecord *tmpl = FList->GetCampTemplate(FCampaign);
     for (TRQObject *o : tmpl->Fields()) {
         if (!o)
@@ -610,11 +792,13 @@ void TCampRecForm::FillFormatMenu()
     pmTableFormat->addAction(actFmtQuicksave);
     pmTableFormat->addAction(actFmtDelete);
     pmTableFormat->addSeparator();
-    actFmtEdit->setEnabled(false); // the format window is not built yet
-    actFmtQuicksave->setEnabled(FCampaign && FFormat && (FFormat->IsNew() || FFormat->IsChanged()));
-    actFmtDelete->setEnabled(FCampaign && FFormat);
-    if (!FCampaign)
+    pmTableFormat->menuAction()->setEnabled(FCampaign && FFormat);
+    actFmtEdit->setEnabled(FCampaign && FFormat);
+    actFmtQuicksave->setEnabled(FCampaign && FFormat && !FFormat->IsSaved());
+    if (!FCampaign) {
+        actFmtDelete->setEnabled(false);
         return;
+    }
     for (TRQObject *o : FCampaign->GetTableFormats()) {
         auto *format = dynamic_cast<TTableFormat *>(o);
         if (!format || format->GetColumns().Count() == 0)
@@ -625,6 +809,25 @@ void TCampRecForm::FillFormatMenu()
         item->setData(QVariant::fromValue(static_cast<void *>(format)));
         connect(item, &QAction::triggered, this, [this, format] { ApplyFormat(format); });
     }
+    // Delete needs a stored choice to fall back on: a second format in the submenu.
+    actFmtDelete->setEnabled(FFormat && FFormat != FDefault.get() && pmTableFormat->actions().size() > 5);
+}
+
+void TCampRecForm::EditFormat()
+{
+    if (!FCampaign || !FFormat || !FDefault)
+        return;
+    TTableFormatForm form(this);
+    if (FEditItemKnown)
+        form.PlaceAt(FEditItemCorner);
+    else
+        form.PlaceAt(QCursor::pos() - QPoint(form.width() / 2, form.height() / 2));
+    FEditItemKnown = false;
+    TTableFormat *format = FFormat;
+    if (!IsOkResult(form.EditFormat(format, FDefault->GetColumns(), FCampaign->GetTableFormats())))
+        return;
+    FillFormatMenu();
+    ApplyFormat(format);
 }
 
 void TCampRecForm::QuicksaveFormat()
@@ -738,6 +941,12 @@ QString TCampRecForm::CriterionError(const TRecordCriterion &Criterion) const
     return err.Msg;
 }
 
+QString TCampRecForm::AreaRecordHint()
+{
+    return QStringLiteral("This record belongs to a campaign that no longer exists\r\nor is not in any org. area you "
+                          "have access to.");
+}
+
 void TCampRecForm::UpdateFetch()
 {
     if (!btnFetch || !rbOr)
@@ -754,8 +963,8 @@ void TCampRecForm::UpdateFetch()
             valid = false;
     }
     btnFetch->setEnabled(status && valid && !FSearching);
-    rbAnd->setEnabled(rows >= 2);
-    rbOr->setEnabled(rows >= 2);
+    rbAnd->setEnabled(rows >= 2 && rbCampaign->isChecked());
+    rbOr->setEnabled(rows >= 2 && rbCampaign->isChecked());
 }
 
 QString TCampRecForm::StatusConstraint() const
@@ -820,12 +1029,7 @@ void TCampRecForm::Fetch()
     }
     FSearching = false;
     FRead = FList->Count();
-    if (!FCampaign)
-        AreaColumns();
-    FillGrid();
-    // The area's columns have no stored widths: they fit their captions and cells.
-    if (!FCampaign)
-        cggRecords->FitColumns(true, true);
+    ShowResult();
     UpdateFetch();
     UpdateActions();
     UpdateStatusBar();
@@ -834,8 +1038,25 @@ void TCampRecForm::Fetch()
 QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
 {
     QStringList cells;
-    for (const QString &key : FColumns) {
-        const TUdata *f = Record.Field(key);
+    cells.reserve(FColumns.size());
+    // The records of one search hold their keys in one order: each column's place is found once and
+    // checked on every record.
+    if (FColumnAt.size() != FColumns.size())
+        FColumnAt = QList<int>(FColumns.size(), -1);
+    const TRQObjectList &fields = Record.Fields();
+    for (qsizetype c = 0; c < FColumns.size(); ++c) {
+        const QString &key = FColumns.at(c);
+        int at = FColumnAt.at(c);
+        if (at < 0 || at >= fields.Count() || fields.GetRQObject(at)->DBName() != key) {
+            at = -1;
+            for (int i = 0; i < fields.Count(); ++i)
+                if (fields.GetRQObject(i)->DBName() == key) {
+                    at = i;
+                    break;
+                }
+            FColumnAt[c] = at;
+        }
+        const TUdata *f = at >= 0 ? static_cast<const TUdata *>(fields.GetRQObject(at)) : nullptr;
         QString text;
         if (f) {
             text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
@@ -851,6 +1072,16 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
 void TCampRecForm::AddRecordRow(TCallRecord *Record)
 {
     cggRecords->AddRow(Record, RowCells(*Record));
+}
+
+void TCampRecForm::ShowResult()
+{
+    if (!FCampaign)
+        AreaColumns();
+    FillGrid();
+    // The area's columns have no stored widths: they fit their captions and cells.
+    if (!FCampaign)
+        cggRecords->FitColumns(true, true);
 }
 
 void TCampRecForm::FillGrid()

@@ -6,6 +6,10 @@
 #include "campaigns/callrecord.h"
 #include "shell/kit/standardform.h"
 
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +27,7 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 class TCallRecordAddFrm;
+class TCheckedDateTimeEdit;
 class TCampaign;
 class TCampaignList;
 class TListEditor;
@@ -58,6 +63,11 @@ public:
 
     // The campaign's records window, shown modally; the window's result.
     int ShowForCampaign(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns);
+    // The same without showing the window.
+    void Open(TCampaign &Campaign, TUdataList &UdataList, TCampaignList &Campaigns);
+    // The records read shown in the grid: in the area mode in the columns they hold values of, fitted;
+    // otherwise in the format in use.
+    void ShowResult();
 
     TCallRecordList *Records() const { return FList.get(); }
     TCampaign *Campaign() const { return FCampaign; }
@@ -87,6 +97,12 @@ public:
     QString Panel(int Index) const;
 
     QGroupBox *gbSearch = nullptr;
+    // The triangle at the search group's caption: collapses and expands the group.
+    QToolButton *btnTriangle = nullptr;
+    bool SearchCollapsed() const { return FCollapsed; }
+    void SetSearchCollapsed(bool Collapsed);
+    enum TTriangleImage { tiExpanded, tiPressed, tiCollapsed };
+    static QPixmap TriangleImage(TTriangleImage Image, bool Focused, int Side);
     QRadioButton *rbCampaign = nullptr;
     QRadioButton *rbAgentSearch = nullptr;
     QRadioButton *rbAreaSearch = nullptr;
@@ -98,6 +114,8 @@ public:
     QComboBox *cbCompare = nullptr;
     QLineEdit *edtValue = nullptr;
     QComboBox *cbValue = nullptr;
+    TSpinEdit *sedValue = nullptr;
+    TCheckedDateTimeEdit *dtpValue = nullptr;
     QRadioButton *rbAnd = nullptr;
     QRadioButton *rbOr = nullptr;
     QGroupBox *gbStatus = nullptr;
@@ -138,6 +156,9 @@ public:
     // The "Table format" submenu's commands.
     void QuicksaveFormat();
     void DeleteFormat();
+    // "Edit...": the table format window at the item's corner (or centred on the mouse), then the format
+    // it gives applied.
+    void EditFormat();
     QMenu *pmTableFormat = nullptr;
     QAction *actFmtEdit = nullptr;
     QAction *actFmtQuicksave = nullptr;
@@ -145,10 +166,14 @@ public:
     // Fills the submenu as it opens: the commands' enabling, one checked item per format with columns.
     void FillFormatMenu();
 
+    // The hint of an area record whose campaign the window does not know.
+    static QString AreaRecordHint();
+
     // The chosen agent in the agent mode, else empty.
     QString AgentName() const;
 
 private:
+    void ShowTriangle();
     void ModeChanged();
     void FillAgentCampaigns();
     void AgentCampaignChanged();
@@ -172,6 +197,13 @@ private:
     TTableFormat *FFormat = nullptr;
     std::unique_ptr<TTableFormat> FDefault;
     bool FApplyingFormat = false;
+    // "Match all" as it was when the area mode was entered.
+    bool FRememberAnd = false;
+    bool FCollapsed = false;
+    QMetaObject::Connection FFocusWatch;
+    QList<QPointer<QWidget>> FFolded;
+    QPoint FEditItemCorner;
+    bool FEditItemKnown = false;
     TCampaignList *FCampaigns = nullptr;
     TUdataList *FUdataList = nullptr;
     std::unique_ptr<TCallRecordList> FList;
@@ -179,6 +211,8 @@ private:
     TRQObjectList FCriteria;
     TListEditor *FBinding = nullptr;
     QStringList FColumns;
+    // Where each column's key stood among the fields of the last record shown.
+    mutable QList<int> FColumnAt;
     QList<QLabel *> FPanels;
     int FTotal = -1;
     int FRead = 0;

@@ -6,16 +6,19 @@
 #include "campaigns/gui/callrecordsfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
+#include "campaigns/gui/tableformatform.h"
 #include "campaigns/callrecord.h"
 
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
+#include "shell/kit/sellistframe.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -118,6 +121,16 @@ private slots:
                 QCoreApplication::processEvents();
                 if (Form.cggRecords->RowCount() > 2 && Save(Form, QStringLiteral("campaign-records.png")))
                     ++shots;
+                // The format in use in its window: its columns with their widths, the keys it lacks.
+                Form.FillFormatMenu();
+                QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                    F.resize(520, 400);
+                    F.slfColumns->lbSelected->setCurrentRow(0);
+                    F.slfColumns->lbSelected->setFocus();
+                    QCoreApplication::processEvents();
+                    if (F.slfColumns->SelectedObjects().Count() > 0 && Save(F, QStringLiteral("table-format.png")))
+                        ++shots;
+                }));
                 // The area mode: every campaign's records with the keys they hold.
                 if (Form.rbAreaSearch->isVisible()) {
                     Form.rbAreaSearch->click();
@@ -129,7 +142,7 @@ private slots:
                 }
             }));
         }, true));
-        QCOMPARE(shots, 2);
+        QCOMPARE(shots, 3);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
+#include "campaigns/gui/tableformatform.h"
 
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
@@ -15,9 +16,15 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/griddatetimeedit.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QImage>
+#include <QSet>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +33,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +69,37 @@ void TypeCriterion(TCampRecForm &Form, const QString &Key, const QString &Value)
     else if (auto *cb = qobject_cast<QComboBox *>(grid->CurrentEditor()))
         cb->setCurrentIndex(cb->findText(Value));
     grid->CommitEditor();
+}
+
+// The row of a list of the selection frame holding the column of the key.
+int RowOfColumn(QListWidget *Box, const QString &Key)
+{
+    for (int r = 0; r < Box->count(); ++r) {
+        const auto *column = reinterpret_cast<TTableColumn *>(Box->item(r)->data(Qt::UserRole).value<quintptr>());
+        if (column && column->UdataKey() == Key)
+            return r;
+    }
+    return -1;
+}
+
+QStringList ColumnKeys(const TRQObjectList &Columns)
+{
+    QStringList keys;
+    for (const TRQObject *o : Columns)
+        keys << static_cast<const TTableColumn *>(o)->UdataKey();
+    return keys;
+}
+
+// The administrator moves the key's column across with the frame's buttons.
+void MoveColumn(TSelListFrame *Frame, const QString &Key, bool Select)
+{
+    QListWidget *box = Select ? Frame->lbAvailable : Frame->lbSelected;
+    box->clearSelection();
+    box->item(RowOfColumn(box, Key))->setSelected(true);
+    if (Select)
+        Frame->SelectClick();
+    else
+        Frame->UnselectClick();
 }
 
 } // namespace
@@ -210,6 +249,128 @@ private slots:
         }));
     }
 
+    // The value editor of each kind of key, Delete emptying a value or removing its row, an invalid value's
+    // error in its hint, and "Match all" kept over a visit to the area mode, where Import is off.
+    void criteriaEditorsAndTheirDeleteRules()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('dateTimeStart', 'Start time', 'write', 'store', 0)");
+        host.Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES ('nor', 'dateTimeStart', 1)");
+        host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'dateTimeStart')");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            TRQGridFrame *grid = Form.cggSearch;
+            QVERIFY(Form.btnImport->isEnabled());
+            const struct
+            {
+                const char *Key, *Editor;
+            } kinds[] = {{"prio", "sedValue"}, {"language", "cbValue"}, {"comment", "edtValue"}, {"dateTimeStart", "dtpValue"}};
+            for (const auto &k : kinds) {
+                const int row = grid->RowCount() - 1;
+                grid->GoToCell(0, row);
+                grid->Edit(0, row);
+                auto *keys = qobject_cast<QComboBox *>(grid->CurrentEditor());
+                QVERIFY(keys);
+                keys->setCurrentIndex(keys->findData(QString::fromLatin1(k.Key)));
+                QVERIFY2(keys->currentIndex() >= 0, k.Key);
+                grid->CommitEditor();
+                grid->GoToCell(2, row);
+                grid->Edit(2, row);
+                QVERIFY(grid->CurrentEditor());
+                QCOMPARE(grid->CurrentEditor()->objectName(), QString::fromLatin1(k.Editor));
+                if (grid->CurrentEditor() == Form.sedValue) {
+                    QCOMPARE(Form.sedValue->MinValue(), 1);
+                    QCOMPARE(Form.sedValue->MaxValue(), 9);
+                    Form.sedValue->setText(QStringLiteral("7"));
+                } else if (grid->CurrentEditor() == Form.dtpValue) {
+                    Form.dtpValue->SetChecked(true);
+                    Form.dtpValue->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+                } else if (grid->CurrentEditor() == Form.cbValue) {
+                    Form.cbValue->setCurrentIndex(Form.cbValue->findText(QStringLiteral("Finnish")));
+                } else {
+                    Form.edtValue->setText(QStringLiteral("note"));
+                }
+                grid->CommitEditor();
+            }
+            QCOMPARE(Form.CriteriaText(),
+                     QStringLiteral("prio~=~7~language~=~fi~comment~=~note~dateTimeStart~=~2026-12-01 10:30:00"));
+            QVERIFY(Form.btnFetch->isEnabled());
+
+            // Delete in the value column empties the value and keeps the row, which is now refused, with the
+            // error under the grid's hint.
+            grid->GoToCell(2, 1);
+            grid->StdDel();
+            QCOMPARE(Form.Criteria().Count(), 4);
+            QVERIFY(grid->Cells(2, 1).isEmpty());
+            QVERIFY(!Form.btnFetch->isEnabled());
+            const QString error = Form.CriterionError(static_cast<TRecordCriterion &>(*Form.Criteria().GetRQObject(0)));
+            QVERIFY(!error.isEmpty());
+            QString tip;
+            grid->OnInfoTip(grid, 2, 1, tip);
+            QCOMPARE(tip, grid->toolTip() + QLatin1Char('\n') + error);
+            // Elsewhere it removes the row and the row now standing there is current.
+            grid->GoToCell(0, 1);
+            grid->StdDel();
+            QCOMPARE(Form.Criteria().Count(), 3);
+            QCOMPARE(grid->Row(), 1);
+            QCOMPARE(static_cast<TRecordCriterion *>(Form.Criteria().GetRQObject(0))->Key, QStringLiteral("language"));
+            QVERIFY(Form.btnFetch->isEnabled());
+
+            // "Match all" chosen, the area mode visited (where it is off and Import too), and back.
+            QVERIFY(Form.rbAnd->isEnabled());
+            Form.rbAnd->setChecked(true);
+            Form.rbAreaSearch->click();
+            QVERIFY(Form.rbOr->isChecked() && !Form.rbAnd->isEnabled());
+            QVERIFY(!Form.btnImport->isEnabled());
+            Form.rbCampaign->click();
+            QVERIFY(Form.rbAnd->isChecked());
+            QVERIFY(Form.btnImport->isEnabled());
+            // Every row removed: the blank row stays.
+            while (Form.Criteria().Count() > 0) {
+                grid->GoToCell(0, 1);
+                grid->StdDel();
+            }
+            QCOMPARE(grid->RowCount(), 2);
+        }));
+    }
+
+    // The triangle folds the search group to its caption and back, every control returning as it was.
+    void theSearchGroupFoldsByItsTriangle()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.resize(900, 600);
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QVERIFY(!Form.SearchCollapsed());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Hide search criteria"));
+            const int open = Form.gbSearch->height();
+            QVERIFY(Form.gbSearch->geometry().bottom() >= Form.btnFetch->geometry().bottom());
+            QTest::mouseClick(Form.btnTriangle, Qt::LeftButton);
+            QVERIFY(Form.SearchCollapsed());
+            QVERIFY(Form.btnTriangle->hasFocus());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Show search criteria"));
+            QVERIFY(!Form.cggSearch->isVisible() && !Form.btnFetch->isVisible() && !Form.gbStatus->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(Form.gbSearch->height() < open, 5000);
+            QCOMPARE(Form.gbSearch->height(), Form.btnTriangle->geometry().bottom() + 1 + 6);
+            QTest::keyClick(Form.btnTriangle, Qt::Key_Space);
+            QVERIFY(!Form.SearchCollapsed());
+            QCOMPARE(Form.btnTriangle->toolTip(), QStringLiteral("Hide search criteria"));
+            QVERIFY(Form.cggSearch->isVisible() && Form.btnFetch->isVisible() && Form.rbAreaSearch->isVisible());
+            // The agent panel belongs to the agent mode: it stays hidden.
+            QVERIFY(!Form.pnlAgentSearch->isVisible());
+            // The six images differ: expanded, pressed, collapsed, each with the focus and without.
+            QSet<qint64> images;
+            for (auto image : {TCampRecForm::tiExpanded, TCampRecForm::tiPressed, TCampRecForm::tiCollapsed})
+                for (bool focused : {false, true}) {
+                    const QImage drawn = TCampRecForm::TriangleImage(image, focused, 14).toImage();
+                    images << qint64(qHashBits(drawn.constBits(), size_t(drawn.sizeInBytes())));
+                }
+            QCOMPARE(images.size(), 6);
+        }));
+    }
+
     // The agent mode: the agents holding personal records and their campaigns (one of another area in grey),
     // the search narrowed to the chosen agent's records; back in the campaign mode every record is found again.
     void personalRecordsOfAnAgent()
@@ -271,6 +432,8 @@ private slots:
                           "'customerName', :n FROM campaign_record",
                           {{"n", QString::fromLatin1(name)}});
         }
+        host.Exec("INSERT INTO campaign (campaign_name, orgarea_name, gui_description, distribution, campaign_status) "
+                  "VALUES ('norLate', 'nor', 'Late', 'queue', 'unknown')");
         QVERIFY(Start());
         QVERIFY(InWindow([&](TCampRecForm &Form) {
             QVERIFY(Form.rbAreaSearch->isVisibleTo(&Form));
@@ -307,6 +470,25 @@ private slots:
             const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
             const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
             QVERIFY2(phone > 0 && customer > phone, qPrintable(captions.join('|')));
+
+            // A record of a campaign without a known status: its first cell says so in its hint, the others'
+            // do not.
+            FBed.Servers->Host().Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number2) "
+                                      "VALUES ('norLate', 'open', 'sales', '+4670131')");
+            Form.btnFetch->click();
+            int late = 0, known = 0;
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r) {
+                const auto *record = dynamic_cast<const TCallRecord *>(Form.cggRecords->RQObjects(r));
+                if (!record)
+                    continue;
+                QString tip;
+                Form.cggRecords->OnInfoTip(Form.cggRecords, 0, r, tip);
+                const bool isLate = record->Field(QStringLiteral("campaignName"))->Value() == QLatin1String("norLate");
+                QCOMPARE(tip.contains(TCampRecForm::AreaRecordHint()), isLate);
+                ++(isLate ? late : known);
+            }
+            QCOMPARE(late, 1);
+            QCOMPARE(known, 2);
         }));
     }
 
@@ -381,6 +563,145 @@ private slots:
             QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
             QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM table_format")),
                      QStringLiteral("Second"));
+        }));
+    }
+
+    // The table format window from "Edit...": at the item's corner, the name checks and the buttons' enabling,
+    // Cancel changing nothing, "Keep changes local" storing nothing, "New format" storing a new format while
+    // the old one keeps its columns, and a rename with a new width stored.
+    void theTableFormatWindowRenamesAndMakesFormats()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO table_format (format_id, campaign_name, gui_description) VALUES "
+                                  "(2, 'northSales', 'Second')");
+        FBed.Servers->Host().Exec("INSERT INTO table_format_udata (format_id, position_no, udata_key, width) VALUES "
+                                  "(2, 1, 'phoneNumber1', 80)");
+        FBed.Servers->Host().Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES "
+                                  "('nor', 'phoneNumber1', 1)");
+        QVERIFY(Start());
+        const auto storedKeys = [this](const QString &Format) {
+            return FBed.Value(QStringLiteral("SELECT group_concat(udata_key || ':' || IFNULL(width, ''), ',') FROM (SELECT "
+                                             "u.udata_key, u.width FROM table_format_udata u JOIN table_format f ON "
+                                             "f.format_id = u.format_id WHERE f.gui_description = '%1' ORDER BY "
+                                             "u.position_no)").arg(Format));
+        };
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtEdit->isEnabled());
+            QVERIFY(Form.actFmtDelete->isEnabled());
+            Form.pmTableFormat->popup(Form.mapToGlobal(QPoint(40, 40)));
+            Form.pmTableFormat->setActiveAction(Form.actFmtEdit);
+            const QPoint corner =
+                Form.pmTableFormat->mapToGlobal(Form.pmTableFormat->actionGeometry(Form.actFmtEdit).topLeft());
+            bool checked = false;
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                QCOMPARE(F.Place(), corner);
+                QCOMPARE(F.windowTitle(), QStringLiteral("Edit table format Default view"));
+                QCOMPARE(F.edtName->text(), QStringLiteral("Default view"));
+                QCOMPARE(ColumnKeys(F.slfColumns->SelectedObjects()), QStringList({"customerName", "phoneNumber2", "prio"}));
+                const QStringList available = ColumnKeys(F.slfColumns->AvailableObjects());
+                QVERIFY2(available.contains(QStringLiteral("phoneNumber1")) && !available.contains(QStringLiteral("customerName")),
+                         qPrintable(available.join(',')));
+                QVERIFY(F.btnOK->isEnabled() && F.chLocal->isEnabled());
+                QVERIFY(!F.rbRename->isEnabled() && !F.rbNew->isEnabled() && F.rbRename->isChecked());
+                const struct
+                {
+                    QString Name, Error;
+                    bool Radios;
+                } names[] = {{"Second", "This name already exists,\n\rplease use another one.", false},
+                             {"", "The name is empty", false},
+                             {"Default view", "", false},
+                             {"Renamed", "", true}};
+                for (const auto &n : names) {
+                    F.edtName->setText(n.Name);
+                    QCOMPARE(F.NameError(), n.Error);
+                    QCOMPARE(F.edtName->toolTip(), n.Error);
+                    QCOMPARE(F.edtName->palette().color(QPalette::Base) == TTableFormatForm::ErrorColour(), !n.Error.isEmpty());
+                    QCOMPARE(F.btnOK->isEnabled(), n.Error.isEmpty());
+                    QCOMPARE(F.chLocal->isEnabled(), n.Error.isEmpty());
+                    QCOMPARE(F.rbNew->isEnabled(), n.Radios);
+                    QCOMPARE(F.rbRename->isEnabled(), n.Radios);
+                }
+                F.chLocal->setChecked(true);
+                QVERIFY(!F.rbNew->isEnabled() && !F.edtName->isEnabled());
+                F.chLocal->setChecked(false);
+                for (const QString &key : {"customerName", "phoneNumber2", "prio"})
+                    MoveColumn(F.slfColumns, key, false);
+                QVERIFY(!F.btnOK->isEnabled() && !F.chLocal->isEnabled());
+                QCOMPARE(F.slfColumns->lbSelected->palette().color(QPalette::Base), TTableFormatForm::ErrorColour());
+                MoveColumn(F.slfColumns, QStringLiteral("customerName"), true);
+                QVERIFY(F.btnOK->isEnabled());
+                checked = true;
+            }));
+            QVERIFY(checked);
+            // Cancelled: the format as it was.
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            QCOMPARE(ColumnKeys(Form.Format()->GetColumns()), QStringList({"customerName", "phoneNumber2", "prio"}));
+
+            // Kept local: changed in the window, nothing stored; Quicksave stores it afterwards.
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Local view"));
+                MoveColumn(F.slfColumns, QStringLiteral("prio"), false);
+                F.chLocal->setChecked(true);
+                F.btnOK->click();
+            }));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Local view"));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList({"Customer name", "Second phone number"}));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM table_format WHERE format_id = 1")),
+                     QStringLiteral("Default view"));
+            QCOMPARE(storedKeys(QStringLiteral("Default view")), QStringLiteral("customerName:120,phoneNumber2:90,prio:"));
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtQuicksave->isEnabled());
+
+            // A new format: the chosen columns with a width set, stored; the old format keeps its columns.
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Calling"));
+                F.rbNew->setChecked(true);
+                MoveColumn(F.slfColumns, QStringLiteral("phoneNumber1"), true);
+                MoveColumn(F.slfColumns, QStringLiteral("phoneNumber2"), false);
+                QListWidget *box = F.slfColumns->lbSelected;
+                box->clearSelection();
+                box->item(RowOfColumn(box, QStringLiteral("phoneNumber1")))->setSelected(true);
+                F.slfColumns->StartValueEdit();
+                QVERIFY(F.slfColumns->sedValue->isVisible());
+                F.slfColumns->sedValue->SetValue(150);
+                // Escape in the width's edit ends the edit, not the window.
+                QTest::keyClick(F.slfColumns->sedValue, Qt::Key_Escape);
+                QVERIFY(F.isVisible());
+                F.slfColumns->StartValueEdit();
+                F.slfColumns->sedValue->SetValue(150);
+                F.slfColumns->EndValueEdit(true);
+                F.btnOK->click();
+            }));
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Calling"));
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 3);
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList({"Customer name", "First phone number"}));
+            QCOMPARE(storedKeys(QStringLiteral("Calling")), QStringLiteral("customerName:120,phoneNumber1:150"));
+            QCOMPARE(storedKeys(QStringLiteral("Default view")), QStringLiteral("customerName:120,phoneNumber2:90,prio:"));
+            const TTableFormat *old = nullptr;
+            for (TRQObject *o : Form.Campaign()->GetTableFormats())
+                if (o->Id() == 1)
+                    old = static_cast<TTableFormat *>(o);
+            QVERIFY(old);
+            QCOMPARE(ColumnKeys(const_cast<TTableFormat *>(old)->GetColumns()), QStringList({"customerName", "phoneNumber2"}));
+            Form.FillFormatMenu();
+            QStringList items;
+            for (QAction *a : Form.pmTableFormat->actions())
+                if (a->isCheckable())
+                    items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+            QCOMPARE(items, QStringList({"\"Local view\"", "\"Second\"", "\"Calling\"*"}));
+
+            // A rename of a stored format: its name stored.
+            Form.pmTableFormat->hide();
+            QVERIFY(RunInModal<TTableFormatForm>([&] { Form.actFmtEdit->trigger(); }, [&](TTableFormatForm &F) {
+                F.edtName->setText(QStringLiteral("Numbers"));
+                QVERIFY(F.rbRename->isChecked());
+                F.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format WHERE gui_description = 'Numbers'")),
+                     QStringLiteral("1"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM table_format WHERE gui_description = 'Calling'")),
+                     QStringLiteral("0"));
         }));
     }
 
@@ -644,6 +965,39 @@ private slots:
             const int captions = int(lines.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
             QVERIFY2(captions > int(lines.indexOf(QStringLiteral("Organisation area: North"))), qPrintable(lines.join('\n')));
             QCOMPARE(lines.mid(captions + 1), QStringList({"||5", "||5"}));
+
+            // The same as a workbook, read back by openpyxl.
+            const QString book = dir.filePath(QStringLiteral("records.xlsx"));
+            SetExportDialogHook([&](TExportDialogRequest &R) {
+                R.ChosenFile = book;
+                R.ChosenFilter = int(R.TypeMap.indexOf(ftXLSX));
+                return true;
+            });
+            Form.btnExport->click();
+            SetExportDialogHook(nullptr);
+            QProcess xl;
+            xl.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import json, sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
+                                     "ws.iter_rows(values_only=True)]))\n"),
+                      book});
+            QVERIFY(xl.waitForFinished(60000));
+            QVERIFY2(xl.exitCode() == 0, xl.readAllStandardError().constData());
+            QStringList sheet;
+            for (const QJsonValue &row : QJsonDocument::fromJson(xl.readAllStandardOutput()).array()) {
+                QStringList cells;
+                for (const QJsonValue &c : row.toArray())
+                    cells << c.toString();
+                while (!cells.isEmpty() && cells.last().isEmpty())
+                    cells.removeLast();
+                sheet << cells.join(QLatin1Char('|'));
+            }
+            const int head = int(sheet.indexOf(QStringLiteral("Organisation area: North")));
+            const int caps = int(sheet.indexOf(QStringLiteral("Customer name|Second phone number|Priority")));
+            QVERIFY2(head >= 0 && caps > head, qPrintable(sheet.join('\n')));
+            QCOMPARE(sheet.mid(caps + 1), QStringList({"||5", "||5"}));
         }));
     }
 

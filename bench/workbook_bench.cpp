@@ -250,8 +250,11 @@ int Main(int argc, char **argv)
         }
         const long long bytes = static_cast<long long>(QFileInfo(path).size());
         if (!refusal.isEmpty()) {
-            std::printf("%11lld cells (%lld bytes): refused by the import, as its limits say: %s\n",
-                        static_cast<long long>(cells), bytes, qPrintable(refusal));
+            std::printf("%11lld cells (%lld bytes): refused by the import, as its limits say: %s (the sheet's XML "
+                        "is about %lld MiB, the part bound %lld MiB)\n",
+                        static_cast<long long>(cells), bytes, qPrintable(refusal),
+                        static_cast<long long>(rows * (kRowCells * 21 + 11) >> 20),
+                        static_cast<long long>(TWorkbookLimits().MaxPartBytes >> 20));
         } else if (ms.size() == samples) {
             const TBenchStat time = BenchStatOf(ms);
             const TBenchStat peak = BenchStatOf(peakMb);

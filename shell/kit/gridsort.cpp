@@ -197,7 +197,7 @@ class TLazyTextKeys
 public:
     TLazyTextKeys(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator)
         : FText(Text), FCollator(Collator), FPlain(IsCLocale(Collator)),
-          FFold(FPlain && Collator.caseSensitivity() == Qt::CaseInsensitive), FMade(Count, false)
+          FFold(FPlain && Collator.caseSensitivity() == Qt::CaseInsensitive), FMade(Count, 0)
     {
         if (FPlain)
             FTexts.resize(Count);
@@ -206,17 +206,17 @@ public:
     }
     int Compare(std::size_t A, std::size_t B)
     {
-        Make(A);
-        Make(B);
+        if (!FMade[A])
+            Make(A);
+        if (!FMade[B])
+            Make(B);
         return FPlain ? QString::compare(FTexts[A], FTexts[B]) : FKeys[A]->compare(*FKeys[B]);
     }
 
 private:
-    void Make(std::size_t I)
+    Q_NEVER_INLINE void Make(std::size_t I)
     {
-        if (FMade[I])
-            return;
-        FMade[I] = true;
+        FMade[I] = 1;
         const QString &text = FText(I);
         if (FPlain)
             FTexts[I] = FFold ? text.toCaseFolded() : text;
@@ -228,7 +228,7 @@ private:
     const QCollator &FCollator;
     bool FPlain;
     bool FFold;
-    std::vector<bool> FMade;
+    std::vector<unsigned char> FMade;
     std::vector<std::optional<QCollatorSortKey>> FKeys;
     std::vector<QString> FTexts;
 };

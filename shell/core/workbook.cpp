@@ -1047,7 +1047,7 @@ public:
     }
 
 private:
-    enum TToken { tkStart, tkEnd, tkText, tkEnd0f, tkBad };
+    enum TToken { tkStart, tkEnd, tkText, tkFinished, tkBad };
     struct TAttr
     {
         qsizetype Name = 0, NameSize = 0, Value = 0, ValueSize = 0;
@@ -1189,7 +1189,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Next()
     FTokenStart = FPos;
     const int c = At(FPos);
     if (c < 0) {
-        return FRootSeen && FStack.empty() ? tkEnd0f : tkBad;
+        return FRootSeen && FStack.empty() ? tkFinished : tkBad;
     }
     if (c == '<') {
         return Tag();
@@ -1445,7 +1445,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
     QString value, inlineText;
     for (;;) {
         const TToken token = Next();
-        if (token == tkEnd0f) {
+        if (token == tkFinished) {
             return Read;
         }
         if (token == tkBad) {

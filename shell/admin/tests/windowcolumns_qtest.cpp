@@ -1,6 +1,8 @@
 // Every window the main window's actions open, in Admin against the three test servers with the demo's
-// rows and no stored layout: at the size it starts with, no column of its grids in view shows a caption
-// or a cell cut short, and a size the administrator gave it is kept however it closes.
+// rows and no stored layout, started with elevated access (as the random walk starts it) so the windows
+// only that access opens are there too, on a single-tenant and on a multitenant system: at the size it
+// starts with, no column of its grids in view shows a caption or a cell cut short, and a size the
+// administrator gave it is kept however it closes. Every window of the editor registry is checked.
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,9 +111,12 @@ class TWindowColumnsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // The actions whose window the rows of noColumnIsCutAtTheStartingSize opened.
+    QSet<QString> FChecked;
 
-    // The actions of the main window with a registered editor, enabled for the demo's administrator.
-    QStringList WindowActions()
+    // The actions of the main window with a registered editor; Enabled: only those enabled for the
+    // demo's administrator.
+    QStringList WindowActions(bool Enabled)
     {
         QStringList names;
         for (const TAdminActionDef &d : AdminActions()) {
@@ -118,7 +124,7 @@ class TWindowColumnsTest : public QObject
             const QString editor = QString::fromLatin1(d.Editor).section(QLatin1Char(':'), 0, 0);
             if (editor.isEmpty() || OpensNoWindow(name) || !EditorRegistry().IsRegistered(editor))
                 continue;
-            if (QAction *a = FBed.Main->Action(name); a && a->isEnabled())
+            if (QAction *a = FBed.Main->Action(name); !Enabled || (a && a->isEnabled()))
                 names << name;
         }
         return names;
@@ -131,13 +137,24 @@ private slots:
         QVERIFY(FBed.Begin());
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        // Some windows are offered on a multitenant system only.
+        if (QTest::currentDataTag() && QLatin1String(QTest::currentDataTag()) == QLatin1String("multitenant"))
+            FBed.Servers->Host().Exec(
+                QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType'"));
+        FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
     }
     void cleanup() { FBed.End(); }
 
+    void noColumnIsCutAtTheStartingSize_data()
+    {
+        QTest::addColumn<bool>("multitenant");
+        QTest::newRow("single tenant") << false;
+        QTest::newRow("multitenant") << true;
+    }
     void noColumnIsCutAtTheStartingSize()
     {
-        const QStringList actions = WindowActions();
+        const QStringList actions = WindowActions(true);
         QVERIFY(actions.size() > 20);
         QStringList cut, opened;
         for (const QString &name : actions) {
@@ -150,9 +167,22 @@ private slots:
             if (shown)
                 opened << name;
         }
-        qDebug() << "opened" << opened.size() << "of" << actions.size();
-        QVERIFY2(opened.size() > 20, qPrintable(opened.join(QLatin1Char(' '))));
+        FChecked.unite(QSet<QString>(opened.cbegin(), opened.cend()));
+        QVERIFY2(opened.size() == actions.size(), qPrintable(QStringLiteral("opened %1 of %2: ")
+                                                                  .arg(opened.size())
+                                                                  .arg(actions.size()) +
+                                                              opened.join(QLatin1Char(' '))));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // No registered window is left out of the check above: each was opened on one system or the other.
+    void everyRegisteredWindowWasChecked()
+    {
+        QStringList missed;
+        for (const QString &name : WindowActions(false))
+            if (!FChecked.contains(name))
+                missed << name;
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
     }
 
     // A size given to a window is there when it opens again, whether it was left with OK, Cancel or

@@ -323,14 +323,19 @@ TDlgObjBaseForm::TDlgObjBaseForm(QWidget *Owner) : QDialog(Owner)
     setMinimumWidth(305);
     if (FRight < alModify) {
         btnOK->hide();
-        for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(memDescription)}) {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::Base, pnlHeader->palette().color(QPalette::Window));
-            w->setPalette(pal);
-        }
-        edtName->setReadOnly(true);
-        memDescription->setReadOnly(true);
+        LockHeader();
     }
+}
+
+void TDlgObjBaseForm::LockHeader()
+{
+    for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(memDescription)}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, pnlHeader->palette().color(QPalette::Window));
+        w->setPalette(pal);
+    }
+    edtName->setReadOnly(true);
+    memDescription->setReadOnly(true);
 }
 
 TDlgObjBaseForm::~TDlgObjBaseForm()

@@ -426,6 +426,15 @@ QList<TAskCase> AskCases()
     };
 }
 
+// Escape in an object editor's name field (in a grid's cell it only closes the cell's editor).
+void EscapeFromName(QDialog &D)
+{
+    auto &editor = *static_cast<TDlgObjBaseForm *>(&D);
+    editor.activateWindow();
+    editor.edtName->setFocus();
+    QTest::keyClick(editor.edtName, Qt::Key_Escape);
+}
+
 // The object editors: browsing away from a change asks; Escape drops it without asking.
 QList<TAskCase> EditorAskCases()
 {
@@ -433,6 +442,7 @@ QList<TAskCase> EditorAskCases()
     for (const TEditorCase &e : EditorCases()) {
         const auto change = [e](QDialog &d) { e.Change(*static_cast<TDlgObjBaseForm *>(&d)); };
         cases.append({e.Object, "browse", change, BrowseAway, "Do you want to save changes?", InObjectEditor(e.Object)});
+        cases.append({e.Object, "Escape", change, EscapeFromName, nullptr, InObjectEditor(e.Object)});
     }
     return cases;
 }

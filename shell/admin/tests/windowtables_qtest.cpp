@@ -20,6 +20,8 @@
 #include "flows/gui/tests/objecteditor_helper.h"
 #include "model/agent.h"
 #include "model/domain.h"
+#include "routing/gui/borrowagentsfrm.h"
+#include "routing/gui/domainaddfrm.h"
 #include "routing/gui/domainfrm.h"
 #include "routing/gui/domainicongrid.h"
 #include "routing/gui/escconstrfrm.h"
@@ -41,6 +43,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 #include "users/gui/agentfrm.h"
@@ -53,6 +56,9 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -142,6 +148,50 @@ struct TLogCase
     // The description the entry must carry (not compared when empty).
     QString Shown = {};
 };
+
+// Runs Inside on the next modal window of type T, once it shows (the caller's code blocks in it).
+template <class T> void OnNextModal(const std::function<void(T &)> &Inside)
+{
+    auto *watch = new QTimer(qApp);
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, Inside] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        Inside(*w);
+    });
+    watch->start();
+}
+
+// Imports one line into the queues window through its Import button: the file chosen in the open
+// dialog, then the mapper's OK. Values: the field names with their values, the others left empty.
+void ImportQueueLine(TDomainFrm &Form, const QHash<QString, QString> &Values)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    OnNextModal<QFileDialog>([dir, Values](QFileDialog &open) {
+        auto *mapper = qobject_cast<TImportMapperForm *>(open.parentWidget());
+        QVERIFY(mapper);
+        QStringList line;
+        for (const QString &field : mapper->Fields())
+            line << Values.value(field);
+        const QString file = dir->filePath(QStringLiteral("queues.csv"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write((line.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+        out.close();
+        OnNextModal<TImportMapperForm>([](TImportMapperForm &m) {
+            m.sedSkip->SetValue(0);
+            m.tbnComma->click();
+            m.UpdatePreview();
+            m.btnOK->click();
+        });
+        open.selectFile(file);
+        static_cast<QDialog &>(open).accept();
+    });
+    Form.btnImport->click();
+}
 
 // Types into a cell as TypeInCell does and lets the window's queued refreshes (its buttons) run.
 void Typed(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
@@ -277,6 +327,48 @@ QList<TLogCase> LogCases()
              form.btnApply->click();
          },
          "orgArea", "nor", "modify"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             ChooseSubArea(form.AreaFilter, QStringLiteral("North team 1"));
+             // The wizard: names, then the skills step confirmed.
+             OnNextModal<TDomainAddFrm>([](TDomainAddFrm &add) {
+                 add.edtDBName->setText(QStringLiteral("_wizlog"));
+                 add.edtGuiName->setText(QStringLiteral("North wizard line"));
+                 OnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                     skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                     skills.rbOr->setChecked(true);
+                     skills.btnOK->click();
+                 });
+                 add.btnOK->click();
+             });
+             form.btnAdd->click();
+             QVERIFY(RowOfKey(form.RQGrid, "nor_wizlog") > 0);
+             form.btnApply->click();
+         },
+         "domain", "nor_wizlog", "new"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             ImportQueueLine(form, {{QStringLiteral("Service"), QStringLiteral("Incoming calls")},
+                                    {QStringLiteral("Queue or waiting list"), QStringLiteral("North imported line")},
+                                    {QStringLiteral("Short name"), QStringLiteral("_implog")}});
+             QVERIFY(RowOfKey(form.RQGrid, "nor_implog") > 0);
+             form.btnApply->click();
+         },
+         "domain", "nor_implog", "new"},
+        {"actBorrowAgents",
+         [](QDialog &w) {
+             auto &form = As<TBorrowAgentsFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             // A queue taking part with thresholds of its own.
+             Typed(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, QStringLiteral("North chat"));
+             Typed(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, QStringLiteral("North chat")), QStringLiteral("150"));
+             form.btnOK->click();
+         },
+         "domain", "nchat", "modify"},
         {"actRoutSearchOrder",
          [](QDialog &w) {
              auto &form = As<TRoutSearchOrderFrm>(w);

@@ -158,6 +158,9 @@ protected:
 
 private:
     void FillBrowseMenus();
+    void WidenToGrids();
+    // Back and Forward with their captions beside the glyphs.
+    void WidenBrowseButtons();
     void ShowSaveError(const QString &Message);
     bool FocusInGrid() const;
 

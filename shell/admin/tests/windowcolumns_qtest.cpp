@@ -6,12 +6,18 @@
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/dialoguefrm.h"
+#include "flows/gui/dlgobjbaseform.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
@@ -57,6 +63,29 @@ QStringList CutCells(QWidget &Window)
                        .arg(grid->objectName(), QString::number(col), QString::number(row), grid->Cells(col, row),
                             QString::number(grid->NeededColWidth(col, row, row)),
                             QString::number(grid->ColWidth(col)));
+    }
+    return cut;
+}
+
+// The buttons of a window whose caption does not fit: "button "caption" needs N, has M".
+QStringList CutButtons(QWidget &Window)
+{
+    QStringList cut;
+    for (QAbstractButton *b : Window.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&Window) || b->text().isEmpty())
+            continue;
+        int needed = 0;
+        if (qobject_cast<QToolButton *>(b)) {
+            needed = b->sizeHint().width(); // glyph, caption and menu arrow, no more
+        } else if (qobject_cast<QPushButton *>(b)) {
+            QString shown = b->text();
+            shown.remove(QLatin1Char('&'));
+            needed = b->fontMetrics().horizontalAdvance(shown) + 8 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        } else {
+            continue;
+        }
+        if (b->width() < needed)
+            cut << QStringLiteral("button \"%1\" needs %2, has %3").arg(b->text()).arg(needed).arg(b->width());
     }
     return cut;
 }
@@ -183,6 +212,43 @@ private slots:
             if (!FChecked.contains(name))
                 missed << name;
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
+    }
+
+    // The flow editor with its flows read (the loop above sees it before its load) and "Main line"
+    // chosen, then its object editors, each opened on an object of "Main line" (one of every type), at the
+    // size they start with.
+    void noColumnIsCutInTheObjectEditors()
+    {
+        QStringList cut, opened;
+        QVERIFY(RunInDialogueFrm(FBed, [&](TDialogueFrm &form) {
+            QVERIFY(QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
+            form.rqgFlowsGrid->GoToCell(1, GridRowOf(*form.rqgFlowsGrid, 1, QStringLiteral("Main line")));
+            if (form.tmrSelDelay->isActive())
+                form.tmrSelDelayTimer();
+            QCoreApplication::processEvents();
+            for (const QString &c : CutCells(form))
+                cut << QStringLiteral("%1x%2 Dialogue flows ").arg(form.width()).arg(form.height()) + c;
+            const QStringList objects = GridColumnTexts(*form.rqgObjects, 1);
+            QVERIFY(objects.size() >= 17);
+            for (const QString &name : objects) {
+                const bool shown = OpenObjectEditor<TDlgObjBaseForm>(form, QStringLiteral("Main line"), name,
+                                                                     [&](TDlgObjBaseForm &e) {
+                                                                         QCoreApplication::processEvents();
+                                                                         for (const QString &c : CutButtons(e))
+                                                                             cut << name + QLatin1Char(' ') + c;
+                                                                         for (const QString &c : CutCells(e))
+                                                                             cut << QStringLiteral("%1x%2 %3 (%4) ")
+                                                                                        .arg(e.width())
+                                                                                        .arg(e.height())
+                                                                                        .arg(name, e.windowTitle()) +
+                                                                                        c;
+                                                                     });
+                if (shown)
+                    opened << name;
+            }
+            QCOMPARE(opened, objects);
+        }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // A size given to a window is there when it opens again, whether it was left with OK, Cancel or

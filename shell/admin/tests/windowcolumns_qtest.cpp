@@ -215,8 +215,8 @@ private slots:
     }
 
     // The flow editor with its flows read (the loop above sees it before its load) and "Main line"
-    // chosen, then its object editors, each opened on an object of "Main line" (one of every type), at the
-    // size they start with.
+    // chosen, then the object editors, each opened on every object of every flow (the demo's hold one
+    // of every type), at the size they start with (no size kept for their class).
     void noColumnIsCutInTheObjectEditors()
     {
         QStringList cut, opened;
@@ -230,9 +230,15 @@ private slots:
                 cut << QStringLiteral("%1x%2 Dialogue flows ").arg(form.width()).arg(form.height()) + c;
             const QStringList objects = GridColumnTexts(*form.rqgObjects, 1);
             QVERIFY(objects.size() >= 17);
-            for (const QString &name : objects) {
-                const bool shown = OpenObjectEditor<TDlgObjBaseForm>(form, QStringLiteral("Main line"), name,
+            for (const QString &flow : GridColumnTexts(*form.rqgFlowsGrid, 1)) {
+            form.rqgFlowsGrid->GoToCell(1, GridRowOf(*form.rqgFlowsGrid, 1, flow));
+            if (form.tmrSelDelay->isActive())
+                form.tmrSelDelayTimer();
+            for (const QString &name : GridColumnTexts(*form.rqgObjects, 1)) {
+                QString editorClass;
+                const bool shown = OpenObjectEditor<TDlgObjBaseForm>(form, flow, name,
                                                                      [&](TDlgObjBaseForm &e) {
+                                                                         editorClass = e.FormClassName();
                                                                          QCoreApplication::processEvents();
                                                                          for (const QString &c : CutButtons(e))
                                                                              cut << name + QLatin1Char(' ') + c;
@@ -243,10 +249,14 @@ private slots:
                                                                                         .arg(name, e.windowTitle()) +
                                                                                         c;
                                                                      });
+                SetDlgFormSize(editorClass, nullptr);
                 if (shown)
                     opened << name;
+                else
+                    cut << flow + QLatin1Char('.') + name + QStringLiteral(": no editor opened");
             }
-            QCOMPARE(opened, objects);
+            }
+            QVERIFY(opened.size() > 60);
         }));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }

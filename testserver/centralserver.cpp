@@ -751,6 +751,16 @@ QString TCentralServer::PublicKey() const
     return QString("{%1,%2}").arg(pair.N, pair.E);
 }
 
+QString TCentralServer::DecryptText(const QString &Cipher)
+{
+    // A text fits the modulus; its leading zero bytes, if any, are not part of it.
+    QByteArray plain = RsaDecrypt(Cipher, 1024);
+    int start = 0;
+    while (start < plain.size() && plain.at(start) == '\0')
+        ++start;
+    return QString::fromLatin1(plain.mid(start));
+}
+
 QString TCentralServer::TimeStamp() const
 {
     std::lock_guard lock(d->Lock);

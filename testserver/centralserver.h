@@ -137,6 +137,9 @@ public:
     // The session key of the last registerClient (decrypted, 8 bytes).
     QByteArray SessionKey() const;
     QString PublicKey() const;
+    // The text a client encrypted with the public key (a stored password, say), as the real server's
+    // private key opens it; empty when the cipher text is no number below the modulus.
+    static QString DecryptText(const QString &Cipher);
     QString TimeStamp() const;
     // Whether registerClient had the right password (md5 of password and time stamp).
     bool LastRegisterAccepted() const;

@@ -7,6 +7,7 @@
 #include "agentapp/connectionpoint.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "testserver/centralserver.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -133,6 +134,8 @@ private slots:
         const QString stored = FBed.Value("SELECT sn_password FROM cp_connection WHERE node_name = 'n@q.example'");
         QVERIFY(!stored.isEmpty());
         QVERIFY(!stored.contains(QStringLiteral("Typed-Secret-9")));
+        // The server's key opens it to what was typed.
+        QCOMPARE(TCentralServer::DecryptText(stored), QStringLiteral("Typed-Secret-9"));
     }
 
     void theMaxClientsWarning()

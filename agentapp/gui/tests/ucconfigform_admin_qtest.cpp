@@ -11,6 +11,7 @@
 #include "base/gui/controlhelpers.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "testserver/centralserver.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -365,6 +366,9 @@ private slots:
             QVERIFY(!s.isEmpty());
             QVERIFY(!s.contains(QStringLiteral("Secret4")));
         }
+        // The server's key opens them to what was typed ("main" first).
+        QCOMPARE(TCentralServer::DecryptText(stored.at(0)), QStringLiteral("Secret4Main"));
+        QCOMPARE(TCentralServer::DecryptText(stored.at(1)), QStringLiteral("Secret4Dir"));
         for (const QString &secret : {QStringLiteral("Secret4Dir"), QStringLiteral("Secret4Main"), stored.at(0),
                                       stored.at(1), QStringLiteral("bm9ydGg=")})
             QVERIFY2(!log.Text().contains(secret), qPrintable(secret));

@@ -178,6 +178,50 @@ private slots:
         QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
     }
 
+    // A message deleted on the server meanwhile: the delete is answered 6 and counts as done.
+    void aDeleteAnsweredSixCountsAsDone()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1)");
+        QVERIFY(FBed.Start());
+        const int calls = Host().CallCount(QStringLiteral("LoginMessageDel"));
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own"));
+            Host().Exec("DELETE FROM login_message");
+            form.memOrg->setPlainText(QString());
+            form.MemoExit(false);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Host().CallCount(QStringLiteral("LoginMessageDel")), calls + 1);
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        QCOMPARE(Stored(), QStringList{});
+    }
+
+    // The area question's No: the area changes and its change is dropped.
+    void theAreaQuestionsNoDropsTheChange()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.memOrg->setPlainText(QStringLiteral("North 2"));
+            form.MemoExit(false);
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
+            QCOMPARE(form.memOrg->toPlainText(), QString());
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own"));
+        }));
+        QCOMPARE(Stored(), QStringList{QStringLiteral("nor/=North own:1")});
+    }
+
     // The memos hold at most 256 characters: what typing or pasting adds beyond is left out, the text
     // around it kept, the caret after what was kept.
     void memoLimit()

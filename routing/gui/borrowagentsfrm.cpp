@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,6 +236,11 @@ void TBorrowAgentsFrm::BuildGrid()
     // The blank row's object is the queue picked in the list.
     Binding->CreateObject = [this]() -> TRQObject * {
         return static_cast<TDomain *>(cbDomain->currentData().value<void *>());
+    };
+    // The rows borrow the area's queues, which the queue list owns: a row the binding takes out again (a
+    // first value refused on the blank row) gives its queue back to the pick list, never frees it.
+    Binding->FreeObject = [this](TRQObject *) {
+        QTimer::singleShot(0, this, [this] { FillQueues(); });
     };
     TEditorColumn service = ReadOnlyColumn(QStringLiteral("Service"), [](const TRQObject &o) {
         return TRQObject::SafeGuiName(BafQueue(o).Service());

@@ -7,12 +7,14 @@
 #include "model/domain.h"
 #include "shell/kit/spinedit.h"
 #include "routing/gui/domainicongrid.h"
+#include "shell/kit/accessiblegrid.h"
 #include "slevtreat_helper.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QTest>
 
 class TBorrowAgentsFrmTest : public QObject
@@ -206,6 +208,36 @@ private slots:
             QCOMPARE(form.chEnable->isChecked(), area == "North");
         }));
         QTEST(Param("nor", "dialerBorrowActivated"), "stored");
+    }
+
+    // A queue picked in the blank row's list whose first value is refused (here the list's text reaching the
+    // Borrow cell the pointer moved to, when another area is chosen) and the message answered Cancel goes back
+    // to the list: it stays the area's queue, and the area change that follows frees the queues once.
+    void aRefusedFirstValueGivesTheQueueBack()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgDomains;
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(1, blank);
+            grid->Edit(1, blank);
+            QCOMPARE(grid->CurrentEditor(), form.cbDomain);
+            form.cbDomain->setCurrentIndex(form.cbDomain->findText(QStringLiteral("North chat")));
+            grid->GoToCell(2, blank);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::No});
+            ChooseArea(form.AreaFilter, "South");
+            SettleEvents();
+            QVERIFY2(Texts().contains(QStringLiteral("Invalid value for Borrow")), qPrintable(Texts()));
+            QCOMPARE(TRQObject::SafeGuiName(form.AreaFilter->OrgArea()), QStringLiteral("South"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            ChooseArea(form.AreaFilter, "North");
+            SettleEvents();
+            QVERIFY(ComboItems(form.cbDomain).contains("North chat"));
+        }));
+        QCOMPARE(Thresholds("nchat"), QStringLiteral("-1/0"));
     }
 
     void screenshots()

@@ -795,8 +795,21 @@ TSaveResult TRQGridFrame::SaveAllRows(int Mode, bool UseBatch)
         for (TRQObject *obj : objects) {
             if (obj->IsSaved())
                 continue;
-            verbs.emplace_back(obj, SaveVerb(obj));
-            obj->BatchSaveToDB(batch.get());
+            const QString verb = SaveVerb(obj);
+            try {
+                obj->BatchSaveToDB(batch.get());
+            } catch (const std::exception &e) {
+                // An object that cannot make its call (incomplete, say) fails the save as a refused one
+                // does; nothing of the batch is sent.
+                const QString msg = dynamic_cast<const ERQException *>(&e)
+                                        ? static_cast<const ERQException &>(e).Message()
+                                        : QString::fromLocal8Bit(e.what());
+                GoToObject(obj);
+                result.Kind = TSaveResult::srFailed;
+                result.Error = SaveFailure(verb, obj, rowOf(obj), msg);
+                return result;
+            }
+            verbs.emplace_back(obj, verb);
         }
         try {
             batch->Execute(bmBundle, false);

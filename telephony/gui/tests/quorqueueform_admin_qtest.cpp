@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(Log(), QStringList{"new"});
     }
 
+    // A queue that cannot make its call (its domain taken away again) fails the save with its reason; the
+    // window stays and nothing is stored.
+    void anIncompleteQueueFailsTheSave()
+    {
+        SeedQueues(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TQuorQueueForm &Form) {
+            TRQGridFrame *g = Form.rqgQueues;
+            ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+            const int blank = g->RowCount() - 1;
+            NewQueue(Form, QStringLiteral("North dialer"));
+            QVERIFY(PickStart(Form, blank, 4));
+            auto *q = dynamic_cast<TQuorQueue *>(g->RQObjects(blank));
+            QVERIFY(q);
+            q->SetDomain(nullptr);
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            QVERIFY(!Form.Save());
+            QVERIFY2(MessageBoxHook::ShownTexts().join(QLatin1Char('\n')).contains(
+                         QStringLiteral("A queue must have a domain and a start object.")),
+                     qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM quor_queue WHERE queue_name = 'ndial'")),
+                 QStringLiteral("0"));
+    }
+
     void withoutTheQueueCategoryNoStartObjectIsOffered()
     {
         SeedQueues(FBed.Servers->Host(), false);

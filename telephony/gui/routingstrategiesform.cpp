@@ -1,5 +1,7 @@
 #include "routingstrategiesform.h"
 
+#include "servicenodeedits.h"
+
 #include "base/batchcall.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
@@ -236,18 +238,8 @@ void TRoutingStrategiesForm::BuildGrid()
     g->SetControl(rcCallParam, cbCallParam);
     for (int c : {int(rcMaxIter), int(rcMaxInQ), int(rcMaxWait)})
         g->SetAlignment(c, Qt::AlignRight);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
-
-    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        Action = Query ? aaAdd : aaNone;
-        if (!Query) {
-            Sender->GoToCell(rcType, Sender->RowCount() - 1);
-            Sender->Edit(rcType, Sender->RowCount() - 1);
-        }
-    });
+    SetUpServiceNodeGrid(g, windowTitle());
+    AddOnBlankRow(g, rcType);
     g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TRoutingStrategy *s = StrategyOfRow(ARow);
         Action = !s || s->IsDeleted() ? daNone : s->IsNew() ? daFree : daMark;

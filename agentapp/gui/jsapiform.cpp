@@ -246,16 +246,7 @@ void TJSAPIForm::QueueUpdateOK()
 void TJSAPIForm::UpdateOK()
 {
     FUpdatePending = false;
-    bool ok = true;
-    for (int r = TRQGridFrame::FixedRows(); ok && r < cggItems->RowCount(); ++r) {
-        const TRQObject *origin = cggItems->RQObjects(r);
-        if (!origin || origin->IsSaved() || origin->IsDeleted())
-            continue;
-        TValueState state = vsNormal;
-        cggItems->DoValidateCell(0, r, state);
-        ok = state == vsNormal;
-    }
-    btnOK->setEnabled(ok);
+    btnOK->setEnabled(OriginsGridValid(*cggItems));
 }
 
 QStringList TJSAPIForm::ExportHeader() const

@@ -91,3 +91,17 @@ void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, st
         Deleted();
     });
 }
+
+bool OriginsGridValid(TRQGridFrame &Grid)
+{
+    bool ok = true;
+    for (int r = TRQGridFrame::FixedRows(); ok && r < Grid.RowCount(); ++r) {
+        const TRQObject *origin = Grid.RQObjects(r);
+        if (!origin || origin->IsSaved() || origin->IsDeleted())
+            continue;
+        TValueState state = vsNormal;
+        Grid.DoValidateCell(0, r, state);
+        ok = state == vsNormal;
+    }
+    return ok;
+}

@@ -17,4 +17,7 @@ class TRQGridFrame;
 // the list Origins gives at the time (freeing its row), then calls Deleted.
 void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, std::function<void()> Deleted);
 
+// Whether every origin of the grid added or changed and not deleted passes the grid's value check.
+bool OriginsGridValid(TRQGridFrame &Grid);
+
 bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QString &OldVal, const QString &NewVal);

@@ -239,16 +239,7 @@ void TWebSDKForm::QueueUpdateOK()
 void TWebSDKForm::UpdateOK()
 {
     FUpdatePending = false;
-    bool ok = true;
-    for (int r = TRQGridFrame::FixedRows(); ok && r < rqgOrigins->RowCount(); ++r) {
-        const TRQObject *origin = rqgOrigins->RQObjects(r);
-        if (!origin || origin->IsSaved() || origin->IsDeleted())
-            continue;
-        TValueState state = vsNormal;
-        rqgOrigins->DoValidateCell(0, r, state);
-        ok = state == vsNormal;
-    }
-    btnOK->setEnabled(ok);
+    btnOK->setEnabled(OriginsGridValid(*rqgOrigins));
 }
 
 QStringList TWebSDKForm::OriginsExportHeader() const

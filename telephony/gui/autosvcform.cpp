@@ -221,11 +221,7 @@ QStringList TAutoSvcForm::RowTexts(TAutoService *S) const
 
 void TAutoSvcForm::Fill()
 {
-    rqgSvc->BeginUpdate();
-    rqgSvc->Clear();
-    for (int i = 0; FServices && i < FServices->Count(); ++i)
-        rqgSvc->AddRow(FServices->GetItem(i), RowTexts(FServices->GetItem(i)));
-    rqgSvc->EndUpdate(true);
+    FillServiceNodeGrid(rqgSvc, FServices, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TAutoSvcForm::RefreshRow(int Row)

@@ -176,11 +176,7 @@ QStringList TQuorRouteForm::RowTexts(TQuorRouting *R) const
 
 void TQuorRouteForm::Fill()
 {
-    rqgItems->BeginUpdate();
-    rqgItems->Clear();
-    for (int i = 0; FRoutings && i < FRoutings->Count(); ++i)
-        rqgItems->AddRow(FRoutings->GetItem(i), RowTexts(FRoutings->GetItem(i)));
-    rqgItems->EndUpdate(true);
+    FillServiceNodeGrid(rqgItems, FRoutings, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TQuorRouteForm::RefreshRow(int Row)

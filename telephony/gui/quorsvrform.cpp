@@ -244,12 +244,7 @@ QStringList TQuorSvrForm::RowTexts(const TQuorServer *S) const
 
 void TQuorSvrForm::Fill()
 {
-    rqgSvr->BeginUpdate();
-    rqgSvr->Clear();
-    if (FServers)
-        for (int i = 0; i < FServers->Count(); ++i)
-            rqgSvr->AddRow(FServers->GetItem(i), RowTexts(FServers->GetItem(i)));
-    rqgSvr->EndUpdate(true);
+    FillServiceNodeGrid(rqgSvr, FServers, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TQuorSvrForm::RefreshRow(int Row)

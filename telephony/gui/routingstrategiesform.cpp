@@ -346,11 +346,7 @@ QStringList TRoutingStrategiesForm::RowTexts(TRoutingStrategy *S) const
 
 void TRoutingStrategiesForm::Fill()
 {
-    rqgStrategies->BeginUpdate();
-    rqgStrategies->Clear();
-    for (int i = 0; FStrategies && i < FStrategies->Count(); ++i)
-        rqgStrategies->AddRow(FStrategies->GetItem(i), RowTexts(FStrategies->GetItem(i)));
-    rqgStrategies->EndUpdate(true);
+    FillServiceNodeGrid(rqgStrategies, FStrategies, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TRoutingStrategiesForm::RefreshRow(int Row)

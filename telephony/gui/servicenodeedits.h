@@ -3,12 +3,13 @@
 // width, and the closing of a window whose grid saves its rows in one bundle.
 #pragma once
 
+#include "shell/kit/gridframe.h"
+
 #include <QString>
 
 class QLineEdit;
 class QSplitter;
 class QWidget;
-class TRQGridFrame;
 
 // From now on typing into Edit drops leading blanks and every character outside 32 to 126 and 161 to 255
 // of ISO-8859-1 (173 only with Allow173), with a beep when something went.
@@ -30,6 +31,17 @@ bool AnyUnsaved(const TList &List)
         if (!List.GetItem(i)->IsSaved())
             return true;
     return false;
+}
+
+// The grid shows List's items (none without a list), a row each with the texts RowTexts gives it.
+template <class TList, class TRowTexts>
+void FillServiceNodeGrid(TRQGridFrame *Grid, TList *List, TRowTexts RowTexts)
+{
+    Grid->BeginUpdate();
+    Grid->Clear();
+    for (int i = 0; List && i < List->Count(); ++i)
+        Grid->AddRow(List->GetItem(i), RowTexts(List->GetItem(i)));
+    Grid->EndUpdate(true);
 }
 
 // The list grid's empty last row, its Add, Delete and Export buttons (shown closed) and the export's name.

@@ -390,11 +390,12 @@ QListWidget *TClientSettingsFrm::PhonebookList(const QString &Key, QWidget *Pare
     return list;
 }
 
-void TClientSettingsFrm::CheckRows(QVBoxLayout *Layout, QWidget *Parent, std::initializer_list<TCheckRow> Rows)
+void TClientSettingsFrm::CheckRows(QVBoxLayout *Layout, QWidget *Parent,
+                                   std::initializer_list<TCheckRow> Rows)
 {
     for (const TCheckRow &c : Rows)
-        Layout->addWidget(
-            Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), Parent), c.Group, Parent));
+        Layout->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), Parent),
+                              c.Group, Parent));
 }
 
 TSpinEdit *TClientSettingsFrm::CountRow(QVBoxLayout *Layout, QWidget *Parent, const QString &Caption,
@@ -451,7 +452,8 @@ TDynGroupBox *TClientSettingsFrm::PauseGroup(QVBoxLayout *Layout, QWidget *Page,
         });
         return f;
     };
-    NoAnsw = frame(QStringLiteral("On non-answered contact after"), Prefix + QStringLiteral("paus_time_noansw"));
+    NoAnsw =
+        frame(QStringLiteral("On non-answered contact after"), Prefix + QStringLiteral("paus_time_noansw"));
     DelFai = frame(QStringLiteral("On other errors after"), Prefix + QStringLiteral("paus_time_delfai"));
     connect(box, &TDynGroupBox::OnClick, this, [this, Changed] { (this->*Changed)(); });
     Layout->addWidget(Row(box, Group, Page));
@@ -505,8 +507,9 @@ TDynGroupBox *TClientSettingsFrm::AnswerGroup(QVBoxLayout *Layout, QWidget *Page
     return box;
 }
 
-void TClientSettingsFrm::ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const char *Name, const QString &Prefix,
-                                      const QString &Before, const QString &After, int Group)
+void TClientSettingsFrm::ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const char *Name,
+                                      const QString &Prefix, const QString &Before, const QString &After,
+                                      int Group)
 {
     QGroupBox *box = CsBox(QStringLiteral("Screen Pop"), Page);
     box->setObjectName(QString::fromLatin1(Name));
@@ -515,13 +518,15 @@ void TClientSettingsFrm::ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const 
     auto *bv = new QVBoxLayout(inner);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(2);
-    bv->addWidget(CheckFor(Prefix + QStringLiteral("pop_manual"), QStringLiteral("Manual screen pop available"), inner));
+    bv->addWidget(CheckFor(Prefix + QStringLiteral("pop_manual"),
+                           QStringLiteral("Manual screen pop available"), inner));
     bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
-    const std::pair<const char *, QString> pops[] = {{"pop_before_answ", Before},
-                                                     {"pop_after_answ", After},
-                                                     {"pop_contact_act", QStringLiteral("At contact activation")},
-                                                     {"pop_contact_drop", QStringLiteral("Before wrap-up")},
-                                                     {"pop_end_contact", QStringLiteral("After wrap-up")}};
+    const std::pair<const char *, QString> pops[] = {
+        {"pop_before_answ", Before},
+        {"pop_after_answ", After},
+        {"pop_contact_act", QStringLiteral("At contact activation")},
+        {"pop_contact_drop", QStringLiteral("Before wrap-up")},
+        {"pop_end_contact", QStringLiteral("After wrap-up")}};
     auto *under = new QVBoxLayout;
     under->setContentsMargins(16, 0, 0, 0);
     under->setSpacing(2);
@@ -835,15 +840,15 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
     gbAnswer = AnswerGroup<TfmeCheckSpinEdit>(
         v, page, "gbAnswer", 28, AnswerFrames, &lblDelay,
         {{"Incoming call, queue etc.", "acc_call_inc_q", "acc_delay_ciq"},
-                                 {"Incoming call, waiting list", "acc_call_inc_wl", "acc_delay_ciwl"},
-                                 {"Incoming email, queue", "acc_email_inc_q", "acc_delay_eiq"},
-                                 {"Incoming email, waiting list", "acc_email_inc_wl", "acc_delay_eiwl"},
-                                 {"Callback, queue", "acc_call_out_q", "acc_delay_coq"},
-                                 {"Callback, waiting list", "acc_call_out_wl", "acc_delay_cowl"},
-                                 {"Campaign, queue", "acc_call_camp_q", "acc_delay_ccq"},
-                                 {"Campaign, waiting list", "acc_call_camp_wl", "acc_delay_ccwl"},
-                                 {"Chat, queue", "acc_chat_inc_q", "acc_delay_chiq"},
-                                 {"Chat, waiting list", "acc_chat_inc_wl", "acc_delay_chiwl"}},
+         {"Incoming call, waiting list", "acc_call_inc_wl", "acc_delay_ciwl"},
+         {"Incoming email, queue", "acc_email_inc_q", "acc_delay_eiq"},
+         {"Incoming email, waiting list", "acc_email_inc_wl", "acc_delay_eiwl"},
+         {"Callback, queue", "acc_call_out_q", "acc_delay_coq"},
+         {"Callback, waiting list", "acc_call_out_wl", "acc_delay_cowl"},
+         {"Campaign, queue", "acc_call_camp_q", "acc_delay_ccq"},
+         {"Campaign, waiting list", "acc_call_camp_wl", "acc_delay_ccwl"},
+         {"Chat, queue", "acc_chat_inc_q", "acc_delay_chiq"},
+         {"Chat, waiting list", "acc_chat_inc_wl", "acc_delay_chiwl"}},
         [](TfmeCheckSpinEdit *f) {
             f->SetMinimum(0);
             f->SetMaximum(99);
@@ -962,12 +967,12 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
     gbPAnswer = AnswerGroup<TfmeCheckComboBox>(
         v, page, "gbPAnswer", 29, PAnswerFrames, nullptr,
         {{"Incoming call, queue etc.", "p:acc_call_inc_q", "p:acc_delay_ciq"},
-                                 {"Incoming email, queue", "p:acc_email_inc_q", "p:acc_delay_eiq"},
-                                 {"Callback, queue", "p:acc_call_out_q", "p:acc_delay_coq"},
-                                 {"Callback, waiting list", "p:acc_call_out_wl", "p:acc_delay_cowl"},
-                                 {"Campaign, queue", "p:acc_call_camp_q", "p:acc_delay_ccq"},
-                                 {"Campaign, waiting list", "p:acc_call_camp_wl", "p:acc_delay_ccwl"},
-                                 {"Chat, queue", "p:acc_chat_inc_q", "p:acc_delay_chiq"}},
+         {"Incoming email, queue", "p:acc_email_inc_q", "p:acc_delay_eiq"},
+         {"Callback, queue", "p:acc_call_out_q", "p:acc_delay_coq"},
+         {"Callback, waiting list", "p:acc_call_out_wl", "p:acc_delay_cowl"},
+         {"Campaign, queue", "p:acc_call_camp_q", "p:acc_delay_ccq"},
+         {"Campaign, waiting list", "p:acc_call_camp_wl", "p:acc_delay_ccwl"},
+         {"Chat, queue", "p:acc_chat_inc_q", "p:acc_delay_chiq"}},
         [](TfmeCheckComboBox *f) { f->SetItems(AnswerDelays()); },
         [](TfmeCheckComboBox *f, const QString &Delay) { f->SetValue(Delay.trimmed().toInt()); });
 

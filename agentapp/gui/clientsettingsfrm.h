@@ -166,13 +166,15 @@ private:
                         const QString &Key, int Group);
     // "Activate after automatic pause": its two frames (keys after Prefix).
     template <class TFrame>
-    TDynGroupBox *PauseGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, const QString &Prefix, int Group,
-                             TFrame *&NoAnsw, TFrame *&DelFai, const std::function<void(TFrame *)> &Setup,
+    TDynGroupBox *PauseGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, const QString &Prefix,
+                             int Group, TFrame *&NoAnsw, TFrame *&DelFai,
+                             const std::function<void(TFrame *)> &Setup,
                              void (TClientSettingsFrm::*Changed)());
     // "Answer/accept contacts automatically": a frame a row; LoadDelay shows the stored delay.
     template <class TFrame>
     TDynGroupBox *AnswerGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, int Group,
-                              QList<TFrame *> &Frames, QLabel **DelayLabel, std::initializer_list<TAnswerRow> Rows,
+                              QList<TFrame *> &Frames, QLabel **DelayLabel,
+                              std::initializer_list<TAnswerRow> Rows,
                               const std::function<void(TFrame *)> &Setup,
                               std::function<void(TFrame *, const QString &)> LoadDelay);
     // "Screen Pop": manual and the five automatic moments (keys after Prefix).

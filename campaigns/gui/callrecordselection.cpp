@@ -31,8 +31,8 @@ void EnableCallRecordActions(const QList<TCallRecord *> &Records,
 {
     for (const auto &entry : Actions) {
         const TCallRecOperation op = entry.second;
-        entry.first->setEnabled(
-            std::any_of(Records.begin(), Records.end(), [op](const TCallRecord *r) { return r->GetMayDo(op); }));
+        entry.first->setEnabled(std::any_of(Records.begin(), Records.end(),
+                                            [op](const TCallRecord *r) { return r->GetMayDo(op); }));
     }
 }
 
@@ -111,5 +111,6 @@ void DropErasedCallRecords(TRQGridFrame *Grid, const TGridRect &Rows, TCallRecor
 
 QStringList CallRecordsExportHeader(const TRQObject *Area)
 {
-    return {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"), Area ? Area->GuiName() : QString())};
+    return {QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
+                                         Area ? Area->GuiName() : QString())};
 }

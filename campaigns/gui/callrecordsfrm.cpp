@@ -583,10 +583,11 @@ void TCallRecordsFrm::DuplicateSelected()
     const QList<TCallRecord *> records = SelectedRecords();
     if (records.isEmpty())
         return;
-    if (!DuplicateCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FKeys, [this](TCallRecord *copy) {
-            FList->Insert(0, copy);
-            AddRecordRow(copy);
-        }))
+    if (!DuplicateCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FKeys,
+                              [this](TCallRecord *copy) {
+                                  FList->Insert(0, copy);
+                                  AddRecordRow(copy);
+                              }))
         return;
     UpdateCount();
     UpdateActions();

@@ -1278,8 +1278,8 @@ void TCampRecForm::Export()
 {
     const TRQObject *area = FCampaigns ? FCampaigns->OrgArea() : nullptr;
     try {
-        cggRecords->FileExport(QStringLiteral("Campaigns") + QStringLiteral(".xls"), CallRecordsExportHeader(area),
-                               QStringLiteral("\t"));
+        cggRecords->FileExport(QStringLiteral("Campaigns") + QStringLiteral(".xls"),
+                               CallRecordsExportHeader(area), QStringLiteral("\t"));
     } catch (const ERQException &e) {
         ShowInfo(e.Message());
     }

@@ -68,8 +68,8 @@ void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, st
         Sender->GoToCell(0, Sender->RowCount() - 1);
         Sender->Edit(0, Sender->RowCount() - 1);
     });
-    Grid.SetOnDel([Origins = std::move(Origins), Deleted = std::move(Deleted)](TRQGridFrame *Sender, int ARow,
-                                                                               bool Query, TDelAction &Action) {
+    Grid.SetOnDel([Origins = std::move(Origins), Deleted = std::move(Deleted)](
+                      TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         TOrigins *origins = Origins();
         auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
         if (!origins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {

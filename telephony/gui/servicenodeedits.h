@@ -24,8 +24,7 @@ void KeepServiceNodeText(QLineEdit *Edit);
 bool SaveServiceNodeGrid(TRQGridFrame *Grid, int Result, bool Pending);
 
 // Whether one item of List is not saved.
-template <class TList>
-bool AnyUnsaved(const TList &List)
+template <class TList> bool AnyUnsaved(const TList &List)
 {
     for (int i = 0; i < List.Count(); ++i)
         if (!List.GetItem(i)->IsSaved())

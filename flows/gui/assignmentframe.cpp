@@ -245,10 +245,10 @@ void TDlgAssignmentFrame::SetAssignments(TAssignmentList *List)
     }
     g->EndUpdate(true);
     UpdateState();
-    // The first rows shown: the columns fit their captions and texts.
-    if (!FFitted && g->RowCount() > TRQGridFrame::FixedRows() && !g->RowIsBlank(TRQGridFrame::FixedRows())) {
+    // Until the first rows are shown the columns fit their captions; with them, captions and texts.
+    if (!FFitted) {
         g->FitColumns(true, true);
-        FFitted = true;
+        FFitted = g->RowCount() > TRQGridFrame::FixedRows() && !g->RowIsBlank(TRQGridFrame::FixedRows());
     }
 }
 

@@ -73,6 +73,10 @@ int TfrmDialogObject::SetObject(TBrowseList *List)
     } catch (const ERQException &e) {
         ShowInfo(e.Message());
     }
+    // An object of a type the program has no update of its own for keeps its name and description: a
+    // change to them could not be stored (its exits can).
+    if (!FlowObjectTypeInfo(o->TypeId()))
+        LockHeader();
     TOutletList *outlets = o->GetOutlets();
     if (outlets && outlets->Count() > 0) {
         fmeExits->SetObject(o);

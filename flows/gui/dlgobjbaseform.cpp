@@ -31,6 +31,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -251,16 +252,13 @@ TDlgObjBaseForm::TDlgObjBaseForm(QWidget *Owner) : QDialog(Owner)
     btnFwd->setObjectName(QStringLiteral("btnFwd"));
     for (QToolButton *b : {btnBack, btnFwd}) {
         b->setPopupMode(QToolButton::MenuButtonPopup);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setFixedWidth(75);
         b->setEnabled(false);
     }
-    btnBack->setText(QStringLiteral("&Back"));
     btnBack->setIcon(DlgObjBackGlyph(false));
     btnBack->setMenu(pumBack);
-    btnFwd->setText(QStringLiteral("&Forward"));
     btnFwd->setIcon(DlgObjBackGlyph(true));
     btnFwd->setMenu(pumFwd);
+    WidenBrowseButtons();
     btnApply = new QPushButton(QStringLiteral("&Apply"), pnlButtons);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setToolTip(QStringLiteral("Saves the new object to enable further insertions without closing the form."));
@@ -323,14 +321,19 @@ TDlgObjBaseForm::TDlgObjBaseForm(QWidget *Owner) : QDialog(Owner)
     setMinimumWidth(305);
     if (FRight < alModify) {
         btnOK->hide();
-        for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(memDescription)}) {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::Base, pnlHeader->palette().color(QPalette::Window));
-            w->setPalette(pal);
-        }
-        edtName->setReadOnly(true);
-        memDescription->setReadOnly(true);
+        LockHeader();
     }
+}
+
+void TDlgObjBaseForm::LockHeader()
+{
+    for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(memDescription)}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, pnlHeader->palette().color(QPalette::Window));
+        w->setPalette(pal);
+    }
+    edtName->setReadOnly(true);
+    memDescription->setReadOnly(true);
 }
 
 TDlgObjBaseForm::~TDlgObjBaseForm()
@@ -601,12 +604,18 @@ void TDlgObjBaseForm::pnlButtonsResize()
             }
         }
     } else if (btnBack->width() <= 74) {
-        for (QToolButton *b : {btnBack, btnFwd}) {
-            b->setFixedWidth(75);
-            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
-        btnBack->setText(QStringLiteral("&Back"));
-        btnFwd->setText(QStringLiteral("&Forward"));
+        WidenBrowseButtons();
+    }
+}
+
+void TDlgObjBaseForm::WidenBrowseButtons()
+{
+    btnBack->setText(QStringLiteral("&Back"));
+    btnFwd->setText(QStringLiteral("&Forward"));
+    // At least 75 wide, and as wide as the caption beside the glyph and the menu arrow need.
+    for (QToolButton *b : {btnBack, btnFwd}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setFixedWidth(std::max(75, b->sizeHint().width()));
     }
 }
 
@@ -753,7 +762,28 @@ void TDlgObjBaseForm::showEvent(QShowEvent *Event)
     AssignAccelerators(this);
     if (FReadOnlyRequest)
         QMetaObject::invokeMethod(this, &TDlgObjBaseForm::WMMakeReadOnly, Qt::QueuedConnection);
+    // Without a size kept for the class, the form starts wide enough for its grids' columns (within the
+    // screen).
+    if (!FFormData)
+        WidenToGrids();
     pnlButtonsResize();
+}
+
+void TDlgObjBaseForm::WidenToGrids()
+{
+    if (QLayout *l = layout())
+        l->activate();
+    int missing = 0;
+    for (TRQGridFrame *grid : findChildren<TRQGridFrame *>())
+        if (grid->isVisibleTo(this))
+            missing = std::max(missing, grid->MissingWidth());
+    if (missing <= 0)
+        return;
+    int w = width() + missing;
+    if (const QScreen *s = screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w > width())
+        resize(w, height());
 }
 
 bool TDlgObjBaseForm::FocusInGrid() const

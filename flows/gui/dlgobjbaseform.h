@@ -149,6 +149,8 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void moveEvent(QMoveEvent *Event) override;
+    // Name and description read-only, with the header's colour.
+    void LockHeader();
     // The picture of the object's type for the header.
     virtual QPixmap SymbolPicture() const;
     // A drawing symbol of 128 by 128: Outline drawn with the type's colours, the type's tile and Text.
@@ -156,6 +158,9 @@ protected:
 
 private:
     void FillBrowseMenus();
+    void WidenToGrids();
+    // Back and Forward with their captions beside the glyphs.
+    void WidenBrowseButtons();
     void ShowSaveError(const QString &Message);
     bool FocusInGrid() const;
 

@@ -21,7 +21,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -876,6 +879,65 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
     return true;
 }
 
+// A cell from its parts as the sheet gives them: its type ("t"), style ("s"), the text of its value
+// (<v>) and of its inline string (<is>), each with whether it was there; false with the reason when the
+// cell is not valid.
+bool CellOfParts(QStringView type, int style, const QString &value, bool hasValue, const QString &inlineText,
+                 bool hasInline, const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                 qint64 maxCellChars, TWorkbookCell &cell, QString &error)
+{
+    if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
+        error = CellTooLong(maxCellChars);
+        return false;
+    }
+    if (type == QLatin1String("inlineStr")) {
+        if (hasInline) {
+            cell.Type = wcText;
+            cell.Text = inlineText;
+        }
+    } else if (!hasValue) {
+        // A cell with a style only, or a formula without a cached value.
+    } else if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        if (!ok || index < 0 || index >= sharedStrings.size()) {
+            error = QStringLiteral("The shared string %1 does not exist").arg(value);
+            return false;
+        }
+        cell.Type = wcText;
+        cell.Text = sharedStrings[index];
+    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+        cell.Type = type == QLatin1String("e") ? wcError : wcText;
+        cell.Text = UnescapeOoxml(value);
+    } else if (type == QLatin1String("b")) {
+        cell.Type = wcBoolean;
+        cell.Value = value.trimmed() == QLatin1String("1") ? 1 : 0;
+    } else if (type == QLatin1String("d")) {
+        const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+        if (dt.isValid()) {
+            cell.Type = wcDate;
+            cell.Value = QDateTimeToDateTime(dt);
+        } else {
+            cell.Type = wcText;
+            cell.Text = value;
+        }
+    } else {
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok) {
+            cell.Type = wcText;
+            cell.Text = value;
+        } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
+            cell.Type = wcDate;
+            cell.Value = date1904 ? number + 1462 : number;
+        } else {
+            cell.Type = wcNumber;
+            cell.Value = number;
+        }
+    }
+    return true;
+}
+
 // The cells of a sheet's XML handed to Put(row, col, cell, error) in the order they come; false with the
 // reason when a cell is not valid or Put refuses one (Put gives the reason).
 template <typename PutCell>
@@ -950,61 +1012,543 @@ bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, con
                 --depth;
             }
         }
-        if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
-            error = CellTooLong(maxCellChars);
-            return false;
-        }
         TWorkbookCell cell;
-        if (type == QLatin1String("inlineStr")) {
-            if (hasInline) {
-                cell.Type = wcText;
-                cell.Text = inlineText;
-            }
-        } else if (!hasValue) {
-            // A cell with a style only, or a formula without a cached value.
-        } else if (type == QLatin1String("s")) {
-            bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
-            if (!ok || index < 0 || index >= sharedStrings.size()) {
-                error = QStringLiteral("The shared string %1 does not exist").arg(value);
-                return false;
-            }
-            cell.Type = wcText;
-            cell.Text = sharedStrings[index];
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            cell.Type = type == QLatin1String("e") ? wcError : wcText;
-            cell.Text = UnescapeOoxml(value);
-        } else if (type == QLatin1String("b")) {
-            cell.Type = wcBoolean;
-            cell.Value = value.trimmed() == QLatin1String("1") ? 1 : 0;
-        } else if (type == QLatin1String("d")) {
-            const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
-            if (dt.isValid()) {
-                cell.Type = wcDate;
-                cell.Value = QDateTimeToDateTime(dt);
-            } else {
-                cell.Type = wcText;
-                cell.Text = value;
-            }
-        } else {
-            bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
-            if (!ok) {
-                cell.Type = wcText;
-                cell.Text = value;
-            } else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
-                cell.Type = wcDate;
-                cell.Value = date1904 ? number + 1462 : number;
-            } else {
-                cell.Type = wcNumber;
-                cell.Value = number;
-            }
+        if (!CellOfParts(type, style, value, hasValue, inlineText, hasInline, sharedStrings, dateStyles, date1904,
+                         maxCellChars, cell, error)) {
+            return false;
         }
         if (!put(row, col, cell, error)) {
             return false;
         }
     }
     return true;
+}
+
+// A sheet's XML read straight from its bytes, for the form writers give: ASCII text without entity or
+// character references, CDATA, comments, a DTD or processing instructions (the declaration aside),
+// element names without a prefix. Anything else, and anything not well-formed, makes it give up
+// (Unread) and the caller reads the sheet again with QXmlStreamReader, which reads all of XML and says
+// what is wrong. Hands Put the same cells, in the same order, as ReadSheetCells.
+class TPlainSheetReader
+{
+public:
+    enum TResult { Read, Refused, Unread, PartFailed };
+
+    explicit TPlainSheetReader(TPartDevice &device) : FDevice(device) {}
+
+    // Unread where the part itself failed (damaged, too large) is PartFailed: the XML reader would fail
+    // there too, with the part's own failure (TPartDevice::Failure).
+    template <typename PutCell>
+    TResult ReadCells(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                      qint64 maxCellChars, QString &error, PutCell &&put)
+    {
+        const TResult result = ReadCellsOf(sharedStrings, dateStyles, date1904, maxCellChars, error, put);
+        return result == Unread && FHitEnd && !FDevice.Failure().isEmpty() ? PartFailed : result;
+    }
+
+private:
+    enum TToken { tkStart, tkEnd, tkText, tkFinished, tkBad };
+    struct TAttr
+    {
+        qsizetype Name = 0, NameSize = 0, Value = 0, ValueSize = 0;
+    };
+    // A short ASCII text as UTF-16 without an allocation.
+    struct TShortText
+    {
+        char16_t Data[64];
+        qsizetype Size = 0;
+        QString Long;
+        QStringView View() const { return Long.isNull() ? QStringView(Data, Size) : QStringView(Long); }
+    };
+
+    static constexpr qsizetype kChunk = 1 << 16;
+    static constexpr qsizetype kMaxToken = 1 << 20;
+
+    bool Fill()
+    {
+        if (FEnd || FBuf.size() - FTokenStart > kMaxToken) {
+            return false;
+        }
+        const qsizetype had = FBuf.size();
+        FBuf.resize(had + kChunk);
+        const qint64 got = FDevice.read(FBuf.data() + had, kChunk);
+        FBuf.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0) {
+            FEnd = true;
+        }
+        return got > 0;
+    }
+    // The byte at I, reading more as needed; -1 at the part's end.
+    int At(qsizetype I)
+    {
+        while (I >= FBuf.size()) {
+            if (!Fill()) {
+                FHitEnd = true;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(FBuf.at(I));
+    }
+    static bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool IsNameStart(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool IsNameChar(int c)
+    {
+        return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    }
+    // Bytes that may stand anywhere this reader reads: printable ASCII, tab and line feed.
+    static bool IsPlain(int c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; }
+    QByteArrayView View(qsizetype From, qsizetype Size) const { return QByteArrayView(FBuf.constData() + From, Size); }
+    QByteArrayView Name() const { return View(FName, FNameSize); }
+    // The value of the attribute without a prefix of that name; null when it has none.
+    bool Attr(QByteArrayView Name, QByteArrayView &Value) const
+    {
+        for (const TAttr &a : FAttrs) {
+            if (View(a.Name, a.NameSize) == Name) {
+                Value = View(a.Value, a.ValueSize);
+                return true;
+            }
+        }
+        return false;
+    }
+    static void SetText(TShortText &Text, QByteArrayView Bytes)
+    {
+        if (Bytes.size() <= qsizetype(std::size(Text.Data))) {
+            for (qsizetype i = 0; i < Bytes.size(); ++i) {
+                Text.Data[i] = char16_t(static_cast<unsigned char>(Bytes[i]));
+            }
+            Text.Size = Bytes.size();
+            Text.Long = QString();
+        } else {
+            Text.Long = QString::fromLatin1(Bytes.data(), Bytes.size());
+        }
+    }
+    // A name from I on ([A-Za-z_][A-Za-z0-9._-]*, and one ":" when Prefixed may be); its end, -1 if none.
+    qsizetype NameEnd(qsizetype I, qsizetype End, bool Prefixed, qsizetype &Colon) const
+    {
+        Colon = -1;
+        if (I >= End || !IsNameStart(static_cast<unsigned char>(FBuf.at(I)))) {
+            return -1;
+        }
+        ++I;
+        while (I < End) {
+            const int c = static_cast<unsigned char>(FBuf.at(I));
+            if (c == ':' && Prefixed && Colon < 0 && I + 1 < End &&
+                IsNameStart(static_cast<unsigned char>(FBuf.at(I + 1)))) {
+                Colon = I;
+                I += 2;
+                continue;
+            }
+            if (!IsNameChar(c)) {
+                break;
+            }
+            ++I;
+        }
+        return I;
+    }
+    bool Declared(QByteArrayView Prefix) const
+    {
+        if (Prefix == "xml") {
+            return true;
+        }
+        return std::any_of(FPrefixes.begin(), FPrefixes.end(),
+                           [&](const std::string &p) { return QByteArrayView(p.data(), qsizetype(p.size())) == Prefix; });
+    }
+    template <typename PutCell>
+    TResult ReadCellsOf(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                        qint64 maxCellChars, QString &error, PutCell &put);
+    TToken Next();
+    TToken Tag();
+    // The text of an element up to its end (its start read); false when it holds anything but text.
+    bool ElementText(QString &Text);
+    // Past the end of an element whose start was read.
+    bool SkipElement();
+
+    TPartDevice &FDevice;
+    bool FHitEnd = false;
+    QByteArray FBuf;
+    qsizetype FPos = 0;
+    qsizetype FTokenStart = 0;
+    bool FEnd = false;
+    bool FRootSeen = false;
+    // The last token: a start tag's name and attributes, whether it closed itself; a text's bytes.
+    qsizetype FName = 0, FNameSize = 0;
+    std::vector<TAttr> FAttrs;
+    bool FSelfClosing = false;
+    qsizetype FText = 0, FTextSize = 0;
+    std::vector<std::string> FStack;
+    std::vector<std::size_t> FScopes; // FPrefixes' size before each open element
+    std::vector<std::string> FPrefixes;
+};
+
+TPlainSheetReader::TToken TPlainSheetReader::Next()
+{
+    if (FPos > kChunk) {
+        FBuf.remove(0, FPos);
+        FPos = 0;
+    }
+    FTokenStart = FPos;
+    const int c = At(FPos);
+    if (c < 0) {
+        return FRootSeen && FStack.empty() ? tkFinished : tkBad;
+    }
+    if (c == '<') {
+        return Tag();
+    }
+    // Text up to the next tag: outside the root only blanks.
+    qsizetype i = FPos;
+    for (;;) {
+        const int b = At(i);
+        if (b < 0 || b == '<') {
+            break;
+        }
+        // A CR is kept here (blanks between tags); a text that is read bails on it (line ends are normalized).
+        if ((!IsPlain(b) && b != '\r') || b == '&' || b == ']' || (FStack.empty() && !IsSpace(b))) {
+            return tkBad;
+        }
+        ++i;
+    }
+    FText = FPos;
+    FTextSize = i - FPos;
+    FPos = i;
+    return tkText;
+}
+
+TPlainSheetReader::TToken TPlainSheetReader::Tag()
+{
+    const int c = At(FPos + 1);
+    if (c == '?') {
+        // The declaration, only at the start: ASCII, UTF-8 if it names an encoding.
+        if (FPos != 0 || FRootSeen) {
+            return tkBad;
+        }
+        qsizetype i = FPos + 2;
+        while (!(At(i) == '?' && At(i + 1) == '>')) {
+            if (At(i) < 0 || !IsPlain(At(i))) {
+                return tkBad;
+            }
+            ++i;
+        }
+        const QByteArray decl = View(FPos, i - FPos).toByteArray().toLower();
+        if (!decl.startsWith("<?xml ") ||
+            (decl.contains("encoding") && !decl.contains("\"utf-8\"") && !decl.contains("'utf-8'"))) {
+            return tkBad;
+        }
+        FPos = i + 2;
+        return Next();
+    }
+    if (c == '!' || c < 0) {
+        return tkBad;
+    }
+    // The whole tag: up to the ">" outside quotes.
+    qsizetype end = FPos + 1;
+    int quote = 0;
+    for (;;) {
+        const int b = At(end);
+        if (b < 0 || !IsPlain(b) || b == '&') {
+            return tkBad;
+        }
+        if (quote) {
+            if (b == quote) {
+                quote = 0;
+            } else if (b == '<' || b == '\t' || b == '\n') {
+                return tkBad; // not allowed, or changed by the attribute value's normalization
+            }
+        } else if (b == '"' || b == '\'') {
+            quote = b;
+        } else if (b == '>') {
+            break;
+        } else if (b == '<') {
+            return tkBad;
+        }
+        ++end;
+    }
+    FPos = end + 1;
+    qsizetype colon = -1;
+    if (c == '/') {
+        const qsizetype nameEnd = NameEnd(FTokenStart + 2, end, false, colon);
+        if (nameEnd < 0 || FStack.empty()) {
+            return tkBad;
+        }
+        for (qsizetype i = nameEnd; i < end; ++i) {
+            if (!IsSpace(static_cast<unsigned char>(FBuf.at(i)))) {
+                return tkBad;
+            }
+        }
+        const QByteArrayView name = View(FTokenStart + 2, nameEnd - FTokenStart - 2);
+        if (QByteArrayView(FStack.back().data(), qsizetype(FStack.back().size())) != name) {
+            return tkBad;
+        }
+        FStack.pop_back();
+        FPrefixes.resize(FScopes.back());
+        FScopes.pop_back();
+        FName = FTokenStart + 2;
+        FNameSize = name.size();
+        return tkEnd;
+    }
+    if (FStack.empty() && FRootSeen) {
+        return tkBad; // a second root
+    }
+    const qsizetype nameEnd = NameEnd(FTokenStart + 1, end, false, colon);
+    if (nameEnd < 0) {
+        return tkBad;
+    }
+    FName = FTokenStart + 1;
+    FNameSize = nameEnd - FName;
+    FSelfClosing = FBuf.at(end - 1) == '/';
+    const qsizetype attrsEnd = FSelfClosing ? end - 1 : end;
+    FAttrs.clear();
+    const std::size_t scope = FPrefixes.size();
+    std::vector<qsizetype> prefixed; // attributes with a prefix: checked once every declaration is known
+    qsizetype i = nameEnd;
+    for (;;) {
+        const qsizetype blanks = i;
+        while (i < attrsEnd && IsSpace(static_cast<unsigned char>(FBuf.at(i)))) {
+            ++i;
+        }
+        if (i >= attrsEnd) {
+            break;
+        }
+        if (i == blanks) {
+            return tkBad;
+        }
+        TAttr a;
+        a.Name = i;
+        i = NameEnd(i, attrsEnd, true, colon);
+        if (i < 0) {
+            return tkBad;
+        }
+        a.NameSize = i - a.Name;
+        while (i < attrsEnd && IsSpace(static_cast<unsigned char>(FBuf.at(i)))) {
+            ++i;
+        }
+        if (i >= attrsEnd || FBuf.at(i) != '=') {
+            return tkBad;
+        }
+        ++i;
+        while (i < attrsEnd && IsSpace(static_cast<unsigned char>(FBuf.at(i)))) {
+            ++i;
+        }
+        if (i >= attrsEnd || (FBuf.at(i) != '"' && FBuf.at(i) != '\'')) {
+            return tkBad;
+        }
+        const char q = FBuf.at(i);
+        a.Value = ++i;
+        while (i < attrsEnd && FBuf.at(i) != q) {
+            ++i;
+        }
+        if (i >= attrsEnd) {
+            return tkBad;
+        }
+        a.ValueSize = i - a.Value;
+        ++i;
+        const QByteArrayView name = View(a.Name, a.NameSize);
+        for (const TAttr &other : FAttrs) {
+            if (View(other.Name, other.NameSize) == name) {
+                return tkBad; // an attribute twice
+            }
+        }
+        if (colon >= 0) {
+            const QByteArrayView prefix = View(a.Name, colon - a.Name);
+            if (prefix == "xmlns") {
+                const QByteArrayView declared = View(colon + 1, a.Name + a.NameSize - colon - 1);
+                if (a.ValueSize == 0 || declared == "xml" || declared == "xmlns") {
+                    return tkBad;
+                }
+                FPrefixes.emplace_back(declared.data(), std::size_t(declared.size()));
+            } else {
+                prefixed.push_back(qsizetype(FAttrs.size()));
+            }
+        }
+        FAttrs.push_back(a);
+    }
+    // Every prefix declared; no two prefixed attributes of one local name (they may name one namespace).
+    for (std::size_t k = 0; k < prefixed.size(); ++k) {
+        const TAttr &a = FAttrs[std::size_t(prefixed[k])];
+        const QByteArrayView name = View(a.Name, a.NameSize);
+        const qsizetype at = name.indexOf(':');
+        if (!Declared(name.first(at))) {
+            return tkBad;
+        }
+        for (const TAttr &other : FAttrs) {
+            const QByteArrayView otherName = View(other.Name, other.NameSize);
+            const qsizetype otherAt = otherName.indexOf(':');
+            if (&other != &a && otherName.sliced(otherAt + 1) == name.sliced(at + 1) && otherAt >= 0 &&
+                otherName.first(otherAt) != "xmlns") {
+                return tkBad;
+            }
+        }
+    }
+    FRootSeen = true;
+    if (FSelfClosing) {
+        FPrefixes.resize(scope);
+    } else {
+        FStack.emplace_back(FBuf.constData() + FName, std::size_t(FNameSize));
+        FScopes.push_back(scope);
+    }
+    return tkStart;
+}
+
+bool TPlainSheetReader::ElementText(QString &Text)
+{
+    Text.clear();
+    if (FSelfClosing) {
+        return true;
+    }
+    for (;;) {
+        switch (Next()) {
+        case tkText:
+            if (View(FText, FTextSize).contains('\r')) {
+                return false;
+            }
+            Text += QLatin1String(FBuf.constData() + FText, FTextSize);
+            break;
+        case tkEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+}
+
+bool TPlainSheetReader::SkipElement()
+{
+    if (FSelfClosing) {
+        return true;
+    }
+    for (int depth = 1; depth > 0;) {
+        switch (Next()) {
+        case tkStart:
+            if (!FSelfClosing) {
+                ++depth;
+            }
+            break;
+        case tkEnd:
+            --depth;
+            break;
+        case tkText:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename PutCell>
+TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sharedStrings,
+                                                        const QList<bool> &dateStyles, bool date1904,
+                                                        qint64 maxCellChars, QString &error, PutCell &put)
+{
+    int row = -1;
+    int col = -1;
+    TShortText ref, type, style;
+    QString value, inlineText;
+    for (;;) {
+        const TToken token = Next();
+        if (token == tkFinished) {
+            return Read;
+        }
+        if (token == tkBad) {
+            return Unread;
+        }
+        if (token != tkStart) {
+            continue;
+        }
+        QByteArrayView v;
+        if (Name() == "row") {
+            const QString r = Attr("r", v) ? QString::fromLatin1(v.data(), v.size()) : QString();
+            bool ok = false;
+            const int number = r.toInt(&ok);
+            if (r.isEmpty()) {
+                ++row;
+            } else if (ok && number >= 1 && number <= MaxSheetRows) {
+                row = number - 1;
+            } else {
+                error = QStringLiteral("The row number %1 is not valid").arg(r);
+                return Refused;
+            }
+            col = -1;
+            continue;
+        }
+        if (Name() != "c") {
+            continue;
+        }
+        if (row < 0) {
+            row = 0;
+        }
+        SetText(ref, Attr("r", v) ? v : QByteArrayView());
+        SetText(type, Attr("t", v) ? v : QByteArrayView());
+        SetText(style, Attr("s", v) ? v : QByteArrayView());
+        if (ref.View().isEmpty()) {
+            ++col;
+        } else {
+            int r = 0;
+            if (!ParseCellReference(ref.View(), r, col)) {
+                error = QStringLiteral("The cell reference %1 is not valid").arg(ref.View().toString());
+                return Refused;
+            }
+            row = r;
+        }
+        if (col >= MaxSheetColumns) {
+            error = QStringLiteral("The sheet has too many columns");
+            return Refused;
+        }
+        value.clear();
+        inlineText.clear();
+        bool hasValue = false;
+        bool hasInline = false;
+        // The cell's children: <v>, <is>, <f> and extensions.
+        bool open = !FSelfClosing;
+        while (open) {
+            switch (Next()) {
+            case tkStart:
+                if (Name() == "v") {
+                    if (!ElementText(value)) {
+                        return Unread;
+                    }
+                    hasValue = true;
+                } else if (Name() == "is") {
+                    // The inline string: the texts of its <t> elements (no phonetic runs here).
+                    QString text, piece;
+                    for (int depth = FSelfClosing ? 0 : 1; depth > 0;) {
+                        const TToken t = Next();
+                        if (t == tkStart && Name() == "t") {
+                            if (!ElementText(piece)) {
+                                return Unread;
+                            }
+                            text += piece;
+                        } else if (t == tkStart && Name() == "rPh") {
+                            return Unread;
+                        } else if (t == tkStart) {
+                            depth += FSelfClosing ? 0 : 1;
+                        } else if (t == tkEnd) {
+                            --depth;
+                        } else if (t != tkText) {
+                            return Unread;
+                        }
+                    }
+                    inlineText = UnescapeOoxml(text);
+                    hasInline = true;
+                } else if (!SkipElement()) {
+                    return Unread;
+                }
+                break;
+            case tkEnd:
+                open = false;
+                break;
+            case tkText:
+                break;
+            default:
+                return Unread;
+            }
+        }
+        TWorkbookCell cell;
+        if (!CellOfParts(type.View(), style.View().toInt(), value, hasValue, inlineText, hasInline, sharedStrings,
+                         dateStyles, date1904, maxCellChars, cell, error) ||
+            !put(row, col, cell, error)) {
+            return Refused;
+        }
+    }
 }
 
 bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
@@ -1855,6 +2399,45 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
         [&](TPackage &package, const QString &part, const QString &name, const QStringList &shared,
             const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error) {
             any = true;
+            // The sheet's bytes read directly where they take the plain form; else again from its start
+            // with the XML reader.
+            const qint64 sheetStart = target.pos();
+            const qint64 budgetAtStart = budget;
+            {
+                TPartDevice device(package, part);
+                if (!device.Start(error)) {
+                    return false;
+                }
+                TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
+                rows.SheetName = name;
+                TPlainSheetReader plain(device);
+                switch (plain.ReadCells(shared, dateStyles, date1904, limits.MaxCellChars, error,
+                                        [&rows](int row, int col, const TWorkbookCell &cell, QString &e) {
+                                            return rows.Put(row, col, cell, e);
+                                        })) {
+                case TPlainSheetReader::Read:
+                    if (!device.Finish()) {
+                        error = device.Failure();
+                        return false;
+                    }
+                    return rows.Finish(error);
+                case TPlainSheetReader::Refused:
+                    outOfOrder = rows.OutOfOrder;
+                    return false;
+                case TPlainSheetReader::PartFailed:
+                    device.Finish();
+                    error = device.Failure();
+                    return false;
+                case TPlainSheetReader::Unread:
+                    break;
+                }
+            }
+            error.clear();
+            budget = budgetAtStart;
+            if (!file->resize(sheetStart) || !target.seek(sheetStart)) {
+                error = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
+                return false;
+            }
             TPartDevice device(package, part);
             if (!device.Start(error)) {
                 return false;

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -74,6 +75,7 @@ private:
 class TGridCellStore
 {
     static_assert(QTypeInfo<QString>::isRelocatable);
+    static_assert(sizeof(QString) == sizeof(QString::DataPointer));
 
 public:
     TGridCellStore() = default;
@@ -104,13 +106,10 @@ public:
             Grow(FSize + Count);
         QString *to = FData + FSize;
         FSize += Count;
-        if (TextCount >= Count) {
-            std::uninitialized_copy_n(Texts, Count, to);
-            return;
-        }
-        const qsizetype copies = std::max(TextCount, qsizetype(0));
-        std::uninitialized_copy_n(Texts, copies, to);
-        std::uninitialized_value_construct_n(to + copies, Count - copies);
+        const qsizetype copies = std::clamp(TextCount, qsizetype(0), Count);
+        CopyTexts(Texts, copies, to);
+        if (copies < Count)
+            std::uninitialized_value_construct_n(to + copies, Count - copies);
     }
     // Room for Size texts in all (a fill that knows its size grows the block once).
     void reserve(qsizetype Size)
@@ -126,6 +125,17 @@ public:
     }
 
 private:
+    // Copies Count texts into raw storage: what QString's copy does (its three words, then one more
+    // reference to the shared text), the words copied in one go and the references taken after.
+    static void CopyTexts(const QString *From, qsizetype Count, QString *To)
+    {
+        if (Count <= 0)
+            return;
+        std::memcpy(static_cast<void *>(To), static_cast<const void *>(From), std::size_t(Count) * sizeof(QString));
+        for (qsizetype i = 0; i < Count; ++i)
+            if (QArrayData *d = const_cast<QString &>(From[i]).data_ptr().d_ptr())
+                d->ref();
+    }
     // Room for at least Size texts (doubling).
     void Grow(qsizetype Size);
     void Reallocate(qsizetype Capacity);

@@ -189,6 +189,50 @@ private:
     std::vector<QString> FTexts;
 };
 
+// The texts of a column prepared for compares when a compare first needs them (as TCellSortKey, one
+// small slot per row): a column of numbers among texts needs a text's key only where a number does
+// not decide.
+class TLazyTextKeys
+{
+public:
+    TLazyTextKeys(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator)
+        : FText(Text), FCollator(Collator), FPlain(IsCLocale(Collator)),
+          FFold(FPlain && Collator.caseSensitivity() == Qt::CaseInsensitive), FMade(Count, 0)
+    {
+        if (FPlain)
+            FTexts.resize(Count);
+        else
+            FKeys.resize(Count);
+    }
+    int Compare(std::size_t A, std::size_t B)
+    {
+        if (!FMade[A])
+            Make(A);
+        if (!FMade[B])
+            Make(B);
+        return FPlain ? QString::compare(FTexts[A], FTexts[B]) : FKeys[A]->compare(*FKeys[B]);
+    }
+
+private:
+    Q_NEVER_INLINE void Make(std::size_t I)
+    {
+        FMade[I] = 1;
+        const QString &text = FText(I);
+        if (FPlain)
+            FTexts[I] = FFold ? text.toCaseFolded() : text;
+        else
+            FKeys[I].emplace(FCollator.sortKey(text));
+    }
+
+    const TCellTextAt &FText;
+    const QCollator &FCollator;
+    bool FPlain;
+    bool FFold;
+    std::vector<unsigned char> FMade;
+    std::vector<std::optional<QCollatorSortKey>> FKeys;
+    std::vector<QString> FTexts;
+};
+
 // Rows by their ranks (0 .. Ranks - 1) in one counting pass: stable, descending takes the high ranks first.
 std::vector<int> OrderByRank(const std::vector<int> &Rank, std::size_t Ranks, bool Forward)
 {
@@ -319,24 +363,25 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
 {
     if (Count < 2)
         return IdentityOrder(Count);
+    std::vector<qint64> values;
+    std::vector<bool> numeric;
     if (!First) {
-        std::vector<qint64> values(Count);
+        values.resize(Count);
+        numeric.resize(Count);
         std::size_t numbers = 0;
         for (std::size_t i = 0; i < Count; ++i)
-            if (NumericPart(Text(i), values[i]))
+            if (NumericPart(Text(i), values[i])) {
+                numeric[i] = true;
                 ++numbers;
+            }
         if (numbers == 0)
             return OrderPlainTexts(Count, Text, Collator, Forward);
         if (numbers == Count)
             return OrderNumbers(values, Text, Collator, Forward);
     }
-    // Numbers among texts, or the objects first: prepared keys compared pairwise.
-    std::vector<TCellSortKey> keys;
-    keys.reserve(Count);
-    for (std::size_t i = 0; i < Count; ++i)
-        keys.emplace_back(Text(i), Collator);
     if (!First) {
-        // The rows sorted themselves, each with its number at hand: most compares end there.
+        // Numbers among texts: the rows sorted themselves, each with its number at hand (most compares
+        // end there), the texts' keys made when a compare needs them. Answers as TCellSortKey's compare.
         struct TMixedRow
         {
             qint64 Value;
@@ -345,11 +390,13 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
         };
         std::vector<TMixedRow> rows(Count);
         for (std::size_t i = 0; i < Count; ++i)
-            rows[i] = TMixedRow{keys[i].Number(), static_cast<int>(i), keys[i].IsNumeric()};
+            rows[i] = TMixedRow{values[i], static_cast<int>(i), numeric[i]};
+        TLazyTextKeys keys(Count, Text, Collator);
         const auto compare = [&keys](const TMixedRow &a, const TMixedRow &b) {
             if (a.Numeric && b.Numeric && a.Value != b.Value)
                 return a.Value < b.Value ? -1 : 1;
-            return keys[static_cast<std::size_t>(a.Row)].Compare(keys[static_cast<std::size_t>(b.Row)]);
+            const int r = keys.Compare(static_cast<std::size_t>(a.Row), static_cast<std::size_t>(b.Row));
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
         };
         // Descending order swaps the two arguments.
         if (Forward)
@@ -361,6 +408,11 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
             order[i] = rows[i].Row;
         return order;
     }
+    // The objects first: prepared keys compared pairwise.
+    std::vector<TCellSortKey> keys;
+    keys.reserve(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys.emplace_back(Text(i), Collator);
     std::vector<int> order = IdentityOrder(Count);
     StableMergeSort(order, [&](int a, int b) {
         const auto x = static_cast<std::size_t>(Forward ? a : b);

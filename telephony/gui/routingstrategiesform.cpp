@@ -29,7 +29,6 @@ namespace {
 
 constexpr int StrategyTypes[] = {rstSideExit, rstCallParameter, rstAutoService, rstRouteRequest};
 constexpr int SubTypes[] = {11, 12, 13, 14};
-constexpr int CheckColumnWidth = 22; // at 96 dots per inch
 
 const QString NameTaken = QStringLiteral("The name already exists.");
 
@@ -758,18 +757,6 @@ bool TRoutingStrategiesForm::SaveOrAsk(int Result)
         return AskDiscardChanges(saved.Error);
     }
     return true;
-}
-
-void TRoutingStrategiesForm::setVisible(bool Visible)
-{
-    const bool first = Visible && !FShown;
-    TStandardForm::setVisible(Visible);
-    if (!first)
-        return;
-    FShown = true;
-    // Without a kept layout every column is fitted, the check column to a box's width.
-    if (!HadStoredLayout())
-        rqgStrategies->SetColWidth(rcRelease, CheckColumnWidth * logicalDpiX() / 96);
 }
 
 void TRoutingStrategiesForm::done(int Result)

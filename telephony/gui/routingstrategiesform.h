@@ -72,7 +72,6 @@ public:
     static QString SubTypeText(int SubType);
 
     void done(int Result) override;
-    void setVisible(bool Visible) override;
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
@@ -98,5 +97,4 @@ private:
     QList<TCallParameter *> FExternalParams;
     QList<TCallParameter *> FStringParams;
     bool FOkPending = false;
-    bool FShown = false;
 };

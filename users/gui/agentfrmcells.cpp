@@ -26,14 +26,9 @@ TAgent *AgentCellsAgentOf(const TRQObject *Obj)
     return dynamic_cast<TAgent *>(const_cast<TRQObject *>(Obj));
 }
 
-// The single-sign-on concepts in the order of their index, with the caption of the id column.
-const std::array<std::pair<const char *, const char *>, 5> kAgentCellsSsoConcepts = {{
-    {"userName", "Username"},
-    {"upn", "User principal name"},
-    {"objectID", "Object ID"},
-    {"objectGUID", "Object GUID"},
-    {"domainAndUser", "Domain and user name"},
-}};
+// The keys of the single-sign-on concepts in the order of their index.
+const std::array<const char *, 5> kAgentCellsSsoConcepts = {"userName", "upn", "objectID", "objectGUID",
+                                                            "domainAndUser"};
 
 const QString kAgentCellsLockGlyph = QStringLiteral("\U0001F512");
 const QString kAgentCellsOverrideGlyph = QStringLiteral("\u2714");
@@ -115,9 +110,10 @@ void TAgentFrm::CheckSsoSettings()
             FSsoAreas << key;
     const QString key = TSysParamBase::AsString(conceptParam);
     for (std::size_t i = 0; i < kAgentCellsSsoConcepts.size(); ++i)
-        if (key == QLatin1String(kAgentCellsSsoConcepts[i].first))
+        if (key == QLatin1String(kAgentCellsSsoConcepts[i]))
             FSsoConcept = int(i);
-    FSsoIdCaption = QString::fromLatin1(kAgentCellsSsoConcepts[std::size_t(FSsoConcept)].second);
+    // The id column is captioned with the concept as the parameter shows it.
+    FSsoIdCaption = key;
 }
 
 bool TAgentFrm::SsoEnabled() const

@@ -219,6 +219,29 @@ private slots:
         }));
     }
 
+    // An object of a type the program cannot store itself ("Voice check" of "Main line") keeps its name and
+    // description: both are read-only, and OK closes without sending anything.
+    void genericEditorOfATypeWithoutUpdate()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(QTest::qWaitFor([&Form] { return Form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
+            QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Main line"), QStringLiteral("Voice check"),
+                                                       [&](TfrmDialogObject &Dlg) {
+                                                           QVERIFY(Dlg.edtName->isReadOnly());
+                                                           QVERIFY(Dlg.memDescription->isReadOnly());
+                                                           Dlg.btnOK->click();
+                                                           QVERIFY(!Dlg.isVisible());
+                                                       }));
+            // An object of a type with its update stays editable in the same editor.
+            QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Main line"), QStringLiteral("Back"),
+                                                       [&](TfrmDialogObject &Dlg) {
+                                                           QVERIFY(!Dlg.edtName->isReadOnly());
+                                                           QVERIFY(!Dlg.memDescription->isReadOnly());
+                                                       }));
+        }));
+    }
+
     // The usage window: one reused instance, a referrer with several outlets listed once, one of another flow
     // with its full address; after the object was deleted and saved, Refresh shows the notice and stays off.
     void referencesWindow()

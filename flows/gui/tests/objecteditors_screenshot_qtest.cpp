@@ -61,7 +61,8 @@ private slots:
                                                        }));
             QVERIFY(OpenObjectEditor<TfrmDlgStart>(Form, QStringLiteral("Support line"), QStringLiteral("Support start"),
                                                    [&](TfrmDlgStart &Dlg) {
-                                                       Dlg.resize(480, 560);
+                                                       // No narrower than it starts (its grids' columns whole).
+                                                       Dlg.resize(std::max(Dlg.width(), 480), 560);
                                                        Save(Dlg, "start-object-editor.png");
                                                    }));
             Form.rqgObjects->GoToCell(1, GridRowOf(*Form.rqgObjects, 1, QStringLiteral("Support end")));
@@ -148,7 +149,7 @@ private slots:
                 QVERIFY2(OpenObjectEditor<TDlgObjBaseForm>(Form, QStringLiteral("Billing line"), QString::fromLatin1(shot.Object),
                                                            [&](TDlgObjBaseForm &Dlg) {
                                                                QCoreApplication::sendPostedEvents();
-                                                               Dlg.resize(shot.Size);
+                                                               Dlg.resize(std::max(Dlg.width(), shot.Size.width()), shot.Size.height());
                                                                Save(Dlg, shot.File);
                                                            }),
                          shot.Object);

@@ -1,18 +1,27 @@
 // Every window the main window's actions open, in Admin against the three test servers with the demo's
-// rows and no stored layout: at the size it starts with, no column of its grids in view shows a caption
-// or a cell cut short, and a size the administrator gave it is kept however it closes.
+// rows and no stored layout, started with elevated access (as the random walk starts it) so the windows
+// only that access opens are there too, on a single-tenant and on a multitenant system: at the size it
+// starts with, no column of its grids in view shows a caption or a cell cut short, and a size the
+// administrator gave it is kept however it closes. Every window of the editor registry is checked.
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/gui/dialoguefrm.h"
+#include "flows/gui/dlgobjbaseform.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,6 +63,29 @@ QStringList CutCells(QWidget &Window)
                        .arg(grid->objectName(), QString::number(col), QString::number(row), grid->Cells(col, row),
                             QString::number(grid->NeededColWidth(col, row, row)),
                             QString::number(grid->ColWidth(col)));
+    }
+    return cut;
+}
+
+// The buttons of a window whose caption does not fit: "button "caption" needs N, has M".
+QStringList CutButtons(QWidget &Window)
+{
+    QStringList cut;
+    for (QAbstractButton *b : Window.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&Window) || b->text().isEmpty())
+            continue;
+        int needed = 0;
+        if (qobject_cast<QToolButton *>(b)) {
+            needed = b->sizeHint().width(); // glyph, caption and menu arrow, no more
+        } else if (qobject_cast<QPushButton *>(b)) {
+            QString shown = b->text();
+            shown.remove(QLatin1Char('&'));
+            needed = b->fontMetrics().horizontalAdvance(shown) + 8 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        } else {
+            continue;
+        }
+        if (b->width() < needed)
+            cut << QStringLiteral("button \"%1\" needs %2, has %3").arg(b->text()).arg(needed).arg(b->width());
     }
     return cut;
 }
@@ -108,9 +140,12 @@ class TWindowColumnsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // The actions whose window the rows of noColumnIsCutAtTheStartingSize opened.
+    QSet<QString> FChecked;
 
-    // The actions of the main window with a registered editor, enabled for the demo's administrator.
-    QStringList WindowActions()
+    // The actions of the main window with a registered editor; Enabled: only those enabled for the
+    // demo's administrator.
+    QStringList WindowActions(bool Enabled)
     {
         QStringList names;
         for (const TAdminActionDef &d : AdminActions()) {
@@ -118,7 +153,7 @@ class TWindowColumnsTest : public QObject
             const QString editor = QString::fromLatin1(d.Editor).section(QLatin1Char(':'), 0, 0);
             if (editor.isEmpty() || OpensNoWindow(name) || !EditorRegistry().IsRegistered(editor))
                 continue;
-            if (QAction *a = FBed.Main->Action(name); a && a->isEnabled())
+            if (QAction *a = FBed.Main->Action(name); !Enabled || (a && a->isEnabled()))
                 names << name;
         }
         return names;
@@ -131,13 +166,24 @@ private slots:
         QVERIFY(FBed.Begin());
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        // Some windows are offered on a multitenant system only.
+        if (QTest::currentDataTag() && QLatin1String(QTest::currentDataTag()) == QLatin1String("multitenant"))
+            FBed.Servers->Host().Exec(
+                QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType'"));
+        FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
     }
     void cleanup() { FBed.End(); }
 
+    void noColumnIsCutAtTheStartingSize_data()
+    {
+        QTest::addColumn<bool>("multitenant");
+        QTest::newRow("single tenant") << false;
+        QTest::newRow("multitenant") << true;
+    }
     void noColumnIsCutAtTheStartingSize()
     {
-        const QStringList actions = WindowActions();
+        const QStringList actions = WindowActions(true);
         QVERIFY(actions.size() > 20);
         QStringList cut, opened;
         for (const QString &name : actions) {
@@ -150,8 +196,68 @@ private slots:
             if (shown)
                 opened << name;
         }
-        qDebug() << "opened" << opened.size() << "of" << actions.size();
-        QVERIFY2(opened.size() > 20, qPrintable(opened.join(QLatin1Char(' '))));
+        FChecked.unite(QSet<QString>(opened.cbegin(), opened.cend()));
+        QVERIFY2(opened.size() == actions.size(), qPrintable(QStringLiteral("opened %1 of %2: ")
+                                                                  .arg(opened.size())
+                                                                  .arg(actions.size()) +
+                                                              opened.join(QLatin1Char(' '))));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // No registered window is left out of the check above: each was opened on one system or the other.
+    void everyRegisteredWindowWasChecked()
+    {
+        QStringList missed;
+        for (const QString &name : WindowActions(false))
+            if (!FChecked.contains(name))
+                missed << name;
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
+    }
+
+    // The flow editor with its flows read (the loop above sees it before its load) and "Main line"
+    // chosen, then the object editors, each opened on every object of every flow (the demo's hold one
+    // of every type), at the size they start with (no size kept for their class).
+    void noColumnIsCutInTheObjectEditors()
+    {
+        QStringList cut, opened;
+        QVERIFY(RunInDialogueFrm(FBed, [&](TDialogueFrm &form) {
+            QVERIFY(QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
+            form.rqgFlowsGrid->GoToCell(1, GridRowOf(*form.rqgFlowsGrid, 1, QStringLiteral("Main line")));
+            if (form.tmrSelDelay->isActive())
+                form.tmrSelDelayTimer();
+            QCoreApplication::processEvents();
+            for (const QString &c : CutCells(form))
+                cut << QStringLiteral("%1x%2 Dialogue flows ").arg(form.width()).arg(form.height()) + c;
+            const QStringList objects = GridColumnTexts(*form.rqgObjects, 1);
+            QVERIFY(objects.size() >= 17);
+            for (const QString &flow : GridColumnTexts(*form.rqgFlowsGrid, 1)) {
+            form.rqgFlowsGrid->GoToCell(1, GridRowOf(*form.rqgFlowsGrid, 1, flow));
+            if (form.tmrSelDelay->isActive())
+                form.tmrSelDelayTimer();
+            for (const QString &name : GridColumnTexts(*form.rqgObjects, 1)) {
+                QString editorClass;
+                const bool shown = OpenObjectEditor<TDlgObjBaseForm>(form, flow, name,
+                                                                     [&](TDlgObjBaseForm &e) {
+                                                                         editorClass = e.FormClassName();
+                                                                         QCoreApplication::processEvents();
+                                                                         for (const QString &c : CutButtons(e))
+                                                                             cut << name + QLatin1Char(' ') + c;
+                                                                         for (const QString &c : CutCells(e))
+                                                                             cut << QStringLiteral("%1x%2 %3 (%4) ")
+                                                                                        .arg(e.width())
+                                                                                        .arg(e.height())
+                                                                                        .arg(name, e.windowTitle()) +
+                                                                                        c;
+                                                                     });
+                SetDlgFormSize(editorClass, nullptr);
+                if (shown)
+                    opened << name;
+                else
+                    cut << flow + QLatin1Char('.') + name + QStringLiteral(": no editor opened");
+            }
+            }
+            QVERIFY(opened.size() > 60);
+        }));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 

@@ -3,14 +3,25 @@
 // - the administration log: one change saved, and the entry read back from the server's log with the
 //   object type and name the window's objects log under, the type shown by its display name;
 // - the question about unsaved changes: asked where the window asks, not asked where it closes without;
-// - a marked cell shows its reason when the mouse rests on it.
+// - a marked cell shows its reason when the mouse rests on it;
+// - a number cell keeps what its editor's rules allow of a typed, dropped or composed text.
+// The object editors of the dialogue flows join as windows of their own: each is opened from the flow
+// editor on an object of the flow "Main line" (one object of every type).
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "flows/dialogflow.h"
+#include "flows/gui/branchforms.h"
 #include "flows/gui/dialoguefrm.h"
+#include "flows/gui/dlgobjbaseform.h"
 #include "flows/gui/flowimages.h"
+#include "flows/gui/inputbaseform.h"
+#include "flows/gui/percentform.h"
+#include "flows/gui/tests/objecteditor_helper.h"
 #include "model/agent.h"
 #include "model/domain.h"
+#include "routing/gui/borrowagentsfrm.h"
+#include "routing/gui/domainaddfrm.h"
 #include "routing/gui/domainfrm.h"
 #include "routing/gui/domainicongrid.h"
 #include "routing/gui/escconstrfrm.h"
@@ -32,6 +43,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 #include "users/gui/agentfrm.h"
@@ -44,6 +56,9 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,6 +67,74 @@
 #include <functional>
 
 namespace {
+
+// Runs Body on the window a row is about: the action's window itself, or a window opened from it.
+using TWithin = std::function<void(QDialog &, const std::function<void(QDialog &)> &)>;
+
+// The object editor of a "Main line" object, opened from the flow editor as the administrator opens it
+// (the object selected in the objects grid, Enter); Body runs on the editor.
+TWithin InObjectEditor(const char *Object)
+{
+    return [Object](QDialog &w, const std::function<void(QDialog &)> &Body) {
+        auto &form = *static_cast<TDialogueFrm *>(&w);
+        FinishDialogueLoad(form);
+        QVERIFY(QTest::qWaitFor([&form] { return form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
+        QVERIFY2(OpenObjectEditor<TDlgObjBaseForm>(form, QStringLiteral("Main line"), QString::fromLatin1(Object),
+                                                   [&](TDlgObjBaseForm &editor) { Body(editor); }),
+                 Object);
+    };
+}
+
+// One change in an object editor of its own controls (the description where it has nothing simpler).
+struct TEditorCase
+{
+    const char *Object;
+    std::function<void(TDlgObjBaseForm &)> Change;
+};
+
+template <class T> std::function<void(TDlgObjBaseForm &)> InEditor(const std::function<void(T &)> &Change)
+{
+    return [Change](TDlgObjBaseForm &e) {
+        auto *editor = qobject_cast<T *>(&e);
+        QVERIFY2(editor, e.metaObject()->className());
+        Change(*editor);
+    };
+}
+
+void Describe(TDlgObjBaseForm &E)
+{
+    E.memDescription->setPlainText(E.memDescription->toPlainText() + QStringLiteral(" (changed)"));
+}
+
+void StepUp(TSpinEdit *Edit)
+{
+    Edit->SetValue(Edit->Value() < Edit->MaxValue() ? Edit->Value() + 1 : Edit->Value() - 1);
+}
+
+QList<TEditorCase> EditorCases()
+{
+    return {
+        {"Welcome", Describe},
+        {"Hang up", Describe},
+        {"Call survey", Describe},
+        {"Jump to hours", Describe},
+        {"Office open?", Describe},
+        {"Retry count", InEditor<TfrmDlgCounter>([](TfrmDlgCounter &e) { StepUp(e.sedStart); })},
+        {"Set language", Describe},
+        {"Greeting", Describe},
+        {"Main choice", InEditor<TfrmDialogInputBase>([](TfrmDialogInputBase &e) { StepUp(e.sedMaxFirst); })},
+        {"Customer number", InEditor<TfrmDialogInputBase>([](TfrmDialogInputBase &e) { StepUp(e.sedMaxChars); })},
+        {"To agents", Describe},
+        {"Hold music", InEditor<TfrmDlgDelay>([](TfrmDlgDelay &e) { StepUp(e.sedDelay); })},
+        {"Look up customer", Describe},
+        {"Back", Describe},
+        {"Set priority", Describe},
+        {"Split traffic", Describe},
+        {"Customer check", Describe},
+        // "Voice check", of a type the program has no update for, offers nothing to change (its test is
+        // with the generic editor's, whose row here is "Back").
+    };
+}
 
 // One row of the log table: the window's action, what the administrator does in it (ending with the
 // save), and the entry the server's log must then hold.
@@ -62,7 +145,53 @@ struct TLogCase
     const char *ClassName;
     const char *ObjectName;
     const char *Operation;
+    // The description the entry must carry (not compared when empty).
+    QString Shown = {};
 };
+
+// Runs Inside on the next modal window of type T, once it shows (the caller's code blocks in it).
+template <class T> void OnNextModal(const std::function<void(T &)> &Inside)
+{
+    auto *watch = new QTimer(qApp);
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, Inside] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        Inside(*w);
+    });
+    watch->start();
+}
+
+// Imports one line into the queues window through its Import button: the file chosen in the open
+// dialog, then the mapper's OK. Values: the field names with their values, the others left empty.
+void ImportQueueLine(TDomainFrm &Form, const QHash<QString, QString> &Values)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    OnNextModal<QFileDialog>([dir, Values](QFileDialog &open) {
+        auto *mapper = qobject_cast<TImportMapperForm *>(open.parentWidget());
+        QVERIFY(mapper);
+        QStringList line;
+        for (const QString &field : mapper->Fields())
+            line << Values.value(field);
+        const QString file = dir->filePath(QStringLiteral("queues.csv"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write((line.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+        out.close();
+        OnNextModal<TImportMapperForm>([](TImportMapperForm &m) {
+            m.sedSkip->SetValue(0);
+            m.tbnComma->click();
+            m.UpdatePreview();
+            m.btnOK->click();
+        });
+        open.selectFile(file);
+        static_cast<QDialog &>(open).accept();
+    });
+    Form.btnImport->click();
+}
 
 // Types into a cell as TypeInCell does and lets the window's queued refreshes (its buttons) run.
 void Typed(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
@@ -198,6 +327,48 @@ QList<TLogCase> LogCases()
              form.btnApply->click();
          },
          "orgArea", "nor", "modify"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             ChooseSubArea(form.AreaFilter, QStringLiteral("North team 1"));
+             // The wizard: names, then the skills step confirmed.
+             OnNextModal<TDomainAddFrm>([](TDomainAddFrm &add) {
+                 add.edtDBName->setText(QStringLiteral("_wizlog"));
+                 add.edtGuiName->setText(QStringLiteral("North wizard line"));
+                 OnNextModal<TDomainSkillCombFrm>([](TDomainSkillCombFrm &skills) {
+                     skills.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                     skills.rbOr->setChecked(true);
+                     skills.btnOK->click();
+                 });
+                 add.btnOK->click();
+             });
+             form.btnAdd->click();
+             QVERIFY(RowOfKey(form.RQGrid, "nor_wizlog") > 0);
+             form.btnApply->click();
+         },
+         "domain", "nor_wizlog", "new"},
+        {"actDomains",
+         [](QDialog &w) {
+             auto &form = As<TDomainFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             ImportQueueLine(form, {{QStringLiteral("Service"), QStringLiteral("Incoming calls")},
+                                    {QStringLiteral("Queue or waiting list"), QStringLiteral("North imported line")},
+                                    {QStringLiteral("Short name"), QStringLiteral("_implog")}});
+             QVERIFY(RowOfKey(form.RQGrid, "nor_implog") > 0);
+             form.btnApply->click();
+         },
+         "domain", "nor_implog", "new"},
+        {"actBorrowAgents",
+         [](QDialog &w) {
+             auto &form = As<TBorrowAgentsFrm>(w);
+             ChooseArea(form.AreaFilter, QStringLiteral("North"));
+             // A queue taking part with thresholds of its own.
+             Typed(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, QStringLiteral("North chat"));
+             Typed(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, QStringLiteral("North chat")), QStringLiteral("150"));
+             form.btnOK->click();
+         },
+         "domain", "nchat", "modify"},
         {"actRoutSearchOrder",
          [](QDialog &w) {
              auto &form = As<TRoutSearchOrderFrm>(w);
@@ -231,6 +402,29 @@ QList<TLogCase> LogCases()
     };
 }
 
+// The log rows of the object editors: one change, OK.
+QList<TLogCase> EditorLogCases()
+{
+    QList<TLogCase> cases;
+    for (const TEditorCase &e : EditorCases())
+        cases.append({"actDialogFlows",
+                      [e](QDialog &w) {
+                          InObjectEditor(e.Object)(w, [e](QDialog &d) {
+                              auto &editor = *static_cast<TDlgObjBaseForm *>(&d);
+                              e.Change(editor);
+                              editor.btnOK->click();
+                              QVERIFY2(!editor.isVisible(), e.Object);
+                          });
+                      },
+                      "dialogueFlow", nullptr, "modify", QStringLiteral("Main line.") + QString::fromLatin1(e.Object)});
+    return cases;
+}
+
+QList<TLogCase> AllLogCases()
+{
+    return LogCases() + EditorLogCases();
+}
+
 // One row of the unsaved-changes table: a change, then how the administrator leaves (Escape, or another
 // organisation area), and the question that must come (empty: the window closes, or the area changes,
 // without asking, dropping the change, as its editor does).
@@ -241,7 +435,25 @@ struct TAskCase
     std::function<void(QDialog &)> Change;
     std::function<void(QDialog &)> Leave;
     const char *Question;
+    // The window the change is made in, when not the action's own.
+    TWithin Within = {};
 };
+
+// Browsing from an object editor to another object, as its exits' links and Back do; the editor the
+// flow editor then opens for that object is closed.
+void BrowseAway(QDialog &D)
+{
+    auto &editor = *static_cast<TDlgObjBaseForm *>(&D);
+    TFlowObject *other = nullptr;
+    if (TFlowObject *shown = editor.Object(); shown && shown->Flow())
+        if (TFlowObjectList *objects = shown->Flow()->GetObjects())
+            for (int i = 0; i < objects->Count() && !other; ++i)
+                if (auto *o = dynamic_cast<TFlowObject *>(objects->GetRQObject(i)); o && o != shown)
+                    other = o;
+    QVERIFY(other);
+    WhenShown<TDlgObjBaseForm>([](TDlgObjBaseForm &) {}, &editor);
+    editor.BrowseTo(other);
+}
 
 // Escape as the keyboard gives it: to the control with the focus.
 void Escape(QDialog &W)
@@ -306,6 +518,32 @@ QList<TAskCase> AskCases()
     };
 }
 
+// Escape in an object editor's name field (in a grid's cell it only closes the cell's editor).
+void EscapeFromName(QDialog &D)
+{
+    auto &editor = *static_cast<TDlgObjBaseForm *>(&D);
+    editor.activateWindow();
+    editor.edtName->setFocus();
+    QTest::keyClick(editor.edtName, Qt::Key_Escape);
+}
+
+// The object editors: browsing away from a change asks; Escape drops it without asking.
+QList<TAskCase> EditorAskCases()
+{
+    QList<TAskCase> cases;
+    for (const TEditorCase &e : EditorCases()) {
+        const auto change = [e](QDialog &d) { e.Change(*static_cast<TDlgObjBaseForm *>(&d)); };
+        cases.append({e.Object, "browse", change, BrowseAway, "Do you want to save changes?", InObjectEditor(e.Object)});
+        cases.append({e.Object, "Escape", change, EscapeFromName, nullptr, InObjectEditor(e.Object)});
+    }
+    return cases;
+}
+
+QList<TAskCase> AllAskCases()
+{
+    return AskCases() + EditorAskCases();
+}
+
 // One row of the hint table: what marks a cell, the cell (grid, column, row) and its hint's text.
 struct THintCase
 {
@@ -366,7 +604,29 @@ struct TValueCase
     const char *Text;
     const char *Kept;
     bool Beeps;
+    TWithin Within = {};
+    // The object whose editor the cell is in.
+    const char *Object = nullptr;
 };
+
+// The first exit's number cell of an object editor's exits grid, its editor opened.
+template <class TForm, class TFrame>
+std::function<TSpinEdit *(QDialog &, TRQGridFrame *&, int &, int &)> ExitNumberCell(TSpinEdit *TFrame::*Editor,
+                                                                                     int Col)
+{
+    return [Editor, Col](QDialog &d, TRQGridFrame *&grid, int &col, int &row) -> TSpinEdit * {
+        auto *form = qobject_cast<TForm *>(&d);
+        if (!form)
+            return nullptr;
+        TFrame *frame = form->fmeExits;
+        grid = frame;
+        col = Col;
+        row = TRQGridFrame::FixedRows();
+        grid->GoToCell(col, row);
+        grid->Edit(col, row);
+        return frame->*Editor;
+    };
+}
 
 QList<TValueCase> ValueCases()
 {
@@ -377,6 +637,35 @@ QList<TValueCase> ValueCases()
         {"actEscalationConstraints", OpenLunchMinutes, "keys", "99999", "9999", true},
         {"actEscalationConstraints", OpenLunchMinutes, "drop", "99999", "32767", true},
         {"actEscalationConstraints", OpenLunchMinutes, "input method", "12", "12", false},
+    };
+}
+
+// The number cells of the object editors: the counter's limit of the first exit (from 0 up, the demo's
+// 3) and the percentage of the first exit (0 to 100, the demo's 30).
+QList<TValueCase> EditorValueCases()
+{
+    const auto counter = ExitNumberCell<TfrmDlgCounter, TCounterExitsFrame>(&TCounterExitsFrame::sedCount, 1);
+    const auto percent =
+        ExitNumberCell<TfrmDialogPercent, TPercentExitsFrame>(&TPercentExitsFrame::sedPercent, TPercentExitsFrame::pcPercent);
+    const TWithin inCounter = InObjectEditor("Retry count");
+    const TWithin inPercent = InObjectEditor("Split traffic");
+    const char *c = "Retry count";
+    const char *p = "Split traffic";
+    const char *a = "actDialogFlows";
+    return {
+        {a, counter, "keys", "abc", "3", true, inCounter, c},
+        {a, counter, "drop", "abc", "3", true, inCounter, c},
+        {a, counter, "input method", "abc", "3", true, inCounter, c},
+        {a, counter, "keys", "99999", "99999", false, inCounter, c},
+        {a, counter, "drop", "99999", "99999", false, inCounter, c},
+        {a, counter, "input method", "12", "12", false, inCounter, c},
+        {a, percent, "keys", "abc", "30%", true, inPercent, p},
+        {a, percent, "drop", "abc", "30%", true, inPercent, p},
+        {a, percent, "input method", "abc", "30%", true, inPercent, p},
+        {a, percent, "keys", "99999", "99%", true, inPercent, p},
+        {a, percent, "drop", "99999", "100%", true, inPercent, p},
+        {a, percent, "input method", "99999", "99%", true, inPercent, p},
+        {a, percent, "drop", "12", "12%", false, inPercent, p},
     };
 }
 
@@ -415,23 +704,25 @@ private slots:
     void aSavedChangeIsLogged_data()
     {
         QTest::addColumn<int>("index");
-        const QList<TLogCase> cases = LogCases();
+        const QList<TLogCase> cases = AllLogCases();
         for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
                                          .arg(QString::fromLatin1(cases.at(i).Action),
                                               QString::fromLatin1(cases.at(i).ClassName),
-                                              QString::fromLatin1(cases.at(i).Operation))))
+                                              QString::fromLatin1(cases.at(i).Operation),
+                                              cases.at(i).Shown.isEmpty() ? QString() : QStringLiteral(" ") + cases.at(i).Shown)))
                 << i;
     }
     void aSavedChangeIsLogged()
     {
         QFETCH(int, index);
-        const TLogCase c = LogCases().at(index);
+        const TLogCase c = AllLogCases().at(index);
         const int before = FBed.Value("SELECT COALESCE(max(id), 0) FROM admin_log").toInt();
         QVERIFY(InWindow(QString::fromLatin1(c.Action), c.Change));
         const QString since = QString::number(before);
         const QStringList entries =
-            FBed.Column("SELECT object_class_name || '|' || object_name || '|' || operation FROM admin_log WHERE id > " +
+            FBed.Column("SELECT object_class_name || '|' || object_name || '|' || operation || '|' || "
+                        "object_gui_description FROM admin_log WHERE id > " +
                         since + " AND object_class_name = '" + QString::fromLatin1(c.ClassName) + "'");
         QVERIFY2(!entries.isEmpty(), qPrintable(FBed.Column("SELECT object_class_name || '|' || object_name FROM "
                                                              "admin_log WHERE id > " + since)
@@ -440,6 +731,8 @@ private slots:
         if (c.ObjectName)
             QCOMPARE(parts.value(1), QString::fromLatin1(c.ObjectName));
         QCOMPARE(parts.value(2), QString::fromLatin1(c.Operation));
+        if (!c.Shown.isEmpty())
+            QCOMPARE(parts.value(3), c.Shown);
         // The log window shows the type by its display name, never by the class's key.
         const QString shown = FBed.Value("SELECT gui_description FROM object_type WHERE object_class_name = '" +
                                          QString::fromLatin1(c.ClassName) + "'");
@@ -449,7 +742,7 @@ private slots:
     void unsavedChangesAskWhereTheWindowAsks_data()
     {
         QTest::addColumn<int>("index");
-        const QList<TAskCase> cases = AskCases();
+        const QList<TAskCase> cases = AllAskCases();
         for (int i = 0; i < cases.size(); ++i)
             QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
                                      QString::fromLatin1(cases.at(i).Leaving)))
@@ -458,10 +751,11 @@ private slots:
     void unsavedChangesAskWhereTheWindowAsks()
     {
         QFETCH(int, index);
-        const TAskCase c = AskCases().at(index);
+        const TAskCase c = AllAskCases().at(index);
         QStringList asked;
         bool stillOpen = false;
-        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &w) {
+        bool ran = false;
+        const auto inside = [&](QDialog &w) {
             c.Change(w);
             const qsizetype before = MessageBoxHook::ShownTexts().size();
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
@@ -469,10 +763,20 @@ private slots:
             QCoreApplication::processEvents();
             asked = MessageBoxHook::ShownTexts().mid(before);
             stillOpen = w.isVisible();
+            ran = true;
+        };
+        const QString action = c.Within ? QStringLiteral("actDialogFlows") : QString::fromLatin1(c.Action);
+        QVERIFY(InWindow(action, [&](QDialog &w) {
+            if (c.Within)
+                c.Within(w, inside);
+            else
+                inside(w);
         }));
+        QVERIFY(ran);
         if (c.Question) {
             QCOMPARE(asked, QStringList{QString::fromLatin1(c.Question)});
-            QVERIFY(stillOpen || QLatin1String(c.Leaving) == QLatin1String("area"));
+            // Cancel keeps a window that asks on Escape open; another area or object goes on.
+            QVERIFY(stillOpen || QLatin1String(c.Leaving) != QLatin1String("Escape"));
         } else {
             QCOMPARE(asked, QStringList());
             if (QLatin1String(c.Leaving) == QLatin1String("Escape"))
@@ -483,9 +787,9 @@ private slots:
     void aValueIsKeptOrRefused_data()
     {
         QTest::addColumn<int>("index");
-        const QList<TValueCase> cases = ValueCases();
+        const QList<TValueCase> cases = ValueCases() + EditorValueCases();
         for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(cases.at(i).Action),
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(cases.at(i).Object ? cases.at(i).Object : cases.at(i).Action),
                                                                     QString::fromLatin1(cases.at(i).Way),
                                                                     QString::fromLatin1(cases.at(i).Text))))
                 << i;
@@ -493,41 +797,47 @@ private slots:
     void aValueIsKeptOrRefused()
     {
         QFETCH(int, index);
-        const TValueCase c = ValueCases().at(index);
+        const TValueCase c = (ValueCases() + EditorValueCases()).at(index);
         QString cell;
         int beeps = 0;
-        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &w) {
-            TRQGridFrame *grid = nullptr;
-            int col = -1, row = -1;
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            TSpinEdit *editor = c.Open(w, grid, col, row);
-            QVERIFY(editor && grid->CurrentEditor() == editor);
-            editor->setFocus();
-            QTRY_VERIFY(editor->hasFocus());
-            editor->selectAll();
-            const int before = BeepCount();
-            const QString way = QString::fromLatin1(c.Way);
-            const QString text = QString::fromLatin1(c.Text);
-            if (way == QLatin1String("keys")) {
-                QTest::keyClicks(editor, text);
-            } else if (way == QLatin1String("drop")) {
-                QMimeData data;
-                data.setText(text);
-                const QPoint at = editor->rect().center();
-                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(editor, &enter);
-                QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(editor, &drop);
-            } else {
-                QInputMethodEvent composed;
-                composed.setCommitString(text);
-                QApplication::sendEvent(editor, &composed);
-            }
-            beeps = BeepCount() - before;
-            grid->CommitEditor();
-            QCoreApplication::processEvents();
-            cell = grid->Cells(col, row);
+        QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &window) {
+            const auto inside = [&](QDialog &w) {
+                TRQGridFrame *grid = nullptr;
+                int col = -1, row = -1;
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                TSpinEdit *editor = c.Open(w, grid, col, row);
+                QVERIFY(editor && grid->CurrentEditor() == editor);
+                editor->setFocus();
+                QTRY_VERIFY(editor->hasFocus());
+                editor->selectAll();
+                const int before = BeepCount();
+                const QString way = QString::fromLatin1(c.Way);
+                const QString text = QString::fromLatin1(c.Text);
+                if (way == QLatin1String("keys")) {
+                    QTest::keyClicks(editor, text);
+                } else if (way == QLatin1String("drop")) {
+                    QMimeData data;
+                    data.setText(text);
+                    const QPoint at = editor->rect().center();
+                    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(editor, &enter);
+                    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(editor, &drop);
+                } else {
+                    QInputMethodEvent composed;
+                    composed.setCommitString(text);
+                    QApplication::sendEvent(editor, &composed);
+                }
+                beeps = BeepCount() - before;
+                grid->CommitEditor();
+                QCoreApplication::processEvents();
+                cell = grid->Cells(col, row);
+            };
+            if (c.Within)
+                c.Within(window, inside);
+            else
+                inside(window);
         }));
         QCOMPARE(cell, QString::fromLatin1(c.Kept));
         QCOMPARE(beeps > 0, c.Beeps);

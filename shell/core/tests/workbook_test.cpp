@@ -524,6 +524,94 @@ TEST_F(WorkbookTest, StreamedConversionGivesTheWholeSheetsText)
     EXPECT_TRUE(error.contains("too many")) << error.toStdString();
 }
 
+// A sheet in the form writers give is read straight from its bytes; everything else by the XML reader.
+// Both readings give the same text, or the same refusal, for plain sheets, sheets the direct reading
+// leaves to the XML reader (references, other characters, comments, prefixes) and broken ones.
+TEST_F(WorkbookTest, ASheetReadDirectlyGivesWhatTheXmlReaderGives)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray open = "<worksheet " + ns + "><sheetData>";
+    const QByteArray close = "</sheetData></worksheet>";
+    const struct
+    {
+        const char *What;
+        QByteArray Sheet;
+        bool Ok;
+    } cases[] = {
+        {"as a spreadsheet program writes it",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet " + ns +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+             "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\"><dimension "
+             "ref=\"A1:D2\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetData><row r=\"1\" "
+             "spans=\"1:3\" x14ac:dyDescent=\"0.25\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c "
+             "r=\"C1\"><f>1+1</f><v>2</v></c></row><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><r><rPr><b/>"
+             "</rPr><t xml:space=\"preserve\">a </t></r><r><t>b_x0009_</t></r></is></c><c r=\"C2\" "
+             "t=\"e\"><v>#N/A</v></c><c r=\"D2\" t=\"d\"><v>2024-01-02T03:04:05</v></c><c r=\"E2\"><v>1.5e3</v>"
+             "</c></row></sheetData><pageMargins left=\"0.7\"/></worksheet>\n",
+         true},
+        {"no references, empty cells and values, blanks, single quotes",
+         open + "<row>\n <c t='b'><v>1</v></c>\n <c/> <c><v/></c><c><v> 7 </v></c></row><row/><row >"
+                "<c t=\"str\" ><v>tab\there</v></c ></row>" + close,
+         true},
+        {"'>' in a value and a text", open + "<row><c t=\"str\" x=\"a>b\"><v>x>y</v></c></row>" + close, true},
+        {"an element inside a value", open + "<row><c><v>1<x/>2</v></c></row>" + close, true},
+        {"a phonetic run", open + "<row><c t=\"inlineStr\"><is><t>a</t><rPh><t>b</t></rPh></is></c></row>" + close,
+         true},
+        {"references", open + "<row><c t=\"inlineStr\"><is><t>a &amp; b &#65;</t></is></c></row>" + close, true},
+        {"other characters", open + "<row><c t=\"inlineStr\"><is><t>\xC3\x84pfel</t></is></c></row>" + close, true},
+        {"a comment and CDATA", open + "<row><!-- x --><c t=\"str\"><v><![CDATA[<x>]]></v></c></row>" + close,
+         true},
+        {"a line end in a text", open + "<row><c t=\"str\"><v>a\r\nb</v></c></row>" + close, true},
+        {"prefixed elements",
+         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData><x:row>"
+         "<x:c><x:v>5</x:v></x:c></x:row></x:sheetData></x:worksheet>",
+         true},
+        {"no rows", "<worksheet " + ns + "><sheetData/></worksheet>", true},
+        {"an undeclared prefix", open + "<row x14ac:dyDescent=\"1\"><c><v>1</v></c></row>" + close, false},
+        {"a prefix declared where it is out of scope",
+         open + "<row><a xmlns:p=\"u\" p:q=\"1\"/><c p:z=\"1\"><v>1</v></c></row>" + close, false},
+        {"tags crossed", open + "<row><c><v>1</c></v></row>" + close, false},
+        {"an attribute twice", open + "<row><c t=\"b\" t=\"b\"><v>1</v></c></row>" + close, false},
+        {"cut short", open + "<row><c><v>1</v></c>", false},
+        {"a second root", "<worksheet " + ns + "><sheetData/></worksheet><x/>", false},
+        {"a bad reference", open + "<row><c r=\"1A\"><v>1</v></c></row>" + close, false},
+        {"a bad row number", open + "<row r=\"0\"><c><v>1</v></c></row>" + close, false},
+        {"a missing shared string", open + "<row><c t=\"s\"><v>9</v></c></row>" + close, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        QList<QPair<QString, QByteArray>> parts = WorkbookParts({}, "<si><t>x</t></si><si><t>y</t></si>");
+        for (auto &part : parts) {
+            if (part.first == "xl/worksheets/sheet1.xml") {
+                part.second = c.Sheet;
+            }
+        }
+        const QString name = Path(QStringLiteral("direct%1.xlsx").arg(++n));
+        QFile book(name);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write(MakeZip(parts, FDir.path()));
+        book.close();
+        TWorkbookData data;
+        QString wholeError;
+        const bool wholeOk = ReadWorkbookFile(name, data, &wholeError);
+        QString streamedError;
+        QTemporaryFile streamed;
+        ASSERT_TRUE(streamed.open());
+        const bool streamedOk = WorkbookToDelimitedText(name, streamed, &streamedError);
+        EXPECT_EQ(wholeOk, c.Ok) << c.What << ": " << wholeError.toStdString();
+        EXPECT_EQ(streamedOk, c.Ok) << c.What << ": " << streamedError.toStdString();
+        if (wholeOk && streamedOk) {
+            streamed.seek(0);
+            EXPECT_EQ(streamed.readAll(),
+                      "\xEF\xBB\xBF" +
+                          WorkbookSheetToText(data.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits()).toUtf8())
+                << c.What;
+        } else {
+            EXPECT_EQ(streamedError, wholeError) << c.What;
+        }
+    }
+}
+
 TEST_F(WorkbookTest, LimitsStopHostilePackages)
 {
     // A part that unpacks far beyond its packed size, and a sheet of a single far-away cell.

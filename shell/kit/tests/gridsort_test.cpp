@@ -255,6 +255,25 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              return rng() % 2 ? QString::number(int(rng() % 50) - 10) : QString::fromUtf8(words[rng() % 13]);
          },
          3000},
+        {"numbers, texts led by a number or by \"0\", words",
+         [](int i, std::mt19937 &rng) {
+             switch (i % 4) {
+             case 0:
+                 return QString::number(int(rng() % 2000) - 1000);
+             case 1:
+                 return QStringLiteral("%1 %2").arg(int(rng() % 30)).arg(QString::fromUtf8(words[rng() % 13]));
+             case 2:
+                 return QString::fromUtf8(words[rng() % 13]);
+             default:
+                 return QStringLiteral("0%1").arg(rng() % 20);
+             }
+         },
+         3000},
+        {"numbers among texts that never repeat",
+         [](int i, std::mt19937 &) {
+             return i % 2 ? QString::number(i * 7 - 9000) : QStringLiteral("%1 key%2").arg(i % 7).arg(i);
+         },
+         3000},
     };
     for (const char *locale : {"C", "en_US"}) {
         for (Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {

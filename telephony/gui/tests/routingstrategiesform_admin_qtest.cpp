@@ -405,6 +405,9 @@ private slots:
         QVERIFY(Run([&](RsForm &Form) {
             Form.resize(1500, 420);
             SettleEvents();
+            // Wide enough for every column at its fitted width.
+            Form.resize(Form.width() + Form.rqgStrategies->MissingWidth(), Form.height());
+            SettleEvents();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             TRQGridFrame *g = Form.rqgStrategies;
             const int row = GridRowOfKey(g, QString::number(3));

@@ -437,7 +437,10 @@ private slots:
         }));
         QVERIFY(idNorth > 0);
         QCOMPARE(overrideNorth, idNorth - 1);
-        QCOMPARE(caption, QStringLiteral("User principal name"));
+        // The concept's value as the parameter holds it.
+        QCOMPARE(caption, Sql(QStringLiteral("SELECT param_value FROM param WHERE param_name = 'ssoAuthIdConcept' "
+                                             "AND orgarea_name = ''")));
+        QCOMPARE(caption, QStringLiteral("upn"));
         QVERIFY(checkBox);
         QCOMPARE(idSouth, -1);
         QCOMPARE(overrideSouth, -1);

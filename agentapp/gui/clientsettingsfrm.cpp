@@ -113,6 +113,22 @@ QGroupBox *CsBox(const QString &Caption, QWidget *Parent)
     return box;
 }
 
+// A widget holding a grid of labels, controls and Propagate buttons.
+QGridLayout *CsGrid(QWidget *Parent, QWidget **Grid)
+{
+    *Grid = new QWidget(Parent);
+    auto *g = new QGridLayout(*Grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(2);
+    return g;
+}
+
+// A setting's object name: "fme_", "ch_" ... and its key with ':' read as '_'.
+QString CsName(const char *Prefix, const QString &Key)
+{
+    return QString::fromLatin1(Prefix) + QString(Key).replace(QLatin1Char(':'), QLatin1Char('_'));
+}
+
 } // namespace
 
 TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
@@ -280,7 +296,7 @@ void TClientSettingsFrm::BindGroup(QGroupBox *Box, std::function<void()> Load,
 QCheckBox *TClientSettingsFrm::CheckFor(const QString &Key, const QString &Caption, QWidget *Parent)
 {
     auto *box = new QCheckBox(Caption, Parent);
-    box->setObjectName(QStringLiteral("ch_") + QString(Key).replace(QLatin1Char(':'), QLatin1Char('_')));
+    box->setObjectName(CsName("ch_", Key));
     connect(box, &QCheckBox::clicked, this, [this, box, Key] {
         box->setTristate(false);
         if (!FLoading)
@@ -374,6 +390,154 @@ QListWidget *TClientSettingsFrm::PhonebookList(const QString &Key, QWidget *Pare
     return list;
 }
 
+void TClientSettingsFrm::CheckRows(QVBoxLayout *Layout, QWidget *Parent,
+                                   std::initializer_list<TCheckRow> Rows)
+{
+    for (const TCheckRow &c : Rows)
+        Layout->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), Parent),
+                              c.Group, Parent));
+}
+
+TSpinEdit *TClientSettingsFrm::CountRow(QVBoxLayout *Layout, QWidget *Parent, const QString &Caption,
+                                        const char *Name, const QString &Key, int Group)
+{
+    auto *w = new QWidget(Parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    h->addWidget(new QLabel(Caption, w));
+    auto *spin = new TSpinEdit(w);
+    spin->setObjectName(QString::fromLatin1(Name));
+    spin->SetMinValue(2);
+    spin->SetMaxValue(4);
+    spin->setFixedWidth(48);
+    h->addWidget(spin);
+    h->addStretch();
+    connect(spin, &TSpinEdit::OnChange, this, [this, spin, Key] {
+        if (!FLoading)
+            FSettings->SetValue(Key, spin->text());
+    });
+    Bind(spin, {Key}, [this, spin, Key] {
+        const QSignalBlocker block(spin);
+        spin->SetValue(CsWhole(*FSettings, Key));
+        if (spin->text().isEmpty() || spin->Value() < 2)
+            spin->setText(QStringLiteral("2"));
+    });
+    Layout->addWidget(Row(w, Group, Parent));
+    return spin;
+}
+
+template <class TFrame>
+TDynGroupBox *TClientSettingsFrm::PauseGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name,
+                                             const QString &Prefix, int Group, TFrame *&NoAnsw,
+                                             TFrame *&DelFai, const std::function<void(TFrame *)> &Setup,
+                                             void (TClientSettingsFrm::*Changed)())
+{
+    QWidget *inner = nullptr;
+    TDynGroupBox *box = CsDynBox(QStringLiteral("Activate after automatic pause"), Page, &inner);
+    box->setObjectName(QString::fromLatin1(Name));
+    auto *iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    const auto frame = [&](const QString &Caption, const QString &Key) {
+        auto *f = new TFrame(inner);
+        f->setObjectName(CsName("fme_", Key));
+        f->SetCaption(Caption);
+        Setup(f);
+        f->Keys = {Key, Key};
+        f->OnChange = [this, Changed](TFrame *) { (this->*Changed)(); };
+        iv->addWidget(f);
+        Bind(f, {Key}, [this, f, Key] {
+            f->SetValue(std::abs(CsWhole(*FSettings, Key)));
+            f->SetChecked(FSettings->FindSetting(Key) && !FSettings->Value(Key).contains(QLatin1Char('-')));
+        });
+        return f;
+    };
+    NoAnsw =
+        frame(QStringLiteral("On non-answered contact after"), Prefix + QStringLiteral("paus_time_noansw"));
+    DelFai = frame(QStringLiteral("On other errors after"), Prefix + QStringLiteral("paus_time_delfai"));
+    connect(box, &TDynGroupBox::OnClick, this, [this, Changed] { (this->*Changed)(); });
+    Layout->addWidget(Row(box, Group, Page));
+    BindGroup(box, [this, box, a = NoAnsw, b = DelFai] {
+        box->SetChecked(a->IsChecked() || b->IsChecked());
+        UpdateGroupChecks(box);
+    });
+    return box;
+}
+
+template <class TFrame>
+TDynGroupBox *TClientSettingsFrm::AnswerGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, int Group,
+                                              QList<TFrame *> &Frames, QLabel **DelayLabel,
+                                              std::initializer_list<TAnswerRow> Rows,
+                                              const std::function<void(TFrame *)> &Setup,
+                                              std::function<void(TFrame *, const QString &)> LoadDelay)
+{
+    QWidget *inner = nullptr;
+    TDynGroupBox *box = CsDynBox(QStringLiteral("Answer/accept contacts automatically"), Page, &inner);
+    box->setObjectName(QString::fromLatin1(Name));
+    auto *iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(1);
+    auto *label = new QLabel(QStringLiteral("Delay (seconds)"), inner);
+    label->setAlignment(Qt::AlignRight);
+    iv->addWidget(label);
+    if (DelayLabel)
+        *DelayLabel = label;
+    for (const TAnswerRow &r : Rows) {
+        auto *f = new TFrame(inner);
+        const QString on = QString::fromLatin1(r.OnKey);
+        const QString delay = QString::fromLatin1(r.DelayKey);
+        f->setObjectName(CsName("fme_", on));
+        f->SetCaption(QString::fromLatin1(r.Caption));
+        Setup(f);
+        f->Keys = {on, delay};
+        f->OnChange = [this](TFrame *Frame) { FrameValueChanged(Frame); };
+        iv->addWidget(f);
+        Frames << f;
+        Bind(f, {on, delay}, [this, f, on, delay, LoadDelay] {
+            LoadDelay(f, FSettings->Value(delay));
+            f->SetChecked(FSettings->IsOn(on));
+        });
+    }
+    connect(box, &TDynGroupBox::OnClick, this, [this, box] { AnswerGroupClick(box); });
+    Layout->addWidget(Row(box, Group, Page));
+    BindGroup(box, [this, box, &Frames] {
+        box->SetChecked(std::any_of(Frames.begin(), Frames.end(), [](TFrame *f) { return f->IsChecked(); }));
+        UpdateGroupChecks(box);
+    });
+    return box;
+}
+
+void TClientSettingsFrm::ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const char *Name,
+                                      const QString &Prefix, const QString &Before, const QString &After,
+                                      int Group)
+{
+    QGroupBox *box = CsBox(QStringLiteral("Screen Pop"), Page);
+    box->setObjectName(QString::fromLatin1(Name));
+    auto *h = new QHBoxLayout(box);
+    auto *inner = new QWidget(box);
+    auto *bv = new QVBoxLayout(inner);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(2);
+    bv->addWidget(CheckFor(Prefix + QStringLiteral("pop_manual"),
+                           QStringLiteral("Manual screen pop available"), inner));
+    bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
+    const std::pair<const char *, QString> pops[] = {
+        {"pop_before_answ", Before},
+        {"pop_after_answ", After},
+        {"pop_contact_act", QStringLiteral("At contact activation")},
+        {"pop_contact_drop", QStringLiteral("Before wrap-up")},
+        {"pop_end_contact", QStringLiteral("After wrap-up")}};
+    auto *under = new QVBoxLayout;
+    under->setContentsMargins(16, 0, 0, 0);
+    under->setSpacing(2);
+    bv->addLayout(under);
+    for (const auto &p : pops)
+        under->addWidget(CheckFor(Prefix + QString::fromLatin1(p.first), p.second, inner));
+    h->addWidget(inner, 1);
+    h->addWidget(NewPropagate(box, Group), 0, Qt::AlignTop);
+    Layout->addWidget(box);
+}
+
 QWidget *TClientSettingsFrm::BuildAgentPage()
 {
     auto *page = new QWidget;
@@ -388,53 +552,21 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         auto *pv = new QVBoxLayout(panel);
         pv->setContentsMargins(0, 0, 0, 0);
         pv->setSpacing(2);
-        const struct
-        {
-            const char *Key;
-            const char *Caption;
-            int Group;
-        } checks[] = {{"auto_contactdata", "Show contact data automatically", 1},
-                      {"flash_tl", "Flashing button", 3},
-                      {"sound_tl", "Sound signal", 4},
-                      {"auto_activate_tl", "Activate Quor Agent on incoming contact", 6},
-                      {"always_on_top", "Always on top", 7},
-                      {"inq_await_ready", "Continue enquiry until ready agent is found", 8},
-                      {"phb_collapsed", "Open address book expanded", 9},
-                      {"auto_ok_dialer", "Auto-verify dialer connection", 42}};
-        for (const auto &c : checks)
-            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel),
-                              c.Group, panel));
+        CheckRows(pv, panel,
+                  {{"auto_contactdata", "Show contact data automatically", 1},
+                   {"flash_tl", "Flashing button", 3},
+                   {"sound_tl", "Sound signal", 4},
+                   {"auto_activate_tl", "Activate Quor Agent on incoming contact", 6},
+                   {"always_on_top", "Always on top", 7},
+                   {"inq_await_ready", "Continue enquiry until ready agent is found", 8},
+                   {"phb_collapsed", "Open address book expanded", 9},
+                   {"auto_ok_dialer", "Auto-verify dialer connection", 42}});
         // The number of chats, 2 pixels right of its label.
-        {
-            auto *w = new QWidget(panel);
-            auto *h = new QHBoxLayout(w);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            h->addWidget(new QLabel(QStringLiteral("Number of chats to display"), w));
-            sedChats = new TSpinEdit(w);
-            sedChats->setObjectName(QStringLiteral("sedChats"));
-            sedChats->SetMinValue(2);
-            sedChats->SetMaxValue(4);
-            sedChats->setFixedWidth(48);
-            h->addWidget(sedChats);
-            h->addStretch();
-            connect(sedChats, &TSpinEdit::OnChange, this, [this] {
-                if (!FLoading)
-                    FSettings->SetValue(QStringLiteral("max_vis_chat_pan"), sedChats->text());
-            });
-            Bind(sedChats, {QStringLiteral("max_vis_chat_pan")}, [this] {
-                const QSignalBlocker block(sedChats);
-                sedChats->SetValue(CsWhole(*FSettings, QStringLiteral("max_vis_chat_pan")));
-                if (sedChats->text().isEmpty() || sedChats->Value() < 2)
-                    sedChats->setText(QStringLiteral("2"));
-            });
-            pv->addWidget(Row(w, 16, panel));
-        }
+        sedChats = CountRow(pv, panel, QStringLiteral("Number of chats to display"), "sedChats",
+                            QStringLiteral("max_vis_chat_pan"), 16);
         // The two preference boxes after their labels.
-        auto *grid = new QWidget(panel);
-        auto *g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(2);
+        QWidget *grid = nullptr;
+        QGridLayout *g = CsGrid(panel, &grid);
         cbTerminal = TerminalBox(QStringLiteral("pref_terminal"), grid);
         cbTerminal->setObjectName(QStringLiteral("cbTerminal"));
         cbBrowser = new QComboBox(grid);
@@ -555,72 +687,22 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         box->setObjectName(QStringLiteral("gbSupport"));
         auto *bv = new QVBoxLayout(box);
         bv->setSpacing(2);
-        bv->addWidget(Row(CheckFor(QStringLiteral("auto_max_supfun"),
-                                   QStringLiteral("Maximise support functions automatically"), box),
-                          13, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("auto_min_supfunc"),
-                                   QStringLiteral("Fit height to displayed support functions"), box),
-                          14, box));
-        auto *w = new QWidget(box);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        h->addWidget(new QLabel(QStringLiteral("Number of support functions to display"), w));
-        sedSupFunc = new TSpinEdit(w);
-        sedSupFunc->setObjectName(QStringLiteral("sedSupFunc"));
-        sedSupFunc->SetMinValue(2);
-        sedSupFunc->SetMaxValue(4);
-        sedSupFunc->setFixedWidth(48);
-        h->addWidget(sedSupFunc);
-        h->addStretch();
-        connect(sedSupFunc, &TSpinEdit::OnChange, this, [this] {
-            if (!FLoading)
-                FSettings->SetValue(QStringLiteral("max_vis_sup_func"), sedSupFunc->text());
-        });
-        Bind(sedSupFunc, {QStringLiteral("max_vis_sup_func")}, [this] {
-            const QSignalBlocker block(sedSupFunc);
-            sedSupFunc->SetValue(CsWhole(*FSettings, QStringLiteral("max_vis_sup_func")));
-            if (sedSupFunc->text().isEmpty() || sedSupFunc->Value() < 2)
-                sedSupFunc->setText(QStringLiteral("2"));
-        });
-        bv->addWidget(Row(w, 15, box));
+        CheckRows(bv, box,
+                  {{"auto_max_supfun", "Maximise support functions automatically", 13},
+                   {"auto_min_supfunc", "Fit height to displayed support functions", 14}});
+        sedSupFunc = CountRow(bv, box, QStringLiteral("Number of support functions to display"), "sedSupFunc",
+                              QStringLiteral("max_vis_sup_func"), 15);
         v->addWidget(box);
     }
 
     // 6. "Activate after automatic pause".
-    {
-        QWidget *inner = nullptr;
-        gbPause = CsDynBox(QStringLiteral("Activate after automatic pause"), page, &inner);
-        gbPause->setObjectName(QStringLiteral("gbPause"));
-        auto *iv = new QVBoxLayout(inner);
-        iv->setContentsMargins(0, 0, 0, 0);
-        const auto frame = [this, inner, iv](const QString &Caption, const QString &Key) {
-            auto *f = new TfmeCheckSpinEdit(inner);
-            f->setObjectName(QStringLiteral("fme_") + Key);
-            f->SetCaption(Caption);
+    gbPause = PauseGroup<TfmeCheckSpinEdit>(
+        v, page, "gbPause", QString(), 35, fmePauseNoAnsw, fmePauseDelFai,
+        [](TfmeCheckSpinEdit *f) {
             f->SetMinimum(0);
             f->OffMeansMinusOne = false;
-            f->Keys = {Key, Key};
-            f->OnChange = [this](TfmeCheckSpinEdit *) { PauseChanged(); };
-            iv->addWidget(f);
-            Bind(f, {Key}, [this, f, Key] {
-                const int v = CsWhole(*FSettings, Key);
-                f->SetValue(std::abs(v));
-                f->SetChecked(FSettings->FindSetting(Key) &&
-                              !FSettings->Value(Key).contains(QLatin1Char('-')));
-            });
-            return f;
-        };
-        fmePauseNoAnsw =
-            frame(QStringLiteral("On non-answered contact after"), QStringLiteral("paus_time_noansw"));
-        fmePauseDelFai = frame(QStringLiteral("On other errors after"), QStringLiteral("paus_time_delfai"));
-        connect(gbPause, &TDynGroupBox::OnClick, this, [this] { PauseChanged(); });
-        v->addWidget(Row(gbPause, 35, page));
-        BindGroup(gbPause, [this] {
-            gbPause->SetChecked(fmePauseNoAnsw->IsChecked() || fmePauseDelFai->IsChecked());
-            UpdateGroupChecks(gbPause);
-        });
-    }
+        },
+        &TClientSettingsFrm::PauseChanged);
 
     // 7. "Remember Login specific queues".
     radioGroup(QStringLiteral("Remember Login specific queues"), "gbQueueMemory", QStringLiteral("Always"),
@@ -656,19 +738,12 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         box->setObjectName(QStringLiteral("gbEmail"));
         auto *bv = new QVBoxLayout(box);
         bv->setSpacing(2);
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_read_plain"),
-                                   QStringLiteral("Show received mail as plain text"), box),
-                          19, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_open_reply"),
-                                   QStringLiteral("Open reply when accepting mail"), box),
-                          20, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("email_auto_end"),
-                                   QStringLiteral("Close contact when reply is sent"), box),
-                          21, box));
-        auto *grid = new QWidget(box);
-        auto *g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(2);
+        CheckRows(bv, box,
+                  {{"email_read_plain", "Show received mail as plain text", 19},
+                   {"email_open_reply", "Open reply when accepting mail", 20},
+                   {"email_auto_end", "Close contact when reply is sent", 21}});
+        QWidget *grid = nullptr;
+        QGridLayout *g = CsGrid(box, &grid);
         const auto tableBox = [this, grid](const QString &Key, const TSettingValueTable &Table,
                                            int Fallback) {
             auto *cb = new QComboBox(grid);
@@ -714,13 +789,9 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         clbPhonebooks = PhonebookList(QStringLiteral("wj_phonebooks"), box);
         clbPhonebooks->setObjectName(QStringLiteral("clbPhonebooks"));
         bv->addWidget(Row(clbPhonebooks, 17, box));
-        bv->addWidget(Row(CheckFor(QStringLiteral("use_wj_to_call"),
-                                   QStringLiteral("Use Ravelto to call and send message"), box),
-                          12, box));
-        auto *grid = new QWidget(box);
-        auto *g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(2);
+        CheckRows(bv, box, {{"use_wj_to_call", "Use Ravelto to call and send message", 12}});
+        QWidget *grid = nullptr;
+        QGridLayout *g = CsGrid(box, &grid);
         const QString senderHint = QStringLiteral("From address for operator mails sent from Ravelto");
         auto *lblSender = new QLabel(QStringLiteral("Email from address"), grid);
         lblSender->setToolTip(senderHint);
@@ -766,51 +837,23 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
     }
 
     // 11. "Answer/accept contacts automatically".
-    {
-        QWidget *inner = nullptr;
-        gbAnswer = CsDynBox(QStringLiteral("Answer/accept contacts automatically"), page, &inner);
-        gbAnswer->setObjectName(QStringLiteral("gbAnswer"));
-        auto *iv = new QVBoxLayout(inner);
-        iv->setContentsMargins(0, 0, 0, 0);
-        iv->setSpacing(1);
-        lblDelay = new QLabel(QStringLiteral("Delay (seconds)"), inner);
-        lblDelay->setAlignment(Qt::AlignRight);
-        iv->addWidget(lblDelay);
-        const char *rows[][3] = {{"Incoming call, queue etc.", "acc_call_inc_q", "acc_delay_ciq"},
-                                 {"Incoming call, waiting list", "acc_call_inc_wl", "acc_delay_ciwl"},
-                                 {"Incoming email, queue", "acc_email_inc_q", "acc_delay_eiq"},
-                                 {"Incoming email, waiting list", "acc_email_inc_wl", "acc_delay_eiwl"},
-                                 {"Callback, queue", "acc_call_out_q", "acc_delay_coq"},
-                                 {"Callback, waiting list", "acc_call_out_wl", "acc_delay_cowl"},
-                                 {"Campaign, queue", "acc_call_camp_q", "acc_delay_ccq"},
-                                 {"Campaign, waiting list", "acc_call_camp_wl", "acc_delay_ccwl"},
-                                 {"Chat, queue", "acc_chat_inc_q", "acc_delay_chiq"},
-                                 {"Chat, waiting list", "acc_chat_inc_wl", "acc_delay_chiwl"}};
-        for (const auto &r : rows) {
-            auto *f = new TfmeCheckSpinEdit(inner);
-            const QString on = QString::fromLatin1(r[1]);
-            const QString delay = QString::fromLatin1(r[2]);
-            f->setObjectName(QStringLiteral("fme_") + on);
-            f->SetCaption(QString::fromLatin1(r[0]));
+    gbAnswer = AnswerGroup<TfmeCheckSpinEdit>(
+        v, page, "gbAnswer", 28, AnswerFrames, &lblDelay,
+        {{"Incoming call, queue etc.", "acc_call_inc_q", "acc_delay_ciq"},
+         {"Incoming call, waiting list", "acc_call_inc_wl", "acc_delay_ciwl"},
+         {"Incoming email, queue", "acc_email_inc_q", "acc_delay_eiq"},
+         {"Incoming email, waiting list", "acc_email_inc_wl", "acc_delay_eiwl"},
+         {"Callback, queue", "acc_call_out_q", "acc_delay_coq"},
+         {"Callback, waiting list", "acc_call_out_wl", "acc_delay_cowl"},
+         {"Campaign, queue", "acc_call_camp_q", "acc_delay_ccq"},
+         {"Campaign, waiting list", "acc_call_camp_wl", "acc_delay_ccwl"},
+         {"Chat, queue", "acc_chat_inc_q", "acc_delay_chiq"},
+         {"Chat, waiting list", "acc_chat_inc_wl", "acc_delay_chiwl"}},
+        [](TfmeCheckSpinEdit *f) {
             f->SetMinimum(0);
             f->SetMaximum(99);
-            f->Keys = {on, delay};
-            f->OnChange = [this](TfmeCheckSpinEdit *Frame) { FrameValueChanged(Frame); };
-            iv->addWidget(f);
-            AnswerFrames << f;
-            Bind(f, {on, delay}, [this, f, on, delay] {
-                f->SetValueText(FSettings->Value(delay));
-                f->SetChecked(FSettings->IsOn(on));
-            });
-        }
-        connect(gbAnswer, &TDynGroupBox::OnClick, this, [this] { AnswerGroupClick(gbAnswer); });
-        v->addWidget(Row(gbAnswer, 28, page));
-        BindGroup(gbAnswer, [this] {
-            gbAnswer->SetChecked(std::any_of(AnswerFrames.begin(), AnswerFrames.end(),
-                                             [](TfmeCheckSpinEdit *f) { return f->IsChecked(); }));
-            UpdateGroupChecks(gbAnswer);
-        });
-    }
+        },
+        [](TfmeCheckSpinEdit *f, const QString &Delay) { f->SetValueText(Delay); });
 
     // 12. "Auto-search in Quor Knowledge".
     {
@@ -879,32 +922,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
     }
 
     // 13. "Screen Pop".
-    {
-        QGroupBox *box = CsBox(QStringLiteral("Screen Pop"), page);
-        box->setObjectName(QStringLiteral("gbScreenPop"));
-        auto *h = new QHBoxLayout(box);
-        auto *inner = new QWidget(box);
-        auto *bv = new QVBoxLayout(inner);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(2);
-        bv->addWidget(
-            CheckFor(QStringLiteral("pop_manual"), QStringLiteral("Manual screen pop available"), inner));
-        bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
-        const char *pops[][2] = {{"pop_before_answ", "Before answer"},
-                                 {"pop_after_answ", "After answer"},
-                                 {"pop_contact_act", "At contact activation"},
-                                 {"pop_contact_drop", "Before wrap-up"},
-                                 {"pop_end_contact", "After wrap-up"}};
-        auto *under = new QVBoxLayout;
-        under->setContentsMargins(16, 0, 0, 0);
-        under->setSpacing(2);
-        bv->addLayout(under);
-        for (const auto &p : pops)
-            under->addWidget(CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner));
-        h->addWidget(inner, 1);
-        h->addWidget(NewPropagate(box, 26), 0, Qt::AlignTop);
-        v->addWidget(box);
-    }
+    ScreenPopBox(v, page, "gbScreenPop", QString(), QStringLiteral("Before answer"),
+                 QStringLiteral("After answer"), 26);
     v->addStretch();
     return page;
 }
@@ -923,10 +942,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         auto *pv = new QVBoxLayout(panel);
         pv->setContentsMargins(0, 0, 0, 0);
         pv->setSpacing(2);
-        auto *grid = new QWidget(panel);
-        auto *g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(2);
+        QWidget *grid = nullptr;
+        QGridLayout *g = CsGrid(panel, &grid);
         cbPTerminal = TerminalBox(QStringLiteral("p:pref_terminal"), grid);
         cbPTerminal->setObjectName(QStringLiteral("cbPTerminal"));
         g->addWidget(new QLabel(QStringLiteral("Handle Quor calls in"), grid), 0, 0);
@@ -938,99 +955,31 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         clbPPhonebooks = PhonebookList(QStringLiteral("p:wj_phonebooks"), panel);
         clbPPhonebooks->setObjectName(QStringLiteral("clbPPhonebooks"));
         pv->addWidget(Row(clbPPhonebooks, 18, panel));
-        const struct
-        {
-            const char *Key;
-            const char *Caption;
-            int Group;
-        } checks[] = {{"p:sound_tl", "Sound signal", 5},
-                      {"p:mute_at_inquiry", "Mute at enquiry", 11},
-                      {"p:alert_wl_cb_appt", "Notify on callback appointment", 44},
-                      {"p:auto_ok_dialer", "Auto-verify dialer connection", 43}};
-        for (const auto &c : checks)
-            pv->addWidget(Row(CheckFor(QString::fromLatin1(c.Key), QString::fromLatin1(c.Caption), panel),
-                              c.Group, panel));
+        CheckRows(pv, panel,
+                  {{"p:sound_tl", "Sound signal", 5},
+                   {"p:mute_at_inquiry", "Mute at enquiry", 11},
+                   {"p:alert_wl_cb_appt", "Notify on callback appointment", 44},
+                   {"p:auto_ok_dialer", "Auto-verify dialer connection", 43}});
         v->addWidget(panel);
     }
 
     // 2. "Answer/accept contacts automatically".
-    {
-        QWidget *inner = nullptr;
-        gbPAnswer = CsDynBox(QStringLiteral("Answer/accept contacts automatically"), page, &inner);
-        gbPAnswer->setObjectName(QStringLiteral("gbPAnswer"));
-        auto *iv = new QVBoxLayout(inner);
-        iv->setContentsMargins(0, 0, 0, 0);
-        iv->setSpacing(1);
-        auto *label = new QLabel(QStringLiteral("Delay (seconds)"), inner);
-        label->setAlignment(Qt::AlignRight);
-        iv->addWidget(label);
-        const char *rows[][3] = {{"Incoming call, queue etc.", "p:acc_call_inc_q", "p:acc_delay_ciq"},
-                                 {"Incoming email, queue", "p:acc_email_inc_q", "p:acc_delay_eiq"},
-                                 {"Callback, queue", "p:acc_call_out_q", "p:acc_delay_coq"},
-                                 {"Callback, waiting list", "p:acc_call_out_wl", "p:acc_delay_cowl"},
-                                 {"Campaign, queue", "p:acc_call_camp_q", "p:acc_delay_ccq"},
-                                 {"Campaign, waiting list", "p:acc_call_camp_wl", "p:acc_delay_ccwl"},
-                                 {"Chat, queue", "p:acc_chat_inc_q", "p:acc_delay_chiq"}};
-        for (const auto &r : rows) {
-            auto *f = new TfmeCheckComboBox(inner);
-            const QString on = QString::fromLatin1(r[1]);
-            const QString delay = QString::fromLatin1(r[2]);
-            f->setObjectName(QStringLiteral("fme_") +
-                             QString(on).replace(QLatin1Char(':'), QLatin1Char('_')));
-            f->SetCaption(QString::fromLatin1(r[0]));
-            f->SetItems(AnswerDelays());
-            f->Keys = {on, delay};
-            f->OnChange = [this](TfmeCheckComboBox *Frame) { FrameValueChanged(Frame); };
-            iv->addWidget(f);
-            PAnswerFrames << f;
-            Bind(f, {on, delay}, [this, f, on, delay] {
-                f->SetValue(FSettings->Value(delay).trimmed().toInt());
-                f->SetChecked(FSettings->IsOn(on));
-            });
-        }
-        connect(gbPAnswer, &TDynGroupBox::OnClick, this, [this] { AnswerGroupClick(gbPAnswer); });
-        v->addWidget(Row(gbPAnswer, 29, page));
-        BindGroup(gbPAnswer, [this] {
-            gbPAnswer->SetChecked(std::any_of(PAnswerFrames.begin(), PAnswerFrames.end(),
-                                              [](TfmeCheckComboBox *f) { return f->IsChecked(); }));
-            UpdateGroupChecks(gbPAnswer);
-        });
-    }
+    gbPAnswer = AnswerGroup<TfmeCheckComboBox>(
+        v, page, "gbPAnswer", 29, PAnswerFrames, nullptr,
+        {{"Incoming call, queue etc.", "p:acc_call_inc_q", "p:acc_delay_ciq"},
+         {"Incoming email, queue", "p:acc_email_inc_q", "p:acc_delay_eiq"},
+         {"Callback, queue", "p:acc_call_out_q", "p:acc_delay_coq"},
+         {"Callback, waiting list", "p:acc_call_out_wl", "p:acc_delay_cowl"},
+         {"Campaign, queue", "p:acc_call_camp_q", "p:acc_delay_ccq"},
+         {"Campaign, waiting list", "p:acc_call_camp_wl", "p:acc_delay_ccwl"},
+         {"Chat, queue", "p:acc_chat_inc_q", "p:acc_delay_chiq"}},
+        [](TfmeCheckComboBox *f) { f->SetItems(AnswerDelays()); },
+        [](TfmeCheckComboBox *f, const QString &Delay) { f->SetValue(Delay.trimmed().toInt()); });
 
     // 3. "Activate after automatic pause".
-    {
-        QWidget *inner = nullptr;
-        gbPPause = CsDynBox(QStringLiteral("Activate after automatic pause"), page, &inner);
-        gbPPause->setObjectName(QStringLiteral("gbPPause"));
-        auto *iv = new QVBoxLayout(inner);
-        iv->setContentsMargins(0, 0, 0, 0);
-        const auto frame = [this, inner, iv](const QString &Caption, const QString &Key) {
-            auto *f = new TfmeCheckComboBox(inner);
-            f->setObjectName(QStringLiteral("fme_") +
-                             QString(Key).replace(QLatin1Char(':'), QLatin1Char('_')));
-            f->SetCaption(Caption);
-            f->SetItems(PauseTimes());
-            f->Keys = {Key, Key};
-            f->OnChange = [this](TfmeCheckComboBox *) { PPauseChanged(); };
-            iv->addWidget(f);
-            Bind(f, {Key}, [this, f, Key] {
-                f->SetValue(std::abs(CsWhole(*FSettings, Key)));
-                f->SetChecked(FSettings->FindSetting(Key) &&
-                              !FSettings->Value(Key).contains(QLatin1Char('-')));
-            });
-            return f;
-        };
-        fmePPauseNoAnsw =
-            frame(QStringLiteral("On non-answered contact after"), QStringLiteral("p:paus_time_noansw"));
-        fmePPauseDelFai =
-            frame(QStringLiteral("On other errors after"), QStringLiteral("p:paus_time_delfai"));
-        connect(gbPPause, &TDynGroupBox::OnClick, this, [this] { PPauseChanged(); });
-        v->addWidget(Row(gbPPause, 36, page));
-        BindGroup(gbPPause, [this] {
-            gbPPause->SetChecked(fmePPauseNoAnsw->IsChecked() || fmePPauseDelFai->IsChecked());
-            UpdateGroupChecks(gbPPause);
-        });
-    }
+    gbPPause = PauseGroup<TfmeCheckComboBox>(
+        v, page, "gbPPause", QStringLiteral("p:"), 36, fmePPauseNoAnsw, fmePPauseDelFai,
+        [](TfmeCheckComboBox *f) { f->SetItems(PauseTimes()); }, &TClientSettingsFrm::PPauseChanged);
 
     // 4. "Show contact data automatically".
     {
@@ -1053,8 +1002,7 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         for (const auto &b : boxes) {
             const QString key = QString::fromLatin1(b[0]);
             auto *c = new QCheckBox(QString::fromLatin1(b[1]), inner);
-            c->setObjectName(QStringLiteral("ch_") +
-                             QString(key).replace(QLatin1Char(':'), QLatin1Char('_')));
+            c->setObjectName(CsName("ch_", key));
             connect(c, &QCheckBox::clicked, this, [this, c, key] {
                 c->setTristate(false);
                 if (FLoading)
@@ -1125,32 +1073,8 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
     }
 
     // 7. "Screen Pop".
-    {
-        QGroupBox *box = CsBox(QStringLiteral("Screen Pop"), page);
-        box->setObjectName(QStringLiteral("gbPScreenPop"));
-        auto *h = new QHBoxLayout(box);
-        auto *inner = new QWidget(box);
-        auto *bv = new QVBoxLayout(inner);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(2);
-        bv->addWidget(
-            CheckFor(QStringLiteral("p:pop_manual"), QStringLiteral("Manual screen pop available"), inner));
-        bv->addWidget(new QLabel(QStringLiteral("Automatic screen pop"), inner));
-        const char *pops[][2] = {{"p:pop_before_answ", "Before accept"},
-                                 {"p:pop_after_answ", "After accept"},
-                                 {"p:pop_contact_act", "At contact activation"},
-                                 {"p:pop_contact_drop", "Before wrap-up"},
-                                 {"p:pop_end_contact", "After wrap-up"}};
-        auto *under = new QVBoxLayout;
-        under->setContentsMargins(16, 0, 0, 0);
-        under->setSpacing(2);
-        bv->addLayout(under);
-        for (const auto &p : pops)
-            under->addWidget(CheckFor(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), inner));
-        h->addWidget(inner, 1);
-        h->addWidget(NewPropagate(box, 27), 0, Qt::AlignTop);
-        v->addWidget(box);
-    }
+    ScreenPopBox(v, page, "gbPScreenPop", QStringLiteral("p:"), QStringLiteral("Before accept"),
+                 QStringLiteral("After accept"), 27);
 
     // 8. "Quor Knowledge".
     {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
@@ -145,6 +146,40 @@ private:
     QComboBox *TerminalBox(const QString &Key, QWidget *Parent);
     QPlainTextEdit *SignatureMemo(const QString &Key, QWidget *Parent);
     QListWidget *PhonebookList(const QString &Key, QWidget *Parent);
+    // The shared building blocks of both pages.
+    struct TCheckRow
+    {
+        const char *Key;
+        const char *Caption;
+        int Group;
+    };
+    struct TAnswerRow
+    {
+        const char *Caption;
+        const char *OnKey;
+        const char *DelayKey;
+    };
+    // Check boxes, each in a row with its Propagate button.
+    void CheckRows(QVBoxLayout *Layout, QWidget *Parent, std::initializer_list<TCheckRow> Rows);
+    // A count from 2 to 4 after its label, in a row with its Propagate button.
+    TSpinEdit *CountRow(QVBoxLayout *Layout, QWidget *Parent, const QString &Caption, const char *Name,
+                        const QString &Key, int Group);
+    // "Activate after automatic pause": its two frames (keys after Prefix).
+    template <class TFrame>
+    TDynGroupBox *PauseGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, const QString &Prefix,
+                             int Group, TFrame *&NoAnsw, TFrame *&DelFai,
+                             const std::function<void(TFrame *)> &Setup,
+                             void (TClientSettingsFrm::*Changed)());
+    // "Answer/accept contacts automatically": a frame a row; LoadDelay shows the stored delay.
+    template <class TFrame>
+    TDynGroupBox *AnswerGroup(QVBoxLayout *Layout, QWidget *Page, const char *Name, int Group,
+                              QList<TFrame *> &Frames, QLabel **DelayLabel,
+                              std::initializer_list<TAnswerRow> Rows,
+                              const std::function<void(TFrame *)> &Setup,
+                              std::function<void(TFrame *, const QString &)> LoadDelay);
+    // "Screen Pop": manual and the five automatic moments (keys after Prefix).
+    void ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const char *Name, const QString &Prefix,
+                      const QString &Before, const QString &After, int Group);
     void FillControls();
     void FillSenders();
     void FillPhonebooks(QListWidget *List, const QString &Key);

@@ -5,6 +5,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
+#include "channels/gui/originsgrid.h"
 #include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -119,10 +120,6 @@ void TJSAPIForm::SetUpOrigins()
     cggItems->SetElastic(0, 1);
     cggItems->SetControl(0, edtOrigin);
     cggItems->SetBlankRow(true);
-    cggItems->SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
-        const TRQObject *origin = Sender->RQObjects(ARow);
-        CanEdit = !(origin && origin->IsDeleted());
-    });
     cggItems->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                      TValueState) { OriginEdited(ARow, OldVal, NewVal); };
     cggItems->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
@@ -149,38 +146,8 @@ void TJSAPIForm::SetUpOrigins()
         else if (origin->IsDuplicate())
             Hint.HintStr += QStringLiteral("\n") + QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
     };
-    cggItems->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        if (Sender->ReadOnly()) {
-            Action = aaNone;
-            return;
-        }
-        if (Query)
-            return;
-        // A new origin is typed on the blank row.
-        Action = aaNone;
-        Sender->GoToCell(0, Sender->RowCount() - 1);
-        Sender->Edit(0, Sender->RowCount() - 1);
-    });
-    cggItems->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
-        auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
-        if (!FOrigins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {
-            Action = daNone;
-            return;
-        }
-        if (Query) {
-            if (Action == daNone)
-                Action = origin->IsNew() ? daDelete : daMark;
-            return;
-        }
-        if (origin->IsNew()) {
-            // Never on the server: out of the list, its row removed and freed.
-            FOrigins->RemoveOrigin(origin);
-            Action = daFree;
-        } else {
-            Action = daMark;
-        }
-        QueueUpdateOK();
-    });
+    WireOriginsGrid(
+        *cggItems, [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); });
     cggItems->SetOnExport([this](TRQGridFrame *) { Export(); });
 }
 
@@ -279,16 +246,7 @@ void TJSAPIForm::QueueUpdateOK()
 void TJSAPIForm::UpdateOK()
 {
     FUpdatePending = false;
-    bool ok = true;
-    for (int r = TRQGridFrame::FixedRows(); ok && r < cggItems->RowCount(); ++r) {
-        const TRQObject *origin = cggItems->RQObjects(r);
-        if (!origin || origin->IsSaved() || origin->IsDeleted())
-            continue;
-        TValueState state = vsNormal;
-        cggItems->DoValidateCell(0, r, state);
-        ok = state == vsNormal;
-    }
-    btnOK->setEnabled(ok);
+    btnOK->setEnabled(OriginsGridValid(*cggItems));
 }
 
 QStringList TJSAPIForm::ExportHeader() const

@@ -1,6 +1,7 @@
 #include "callrecordsfrm.h"
 
 #include "callrecordaddfrm.h"
+#include "callrecordselection.h"
 
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
@@ -464,30 +465,22 @@ void TCallRecordsFrm::UpdateCount()
 
 int TCallRecordsFrm::SelectedRowCount() const
 {
-    const TGridRect sel = cggResult->Selection();
-    return sel.Bottom >= sel.Top ? sel.Bottom - sel.Top + 1 : 0;
+    return SelectedCallRecordRows(cggResult);
 }
 
 QList<TCallRecord *> TCallRecordsFrm::SelectedRecords() const
 {
-    QList<TCallRecord *> out;
-    const TGridRect sel = cggResult->Selection();
-    for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < cggResult->RowCount(); ++r)
-        if (TCallRecord *rec = CallRecordOfRow(cggResult, r))
-            out << rec;
-    return out;
+    return SelectedCallRecords(cggResult);
 }
 
 void TCallRecordsFrm::UpdateActions()
 {
     const QList<TCallRecord *> records = SelectedRecords();
-    const std::pair<QAction *, TCallRecOperation> ops[] = {
-        {actEdit, croEdit}, {actClose, croClose}, {actDelete, croDelete}, {actPause, croPause}, {actUnpause, croUnpause}};
-    for (const auto &entry : ops) {
-        const TCallRecOperation op = entry.second;
-        entry.first->setEnabled(
-            std::any_of(records.begin(), records.end(), [op](const TCallRecord *r) { return r->GetMayDo(op); }));
-    }
+    EnableCallRecordActions(records, {{actEdit, croEdit},
+                                      {actClose, croClose},
+                                      {actDelete, croDelete},
+                                      {actPause, croPause},
+                                      {actUnpause, croUnpause}});
     actCopy->setEnabled(!records.isEmpty());
 }
 
@@ -556,34 +549,9 @@ void TCallRecordsFrm::DeleteSelected()
 {
     if (AskOkCancel(QStringLiteral("Selected records will be permanently deleted.")))
         RunOperation(croDelete);
-    const TGridRect sel = cggResult->Selection();
-    QList<TCallRecord *> gone;
-    cggResult->BeginUpdate(true);
-    for (int r = std::min(sel.Bottom, cggResult->RowCount() - 1); r >= std::max(1, sel.Top); --r) {
-        TCallRecord *record = CallRecordOfRow(cggResult, r);
-        if (record && record->Erased()) {
-            cggResult->DelRow(r);
-            record->SetDeleted();
-            gone << record;
-        }
-    }
-    cggResult->EndUpdate(false);
-    for (TCallRecord *record : gone) {
-        FList->Remove(record);
-        delete record;
-    }
+    DropErasedCallRecords(cggResult, cggResult->Selection(), *FList);
     UpdateCount();
     UpdateActions();
-}
-
-bool TCallRecordsFrm::SameClass(const QList<TCallRecord *> &Records) const
-{
-    for (const TCallRecord *r : Records)
-        if (CallRecordClassKind(r) != CallRecordClassKind(Records.first())) {
-            ShowInfo(QStringLiteral("The records in the selection is not of the same type!"));
-            return false;
-        }
-    return true;
 }
 
 void TCallRecordsFrm::AddRecord()
@@ -604,23 +572,9 @@ void TCallRecordsFrm::EditSelected()
     const QList<TCallRecord *> records = SelectedRecords();
     if (records.isEmpty())
         return;
-    TCallRecordAddFrm *form = RecordForm();
-    if (SelectedRowCount() == 1) {
-        form->setWindowTitle(QStringLiteral("Edit call record"));
-        form->EditRecord(*records.first());
-        FillRow(cggResult->RowOf(records.first()));
-    } else {
-        if (!SameClass(records))
-            return;
-        TBorrowedCallRecords chosen(FKeys);
-        for (TCallRecord *r : records)
-            if (r->GetMayDo(croEdit))
-                chosen.Add(r);
-        form->setWindowTitle(QStringLiteral("Edit call records"));
-        form->EditRecords(chosen);
-        for (TCallRecord *r : records)
-            FillRow(cggResult->RowOf(r));
-    }
+    if (!EditCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FKeys,
+                         [this](TCallRecord *r) { FillRow(cggResult->RowOf(r)); }))
+        return;
     UpdateActions();
 }
 
@@ -629,29 +583,12 @@ void TCallRecordsFrm::DuplicateSelected()
     const QList<TCallRecord *> records = SelectedRecords();
     if (records.isEmpty())
         return;
-    TCallRecordAddFrm *form = RecordForm();
-    if (SelectedRowCount() == 1) {
-        form->setWindowTitle(QStringLiteral("Duplicate call record"));
-        if (TCallRecord *copy = form->EditCopy(*records.first())) {
-            FList->Insert(0, copy);
-            AddRecordRow(copy);
-        }
-    } else {
-        if (!SameClass(records))
-            return;
-        TBorrowedCallRecords chosen(FKeys);
-        for (TCallRecord *r : records)
-            chosen.Add(r);
-        form->setWindowTitle(QStringLiteral("Duplicate call records"));
-        std::unique_ptr<TCallRecordList> copies(form->DuplicateRecords(chosen, FKeys));
-        if (copies) {
-            while (copies->Count() > 0) {
-                auto *copy = static_cast<TCallRecord *>(copies->ExtractByIndex(0));
-                FList->Insert(0, copy);
-                AddRecordRow(copy);
-            }
-        }
-    }
+    if (!DuplicateCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FKeys,
+                              [this](TCallRecord *copy) {
+                                  FList->Insert(0, copy);
+                                  AddRecordRow(copy);
+                              }))
+        return;
     UpdateCount();
     UpdateActions();
 }
@@ -660,10 +597,8 @@ void TCallRecordsFrm::Export()
 {
     const QString name = windowTitle() + QLatin1Char('_') + lblSearchRes->text() + QStringLiteral(".xls");
     const TOrgArea *area = AreaFilter->OrgArea();
-    const QStringList header{QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
-                                                          area ? area->GuiName() : QString())};
     try {
-        cggResult->FileExport(name, header);
+        cggResult->FileExport(name, CallRecordsExportHeader(area));
     } catch (const ERQException &e) {
         ShowInfo(e.Message());
     }

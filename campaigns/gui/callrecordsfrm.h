@@ -114,7 +114,6 @@ private:
     void UpdateCount();
     void AddRecordRow(TCallRecord *Record);
     // The selected records when they are all of one class; false (after the message) otherwise.
-    bool SameClass(const QList<TCallRecord *> &Records) const;
 
     TUdataList *FKeys = nullptr; // with its keys, freed by the window
     std::unique_ptr<TCallRecordList> FList;

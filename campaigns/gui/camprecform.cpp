@@ -1,6 +1,7 @@
 #include "camprecform.h"
 
 #include "callrecordaddfrm.h"
+#include "callrecordselection.h"
 #include "campaignimportfrm.h"
 #include "campaignsfrm.h"
 #include "tableformatform.h"
@@ -1101,30 +1102,22 @@ void TCampRecForm::FillRow(int ARow)
 
 int TCampRecForm::SelectedRowCount() const
 {
-    const TGridRect sel = cggRecords->Selection();
-    return sel.Bottom >= sel.Top ? sel.Bottom - sel.Top + 1 : 0;
+    return SelectedCallRecordRows(cggRecords);
 }
 
 QList<TCallRecord *> TCampRecForm::SelectedRecords() const
 {
-    QList<TCallRecord *> out;
-    const TGridRect sel = cggRecords->Selection();
-    for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < cggRecords->RowCount(); ++r)
-        if (TCallRecord *rec = CallRecordOfRow(cggRecords, r))
-            out << rec;
-    return out;
+    return SelectedCallRecords(cggRecords);
 }
 
 void TCampRecForm::UpdateActions()
 {
     const QList<TCallRecord *> records = SelectedRecords();
-    const std::pair<QAction *, TCallRecOperation> ops[] = {
-        {actEdit, croEdit}, {actClose, croClose}, {actDelete, croDelete}, {actPause, croPause}, {actUnpause, croUnpause}};
-    for (const auto &entry : ops) {
-        const TCallRecOperation op = entry.second;
-        entry.first->setEnabled(
-            std::any_of(records.begin(), records.end(), [op](const TCallRecord *r) { return r->GetMayDo(op); }));
-    }
+    EnableCallRecordActions(records, {{actEdit, croEdit},
+                                      {actClose, croClose},
+                                      {actDelete, croDelete},
+                                      {actPause, croPause},
+                                      {actUnpause, croUnpause}});
     btnAdd->setEnabled(rbCampaign->isChecked());
     actDup->setEnabled(btnAdd->isEnabled() && !records.isEmpty());
     btnExport->setEnabled(FList && FList->Count() > 0);
@@ -1231,21 +1224,7 @@ void TCampRecForm::DeleteSelected()
             }
         }
     }
-    QList<TCallRecord *> gone;
-    cggRecords->BeginUpdate(true);
-    for (int r = std::min(sel.Bottom, cggRecords->RowCount() - 1); r >= std::max(1, sel.Top); --r) {
-        TCallRecord *record = CallRecordOfRow(cggRecords, r);
-        if (record && record->Erased()) {
-            cggRecords->DelRow(r);
-            record->SetDeleted();
-            gone << record;
-        }
-    }
-    cggRecords->EndUpdate(false);
-    for (TCallRecord *record : gone) {
-        FList->Remove(record);
-        delete record;
-    }
+    DropErasedCallRecords(cggRecords, sel, *FList);
     UpdateActions();
     UpdateStatusBar();
 }
@@ -1255,16 +1234,6 @@ TCallRecordAddFrm *TCampRecForm::RecordForm()
     if (!FRecordFrm)
         FRecordFrm = std::make_unique<TCallRecordAddFrm>(this);
     return FRecordFrm.get();
-}
-
-bool TCampRecForm::SameClass(const QList<TCallRecord *> &Records) const
-{
-    for (const TCallRecord *r : Records)
-        if (CallRecordClassKind(r) != CallRecordClassKind(Records.first())) {
-            ShowInfo(QStringLiteral("The records in the selection is not of the same type!"));
-            return false;
-        }
-    return true;
 }
 
 void TCampRecForm::AddRecord()
@@ -1284,23 +1253,9 @@ void TCampRecForm::EditSelected()
     const QList<TCallRecord *> records = SelectedRecords();
     if (records.isEmpty())
         return;
-    TCallRecordAddFrm *form = RecordForm();
-    if (SelectedRowCount() == 1) {
-        form->setWindowTitle(QStringLiteral("Edit call record"));
-        form->EditRecord(*records.first());
-        FillRow(cggRecords->RowOf(records.first()));
-    } else {
-        if (!SameClass(records))
-            return;
-        TBorrowedCallRecords chosen(FUdataList);
-        for (TCallRecord *r : records)
-            if (r->GetMayDo(croEdit))
-                chosen.Add(r);
-        form->setWindowTitle(QStringLiteral("Edit call records"));
-        form->EditRecords(chosen);
-        for (TCallRecord *r : records)
-            FillRow(cggRecords->RowOf(r));
-    }
+    if (!EditCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FUdataList,
+                         [this](TCallRecord *r) { FillRow(cggRecords->RowOf(r)); }))
+        return;
     UpdateActions();
 }
 
@@ -1309,28 +1264,12 @@ void TCampRecForm::DuplicateSelected()
     const QList<TCallRecord *> records = SelectedRecords();
     if (records.isEmpty())
         return;
-    TCallRecordAddFrm *form = RecordForm();
-    if (SelectedRowCount() == 1) {
-        form->setWindowTitle(QStringLiteral("Duplicate call record"));
-        if (TCallRecord *copy = form->EditCopy(*records.first())) {
-            FList->Insert(0, copy);
-            AddRecordRow(copy);
-        }
-    } else {
-        if (!SameClass(records))
-            return;
-        TBorrowedCallRecords chosen(FUdataList);
-        for (TCallRecord *r : records)
-            chosen.Add(r);
-        form->setWindowTitle(QStringLiteral("Duplicate call records"));
-        std::unique_ptr<TCallRecordList> copies(form->DuplicateRecords(chosen, FUdataList));
-        if (copies)
-            while (copies->Count() > 0) {
-                auto *copy = static_cast<TCallRecord *>(copies->ExtractByIndex(0));
-                FList->Insert(0, copy);
-                AddRecordRow(copy);
-            }
-    }
+    if (!DuplicateCallRecords(*RecordForm(), records, SelectedRowCount() == 1, FUdataList,
+                              [this](TCallRecord *copy) {
+                                  FList->Insert(0, copy);
+                                  AddRecordRow(copy);
+                              }))
+        return;
     UpdateActions();
     UpdateStatusBar();
 }
@@ -1338,10 +1277,9 @@ void TCampRecForm::DuplicateSelected()
 void TCampRecForm::Export()
 {
     const TRQObject *area = FCampaigns ? FCampaigns->OrgArea() : nullptr;
-    const QStringList header{QStringLiteral("%1: %2").arg(QStringLiteral("Organisation area"),
-                                                          area ? area->GuiName() : QString())};
     try {
-        cggRecords->FileExport(QStringLiteral("Campaigns") + QStringLiteral(".xls"), header, QStringLiteral("\t"));
+        cggRecords->FileExport(QStringLiteral("Campaigns") + QStringLiteral(".xls"),
+                               CallRecordsExportHeader(area), QStringLiteral("\t"));
     } catch (const ERQException &e) {
         ShowInfo(e.Message());
     }

@@ -187,7 +187,6 @@ private:
     QStringList RowCells(const TCallRecord &Record) const;
     void AddRecordRow(TCallRecord *Record);
     void UpdateFetch();
-    bool SameClass(const QList<TCallRecord *> &Records) const;
     const TUdata *KeyOf(const QString &Key) const;
 
     // The campaign searched: the window's own, or in the agent mode the chosen agent's campaign.

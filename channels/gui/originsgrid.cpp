@@ -49,3 +49,59 @@ bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QStri
     Grid.Invalidate();
     return true;
 }
+
+void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, std::function<void()> Deleted)
+{
+    Grid.SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
+        const TRQObject *origin = Sender->RQObjects(ARow);
+        CanEdit = !(origin && origin->IsDeleted());
+    });
+    Grid.SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        if (Sender->ReadOnly()) {
+            Action = aaNone;
+            return;
+        }
+        if (Query)
+            return;
+        // A new origin is typed on the blank row.
+        Action = aaNone;
+        Sender->GoToCell(0, Sender->RowCount() - 1);
+        Sender->Edit(0, Sender->RowCount() - 1);
+    });
+    Grid.SetOnDel([Origins = std::move(Origins), Deleted = std::move(Deleted)](
+                      TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+        TOrigins *origins = Origins();
+        auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
+        if (!origins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {
+            Action = daNone;
+            return;
+        }
+        if (Query) {
+            if (Action == daNone)
+                Action = origin->IsNew() ? daDelete : daMark;
+            return;
+        }
+        if (origin->IsNew()) {
+            // Never on the server: out of the list, its row removed and freed.
+            origins->RemoveOrigin(origin);
+            Action = daFree;
+        } else {
+            Action = daMark;
+        }
+        Deleted();
+    });
+}
+
+bool OriginsGridValid(TRQGridFrame &Grid)
+{
+    bool ok = true;
+    for (int r = TRQGridFrame::FixedRows(); ok && r < Grid.RowCount(); ++r) {
+        const TRQObject *origin = Grid.RQObjects(r);
+        if (!origin || origin->IsSaved() || origin->IsDeleted())
+            continue;
+        TValueState state = vsNormal;
+        Grid.DoValidateCell(0, r, state);
+        ok = state == vsNormal;
+    }
+    return ok;
+}

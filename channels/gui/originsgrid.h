@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TOrigins;
 class TRQGridFrame;
 
@@ -10,4 +12,12 @@ class TRQGridFrame;
 // row's own excepted) goes into the row's origin, or on the blank row into a new origin and its row;
 // a refused one gives its message and OK opens the cell again on the typed text. True when the list
 // changed.
+// The grid's edit, add and delete: a deleted origin's cell is not edited; add opens the blank row (none
+// while the grid is read-only); delete marks a saved origin and takes a new one, never saved, out of
+// the list Origins gives at the time (freeing its row), then calls Deleted.
+void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, std::function<void()> Deleted);
+
+// Whether every origin of the grid added or changed and not deleted passes the grid's value check.
+bool OriginsGridValid(TRQGridFrame &Grid);
+
 bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QString &OldVal, const QString &NewVal);

@@ -147,10 +147,6 @@ void TWebSDKForm::SetUpOrigins()
     rqgOrigins->SetElastic(0, 1);
     rqgOrigins->SetControl(0, edtOrigin);
     rqgOrigins->SetBlankRow(true);
-    rqgOrigins->SetOnEditQuery([](TRQGridFrame *Sender, int, int ARow, bool &CanEdit) {
-        const TRQObject *origin = Sender->RQObjects(ARow);
-        CanEdit = !(origin && origin->IsDeleted());
-    });
     rqgOrigins->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                        TValueState) { OriginEdited(ARow, OldVal, NewVal); };
     rqgOrigins->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
@@ -174,38 +170,8 @@ void TWebSDKForm::SetUpOrigins()
         else if (origin && !origin->IsDeleted() && origin->IsDuplicate())
             Hint.HintStr = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
     };
-    rqgOrigins->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        if (Sender->ReadOnly()) {
-            Action = aaNone;
-            return;
-        }
-        if (Query)
-            return;
-        // A new origin is typed on the blank row.
-        Action = aaNone;
-        Sender->GoToCell(0, Sender->RowCount() - 1);
-        Sender->Edit(0, Sender->RowCount() - 1);
-    });
-    rqgOrigins->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
-        auto *origin = static_cast<TOrigin *>(Sender->RQObjects(ARow));
-        if (!FOrigins || !origin || origin->IsDeleted() || Sender->ReadOnly()) {
-            Action = daNone;
-            return;
-        }
-        if (Query) {
-            if (Action == daNone)
-                Action = origin->IsNew() ? daDelete : daMark;
-            return;
-        }
-        if (origin->IsNew()) {
-            // Never on the server: out of the list, its row removed and freed.
-            FOrigins->RemoveOrigin(origin);
-            Action = daFree;
-        } else {
-            Action = daMark;
-        }
-        QueueUpdateOK();
-    });
+    WireOriginsGrid(
+        *rqgOrigins, [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); });
     rqgOrigins->SetOnExport([this](TRQGridFrame *) { OriginsExport(); });
 }
 
@@ -273,16 +239,7 @@ void TWebSDKForm::QueueUpdateOK()
 void TWebSDKForm::UpdateOK()
 {
     FUpdatePending = false;
-    bool ok = true;
-    for (int r = TRQGridFrame::FixedRows(); ok && r < rqgOrigins->RowCount(); ++r) {
-        const TRQObject *origin = rqgOrigins->RQObjects(r);
-        if (!origin || origin->IsSaved() || origin->IsDeleted())
-            continue;
-        TValueState state = vsNormal;
-        rqgOrigins->DoValidateCell(0, r, state);
-        ok = state == vsNormal;
-    }
-    btnOK->setEnabled(ok);
+    btnOK->setEnabled(OriginsGridValid(*rqgOrigins));
 }
 
 QStringList TWebSDKForm::OriginsExportHeader() const

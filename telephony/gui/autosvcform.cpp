@@ -154,18 +154,8 @@ void TAutoSvcForm::BuildGrid()
     g->SetControl(acStartStr, edtStartStr);
     g->SetAlignment(acEstCallTime, Qt::AlignRight);
     g->SetAlignment(acMaxQTime, Qt::AlignRight);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
-
-    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        Action = Query ? aaAdd : aaNone;
-        if (!Query) {
-            Sender->GoToCell(acName, Sender->RowCount() - 1);
-            Sender->Edit(acName, Sender->RowCount() - 1);
-        }
-    });
+    SetUpServiceNodeGrid(g, windowTitle());
+    AddOnBlankRow(g, acName);
     g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TAutoService *s = ServiceOfRow(ARow);
         Action = !s || s->IsDeleted() ? daNone : s->IsNew() ? daFree : daMark;
@@ -231,11 +221,7 @@ QStringList TAutoSvcForm::RowTexts(TAutoService *S) const
 
 void TAutoSvcForm::Fill()
 {
-    rqgSvc->BeginUpdate();
-    rqgSvc->Clear();
-    for (int i = 0; FServices && i < FServices->Count(); ++i)
-        rqgSvc->AddRow(FServices->GetItem(i), RowTexts(FServices->GetItem(i)));
-    rqgSvc->EndUpdate(true);
+    FillServiceNodeGrid(rqgSvc, FServices, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TAutoSvcForm::RefreshRow(int Row)
@@ -401,10 +387,7 @@ void TAutoSvcForm::EditLeft(int Col, int Row, const QString &OldVal, const QStri
 bool TAutoSvcForm::SaveOrAsk(int Result)
 {
     rqgSvc->CommitEditor();
-    bool pending = false;
-    for (int i = 0; i < FServices->Count(); ++i)
-        pending = pending || !FServices->GetItem(i)->IsSaved();
-    return SaveServiceNodeGrid(rqgSvc, Result, pending);
+    return SaveServiceNodeGrid(rqgSvc, Result, AnyUnsaved(*FServices));
 }
 
 void TAutoSvcForm::done(int Result)
@@ -432,8 +415,5 @@ void TAutoSvcForm::SetFormData(TFormData *Data)
     if (!my)
         return;
     ApplyGridsLayout(*my, {rqgSvc});
-    if (my->PanelWidth > 0) {
-        const int total = std::max(sptParams->width(), width());
-        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
-    }
+    ApplyPanelWidth(sptParams, my->PanelWidth, width());
 }

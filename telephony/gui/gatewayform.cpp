@@ -133,10 +133,7 @@ void TGatewayForm::BuildGatewayGrid()
     g->SetControl(gcGroup, sedGroup);
     g->SetNoEdit(gcPools, true);
     g->SetElastic(gcPools, 1);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
+    SetUpServiceNodeGrid(g, windowTitle());
     g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         Action = Query ? aaAdd : aaNone;
         if (!Query)
@@ -509,11 +506,7 @@ bool TGatewayForm::Save()
 {
     if (!FGateways || !FPools)
         return true;
-    bool pending = false;
-    for (int i = 0; i < FGateways->Count(); ++i)
-        pending = pending || !FGateways->GetItem(i)->IsSaved();
-    for (int i = 0; i < FPools->Count(); ++i)
-        pending = pending || !FPools->GetItem(i)->IsSaved();
+    const bool pending = AnyUnsaved(*FGateways) || AnyUnsaved(*FPools);
     if (!pending)
         return true;
     HideBalloon();
@@ -588,18 +581,13 @@ bool TGatewayForm::ReportFailure(const IBatchCallList &Batch, int Code)
 void TGatewayForm::ShowBalloon(QWidget *Control, const QString &Message)
 {
     const int nl = Message.indexOf(QLatin1Char('\n'));
-    FBalloonTitle = nl < 0 ? Message : Message.left(nl).trimmed();
-    FBalloonText = nl < 0 ? QString() : Message.mid(nl + 1).trimmed();
-    ShowBalloonAt(TBalloonHint{FBalloonTitle, FBalloonText}, Control, 0, Control->height());
+    FBalloon.Show(Control, nl < 0 ? Message : Message.left(nl).trimmed(),
+                  nl < 0 ? QString() : Message.mid(nl + 1).trimmed());
 }
 
 void TGatewayForm::HideBalloon()
 {
-    if (FBalloonTitle.isEmpty() && FBalloonText.isEmpty())
-        return;
-    FBalloonTitle.clear();
-    FBalloonText.clear();
-    QToolTip::hideText();
+    FBalloon.Hide();
 }
 
 void TGatewayForm::hideEvent(QHideEvent *Event)
@@ -611,17 +599,13 @@ void TGatewayForm::hideEvent(QHideEvent *Event)
 void TGatewayForm::moveEvent(QMoveEvent *Event)
 {
     TStandardForm::moveEvent(Event);
-    if (!FBalloonTitle.isEmpty())
-        if (QWidget *w = focusWidget())
-            ShowBalloonAt(TBalloonHint{FBalloonTitle, FBalloonText}, w, 0, w->height());
+    FBalloon.Follow(focusWidget());
 }
 
 void TGatewayForm::resizeEvent(QResizeEvent *Event)
 {
     TStandardForm::resizeEvent(Event);
-    if (!FBalloonTitle.isEmpty())
-        if (QWidget *w = focusWidget())
-            ShowBalloonAt(TBalloonHint{FBalloonTitle, FBalloonText}, w, 0, w->height());
+    FBalloon.Follow(focusWidget());
 }
 
 void TGatewayForm::done(int Result)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class IBatchCallList;
 class QComboBox;
@@ -51,8 +52,8 @@ public:
     // 0 valid, 1 invalid, 2 missing, 3 not unique.
     int ValidateCell(int Col, int Row) const;
     QString CellHint(int Col, int Row) const;
-    QString BalloonTitle() const { return FBalloonTitle; }
-    QString BalloonText() const { return FBalloonText; }
+    QString BalloonTitle() const { return FBalloon.Title(); }
+    QString BalloonText() const { return FBalloon.Text(); }
 
     void ShowPool(TIvrPool *Pool);
     bool Save();
@@ -87,6 +88,5 @@ private:
     TGatewayList *FGateways = nullptr;
     bool FMembershipsChanged = false;
     bool FShowingPool = false;
-    QString FBalloonTitle;
-    QString FBalloonText;
+    TServiceNodeBalloon FBalloon;
 };

@@ -125,18 +125,8 @@ void TQuorRouteForm::BuildGrid()
     g->SetControl(qcInterval, sedInterval);
     g->SetAlignment(qcPrio, Qt::AlignRight);
     g->SetAlignment(qcInterval, Qt::AlignRight);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
-
-    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        Action = Query ? aaAdd : aaNone;
-        if (!Query) {
-            Sender->GoToCell(qcName, Sender->RowCount() - 1);
-            Sender->Edit(qcName, Sender->RowCount() - 1);
-        }
-    });
+    SetUpServiceNodeGrid(g, windowTitle());
+    AddOnBlankRow(g, qcName);
     g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TQuorRouting *r = RoutingOfRow(ARow);
         Action = !r || r->IsDeleted() ? daNone : r->IsNew() ? daFree : daMark;
@@ -186,11 +176,7 @@ QStringList TQuorRouteForm::RowTexts(TQuorRouting *R) const
 
 void TQuorRouteForm::Fill()
 {
-    rqgItems->BeginUpdate();
-    rqgItems->Clear();
-    for (int i = 0; FRoutings && i < FRoutings->Count(); ++i)
-        rqgItems->AddRow(FRoutings->GetItem(i), RowTexts(FRoutings->GetItem(i)));
-    rqgItems->EndUpdate(true);
+    FillServiceNodeGrid(rqgItems, FRoutings, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TQuorRouteForm::RefreshRow(int Row)
@@ -316,10 +302,7 @@ void TQuorRouteForm::NameLeft(int Row, const QString &OldVal, const QString &New
 bool TQuorRouteForm::SaveOrAsk(int Result)
 {
     rqgItems->CommitEditor();
-    bool pending = false;
-    for (int i = 0; i < FRoutings->Count(); ++i)
-        pending = pending || !FRoutings->GetItem(i)->IsSaved();
-    return SaveServiceNodeGrid(rqgItems, Result, pending);
+    return SaveServiceNodeGrid(rqgItems, Result, AnyUnsaved(*FRoutings));
 }
 
 void TQuorRouteForm::done(int Result)
@@ -347,8 +330,5 @@ void TQuorRouteForm::SetFormData(TFormData *Data)
     if (!my)
         return;
     ApplyGridsLayout(*my, {rqgItems});
-    if (my->PanelWidth > 0) {
-        const int total = std::max(sptParams->width(), width());
-        sptParams->setSizes({std::max(100, total - my->PanelWidth), my->PanelWidth});
-    }
+    ApplyPanelWidth(sptParams, my->PanelWidth, width());
 }

@@ -141,10 +141,7 @@ void TQuorSvrForm::BuildGrid()
     g->SetControl(scPort, sedPort);
     g->SetControl(scLocation, cbLoc);
     g->SetControl(scProtocol, edtProtocol);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
+    SetUpServiceNodeGrid(g, windowTitle());
 
     g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         // Always an addition at the blank row; the server is made from a valid name.
@@ -247,12 +244,7 @@ QStringList TQuorSvrForm::RowTexts(const TQuorServer *S) const
 
 void TQuorSvrForm::Fill()
 {
-    rqgSvr->BeginUpdate();
-    rqgSvr->Clear();
-    if (FServers)
-        for (int i = 0; i < FServers->Count(); ++i)
-            rqgSvr->AddRow(FServers->GetItem(i), RowTexts(FServers->GetItem(i)));
-    rqgSvr->EndUpdate(true);
+    FillServiceNodeGrid(rqgSvr, FServers, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TQuorSvrForm::RefreshRow(int Row)
@@ -502,18 +494,12 @@ void TQuorSvrForm::AddressTyped()
 
 void TQuorSvrForm::ShowBalloon(QWidget *Control, const QString &Title, const QString &Text)
 {
-    FBalloonTitle = Title;
-    FBalloonText = Text;
-    ShowBalloonAt(TBalloonHint{Title, Text}, Control, 0, Control->height());
+    FBalloon.Show(Control, Title, Text);
 }
 
 void TQuorSvrForm::HideBalloon()
 {
-    if (FBalloonTitle.isEmpty() && FBalloonText.isEmpty())
-        return;
-    FBalloonTitle.clear();
-    FBalloonText.clear();
-    QToolTip::hideText();
+    FBalloon.Hide();
 }
 
 void TQuorSvrForm::hideEvent(QHideEvent *Event)
@@ -525,27 +511,20 @@ void TQuorSvrForm::hideEvent(QHideEvent *Event)
 void TQuorSvrForm::moveEvent(QMoveEvent *Event)
 {
     TStandardForm::moveEvent(Event);
-    if (!FBalloonTitle.isEmpty())
-        if (QWidget *w = focusWidget())
-            ShowBalloonAt(TBalloonHint{FBalloonTitle, FBalloonText}, w, 0, w->height());
+    FBalloon.Follow(focusWidget());
 }
 
 void TQuorSvrForm::resizeEvent(QResizeEvent *Event)
 {
     TStandardForm::resizeEvent(Event);
-    if (!FBalloonTitle.isEmpty())
-        if (QWidget *w = focusWidget())
-            ShowBalloonAt(TBalloonHint{FBalloonTitle, FBalloonText}, w, 0, w->height());
+    FBalloon.Follow(focusWidget());
 }
 
 void TQuorSvrForm::done(int Result)
 {
     if (Result == QDialog::Accepted && FServers) {
         rqgSvr->CommitEditor();
-        bool pending = false;
-        for (int i = 0; i < FServers->Count(); ++i)
-            pending = pending || !FServers->GetItem(i)->IsSaved();
-        if (pending) {
+        if (AnyUnsaved(*FServers)) {
             const TSaveResult saved = rqgSvr->SaveObjects(bmBundle, true);
             if (saved.Kind == TSaveResult::srCancelled)
                 return;

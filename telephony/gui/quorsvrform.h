@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QComboBox;
 class QLineEdit;
@@ -50,8 +51,8 @@ public:
     int ValidateCell(int Col, int Row) const;
     QString CellHint(int Col, int Row) const;
     // The balloon last shown (empty when hidden).
-    QString BalloonTitle() const { return FBalloonTitle; }
-    QString BalloonText() const { return FBalloonText; }
+    QString BalloonTitle() const { return FBalloon.Title(); }
+    QString BalloonText() const { return FBalloon.Text(); }
 
     void done(int Result) override;
     TFormData *GetFormData() override;
@@ -79,7 +80,6 @@ private:
 
     TQuorServerList *FServers = nullptr;
     TLocationBaseList *FLocations = nullptr;
-    QString FBalloonTitle;
-    QString FBalloonText;
+    TServiceNodeBalloon FBalloon;
     bool FWidthsRestored = false;
 };

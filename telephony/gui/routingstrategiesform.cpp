@@ -1,5 +1,7 @@
 #include "routingstrategiesform.h"
 
+#include "servicenodeedits.h"
+
 #include "base/batchcall.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
@@ -235,18 +237,8 @@ void TRoutingStrategiesForm::BuildGrid()
     g->SetControl(rcCallParam, cbCallParam);
     for (int c : {int(rcMaxIter), int(rcMaxInQ), int(rcMaxWait)})
         g->SetAlignment(c, Qt::AlignRight);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
-
-    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        Action = Query ? aaAdd : aaNone;
-        if (!Query) {
-            Sender->GoToCell(rcType, Sender->RowCount() - 1);
-            Sender->Edit(rcType, Sender->RowCount() - 1);
-        }
-    });
+    SetUpServiceNodeGrid(g, windowTitle());
+    AddOnBlankRow(g, rcType);
     g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TRoutingStrategy *s = StrategyOfRow(ARow);
         Action = !s || s->IsDeleted() ? daNone : s->IsNew() ? daFree : daMark;
@@ -353,11 +345,7 @@ QStringList TRoutingStrategiesForm::RowTexts(TRoutingStrategy *S) const
 
 void TRoutingStrategiesForm::Fill()
 {
-    rqgStrategies->BeginUpdate();
-    rqgStrategies->Clear();
-    for (int i = 0; FStrategies && i < FStrategies->Count(); ++i)
-        rqgStrategies->AddRow(FStrategies->GetItem(i), RowTexts(FStrategies->GetItem(i)));
-    rqgStrategies->EndUpdate(true);
+    FillServiceNodeGrid(rqgStrategies, FStrategies, [this](auto *Item) { return RowTexts(Item); });
 }
 
 void TRoutingStrategiesForm::RefreshRow(int Row)

@@ -4,8 +4,11 @@
 #include "base/gui/messagedialogs.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 
 #include <QLineEdit>
+#include <QSplitter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -78,4 +81,53 @@ bool SaveServiceNodeGrid(TRQGridFrame *Grid, int Result, bool Pending)
     if (!saved.Ok())
         return AskDiscardChanges(saved.Error);
     return true;
+}
+
+void SetUpServiceNodeGrid(TRQGridFrame *Grid, const QString &ExportName)
+{
+    Grid->SetEmptyEnding(true);
+    Grid->SetButtons(gbAdd | gbDel | gbExport);
+    Grid->SetButtonsMode(gbmClosed);
+    Grid->SetExportFileName(ExportName);
+}
+
+void AddOnBlankRow(TRQGridFrame *Grid, int Col)
+{
+    Grid->SetOnAdd([Col](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
+        Action = Query ? aaAdd : aaNone;
+        if (!Query) {
+            Sender->GoToCell(Col, Sender->RowCount() - 1);
+            Sender->Edit(Col, Sender->RowCount() - 1);
+        }
+    });
+}
+
+void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth)
+{
+    if (PanelWidth <= 0)
+        return;
+    const int total = std::max(Splitter->width(), FormWidth);
+    Splitter->setSizes({std::max(100, total - PanelWidth), PanelWidth});
+}
+
+void TServiceNodeBalloon::Show(QWidget *Control, const QString &Title, const QString &Text)
+{
+    FTitle = Title;
+    FText = Text;
+    ShowBalloonAt(TBalloonHint{Title, Text}, Control, 0, Control->height());
+}
+
+void TServiceNodeBalloon::Hide()
+{
+    if (FTitle.isEmpty() && FText.isEmpty())
+        return;
+    FTitle.clear();
+    FText.clear();
+    QToolTip::hideText();
+}
+
+void TServiceNodeBalloon::Follow(QWidget *Focus)
+{
+    if (!FTitle.isEmpty() && Focus)
+        ShowBalloonAt(TBalloonHint{FTitle, FText}, Focus, 0, Focus->height());
 }

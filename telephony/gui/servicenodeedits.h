@@ -1,10 +1,15 @@
-// What the service node's list windows share: the typing rules of their name and text editors, and the
-// closing of a window whose grid saves its rows in one bundle.
+// What the service node's list windows share: the typing rules of their name and text editors, the
+// buttons and addition of their list grid, the balloon at a refused value, the parameters panel's stored
+// width, and the closing of a window whose grid saves its rows in one bundle.
 #pragma once
 
+#include "shell/kit/gridframe.h"
+
+#include <QString>
+
 class QLineEdit;
+class QSplitter;
 class QWidget;
-class TRQGridFrame;
 
 // From now on typing into Edit drops leading blanks and every character outside 32 to 126 and 161 to 255
 // of ISO-8859-1 (173 only with Allow173), with a beep when something went.
@@ -17,3 +22,49 @@ void KeepServiceNodeText(QLineEdit *Edit);
 // filter hides changed rows); OK saves every row with the filter removed. A failed save is shown in the
 // discard question: discard closes, the other answer keeps the window.
 bool SaveServiceNodeGrid(TRQGridFrame *Grid, int Result, bool Pending);
+
+// Whether one item of List is not saved.
+template <class TList> bool AnyUnsaved(const TList &List)
+{
+    for (int i = 0; i < List.Count(); ++i)
+        if (!List.GetItem(i)->IsSaved())
+            return true;
+    return false;
+}
+
+// The grid shows List's items (none without a list), a row each with the texts RowTexts gives it.
+template <class TList, class TRowTexts>
+void FillServiceNodeGrid(TRQGridFrame *Grid, TList *List, TRowTexts RowTexts)
+{
+    Grid->BeginUpdate();
+    Grid->Clear();
+    for (int i = 0; List && i < List->Count(); ++i)
+        Grid->AddRow(List->GetItem(i), RowTexts(List->GetItem(i)));
+    Grid->EndUpdate(true);
+}
+
+// The list grid's empty last row, its Add, Delete and Export buttons (shown closed) and the export's name.
+void SetUpServiceNodeGrid(TRQGridFrame *Grid, const QString &ExportName);
+// Add opens the editor of column Col on the empty last row.
+void AddOnBlankRow(TRQGridFrame *Grid, int Col);
+// The splitter gives its second pane (the parameters panel) the stored width, the first what is left of
+// the window's width (at least 100); nothing without a stored width.
+void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth);
+
+// The balloon a window shows at a control whose value was refused; it stands again at the focused control
+// when the window moves or resizes.
+class TServiceNodeBalloon
+{
+public:
+    const QString &Title() const { return FTitle; }
+    const QString &Text() const { return FText; }
+    void Show(QWidget *Control, const QString &Title, const QString &Text);
+    // Nothing when none is shown.
+    void Hide();
+    // Shown again at Focus (when one is shown and Focus is set).
+    void Follow(QWidget *Focus);
+
+private:
+    QString FTitle;
+    QString FText;
+};

@@ -149,17 +149,8 @@ void TSideExitsForm::BuildExits()
     g->SetElastic(ecDescr, 1);
     g->SetControl(ecName, edtName);
     g->SetControl(ecDescr, edtExitDescr);
-    g->SetEmptyEnding(true);
-    g->SetButtons(gbAdd | gbDel | gbExport);
-    g->SetButtonsMode(gbmClosed);
-    g->SetExportFileName(windowTitle());
-    g->SetOnAdd([](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
-        Action = Query ? aaAdd : aaNone;
-        if (!Query) {
-            Sender->GoToCell(ecName, Sender->RowCount() - 1);
-            Sender->Edit(ecName, Sender->RowCount() - 1);
-        }
-    });
+    SetUpServiceNodeGrid(g, windowTitle());
+    AddOnBlankRow(g, ecName);
     g->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         TSideExit *e = ExitOfRow(ARow);
         Action = !e || e->IsDeleted() ? daNone : e->IsNew() ? daFree : daMark;
@@ -567,10 +558,7 @@ bool TSideExitsForm::SaveOrAsk(int Result)
     rqgNumbers->CommitEditor();
     rqgExits->CommitEditor();
     HideBalloon();
-    bool pending = false;
-    for (int i = 0; i < FExits->Count(); ++i)
-        pending = pending || !FExits->GetItem(i)->IsSaved();
-    return SaveServiceNodeGrid(rqgExits, Result, pending);
+    return SaveServiceNodeGrid(rqgExits, Result, AnyUnsaved(*FExits));
 }
 
 void TSideExitsForm::done(int Result)

@@ -229,7 +229,8 @@ QList<TLogCase> LogCases()
              Typed(form.rqgFlowsGrid, 1, 1, QStringLiteral("Renamed flow"));
              form.btnApply->click();
          },
-         "dialogueFlow", nullptr, "modify"},
+         // The log names a flow by its key, its id (49, "Billing line", the first row by name).
+         "dialogueFlow", "49", "modify", QStringLiteral("Renamed flow")},
         {"actEscalationPoints",
          [](QDialog &w) {
              auto &form = As<TEscPointFrm>(w);

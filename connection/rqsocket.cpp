@@ -61,23 +61,30 @@ int TRQSocket::Open(const QString &Host, int Port)
             return rc != 0 ? rc : EINVAL;
         }
     }
-    FSocket = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
-    if (FSocket < 0) {
-        const int err = errno;
-        freeaddrinfo(found);
-        LogError(RqSocketModule, "Open", "Error connecting socket", {QString::number(err)});
-        return err;
-    }
-    int result = 0;
-    do {
-        result = ::connect(FSocket, found->ai_addr, found->ai_addrlen);
-    } while (result != 0 && errno == EINTR);
-    const int err = result == 0 ? 0 : errno;
-    freeaddrinfo(found);
-    if (err != 0) {
-        LogError(RqSocketModule, "Open", "Error connecting socket", {QString::number(err)});
+    // Every address of the name in turn (a name such as localhost may give ::1 before 127.0.0.1, and a
+    // server may listen on one of them only); the error is the last address's.
+    int err = 0;
+    for (const addrinfo *at = found; at; at = at->ai_next) {
+        FSocket = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+        if (FSocket < 0) {
+            err = errno;
+            continue;
+        }
+        int result = 0;
+        do {
+            result = ::connect(FSocket, at->ai_addr, at->ai_addrlen);
+        } while (result != 0 && errno == EINTR);
+        err = result == 0 ? 0 : errno;
+        if (err == 0)
+            break;
         ::close(FSocket);
         FSocket = -1;
+    }
+    freeaddrinfo(found);
+    if (err != 0 || FSocket < 0) {
+        if (err == 0)
+            err = ECONNREFUSED;
+        LogError(RqSocketModule, "Open", "Error connecting socket", {QString::number(err)});
         return err;
     }
     const int one = 1;

@@ -67,6 +67,8 @@ TQueryKeyHdrFrame::TQueryKeyHdrFrame(QWidget *Parent) : QFrame(Parent)
     g->SetEmptyEnding(false);
     g->SetSorted(false);
     g->SetColumnClick(false);
+    // Each row is a label position: a find bar hiding rows would shift every position after it.
+    g->SetEnableFind(false);
     g->BeginUpdate();
     for (int pos = 1; pos <= QueryDataValueCount; ++pos)
         g->SetCells(0, g->AddRow(nullptr), QString::number(pos));
@@ -89,7 +91,8 @@ TQueryKeyHdrFrame::TQueryKeyHdrFrame(QWidget *Parent) : QFrame(Parent)
         DeleteLabel(ARow);
         Action = daNone;
     });
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal, TValueState) {
+    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal, TValueState) {
         if (ACol == 1)
             edtTextExit(ARow, OldVal, NewVal);
     };
@@ -98,7 +101,8 @@ TQueryKeyHdrFrame::TQueryKeyHdrFrame(QWidget *Parent) : QFrame(Parent)
     };
     g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         if (ACol == 1 && LabelMissing(ARow))
-            Info.HintStr = QStringLiteral("The label is missing.\r\nIt is not an error, but perhaps not what you want?");
+            Info.HintStr =
+                QStringLiteral("The label is missing.\r\nIt is not an error, but perhaps not what you want?");
     };
     connect(edtText, &QLineEdit::textChanged, this,
             [this] { FilterEditText(QueryLabelChars(), edtText, 0, 0, false, CodePageLatin1); });
@@ -191,7 +195,8 @@ void TQueryKeyHdrFrame::RowsMoved(int From, int To)
 
 // --- TQueryDataForm ---
 
-TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TStandardForm(Owner), FFlowList(FlowList)
+TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner)
+    : TStandardForm(Owner), FFlowList(FlowList)
 {
     setObjectName(QStringLiteral("QueryDataForm"));
     setWindowTitle(QStringLiteral("Query data"));
@@ -221,9 +226,10 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
     const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
     if (!information.isNull())
         imgNote->setPixmap(information.pixmap(32, 32));
-    lblNoLabels = new QLabel(QStringLiteral("No labels are defined for this table yet.\r\nSwitch to the other tab to "
-                                            "configure the labels first."),
-                             pnlNote);
+    lblNoLabels =
+        new QLabel(QStringLiteral("No labels are defined for this table yet.\r\nSwitch to the other tab to "
+                                  "configure the labels first."),
+                   pnlNote);
     lblNoLabels->setObjectName(QStringLiteral("lblNote"));
     lblNoLabels->setWordWrap(true);
     note->addWidget(imgNote, 0, Qt::AlignTop);
@@ -268,7 +274,8 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
     edtValue->hide();
     // Characters that the query data cannot hold go while typing.
     connect(edtValue, &QLineEdit::textChanged, this, [this] {
-        static const TCharSet refused({{'(', ')'}, {',', ','}, {';', ';'}, {'=', '='}, {'?', '?'}, {'[', '['}, {']', ']'}});
+        static const TCharSet refused(
+            {{'(', ')'}, {',', ','}, {';', ';'}, {'=', '='}, {'?', '?'}, {'[', '['}, {']', ']'}});
         FilterEditText(refused, edtValue, 1, 0, false, CodePageDefault);
     });
     auto *buttons = new QHBoxLayout;
@@ -296,13 +303,15 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
         auto *table = dynamic_cast<TQueryDataTable *>(Sender->RQObjects(ARow));
         CanEdit = !FTablesReadOnly && (table ? !table->IsDeleted() : ACol == tcName);
     });
-    t->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal, TValueState) {
-        TableEditLeft(ACol, ARow, OldVal, NewVal);
-    };
+    t->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                              const QString &NewVal,
+                              TValueState) { TableEditLeft(ACol, ARow, OldVal, NewVal); };
     t->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         State = TableCellError(ACol, ARow).isEmpty() ? vsNormal : vsInvalid;
     };
-    t->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) { Info.HintStr = TableCellError(ACol, ARow); };
+    t->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        Info.HintStr = TableCellError(ACol, ARow);
+    };
     t->SetOnAdd([this](TRQGridFrame *Sender, int, bool Query, TAddAction &Action) {
         Action = aaNone;
         if (FTablesReadOnly)
@@ -331,13 +340,14 @@ TQueryDataForm::TQueryDataForm(TDialogFlowList *FlowList, QWidget *Owner) : TSta
         TQueryDataTable *table = CurrentTable();
         CanEdit = !FDataReadOnly && table && !table->IsDeleted() && (!row || !row->IsDeleted());
     });
-    d->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal, TValueState) {
-        DataEditLeft(ACol, ARow, NewVal);
-    };
+    d->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal,
+                              TValueState) { DataEditLeft(ACol, ARow, NewVal); };
     d->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         State = DataCellError(ACol, ARow).isEmpty() ? vsNormal : vsInvalid;
     };
-    d->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) { Info.HintStr = DataCellError(ACol, ARow); };
+    d->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        Info.HintStr = DataCellError(ACol, ARow);
+    };
     d->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         auto *row = dynamic_cast<TQueryData *>(Sender->RQObjects(ARow));
         Action = daNone;
@@ -450,7 +460,8 @@ void TQueryDataForm::FillData()
     if (!FInPositions.isEmpty())
         rqgData->AddSuperCaption(QStringLiteral("Input data"), 0, int(FInPositions.size()));
     if (!FOutPositions.isEmpty())
-        rqgData->AddSuperCaption(QStringLiteral("Output data"), int(FInPositions.size()), int(FOutPositions.size()));
+        rqgData->AddSuperCaption(QStringLiteral("Output data"), int(FInPositions.size()),
+                                 int(FOutPositions.size()));
     for (int c = 0; c < rqgData->ColCount(); ++c)
         rqgData->SetControl(c, edtValue);
     if (table && labelled)
@@ -480,7 +491,8 @@ QString TQueryDataForm::TableCellError(int Col, int Row) const
         TQueryDataTableList &tables = FFlowList->GetQueryDataTables();
         for (int i = 0; i < tables.Count(); ++i) {
             TQueryDataTable *other = tables.GetItem(i);
-            if (other != table && !other->IsDeleted() && other->GuiName().compare(table->GuiName(), Qt::CaseInsensitive) == 0)
+            if (other != table && !other->IsDeleted() &&
+                other->GuiName().compare(table->GuiName(), Qt::CaseInsensitive) == 0)
                 return QStringLiteral("ID %1 already exists!").arg(table->GuiName());
         }
     }
@@ -573,7 +585,8 @@ void TQueryDataForm::DeleteTable(int Row, bool Query, int &Action)
         return;
     const bool hasRows = std::any_of(table->Rows().cbegin(), table->Rows().cend(),
                                      [](const TQueryData *Data) { return !Data->IsDeleted(); });
-    if (hasRows && !AskOkCancel(QStringLiteral("Deleting the table will delete all associated query data. OK?"))) {
+    if (hasRows &&
+        !AskOkCancel(QStringLiteral("Deleting the table will delete all associated query data. OK?"))) {
         Action = daNone;
         return;
     }
@@ -588,10 +601,13 @@ void TQueryDataForm::DeleteTable(int Row, bool Query, int &Action)
         rqgData->Clear();
     }
     // A stored table is marked deleted by the grid, its rows with it.
-    QMetaObject::invokeMethod(this, [this] {
-        FillData();
-        FillLabels();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FillData();
+            FillLabels();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TQueryDataForm::HasChanges() const
@@ -609,7 +625,8 @@ bool TQueryDataForm::SaveAll(bool &Ignored)
     try {
         std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
         if (!batch)
-            throw ERQException(QStringLiteral("TQueryDataForm"), QStringLiteral("SaveAll"), QStringLiteral("No connection to the application server"));
+            throw ERQException(QStringLiteral("TQueryDataForm"), QStringLiteral("SaveAll"),
+                               QStringLiteral("No connection to the application server"));
         // Every table with its rows (a new table's rows follow once it has its id; a deleted table's rows
         // leave the row catalogue when its delete succeeded).
         batch->SetFailureRaisedByCaller(true);
@@ -620,7 +637,8 @@ bool TQueryDataForm::SaveAll(bool &Ignored)
         return true;
     } catch (const ERQException &e) {
         const QMessageBox::StandardButton answer =
-            RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+            RunMessageBox(QMessageBox::Critical,
+                          QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
                           QMessageBox::Ok | QMessageBox::Ignore, QMessageBox::Ok);
         Ignored = answer == QMessageBox::Ignore;
     }
@@ -663,6 +681,8 @@ void TQueryDataForm::done(int Result)
     // The catalogues are read again next time: what was not saved is dropped with them.
     rqgTables->Clear();
     rqgData->Clear();
+    // No label row keeps a table that is dropped now.
+    FillLabels();
     FFlowList->DropQueryDataTables();
     TStandardForm::done(Result);
 }

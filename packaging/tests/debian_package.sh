@@ -53,6 +53,15 @@ gunzip "$work/doc/usr/share/doc/quor-admin/changelog.gz"
 maintainer=$(dpkg-deb --field "$deb" Maintainer)
 logged=$(dpkg-parsechangelog -l "$work/doc/usr/share/doc/quor-admin/changelog" -S Maintainer 2>&1) || logged="unparsable: $logged"
 [ "$logged" = "$maintainer" ] || fail "the changelog's maintainer is '$logged', the package's '$maintainer'"
+# Debian's package checker finds no error; its warnings and notes are printed for the reader.
+if command -v lintian > /dev/null; then
+  lint=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+  echo "lintian:"
+  sed 's/^/  /' <<< "${lint:-(nothing to report)}"
+  ! grep -q '^E: ' <<< "$lint" || fail "lintian reports errors"
+else
+  fail "lintian is not installed (scripts/install-deps installs it)"
+fi
 
 # Installed and removed again by dpkg in a folder of its own with an empty package database (the
 # dependencies are not there, so they are not asked for): every file of the package is put in place

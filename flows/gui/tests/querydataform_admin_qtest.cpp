@@ -1,12 +1,13 @@
 // The query data window, opened with the flow editor's Query data button in Admin against the test servers:
 // the tables and their rows, the note of a table without labels, rows made and removed by their values, the
-// table delete question, saving with and without a refusal, and the tables read-only without own on "queryTable".
+// table delete question, saving with and without a refusal, and the tables read-only without own on
+// "queryTable".
 #include "objecteditor_helper.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
-#include "flows/querydata.h"
 #include "flows/gui/querydataform.h"
+#include "flows/querydata.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,13 +26,15 @@ class TQueryDataFormAdminTest : public QObject
     {
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         if (TableOwner)
-            Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                                                    "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'own', "
-                                                    "'queryTable', 'Query tables')"));
+            Bed.Servers->Host().Exec(QStringLiteral(
+                "INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'own', "
+                "'queryTable', 'Query tables')"));
         QString error;
         if (!Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_query.json"), &error))
             return false;
-        if (Zones && !Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_queryedit.json"), &error))
+        if (Zones &&
+            !Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_queryedit.json"), &error))
             return false;
         return Bed.Start();
     }
@@ -43,7 +46,8 @@ class TQueryDataFormAdminTest : public QObject
     }
     static TQueryDataTable *Select(TQueryDataForm &Dlg, const QString &Name)
     {
-        Dlg.rqgTables->GoToCell(TQueryDataForm::tcName, GridRowOf(*Dlg.rqgTables, TQueryDataForm::tcName, Name));
+        Dlg.rqgTables->GoToCell(TQueryDataForm::tcName,
+                                GridRowOf(*Dlg.rqgTables, TQueryDataForm::tcName, Name));
         return Dlg.CurrentTable();
     }
     static void Type(TRQGridFrame &Grid, int Col, int Row, const QString &Text)
@@ -143,30 +147,38 @@ private slots:
                 const int blank = Dlg.rqgData->RowCount() - 1;
                 Type(*Dlg.rqgData, 0, blank, QStringLiteral("0800300"));
                 Type(*Dlg.rqgData, 1, blank, QStringLiteral("billing"));
-                Bed.Servers->Host().InjectFault(QStringLiteral("RQInsQueryData_3"), TSpFault{141399, false, QStringLiteral("The table is locked")});
+                Bed.Servers->Host().InjectFault(
+                    QStringLiteral("RQInsQueryData_3"),
+                    TSpFault{141399, false, QStringLiteral("The table is locked")});
                 MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
                 Dlg.btnOK->click();
                 QVERIFY(Dlg.isVisible());
-                QVERIFY(MessageBoxHook::ShownTexts().value(0).endsWith(QStringLiteral("The table is locked")));
+                QVERIFY(
+                    MessageBoxHook::ShownTexts().value(0).endsWith(QStringLiteral("The table is locked")));
                 MessageBoxHook::Reset();
                 Bed.Servers->Host().ClearFaults();
                 Dlg.btnOK->click();
                 QVERIFY(!Dlg.isVisible());
                 QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
             }));
-            QCOMPARE(Bed.Value(QStringLiteral("SELECT out_parameter_1 FROM query_data WHERE in_parameter_1 = '0800300'")),
+            QCOMPARE(Bed.Value(QStringLiteral(
+                         "SELECT out_parameter_1 FROM query_data WHERE in_parameter_1 = '0800300'")),
                      QStringLiteral("billing"));
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Select(Dlg, QStringLiteral("Service codes")));
                 QCOMPARE(GridColumnTexts(*Dlg.rqgData, 0), QStringList({"0800100", "0800200", "0800300"}));
                 Type(*Dlg.rqgData, 2, 1, QStringLiteral("sv"));
-                Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdQueryData_3"), TSpFault{141399, false, QStringLiteral("The table is locked")});
+                Bed.Servers->Host().InjectFault(
+                    QStringLiteral("RQUpdQueryData_3"),
+                    TSpFault{141399, false, QStringLiteral("The table is locked")});
                 MessageBoxHook::SetNextAnswers({QMessageBox::Ignore});
                 Dlg.btnOK->click();
                 QVERIFY(!Dlg.isVisible());
             }));
         }));
-        QCOMPARE(Bed.Value(QStringLiteral("SELECT out_parameter_2 FROM query_data WHERE in_parameter_1 = '0800100'")), QStringLiteral("en"));
+        QCOMPARE(Bed.Value(QStringLiteral(
+                     "SELECT out_parameter_2 FROM query_data WHERE in_parameter_1 = '0800100'")),
+                 QStringLiteral("en"));
     }
 
     // A confirmed delete of a table with rows: saved, its rows leave the row catalogue and the server.
@@ -192,14 +204,18 @@ private slots:
                 QVERIFY(!Dlg.isVisible());
             }));
         }));
-        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data_key WHERE query_data_key_name = 'Service codes'")),
+        QCOMPARE(Bed.Value(QStringLiteral(
+                     "SELECT COUNT(*) FROM query_data_key WHERE query_data_key_name = 'Service codes'")),
                  QStringLiteral("0"));
-        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE in_parameter_1 LIKE '0800%'")), QStringLiteral("0"));
+        QCOMPARE(
+            Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data WHERE in_parameter_1 LIKE '0800%'")),
+            QStringLiteral("0"));
     }
 
-    // The labels page: twenty numbered labels per direction; Up on label 3 swaps positions 2 and 3 in the table;
-    // a label emptied before a later one is flagged; the change notice comes once per table shown; the data
-    // grid follows the labels when its page opens again, and typed values lose the characters data cannot hold.
+    // The labels page: twenty numbered labels per direction; Up on label 3 swaps positions 2 and 3 in the
+    // table; a label emptied before a later one is flagged; the change notice comes once per table shown; the
+    // data grid follows the labels when its page opens again, and typed values lose the characters data
+    // cannot hold.
     void labelFrames()
     {
         QVERIFY(Start(true, true));
@@ -242,7 +258,9 @@ private slots:
                 QVERIFY(!in.LabelMissing(4));
                 TGridHintInfo hint;
                 in.Grid->OnCellHint(in.Grid, 1, 2, hint);
-                QCOMPARE(hint.HintStr, QStringLiteral("The label is missing.\r\nIt is not an error, but perhaps not what you want?"));
+                QCOMPARE(hint.HintStr,
+                         QStringLiteral(
+                             "The label is missing.\r\nIt is not an error, but perhaps not what you want?"));
                 QCOMPARE(notices, 1);
 
                 in.Grid->SetCells(1, 5, QStringLiteral("Week"));
@@ -259,9 +277,41 @@ private slots:
                 QVERIFY(!Dlg.isVisible());
             }));
         }));
-        QCOMPARE(Bed.Value(QStringLiteral("SELECT heading_in_1 || '/' || heading_in_2 || '/' || heading_in_3 || '/' || heading_in_4 "
-                                          "|| '/' || heading_in_5 FROM query_data_key WHERE query_data_key_id = 50")),
-                 QStringLiteral("Prefix//Hour//Week"));
+        QCOMPARE(
+            Bed.Value(QStringLiteral(
+                "SELECT heading_in_1 || '/' || heading_in_2 || '/' || heading_in_3 || '/' || heading_in_4 "
+                "|| '/' || heading_in_5 FROM query_data_key WHERE query_data_key_id = 50")),
+            QStringLiteral("Prefix//Hour//Week"));
+    }
+
+    // The label lists keep their twenty positions: neither frame opens a find bar, so no position can be
+    // hidden, and choosing another table after a find attempt fills every position of both lists again.
+    void labelListsKeepTheirPositions()
+    {
+        QVERIFY(Start(true, true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
+                QVERIFY(Select(Dlg, QStringLiteral("Zones")));
+                Dlg.pcPage->setCurrentWidget(Dlg.tsLabels);
+                for (TQueryKeyHdrFrame *frame : {Dlg.qpfIn, Dlg.qpfOut}) {
+                    TRQGridFrame &grid = *frame->Grid;
+                    grid.ShowFind(true, false);
+                    QVERIFY(!grid.GetFindVisible());
+                    grid.ToggleFind(false);
+                    QVERIFY(!grid.GetFindVisible());
+                    QCOMPARE(grid.RowCount(), 21);
+                }
+                QVERIFY(Select(Dlg, QStringLiteral("Service codes")));
+                QVERIFY(Dlg.CurrentTable());
+                QCOMPARE(Dlg.qpfIn->Table(), Dlg.CurrentTable());
+                QCOMPARE(Dlg.qpfIn->Grid->RowCount(), 21);
+                QCOMPARE(Dlg.qpfOut->Grid->Cells(0, 20), QStringLiteral("20"));
+                Dlg.btnCancel->click();
+                // Closed, the lists hold no table: the tables are read again next time.
+                QVERIFY(!Dlg.qpfIn->Table());
+                QVERIFY(!Dlg.qpfOut->Grid->RQObjects(1));
+            }));
+        }));
     }
 
     // Without own on "queryTable" the tables are read-only while the data stays editable.

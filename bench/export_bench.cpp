@@ -382,18 +382,19 @@ int Main(int argc, char **argv)
     // Python's csv reader in its fastest plain mode: a file opened with newline='' and a large buffer, the
     // rows pulled by C loops (no Python statement per row) that count them and the last field's characters,
     // the same check our side makes.
-    const QStringList pythonArgs{"/usr/bin/python3", "-c",
-                                 "import csv, sys\n"
-                                 "from itertools import count\n"
-                                 "from operator import itemgetter\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8', buffering=1 << 20) as f:\n"
-                                 "    counter = count()\n"
-                                 "    rows = map(itemgetter(0), zip(csv.reader(f), counter))\n"
-                                 "    chars = sum(map(len, map(itemgetter(-1), rows)))\n"
-                                 "print(next(counter), chars)\n"
-                                 "print([l.split()[1] for l in open('/proc/self/status') if "
-                                 "l.startswith('VmHWM:')][0])\n",
-                                 importFile};
+    const QStringList pythonArgs{
+        "/usr/bin/python3", "-c",
+        "import csv, sys\n"
+        "from itertools import count\n"
+        "from operator import itemgetter\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8', buffering=1 << 20) as f:\n"
+        "    counter = count()\n"
+        "    rows = map(itemgetter(0), zip(csv.reader(f), counter))\n"
+        "    chars = sum(map(len, map(itemgetter(-1), rows)))\n"
+        "print(next(counter), chars)\n"
+        "print([l.split()[1] for l in open('/proc/self/status') if "
+        "l.startswith('VmHWM:')][0])\n",
+        importFile};
     QList<TChildRun> ourRuns, pythonRuns;
     for (int i = 0; i < samples; ++i) {
         for (int k = 0; k < 2; ++k) {

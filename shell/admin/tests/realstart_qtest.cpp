@@ -209,13 +209,15 @@ private slots:
         auto frm = StartAdmin();
         QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
         const QString counted = relays.Text();
+        // A keep-alive's answer is no part of the log-in, should a slow start reach its time.
+        const int keepAlives = FServers->Central().ReceivedCount(QStringLiteral("keepAlive"));
         qInfo("%s", qPrintable(counted));
         QCOMPARE(CurrentUser()->RestBaseAddress(), FServers->ClientGatewayAddress());
         for (const TGatewayRequest &request : FServers->Gateway().Requests())
             QVERIFY2(request.Rejection.isEmpty(), qPrintable(request.Rejection));
         // initRequest, connectClient, registerClient.
         QCOMPARE(relays.Central().Connections, 1);
-        QVERIFY2(relays.Central().Turns == 3, qPrintable(counted));
+        QVERIFY2(relays.Central().Turns == 3 + keepAlives, qPrintable(counted));
         // The administration module: AConnect2, ARegister4, the application's parameters, is the service
         // node configured, its token; the service node's: AConnectServiceNode, AXKQIsSQLServer (each open
         // and the providers' parameter names riding with a call).
@@ -225,7 +227,7 @@ private slots:
         // areas, the system parameters.
         QCOMPARE(relays.Gateway().Connections, 1);
         QVERIFY2(relays.Gateway().Turns == 4, qPrintable(counted));
-        QVERIFY2(relays.Total().Turns == 14, qPrintable(counted));
+        QVERIFY2(relays.Total().Turns == 14 + keepAlives, qPrintable(counted));
         QCOMPARE(relays.Total().Connections, 4);
         frm->close();
     }

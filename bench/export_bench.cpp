@@ -5,7 +5,8 @@
 //   - the same rows to CSV, against a plain buffered writer of the same bytes
 //     (the quoting rule in a few lines, one large buffer);
 //   - the import of a generated CSV of 100 MB (RunImport on the file, as the
-//     import dialog runs it) against Python's csv module reading the same file,
+//     import dialog runs it) against Python's csv reader on the same file in its
+//     fastest plain mode (newline='', a large buffer, the rows pulled by C loops),
 //     each in a process of its own, with its time and peak memory.
 // Each side runs five times (EXPORT_BENCH_SAMPLES more), alternating with its
 // floor; prints the medians with their spread, the peaks and the ratios of the
@@ -378,17 +379,22 @@ int Main(int argc, char **argv)
     std::printf("import of %lld rows (%lld bytes)\n", static_cast<long long>(importRows),
                 QFileInfo(importFile).size());
     const QStringList ourArgs{quor::bench::Program(), "--import-child", importFile};
-    const QStringList pythonArgs{"/usr/bin/python3", "-c",
-                                 "import csv, sys\n"
-                                 "rows = chars = 0\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    for row in csv.reader(f):\n"
-                                 "        rows += 1\n"
-                                 "        chars += len(row[-1])\n"
-                                 "print(rows, chars)\n"
-                                 "print([l.split()[1] for l in open('/proc/self/status') if "
-                                 "l.startswith('VmHWM:')][0])\n",
-                                 importFile};
+    // Python's csv reader in its fastest plain mode: a file opened with newline='' and a large buffer, the
+    // rows pulled by C loops (no Python statement per row) that count them and the last field's characters,
+    // the same check our side makes.
+    const QStringList pythonArgs{
+        "/usr/bin/python3", "-c",
+        "import csv, sys\n"
+        "from itertools import count\n"
+        "from operator import itemgetter\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8', buffering=1 << 20) as f:\n"
+        "    counter = count()\n"
+        "    rows = map(itemgetter(0), zip(csv.reader(f), counter))\n"
+        "    chars = sum(map(len, map(itemgetter(-1), rows)))\n"
+        "print(next(counter), chars)\n"
+        "print([l.split()[1] for l in open('/proc/self/status') if "
+        "l.startswith('VmHWM:')][0])\n",
+        importFile};
     QList<TChildRun> ourRuns, pythonRuns;
     for (int i = 0; i < samples; ++i) {
         for (int k = 0; k < 2; ++k) {

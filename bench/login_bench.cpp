@@ -5,17 +5,18 @@
 // of the second database, the system parameters). Prints the median wall time of the rounds with their
 // spread, split into client time (processor time of every client thread: the one that logs in, the socket
 // thread, the REST client's network thread) and waiting (the rest: the servers and the network); the wall
-// time has no floor to be measured against, so no ratio is printed. The application server is reached
-// through a counting relay, which gives its network turns and connections; the central server's and the
-// gateway's requests are counted at the servers. Each is printed next to the fewest the log-in needs.
+// time has no floor to be measured against, so no ratio is printed. Every connection goes through a
+// counting relay (the central server, the application server, the gateway, each told to the client as the
+// servers tell it): the network turns and connections of each and of all together, next to the fewest the
+// log-in needs.
 #include "benchmain.h"
 #include "benchtools.h"
 #include "rquser.h"
 
 #include "connection/gui/scriptedloginui.h"
 #include "fixture.h"
+#include "loginrelays.h"
 #include "model/sysparams.h"
-#include "turnrelay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,18 +82,18 @@ int Main(int argc, char *argv[])
         out << "test servers did not start\n";
         return 1;
     }
-    servers.ConfigureConnection();
-    TTurnRelay relay(QStringLiteral("127.0.0.1"), servers.AppServer().Port());
-    if (!relay.Start()) {
-        out << "the relay did not start\n";
+    TLoginRelays relays(servers);
+    if (!relays.Start()) {
+        out << "the relays did not start\n";
         return 1;
     }
-    servers.Central().SetAppSrvPort(relay.Port());
+    servers.ConfigureConnection();
 
     struct TRound
     {
         double Wall, Client;
-        int Central, AppServer, AppConnections, Rest;
+        TRoadCount Central, AppServer, Rest;
+        int Requests;
     };
     QList<TRound> results;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
@@ -101,8 +102,7 @@ int Main(int argc, char *argv[])
         TSessionEnvironment env;
         env.UI = &ui;
         env.Version = QStringLiteral("1.0.0");
-        const int central0 = servers.Central().Received().size();
-        relay.Reset();
+        relays.Reset();
         const int rest0 = servers.Gateway().RequestCount();
         QElapsedTimer clock;
         const double cpu0 = ThreadCpuMs();
@@ -124,8 +124,7 @@ int Main(int argc, char *argv[])
             const double wall = double(clock.nsecsElapsed()) / 1e6;
             const double client = ThreadCpuMs() - cpu0 + SessionThreadsCpuMs();
             if (round > 0) {
-                results.append({wall, client, int(servers.Central().Received().size()) - central0,
-                                relay.Turns(), relay.Connections(),
+                results.append({wall, client, relays.Central(), relays.AppServer(), relays.Gateway(),
                                 servers.Gateway().RequestCount() - rest0});
             }
             session.UnregisterClient();
@@ -141,7 +140,7 @@ int Main(int argc, char *argv[])
     // What the gateway served in the last round, for a look at the REST round trips.
     QStringList served;
     const QList<TGatewayRequest> requests = servers.Gateway().Requests();
-    for (qsizetype i = std::max<qsizetype>(0, requests.size() - results.last().Rest); i < requests.size();
+    for (qsizetype i = std::max<qsizetype>(0, requests.size() - results.last().Requests); i < requests.size();
          ++i)
         served << requests.at(i).Procedures.join(QLatin1Char('+'));
     out << "REST requests of the last round: " << served.join(QStringLiteral(", ")) << '\n';
@@ -149,24 +148,37 @@ int Main(int argc, char *argv[])
     out << "client: " << BenchStatText(BenchStatOf(client)) << '\n';
     out << "waiting: " << BenchStatText(BenchStatOf(waiting)) << '\n';
     // The counts are the same every round unless something retries: the highest of the rounds is shown.
-    TRound most{0, 0, 0, 0, 0, 0};
-    for (const TRound &r : results) {
-        most.Central = std::max(most.Central, r.Central);
-        most.AppServer = std::max(most.AppServer, r.AppServer);
-        most.AppConnections = std::max(most.AppConnections, r.AppConnections);
-        most.Rest = std::max(most.Rest, r.Rest);
-    }
+    const auto most = [&](TRoadCount TRound::*Road) {
+        TRoadCount m;
+        for (const TRound &r : results) {
+            m.Turns = std::max(m.Turns, (r.*Road).Turns);
+            m.Connections = std::max(m.Connections, (r.*Road).Connections);
+        }
+        return m;
+    };
+    const TRoadCount central = most(&TRound::Central), appServer = most(&TRound::AppServer),
+                     rest = most(&TRound::Rest);
     // The fewest a log-in needs: initRequest, connectClient, registerClient at the central server;
     // AConnect2, ARegister4, the application's parameters, AXKQIsConfigured, ACreateServiceNodeToken on
     // the administration module's connection and AConnectServiceNode, AXKQIsSQLServer on the service
-    // node's (each open and the provider's parameter names riding with the first call); the roles, the
-    // bundle of rights and areas and the system parameters at the REST gateway.
-    out << QString("turns (most of a round): central %1 (fewest 3), application server %2 on %3 connections "
-                   "(fewest 7 on 2, through the relay), REST %4 (fewest 3)\n")
-               .arg(most.Central)
-               .arg(most.AppServer)
-               .arg(most.AppConnections)
-               .arg(most.Rest);
+    // node's (each open and the provider's parameter names riding with the first call); at the gateway
+    // the handshake, then the roles, the bundle of rights and areas and the system parameters.
+    const auto line = [&](const char *name, const TRoadCount &c, int fewestTurns, int fewestConnections) {
+        out << QString("  %1: %2 turns on %3 connections (fewest %4 on %5)\n")
+                   .arg(QLatin1String(name))
+                   .arg(c.Turns)
+                   .arg(c.Connections)
+                   .arg(fewestTurns)
+                   .arg(fewestConnections);
+    };
+    out << "network turns through the relays (most of a round):\n";
+    line("central server", central, 3, 1);
+    line("application server", appServer, 7, 2);
+    line("REST gateway", rest, 4, 1);
+    line("total",
+         {central.Turns + appServer.Turns + rest.Turns,
+          central.Connections + appServer.Connections + rest.Connections},
+         14, 4);
     return 0;
 }
 

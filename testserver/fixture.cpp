@@ -20,6 +20,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -161,18 +162,44 @@ QString TQuorTestServers::GatewayAddress() const
     return FGateway->BaseAddress();
 }
 
-void TQuorTestServers::AddUser(const TFixtureUser &User)
+QString TQuorTestServers::ClientGatewayAddress() const
 {
-    FUsers.append(User);
+    return FClientGateway.isEmpty() ? GatewayAddress() : FClientGateway;
+}
+
+void TQuorTestServers::SetClientAddresses(const QList<quint16> &CentralPorts, quint16 AppServerPort,
+                                          const QString &GatewayAddress)
+{
+    FClientCentralPorts = CentralPorts;
+    FClientGateway = GatewayAddress;
+    for (auto &central : FCentral) {
+        central->SetAppSrvPort(AppServerPort != 0 ? AppServerPort : FAppServer->Port());
+    }
+    for (int i = 0; i < EndpointCount(); ++i) {
+        SetInitReply(i, QStringLiteral("ok"), EndPointList());
+    }
+    for (const TFixtureUser &user : std::as_const(FUsers)) {
+        AddCentralUser(user);
+    }
+}
+
+void TQuorTestServers::AddCentralUser(const TFixtureUser &User)
+{
     TCentralUser central;
     central.Password = User.Password;
     central.Result = User.CentralResult;
     central.PwdValidDays = User.PwdValidDays;
     central.Areas = User.Areas;
-    central.CwUrl = GatewayAddress();
+    central.CwUrl = ClientGatewayAddress();
     for (auto &server : FCentral) {
         server->AddUser(User.Name, central);
     }
+}
+
+void TQuorTestServers::AddUser(const TFixtureUser &User)
+{
+    FUsers.append(User);
+    AddCentralUser(User);
     FAppServer->SetAccount(User.Name, User.Password, User.AppServerResult);
     FHost.Exec(
         QStringLiteral("INSERT OR IGNORE INTO agent (agent_name, first_name, last_name) VALUES (:n, :n, :n)"),
@@ -254,7 +281,7 @@ QString TQuorTestServers::RegisterReplyText(const QString &Result, const QString
 void TQuorTestServers::SetSsoLogin(const QString &UserName)
 {
     TCentralRule rule;
-    rule.ReplyText = RegisterReplyText(QStringLiteral("ok"), UserName, GatewayAddress());
+    rule.ReplyText = RegisterReplyText(QStringLiteral("ok"), UserName, ClientGatewayAddress());
     for (auto &central : FCentral) {
         central->SetRule(QStringLiteral("registerClient"), rule);
     }
@@ -297,7 +324,8 @@ QStringList TQuorTestServers::EndPointList() const
     static const char *const hosts[] = {"127.0.0.1", "127.1", "127.0.1", "2130706433"};
     QStringList list;
     for (size_t i = 0; i < FCentral.size(); ++i) {
-        list << QLatin1String(hosts[i]) << QString::number(FCentral[i]->Port());
+        const quint16 client = FClientCentralPorts.value(qsizetype(i));
+        list << QLatin1String(hosts[i]) << QString::number(client != 0 ? client : FCentral[i]->Port());
     }
     return list;
 }

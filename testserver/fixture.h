@@ -104,7 +104,16 @@ public:
     // Sends unregisterClient with the reason on every open connection.
     void ForceUnregister(const QString &Reason = QStringLiteral("forceUnregister"));
 
-    // Host, port, host, port... of every endpoint.
+    // What clients are told to connect to in place of the servers themselves (relays in front of them,
+    // say): each central server's port in the endpoints (ConfigureConnection and initRequest's list), the
+    // application server's port (connectClient) and the gateway's address (registerClient's cwUrl). A 0
+    // or empty one: that server's own. After Start, before ConfigureConnection and SetSsoLogin.
+    void SetClientAddresses(const QList<quint16> &CentralPorts, quint16 AppServerPort,
+                            const QString &GatewayAddress);
+    // The gateway's address as clients are told it.
+    QString ClientGatewayAddress() const;
+
+    // Host, port, host, port... of every endpoint, as clients are told them.
     QStringList EndPointList() const;
     // Writes the connection (every endpoint, the gateway's certificate accepted, the password
     // scrambling text) into the settings store of the calling user; makes it the default one.
@@ -131,6 +140,9 @@ private:
     std::vector<std::unique_ptr<TCentralServer>> FCentral;
     QList<TFixtureUser> FUsers;
     quint16 FAppServerPort = 0;
+    QList<quint16> FClientCentralPorts;
+    QString FClientGateway;
+    void AddCentralUser(const TFixtureUser &User);
     qint64 FLifetimeMs = 600 * 1000;
     std::function<qint64()> FClock;
     qint64 FStartedMs = -1;

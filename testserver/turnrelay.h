@@ -1,6 +1,9 @@
 // A TCP relay on loopback that counts what a protocol costs in waiting: the connections made through it
-// and their turns. A turn begins each time the client sends after the server last spoke (or sends for the
-// first time); requests the client sends one after another without waiting are one turn. It runs on a
+// and their turns. A turn is a burst of the client's bytes that the server answers: what the client sends
+// one after another without hearing from the server, up to the server's next bytes, is one turn; bytes of
+// the client that nothing answers (a farewell, say) and bytes the server sends unasked are none; so are a
+// TLS 1.3 client's Finished, which waits for nothing, and the session tickets the server sends for it. It
+// only forwards bytes, so an encrypted connection stays the client's and the server's own. It runs on a
 // thread of its own, so that a client blocking on its socket does not stop it.
 #pragma once
 

@@ -20,6 +20,7 @@
 #include "settings/rqregistry.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
+#include "testserver/loginrelays.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -193,6 +194,42 @@ private slots:
         frm->close();
         QVERIFY(FServers->Central().WaitForReceived(QStringLiteral("unregisterClient"), before + 1, 10000));
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    }
+
+    // The start's log-in in its fewest turns: every connection of it through counting relays, the client
+    // told their addresses as it is told the servers' (the connection's endpoint, connectClient's port,
+    // registerClient's gateway address) and checking the gateway's certificate through them. A change that
+    // adds a turn or a connection fails here.
+    void theStartsLogInTakesItsFewestTurns()
+    {
+        StartServers();
+        TLoginRelays relays(*FServers);
+        QVERIFY(relays.Start());
+        FServers->ConfigureConnection();
+        auto frm = StartAdmin();
+        QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        const QString counted = relays.Text();
+        // A keep-alive's answer is no part of the log-in, should a slow start reach its time.
+        const int keepAlives = FServers->Central().ReceivedCount(QStringLiteral("keepAlive"));
+        qInfo("%s", qPrintable(counted));
+        QCOMPARE(CurrentUser()->RestBaseAddress(), FServers->ClientGatewayAddress());
+        for (const TGatewayRequest &request : FServers->Gateway().Requests())
+            QVERIFY2(request.Rejection.isEmpty(), qPrintable(request.Rejection));
+        // initRequest, connectClient, registerClient.
+        QCOMPARE(relays.Central().Connections, 1);
+        QVERIFY2(relays.Central().Turns == 3 + keepAlives, qPrintable(counted));
+        // The administration module: AConnect2, ARegister4, the application's parameters, is the service
+        // node configured, its token; the service node's: AConnectServiceNode, AXKQIsSQLServer (each open
+        // and the providers' parameter names riding with a call).
+        QCOMPARE(relays.AppServer().Connections, 2);
+        QVERIFY2(relays.AppServer().Turns == 7, qPrintable(counted));
+        // One connection: its handshake (one turn in TLS 1.3), then the roles, the bundle of rights and
+        // areas, the system parameters.
+        QCOMPARE(relays.Gateway().Connections, 1);
+        QVERIFY2(relays.Gateway().Turns == 4, qPrintable(counted));
+        QVERIFY2(relays.Total().Turns == 14 + keepAlives, qPrintable(counted));
+        QCOMPARE(relays.Total().Connections, 4);
+        frm->close();
     }
 
     // A connectClient reply without appSrvPingTime keeps the 60-second ping.

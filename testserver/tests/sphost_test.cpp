@@ -314,7 +314,7 @@ TEST_F(SpHost, ColumnsNamedByTheData)
     EXPECT_EQ(box.Rows, QJsonArray({QJsonArray({1, "box", "red", QJsonValue()}), QJsonArray({2, "box", "blue", "5"})}));
     const TSpResult bag = Host.Call(Call("ThingGet", {{"kind", "bag"}}), Admin);
     EXPECT_EQ(bag.Columns, QJsonArray({"thing_id", "kind", "size"}));
-    EXPECT_EQ(bag.Rows, QJsonArray({QJsonArray({3, "bag", QJsonValue()})}));
+    EXPECT_EQ(bag.Rows, QJsonArray({QJsonValue(QJsonArray({3, "bag", QJsonValue()}))}));
     // The catalogue check prepares both statements as steps of the procedure.
     for (const TSpProcedureInfo &info : Host.ProcedureInfos())
         if (info.Name == QLatin1String("ThingGet")) {

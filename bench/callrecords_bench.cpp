@@ -18,6 +18,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "testserver/sphost.h"
 #include "vqconnection.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace callrecords_bench {
@@ -52,16 +54,42 @@ void CallRecBenchFill(TSpHost &Host, int Records, int Keys)
                   "SELECT 'benchRecords', CASE i % 3 WHEN 0 THEN 'open' WHEN 1 THEN 'paused' ELSE 'closed' END, "
                   "'sales', 1 + i % 9, printf('+4670%06d', i), '20261201 08:00:00' FROM n")
                   .arg(Records));
-    // The other keys as rows of key and value: the comment, customer name and start time the search
-    // returns among them.
+    // The search gives the fixed fields and one column per key of the campaign: the campaign gets as
+    // many keys of its own as make the reply's columns Keys.
+    const TSpResult probe = Host.Call(
+        TSpCall{QStringLiteral("OutboundCampaignGetSearchResult"),
+                {{QStringLiteral("campaign_name"), QStringLiteral("benchRecords")},
+                 {QStringLiteral("record_status_constr"), QStringLiteral("open")},
+                 {QStringLiteral("search_constraint"), QString()},
+                 {QStringLiteral("logical_op"), QStringLiteral("AND")},
+                 {QStringLiteral("max_rows"), 1}},
+                {},
+                {}},
+        TSpSession{QStringLiteral("admin"), QString()});
+    const int own = std::max(0, Keys - int(probe.Columns.size()));
+    const QVariantMap count{{QStringLiteral("own"), own}};
+    Host.Exec(QStringLiteral("WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < :own) "
+                             "INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) "
+                             "SELECT printf('benchKey%02d', j), printf('Bench key %d', j), 'write', 'store', 0 FROM k"),
+              count);
+    Host.Exec(QStringLiteral("WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < :own) "
+                             "INSERT OR IGNORE INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) "
+                             "SELECT 'nor', printf('benchKey%02d', j), 1 FROM k"),
+              count);
+    Host.Exec(QStringLiteral("WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < :own) "
+                             "INSERT INTO campaign_udata_key (campaign_name, udata_key) "
+                             "SELECT 'benchRecords', printf('benchKey%02d', j) FROM k"),
+              count);
+    // The keys outside the record's own columns as rows of key and value: the comment, customer name and
+    // start time, and the campaign's own keys.
     Host.Exec(QStringLiteral(
                   "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < %1) "
                   "INSERT INTO campaign_record_value (record_id, udata_key, udata_value) "
                   "SELECT r.record_id, CASE k.j WHEN 1 THEN 'comment' WHEN 2 THEN 'customerName' WHEN 3 THEN "
-                  "'dateTimeStart' ELSE printf('benchKey%02d', k.j) END, CASE k.j WHEN 3 THEN '20261224 09:30:00' "
+                  "'dateTimeStart' ELSE printf('benchKey%02d', k.j - 3) END, CASE k.j WHEN 3 THEN '20261224 09:30:00' "
                   "ELSE printf('value %d of %d', k.j, r.record_id) END FROM campaign_record r, k "
                   "WHERE r.campaign_name = 'benchRecords'")
-                  .arg(Keys - 2));
+                  .arg(3 + own));
     Host.Exec(QStringLiteral(
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                   "INSERT INTO callback_record (orgarea_name, record_status, date_time_start, date_time_stop, "
@@ -153,6 +181,7 @@ int Main(int argc, char **argv)
     qint64 sink = 0;
 
     int read = 0;
+    int replyKeys = 0;
     const auto [model, rowsAlone] = BenchAlternate(
         samples,
         [&] {
@@ -167,11 +196,13 @@ int Main(int argc, char **argv)
                               QStringLiteral("AND"), QStringLiteral("max_rows"), records},
                              QString(), 0, reply, {}, {{QStringLiteral("total_rows"), QStringLiteral("INT")}});
             const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
+            replyKeys = rows.ColumnCount();
             for (int r = 0; r < rows.RowCount(); ++r)
                 for (int c = 0; c < rows.ColumnCount(); ++c)
                     sink += rows.Str(r, c).size();
         });
-    out << "campaign records, " << read << " of " << keys << " stored keys each: SearchCampaignRecords "
+    out << "campaign records, " << read << " of " << replyKeys << " keys each (" << (list.Count() ? list.GetItem(0)->Fields().Count() : 0)
+        << " fields a record): SearchCampaignRecords "
         << BenchVersusText(model, rowsAlone) << " (the rows read alone)\n";
 
     int callbacks = 0;

@@ -456,6 +456,12 @@ std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const Q
                     return QStringLiteral("procedure %1: a step without exec, check, rows or out").arg(proc.Name);
                 }
                 step.When = so.value(QStringLiteral("when")).toString();
+                step.Columns = so.value(QStringLiteral("columns")).toString();
+                step.Cells = so.value(QStringLiteral("cells")).toString();
+                if (step.Kind != TStep::skRows && !(step.Columns.isEmpty() && step.Cells.isEmpty()))
+                    return QStringLiteral("procedure %1: columns and cells belong to a rows step").arg(proc.Name);
+                if (step.Columns.isEmpty() != step.Cells.isEmpty())
+                    return QStringLiteral("procedure %1: a rows step's columns come with their cells").arg(proc.Name);
                 proc.Steps << step;
             }
             parsed->Procedures.insert(lower, proc);
@@ -627,6 +633,10 @@ QList<TSpProcedureInfo> TSpHost::ProcedureInfos() const
             if (!step.When.isEmpty())
                 info.Steps.append({QStringLiteral("when"), step.When});
             info.Steps.append({QLatin1String(kinds[step.Kind]), step.Sql});
+            if (!step.Columns.isEmpty()) {
+                info.Steps.append({QStringLiteral("columns"), step.Columns});
+                info.Steps.append({QStringLiteral("cells"), step.Cells});
+            }
         }
         infos << info;
     }
@@ -738,6 +748,18 @@ void TSpHost::ClearCallLog()
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     FCallLog.clear();
+    FCallsMade.clear();
+}
+
+QList<QJsonObject> TSpHost::CallParams(const QString &procedure) const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QList<QJsonObject> params;
+    for (const TSpCall &call : FCallsMade) {
+        if (call.Name.compare(procedure, Qt::CaseInsensitive) == 0)
+            params << call.InParams;
+    }
+    return params;
 }
 
 QList<QVariantList> TSpHost::Query(const QString &sql, const QVariantMap &params)
@@ -763,6 +785,7 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
     const QString key = call.Name.toLower();
     ++FCallCounts[key];
     FCallLog << call.Name;
+    FCallsMade << call;
     TSpResult result;
     auto finish = [&call](TSpResult &r, const QMap<QString, QJsonValue> &out, const QString &fault) {
         if (!call.OutNames.isEmpty() || !fault.isEmpty()) {
@@ -869,10 +892,38 @@ TSpResult TSpHost::Run(const TSpCall &call, const TSpSession &session)
             result.Rows = QJsonArray();
             for (const QString &c : columns)
                 result.Columns.append(c);
+            // Further columns named by data (one per key of a campaign, say), spread from their cells.
+            QStringList further;
+            QHash<QString, QHash<QString, QVariant>> cells; // row, column, value
+            if (!step.Columns.isEmpty()) {
+                QList<QVariantList> named;
+                QList<QVariantList> triples;
+                if (!ExecSql(step.Columns, params, &named, nullptr, &error) ||
+                    !ExecSql(step.Cells, params, &triples, nullptr, &error)) {
+                    result.Code = SpCodeStatementFailed;
+                    result.Error = error;
+                    return finish(result, out, error);
+                }
+                for (const QVariantList &n : std::as_const(named)) {
+                    const QString name = n.value(0).toString();
+                    if (!name.isEmpty() && !columns.contains(name) && !further.contains(name))
+                        further << name;
+                }
+                for (const QVariantList &t : std::as_const(triples))
+                    cells[t.value(0).toString()].insert(t.value(1).toString(), t.value(2));
+            }
+            for (const QString &c : std::as_const(further))
+                result.Columns.append(c);
             for (const QVariantList &row : rows) {
                 QJsonArray r;
                 for (const QVariant &v : row)
                     r.append(SqlToJson(v));
+                if (!further.isEmpty()) {
+                    const auto rowCells = cells.constFind(row.value(0).toString());
+                    for (const QString &c : std::as_const(further))
+                        r.append(rowCells == cells.constEnd() ? QJsonValue(QJsonValue::Null)
+                                                              : SqlToJson(rowCells->value(c)));
+                }
                 result.Rows.append(r);
             }
             break;

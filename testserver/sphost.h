@@ -174,6 +174,9 @@ public:
     // The names of the calls so far, in the order they came (as the caller spelt them); ClearCallLog
     // forgets them.
     QStringList CallLog() const;
+    // The input parameters of each call of a procedure (its name in any case) since the last
+    // ClearCallLog, in the order they came, as the caller sent them.
+    QList<QJsonObject> CallParams(const QString &procedure) const;
     void ClearCallLog();
     // The calls refused so far for not fitting their procedure, in order (answered with
     // SpCodeBadParameter and a FaultMessage naming the parameter).
@@ -202,6 +205,11 @@ private:
         enum TKind { skExec, skCheck, skRows, skOut } Kind = skExec;
         QString Sql;
         QString When; // run only when this statement's first value is not 0 (empty: always)
+        // A rows step's further columns: the names Columns gives (first column, in order; a name the
+        // rows have already is skipped), filled from the (row, column, value) triples of Cells, the row
+        // matched by the text of the result's first column; a cell not given is null.
+        QString Columns;
+        QString Cells;
     };
     struct TParam
     {
@@ -263,6 +271,7 @@ private:
     QMap<QString, TFaultState> FFaults;           // by lower-case name
     QMap<QString, int> FCallCounts;
     QStringList FCallLog;
+    QList<TSpCall> FCallsMade; // beside FCallLog, with their parameters
     QList<TSpMalformedCall> FMalformed;
     std::function<QDateTime()> FClock;
 };

@@ -800,10 +800,7 @@ void TCampRecForm::FillFormatMenu()
         actFmtDelete->setEnabled(false);
         return;
     }
-    for (TRQObject *o : FCampaign->GetTableFormats()) {
-        auto *format = dynamic_cast<TTableFormat *>(o);
-        if (!format || format->GetColumns().Count() == 0)
-            continue;
+    for (TTableFormat *format : MenuFormats()) {
         QAction *item = pmTableFormat->addAction(QStringLiteral("\"%1\"").arg(format->GuiName()));
         item->setCheckable(true);
         item->setChecked(format == FFormat);
@@ -812,6 +809,19 @@ void TCampRecForm::FillFormatMenu()
     }
     // Delete needs a stored choice to fall back on: a second format in the submenu.
     actFmtDelete->setEnabled(FFormat && FFormat != FDefault.get() && pmTableFormat->actions().size() > 5);
+}
+
+QList<TTableFormat *> TCampRecForm::MenuFormats() const
+{
+    QList<TTableFormat *> listed;
+    if (!FCampaign)
+        return listed;
+    for (TRQObject *o : FCampaign->GetTableFormats()) {
+        auto *format = dynamic_cast<TTableFormat *>(o);
+        if (format && format->GetColumns().Count() > 0)
+            listed << format;
+    }
+    return listed;
 }
 
 void TCampRecForm::EditFormat()
@@ -844,7 +854,7 @@ void TCampRecForm::QuicksaveFormat()
 
 void TCampRecForm::DeleteFormat()
 {
-    if (!FFormat || !FCampaign)
+    if (!FFormat || !FCampaign || FFormat == FDefault.get())
         return;
     TTableFormat *format = FFormat;
     if (!format->IsNew()) {
@@ -856,15 +866,19 @@ void TCampRecForm::DeleteFormat()
             return;
         }
     }
-    TRQObjectList &formats = FCampaign->GetTableFormats();
-    const int at = formats.IndexOfObject(format);
-    formats.Remove(format);
+    // The format of the submenu item that comes to stand where this one stood, or of the first item
+    // when it was the last (the submenu lists only formats with columns).
+    QList<TTableFormat *> listed = MenuFormats();
+    const qsizetype at = listed.indexOf(format);
+    listed.removeAll(format);
+    FCampaign->GetTableFormats().Remove(format);
     delete format;
     FFormat = nullptr;
     TTableFormat *next = nullptr;
-    if (formats.Count() > 0)
-        next = dynamic_cast<TTableFormat *>(formats.GetRQObject(at >= 0 && at < formats.Count() ? at : 0));
+    if (!listed.isEmpty())
+        next = listed.at(at >= 0 && at < listed.size() ? at : 0);
     ApplyFormat(next);
+    FillFormatMenu();
 }
 
 void TCampRecForm::SetColumns(const QStringList &Captions, const QList<int> &Widths)

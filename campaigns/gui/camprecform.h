@@ -165,6 +165,8 @@ public:
     QAction *actFmtDelete = nullptr;
     // Fills the submenu as it opens: the commands' enabling, one checked item per format with columns.
     void FillFormatMenu();
+    // The formats the submenu lists, in its order: the campaign's formats with columns.
+    QList<TTableFormat *> MenuFormats() const;
 
     // The hint of an area record whose campaign the window does not know.
     static QString AreaRecordHint();

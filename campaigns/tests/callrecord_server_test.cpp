@@ -9,8 +9,11 @@
 #include "campaigns/callrecord.h"
 #include "model/tableformat.h"
 #include "model/udata.h"
+#include "testserver/escapedlist.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonObject>
 
 #include <functional>
 #include <memory>
@@ -108,7 +111,19 @@ protected:
 
 TEST_F(CampaignRecords, TheTemplateOfACampaign)
 {
+    // northSales carries customerName (permanent and valid for call records), language (neither) and,
+    // here, isVip (not valid for call records).
+    Bed.Exec(QStringLiteral("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'isVip')"));
     TCampaignRecord *t = List->GetCampTemplate(Sales);
+    ASSERT_TRUE(t->Field(QStringLiteral("customerName")));
+    EXPECT_FALSE(t->Field(QStringLiteral("customerName"))->Editable());
+    EXPECT_TRUE(t->Field(QStringLiteral("customerName"))->Optional());
+    ASSERT_TRUE(t->Field(QStringLiteral("language")));
+    EXPECT_TRUE(t->Field(QStringLiteral("language"))->Editable());
+    EXPECT_FALSE(t->Field(QStringLiteral("isVip")));
+    // A copy keeps the key locked.
+    std::unique_ptr<TCampaignRecord> copy(TRQObject::CreateCopy(*t));
+    EXPECT_FALSE(copy->Field(QStringLiteral("customerName"))->Editable());
     EXPECT_EQ(t->FieldValue(QStringLiteral("campaignName")), QStringLiteral("northSales"));
     EXPECT_EQ(t->GetStatusText(), QStringLiteral("open"));
     EXPECT_EQ(t->FieldValue(QStringLiteral("prio")), QStringLiteral("5"));
@@ -132,6 +147,7 @@ TEST_F(CampaignRecords, AnAddIsReadBackWholeWithItsEscapedComment)
 {
     const QString comment = QStringLiteral("call at 5~6 pm \\ ask for Ann");
     TCampaignRecord *r = NewRecord(QStringLiteral("+4670111"), comment);
+    r->SetFieldValue(QStringLiteral("language"), QStringLiteral("sv")); // a key of the campaign's own
     r->SaveToDB();
     ASSERT_FALSE(r->DBName().isEmpty());
     EXPECT_EQ(r->FieldValue(r->GetIdKey()), r->DBName());
@@ -149,6 +165,7 @@ TEST_F(CampaignRecords, AnAddIsReadBackWholeWithItsEscapedComment)
     EXPECT_FALSE(r->NeedsRefresh());
     EXPECT_EQ(r->FieldValue(QStringLiteral("comment")), comment);
     EXPECT_EQ(r->FieldValue(QStringLiteral("phoneNumber1")), QStringLiteral("+4670111"));
+    EXPECT_EQ(r->FieldValue(QStringLiteral("language")), QStringLiteral("sv"));
 }
 
 TEST_F(CampaignRecords, ChangedFieldsGoInCallsOfTwentyItems)
@@ -163,6 +180,21 @@ TEST_F(CampaignRecords, ChangedFieldsGoInCallsOfTwentyItems)
     r->SetStatusText(QStringLiteral("paused"));
     r->SaveToDB();
     EXPECT_EQ(CallsOf(QStringLiteral("OutboundCampaignChangeRecord")), 3);
+    // The items of each call as the server received them: key and value pairs, 20, 20 and 5.
+    QList<int> items;
+    QStringList keys;
+    for (const QJsonObject &call : Bed.Host().CallParams(QStringLiteral("OutboundCampaignChangeRecord"))) {
+        EXPECT_EQ(call.value(QStringLiteral("outbound_record_id")).toString(), r->DBName());
+        const QStringList list = SplitEscapedList(call.value(QStringLiteral("key_value_list")).toString());
+        EXPECT_EQ(list.size() % 2, 0);
+        items << int(list.size() / 2);
+        for (qsizetype i = 0; i + 1 < list.size(); i += 2)
+            keys << list.at(i);
+    }
+    EXPECT_EQ(items, (QList<int>{20, 20, 5}));
+    EXPECT_EQ(keys.size(), 45);
+    EXPECT_TRUE(keys.contains(r->GetStatusKey()));
+    EXPECT_EQ(keys.count(QStringLiteral("custKey43")), 1);
     EXPECT_TRUE(r->IsSaved());
     EXPECT_EQ(Stored("SELECT record_status FROM campaign_record WHERE record_id = :id", r->DBName()),
               QStringLiteral("paused"));
@@ -208,6 +240,44 @@ TEST_F(CampaignRecords, OperationsWithAndWithoutABatch)
         EXPECT_TRUE(r->Erased());
         EXPECT_EQ(Stored("SELECT COUNT(*) FROM campaign_record WHERE record_id = :id", id), QStringLiteral("0"));
     }
+}
+
+// A close in a caller's batch marks the record at once; the close in its own batch on completion; both
+// are read again in one bundle by RefreshRecords, which clears the mark.
+TEST_F(CampaignRecords, ABatchCloseNeedsARefresh)
+{
+    TCampaignRecord *first = NewRecord(QStringLiteral("+4670351"));
+    TCampaignRecord *second = NewRecord(QStringLiteral("+4670352"));
+    first->SaveToDB();
+    second->SaveToDB();
+    List->RefreshRecords();
+    ASSERT_FALSE(first->NeedsRefresh());
+    ASSERT_FALSE(second->NeedsRefresh());
+
+    std::unique_ptr<IBatchCallList> batch = NewBatchCallList();
+    TCallRecord::ApplyOperation(*first, croClose, batch.get());
+    EXPECT_TRUE(first->NeedsRefresh());
+    batch->Execute(bmBundle, false);
+    EXPECT_TRUE(first->NeedsRefresh());
+    second->BatchClose(nullptr);
+    EXPECT_TRUE(second->NeedsRefresh());
+    const QString status = QStringLiteral("SELECT record_status FROM campaign_record WHERE record_id = :id");
+    EXPECT_EQ(Stored(status, first->DBName()), QStringLiteral("closed"));
+    EXPECT_EQ(Stored(status, second->DBName()), QStringLiteral("closed"));
+    EXPECT_EQ(first->GetStatusText(), QStringLiteral("open")); // not read yet
+
+    Bed.ClearCalls();
+    List->RefreshRecords();
+    EXPECT_EQ(Bed.Requests(),
+              QStringList({QStringLiteral("v2/bundle: OutboundCampaignGetSearchResult, OutboundCampaignGetSearchResult")}));
+    for (TCampaignRecord *r : {first, second}) {
+        EXPECT_FALSE(r->NeedsRefresh());
+        EXPECT_EQ(r->GetStatusText(), QStringLiteral("closed"));
+    }
+    // Nothing left to read: no request.
+    Bed.ClearCalls();
+    List->RefreshRecords();
+    EXPECT_EQ(Bed.Requests(), QStringList());
 }
 
 TEST_F(CampaignRecords, ARefusedAddChangeOrEraseRaisesAndStaysUnsaved)

@@ -275,6 +275,9 @@ TEST_F(SpHost, CataloguesOfOtherSubsystems)
         {"dup.json", R"({"procedures": [{"name": "ParamSet", "steps": []}]})"},
         {"sql.json", R"({"tables": ["CREATE TABLE broken ("]})"},
         {"step.json", R"({"procedures": [{"name": "X", "steps": [{"select": "SELECT 1"}]}]})"},
+        {"cells.json", R"({"procedures": [{"name": "X", "steps": [{"rows": "SELECT 1", "columns": "SELECT 'a'"}]}]})"},
+        {"spread.json",
+         R"({"procedures": [{"name": "X", "steps": [{"exec": "SELECT 1", "columns": "SELECT 'a'", "cells": "SELECT 1, 'a', 2"}]}]})"},
         {"json.json", "{not json"},
     };
     for (const Case &c : bad) {
@@ -282,6 +285,64 @@ TEST_F(SpHost, CataloguesOfOtherSubsystems)
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_FALSE(Host.HasProcedure("X"));
+}
+
+// A rows step's further columns named by the data: one per name, in order, filled from their cells by
+// the result's first column; a name the rows have already and a cell of no row are dropped.
+TEST_F(SpHost, ColumnsNamedByTheData)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("spread.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"json({"subsystem": "spread",
+        "tables": ["CREATE TABLE thing (thing_id INTEGER PRIMARY KEY, kind TEXT)",
+                   "CREATE TABLE thing_key (kind TEXT, key_name TEXT)",
+                   "CREATE TABLE thing_value (thing_id INTEGER, key_name TEXT, key_value TEXT)"],
+        "seed": ["INSERT INTO thing VALUES (1, 'box'), (2, 'box'), (3, 'bag')",
+                 "INSERT INTO thing_key VALUES ('box', 'weight'), ('box', 'kind'), ('box', 'colour'), ('bag', 'size')",
+                 "INSERT INTO thing_value VALUES (1, 'colour', 'red'), (2, 'weight', '5'), (2, 'colour', 'blue'), (9, 'colour', 'none')"],
+        "procedures": [{"name": "ThingGet", "params": {"kind": "string"},
+                        "steps": [{"rows": "SELECT thing_id, kind FROM thing WHERE kind = :kind ORDER BY thing_id",
+                                   "columns": "SELECT key_name FROM thing_key WHERE kind = :kind ORDER BY key_name",
+                                   "cells": "SELECT thing_id, key_name, key_value FROM thing_value"}]}]})json");
+    f.close();
+    QString error;
+    ASSERT_TRUE(Host.LoadCatalogue(f.fileName(), &error)) << error.toStdString();
+    const TSpResult box = Host.Call(Call("ThingGet", {{"kind", "box"}}), Admin);
+    ASSERT_EQ(box.Code, 0) << box.Error.toStdString();
+    EXPECT_EQ(box.Columns, QJsonArray({"thing_id", "kind", "colour", "weight"}));
+    EXPECT_EQ(box.Rows, QJsonArray({QJsonArray({1, "box", "red", QJsonValue()}), QJsonArray({2, "box", "blue", "5"})}));
+    const TSpResult bag = Host.Call(Call("ThingGet", {{"kind", "bag"}}), Admin);
+    EXPECT_EQ(bag.Columns, QJsonArray({"thing_id", "kind", "size"}));
+    EXPECT_EQ(bag.Rows, QJsonArray({QJsonValue(QJsonArray({3, "bag", QJsonValue()}))}));
+    // The catalogue check prepares both statements as steps of the procedure.
+    for (const TSpProcedureInfo &info : Host.ProcedureInfos())
+        if (info.Name == QLatin1String("ThingGet")) {
+            QStringList kinds;
+            for (const auto &step : info.Steps)
+                kinds << step.first;
+            EXPECT_EQ(kinds, (QStringList{"rows", "columns", "cells"}));
+        }
+}
+
+// Each call's inputs are kept beside its name, as the caller sent them, until the log is cleared.
+TEST_F(SpHost, TheCallLogKeepsEachCallsInputs)
+{
+    Host.ClearCallLog();
+    Host.Call(Call("ParamGetByName", {{"param_name", "Greeting"}}), Admin);
+    Host.Call(Raw("ParamSet", {{"orgarea_name", ""}, {"param_name", "Nope"}}), Admin); // refused as malformed
+    Host.Call(Call("paramgetbyname", {{"param_name", "MaxSessions"}}), Admin);
+    EXPECT_EQ(Host.CallLog(), (QStringList{"ParamGetByName", "ParamSet", "paramgetbyname"}));
+    const QList<QJsonObject> gets = Host.CallParams(QStringLiteral("ParamGetByName"));
+    ASSERT_EQ(gets.size(), 2);
+    EXPECT_EQ(gets.at(0).value("param_name").toString(), QStringLiteral("Greeting"));
+    EXPECT_EQ(gets.at(1).value("param_name").toString(), QStringLiteral("MaxSessions"));
+    const QList<QJsonObject> sets = Host.CallParams(QStringLiteral("ParamSet"));
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first(), (QJsonObject{{"orgarea_name", ""}, {"param_name", "Nope"}}));
+    Host.ClearMalformedCalls();
+    Host.ClearCallLog();
+    EXPECT_TRUE(Host.CallParams(QStringLiteral("ParamGetByName")).isEmpty());
 }
 
 TEST_F(SpHost, SeveralThreads)

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -152,6 +153,24 @@ class TCampRecFormAdminTest : public QObject
         const QString id = FBed.Value(QStringLiteral("SELECT MAX(record_id) FROM campaign_record"));
         return id;
     }
+    // The inputs of each call of the procedure since the call log was last cleared, as the server got them.
+    QList<QJsonObject> Received(const QString &Procedure)
+    {
+        return FBed.Servers->Host().CallParams(Procedure);
+    }
+    // The window's search as the server got it: the status list, the criteria and the operator (absent: "-").
+    QStringList SearchReceived(const QString &Procedure)
+    {
+        const QList<QJsonObject> calls = Received(Procedure);
+        if (calls.size() != 1)
+            return {QStringLiteral("%1 calls").arg(calls.size())};
+        const QJsonObject &c = calls.first();
+        return {c.value(QStringLiteral("record_status_constr")).toString(),
+                c.value(QStringLiteral("search_constraint")).toString(),
+                c.contains(QStringLiteral("logical_op")) ? c.value(QStringLiteral("logical_op")).toString()
+                                                         : QStringLiteral("-")};
+    }
+    void ClearReceived() { FBed.Servers->Host().ClearCallLog(); }
     static int MarkedPhone(TCallRecordAddFrm &Rec)
     {
         for (int r = 1; r < Rec.cggPhones->RowCount(); ++r)
@@ -188,7 +207,13 @@ private slots:
             QVERIFY(Form.Panel(1).isEmpty() && Form.Panel(3).isEmpty());
             QCOMPARE(Form.StatusConstraint(), QStringLiteral("open"));
             QVERIFY(Form.CriteriaText().isEmpty());
+            ClearReceived();
             Form.btnFetch->click();
+            // As the server got it: northSales, "open", no criteria, "Match at least one" after opening.
+            QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResult")),
+                     QStringList({"open", "", "OR"}));
+            QCOMPARE(Received(QStringLiteral("OutboundCampaignGetSearchResult")).first().value("campaign_name").toString(),
+                     QStringLiteral("northSales"));
             QCOMPARE(Form.Records()->Count(), 2);
             QCOMPARE(Form.Panel(0) + Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("Fetched:2of2"));
             // The grid in the campaign's first stored format: its columns in its order, a stored width kept.
@@ -201,7 +226,10 @@ private slots:
             // A criterion holding "~": sent with a backslash before it, and found.
             TypeCriterion(Form, QStringLiteral("comment"), QStringLiteral("call 5~6"));
             QCOMPARE(Form.CriteriaText(), QStringLiteral("comment~=~call 5\\~6"));
+            ClearReceived();
             Form.btnFetch->click();
+            QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResult")),
+                     QStringList({"open", "comment~=~call 5\\~6", "OR"}));
             QCOMPARE(Form.Records()->Count(), 1);
             QCOMPARE(Form.Records()->GetItem(0)->DBName(), tilde);
 
@@ -210,7 +238,11 @@ private slots:
             Form.cggSearch->StdDel();
             Form.chPaused->setChecked(true);
             Form.sedFetchLimit->SetValue(2);
+            ClearReceived();
             Form.btnFetch->click();
+            QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResult")),
+                     QStringList({"open~paused", "", "OR"}));
+            QCOMPARE(Received(QStringLiteral("OutboundCampaignGetSearchResult")).first().value("max_rows").toInt(), 2);
             QCOMPARE(Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("2of3"));
         }));
     }
@@ -244,6 +276,10 @@ private slots:
                 if (!c.Refused) {
                     QCOMPARE(Form.CriteriaText(), QString::fromLatin1(c.Sent));
                     QVERIFY(Form.btnFetch->isEnabled());
+                    ClearReceived();
+                    Form.btnFetch->click();
+                    QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResult")).value(1),
+                             QString::fromLatin1(c.Sent));
                 }
             }
         }));
@@ -403,7 +439,10 @@ private slots:
             QVERIFY(Form.lbCampaigns->item(0)->foreground().style() == Qt::NoBrush);
             QCOMPARE(Form.AgentName(), QStringLiteral("agent1"));
             QVERIFY(!Form.btnAdd->isEnabled());
+            ClearReceived();
             Form.btnFetch->click();
+            QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResult")).mid(0, 2),
+                     QStringList({"open", "predefTargetAgentName~=~agent1"}));
             QCOMPARE(Form.Records()->Count(), 1);
             QCOMPARE(Form.Records()->GetItem(0)->DBName(), mine);
 
@@ -457,7 +496,14 @@ private slots:
                 le->setText(QStringLiteral("+4670131"));
             Form.cggSearch->CommitEditor();
             QVERIFY(Form.btnFetch->isEnabled());
+            ClearReceived();
             Form.btnFetch->click();
+            // The area's search as the server got it: no operator at all, and no campaign search.
+            QCOMPARE(SearchReceived(QStringLiteral("OutboundCampaignGetSearchResultByPhoneNumber")),
+                     QStringList({"open", "phoneNumber2~=~+4670131", "-"}));
+            QCOMPARE(Received(QStringLiteral("OutboundCampaignGetSearchResultByPhoneNumber")).first().value("orgarea_name").toString(),
+                     QStringLiteral("nor"));
+            QVERIFY(Received(QStringLiteral("OutboundCampaignGetSearchResult")).isEmpty());
             QStringList found;
             for (int i = 0; i < Form.Records()->Count(); ++i)
                 found << Form.Records()->GetItem(i)->Field(QStringLiteral("campaignName"))->Value();
@@ -563,6 +609,48 @@ private slots:
             QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
             QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM table_format")),
                      QStringLiteral("Second"));
+        }));
+    }
+
+    // Deleting the format of the submenu's last item applies its first item's format; a stored format
+    // without columns has no item and is never applied.
+    void deletingTheLastFormatAppliesTheFirst()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT INTO table_format (format_id, campaign_name, gui_description) VALUES (2, 'northSales', "
+                  "'Second'), (3, 'northSales', 'Third')");
+        host.Exec("INSERT INTO table_format_udata (format_id, position_no, udata_key, width) VALUES "
+                  "(2, 1, 'phoneNumber1', 80)");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QCOMPARE(Form.Campaign()->GetTableFormats().Count(), 3);
+            const auto items = [&Form] {
+                Form.FillFormatMenu();
+                QStringList texts;
+                for (QAction *a : Form.pmTableFormat->actions())
+                    if (a->isCheckable())
+                        texts << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+                return texts;
+            };
+            QCOMPARE(items(), QStringList({"\"Default view\"*", "\"Second\""}));
+            for (QAction *a : Form.pmTableFormat->actions())
+                if (a->text() == QLatin1String("\"Second\""))
+                    a->trigger();
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Second"));
+            QCOMPARE(Form.cggRecords->GetCaptions(), QStringList{QStringLiteral("First phone number")});
+
+            Form.FillFormatMenu();
+            QVERIFY(Form.actFmtDelete->isEnabled());
+            Form.actFmtDelete->trigger();
+            QCOMPARE(Form.Format()->GuiName(), QStringLiteral("Default view"));
+            QCOMPARE(Form.cggRecords->GetCaptions(),
+                     QStringList({"Customer name", "Second phone number", "Priority"}));
+            QCOMPARE(items(), QStringList({"\"Default view\"*"}));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT group_concat(gui_description) FROM (SELECT gui_description FROM "
+                                               "table_format ORDER BY format_id)")),
+                     QStringLiteral("Default view,Third"));
+            // One item left: nothing to fall back on, Delete is off.
+            QVERIFY(!Form.actFmtDelete->isEnabled());
         }));
     }
 

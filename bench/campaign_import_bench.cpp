@@ -165,18 +165,20 @@ int Main(int argc, char **argv)
         TChildResult python;
         for (int k = 0; k < 2; ++k) {
             if ((i + k) % 2 == 0)
-                ours = RunChild(quor::bench::Program(), {QStringLiteral("--read"), path, QString::number(lines)});
+                ours = RunChild(quor::bench::Program(),
+                                {QStringLiteral("--read"), path, QString::number(lines)});
             else
                 python = RunChild(
                     QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("import csv, sys, time, resource\n"
-                                    "t = time.perf_counter()\n"
-                                    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                    "    rows = list(csv.reader(f, delimiter=';'))\n"
-                                    "ms = (time.perf_counter() - t) * 1000\n"
-                                    "print('%.1f %d %d' % (ms, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, "
-                                    "len(rows)))\n"),
+                     QStringLiteral(
+                         "import csv, sys, time, resource\n"
+                         "t = time.perf_counter()\n"
+                         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                         "    rows = list(csv.reader(f, delimiter=';'))\n"
+                         "ms = (time.perf_counter() - t) * 1000\n"
+                         "print('%.1f %d %d' % (ms, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, "
+                         "len(rows)))\n"),
                      path});
         }
         check = RunChild(quor::bench::Program(), {QStringLiteral("--check"), path, QStringLiteral("0")});
@@ -190,18 +192,21 @@ int Main(int argc, char **argv)
         checkPeak << check.PeakMb;
     }
     const TBenchStat a = BenchStatOf(oursMs), aPeak = BenchStatOf(oursPeak), b = BenchStatOf(pythonMs),
-                     bPeak = BenchStatOf(pythonPeak), c = BenchStatOf(checkMs), cPeak = BenchStatOf(checkPeak);
+                     bPeak = BenchStatOf(pythonPeak), c = BenchStatOf(checkMs),
+                     cPeak = BenchStatOf(checkPeak);
     auto mb = [](const TBenchStat &S) {
         return QStringLiteral("%1 MB (%2-%3)")
-            .arg(QString::number(S.Median, 'f', 1), QString::number(S.Min, 'f', 1), QString::number(S.Max, 'f', 1));
+            .arg(QString::number(S.Median, 'f', 1), QString::number(S.Min, 'f', 1),
+                 QString::number(S.Max, 'f', 1));
     };
     const int ok = ours.Rest.value(0).toInt();
     const int invalid = ours.Rest.value(1).toInt();
     std::printf("(a) ReadFile of %d lines: %s, %.0f records/s, peak %s (%.0f bytes a record); "
                 "results 29: %d (%s), 7: %d (%s)\n",
-                lines, qPrintable(BenchStatText(a)), a.Median > 0 ? lines / a.Median * 1000 : 0.0, qPrintable(mb(aPeak)),
-                aPeak.Median * 1024 * 1024 / std::max(1, lines), ok, ok == lines - wantInvalid ? "as written" : "WRONG",
-                invalid, invalid == wantInvalid ? "as written" : "WRONG");
+                lines, qPrintable(BenchStatText(a)), a.Median > 0 ? lines / a.Median * 1000 : 0.0,
+                qPrintable(mb(aPeak)), aPeak.Median * 1024 * 1024 / std::max(1, lines), ok,
+                ok == lines - wantInvalid ? "as written" : "WRONG", invalid,
+                invalid == wantInvalid ? "as written" : "WRONG");
     std::printf("(b) Python's csv module: %s, peak %s; ours/Python: time %.2fx, peak %.2fx\n",
                 qPrintable(BenchStatText(b)), qPrintable(mb(bPeak)), b.Median > 0 ? a.Median / b.Median : 0.0,
                 bPeak.Median > 0 ? aPeak.Median / bPeak.Median : 0.0);
@@ -283,12 +288,13 @@ int Main(int argc, char **argv)
                                            {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
                 }
             });
-        std::printf("(d) SendRecord of %d records: %s (%.0f records/s), %d added, %d invalid numbers; the same calls "
-                    "through the REST client (floor): %s; (d)/floor %.3f\n",
-                    int(fit.size()), qPrintable(BenchStatText(sendStat)),
-                    sendStat.Median > 0 ? fit.size() / sendStat.Median * 1000 : 0.0, records.Counter(0),
-                    records.Counter(irInvalidPhone), qPrintable(BenchStatText(floorStat)),
-                    floorStat.Median > 0 ? sendStat.Median / floorStat.Median : 0.0);
+        std::printf(
+            "(d) SendRecord of %d records: %s (%.0f records/s), %d added, %d invalid numbers; the same calls "
+            "through the REST client (floor): %s; (d)/floor %.3f\n",
+            int(fit.size()), qPrintable(BenchStatText(sendStat)),
+            sendStat.Median > 0 ? fit.size() / sendStat.Median * 1000 : 0.0, records.Counter(0),
+            records.Counter(irInvalidPhone), qPrintable(BenchStatText(floorStat)),
+            floorStat.Median > 0 ? sendStat.Median / floorStat.Median : 0.0);
     }
     TRQObjectList::FreeAll(campaigns);
     TRQObjectList::FreeAll(keys.release());

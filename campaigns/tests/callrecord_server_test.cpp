@@ -67,8 +67,9 @@ protected:
     {
         ASSERT_TRUE(Bed.Ready()) << Bed.Error().toStdString();
         // The errands the new records name, known to the server.
-        Bed.Exec(QStringLiteral("INSERT OR IGNORE INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('sales', "
-                                "'nor', 'Sales'), ('dial', 'nor', 'Dialling')"));
+        Bed.Exec(QStringLiteral(
+            "INSERT OR IGNORE INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('sales', "
+            "'nor', 'Sales'), ('dial', 'nor', 'Dialling')"));
         Campaigns = &Bed.Load(Bed.North());
         Sales = Campaigns->FindCampaign(QStringLiteral("northSales"));
         ASSERT_TRUE(Sales);

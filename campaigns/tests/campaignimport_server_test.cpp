@@ -571,7 +571,7 @@ struct TAddCase
     const char *StoreTime = "20261217 10:00:00";
     const char *StartTime = "20261218 08:00:00";
     std::function<void(TCampaignImportConfig &)> Before = nullptr; // after the configuration was read
-    std::function<void()> After = nullptr;                          // puts the server back
+    std::function<void()> After = nullptr;                         // puts the server back
 };
 
 // Each add result as the server's own checks give it, for a line read from a file and sent through the
@@ -586,15 +586,18 @@ TEST_F(CampaignImport, EachAddResultFromTheServersChecks)
                                                     "'northSales'"));
     const QByteArray manyKeysText = manyKeys.toLatin1();
     const QByteArray restoreStatus =
-        QStringLiteral("UPDATE campaign SET campaign_status = '%1' WHERE campaign_name = 'northSales'").arg(status).toLatin1();
+        QStringLiteral("UPDATE campaign SET campaign_status = '%1' WHERE campaign_name = 'northSales'")
+            .arg(status)
+            .toLatin1();
     const TAddCase cases[] = {
         {"fit", "phoneNumber1~1~customerId~2", {"0709000001", "C1"}, 0},
         {"a default start the server cannot read", "phoneNumber1~1", {"0709000002"}, 4, false, "20261217 10:00:00",
          "soon"},
         {"an errand gone from the server", "phoneNumber1~1", {"0709000003"}, 5, false, "20261217 10:00:00",
-         "20261218 08:00:00", [&](TCampaignImportConfig &) { Bed.Exec(QStringLiteral("DELETE FROM errand WHERE errand_id = '5'")); },
-         exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc, vdr_data_storage_days, vdr_media_storage_days) "
-              "VALUES ('5', 'nor', 'Order', 30, 10)")},
+         "20261218 08:00:00",
+         [&](TCampaignImportConfig &) { Bed.Exec(QStringLiteral("DELETE FROM errand WHERE errand_id = '5'")); },
+         exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc, vdr_data_storage_days, "
+              "vdr_media_storage_days) VALUES ('5', 'nor', 'Order', 30, 10)")},
         {"a default priority out of range", "phoneNumber1~1", {"0709000004"}, 6, false, "20261217 10:00:00",
          "20261218 08:00:00", [](TCampaignImportConfig &c) { c.SetDefaultPrio(0); }},
         {"a second number with letters", "phoneNumber1~1~phoneNumber2~2", {"0709000005", "07-CALL-ME"}, 7},
@@ -628,8 +631,9 @@ TEST_F(CampaignImport, EachAddResultFromTheServersChecks)
         SCOPED_TRACE(c.Name);
         Bed.Exec(QStringLiteral("DELETE FROM campaign_record"));
         Bed.Exec(QStringLiteral("DELETE FROM campaign_record_value"));
-        Bed.Exec(QStringLiteral("INSERT INTO campaign_record (campaign_name, record_status, phone_number1, phone_number2, "
-                                "phone_number3) VALUES ('northSales', 'open', '0701111111', '0702222222', '0703333333')"));
+        Bed.Exec(QStringLiteral("INSERT INTO campaign_record (campaign_name, record_status, phone_number1, "
+                                "phone_number2, phone_number3) VALUES ('northSales', 'open', '0701111111', "
+                                "'0702222222', '0703333333')"));
         auto config = Configured(QString::fromLatin1(c.Mapping));
         if (c.Before)
             c.Before(*config);

@@ -284,7 +284,8 @@ private slots:
                 if (c.Lines.isEmpty()) {
                     QVERIFY2(shown.isEmpty(), c.Name);
                     QVERIFY2(Form.Records()->Count() == 1, c.Name);
-                    QVERIFY2(Form.lblSearchResult->text() == QStringLiteral("Displaying (1) records."), c.Name);
+                    QVERIFY2(Form.lblSearchResult->text() == QStringLiteral("Displaying (1) records."),
+                             c.Name);
                     continue;
                 }
                 QVERIFY2(shown.size() == 1, c.Name);
@@ -456,7 +457,8 @@ private slots:
                     const char *Key;
                     bool Boxed;
                     QList<int> Lines;
-                } marks[] = {{"prio", true, {3, 6}}, {"comment", true, {3, 6, 9}}, {"dateTimeStart", false, {}}};
+                } marks[] = {
+                    {"prio", true, {3, 6}}, {"comment", true, {3, 6, 9}}, {"dateTimeStart", false, {}}};
                 for (const auto &m : marks) {
                     const int row = Rec.RowOfKey(QString::fromLatin1(m.Key));
                     QVERIFY2(row >= 1, m.Key);

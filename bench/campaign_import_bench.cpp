@@ -1,15 +1,18 @@
 // The record import of campaigns: a file written by Python's csv module (";" with quoted fields holding
 // ";" and doubled quotes, a header, three phone columns, prio, Errand, dateTimeStart and four other keys,
 // every fiftieth line without a valid number). In processes of their own, each printing its time and peak
-// of resident memory (VmHWM): (a) TCampaignImportRecordList::ReadFile of the whole file, (b) Python's csv
-// module reading the same file into a list, (c) the configuration's check at the import limit of 50,000
-// lines. In process, with Admin logged in on the test servers: (d) SendRecord of the first records
-// against the same OutboundCampaignAddRecord calls made directly through the REST client (the floor).
+// of resident memory (VmHWM), five rounds with (a) and (b) in alternating order (medians and spreads
+// printed): (a) TCampaignImportRecordList::ReadFile of the whole file, (b) Python's csv module reading the
+// same file into a list, (c) the configuration's check at the import limit of 50,000 lines. In process,
+// with Admin logged in on the test servers: (d) SendRecord of the first records against the same
+// OutboundCampaignAddRecord calls made directly through the REST client (the floor), five alternating
+// samples a side.
 //
 //   campaign_import_bench [lines (1000000)] [records sent (10000)]
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
+#include "benchtools.h"
 
 #include "campaigns/campaign.h"
 #include "campaigns/campaignimport.h"
@@ -154,33 +157,62 @@ int Main(int argc, char **argv)
     std::printf("%d lines (%lld bytes) written by Python's csv module, %d of them without a valid number\n",
                 lines, static_cast<long long>(QFileInfo(path).size()), wantInvalid);
 
-    const TChildResult ours = RunChild(quor::bench::Program(), {QStringLiteral("--read"), path, QString::number(lines)});
-    const TChildResult python = RunChild(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import csv, sys, time, resource\n"
-                        "t = time.perf_counter()\n"
-                        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                        "    rows = list(csv.reader(f, delimiter=';'))\n"
-                        "ms = (time.perf_counter() - t) * 1000\n"
-                        "print('%.1f %d %d' % (ms, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, len(rows)))\n"),
-         path});
-    const TChildResult check = RunChild(quor::bench::Program(), {QStringLiteral("--check"), path, QStringLiteral("0")});
-    if (!ours.Ok || !python.Ok || !check.Ok)
-        return 1;
+    // (a), (b) and (c) in rounds, the order of (a) and (b) alternating.
+    const int samples = 5;
+    QList<double> oursMs, oursPeak, pythonMs, pythonPeak, checkMs, checkPeak;
+    TChildResult ours, check;
+    for (int i = 0; i < samples; ++i) {
+        TChildResult python;
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0)
+                ours = RunChild(quor::bench::Program(),
+                                {QStringLiteral("--read"), path, QString::number(lines)});
+            else
+                python = RunChild(
+                    QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral(
+                         "import csv, sys, time, resource\n"
+                         "t = time.perf_counter()\n"
+                         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                         "    rows = list(csv.reader(f, delimiter=';'))\n"
+                         "ms = (time.perf_counter() - t) * 1000\n"
+                         "print('%.1f %d %d' % (ms, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, "
+                         "len(rows)))\n"),
+                     path});
+        }
+        check = RunChild(quor::bench::Program(), {QStringLiteral("--check"), path, QStringLiteral("0")});
+        if (!ours.Ok || !python.Ok || !check.Ok)
+            return 1;
+        oursMs << ours.Ms;
+        oursPeak << ours.PeakMb;
+        pythonMs << python.Ms;
+        pythonPeak << python.PeakMb;
+        checkMs << check.Ms;
+        checkPeak << check.PeakMb;
+    }
+    const TBenchStat a = BenchStatOf(oursMs), aPeak = BenchStatOf(oursPeak), b = BenchStatOf(pythonMs),
+                     bPeak = BenchStatOf(pythonPeak), c = BenchStatOf(checkMs),
+                     cPeak = BenchStatOf(checkPeak);
+    auto mb = [](const TBenchStat &S) {
+        return QStringLiteral("%1 MB (%2-%3)")
+            .arg(QString::number(S.Median, 'f', 1), QString::number(S.Min, 'f', 1),
+                 QString::number(S.Max, 'f', 1));
+    };
     const int ok = ours.Rest.value(0).toInt();
     const int invalid = ours.Rest.value(1).toInt();
-    std::printf("(a) ReadFile of %d lines: %.1f ms, %.0f records/s, peak %.1f MB (%.0f bytes a record); "
+    std::printf("(a) ReadFile of %d lines: %s, %.0f records/s, peak %s (%.0f bytes a record); "
                 "results 29: %d (%s), 7: %d (%s)\n",
-                lines, ours.Ms, ours.Ms > 0 ? lines / ours.Ms * 1000 : 0.0, ours.PeakMb,
-                ours.PeakMb * 1024 * 1024 / std::max(1, lines), ok, ok == lines - wantInvalid ? "as written" : "WRONG",
-                invalid, invalid == wantInvalid ? "as written" : "WRONG");
-    std::printf("(b) Python's csv module: %.1f ms, peak %.1f MB; ours/Python: time %.2fx, peak %.2fx\n", python.Ms,
-                python.PeakMb, python.Ms > 0 ? ours.Ms / python.Ms : 0.0,
-                python.PeakMb > 0 ? ours.PeakMb / python.PeakMb : 0.0);
-    std::printf("(c) check at the limit 50,000: %.1f ms, peak %.1f MB, answer %s after %s lines; (c)/(a) time %.3f\n",
-                check.Ms, check.PeakMb, check.Rest.value(3).constData(), check.Rest.value(2).constData(),
-                ours.Ms > 0 ? check.Ms / ours.Ms : 0.0);
+                lines, qPrintable(BenchStatText(a)), a.Median > 0 ? lines / a.Median * 1000 : 0.0,
+                qPrintable(mb(aPeak)), aPeak.Median * 1024 * 1024 / std::max(1, lines), ok,
+                ok == lines - wantInvalid ? "as written" : "WRONG", invalid,
+                invalid == wantInvalid ? "as written" : "WRONG");
+    std::printf("(b) Python's csv module: %s, peak %s; ours/Python: time %.2fx, peak %.2fx\n",
+                qPrintable(BenchStatText(b)), qPrintable(mb(bPeak)), b.Median > 0 ? a.Median / b.Median : 0.0,
+                bPeak.Median > 0 ? aPeak.Median / bPeak.Median : 0.0);
+    std::printf("(c) check at the limit 50,000: %s, peak %s, answer %s after %s lines; (c)/(a) time %.3f\n",
+                qPrintable(BenchStatText(c)), qPrintable(mb(cPeak)), check.Rest.value(3).constData(),
+                check.Rest.value(2).constData(), a.Median > 0 ? c.Median / a.Median : 0.0);
 
     // (d) Against the test servers, with Admin's own session.
     QTemporaryDir hives;
@@ -241,23 +273,28 @@ int Main(int argc, char **argv)
                                    r->GetKeyValueList(records.StoreTime(), records.StartTime()),
                                    QStringLiteral("allow_dupl_outgoingAddress"), 1};
         }
-        QElapsedTimer clock;
-        clock.start();
-        for (int i : fit)
-            records.SendRecord(i);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        clock.restart();
-        for (const QVariantList &params : direct) {
-            TJSONHandle reply;
-            VQConnection()->CallSP(QStringLiteral("OutboundCampaignAddRecord"), params, QString(), 0,
-                                   {1, 2, 3, 4, 5, 6, 7}, reply, {},
-                                   {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
-        }
-        const double floor = clock.nsecsElapsed() / 1e6;
-        std::printf("(d) SendRecord of %d records: %.1f ms (%.0f records/s), %d added, %d invalid numbers; the same "
-                    "calls through the REST client: %.1f ms; (d)/floor %.3f\n",
-                    int(fit.size()), ms, ms > 0 ? fit.size() / ms * 1000 : 0.0, records.Counter(0),
-                    records.Counter(irInvalidPhone), floor, floor > 0 ? ms / floor : 0.0);
+        // Every round sends the same records again (duplicates allowed), alternating with the floor.
+        const auto [sendStat, floorStat] = BenchAlternate(
+            samples,
+            [&] {
+                for (int i : fit)
+                    records.SendRecord(i);
+            },
+            [&] {
+                for (const QVariantList &params : direct) {
+                    TJSONHandle reply;
+                    VQConnection()->CallSP(QStringLiteral("OutboundCampaignAddRecord"), params, QString(), 0,
+                                           {1, 2, 3, 4, 5, 6, 7}, reply, {},
+                                           {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+                }
+            });
+        std::printf(
+            "(d) SendRecord of %d records: %s (%.0f records/s), %d added, %d invalid numbers; the same calls "
+            "through the REST client (floor): %s; (d)/floor %.3f\n",
+            int(fit.size()), qPrintable(BenchStatText(sendStat)),
+            sendStat.Median > 0 ? fit.size() / sendStat.Median * 1000 : 0.0, records.Counter(0),
+            records.Counter(irInvalidPhone), qPrintable(BenchStatText(floorStat)),
+            floorStat.Median > 0 ? sendStat.Median / floorStat.Median : 0.0);
     }
     TRQObjectList::FreeAll(campaigns);
     TRQObjectList::FreeAll(keys.release());

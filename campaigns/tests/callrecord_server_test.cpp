@@ -69,6 +69,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Bed.Ready()) << Bed.Error().toStdString();
+        // The errands the new records name, known to the server.
+        Bed.Exec(QStringLiteral(
+            "INSERT OR IGNORE INTO errand (errand_id, orgarea_name, errand_desc) VALUES ('sales', "
+            "'nor', 'Sales'), ('dial', 'nor', 'Dialling')"));
         Campaigns = &Bed.Load(Bed.North());
         Sales = Campaigns->FindCampaign(QStringLiteral("northSales"));
         ASSERT_TRUE(Sales);
@@ -415,6 +419,7 @@ TEST_F(CampaignRecords, TheServerRefusesAnUnfitAdd)
         {"phone number 2 stored already", set("phoneNumber2", "+4670555"), 17},
         {"phone number 3 stored already", set("phoneNumber3", "+4670555"), 18},
         {"a status other than open or paused", set("outboundRecordStatus", "closed"), 3},
+        {"an errand the server does not have", set("Errand", "gone"), 5},
         {"a priority out of range", set("prio", "12"), 6},
         {"a start time that is no date-time", set("dateTimeStart", "tomorrow"), 4},
         {"a dialling flag other than 0 or 1", set("dynamicDialingAllowed", "2"), 14},

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -28,7 +29,8 @@ const char *const ImportKeys[][2] = {
     {"prio", "Priority"},                {"Errand", "Errand"},
     {"outboundRecordStatus", "Record status"}, {"dateTimeStart", "Start time"},
     {"storeTime", "Store time"},         {"customerId", "Customer id"},
-    {"customerName", "Customer name"},
+    {"customerName", "Customer name"},   {"predefTargetAgentName", "Target agent"},
+    {"dynamicDialingAllowed", "Dynamic dialing"},
 };
 
 class CampaignImport : public ::testing::Test
@@ -527,9 +529,12 @@ TEST_F(CampaignImport, AddResultsAsTheServerGivesThem)
     terminated->Send(false, QString(), QString());
     EXPECT_EQ(terminated->Result(), 2);
 
-    // Every other accepted code is kept; 22 raises; a request without result gives 28.
+    // The codes the test server does not give for a line of the import (its status is always one of the
+    // configuration's two, its pointer names a number there is; which keys count as the campaign's
+    // configuration, as permanent or as duplicate values the server's own data decides) are kept as well;
+    // 22 raises; a request without result gives 28.
     auto r = Record(*config, QStringLiteral("0702222222"));
-    for (int code = 5; code <= 21; ++code) {
+    for (int code : {3, 9, 11, 19, 21}) {
         Bed.Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"), TSpFault{code, false, QString(), 0, 1});
         r->Send(false, QString(), QString());
         EXPECT_EQ(r->Result(), code);
@@ -554,6 +559,98 @@ TEST_F(CampaignImport, AddResultsAsTheServerGivesThem)
         EXPECT_EQ(e.Message(), QStringLiteral("Task type \"99\" was not found"));
     }
     EXPECT_EQ(Bed.Host().CallCount(QStringLiteral("OutboundCampaignAddRecord")), calls);
+}
+
+struct TAddCase
+{
+    const char *Name;
+    const char *Mapping;
+    QStringList Fields;
+    int Result;
+    bool AllowDuplicates = false;
+    const char *StoreTime = "20261217 10:00:00";
+    const char *StartTime = "20261218 08:00:00";
+    std::function<void(TCampaignImportConfig &)> Before = nullptr; // after the configuration was read
+    std::function<void()> After = nullptr;                         // puts the server back
+};
+
+// Each add result as the server's own checks give it, for a line read from a file and sent through the
+// record list; one stored record holds the numbers 0701111111, 0702222222 and 0703333333.
+TEST_F(CampaignImport, EachAddResultFromTheServersChecks)
+{
+    auto exec = [this](const char *Sql) { return [this, Sql] { Bed.Exec(QString::fromLatin1(Sql)); }; };
+    QString manyKeys = QStringLiteral("phoneNumber1~1");
+    for (int i = 0; i < 44; ++i)
+        manyKeys += QStringLiteral("~customerId~2");
+    const QString status = Bed.Value(QStringLiteral("SELECT campaign_status FROM campaign WHERE campaign_name = "
+                                                    "'northSales'"));
+    const QByteArray manyKeysText = manyKeys.toLatin1();
+    const QByteArray restoreStatus =
+        QStringLiteral("UPDATE campaign SET campaign_status = '%1' WHERE campaign_name = 'northSales'")
+            .arg(status)
+            .toLatin1();
+    const TAddCase cases[] = {
+        {"fit", "phoneNumber1~1~customerId~2", {"0709000001", "C1"}, 0},
+        {"a default start the server cannot read", "phoneNumber1~1", {"0709000002"}, 4, false, "20261217 10:00:00",
+         "soon"},
+        {"an errand gone from the server", "phoneNumber1~1", {"0709000003"}, 5, false, "20261217 10:00:00",
+         "20261218 08:00:00",
+         [&](TCampaignImportConfig &) { Bed.Exec(QStringLiteral("DELETE FROM errand WHERE errand_id = '5'")); },
+         exec("INSERT INTO errand (errand_id, orgarea_name, errand_desc, vdr_data_storage_days, "
+              "vdr_media_storage_days) VALUES ('5', 'nor', 'Order', 30, 10)")},
+        {"a default priority out of range", "phoneNumber1~1", {"0709000004"}, 6, false, "20261217 10:00:00",
+         "20261218 08:00:00", [](TCampaignImportConfig &c) { c.SetDefaultPrio(0); }},
+        {"a second number with letters", "phoneNumber1~1~phoneNumber2~2", {"0709000005", "07-CALL-ME"}, 7},
+        {"a target agent there is", "phoneNumber1~1~predefTargetAgentName~2", {"0709000006", "agent1"}, 0},
+        {"a target agent nobody is", "phoneNumber1~1~predefTargetAgentName~2", {"0709000007", "nobody"}, 8},
+        {"a key mapped twice", "phoneNumber1~1~customerId~2~customerId~3", {"0709000009", "a", "b"}, 10},
+        {"a terminated campaign", "phoneNumber1~1", {"0709000010"}, 12, false, "20261217 10:00:00",
+         "20261218 08:00:00",
+         [&](TCampaignImportConfig &) {
+             Bed.Exec(QStringLiteral("UPDATE campaign SET campaign_status = 'terminated' WHERE campaign_name = "
+                                     "'northSales'"));
+         },
+         exec(restoreStatus.constData())},
+        {"46 keys with the store and start times", manyKeysText.constData(), {"0709000011", "x"}, 13},
+        {"a dialling flag other than 0 or 1", "phoneNumber1~1~dynamicDialingAllowed~2", {"0709000012", "2"}, 14},
+        {"a dialling flag of 1", "phoneNumber1~1~dynamicDialingAllowed~2", {"0709000013", "1"}, 0},
+        {"number 1 stored already", "phoneNumber1~1", {"0701111111"}, 15},
+        {"number 1 stored already, duplicates allowed", "phoneNumber1~1", {"0701111111"}, 0, true},
+        {"a store time the server cannot read", "phoneNumber1~1", {"0709000014"}, 16, false, "now"},
+        {"number 2 stored already", "phoneNumber1~1~phoneNumber2~2", {"0709000015", "0702222222"}, 17},
+        {"number 2 stored already, duplicates allowed", "phoneNumber1~1~phoneNumber2~2", {"0709000015", "0702222222"},
+         0, true},
+        {"number 3 stored already", "phoneNumber1~1~phoneNumber2~2~phoneNumber3~3",
+         {"0709000016", "0709000017", "0703333333"}, 18},
+        {"number 3 stored already, duplicates allowed", "phoneNumber1~1~phoneNumber2~2~phoneNumber3~3",
+         {"0709000016", "0709000017", "0703333333"}, 0, true},
+        {"no number at all", "phoneNumber1~1~customerId~2", {"", "C20"}, 20},
+    };
+    int n = 0;
+    for (const TAddCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bed.Exec(QStringLiteral("DELETE FROM campaign_record"));
+        Bed.Exec(QStringLiteral("DELETE FROM campaign_record_value"));
+        Bed.Exec(QStringLiteral("INSERT INTO campaign_record (campaign_name, record_status, phone_number1, "
+                                "phone_number2, phone_number3) VALUES ('northSales', 'open', '0701111111', "
+                                "'0702222222', '0703333333')"));
+        auto config = Configured(QString::fromLatin1(c.Mapping));
+        if (c.Before)
+            c.Before(*config);
+        const QString file = WriteCsv(QStringLiteral("add%1.csv").arg(++n), {c.Fields});
+        TInputFileHandler input(file);
+        TCampaignImportRecordList records;
+        records.ReadFile(config.get(), &input, TCampaignImportConfig::ImportLineLimit);
+        ASSERT_EQ(records.Count(), 1);
+        records.SetRunParameters(c.AllowDuplicates, QString::fromLatin1(c.StoreTime), QString::fromLatin1(c.StartTime));
+        records.SendRecord(0);
+        if (c.After)
+            c.After();
+        EXPECT_EQ(records.GetItem(0)->Result(), c.Result);
+        EXPECT_EQ(records.Counter(c.Result), 1);
+        EXPECT_EQ(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record")),
+                  QString::fromLatin1(c.Result == 0 ? "2" : "1"));
+    }
 }
 
 struct TCloseCase

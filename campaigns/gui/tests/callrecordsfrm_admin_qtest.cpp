@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +47,31 @@ void ChooseKey(QComboBox *Box, const QString &Key)
     const int index = Box->findData(Key);
     QVERIFY2(index >= 0, qPrintable(Key));
     Box->setCurrentIndex(index);
+}
+
+// The lines the marker at the right end of a value cell draws, as offsets from the cell's top, read from
+// the painted grid down the marker's middle (the pixels that differ from its fill); Boxed when that fill
+// differs from the cell's own background.
+struct TMarkerRead
+{
+    bool Boxed = false;
+    QList<int> Lines;
+};
+TMarkerRead ReadMarker(TRQGridFrame *Grid, int Row)
+{
+    TAccessibleGrid *view = Grid->Grid();
+    const QRect cell = view->visualRect(view->CellIndex(1, Row));
+    const QImage image = view->viewport()->grab(cell).toImage();
+    TMarkerRead read;
+    if (image.width() < 8 || image.height() < 4)
+        return read;
+    const int x = image.width() - 3;
+    const QRgb fill = image.pixel(x, 1);
+    read.Boxed = fill != image.pixel(image.width() / 2, 1);
+    for (int y = 1; y < image.height() - 1; ++y)
+        if (image.pixel(x, y) != fill)
+            read.Lines << y;
+    return read;
 }
 
 } // namespace
@@ -204,6 +230,91 @@ private slots:
         }));
     }
 
+    void theSearchButtonReportsEveryProblemAtOnce()
+    {
+        Seed(QStringLiteral("open"), 5, QStringLiteral("found"));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCallRecordsFrm &Form) {
+            const QString prefix = QStringLiteral("There was a problem with the search constraints: ");
+            struct TErrorCase
+            {
+                const char *Name;
+                std::function<void()> Set;
+                QStringList Lines; // each line of the box after the prefix begins so
+                QWidget *Focus;    // null: not checked
+            };
+            const TErrorCase cases[] = {
+                {"a value the key refuses",
+                 [&] {
+                     Form.CheckBox[3]->setChecked(true);
+                     ChooseKey(Form.cbUdata[3], QStringLiteral("prio"));
+                     Form.cbCompare[3]->setCurrentIndex(1);
+                     Form.edtUdataValue[3]->setText(QStringLiteral("many"));
+                 },
+                 {QStringLiteral("Value for Priority is not valid. ")},
+                 Form.edtUdataValue[3]},
+                {"no type of call record",
+                 [&] { Form.chCallback->setChecked(false); },
+                 {QStringLiteral("At least one type of call record must be selected")},
+                 nullptr},
+                {"three problems, in the order found",
+                 [&] {
+                     Form.CheckBox[0]->setChecked(true);
+                     ChooseKey(Form.cbUdata[0], QStringLiteral("comment"));
+                     Form.CheckBox[4]->setChecked(true);
+                     Form.cbCompare[4]->setCurrentIndex(0);
+                     Form.chCallback->setChecked(false);
+                 },
+                 {QStringLiteral("Relation is empty in one of the constraints"),
+                  QStringLiteral("Contact data key field is empty in one of the constraints"),
+                  QStringLiteral("At least one type of call record must be selected")},
+                 Form.cbUdata[4]},
+                {"nothing wrong: no box, the records found", [] {}, {}, nullptr},
+            };
+            for (const TErrorCase &c : cases) {
+                for (QCheckBox *box : Form.CheckBox)
+                    box->setChecked(false);
+                Form.chCallback->setChecked(true);
+                c.Set();
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                Form.btnSearch->click();
+                const QStringList shown = MessageBoxHook::ShownTexts();
+                MessageBoxHook::Reset();
+                if (c.Lines.isEmpty()) {
+                    QVERIFY2(shown.isEmpty(), c.Name);
+                    QVERIFY2(Form.Records()->Count() == 1, c.Name);
+                    QVERIFY2(Form.lblSearchResult->text() == QStringLiteral("Displaying (1) records."),
+                             c.Name);
+                    continue;
+                }
+                QVERIFY2(shown.size() == 1, c.Name);
+                QVERIFY2(shown.first().startsWith(prefix + QLatin1Char('\n')), qPrintable(shown.first()));
+                const QStringList lines = shown.first().mid(prefix.size() + 1).split(QLatin1Char('\n'));
+                QVERIFY2(lines.size() == c.Lines.size(), qPrintable(shown.first()));
+                for (int i = 0; i < lines.size(); ++i)
+                    QVERIFY2(lines.at(i).startsWith(c.Lines.at(i)), qPrintable(shown.first()));
+                if (c.Focus)
+                    QVERIFY2(Form.focusWidget() == c.Focus, c.Name);
+                // Nothing was searched.
+                QVERIFY2(Form.Records()->Count() == 0, c.Name);
+            }
+
+            // Neither joining word chosen: the search stops without a word (a search would find two now).
+            Seed(QStringLiteral("open"), 6, QStringLiteral("later"));
+            Form.rbAnd->setAutoExclusive(false);
+            Form.rbAnd->setChecked(false);
+            QVERIFY(!Form.rbOr->isChecked());
+            MessageBoxHook::Activate();
+            Form.btnSearch->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            MessageBoxHook::Reset();
+            QCOMPARE(Form.Records()->Count(), 1);
+            Form.rbAnd->setChecked(true);
+            Form.rbAnd->setAutoExclusive(true);
+        }));
+    }
+
     void operationsOnASelectionReportTheirCounts()
     {
         const QString active = Seed(QStringLiteral("active"), 5, QStringLiteral("a"));
@@ -340,7 +451,24 @@ private slots:
                 QCOMPARE(Rec.cggValues->Cells(1, prio), QStringLiteral("5"));
                 QCOMPARE(Rec.ValueItems(prio), (QStringList{"5 (2)", "7"}));
                 QVERIFY(Rec.FreqListOf(Rec.cggValues->RQObjects(prio)));
+                // What the cells draw: a line per distinct value 3 pixels apart, no marker for one value.
+                const struct
+                {
+                    const char *Key;
+                    bool Boxed;
+                    QList<int> Lines;
+                } marks[] = {
+                    {"prio", true, {3, 6}}, {"comment", true, {3, 6, 9}}, {"dateTimeStart", false, {}}};
+                for (const auto &m : marks) {
+                    const int row = Rec.RowOfKey(QString::fromLatin1(m.Key));
+                    QVERIFY2(row >= 1, m.Key);
+                    const TMarkerRead read = ReadMarker(Rec.cggValues, row);
+                    QVERIFY2(read.Boxed == m.Boxed, m.Key);
+                    QVERIFY2(read.Lines == m.Lines, m.Key);
+                }
                 Rec.StoreValue(Rec.RowOfKey(QStringLiteral("comment")), QStringLiteral("for all"));
+                // A value chosen for all: its cell draws no marker any more.
+                QVERIFY(!ReadMarker(Rec.cggValues, Rec.RowOfKey(QStringLiteral("comment"))).Boxed);
                 Rec.btnOK->click();
             }));
             QCOMPARE(FBed.Column(QStringLiteral("SELECT comment || ':' || prio FROM callback_record ORDER BY record_id")),

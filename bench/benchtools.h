@@ -85,6 +85,26 @@ inline std::pair<TBenchStat, TBenchStat> BenchAlternate(int Samples, const std::
     return {BenchStatOf(a), BenchStatOf(b)};
 }
 
+// As BenchAlternate for sides that time themselves (leaving their own set-up and clean-up out): each
+// returns its milliseconds.
+inline std::pair<TBenchStat, TBenchStat> BenchAlternateTimed(int Samples, const std::function<double()> &Side,
+                                                             const std::function<double()> &Floor)
+{
+    Samples = std::max(Samples, 5);
+    Side();
+    Floor();
+    QList<double> a, b;
+    for (int i = 0; i < Samples; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0)
+                a << Side();
+            else
+                b << Floor();
+        }
+    }
+    return {BenchStatOf(a), BenchStatOf(b)};
+}
+
 // Times Run Samples times (at least five) after one untimed run: for work that has no floor.
 inline TBenchStat BenchSamples(int Samples, const std::function<void()> &Run)
 {

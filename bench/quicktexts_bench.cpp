@@ -4,6 +4,7 @@
 // then a 5,000-character body with 100 macros shown in the body editor and stored back, against setting
 // the same text into a bare editor.
 #include "benchmain.h"
+#include "benchtools.h"
 
 #include "agentapp/gui/quicktexteditor.h"
 #include "agentapp/gui/quicktextform.h"
@@ -85,12 +86,6 @@ int RawRows()
     return chars;
 }
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int Main(int argc, char *argv[])
@@ -130,35 +125,33 @@ int Main(int argc, char *argv[])
                         ReadOnlyColumn(QStringLiteral("Time"), [](const TRQObject &o) {
                             return TQuickTextForm::TimeText(static_cast<const TQuicktext &>(o).LastChangedTime(), Now());
                         })});
-    QList<double> load, raw;
     int rows = 0;
-    for (int round = 0; round <= rounds; ++round) { // round 0 warms up
-        QElapsedTimer clock;
-        clock.start();
-        RawRows();
-        const double rawMs = Ms(clock);
-        area.ClearSubAreaObjects(false);
-        TQuicktextList *list = manager.GetQuicktexts();
-        binding.SetList(list);
-        binding.Fill();
-        const double loadMs = Ms(clock);
-        rows = grid.RowCount() - 1;
-        grid.Clear();
-        binding.SetList(nullptr);
-        manager.SetOrgArea(nullptr);
-        manager.SetOrgArea(&area);
-        if (round > 0) {
-            load << loadMs;
-            raw << rawMs;
-        }
-    }
-    const double l = Median(load), r = Median(raw);
-    out << "canned responses: " << count << " quick texts with 5 macros, every third in a sub area, " << rounds
-        << " rounds (median), " << rows << " grid rows\n";
-    out << QStringLiteral("read and shown %1 ms, the same three requests read bare %2 ms, ratio %3\n")
-               .arg(l, 0, 'f', 1)
-               .arg(r, 0, 'f', 1)
-               .arg(r > 0 ? l / r : 0, 0, 'f', 2);
+    const auto [load, raw] = BenchAlternateTimed(
+        rounds,
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            TQuicktextList *list = manager.GetQuicktexts();
+            binding.SetList(list);
+            binding.Fill();
+            const double ms = Ms(clock);
+            rows = grid.RowCount() - 1;
+            grid.Clear();
+            binding.SetList(nullptr);
+            manager.SetOrgArea(nullptr);
+            manager.SetOrgArea(&area);
+            area.ClearSubAreaObjects(false);
+            return ms;
+        },
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            RawRows();
+            return Ms(clock);
+        });
+    out << "canned responses: " << count << " quick texts with 5 macros, every third in a sub area, " << rows
+        << " grid rows; medians of " << load.Samples << " alternating samples per side (min-max)\n";
+    out << "read and shown " << BenchVersusText(load, raw) << " (the same three requests read bare)\n";
 
     // A long body: 100 macros in 5,000 characters.
     TQTMacroList macros;
@@ -178,33 +171,29 @@ int Main(int argc, char *argv[])
     TQTEditor editor;
     editor.FindMacro = [&manager](const QString &t) { return manager.Store().FindByText(t); };
     QTextEdit bare;
-    QList<double> edit, bareMs;
     int taken = 0;
-    for (int round = 0; round <= rounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        bare.setPlainText(plain);
-        const double b = Ms(clock);
-        editor.ShowParts(SplitQuicktextBody(body, macros));
-        editor.document()->setModified(true);
-        QString stored;
-        QList<TQTMacro *> found;
-        editor.TakeBody(stored, found);
-        const double e = Ms(clock);
-        taken = int(found.size());
-        if (round > 0) {
-            edit << e;
-            bareMs << b;
-        }
-    }
-    const double e = Median(edit), b = Median(bareMs);
-    out << QStringLiteral("a %1-character body with %2 macros shown and stored %3 ms, set into a bare editor %4 ms, "
-                          "ratio %5\n")
-               .arg(body.size())
-               .arg(taken)
-               .arg(e, 0, 'f', 2)
-               .arg(b, 0, 'f', 2)
-               .arg(b > 0 ? e / b : 0, 0, 'f', 2);
+    const auto [edit, bareMs] = BenchAlternateTimed(
+        rounds,
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            editor.ShowParts(SplitQuicktextBody(body, macros));
+            editor.document()->setModified(true);
+            QString stored;
+            QList<TQTMacro *> found;
+            editor.TakeBody(stored, found);
+            const double ms = Ms(clock);
+            taken = int(found.size());
+            return ms;
+        },
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            bare.setPlainText(plain);
+            return Ms(clock);
+        });
+    out << QStringLiteral("a %1-character body with %2 macros shown and stored ").arg(body.size()).arg(taken)
+        << BenchVersusText(edit, bareMs) << " (the same text set into a bare editor)\n";
     SetVQConnection(nullptr);
     return 0;
 }

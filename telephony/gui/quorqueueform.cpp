@@ -409,8 +409,18 @@ bool TQuorQueueForm::SharesDomain(const TQuorQueue *Queue) const
 {
     if (!Queue->Domain() || !Queues)
         return false;
-    const int first = Queues->IndexOfDomain(Queue->Domain());
-    return first >= 0 && Queues->GetItem(first) != Queue;
+    // The queue read first holds the domain. The list is sorted by name and puts a queue added later
+    // before its equals, so the first read is the one of the lowest id (the server reads by id), not
+    // the list's first.
+    const TQuorQueue *holder = nullptr;
+    for (int i = 0; i < Queues->Count(); ++i) {
+        const TQuorQueue *q = Queues->GetItem(i);
+        if (q->Domain() != Queue->Domain())
+            continue;
+        if (!holder || (q->Id() > 0 && (holder->Id() <= 0 || q->Id() < holder->Id())))
+            holder = q;
+    }
+    return holder && holder != Queue;
 }
 
 int TQuorQueueForm::ValidateCell(int Col, int Row) const

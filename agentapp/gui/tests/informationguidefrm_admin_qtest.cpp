@@ -62,6 +62,60 @@ QString IgfButtons(const TInformationGuideFrm &Form)
     return s;
 }
 
+// Types a value into a row of a value grid of the record dialog through the row's editor (a line edit,
+// or the value set's list).
+void IgfType(TRQGridFrame *Grid, int Row, const QString &Value)
+{
+    Grid->GoToCell(0, Row);
+    Grid->Edit(0, Row);
+    QWidget *editor = Grid->CurrentEditor();
+    QVERIFY(editor);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setText(Value);
+    else if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->setCurrentIndex(box->findText(Value));
+    Grid->CommitEditor();
+    QCoreApplication::processEvents();
+}
+
+QStringList IgfValues(TRQGridFrame *Grid)
+{
+    QStringList rows;
+    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
+        rows << Grid->Cells(0, r);
+    return rows;
+}
+
+QStringList IgfTabs(const TInformationGuideRecordFrm &Dialog)
+{
+    QStringList tabs;
+    for (int i = 0; i < Dialog.pcRecord->count(); ++i)
+        if (Dialog.pcRecord->isTabVisible(i))
+            tabs << Dialog.pcRecord->tabText(i);
+    return tabs;
+}
+
+int IgfVisibleGrids(const TIGRecordFrame &Frame)
+{
+    int visible = 0;
+    for (int i = 0; i < TIGRecordFrame::MaxGrids; ++i)
+        visible += Frame.GridFrames(i)->isVisible() ? 1 : 0;
+    return visible;
+}
+
+// Opens the guide dialog's key list on a row and chooses the entry at Index; the number of entries offered.
+int IgfChooseKey(TInformationGuideAddFrm &Dialog, int Row, int Index)
+{
+    Dialog.cggKeys->GoToCell(0, Row);
+    Dialog.cggKeys->Edit(0, Row);
+    if (Dialog.cggKeys->CurrentEditor() != Dialog.cbKeys)
+        return -1;
+    const int offered = Dialog.cbKeys->count();
+    Dialog.cbKeys->setCurrentIndex(Index);
+    Dialog.cggKeys->CommitEditor();
+    return offered;
+}
+
 } // namespace
 
 class TInformationGuideFrmTest : public QObject
@@ -386,6 +440,204 @@ private slots:
         }));
     }
 
+    // A user at "modify" keeps every record change pending: a record added through the dialog (which
+    // offers neither Rollback nor Confirm) stays new, an edited deployed record becomes updated, a deleted
+    // deployed record stays as "Deleted" and a deleted new one goes; no row offers Rollback or Confirm.
+    void aUserWithModifyOnlyKeepsRecordChangesPending()
+    {
+        SetRight(QStringLiteral("modify"));
+        AddRecord({"deployed:Spare"}, {"deployed:product:spare"});
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            form.btnSearch->click();
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnAddText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               QVERIFY(dialog.btnRollback->isHidden());
+                                                               QVERIFY(dialog.btnCommit->isHidden());
+                                                               QTest::keyClicks(dialog.CopyFrame->edtTitle, QStringLiteral("Added"));
+                                                               IgfType(dialog.CopyFrame->GridFrames(1), 1, QStringLiteral("boots"));
+                                                               dialog.btnOK->click();
+                                                               QVERIFY(!dialog.isVisible());
+                                                           }));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Added"))), QStringLiteral("New"));
+            QCOMPARE(IgfButtons(form), QStringLiteral("ED--"));
+
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Deployed")));
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               QVERIFY(dialog.btnRollback->isHidden());
+                                                               QVERIFY(dialog.btnCommit->isHidden());
+                                                               dialog.CopyFrame->edtTitle->selectAll();
+                                                               QTest::keyClicks(dialog.CopyFrame->edtTitle, QStringLiteral("Edited"));
+                                                               dialog.btnOK->click();
+                                                               QVERIFY(!dialog.isVisible());
+                                                           }));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Edited"))), QStringLiteral("Updated"));
+            QCOMPARE(IgfButtons(form), QStringLiteral("E---"));
+
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Spare")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnDeleteText->click();
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Spare"))), QStringLiteral("Deleted"));
+            QCOMPARE(IgfButtons(form), QStringLiteral("----"));
+
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Added")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.btnDeleteText->click();
+            QCOMPARE(IgfRowOf(grid, QStringLiteral("Added")), -1);
+            QVERIFY(!form.btnCommitAll->isEnabled());
+        }));
+        QVERIFY(Versions(QStringLiteral("Added")).isEmpty());
+        QCOMPARE(Versions(QStringLiteral("Edited")), (QStringList{"deployed:Deployed", "updated:Edited"}));
+        QCOMPARE(Versions(QStringLiteral("Spare")), QStringList{"deleted:Spare"});
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT count(*) FROM guide_record WHERE title = 'Fresh' AND status = 'new'")),
+                 QStringList{"1"});
+    }
+
+    // The guide dialog opened by the window's buttons: each key offered once, the first row missing while
+    // no key is chosen, no empty row at five keys, OK only with a name; then editing with the keys fixed,
+    // and a refused save that keeps the dialog open until the next OK goes through.
+    void theGuideDialogThroughTheWindow()
+    {
+        Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('region', 'Region'), "
+                    "('language', 'Language'), ('channel', 'Channel'), ('tier', 'Tier')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            const int guides = form.cbGuide->count();
+            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnAddGuide->click(); },
+                                                        [&](TInformationGuideAddFrm &dialog) {
+                                                            QCOMPARE(dialog.windowTitle(), QStringLiteral("Create new guide"));
+                                                            QVERIFY(!dialog.btnOK->isEnabled());
+                                                            TValueState state = vsNormal;
+                                                            dialog.cggKeys->OnValueCheck(dialog.cggKeys, 0, 1, state);
+                                                            QCOMPARE(state, vsMissing);
+                                                            const int offered = IgfChooseKey(dialog, 1, 1);
+                                                            QVERIFY2(offered >= 6, qPrintable(QString::number(offered)));
+                                                            QCOMPARE(IgfChooseKey(dialog, 2, 1), offered - 1);
+                                                            QVERIFY(!dialog.btnOK->isEnabled());
+                                                            QTest::keyClicks(dialog.edtGuiName, QStringLiteral("Opening hours"));
+                                                            QVERIFY(dialog.btnOK->isEnabled());
+                                                            for (int row = 3; row <= 5; ++row)
+                                                                IgfChooseKey(dialog, row, 1);
+                                                            QCOMPARE(dialog.ChosenKeys().size(), 5);
+                                                            QCOMPARE(dialog.cggKeys->RowCount() - TRQGridFrame::FixedRows(), 5);
+                                                            QVERIFY(!IgfValues(dialog.cggKeys).contains(QString()));
+                                                            dialog.btnOK->click();
+                                                            QVERIFY(!dialog.isVisible());
+                                                        }));
+            QCOMPARE(form.cbGuide->count(), guides + 1);
+            QCOMPARE(form.cbGuide->currentText(), QStringLiteral("Opening hours"));
+            QCOMPARE(form.cggCategories->RowCount() - TRQGridFrame::FixedRows(), 5);
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AGuideChange"), fault);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnChangeGuide->click(); },
+                                                        [&](TInformationGuideAddFrm &dialog) {
+                                                            QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit guide"));
+                                                            QCOMPARE(dialog.edtGuiName->text(), QStringLiteral("Opening hours"));
+                                                            QCOMPARE(dialog.cggKeys->RowCount() - TRQGridFrame::FixedRows(), 5);
+                                                            QCOMPARE(IgfChooseKey(dialog, 1, 0), -1);
+                                                            dialog.edtGuiName->selectAll();
+                                                            QTest::keyClicks(dialog.edtGuiName, QStringLiteral("Hours"));
+                                                            dialog.btnOK->click();
+                                                            QVERIFY(dialog.isVisible());
+                                                            QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                                                                         QStringLiteral("The change could not be saved because: ")),
+                                                                     qPrintable(MessageBoxHook::ShownTexts().value(0)));
+                                                            dialog.btnOK->click();
+                                                            QVERIFY(!dialog.isVisible());
+                                                        }));
+            QCOMPARE(form.cbGuide->currentText(), QStringLiteral("Hours"));
+        }));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT gui_description FROM guide WHERE guide_id > 2 AND udata_key_5 <> ''")),
+                 QStringList{"Hours"});
+    }
+
+    // The record dialog opened by the window's buttons: OK refused with "Title missing", then with
+    // "Search values missing", the dialog staying open; values typed into its grids (a value in the last
+    // row gets a new empty row, clearing the last row keeps it, clearing another row removes it); the
+    // saved record's row and its server rows; a guide without keys gives one grid; a record with one
+    // deployed version opens with both tabs showing it, the second read-only.
+    void theRecordDialogThroughTheWindow()
+    {
+        Host().Exec("INSERT INTO guide (guide_id, orgarea_name, gui_description) VALUES (3, 'nor', 'Unsorted')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            TRQGridFrame *grid = form.cggGuideRecords;
+            form.btnSearch->click();
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>(
+                [&] { form.btnAddText->click(); },
+                [&](TInformationGuideRecordFrm &dialog) {
+                    QCOMPARE(dialog.windowTitle(), QStringLiteral("Record in Information Guide"));
+                    QCOMPARE(IgfTabs(dialog), QStringList{"New record"});
+                    TIGRecordFrame *copy = dialog.CopyFrame;
+                    QCOMPARE(IgfVisibleGrids(*copy), 2);
+                    MessageBoxHook::SetNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
+                    dialog.btnOK->click();
+                    QVERIFY(dialog.isVisible());
+                    QTest::keyClicks(copy->edtTitle, QStringLiteral("Opening"));
+                    copy->SetText(QStringLiteral("9-17, see http://example.com"));
+                    dialog.btnOK->click();
+                    QVERIFY(dialog.isVisible());
+                    QCOMPARE(MessageBoxHook::ShownTexts(),
+                             (QStringList{"The change could not be saved because: Title missing",
+                                          "The change could not be saved because: Search values missing"}));
+                    TRQGridFrame *products = copy->GridFrames(1);
+                    IgfType(products, 1, QStringLiteral("boots"));
+                    IgfType(products, 2, QStringLiteral("shoes"));
+                    QCOMPARE(IgfValues(products), (QStringList{"boots", "shoes", ""}));
+                    IgfType(products, 3, QString());
+                    QCOMPARE(IgfValues(products), (QStringList{"boots", "shoes", ""}));
+                    IgfType(products, 1, QString());
+                    QTRY_COMPARE(IgfValues(products), (QStringList{"shoes", ""}));
+                    IgfType(copy->GridFrames(0), 1, QStringLiteral("Gold customers"));
+                    QCOMPARE(IgfValues(copy->GridFrames(0)), (QStringList{"Gold customers", ""}));
+                    dialog.btnOK->click();
+                    QVERIFY(!dialog.isVisible());
+                }));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Opening"))), QStringLiteral("New"));
+
+            // One deployed version: both tabs show it, the original read-only; Cancel changes nothing.
+            grid->GoToCell(0, IgfRowOf(grid, QStringLiteral("Deployed")));
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>(
+                [&] { form.btnUpdateText->click(); },
+                [&](TInformationGuideRecordFrm &dialog) {
+                    QCOMPARE(IgfTabs(dialog), (QStringList{"Updated record", "Original record"}));
+                    QCOMPARE(dialog.CopyFrame->Title(), QStringLiteral("Deployed"));
+                    QCOMPARE(dialog.OrigFrame->Title(), QStringLiteral("Deployed"));
+                    QVERIFY(!dialog.CopyFrame->edtTitle->isReadOnly());
+                    QVERIFY(dialog.OrigFrame->edtTitle->isReadOnly());
+                    QCOMPARE(IgfValues(dialog.CopyFrame->GridFrames(0)) + IgfValues(dialog.CopyFrame->GridFrames(1)),
+                             (QStringList{"Gold customers", "", "shoes", ""}));
+                    QCOMPARE(IgfValues(dialog.OrigFrame->GridFrames(0)) + IgfValues(dialog.OrigFrame->GridFrames(1)),
+                             (QStringList{"Gold customers", "shoes"}));
+                    dialog.reject();
+                }));
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, QStringLiteral("Deployed"))), QString());
+
+            // A guide without keys: one value grid.
+            form.cbGuide->setCurrentIndex(form.cbGuide->findText(QStringLiteral("Unsorted")));
+            int keys = 0;
+            for (int r = TRQGridFrame::FixedRows(); r < form.cggCategories->RowCount(); ++r)
+                keys += form.cggCategories->RQObjects(r) ? 1 : 0;
+            QCOMPARE(keys, 0);
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnAddText->click(); },
+                                                           [&](TInformationGuideRecordFrm &dialog) {
+                                                               QCOMPARE(dialog.CopyFrame->KeyCount(), 1);
+                                                               QCOMPARE(IgfVisibleGrids(*dialog.CopyFrame), 1);
+                                                           }));
+        }));
+        QCOMPARE(Versions(QStringLiteral("Opening")), QStringList{"new:Opening"});
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT status || ':' || udata_key || ':' || udata_value FROM guide_record_key "
+                                            "WHERE gui_record_id = (SELECT gui_record_id FROM guide_record WHERE title = "
+                                            "'Opening') ORDER BY udata_key")),
+                 (QStringList{"new:product:shoes", "new:segment:gold"}));
+        QCOMPARE(Versions(QStringLiteral("Deployed")), QStringList{"deployed:Deployed"});
+    }
+
     // The demo's guide of East looks used: hundreds of records, each pending state among them.
     void theDemoGuide()
     {
@@ -421,7 +673,10 @@ private slots:
                     updated = r;
             grid->GoToCell(0, updated);
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            QTest::qWait(200);
+            // The chosen row scrolled into view, its buttons set.
+            QTRY_VERIFY(grid->Grid()->TopRow() <= updated &&
+                        updated < grid->Grid()->TopRow() + grid->Grid()->VisibleRowCount());
+            QVERIFY(form.btnRollback->isEnabled());
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("information-guide.png"))));
             QVERIFY(RunInModal<TInformationGuideAddFrm>([&] { form.btnAddGuide->click(); },
                                                         [&](TInformationGuideAddFrm &dialog) {
@@ -433,13 +688,14 @@ private slots:
                                                                 dialog.cggKeys->CommitEditor();
                                                             }
                                                             QCOMPARE(dialog.ChosenKeys().size(), 3);
-                                                            QTest::qWait(200);
+                                                            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
                                                             QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("guide-edit.png"))));
                                                         }));
             QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
                                                            [&](TInformationGuideRecordFrm &dialog) {
                                                                dialog.pcRecord->setCurrentIndex(1);
-                                                               QTest::qWait(200);
+                                                               QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                                                               QTRY_VERIFY(dialog.OrigFrame->isVisible());
                                                                QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("guide-record.png"))));
                                                            }));
         }));

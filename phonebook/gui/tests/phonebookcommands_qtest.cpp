@@ -10,6 +10,7 @@
 #include "base/textutils.h"
 #include "shell/kit/msgdlgex.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -52,7 +53,9 @@ QStringList RunWithPopup(const std::function<void()> &Run, QAction *Choose = nul
             if (!a->isSeparator() && a->isVisible())
                 shown << a->text();
         if (Choose) {
-            menu->setActiveAction(Choose);
+            // Reached with the arrow keys, then Return.
+            for (int i = 0; i < menu->actions().size() && menu->activeAction() != Choose; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
             QTest::keyClick(menu, Qt::Key_Escape);
@@ -60,6 +63,19 @@ QStringList RunWithPopup(const std::function<void()> &Run, QAction *Choose = nul
     });
     Run();
     return shown;
+}
+
+// The tree's context menu opened from the keyboard on a folder's node; its visible items, Choose (when
+// given) picked in it.
+QStringList TreeMenu(TFrm &F, int FolderId, QAction *Choose = nullptr)
+{
+    const QPoint pos = NodeCenter(F, FolderId);
+    return RunWithPopup(
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, F.tvBooks->viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(F.tvBooks->viewport(), &event);
+        },
+        Choose);
 }
 
 } // namespace
@@ -320,19 +336,147 @@ private slots:
         }));
     }
 
-    // Marks, looks and paste, each case checked against the server.
+    // Marks and paste as a table of mark, source and target, each case checked against the server: the
+    // mark made with the window's keys (entries in the list, a folder in the tree), Paste offered or not
+    // on the target by the keys and by the context menu, the paste, then the server's rows, the marks
+    // left, and the source's and the target's lists read again.
+    void cutCopyAndPaste_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QList<int>>("entries"); // none: the source folder's node is marked
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("cancelCut");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("stored"); // rows counted after the paste
+        QTest::addColumn<int>("storedCount");
+        QTest::addColumn<int>("marksLeft"); // a moved folder's mark goes with the reload that frees it
+        QTest::addColumn<int>("sourceItems"); // -1: a folder mark, whose node must stay where the server has it
+        QTest::addColumn<int>("targetItems");
+        const QString anna = QStringLiteral("appsrv_pb_entry WHERE givenName = 'Anna' AND sn = 'Berg' AND cn = 'Dr Anna Berg'");
+        const QString sales = QStringLiteral("appsrv_pb_entry WHERE entry_id IN (7011, 7012, 7013) AND folder_id = 5005");
+        const QString salesCopy = QStringLiteral("appsrv_pb_folder WHERE gui_description = 'Copy of Sales'");
+        QTest::newRow("copied entry, a folder of its own book")
+            << false << 5001 << QList<int>{7001} << 5002 << false << false << false << false << anna << 1 << 1 << 2 << 3;
+        QTest::newRow("copied entry, another book of the scope")
+            << false << 5001 << QList<int>{7001} << 5012 << false << true << true << true
+            << anna + QStringLiteral(" AND folder_id = 5012") << 1 << 1 << 2 << 1;
+        QTest::newRow("three cut entries, another folder")
+            << true << 5002 << QList<int>{7011, 7012, 7013} << 5005 << false << true << true << true << sales << 3 << 0
+            << 0 << 4;
+        QTest::newRow("three cut entries after Cancel cut")
+            << true << 5002 << QList<int>{7011, 7012, 7013} << 5005 << true << true << true << true << sales << 3 << 0
+            << 0 << 4;
+        QTest::newRow("copied folder, on itself")
+            << false << 5002 << QList<int>{} << 5002 << false << false << false << false << salesCopy << 0 << 1 << -1 << 3;
+        QTest::newRow("copied folder, above it")
+            << false << 5002 << QList<int>{} << 5001 << false << false << false << false << salesCopy << 0 << 1 << -1 << 2;
+        QTest::newRow("copied folder, below it")
+            << false << 5002 << QList<int>{} << 5021 << false << false << true << false << salesCopy << 0 << 1 << -1 << 0;
+        QTest::newRow("copied folder, another branch")
+            << false << 5002 << QList<int>{} << 5004 << false << false << true << true
+            << salesCopy + QStringLiteral(" AND parent_id = 5004") << 1 << 1 << -1 << 0;
+        QTest::newRow("copied folder, another book of the scope")
+            << false << 5002 << QList<int>{} << 5012 << false << false << true << true
+            << salesCopy + QStringLiteral(" AND parent_id = 5012") << 1 << 1 << -1 << 0;
+        QTest::newRow("cut folder, another branch")
+            << true << 5002 << QList<int>{} << 5004 << false << true << true << true
+            << QStringLiteral("appsrv_pb_folder WHERE folder_id = 5002 AND parent_id = 5004") << 1 << 0 << -1 << 0;
+    }
     void cutCopyAndPaste()
+    {
+        QFETCH(bool, cut);
+        QFETCH(int, source);
+        QFETCH(QList<int>, entries);
+        QFETCH(int, target);
+        QFETCH(bool, cancelCut);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, byMenu);
+        QFETCH(bool, paste);
+        QFETCH(QString, stored);
+        QFETCH(int, storedCount);
+        QFETCH(int, marksLeft);
+        QFETCH(int, sourceItems);
+        QFETCH(int, targetItems);
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                                  "VALUES (5021, 501, 5002, 'Leads')");
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            Select(f, source);
+            const Qt::Key key = cut ? Qt::Key_X : Qt::Key_C;
+            auto *model = static_cast<QStandardItemModel *>(f.lvItems->model());
+            if (entries.isEmpty()) {
+                Key(f.tvBooks, key, Qt::ControlModifier);
+            } else {
+                f.lvItems->setFocus();
+                for (int e : entries) {
+                    const int row = RowOfEntry(f, e);
+                    QVERIFY2(row >= 0, qPrintable(QString::number(e)));
+                    f.lvItems->selectionModel()->setCurrentIndex(model->index(row, 0), (e == entries.first()
+                                                                                            ? QItemSelectionModel::ClearAndSelect
+                                                                                            : QItemSelectionModel::Select) |
+                                                                                           QItemSelectionModel::Rows);
+                }
+                Key(f.lvItems, key, Qt::ControlModifier);
+            }
+            QCOMPARE(f.Marks()->Count(), entries.isEmpty() ? 1 : int(entries.size()));
+            if (cut && !entries.isEmpty()) {
+                // The cut look, and Cancel cut taking it off while the marks stay.
+                const int row = RowOfEntry(f, entries.first());
+                QCOMPARE(model->item(row, 1)->foreground().color(), f.lvItems->palette().color(QPalette::Disabled, QPalette::Text));
+                if (cancelCut) {
+                    Key(f.lvItems, Qt::Key_Escape);
+                    QCOMPARE(model->item(row, 1)->data(Qt::ForegroundRole), QVariant());
+                    QCOMPARE(f.Marks()->Count(), int(entries.size()));
+                }
+            }
+            if (target == 5005)
+                Select(f, 5004); // North's node comes with its parent's
+            Select(f, target);
+            QCOMPARE(f.actPaste->isEnabled(), byKeys);
+            QCOMPARE(TreeMenu(f, target).contains(f.actPaste->text()), byMenu);
+            QCOMPARE(f.actPaste->isEnabled(), byKeys); // the keys' state is back after the menu
+            if (paste && !byKeys)
+                TreeMenu(f, target, f.actPaste);
+            else
+                Key(f.tvBooks, Qt::Key_V, Qt::ControlModifier); // without Paste offered this sends nothing
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(Count(stored), storedCount);
+            QCOMPARE(f.Marks()->Count(), marksLeft);
+            QCOMPARE(f.ItemCount(), targetItems);
+            if (!paste)
+                QCOMPARE(FBed.Calls("APhonebookCopyEntry") + FBed.Calls("APhonebookMoveEntry") +
+                             FBed.Calls("APhonebookCopyFolder") + FBed.Calls("APhonebookMoveFolder"),
+                         0);
+            // The source read again: moved entries have left its list, copied ones stay; a copied folder
+            // stays under its parent, a cut one is under the target only.
+            if (sourceItems >= 0) {
+                Select(f, source);
+                QCOMPARE(f.ItemCount(), sourceItems);
+                QCOMPARE(f.ItemCount(), Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = %1").arg(source)));
+            } else {
+                const int parent = Value(QStringLiteral("SELECT parent_id FROM appsrv_pb_folder WHERE folder_id = %1").arg(source)).toInt();
+                QTreeWidgetItem *node = NodeById(f, source);
+                QVERIFY(node);
+                QCOMPARE(TFrm::NodeFolder(node->parent())->FolderId(), parent);
+            }
+        }));
+    }
+
+    // The copy looks: a copied item's and a copied node's colours (and those of the nodes below it).
+    void theCopyLooks()
     {
         FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
                                   "VALUES (5021, 501, 5002, 'Leads')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
-            // A copied entry: no paste into its own book, into another book a copy with the same names.
             Select(f, 5001);
             SelectRow(f, RowOfEntry(f, 7001));
             Key(f.lvItems, Qt::Key_C, Qt::ControlModifier);
-            QCOMPARE(f.Marks()->Count(), 1);
             const auto itemColours = f.CopyItemColors();
             const QPalette listPal = f.lvItems->palette();
             QCOMPARE(itemColours.first, Blend(listPal.color(QPalette::WindowText), listPal.color(QPalette::HighlightedText), 128));
@@ -340,20 +484,7 @@ private slots:
             auto *model = static_cast<QStandardItemModel *>(f.lvItems->model());
             QCOMPARE(model->item(RowOfEntry(f, 7001), 1)->foreground().color(), itemColours.first);
             QCOMPARE(model->item(RowOfEntry(f, 7001), 1)->background().color(), itemColours.second);
-            Select(f, 5002);
-            QVERIFY(!f.actPaste->isEnabled());
-            f.PreparePopup(true);
-            QVERIFY(!f.actPaste->isVisible());
-            f.ShowMenuActions();
-            Select(f, 5012);
-            QVERIFY(f.actPaste->isEnabled());
-            Key(f.tvBooks, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = 5012 AND givenName = 'Anna' AND sn = 'Berg' "
-                                          "AND cn = 'Dr Anna Berg'")),
-                     1);
-            QCOMPARE(Column(f, 1), QStringList{QStringLiteral("Anna")});
 
-            // A copied folder: paste offered in another branch and below it, not on itself or above.
             Select(f, 5002);
             Key(f.tvBooks, Qt::Key_C, Qt::ControlModifier);
             const auto nodeColours = f.CopyNodeColors();
@@ -362,61 +493,53 @@ private slots:
             QCOMPARE(nodeColours.second, Blend(treePal.color(QPalette::Base), treePal.color(QPalette::Highlight), 200));
             QCOMPARE(NodeById(f, 5002)->foreground(0).color(), nodeColours.first);
             QCOMPARE(NodeById(f, 5021)->background(0).color(), nodeColours.second); // below it too
-            const struct
-            {
-                int Folder;
-                bool Offered;
-            } offers[] = {{5002, false}, {5001, false}, {5021, true}, {5004, true}, {5012, true}};
-            for (const auto &o : offers) {
-                Select(f, o.Folder);
-                f.PreparePopup(true);
-                QVERIFY2(f.actPaste->isEnabled() == o.Offered, qPrintable(QString::number(o.Folder)));
-                f.ShowMenuActions();
-            }
-            // A copied folder is pasted from the context menu (the keys' Paste is for cut marks and entries).
-            Select(f, 5004);
-            QVERIFY(!f.actPaste->isEnabled());
-            f.PreparePopup(true);
-            f.actPaste->trigger();
-            f.ShowMenuActions();
-            QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE parent_id = 5004 AND gui_description = 'Copy of Sales'")), 1);
-            QVERIFY(NodeById(f, 5002)); // the original stays where it was
+        }));
+    }
 
-            // Cut three entries, Cancel cut takes the look off and Paste still moves them.
+    // A refused paste, the marks made with the window's keys: while marks remain the message asks
+    // "Continue?" and No leaves them unpasted; a refused last mark shows the message alone. (The tree
+    // selects one node, so one folder is marked at a time.)
+    void aRefusedPasteAsksToContinue()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            // Three copied entries, the first pasted refused: "Continue?", No copies none of the others.
             Select(f, 5002);
             Key(f.lvItems, Qt::Key_A, Qt::ControlModifier);
-            Key(f.lvItems, Qt::Key_X, Qt::ControlModifier);
+            Key(f.lvItems, Qt::Key_C, Qt::ControlModifier);
             QCOMPARE(f.Marks()->Count(), 3);
-            QCOMPARE(model->item(0, 1)->foreground().color(), f.lvItems->palette().color(QPalette::Disabled, QPalette::Text));
-            Key(f.lvItems, Qt::Key_Escape);
-            QCOMPARE(model->item(0, 1)->data(Qt::ForegroundRole), QVariant());
-            QCOMPARE(f.Marks()->Count(), 3);
-            Select(f, 5005);
-            QVERIFY(f.actPaste->isEnabled());
-            Key(f.tvBooks, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = 5005 AND entry_id IN (7011, 7012, 7013)")), 3);
-            QCOMPARE(f.Marks()->Count(), 0);
-            QCOMPARE(f.ItemCount(), 4); // with Nils
-
-            // Two copied folders, the first refused with 2: "Continue?", No leaves the second uncopied.
             Select(f, 5012);
+            TSpFault fault;
+            fault.ResultCode = 5;
+            fault.Times = 1;
+            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookCopyEntry"), fault);
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            Key(f.tvBooks, Qt::Key_V, Qt::ControlModifier);
+            const QStringList asked = MessageBoxHook::ShownTexts();
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked.first().startsWith(QStringLiteral("An attempt to copy ")) &&
+                         asked.first().contains(QStringLiteral(" to Agencies failed because: \n")) &&
+                         asked.first().endsWith(QStringLiteral("\nContinue?")),
+                     qPrintable(asked.first()));
+            Shown(asked);
+            QCOMPARE(FBed.Calls("APhonebookCopyEntry"), 1);
+            QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = 5012")), 0);
+            QCOMPARE(f.Marks()->Count(), 3);
+
+            // One copied folder refused with 2: the message without the question.
             FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
                                       "gui_description) VALUES (5098, 502, 5012, 'Copy of Regions')");
-            f.Marks()->Clear();
-            f.Marks()->AddNode(NodeById(f, 5003), TFrm::NodeFolder(NodeById(f, 5003)), false);
-            f.Marks()->AddNode(NodeById(f, 5004), TFrm::NodeFolder(NodeById(f, 5004)), false);
+            Select(f, 5004);
+            Key(f.tvBooks, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(f.Marks()->Count(), 1);
+            Select(f, 5012);
             const int copies = FBed.Calls("APhonebookCopyFolder");
-            MessageBoxHook::SetNextAnswers({QMessageBox::No});
-            f.tvBooks->setFocus();
-            f.PreparePopup(true);
-            f.actPaste->trigger();
-            f.ShowMenuActions();
-            QCOMPARE(MessageBoxHook::ShownTexts(),
-                     QStringList{QStringLiteral("A copy of folder Regions already exists in Agencies.\nContinue?")});
-            Shown(MessageBoxHook::ShownTexts());
+            QVERIFY(TreeMenu(f, 5012).contains(f.actPaste->text()));
+            TreeMenu(f, 5012, f.actPaste);
+            Shown({QStringLiteral("A copy of folder Regions already exists in Agencies.")});
             QCOMPARE(FBed.Calls("APhonebookCopyFolder"), copies + 1);
-            QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE gui_description = 'Copy of Archive'")), 0);
-            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE parent_id = 5012")), 1);
         }));
     }
 

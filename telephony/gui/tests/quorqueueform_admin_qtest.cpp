@@ -288,6 +288,56 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A service node that holds two entries for one queue (its table without the name's uniqueness): the
+    // second row read is marked as a name that exists already and its name cannot be edited, the first
+    // stays valid; the second deleted, OK sends only that deletion.
+    void rowsThatShareADomain()
+    {
+        TSpHost &host = FBed.Servers->Host();
+        SeedQueues(host);
+        host.Exec("ALTER TABLE quor_queue RENAME TO quor_queue_unique");
+        host.Exec("CREATE TABLE quor_queue (queue_id INTEGER PRIMARY KEY AUTOINCREMENT, queue_name TEXT NOT NULL, "
+                  "description TEXT NOT NULL DEFAULT '', start_flow_id INTEGER NOT NULL, start_object_id INTEGER NOT NULL)");
+        host.Exec("INSERT INTO quor_queue SELECT * FROM quor_queue_unique");
+        host.Exec("DROP TABLE quor_queue_unique");
+        host.Exec("INSERT INTO quor_queue (queue_name, description, start_flow_id, start_object_id) VALUES "
+                  "('nin_sales', 'a second entry', 4, 1)");
+        const QString second = FBed.Value(QStringLiteral("SELECT max(queue_id) FROM quor_queue"));
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TQuorQueueForm &Form) {
+            TRQGridFrame *g = Form.rqgQueues;
+            ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+            QList<int> rows;
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->RQObjects(r) && g->Cells(0, r) == QLatin1String("North sales line"))
+                    rows << r;
+            QCOMPARE(rows.size(), 2);
+            int first = rows[0], dup = rows[1];
+            if (QString::number(dynamic_cast<TQuorQueue *>(g->RQObjects(first))->Id()) == second)
+                std::swap(first, dup);
+            QCOMPARE(Form.ValidateCell(0, first), int(vsNormal));
+            QCOMPARE(Form.CellHint(0, first), QString());
+            QCOMPARE(Form.ValidateCell(0, dup), int(vsDuplicate));
+            QCOMPARE(Form.CellHint(0, dup), QStringLiteral("The name already exists."));
+            QVERIFY(!Form.CanEdit(0, dup));
+            TRQObject *dupQueue = g->RQObjects(dup);
+            // The second entry deleted: OK sends its deletion.
+            QVERIFY(!Form.btnOK->isEnabled());
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->RQObjects(r) == dupQueue)
+                    g->GoToCell(0, r);
+            g->StdDelete();
+            QqSettle();
+            QVERIFY(Form.btnOK->isEnabled());
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT queue_id || ':' || description FROM quor_queue WHERE queue_name "
+                                            "= 'nin_sales' ORDER BY queue_id")),
+                 QStringList{"1:Sales calls wait here"});
+        QCOMPARE(Log(), QStringList{"delete"});
+    }
+
     void theWindowLeavesTheRightAreaCurrent()
     {
         SeedQueues(FBed.Servers->Host());

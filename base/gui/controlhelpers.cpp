@@ -1091,7 +1091,7 @@ void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed, bool
                          }
                          if (kept != Text) {
                              if (Beep)
-                                 QApplication::beep();
+                                 ::Beep();
                              Edit->setText(kept);
                              Edit->setCursorPosition(caret);
                          }

@@ -191,7 +191,7 @@ TValueState TListEditor::CellState(int ACol, int ARow, const QString &Text, QStr
     const TEditorColumn &c = Column(ACol);
     if (c.Kind != eckText || !c.Write)
         return vsNormal;
-    if (c.Required && Text.trimmed().isEmpty()) {
+    if ((c.Required || (c.RequiredFor && c.RequiredFor(*obj))) && Text.trimmed().isEmpty()) {
         if (Err)
             *Err = QStringLiteral("Missing value for %1").arg(c.Caption);
         return vsMissing;
@@ -210,6 +210,19 @@ QString TListEditor::CellMessage(int ACol, int ARow)
     QString err;
     CellState(ACol, ARow, FGrid->Cells(ACol, ARow), &err);
     return err;
+}
+
+bool TListEditor::AskAgain(const TEditorColumn &Column, const TRQObject &Obj, const QString &Value,
+                           const QString &Err)
+{
+    const QMessageBox::StandardButtons buttons =
+        Column.RefuseButtons ? Column.RefuseButtons(Obj, Value) : QMessageBox::Ok | QMessageBox::Cancel;
+    if (buttons == QMessageBox::Ok) {
+        RunMessageBox(QMessageBox::Information, Err, QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    const QMessageBox::StandardButton again = buttons.testFlag(QMessageBox::Retry) ? QMessageBox::Retry : QMessageBox::Ok;
+    return RunMessageBox(QMessageBox::Warning, Err, buttons, again) == again;
 }
 
 void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
@@ -248,8 +261,7 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         // The cell keeps the stored value; OK reopens the editor on the typed one, Cancel leaves it.
         FGrid->SetCells(ACol, ARow, OldVal);
         FGrid->InvalidateRow(ARow);
-        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel,
-                          QMessageBox::Ok) == QMessageBox::Ok) {
+        if (AskAgain(c, *obj, NewVal, err)) {
             FGrid->EditLater(obj, ACol, NewVal);
             return;
         }
@@ -281,8 +293,7 @@ void TListEditor::EmptyLeft(int ACol, int ARow)
     } else {
         return;
     }
-    if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-        QMessageBox::Ok) {
+    if (AskAgain(c, *obj, QString(), err)) {
         FGrid->EditLater(obj, ACol);
         return;
     }

@@ -14,6 +14,7 @@
 
 #include "gridframe.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,6 +54,12 @@ struct TEditorColumn
     QWidget *Editor = nullptr;
     // An unsaved object needs a value here ("Missing value for ..." otherwise).
     bool Required = false;
+    // The same asked per object (Required holds for every object).
+    std::function<bool(const TRQObject &Obj)> RequiredFor;
+    // The buttons of the warning a refused value raises (OK and Cancel without it): OK or Retry opens
+    // the editor again on the typed text, any other answer keeps the old value (and takes a new row's
+    // object made by the value away again); a lone OK only informs.
+    std::function<QMessageBox::StandardButtons(const TRQObject &Obj, const QString &Value)> RefuseButtons;
     // A new object's cell left empty, even unchanged, is checked too (by Rule, else as Required): the
     // refusal's OK opens the cell again, its Cancel deletes the new object's row.
     bool CheckEmptyLeave = false;
@@ -147,6 +154,8 @@ private:
     TValueState CellState(int ACol, int ARow, const QString &Text, QString *Err);
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void EmptyLeft(int ACol, int ARow);
+    // The warning of a refused value with the column's buttons; true when the answer opens the editor again.
+    bool AskAgain(const TEditorColumn &Column, const TRQObject &Obj, const QString &Value, const QString &Err);
     void Add(int ARow, bool Query, TAddAction &Action);
     void Delete(int ARow, bool Query, TDelAction &Action);
     void ToggleCheck(int ACol, int ARow, bool &Checked);

@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -118,6 +119,70 @@ QString PortText(int Port)
     return Port > 0 ? QString::number(Port) : QString();
 }
 
+// The warnings that offer to type again.
+QMessageBox::StandardButtons RetryCancel(const TRQObject &, const QString &)
+{
+    return QMessageBox::Retry | QMessageBox::Cancel;
+}
+
+// The splitter beside the picture: its handle shows an arrow in its middle, the second of the form's
+// arrows while the picture is collapsed to no width, else the first.
+class TCtiSplitterHandle : public QSplitterHandle
+{
+public:
+    TCtiSplitterHandle(Qt::Orientation Orientation, QSplitter *Parent, const TImageList *Arrows)
+        : QSplitterHandle(Orientation, Parent), FArrows(Arrows)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        QSplitterHandle::paintEvent(Event);
+        const bool collapsed = splitter()->sizes().value(0) == 0;
+        const QPixmap arrow = FArrows->Image(collapsed ? 1 : 0);
+        if (arrow.isNull())
+            return;
+        QPainter p(this);
+        p.drawPixmap((width() - arrow.width()) / 2, (height() - arrow.height()) / 2, arrow);
+    }
+
+private:
+    const TImageList *FArrows;
+};
+
+class TCtiSplitter : public QSplitter
+{
+public:
+    TCtiSplitter(QWidget *Parent, const TImageList *Arrows) : QSplitter(Qt::Horizontal, Parent), FArrows(Arrows)
+    {
+        setHandleWidth(std::max(handleWidth(), Arrows->ImageSize().width() + 4));
+    }
+
+protected:
+    QSplitterHandle *createHandle() override { return new TCtiSplitterHandle(orientation(), this, FArrows); }
+
+private:
+    const TImageList *FArrows;
+};
+
+// Three small triangles pointing left (towards the picture: closing it) or right (opening it again).
+QPixmap SplitterArrow(bool Right)
+{
+    QPixmap pixmap(4, 30);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 80, 80));
+    for (int y = 6; y < 24; y += 6) {
+        if (Right)
+            p.drawPolygon(QPolygon({QPoint(0, y), QPoint(0, y + 6), QPoint(3, y + 3)}));
+        else
+            p.drawPolygon(QPolygon({QPoint(3, y), QPoint(3, y + 6), QPoint(0, y + 3)}));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 // ---- TCtiPicture ----------------------------------------------------------------------------------------
@@ -173,7 +238,9 @@ TCTIEngineForm::TCTIEngineForm(QWidget *Owner) : TStandardForm(Owner)
     rqgLinks = new TRQGridFrame(splTop);
     rqgLinks->setObjectName(QStringLiteral("rqgLinks"));
 
-    splBottom = new QSplitter(Qt::Horizontal, splMain);
+    ilArrows.Add(QStringLiteral("close"), SplitterArrow(false));
+    ilArrows.Add(QStringLiteral("open"), SplitterArrow(true));
+    splBottom = new TCtiSplitter(splMain, &ilArrows);
     splBottom->setObjectName(QStringLiteral("splBottom"));
     imgLinks = new TCtiPicture(splBottom);
     imgLinks->setObjectName(QStringLiteral("imgLinks"));
@@ -189,7 +256,10 @@ TCTIEngineForm::TCTIEngineForm(QWidget *Owner) : TStandardForm(Owner)
     splBottom->setSizes({350, 550});
     connect(imgLinks, &TCtiPicture::Resized, this, [this] { ScheduleDraw(); });
     connect(splMain, &QSplitter::splitterMoved, this, [this] { ScheduleDraw(); });
-    connect(splBottom, &QSplitter::splitterMoved, this, [this] { ScheduleDraw(); });
+    connect(splBottom, &QSplitter::splitterMoved, this, [this] {
+        splBottom->handle(1)->update();
+        ScheduleDraw();
+    });
 
     QFont small = font();
     small.setPointSize(7);
@@ -281,6 +351,7 @@ void TCTIEngineForm::BuildEngines()
         Err = QStringLiteral("Please enter a valid node name.");
         return false;
     };
+    node.RefuseButtons = RetryCancel;
     node.Write = [this](TRQObject &o, const QString &v) {
         o.SetValue(v);
         if (o.GuiName().isEmpty())
@@ -397,6 +468,10 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
     name.Editor = edtLinkName;
     name.Required = true;
     name.CanEdit = [this](const TRQObject &o) { return LinkEditable(o); };
+    // A name taken by another link of the engine only informs: the old name stays.
+    name.RefuseButtons = [](const TRQObject &o, const QString &v) {
+        return TCTLink::ValidGuiName(v) ? QMessageBox::StandardButtons(QMessageBox::Ok) : RetryCancel(o, v);
+    };
     name.Rule = [](const TRQObject &o, const QString &v, QString &Err) {
         QString err;
         if (!TCTLink::ValidGuiName(v, err)) {
@@ -493,6 +568,8 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                 return AsLink(o).HasAddresses() ? AsLink(o).GetHost(index) : QString();
             };
             host.CanEdit = [this](const TRQObject &o) { return LinkEditable(o) && AsLink(o).HasAddresses(); };
+            host.RequiredFor = [](const TRQObject &o) { return AsLink(o).NeedsAddresses(); };
+            host.RefuseButtons = RetryCancel;
             host.Rule = [](const TRQObject &o, const QString &v, QString &Err) {
                 const bool ok = AsLink(o).NeedsAddresses() ? IsValidDomain(v) : (v.isEmpty() || IsValidDomain(v));
                 if (!ok)
@@ -508,7 +585,15 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                 return AsLink(o).HasAddresses() ? PortText(AsLink(o).GetPort(index)) : QString();
             };
             port.CanEdit = host.CanEdit;
-            port.Rule = [](const TRQObject &, const QString &v, QString &Err) {
+            port.RequiredFor = host.RequiredFor;
+            // An empty port is 0: allowed unless the switch's type needs the addresses.
+            port.Rule = [caption = port.Caption](const TRQObject &o, const QString &v, QString &Err) {
+                if (v.trimmed().isEmpty()) {
+                    if (!AsLink(o).NeedsAddresses())
+                        return true;
+                    Err = QStringLiteral("Missing value for %1").arg(caption);
+                    return false;
+                }
                 bool ok = false;
                 const int n = v.trimmed().toInt(&ok);
                 if (ok && n >= 1 && n <= CtiMaxPort)
@@ -685,6 +770,7 @@ void TCTIEngineForm::BuildSwitches()
         Err = err + QLatin1Char('\n') + QStringLiteral("Please enter a valid switch name.");
         return false;
     };
+    name.RefuseButtons = RetryCancel;
     name.Write = [this](TRQObject &o, const QString &v) {
         TCTSwitch &pbx = AsSwitch(o);
         pbx.SetGuiName(v);

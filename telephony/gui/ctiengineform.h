@@ -4,6 +4,7 @@
 // loaded system (Execute) and a read-only mode; OK saves the system.
 #pragma once
 
+#include "shell/kit/imagelists.h"
 #include "shell/kit/standardform.h"
 
 #include <QImage>
@@ -123,6 +124,8 @@ public:
     QLineEdit *edtSwitchName;
     QComboBox *cbSwitchType;
     QComboBox *cbSwitchGroup;
+    // The arrows of the splitter beside the picture: 0 while the picture shows, 1 while it is collapsed.
+    TImageList ilArrows{QSize(4, 30)};
 
 private:
     void BuildEngines();

@@ -36,6 +36,10 @@
 #include "schedules/cbappt.h"
 #include "schedules/gui/cbapptform.h"
 #include "schedules/gui/openhourform.h"
+#include "schedules/gui/daygrid.h"
+#include "schedules/gui/openhoursettimeform.h"
+#include "model/gui/paramfrm.h"
+#include "shell/kit/hmedit.h"
 #include "model/openhours.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -63,6 +67,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -205,7 +210,7 @@ template <class T> T &As(QDialog &W)
     return *static_cast<T *>(&W);
 }
 
-TSpinEdit *OpenLunchMinutes(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
+QWidget *OpenLunchMinutes(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
 {
     auto &form = As<TEscConstrForm>(w);
     ChooseArea(form.AreaFilter, QStringLiteral("North"));
@@ -592,15 +597,15 @@ QList<THintCase> HintCases()
     };
 }
 
-// One row of the value table: a number editor opened in a window's cell, how a text reaches it (typed
-// keys, dropped from another program, composed by an input method), and what the cell then holds: the
-// text the editor's rules keep, refused with a beep when they cut something away, never a value the
-// administrator did not give.
+// One row of the value table: a number or time editor opened in a window's cell or dialog, how a text
+// reaches it (typed keys, dropped from another program, composed by an input method), and what the cell
+// (or the time editor) then holds: the text the editor's rules keep, refused with a beep when they cut
+// something away, never a value the administrator did not give.
 struct TValueCase
 {
     const char *Action;
-    // Opens the cell's number editor; sets the grid and cell.
-    std::function<TSpinEdit *(QDialog &, TRQGridFrame *&, int &, int &)> Open;
+    // Opens the cell's editor; sets the grid and cell (no grid: a dialog's own time editor).
+    std::function<QWidget *(QDialog &, TRQGridFrame *&, int &, int &)> Open;
     const char *Way;
     const char *Text;
     const char *Kept;
@@ -612,10 +617,10 @@ struct TValueCase
 
 // The first exit's number cell of an object editor's exits grid, its editor opened.
 template <class TForm, class TFrame>
-std::function<TSpinEdit *(QDialog &, TRQGridFrame *&, int &, int &)> ExitNumberCell(TSpinEdit *TFrame::*Editor,
-                                                                                     int Col)
+std::function<QWidget *(QDialog &, TRQGridFrame *&, int &, int &)> ExitNumberCell(TSpinEdit *TFrame::*Editor,
+                                                                                  int Col)
 {
-    return [Editor, Col](QDialog &d, TRQGridFrame *&grid, int &col, int &row) -> TSpinEdit * {
+    return [Editor, Col](QDialog &d, TRQGridFrame *&grid, int &col, int &row) -> QWidget * {
         auto *form = qobject_cast<TForm *>(&d);
         if (!form)
             return nullptr;
@@ -629,9 +634,68 @@ std::function<TSpinEdit *(QDialog &, TRQGridFrame *&, int &, int &)> ExitNumberC
     };
 }
 
+// The system parameter "callTimeout" (5 to 600 seconds), its value cell opened.
+QWidget *OpenCallTimeout(QDialog &w, TRQGridFrame *&grid, int &col, int &row)
+{
+    auto &form = As<TParamFrm>(w);
+    grid = form.rqgParam;
+    col = pcValue;
+    row = form.RowOfParam(QStringLiteral("callTimeout"));
+    if (row < 0)
+        return nullptr;
+    grid->GoToCell(col, row);
+    grid->Edit(col, row);
+    return form.sedValue;
+}
+
+// The span dialog of the opening hours' week grid, opened on Monday 08:00 to 09:00 of the first item
+// whose week the grid shows; Body runs on the dialog, which is then cancelled.
+void InSpanDialog(QDialog &w, const std::function<void(QDialog &)> &Body)
+{
+    auto &form = As<TOpenHourForm>(w);
+    for (int r = 1; r < form.rqgItems->RowCount() && !form.CurrentItem(); ++r)
+        if (form.rqgItems->RQObjects(r))
+            form.rqgItems->SelectRow(r);
+    OpenHours::TOpenHourItem *item = form.CurrentItem();
+    QVERIFY(item);
+    if (!form.dgWeek->isEnabled()) {
+        item->SetStatus(OpenHours::isSchedule);
+        form.rqgItems->SelectRow(form.rqgItems->Row());
+    }
+    QVERIFY(form.dgWeek->isEnabled());
+    form.dgWeek->SetSelection(0, 16, 0, 17);
+    bool ran = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = qobject_cast<TOpenHourSetTimeForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ran = true;
+        Body(*dialog);
+        dialog->reject();
+    });
+    form.EditSelection(form.dgWeek);
+    QVERIFY(ran);
+}
+
+// The span dialog's start time.
+QWidget *OpenSpanStart(QDialog &w, TRQGridFrame *&grid, int &, int &)
+{
+    grid = nullptr;
+    auto *dialog = qobject_cast<TOpenHourSetTimeForm *>(&w);
+    return dialog ? dialog->FStartEdit : nullptr;
+}
+
 QList<TValueCase> ValueCases()
 {
     return {
+        // The spin edit keeps 99 of 99999 typed or composed (the third 9 beeps); a dropped 99999 is the
+        // largest value.
+        {"actSysParam", OpenCallTimeout, "keys", "99999", "99", true},
+        {"actSysParam", OpenCallTimeout, "drop", "99999", "600", true},
+        {"actSysParam", OpenCallTimeout, "input method", "99999", "99", true},
+        // The time editor's digits go to the hours part, two at a time: 0, 9, then 0 and 0 again.
+        {"actOpenHours", OpenSpanStart, "keys", "0900", "00:00", false, InSpanDialog},
+        {"actOpenHours", OpenSpanStart, "keys", "09:00", "09:00", false, InSpanDialog},
         {"actEscalationConstraints", OpenLunchMinutes, "keys", "abc", "45", true},
         {"actEscalationConstraints", OpenLunchMinutes, "drop", "abc", "45", true},
         {"actEscalationConstraints", OpenLunchMinutes, "input method", "abc", "45", true},
@@ -807,11 +871,12 @@ private slots:
                 int col = -1, row = -1;
                 w.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&w));
-                TSpinEdit *editor = c.Open(w, grid, col, row);
-                QVERIFY(editor && grid->CurrentEditor() == editor);
+                QWidget *editor = c.Open(w, grid, col, row);
+                QVERIFY(editor && (!grid || grid->CurrentEditor() == editor));
                 editor->setFocus();
                 QTRY_VERIFY(editor->hasFocus());
-                editor->selectAll();
+                if (auto *edit = qobject_cast<QLineEdit *>(editor))
+                    edit->selectAll();
                 const int before = BeepCount();
                 const QString way = QString::fromLatin1(c.Way);
                 const QString text = QString::fromLatin1(c.Text);
@@ -831,6 +896,10 @@ private slots:
                     QApplication::sendEvent(editor, &composed);
                 }
                 beeps = BeepCount() - before;
+                if (auto *time = qobject_cast<THMEdit *>(editor)) {
+                    cell = time->Text();
+                    return;
+                }
                 grid->CommitEditor();
                 QCoreApplication::processEvents();
                 cell = grid->Cells(col, row);

@@ -10,11 +10,14 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/spinedit.h"
 #include "telephony/ctisystem.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
+#include <QSplitterHandle>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +73,90 @@ int RowOf(TRQGridFrame *Grid, const QString &Name)
 int BlankRow(TRQGridFrame *Grid)
 {
     return Grid->RowCount() - 1;
+}
+
+// The hint shown with the mouse resting on a cell.
+QString HintAt(TRQGridFrame *Grid, int Col, int Row)
+{
+    QTableView *view = Grid->Grid();
+    QWidget *area = view->viewport();
+    view->scrollTo(view->model()->index(Row - TRQGridFrame::FixedRows(), Col));
+    const QPoint at = view->visualRect(view->model()->index(Row - TRQGridFrame::FixedRows(), Col)).center();
+    QHelpEvent help(QEvent::ToolTip, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &help);
+    auto *shown = Grid->findChild<THintEx *>(QStringLiteral("GridHint"));
+    if (!shown || !QTest::qWaitFor([shown] { return shown->isVisible(); }, 2000))
+        return QString();
+    const QString text = shown->HintText();
+    shown->hide();
+    return text;
+}
+
+// How many pixels of the row Y from X1 to X2 (excluded) have the colour.
+int PixelsOf(const QImage &Image, int X1, int X2, int Y, const QColor &Colour)
+{
+    int n = 0;
+    for (int x = X1; x < X2; ++x)
+        n += Image.pixelColor(x, Y) == Colour ? 1 : 0;
+    return n;
+}
+
+// One refused value: the cell it is typed in (made ready by Prepare), the text, the warning and its buttons.
+struct TRefusalCase
+{
+    const char *Name;
+    std::function<void(TCTIEngineForm &, TRQGridFrame *&, int &, int &)> Prepare;
+    const char *Typed;
+    const char *Message; // the warning holds it
+    QMessageBox::StandardButtons Buttons;
+};
+
+// The engine Idle selected and a new link of it to the switch made on the blank row.
+int NewLinkOfIdle(TCTIEngineForm &Form, const QString &Switch)
+{
+    Form.rqgEngines->GoToCell(0, RowOf(Form.rqgEngines, QStringLiteral("Idle")));
+    QApplication::processEvents();
+    TypeIn(Form.rqgLinks, 1, BlankRow(Form.rqgLinks), Switch);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    Form.rqgLinks->HideEditor();
+    return BlankRow(Form.rqgLinks) - 1;
+}
+
+QList<TRefusalCase> RefusalCases()
+{
+    const auto retry = QMessageBox::Retry | QMessageBox::Cancel;
+    const auto okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+    return {
+        {"engine name", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             g = f.rqgEngines, c = 0, r = RowOf(g, QStringLiteral("Spare"));
+         }, "", "CTI Engine name contains invalid text.", okCancel},
+        {"node name", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             g = f.rqgEngines;
+             TypeIn(g, 0, BlankRow(g), QStringLiteral("Backup"));
+             QApplication::processEvents();
+             g->HideEditor();
+             c = 1, r = RowOf(g, QStringLiteral("Backup"));
+         }, "not a node", "Please enter a valid node name.", retry},
+        {"link name", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             g = f.rqgLinks, c = 0, r = NewLinkOfIdle(f, QStringLiteral("Depot"));
+         }, "bad name", "\nPlease enter a valid link name.", retry},
+        {"link name in use", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             f.rqgEngines->GoToCell(0, RowOf(f.rqgEngines, QStringLiteral("Main")));
+             QApplication::processEvents();
+             g = f.rqgLinks, c = 0;
+             TypeIn(g, 1, BlankRow(g), QStringLiteral("Depot"));
+             QApplication::processEvents();
+             g->HideEditor();
+             r = BlankRow(g) - 1;
+         }, "L1", "Link \"L1\" is already in use by CTI Engine \"Main\".", QMessageBox::Ok},
+        {"switch name", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             g = f.rqgSwitches, c = 0, r = RowOf(g, QStringLiteral("Annex"));
+         }, "", "\nPlease enter a valid switch name.", retry},
+        {"IP address", [](TCTIEngineForm &f, TRQGridFrame *&g, int &c, int &r) {
+             g = f.rqgLinks, c = 2, r = NewLinkOfIdle(f, QStringLiteral("Depot"));
+         }, "no address!", "Please enter a valid IP address.", retry},
+    };
 }
 
 } // namespace
@@ -176,7 +263,7 @@ private slots:
         }));
     }
 
-    // A new engine's node cell, opened after its name, left empty: the warning; OK opens it again,
+    // A new engine's node cell, opened after its name, left empty: the warning; Retry opens it again,
     // Cancel takes the new engine's row away.
     void anEmptyNodeNameOnANewEngine()
     {
@@ -189,10 +276,11 @@ private slots:
             QCOMPARE(form.rqgEngines->Col(), 1);
             QVERIFY(form.rqgEngines->CurrentEditor() == form.edtNodeName);
 
-            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
             form.rqgEngines->CommitEditor();
             Settle();
             QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("Please enter a valid node name."));
+            QCOMPARE(MessageBoxHook::Shown().value(0).Buttons, QMessageBox::Retry | QMessageBox::Cancel);
             QCOMPARE(RowOf(form.rqgEngines, "Backup"), row);
             QVERIFY(form.rqgEngines->CurrentEditor() == form.edtNodeName);
 
@@ -586,6 +674,198 @@ private slots:
             QCOMPARE(form.rqgSwitches->ColWidth(1), 97);
             QCOMPARE(form.rqgSwitches->ButtonsMode(), gbmClosed);
             QCOMPARE(form.rqgLinks->ButtonsMode(), gbmOpen);
+        }));
+    }
+
+    // Each refused value warns with its own buttons; the cell keeps what it held.
+    void aRefusedValueWarnsWithItsButtons_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TRefusalCase> cases = RefusalCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).Name) << i;
+    }
+    void aRefusedValueWarnsWithItsButtons()
+    {
+        QFETCH(int, index);
+        const TRefusalCase c = RefusalCases().at(index);
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            TRQGridFrame *grid = nullptr;
+            int col = -1, row = -1;
+            c.Prepare(form, grid, col, row);
+            QVERIFY(grid && row > 0);
+            const QString before = grid->Cells(col, row);
+            const qsizetype shown = MessageBoxHook::Shown().size();
+            const bool informs = c.Buttons == QMessageBox::Ok;
+            MessageBoxHook::SetNextAnswers({informs ? QMessageBox::Ok : QMessageBox::Cancel});
+            TypeIn(grid, col, row, QString::fromUtf8(c.Typed));
+            Settle();
+            const QList<MessageBoxHook::TShownBox> boxes = MessageBoxHook::Shown().mid(shown);
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.at(0).Text.contains(QString::fromUtf8(c.Message)), qPrintable(boxes.at(0).Text));
+            QCOMPARE(boxes.at(0).Buttons, c.Buttons);
+            QCOMPARE(boxes.at(0).Icon, informs ? QMessageBox::Information : QMessageBox::Warning);
+            QCOMPARE(grid->Cells(col, row), before);
+            QVERIFY(!grid->CurrentEditor());
+        }));
+    }
+
+    // The address and port cells of a link whose switch type needs them are missing while empty, and the
+    // hint says so; on a type that only allows addresses they may stay empty.
+    void addressesAreMissingOnlyWhereTheTypeNeedsThem()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1400, 900);
+            Settle();
+            const int vandro = NewLinkOfIdle(form, QStringLiteral("Depot"));
+            const int mxone = NewLinkOfIdle(form, QStringLiteral("Office"));
+            QCOMPARE(form.rqgLinks->Cells(1, vandro), QStringLiteral("Depot"));
+            QCOMPARE(form.rqgLinks->Cells(1, mxone), QStringLiteral("Office"));
+            QVERIFY(form.SixColumns());
+            for (int col = 2; col < 6; ++col) {
+                QCOMPARE(HintAt(form.rqgLinks, col, vandro),
+                         QStringLiteral("Missing value for ") + form.rqgLinks->Captions(col));
+                QVERIFY2(!HintAt(form.rqgLinks, col, mxone).startsWith(QStringLiteral("Missing")),
+                         qPrintable(form.rqgLinks->Captions(col)));
+            }
+            bool found = false;
+            int fc = -1, fr = -1;
+            form.rqgLinks->FindInvalidCell(found, fc, fr);
+            QVERIFY(found);
+            QCOMPARE(fr, vandro);
+            QCOMPARE(form.Validity(), quint8(2));
+            // The vandro link given its hosts and ports: nothing is missing, OK is enabled.
+            TypeIn(form.rqgLinks, 2, vandro, "10.0.0.1");
+            TypeIn(form.rqgLinks, 3, vandro, "5060");
+            TypeIn(form.rqgLinks, 4, vandro, "10.0.0.2");
+            form.rqgLinks->FindInvalidCell(found, fc, fr);
+            QVERIFY2(!found, qPrintable(QStringLiteral("%1,%2").arg(fc).arg(fr)));
+            QCOMPARE(form.Validity(), quint8(0));
+            QVERIFY(form.btnOK->isEnabled());
+        }));
+    }
+
+    // Only a switch that some location uses has a solid border in the picture; the others are dotted.
+    void aSwitchNoLocationUsesIsDotted()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.resize(1200, 900);
+            Settle();
+            form.DrawPicture();
+            const QImage &img = form.FullPicture();
+            const QFontMetrics fm(form.imgLinks->font());
+            int used = 0, unused = 0;
+            for (int i = 0; i < system.GetSwitches().Count(); ++i) {
+                const TCTSwitch *sw = system.GetSwitches().GetItem(i);
+                const int w = fm.horizontalAdvance(sw->GuiName()) + 6;
+                const int left = img.width() - 2 - w;
+                const QColor border = ColorToQColor(GetObjectTextColour(sw, false));
+                // The top edge without its corners.
+                const int inner = w - 3;
+                const int on = PixelsOf(img, left + 1, left + 1 + inner, form.SwitchTop(sw), border);
+                if (sw->UsedByLocation()) {
+                    ++used;
+                    QVERIFY2(on == inner, qPrintable(sw->GuiName() + QStringLiteral(": %1 of %2").arg(on).arg(inner)));
+                } else {
+                    ++unused;
+                    QVERIFY2(on > 0 && on <= inner * 2 / 3,
+                             qPrintable(sw->GuiName() + QStringLiteral(": %1 of %2").arg(on).arg(inner)));
+                }
+            }
+            QCOMPARE(used, 1);
+            QCOMPARE(unused, 3);
+        }));
+    }
+
+    // A deleted stored engine's stored link is drawn in the deleted state's colour and before the live
+    // links, though it comes later in the system's list: where it shares its last stretch with a live
+    // link, the live one shows.
+    void aDeletedEnginesLinksAreDrawnFirstInTheirColour()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.resize(1400, 900);
+            Settle();
+            // Long names elsewhere give Spare's first stretch and Office's last stretch some length.
+            TypeIn(form.rqgEngines, 0, RowOf(form.rqgEngines, "Main"), "Main engine, the long one");
+            TypeIn(form.rqgSwitches, 0, RowOf(form.rqgSwitches, "Annex"), "Annex in the far annex");
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Spare"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgEngines->StdDel();
+            Settle();
+            TCTIEngine *spare = system.FindEngine(2);
+            const TCTLink *deleted = spare->Link(0);
+            const TCTLink *live = system.FindEngine(1)->Link(0);
+            QVERIFY(spare->IsDeleted() && deleted->IsDeleted() && !live->IsDeleted());
+            QCOMPARE(deleted->Switch(), live->Switch());
+            QVERIFY(system.Links().IndexOfObject(deleted) > system.Links().IndexOfObject(live));
+            // No link selected: nothing is underlaid.
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Idle"));
+            Settle();
+            form.DrawPicture();
+            const QImage &img = form.FullPicture();
+            const QFontMetrics fm(form.imgLinks->font());
+            const int boxH = std::min(form.TextHeight() + 6, 23);
+            const QColor deletedColour = ColorToQColor(GetObjectTextColour(deleted, false));
+            const QColor liveColour = ColorToQColor(GetObjectTextColour(live, false));
+            QVERIFY(deletedColour != liveColour);
+            int engineW = 0, switchW = 0;
+            for (int i = 0; i < system.Engines().Count(); ++i)
+                engineW = std::max(engineW, fm.horizontalAdvance(system.Engines().GetRQObject(i)->GuiName()));
+            for (int i = 0; i < system.GetSwitches().Count(); ++i)
+                switchW = std::max(switchW, fm.horizontalAdvance(system.GetSwitches().GetItem(i)->GuiName()));
+            // Spare's stretch from its box (past its anchor) to the end of the engines' column: the
+            // deleted link alone.
+            const int spareY = form.EngineTop(spare) + boxH / 2;
+            const int from = 2 + fm.horizontalAdvance(spare->GuiName()) + 6 + 4;
+            const int to = 2 + engineW + 6;
+            QVERIFY(to - from > 10);
+            QCOMPARE(PixelsOf(img, from, to, spareY, deletedColour), to - from);
+            // Office's stretch from the start of the switches' column to its box's anchor: both links, the
+            // live one on top.
+            const TCTSwitch *office = system.FindSwitch(1);
+            const int officeY = form.SwitchTop(office) + boxH / 2;
+            const int start = img.width() - 2 - (switchW + 6) + 1;
+            const int end = img.width() - 2 - (fm.horizontalAdvance(office->GuiName()) + 6) - 4;
+            QVERIFY(end - start > 10);
+            QCOMPARE(PixelsOf(img, start, end, officeY, liveColour), end - start);
+        }));
+    }
+
+    // The splitter beside the picture shows the first arrow in its middle, the second while the picture
+    // is collapsed.
+    void theSplitterShowsItsArrow()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1000, 700);
+            Settle();
+            QSplitterHandle *handle = form.splBottom->handle(1);
+            QCOMPARE(form.ilArrows.Count(), 2);
+            const auto shows = [&](int Index) {
+                const QImage shot = handle->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                const QImage arrow = form.ilArrows.Image(Index).toImage().convertToFormat(QImage::Format_ARGB32);
+                const QPoint at((shot.width() - arrow.width()) / 2, (shot.height() - arrow.height()) / 2);
+                int opaque = 0;
+                for (int y = 0; y < arrow.height(); ++y)
+                    for (int x = 0; x < arrow.width(); ++x) {
+                        if (qAlpha(arrow.pixel(x, y)) != 255)
+                            continue;
+                        ++opaque;
+                        if (shot.pixel(at.x() + x, at.y() + y) != arrow.pixel(x, y))
+                            return false;
+                    }
+                return opaque > 0;
+            };
+            QVERIFY(shows(0));
+            QVERIFY(!shows(1));
+            const int total = form.splBottom->sizes().value(0) + form.splBottom->sizes().value(1);
+            form.splBottom->setSizes({0, total});
+            Settle();
+            QCOMPARE(form.splBottom->sizes().value(0), 0);
+            QVERIFY(shows(1));
+            QVERIFY(!shows(0));
+            form.splBottom->setSizes({total / 3, total - total / 3});
+            Settle();
+            QVERIFY(shows(0));
         }));
     }
 

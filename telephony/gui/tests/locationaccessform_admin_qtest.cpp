@@ -3,6 +3,7 @@
 // leaving a page with a faulty row, OK saving, a refused save, the switches button.
 #include "telephony/gui/locationaccessform.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "connection/vqconnection.h"
 #include "shell/kit/areafilterframe.h"
@@ -289,6 +290,33 @@ private slots:
             // A startup sequence of star, digits and hash is taken; a letter E is refused and kept.
             LacTypeIn(grid, 10, row, QStringLiteral("*12#"));
             QCOMPARE(location->StartupSequence(), QStringLiteral("*12#"));
+            // Typed key by key: the E goes with a beep, the rest is taken.
+            grid->GoToCell(10, row);
+            grid->Edit(10, row);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtInitCode));
+            form.edtInitCode->selectAll();
+            const int beeps = BeepCount();
+            QTest::keyClicks(form.edtInitCode, QStringLiteral("*1E#"));
+            QCOMPARE(form.edtInitCode->text(), QStringLiteral("*1#"));
+            QCOMPARE(BeepCount(), beeps + 1);
+            grid->CommitEditor();
+            QCOMPARE(location->StartupSequence(), QStringLiteral("*1#"));
+            QCOMPARE(form.GetError(grid, 10, row), QString());
+            // Seventeen characters: kept in the cell with the error, not stored, OK disabled until mended.
+            const QString seventeen = QStringLiteral("12345678901234567");
+            grid->GoToCell(10, row);
+            grid->Edit(10, row);
+            form.edtInitCode->selectAll();
+            QTest::keyClicks(form.edtInitCode, seventeen);
+            grid->CommitEditor();
+            QCOMPARE(grid->Cells(10, row), seventeen);
+            QCOMPARE(location->StartupSequence(), QStringLiteral("*1#"));
+            QCOMPARE(form.GetError(grid, 10, row), QStringLiteral("Invalid initialisation code"));
+            QVERIFY(!form.btnOK->isEnabled());
+            LacTypeIn(grid, 10, row, seventeen.left(16));
+            QCOMPARE(location->StartupSequence(), seventeen.left(16));
+            QCOMPARE(form.GetError(grid, 10, row), QString());
+            QVERIFY(form.btnOK->isEnabled());
             // The country without area codes locks the area code and offers no "Always area code".
             QVERIFY(!grid->IsCellEditable(7, row));
             grid->GoToCell(5, row);

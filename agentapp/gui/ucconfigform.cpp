@@ -550,7 +550,7 @@ void TUcConfigForm::SetUpEntranceGrid()
             Text = clGray;
         }
     };
-    g->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
+    g->SetOnDel([](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         auto *e = static_cast<TEntranceDir *>(Sender->RQObjects(ARow));
         Action = daNone;
         if (!e || !e->Directory() || e->Directory()->IsDeleted() || Query)

@@ -26,7 +26,12 @@
 //            none) and the collator key, made once; numbers decide between two
 //            rows that both have one and differ, the keys otherwise (the
 //            frame's order of cell texts), stable sort of the row order
-//   memory   VmHWM after the sorts less VmRSS once the data was made
+//   memory   the process's peak (VmHWM after the sorts) per row, counted three ways, each the same
+//            on both sides: "rows" (the goal's figure) less VmRSS once the texts were made, so
+//            that the frame's row objects count as its own (a window's grid shows one object per
+//            row; the bare view has none); "process" less VmRSS at the process's start (before
+//            the texts: everything the rows cost); "grid" less VmRSS once the texts and the
+//            objects were made (what the frame itself keeps)
 //   cpu      the same phases in processor time of the thread: on a shared, loaded machine the
 //            wall times swing, these hold better
 //
@@ -254,12 +259,14 @@ TMixedKey MixedKeyOf(const QString &Text, const QCollator &Collator)
     return k;
 }
 
-// One side at one size: prints "fill numeric text distinct mixed aboveKb fillCpu numericCpu textCpu
-// distinctCpu mixedCpu".
+// One side at one size: prints "fill numeric text distinct mixed rowsKb fillCpu numericCpu textCpu
+// distinctCpu mixedCpu processKb gridKb" (the three counts of memory above).
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
+    const long startKb = StatusKb("VmRSS");
     const std::vector<TRowTexts> data = MakeData(Rows);
+    const long dataKb = StatusKb("VmRSS");
     std::vector<std::unique_ptr<TRQObject>> objects;
     if (Side == QLatin1String("frame")) {
         objects.reserve(std::size_t(Rows));
@@ -356,9 +363,10 @@ int RunSide(const QString &Side, int Rows)
         mixedPhase.End(mixed);
     }
     const long peakKb = StatusKb("VmHWM");
-    std::printf("%.1f %.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f %.1f\n", fill.Wall, numeric.Wall, text.Wall,
-                distinct.Wall, mixed.Wall, std::max(0L, peakKb - baseKb), fill.Cpu, numeric.Cpu, text.Cpu,
-                distinct.Cpu, mixed.Cpu);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f %.1f %ld %ld\n", fill.Wall, numeric.Wall,
+                text.Wall, distinct.Wall, mixed.Wall, std::max(0L, peakKb - dataKb), fill.Cpu, numeric.Cpu,
+                text.Cpu, distinct.Cpu, mixed.Cpu, std::max(0L, peakKb - startKb),
+                std::max(0L, peakKb - baseKb));
     return 0;
 }
 
@@ -366,9 +374,11 @@ struct TSideResult
 {
     bool Ok = false;
     double Fill = 0, Numeric = 0, Text = 0, Distinct = 0, Mixed = 0;
+    // The peak less the texts (the goal's count), less the process's start, less the texts and objects.
     double AboveKb = 0;
     // Processor times of the five phases.
     double FillCpu = 0, NumericCpu = 0, TextCpu = 0, DistinctCpu = 0, MixedCpu = 0;
+    double ProcessKb = 0, GridKb = 0;
 };
 
 TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
@@ -379,11 +389,12 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 11)
+    if (v.size() != 13)
         return r;
     r.Ok = true;
-    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,    &r.Distinct,    &r.Mixed,   &r.AboveKb,
-                              &r.FillCpu, &r.NumericCpu, &r.TextCpu, &r.DistinctCpu, &r.MixedCpu};
+    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,       &r.Distinct,    &r.Mixed,
+                              &r.AboveKb, &r.FillCpu,    &r.NumericCpu, &r.TextCpu,     &r.DistinctCpu,
+                              &r.MixedCpu, &r.ProcessKb, &r.GridKb};
     for (qsizetype i = 0; i < v.size(); ++i)
         *fields[i] = v[i].toDouble();
     return r;
@@ -408,10 +419,10 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf("goals: fill and every sort <= 1.00, memory above the data <= 1.10\n"
+    std::printf("goals: fill and every sort <= 1.00, memory of the rows (the frame's objects counted) <= 1.10\n"
                 "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
     std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
-                "text ms", "dist ms", "mixed ms", "above kB", "B/row");
+                "text ms", "dist ms", "mixed ms", "rows kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
     std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
                 samples);
@@ -481,7 +492,18 @@ int Main(int argc, char **argv)
         std::printf("%9d  %-10s", rows, "cpu ratio");
         for (auto f : cpu)
             std::printf(" %10.2f", ratio(f));
-        std::printf("\n\n");
+        std::printf("\n");
+        // Bytes per row of the three counts of the peak, each side's median with its spread, and the ratio.
+        const auto perRow = [rows](double Kb) { return Kb * 1024.0 / rows; };
+        for (const auto &[name, f] : {std::pair{"rows", &TSideResult::AboveKb},
+                                      std::pair{"process", &TSideResult::ProcessKb},
+                                      std::pair{"grid", &TSideResult::GridKb}}) {
+            const TBenchStat fr = field(frames, f), an = field(anchors, f);
+            std::printf("%9d  %-10s frame %7.0f B/row (%.0f-%.0f)  anchor %7.0f B/row (%.0f-%.0f)  ratio %.2f\n",
+                        rows, name, perRow(fr.Median), perRow(fr.Min), perRow(fr.Max), perRow(an.Median),
+                        perRow(an.Min), perRow(an.Max), ratio(f));
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,55 @@ QString CellTooLong(qint64 maxChars)
     return TooLarge(QStringLiteral("a cell holds more than %1 characters").arg(QString::number(maxChars)));
 }
 
+// The most bytes of XML a cell's text takes (each character a numeric reference of up to ten bytes), with
+// room for tags: no text or tag of a sheet or of the shared strings is longer between two "<".
+qint64 MaxRunBytes(qint64 maxCellChars)
+{
+    return maxCellChars * 10 + 65536;
+}
+
+// The longest stretch of the bytes without a "<".
+qint64 LongestRun(const QByteArray &bytes)
+{
+    qint64 longest = 0;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (const void *lt = std::memchr(p, '<', std::size_t(end - p))) {
+        longest = std::max<qint64>(longest, static_cast<const char *>(lt) - p);
+        p = static_cast<const char *>(lt) + 1;
+    }
+    return std::max<qint64>(longest, end - p);
+}
+
+// The shared strings of a workbook kept together as UTF-8: a string is made when a cell takes it, so
+// that millions of short strings take little more than their text.
+class TSharedStrings
+{
+public:
+    // False when the strings' text would pass what the offsets hold.
+    bool Append(const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (FText.size() + bytes.size() > qsizetype(std::numeric_limits<quint32>::max())) {
+            return false;
+        }
+        FOffsets.push_back(quint32(FText.size()));
+        FText += bytes;
+        return true;
+    }
+    qsizetype size() const { return qsizetype(FOffsets.size()); }
+    QString operator[](qsizetype i) const
+    {
+        const qsizetype from = FOffsets[std::size_t(i)];
+        const qsizetype to = i + 1 < size() ? qsizetype(FOffsets[std::size_t(i) + 1]) : FText.size();
+        return QString::fromUtf8(FText.constData() + from, to - from);
+    }
+
+private:
+    QByteArray FText;
+    std::vector<quint32> FOffsets;
+};
+
 // Builds a sheet from cells in any order, with the cell bound: only cells that
 // hold something are kept and counted, and the rows up to the last one.
 class TSheetBuilder
@@ -603,11 +653,15 @@ private:
     qint64 FMaxPartBytes;
 };
 
-// One part of the package as a sequential device, decompressed as it is read, within the part bound.
+// One part of the package as a sequential device, decompressed as it is read, within maxBytes (the
+// package's part bound when negative).
 class TPartDevice : public QIODevice
 {
 public:
-    TPartDevice(TPackage &package, const QString &name) : FPackage(package), FName(name) {}
+    TPartDevice(TPackage &package, const QString &name, qint64 maxBytes = -1)
+        : FPackage(package), FName(name), FMaxBytes(maxBytes < 0 ? package.MaxPartBytes() : maxBytes)
+    {
+    }
     ~TPartDevice() override
     {
         if (FOpen) {
@@ -620,6 +674,13 @@ public:
         return FOpen && open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
+    // A stretch of more than maxRun bytes without a "<" fails the part with failure: what an XML reader
+    // gathers into one text or one tag is bounded so.
+    void BoundRuns(qint64 maxRun, const QString &failure)
+    {
+        FMaxRun = maxRun;
+        FRunFailure = failure;
+    }
     // The part's own failure, empty when there was none.
     QString Failure() const { return FFailure; }
     // False (with the reason in Failure) when the part's end was damaged.
@@ -646,9 +707,28 @@ protected:
             return -1;
         }
         FRead += n;
-        if (FRead > FPackage.MaxPartBytes()) {
+        if (FRead > FMaxBytes) {
             FFailure = QStringLiteral("The part %1 is too large").arg(FName);
             return -1;
+        }
+        if (FMaxRun >= 0) {
+            const char *p = data;
+            const char *const end = data + n;
+            while (const void *lt = std::memchr(p, '<', std::size_t(end - p))) {
+                FRun += static_cast<const char *>(lt) - p;
+                if (FRun > FMaxRun) {
+                    break;
+                }
+                FRun = 0;
+                p = static_cast<const char *>(lt) + 1;
+            }
+            if (FRun <= FMaxRun) {
+                FRun += end - p;
+            }
+            if (FRun > FMaxRun) {
+                FFailure = FRunFailure;
+                return -1;
+            }
         }
         return n;
     }
@@ -657,9 +737,13 @@ protected:
 private:
     TPackage &FPackage;
     QString FName;
+    qint64 FMaxBytes;
     bool FOpen = false;
     qint64 FRead = 0;
     QString FFailure;
+    qint64 FMaxRun = -1;
+    qint64 FRun = 0;
+    QString FRunFailure;
 };
 
 // The folder of a part ("xl/" of "xl/workbook.xml").
@@ -758,12 +842,16 @@ QString UnescapeOoxml(const QString &text)
 
 // The text of a string item (<si> or <is>) the reader stands on: its <t>
 // elements, phonetic runs left out. Leaves the reader at the item's end.
-QString ReadStringItem(QXmlStreamReader &xml)
+// The text of a string item (<si>, <is>) whose start was read. Beyond maxChars characters (escapes
+// unfolded) the rest is not gathered: the text given is longer than maxChars and is refused by the caller.
+QString ReadStringItem(QXmlStreamReader &xml, qint64 maxChars)
 {
     QString text;
     int depth = 1;
     int phonetic = 0;
-    while (depth > 0 && !xml.atEnd()) {
+    // An escape (_x0009_) takes seven characters for one.
+    const qint64 maxRaw = maxChars * 7;
+    while (depth > 0 && !xml.atEnd() && text.size() <= maxRaw) {
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
@@ -883,7 +971,7 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
 // (<v>) and of its inline string (<is>), each with whether it was there; false with the reason when the
 // cell is not valid.
 bool CellOfParts(QStringView type, int style, const QString &value, bool hasValue, const QString &inlineText,
-                 bool hasInline, const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                 bool hasInline, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
                  qint64 maxCellChars, TWorkbookCell &cell, QString &error)
 {
     if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
@@ -941,7 +1029,7 @@ bool CellOfParts(QStringView type, int style, const QString &value, bool hasValu
 // The cells of a sheet's XML handed to Put(row, col, cell, error) in the order they come; false with the
 // reason when a cell is not valid or Put refuses one (Put gives the reason).
 template <typename PutCell>
-bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+bool ReadSheetCells(QXmlStreamReader &xml, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
                     bool date1904, qint64 maxCellChars, QString &error, PutCell &&put)
 {
     int row = -1;
@@ -1003,7 +1091,7 @@ bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, con
                     value = xml.readElementText(QXmlStreamReader::SkipChildElements);
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
-                    inlineText = ReadStringItem(xml);
+                    inlineText = ReadStringItem(xml, maxCellChars);
                     hasInline = true;
                 } else {
                     xml.skipCurrentElement();
@@ -1039,7 +1127,7 @@ public:
     // Unread where the part itself failed (damaged, too large) is PartFailed: the XML reader would fail
     // there too, with the part's own failure (TPartDevice::Failure).
     template <typename PutCell>
-    TResult ReadCells(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+    TResult ReadCells(const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
                       qint64 maxCellChars, QString &error, PutCell &&put)
     {
         const TResult result = ReadCellsOf(sharedStrings, dateStyles, date1904, maxCellChars, error, put);
@@ -1154,12 +1242,13 @@ private:
                            [&](const std::string &p) { return QByteArrayView(p.data(), qsizetype(p.size())) == Prefix; });
     }
     template <typename PutCell>
-    TResult ReadCellsOf(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+    TResult ReadCellsOf(const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
                         qint64 maxCellChars, QString &error, PutCell &put);
     TToken Next();
     TToken Tag();
-    // The text of an element up to its end (its start read); false when it holds anything but text.
-    bool ElementText(QString &Text);
+    // The text of an element up to its end (its start read); false when it holds anything but text or
+    // more than MaxChars characters (the XML reader then says what is wrong).
+    bool ElementText(QString &Text, qint64 MaxChars);
     // Past the end of an element whose start was read.
     bool SkipElement();
 
@@ -1388,7 +1477,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
     return tkStart;
 }
 
-bool TPlainSheetReader::ElementText(QString &Text)
+bool TPlainSheetReader::ElementText(QString &Text, qint64 MaxChars)
 {
     Text.clear();
     if (FSelfClosing) {
@@ -1397,7 +1486,7 @@ bool TPlainSheetReader::ElementText(QString &Text)
     for (;;) {
         switch (Next()) {
         case tkText:
-            if (View(FText, FTextSize).contains('\r')) {
+            if (View(FText, FTextSize).contains('\r') || Text.size() + FTextSize > MaxChars) {
                 return false;
             }
             Text += QLatin1String(FBuf.constData() + FText, FTextSize);
@@ -1435,12 +1524,14 @@ bool TPlainSheetReader::SkipElement()
 }
 
 template <typename PutCell>
-TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sharedStrings,
+TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const TSharedStrings &sharedStrings,
                                                         const QList<bool> &dateStyles, bool date1904,
                                                         qint64 maxCellChars, QString &error, PutCell &put)
 {
     int row = -1;
     int col = -1;
+    // A cell's text as it stands, escapes (_x0009_, seven characters for one) not yet unfolded.
+    const qint64 maxRaw = maxCellChars * 7;
     TShortText ref, type, style;
     QString value, inlineText;
     for (;;) {
@@ -1503,7 +1594,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
             switch (Next()) {
             case tkStart:
                 if (Name() == "v") {
-                    if (!ElementText(value)) {
+                    if (!ElementText(value, maxRaw)) {
                         return Unread;
                     }
                     hasValue = true;
@@ -1513,7 +1604,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
                     for (int depth = FSelfClosing ? 0 : 1; depth > 0;) {
                         const TToken t = Next();
                         if (t == tkStart && Name() == "t") {
-                            if (!ElementText(piece)) {
+                            if (!ElementText(piece, maxRaw) || text.size() + piece.size() > maxRaw) {
                                 return Unread;
                             }
                             text += piece;
@@ -1551,7 +1642,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
     }
 }
 
-bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+bool ReadSheet(const QByteArray &bytes, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
                bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, qint64 maxCellChars, QString &error)
 {
     TSheetBuilder builder(sheet, cellBudget);
@@ -1586,7 +1677,7 @@ bool SetError(QString *error, const QString &text)
 
 // Reads a sheet's part as it likes instead of building the sheet: false with the reason.
 using TXlsxSheetStream =
-    std::function<bool(TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+    std::function<bool(TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
                        const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error)>;
 
 static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString *error,
@@ -1675,24 +1766,34 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
     }
 
     qint64 budget = limits.MaxCells;
-    QStringList shared;
-    if (package.Read(sharedPart, bytes, why)) {
-        QXmlStreamReader xml(bytes);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                shared.append(ReadStringItem(xml));
-                if (shared.last().size() > limits.MaxCellChars) {
-                    return SetError(error, CellTooLong(limits.MaxCellChars));
-                }
-                if (--budget < 0) {
-                    return SetError(error, QStringLiteral("The workbook has too many strings"));
+    // The shared strings read as they are decompressed (a missing part has none): neither the part nor
+    // a text beyond a cell's bound is held.
+    TSharedStrings shared;
+    {
+        TPartDevice device(package, sharedPart);
+        QString missing;
+        if (device.Start(missing)) {
+            device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
+            QXmlStreamReader xml(&device);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                    const QString text = ReadStringItem(xml, limits.MaxCellChars);
+                    if (text.size() > limits.MaxCellChars) {
+                        return SetError(error, CellTooLong(limits.MaxCellChars));
+                    }
+                    if (--budget < 0 || !shared.Append(text)) {
+                        return SetError(error, QStringLiteral("The workbook has too many strings"));
+                    }
                 }
             }
-        }
-        if (xml.hasError()) {
-            return SetError(error,
-                            QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+            if (!device.Finish() || (xml.hasError() && !device.Failure().isEmpty())) {
+                return SetError(error, device.Failure());
+            }
+            if (xml.hasError()) {
+                return SetError(error,
+                                QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+            }
         }
     }
     budget = limits.MaxCells;
@@ -1714,6 +1815,11 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
         if (!package.Read(ref.Part, bytes, why)) {
             book.Sheets.clear();
             return SetError(error, why);
+        }
+        // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
+        if (LongestRun(bytes) > MaxRunBytes(limits.MaxCellChars)) {
+            book.Sheets.clear();
+            return SetError(error, CellTooLong(limits.MaxCellChars));
         }
         if (!ReadSheet(bytes, shared, dateStyles, date1904, sheet, budget, limits.MaxCellChars, why)) {
             book.Sheets.clear();
@@ -2393,10 +2499,13 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
     }
     bool outOfOrder = false;
     bool any = false;
+    // The sheet is not held: its part and its text have the streamed bounds.
+    TWorkbookLimits streamed = limits;
+    streamed.MaxTextChars = limits.MaxStreamedTextChars();
     TWorkbookData book;
     const bool ok = ReadXlsxPackage(
         data, book, &why, limits, sheetIndex,
-        [&](TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+        [&](TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
             const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error) {
             any = true;
             // The sheet's bytes read directly where they take the plain form; else again from its start
@@ -2404,11 +2513,11 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
             const qint64 sheetStart = target.pos();
             const qint64 budgetAtStart = budget;
             {
-                TPartDevice device(package, part);
+                TPartDevice device(package, part, limits.MaxStreamedPartBytes());
                 if (!device.Start(error)) {
                     return false;
                 }
-                TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
+                TRowStreamer rows(target, delimiter, streamed, maxRecords, budget, flatten);
                 rows.SheetName = name;
                 TPlainSheetReader plain(device);
                 switch (plain.ReadCells(shared, dateStyles, date1904, limits.MaxCellChars, error,
@@ -2438,11 +2547,13 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
                 error = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
                 return false;
             }
-            TPartDevice device(package, part);
+            TPartDevice device(package, part, limits.MaxStreamedPartBytes());
             if (!device.Start(error)) {
                 return false;
             }
-            TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
+            // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
+            device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
+            TRowStreamer rows(target, delimiter, streamed, maxRecords, budget, flatten);
             rows.SheetName = name;
             QXmlStreamReader xml(&device);
             const bool read = ReadSheetCells(xml, shared, dateStyles, date1904, limits.MaxCellChars, error,

@@ -952,6 +952,27 @@ QList<bool> ReadDateStyles(const QByteArray &bytes)
 // "B12" -> row 11, column 1 (0-based); false for anything else.
 bool ParseCellReference(QStringView ref, int &row, int &col)
 {
+    // The form writers give (ASCII letters, then up to seven digits) read at once; anything else below.
+    {
+        qsizetype i = 0;
+        int column = 0;
+        while (i < ref.size() && i < 3 && ((ref[i] >= u'A' && ref[i] <= u'Z') || (ref[i] >= u'a' && ref[i] <= u'z'))) {
+            column = column * 26 + ((ref[i].unicode() | 0x20) - u'a' + 1);
+            ++i;
+        }
+        const qsizetype letters = i;
+        int r = 0;
+        while (i < ref.size() && i - letters < 7 && ref[i] >= u'0' && ref[i] <= u'9') {
+            r = r * 10 + (ref[i].unicode() - u'0');
+            ++i;
+        }
+        if (letters > 0 && i > letters && i == ref.size() && column <= MaxSheetColumns && r >= 1 &&
+            r <= MaxSheetRows) {
+            row = r - 1;
+            col = column - 1;
+            return true;
+        }
+    }
     qsizetype i = 0;
     while (i < ref.size() && ref[i].isLetter()) {
         ++i;
@@ -1169,13 +1190,20 @@ private:
     // The byte at I, reading more as needed; -1 at the part's end.
     int At(qsizetype I)
     {
+        if (I < FBuf.size()) [[likely]] {
+            return static_cast<unsigned char>(FBuf.constData()[I]);
+        }
+        return AtEnd(I);
+    }
+    Q_NEVER_INLINE int AtEnd(qsizetype I)
+    {
         while (I >= FBuf.size()) {
             if (!Fill()) {
                 FHitEnd = true;
                 return -1;
             }
         }
-        return static_cast<unsigned char>(FBuf.at(I));
+        return static_cast<unsigned char>(FBuf.constData()[I]);
     }
     static bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static bool IsNameStart(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -1187,11 +1215,25 @@ private:
     static bool IsPlain(int c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; }
     QByteArrayView View(qsizetype From, qsizetype Size) const { return QByteArrayView(FBuf.constData() + From, Size); }
     QByteArrayView Name() const { return View(FName, FNameSize); }
+    // Bytes compared without a call: the names this reader looks for are short.
+    static bool Same(const char *Data, qsizetype Size, QByteArrayView Other)
+    {
+        if (Size != Other.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < Size; ++i) {
+            if (Data[i] != Other.data()[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool NameIs(QByteArrayView Other) const { return Same(FBuf.constData() + FName, FNameSize, Other); }
     // The value of the attribute without a prefix of that name; null when it has none.
     bool Attr(QByteArrayView Name, QByteArrayView &Value) const
     {
         for (const TAttr &a : FAttrs) {
-            if (View(a.Name, a.NameSize) == Name) {
+            if (Same(FBuf.constData() + a.Name, a.NameSize, Name)) {
                 Value = View(a.Value, a.ValueSize);
                 return true;
             }
@@ -1364,7 +1406,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
             }
         }
         const QByteArrayView name = View(FTokenStart + 2, nameEnd - FTokenStart - 2);
-        if (QByteArrayView(FStack.back().data(), qsizetype(FStack.back().size())) != name) {
+        if (!Same(FStack.back().data(), qsizetype(FStack.back().size()), name)) {
             return tkBad;
         }
         FStack.pop_back();
@@ -1432,7 +1474,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
         ++i;
         const QByteArrayView name = View(a.Name, a.NameSize);
         for (const TAttr &other : FAttrs) {
-            if (View(other.Name, other.NameSize) == name) {
+            if (Same(FBuf.constData() + other.Name, other.NameSize, name)) {
                 return tkBad; // an attribute twice
             }
         }
@@ -1546,7 +1588,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const TSharedStrings &
             continue;
         }
         QByteArrayView v;
-        if (Name() == "row") {
+        if (NameIs("row")) {
             const QString r = Attr("r", v) ? QString::fromLatin1(v.data(), v.size()) : QString();
             bool ok = false;
             const int number = r.toInt(&ok);
@@ -1561,7 +1603,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const TSharedStrings &
             col = -1;
             continue;
         }
-        if (Name() != "c") {
+        if (!NameIs("c")) {
             continue;
         }
         if (row < 0) {
@@ -1593,22 +1635,22 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const TSharedStrings &
         while (open) {
             switch (Next()) {
             case tkStart:
-                if (Name() == "v") {
+                if (NameIs("v")) {
                     if (!ElementText(value, maxRaw)) {
                         return Unread;
                     }
                     hasValue = true;
-                } else if (Name() == "is") {
+                } else if (NameIs("is")) {
                     // The inline string: the texts of its <t> elements (no phonetic runs here).
                     QString text, piece;
                     for (int depth = FSelfClosing ? 0 : 1; depth > 0;) {
                         const TToken t = Next();
-                        if (t == tkStart && Name() == "t") {
+                        if (t == tkStart && NameIs("t")) {
                             if (!ElementText(piece, maxRaw) || text.size() + piece.size() > maxRaw) {
                                 return Unread;
                             }
                             text += piece;
-                        } else if (t == tkStart && Name() == "rPh") {
+                        } else if (t == tkStart && NameIs("rPh")) {
                             return Unread;
                         } else if (t == tkStart) {
                             depth += FSelfClosing ? 0 : 1;

@@ -480,12 +480,14 @@ private:
     qint64 &FBudget;
 };
 
-// --- .xlsx package in memory ---
+// --- .xlsx package, in memory or read from its file as needed ---
 
 struct TMemoryZip
 {
     const QByteArray *Data = nullptr;
+    QIODevice *Device = nullptr; // instead of Data: a file open for reading
     qint64 Pos = 0;
+    qint64 Size() const { return Device ? Device->size() : Data->size(); }
 };
 
 voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode)
@@ -501,9 +503,15 @@ voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode)
 uLong ZCALLBACK MemRead(voidpf, voidpf stream, void *buf, uLong size)
 {
     auto *zip = static_cast<TMemoryZip *>(stream);
-    const qint64 left = zip->Data->size() - zip->Pos;
-    const qint64 n = std::max<qint64>(0, std::min<qint64>(left, qint64(size)));
-    if (n > 0) {
+    const qint64 left = zip->Size() - zip->Pos;
+    qint64 n = std::max<qint64>(0, std::min<qint64>(left, qint64(size)));
+    if (zip->Device) {
+        if (n > 0 && (zip->Device->pos() == zip->Pos || zip->Device->seek(zip->Pos))) {
+            n = std::max<qint64>(0, zip->Device->read(static_cast<char *>(buf), n));
+        } else {
+            n = 0;
+        }
+    } else if (n > 0) {
         std::memcpy(buf, zip->Data->constData() + zip->Pos, size_t(n));
     }
     zip->Pos += n;
@@ -532,16 +540,16 @@ long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
         base = zip->Pos;
         break;
     case ZLIB_FILEFUNC_SEEK_END:
-        base = zip->Data->size();
+        base = zip->Size();
         break;
     default:
         return -1;
     }
-    if (offset > ZPOS64_T(zip->Data->size())) {
+    if (offset > ZPOS64_T(zip->Size())) {
         return -1;
     }
     const qint64 pos = base + qint64(offset);
-    if (pos < 0 || pos > zip->Data->size()) {
+    if (pos < 0 || pos > zip->Size()) {
         return -1;
     }
     zip->Pos = pos;
@@ -564,6 +572,16 @@ public:
     TPackage(const QByteArray &data, qint64 maxPartBytes) : FMaxPartBytes(maxPartBytes)
     {
         FZip.Data = &data;
+        Open();
+    }
+    // The package read from its file as its parts are read, the file not held.
+    TPackage(QIODevice &file, qint64 maxPartBytes) : FMaxPartBytes(maxPartBytes)
+    {
+        FZip.Device = &file;
+        Open();
+    }
+    void Open()
+    {
         zlib_filefunc64_def def;
         def.zopen64_file = MemOpen;
         def.zread_file = MemRead;
@@ -1722,11 +1740,10 @@ using TXlsxSheetStream =
     std::function<bool(TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
                        const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error)>;
 
-static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString *error,
+static bool ReadXlsxPackage(TPackage &package, TWorkbookData &book, QString *error,
                             const TWorkbookLimits &limits, int onlySheet, const TXlsxSheetStream &stream)
 {
     book.Sheets.clear();
-    TPackage package(data, limits.MaxPartBytes);
     if (!package.IsOpen()) {
         return SetError(error, QStringLiteral("The file is not an Open XML workbook"));
     }
@@ -1875,7 +1892,8 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
 bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
                       const TWorkbookLimits &limits, int onlySheet)
 {
-    return ReadXlsxPackage(data, book, error, limits, onlySheet, {});
+    TPackage package(data, limits.MaxPartBytes);
+    return ReadXlsxPackage(package, book, error, limits, onlySheet, {});
 }
 
 namespace {
@@ -2527,13 +2545,12 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
         return TStreamed::NotStreamed; // a target that cannot be emptied again
     }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !in.peek(2).startsWith("PK") || in.size() > limits.MaxPartBytes) {
+    if (!in.open(QIODevice::ReadOnly) || !in.peek(2).startsWith("PK") || in.size() > limits.MaxPartBytes ||
+        in.isSequential()) {
         return TStreamed::NotStreamed;
     }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        return TStreamed::NotStreamed;
-    }
+    // The package is read from its file as its parts are read.
+    TPackage fromFile(in, limits.MaxPartBytes);
     const qint64 start = target.pos();
     if (target.write("\xEF\xBB\xBF", 3) != 3) {
         why = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
@@ -2546,7 +2563,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
     streamed.MaxTextChars = limits.MaxStreamedTextChars();
     TWorkbookData book;
     const bool ok = ReadXlsxPackage(
-        data, book, &why, limits, sheetIndex,
+        fromFile, book, &why, limits, sheetIndex,
         [&](TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
             const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error) {
             any = true;

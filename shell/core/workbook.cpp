@@ -974,7 +974,10 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
     {
         qsizetype i = 0;
         int column = 0;
-        while (i < ref.size() && i < 3 && ((ref[i] >= u'A' && ref[i] <= u'Z') || (ref[i] >= u'a' && ref[i] <= u'z'))) {
+        auto letter = [&](qsizetype k) {
+            return (ref[k] >= u'A' && ref[k] <= u'Z') || (ref[k] >= u'a' && ref[k] <= u'z');
+        };
+        while (i < ref.size() && i < 3 && letter(i)) {
             column = column * 26 + ((ref[i].unicode() | 0x20) - u'a' + 1);
             ++i;
         }
@@ -1010,7 +1013,8 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
 // (<v>) and of its inline string (<is>), each with whether it was there; false with the reason when the
 // cell is not valid.
 bool CellOfParts(QStringView type, int style, const QString &value, bool hasValue, const QString &inlineText,
-                 bool hasInline, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                 bool hasInline, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
+                 bool date1904,
                  qint64 maxCellChars, TWorkbookCell &cell, QString &error)
 {
     if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
@@ -1737,7 +1741,8 @@ bool SetError(QString *error, const QString &text)
 
 // Reads a sheet's part as it likes instead of building the sheet: false with the reason.
 using TXlsxSheetStream =
-    std::function<bool(TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
+    std::function<bool(TPackage &package, const QString &part, const QString &name,
+                       const TSharedStrings &shared,
                        const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error)>;
 
 static bool ReadXlsxPackage(TPackage &package, TWorkbookData &book, QString *error,
@@ -1850,8 +1855,8 @@ static bool ReadXlsxPackage(TPackage &package, TWorkbookData &book, QString *err
                 return SetError(error, device.Failure());
             }
             if (xml.hasError()) {
-                return SetError(error,
-                                QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+                return SetError(
+                    error, QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
             }
         }
     }
@@ -2355,14 +2360,16 @@ bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const T
 // Rows of one sheet converted and written to a device as they are read, so that the memory the
 // conversion takes is bounded by the longest row: the rows must come in order (a sheet whose rows do not
 // is converted whole instead). The cell bound counts as TSheetBuilder counts; the text bound is checked
-// as the text grows.
+// as the text grows. The text is not held, so it may pass the bound of a held text by up to
+// StreamedBytesPerCell characters for each cell counted so far (within MaxStreamedTextChars): a string
+// that many cells repeat is still bounded as a held text is.
 class TRowStreamer
 {
 public:
     TRowStreamer(QIODevice &target, const QString &delimiter, const TWorkbookLimits &limits,
                  qint64 maxRecords, qint64 &cellBudget, bool flatten)
         : FTarget(target), FDelimiter(delimiter), FLimits(limits), FMaxRecords(maxRecords),
-          FBudget(cellBudget), FFlatten(flatten)
+          FBudget(cellBudget), FFlatten(flatten), FBudgetAtStart(cellBudget)
     {
     }
 
@@ -2426,6 +2433,9 @@ private:
         if (Enough) {
             return true; // the rows after the records asked for are read and checked, not written
         }
+        const qint64 cells = FBudgetAtStart - FBudget;
+        FLimits.MaxTextChars =
+            std::max(FHeldText, std::min(FMaxText, cells * TWorkbookLimits::StreamedBytesPerCell));
         if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error, FFlatten)) {
             return false;
         }
@@ -2454,6 +2464,9 @@ private:
     qint64 FMaxRecords;
     qint64 &FBudget;
     bool FFlatten;
+    qint64 FBudgetAtStart;
+    qint64 FHeldText = FLimits.MaxTextChars;
+    qint64 FMaxText = FLimits.MaxStreamedTextChars();
     qint64 FTotal = 0;
     qint64 FRecords = 0;
     int FRowIndex = -1;
@@ -2558,9 +2571,6 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
     }
     bool outOfOrder = false;
     bool any = false;
-    // The sheet is not held: its part and its text have the streamed bounds.
-    TWorkbookLimits streamed = limits;
-    streamed.MaxTextChars = limits.MaxStreamedTextChars();
     TWorkbookData book;
     const bool ok = ReadXlsxPackage(
         fromFile, book, &why, limits, sheetIndex,
@@ -2576,7 +2586,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
                 if (!device.Start(error)) {
                     return false;
                 }
-                TRowStreamer rows(target, delimiter, streamed, maxRecords, budget, flatten);
+                TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
                 rows.SheetName = name;
                 TPlainSheetReader plain(device);
                 switch (plain.ReadCells(shared, dateStyles, date1904, limits.MaxCellChars, error,
@@ -2612,7 +2622,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
             }
             // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
             device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
-            TRowStreamer rows(target, delimiter, streamed, maxRecords, budget, flatten);
+            TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
             rows.SheetName = name;
             QXmlStreamReader xml(&device);
             const bool read = ReadSheetCells(xml, shared, dateStyles, date1904, limits.MaxCellChars, error,

@@ -157,8 +157,9 @@ struct TWorkbookLimits
     qint64 MaxTextChars = 256LL * 1024 * 1024;
 
     // A sheet converted as it is read is never held whole, so its part and its text are bounded by the
-    // cells allowed instead: StreamedBytesPerCell bytes of XML (and as many characters of text) for each,
-    // and never less than the bounds of what is held.
+    // cells allowed instead: StreamedBytesPerCell bytes of XML for each, and as many characters of text
+    // for each cell the sheet has (so at most MaxStreamedTextChars), never less than the bounds of what is
+    // held.
     static constexpr qint64 StreamedBytesPerCell = 48;
     qint64 MaxStreamedPartBytes() const { return std::max(MaxPartBytes, MaxCells * StreamedBytesPerCell); }
     qint64 MaxStreamedTextChars() const { return std::max(MaxTextChars, MaxCells * StreamedBytesPerCell); }

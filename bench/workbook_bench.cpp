@@ -1,16 +1,19 @@
-// Workbook conversion: .xlsx workbooks of boolean cells in rows of 1,000 (1 and 10 million cells, or
+// Workbook conversion: .xlsx workbooks of boolean cells in rows of 1,000 (1, 10 and 50 million cells, or
 // the counts given) written with libxlsxwriter, then converted to tab-delimited text as the import does
 // (TImportSource, a temporary file), each conversion in a process of its own so that its peak of resident
 // memory is its own. Prints time, cells per second and the peak for each, median of the runs with their
 // spread. The conversion has no floor measured in the same run: no ratio is printed.
 //
-// Then two compact workbooks, their sheet written directly (cells without references, <c t="b"><v>1</v>
-// </c>, about 21 bytes a cell): 24,000 rows of 1,000 cells previewed and run as the import mapper does
-// (the preview's conversion serving the run: the conversions are counted), and 50 million cells, whose
-// sheet is larger than the part bound and is refused (the refusal is printed, as the import gives it).
+// Then 24,000 rows of 1,000 boolean cells written by libxlsxwriter (its own form: cells with references,
+// <c r="A1" t="b"><v>1</v></c>) previewed and run as the import mapper does (the preview's conversion
+// serving the run: the conversions are counted), against the goals of a peak under 256 MB and a million
+// cells a second; and the same rows in the compact form (cells without references, about 21 bytes a cell).
 //
 //   workbook_bench [cells ...]
 //   workbook_bench --compact ROWS PATH   writes a compact workbook (to check it with another reader)
+//   workbook_bench --write CELLS PATH    writes a workbook of that many cells with libxlsxwriter
+//   workbook_bench --convert PATH        converts a workbook in this process: "ms peakKb"
+//   workbook_bench --preview-run PATH    previews and runs it: "ms peakKb conversions lines cells"
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
@@ -168,6 +171,8 @@ int Main(int argc, char **argv)
         return Convert(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--preview-run") == 0)
         return PreviewAndRun(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
+        return WriteBook(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toLongLong()) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--compact") == 0)
         return WriteCompactBook(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toLongLong()) ? 0 : 1;
     QList<qint64> sizes;
@@ -175,7 +180,7 @@ int Main(int argc, char **argv)
         if (QByteArray(argv[i]).toLongLong() > 0)
             sizes << QByteArray(argv[i]).toLongLong();
     if (sizes.isEmpty())
-        sizes = {1000000, 10000000};
+        sizes = {1000000, 10000000, 50000000};
     const int samples = std::max(5, qEnvironmentVariableIntValue("WORKBOOK_BENCH_SAMPLES"));
     QTemporaryDir dir;
     std::printf(
@@ -216,30 +221,29 @@ int Main(int argc, char **argv)
     }
     if (argc > 1)
         return 0;
-    std::printf("compact workbooks (cells without references), previewed and run as the import mapper does, "
-                "each in a process of its own; medians of %d runs\n",
-                samples);
-    for (const qint64 rows : {qint64(24000), qint64(50000)}) {
-        const QString path = dir.filePath(QStringLiteral("compact%1.xlsx").arg(rows));
-        const qint64 cells = rows * kRowCells;
-        if (!WriteCompactBook(path, rows)) {
-            std::printf("%lld cells: the workbook could not be written\n", static_cast<long long>(cells));
+    // The workbook of 24,000 rows of 1,000 cells as libxlsxwriter writes it, then in the compact form.
+    constexpr qint64 kRows = 24000;
+    constexpr double kGoalPeakMb = 256;
+    constexpr double kGoalCellsPerSecond = 1e6;
+    std::printf("%lld rows of %d boolean cells previewed (99 records) and run as the import mapper does, each in a "
+                "process of its own; medians of %d runs (goals: peak under %.0f MB, %.0f M cells/s)\n",
+                static_cast<long long>(kRows), kRowCells, samples, kGoalPeakMb, kGoalCellsPerSecond / 1e6);
+    for (const bool compact : {false, true}) {
+        const QString path = dir.filePath(compact ? QStringLiteral("compact.xlsx") : QStringLiteral("lxw.xlsx"));
+        const qint64 cells = kRows * kRowCells;
+        const char *form = compact ? "compact form (cells without references)" : "libxlsxwriter's form";
+        if (!(compact ? WriteCompactBook(path, kRows) : WriteBook(path, cells))) {
+            std::printf("%s: the workbook could not be written\n", form);
             continue;
         }
         QList<double> ms, peakMb;
-        QString refusal;
         int conversions = 0, lines = 0;
-        for (int i = 0; i < samples && refusal.isEmpty(); ++i) {
+        for (int i = 0; i < samples; ++i) {
             QProcess child;
             child.start(quor::bench::Program(), {QStringLiteral("--preview-run"), path});
             child.waitForFinished(-1);
-            if (child.exitCode() == 2) {
-                refusal = QString::fromLocal8Bit(child.readAllStandardError()).trimmed();
-                break;
-            }
             if (child.exitCode() != 0) {
-                std::printf("%lld cells: the preview and run failed: %s\n", static_cast<long long>(cells),
-                            child.readAllStandardError().constData());
+                std::printf("%s: the preview and run failed: %s\n", form, child.readAllStandardError().constData());
                 break;
             }
             const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
@@ -248,21 +252,15 @@ int Main(int argc, char **argv)
             conversions = v.value(2).toInt();
             lines = v.value(3).toInt();
         }
-        const long long bytes = static_cast<long long>(QFileInfo(path).size());
-        if (!refusal.isEmpty()) {
-            std::printf("%11lld cells (%lld bytes): refused by the import, as its limits say: %s (the sheet's XML "
-                        "is about %lld MiB, the part bound %lld MiB)\n",
-                        static_cast<long long>(cells), bytes, qPrintable(refusal),
-                        static_cast<long long>(rows * (kRowCells * 21 + 11) >> 20),
-                        static_cast<long long>(TWorkbookLimits().MaxPartBytes >> 20));
-        } else if (ms.size() == samples) {
+        if (ms.size() == samples) {
             const TBenchStat time = BenchStatOf(ms);
             const TBenchStat peak = BenchStatOf(peakMb);
-            std::printf("%11lld cells (%lld bytes): preview and run %s, %.2f M cells/s, peak %.1f MB (%.1f-%.1f), "
-                        "%d conversion(s), %d lines run\n",
-                        static_cast<long long>(cells), bytes, qPrintable(BenchStatText(time)),
-                        time.Median > 0 ? cells / time.Median / 1000.0 : 0.0, peak.Median, peak.Min, peak.Max,
-                        conversions, lines);
+            const double rate = time.Median > 0 ? cells / time.Median * 1000.0 : 0.0;
+            std::printf("  %s, %lld bytes: preview and run %s, %.2f M cells/s, peak %.1f MB (%.1f-%.1f), "
+                        "%d conversion(s), %d lines run; peak goal %s, speed goal %s\n",
+                        form, static_cast<long long>(QFileInfo(path).size()), qPrintable(BenchStatText(time)),
+                        rate / 1e6, peak.Median, peak.Min, peak.Max, conversions, lines,
+                        peak.Median < kGoalPeakMb ? "met" : "NOT met", rate >= kGoalCellsPerSecond ? "met" : "NOT met");
         }
         QFile::remove(path);
     }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,55 @@ QString CellTooLong(qint64 maxChars)
     return TooLarge(QStringLiteral("a cell holds more than %1 characters").arg(QString::number(maxChars)));
 }
 
+// The most bytes of XML a cell's text takes (each character a numeric reference of up to ten bytes), with
+// room for tags: no text or tag of a sheet or of the shared strings is longer between two "<".
+qint64 MaxRunBytes(qint64 maxCellChars)
+{
+    return maxCellChars * 10 + 65536;
+}
+
+// The longest stretch of the bytes without a "<".
+qint64 LongestRun(const QByteArray &bytes)
+{
+    qint64 longest = 0;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (const void *lt = std::memchr(p, '<', std::size_t(end - p))) {
+        longest = std::max<qint64>(longest, static_cast<const char *>(lt) - p);
+        p = static_cast<const char *>(lt) + 1;
+    }
+    return std::max<qint64>(longest, end - p);
+}
+
+// The shared strings of a workbook kept together as UTF-8: a string is made when a cell takes it, so
+// that millions of short strings take little more than their text.
+class TSharedStrings
+{
+public:
+    // False when the strings' text would pass what the offsets hold.
+    bool Append(const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (FText.size() + bytes.size() > qsizetype(std::numeric_limits<quint32>::max())) {
+            return false;
+        }
+        FOffsets.push_back(quint32(FText.size()));
+        FText += bytes;
+        return true;
+    }
+    qsizetype size() const { return qsizetype(FOffsets.size()); }
+    QString operator[](qsizetype i) const
+    {
+        const qsizetype from = FOffsets[std::size_t(i)];
+        const qsizetype to = i + 1 < size() ? qsizetype(FOffsets[std::size_t(i) + 1]) : FText.size();
+        return QString::fromUtf8(FText.constData() + from, to - from);
+    }
+
+private:
+    QByteArray FText;
+    std::vector<quint32> FOffsets;
+};
+
 // Builds a sheet from cells in any order, with the cell bound: only cells that
 // hold something are kept and counted, and the rows up to the last one.
 class TSheetBuilder
@@ -430,12 +480,14 @@ private:
     qint64 &FBudget;
 };
 
-// --- .xlsx package in memory ---
+// --- .xlsx package, in memory or read from its file as needed ---
 
 struct TMemoryZip
 {
     const QByteArray *Data = nullptr;
+    QIODevice *Device = nullptr; // instead of Data: a file open for reading
     qint64 Pos = 0;
+    qint64 Size() const { return Device ? Device->size() : Data->size(); }
 };
 
 voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode)
@@ -451,9 +503,15 @@ voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode)
 uLong ZCALLBACK MemRead(voidpf, voidpf stream, void *buf, uLong size)
 {
     auto *zip = static_cast<TMemoryZip *>(stream);
-    const qint64 left = zip->Data->size() - zip->Pos;
-    const qint64 n = std::max<qint64>(0, std::min<qint64>(left, qint64(size)));
-    if (n > 0) {
+    const qint64 left = zip->Size() - zip->Pos;
+    qint64 n = std::max<qint64>(0, std::min<qint64>(left, qint64(size)));
+    if (zip->Device) {
+        if (n > 0 && (zip->Device->pos() == zip->Pos || zip->Device->seek(zip->Pos))) {
+            n = std::max<qint64>(0, zip->Device->read(static_cast<char *>(buf), n));
+        } else {
+            n = 0;
+        }
+    } else if (n > 0) {
         std::memcpy(buf, zip->Data->constData() + zip->Pos, size_t(n));
     }
     zip->Pos += n;
@@ -482,16 +540,16 @@ long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
         base = zip->Pos;
         break;
     case ZLIB_FILEFUNC_SEEK_END:
-        base = zip->Data->size();
+        base = zip->Size();
         break;
     default:
         return -1;
     }
-    if (offset > ZPOS64_T(zip->Data->size())) {
+    if (offset > ZPOS64_T(zip->Size())) {
         return -1;
     }
     const qint64 pos = base + qint64(offset);
-    if (pos < 0 || pos > zip->Data->size()) {
+    if (pos < 0 || pos > zip->Size()) {
         return -1;
     }
     zip->Pos = pos;
@@ -514,6 +572,16 @@ public:
     TPackage(const QByteArray &data, qint64 maxPartBytes) : FMaxPartBytes(maxPartBytes)
     {
         FZip.Data = &data;
+        Open();
+    }
+    // The package read from its file as its parts are read, the file not held.
+    TPackage(QIODevice &file, qint64 maxPartBytes) : FMaxPartBytes(maxPartBytes)
+    {
+        FZip.Device = &file;
+        Open();
+    }
+    void Open()
+    {
         zlib_filefunc64_def def;
         def.zopen64_file = MemOpen;
         def.zread_file = MemRead;
@@ -603,11 +671,15 @@ private:
     qint64 FMaxPartBytes;
 };
 
-// One part of the package as a sequential device, decompressed as it is read, within the part bound.
+// One part of the package as a sequential device, decompressed as it is read, within maxBytes (the
+// package's part bound when negative).
 class TPartDevice : public QIODevice
 {
 public:
-    TPartDevice(TPackage &package, const QString &name) : FPackage(package), FName(name) {}
+    TPartDevice(TPackage &package, const QString &name, qint64 maxBytes = -1)
+        : FPackage(package), FName(name), FMaxBytes(maxBytes < 0 ? package.MaxPartBytes() : maxBytes)
+    {
+    }
     ~TPartDevice() override
     {
         if (FOpen) {
@@ -620,6 +692,13 @@ public:
         return FOpen && open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
+    // A stretch of more than maxRun bytes without a "<" fails the part with failure: what an XML reader
+    // gathers into one text or one tag is bounded so.
+    void BoundRuns(qint64 maxRun, const QString &failure)
+    {
+        FMaxRun = maxRun;
+        FRunFailure = failure;
+    }
     // The part's own failure, empty when there was none.
     QString Failure() const { return FFailure; }
     // False (with the reason in Failure) when the part's end was damaged.
@@ -646,9 +725,28 @@ protected:
             return -1;
         }
         FRead += n;
-        if (FRead > FPackage.MaxPartBytes()) {
+        if (FRead > FMaxBytes) {
             FFailure = QStringLiteral("The part %1 is too large").arg(FName);
             return -1;
+        }
+        if (FMaxRun >= 0) {
+            const char *p = data;
+            const char *const end = data + n;
+            while (const void *lt = std::memchr(p, '<', std::size_t(end - p))) {
+                FRun += static_cast<const char *>(lt) - p;
+                if (FRun > FMaxRun) {
+                    break;
+                }
+                FRun = 0;
+                p = static_cast<const char *>(lt) + 1;
+            }
+            if (FRun <= FMaxRun) {
+                FRun += end - p;
+            }
+            if (FRun > FMaxRun) {
+                FFailure = FRunFailure;
+                return -1;
+            }
         }
         return n;
     }
@@ -657,9 +755,13 @@ protected:
 private:
     TPackage &FPackage;
     QString FName;
+    qint64 FMaxBytes;
     bool FOpen = false;
     qint64 FRead = 0;
     QString FFailure;
+    qint64 FMaxRun = -1;
+    qint64 FRun = 0;
+    QString FRunFailure;
 };
 
 // The folder of a part ("xl/" of "xl/workbook.xml").
@@ -758,12 +860,16 @@ QString UnescapeOoxml(const QString &text)
 
 // The text of a string item (<si> or <is>) the reader stands on: its <t>
 // elements, phonetic runs left out. Leaves the reader at the item's end.
-QString ReadStringItem(QXmlStreamReader &xml)
+// The text of a string item (<si>, <is>) whose start was read. Beyond maxChars characters (escapes
+// unfolded) the rest is not gathered: the text given is longer than maxChars and is refused by the caller.
+QString ReadStringItem(QXmlStreamReader &xml, qint64 maxChars)
 {
     QString text;
     int depth = 1;
     int phonetic = 0;
-    while (depth > 0 && !xml.atEnd()) {
+    // An escape (_x0009_) takes seven characters for one.
+    const qint64 maxRaw = maxChars * 7;
+    while (depth > 0 && !xml.atEnd() && text.size() <= maxRaw) {
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
@@ -864,6 +970,30 @@ QList<bool> ReadDateStyles(const QByteArray &bytes)
 // "B12" -> row 11, column 1 (0-based); false for anything else.
 bool ParseCellReference(QStringView ref, int &row, int &col)
 {
+    // The form writers give (ASCII letters, then up to seven digits) read at once; anything else below.
+    {
+        qsizetype i = 0;
+        int column = 0;
+        auto letter = [&](qsizetype k) {
+            return (ref[k] >= u'A' && ref[k] <= u'Z') || (ref[k] >= u'a' && ref[k] <= u'z');
+        };
+        while (i < ref.size() && i < 3 && letter(i)) {
+            column = column * 26 + ((ref[i].unicode() | 0x20) - u'a' + 1);
+            ++i;
+        }
+        const qsizetype letters = i;
+        int r = 0;
+        while (i < ref.size() && i - letters < 7 && ref[i] >= u'0' && ref[i] <= u'9') {
+            r = r * 10 + (ref[i].unicode() - u'0');
+            ++i;
+        }
+        if (letters > 0 && i > letters && i == ref.size() && column <= MaxSheetColumns && r >= 1 &&
+            r <= MaxSheetRows) {
+            row = r - 1;
+            col = column - 1;
+            return true;
+        }
+    }
     qsizetype i = 0;
     while (i < ref.size() && ref[i].isLetter()) {
         ++i;
@@ -883,7 +1013,8 @@ bool ParseCellReference(QStringView ref, int &row, int &col)
 // (<v>) and of its inline string (<is>), each with whether it was there; false with the reason when the
 // cell is not valid.
 bool CellOfParts(QStringView type, int style, const QString &value, bool hasValue, const QString &inlineText,
-                 bool hasInline, const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+                 bool hasInline, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
+                 bool date1904,
                  qint64 maxCellChars, TWorkbookCell &cell, QString &error)
 {
     if (value.size() > maxCellChars || inlineText.size() > maxCellChars) {
@@ -941,7 +1072,7 @@ bool CellOfParts(QStringView type, int style, const QString &value, bool hasValu
 // The cells of a sheet's XML handed to Put(row, col, cell, error) in the order they come; false with the
 // reason when a cell is not valid or Put refuses one (Put gives the reason).
 template <typename PutCell>
-bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+bool ReadSheetCells(QXmlStreamReader &xml, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
                     bool date1904, qint64 maxCellChars, QString &error, PutCell &&put)
 {
     int row = -1;
@@ -1003,7 +1134,7 @@ bool ReadSheetCells(QXmlStreamReader &xml, const QStringList &sharedStrings, con
                     value = xml.readElementText(QXmlStreamReader::SkipChildElements);
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
-                    inlineText = ReadStringItem(xml);
+                    inlineText = ReadStringItem(xml, maxCellChars);
                     hasInline = true;
                 } else {
                     xml.skipCurrentElement();
@@ -1039,7 +1170,7 @@ public:
     // Unread where the part itself failed (damaged, too large) is PartFailed: the XML reader would fail
     // there too, with the part's own failure (TPartDevice::Failure).
     template <typename PutCell>
-    TResult ReadCells(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+    TResult ReadCells(const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
                       qint64 maxCellChars, QString &error, PutCell &&put)
     {
         const TResult result = ReadCellsOf(sharedStrings, dateStyles, date1904, maxCellChars, error, put);
@@ -1081,13 +1212,20 @@ private:
     // The byte at I, reading more as needed; -1 at the part's end.
     int At(qsizetype I)
     {
+        if (I < FBuf.size()) [[likely]] {
+            return static_cast<unsigned char>(FBuf.constData()[I]);
+        }
+        return AtEnd(I);
+    }
+    Q_NEVER_INLINE int AtEnd(qsizetype I)
+    {
         while (I >= FBuf.size()) {
             if (!Fill()) {
                 FHitEnd = true;
                 return -1;
             }
         }
-        return static_cast<unsigned char>(FBuf.at(I));
+        return static_cast<unsigned char>(FBuf.constData()[I]);
     }
     static bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static bool IsNameStart(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -1099,11 +1237,25 @@ private:
     static bool IsPlain(int c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'; }
     QByteArrayView View(qsizetype From, qsizetype Size) const { return QByteArrayView(FBuf.constData() + From, Size); }
     QByteArrayView Name() const { return View(FName, FNameSize); }
+    // Bytes compared without a call: the names this reader looks for are short.
+    static bool Same(const char *Data, qsizetype Size, QByteArrayView Other)
+    {
+        if (Size != Other.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < Size; ++i) {
+            if (Data[i] != Other.data()[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool NameIs(QByteArrayView Other) const { return Same(FBuf.constData() + FName, FNameSize, Other); }
     // The value of the attribute without a prefix of that name; null when it has none.
     bool Attr(QByteArrayView Name, QByteArrayView &Value) const
     {
         for (const TAttr &a : FAttrs) {
-            if (View(a.Name, a.NameSize) == Name) {
+            if (Same(FBuf.constData() + a.Name, a.NameSize, Name)) {
                 Value = View(a.Value, a.ValueSize);
                 return true;
             }
@@ -1154,12 +1306,13 @@ private:
                            [&](const std::string &p) { return QByteArrayView(p.data(), qsizetype(p.size())) == Prefix; });
     }
     template <typename PutCell>
-    TResult ReadCellsOf(const QStringList &sharedStrings, const QList<bool> &dateStyles, bool date1904,
+    TResult ReadCellsOf(const TSharedStrings &sharedStrings, const QList<bool> &dateStyles, bool date1904,
                         qint64 maxCellChars, QString &error, PutCell &put);
     TToken Next();
     TToken Tag();
-    // The text of an element up to its end (its start read); false when it holds anything but text.
-    bool ElementText(QString &Text);
+    // The text of an element up to its end (its start read); false when it holds anything but text or
+    // more than MaxChars characters (the XML reader then says what is wrong).
+    bool ElementText(QString &Text, qint64 MaxChars);
     // Past the end of an element whose start was read.
     bool SkipElement();
 
@@ -1275,7 +1428,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
             }
         }
         const QByteArrayView name = View(FTokenStart + 2, nameEnd - FTokenStart - 2);
-        if (QByteArrayView(FStack.back().data(), qsizetype(FStack.back().size())) != name) {
+        if (!Same(FStack.back().data(), qsizetype(FStack.back().size()), name)) {
             return tkBad;
         }
         FStack.pop_back();
@@ -1343,7 +1496,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
         ++i;
         const QByteArrayView name = View(a.Name, a.NameSize);
         for (const TAttr &other : FAttrs) {
-            if (View(other.Name, other.NameSize) == name) {
+            if (Same(FBuf.constData() + other.Name, other.NameSize, name)) {
                 return tkBad; // an attribute twice
             }
         }
@@ -1388,7 +1541,7 @@ TPlainSheetReader::TToken TPlainSheetReader::Tag()
     return tkStart;
 }
 
-bool TPlainSheetReader::ElementText(QString &Text)
+bool TPlainSheetReader::ElementText(QString &Text, qint64 MaxChars)
 {
     Text.clear();
     if (FSelfClosing) {
@@ -1397,7 +1550,7 @@ bool TPlainSheetReader::ElementText(QString &Text)
     for (;;) {
         switch (Next()) {
         case tkText:
-            if (View(FText, FTextSize).contains('\r')) {
+            if (View(FText, FTextSize).contains('\r') || Text.size() + FTextSize > MaxChars) {
                 return false;
             }
             Text += QLatin1String(FBuf.constData() + FText, FTextSize);
@@ -1435,12 +1588,14 @@ bool TPlainSheetReader::SkipElement()
 }
 
 template <typename PutCell>
-TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sharedStrings,
+TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const TSharedStrings &sharedStrings,
                                                         const QList<bool> &dateStyles, bool date1904,
                                                         qint64 maxCellChars, QString &error, PutCell &put)
 {
     int row = -1;
     int col = -1;
+    // A cell's text as it stands, escapes (_x0009_, seven characters for one) not yet unfolded.
+    const qint64 maxRaw = maxCellChars * 7;
     TShortText ref, type, style;
     QString value, inlineText;
     for (;;) {
@@ -1455,7 +1610,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
             continue;
         }
         QByteArrayView v;
-        if (Name() == "row") {
+        if (NameIs("row")) {
             const QString r = Attr("r", v) ? QString::fromLatin1(v.data(), v.size()) : QString();
             bool ok = false;
             const int number = r.toInt(&ok);
@@ -1470,7 +1625,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
             col = -1;
             continue;
         }
-        if (Name() != "c") {
+        if (!NameIs("c")) {
             continue;
         }
         if (row < 0) {
@@ -1502,22 +1657,22 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
         while (open) {
             switch (Next()) {
             case tkStart:
-                if (Name() == "v") {
-                    if (!ElementText(value)) {
+                if (NameIs("v")) {
+                    if (!ElementText(value, maxRaw)) {
                         return Unread;
                     }
                     hasValue = true;
-                } else if (Name() == "is") {
+                } else if (NameIs("is")) {
                     // The inline string: the texts of its <t> elements (no phonetic runs here).
                     QString text, piece;
                     for (int depth = FSelfClosing ? 0 : 1; depth > 0;) {
                         const TToken t = Next();
-                        if (t == tkStart && Name() == "t") {
-                            if (!ElementText(piece)) {
+                        if (t == tkStart && NameIs("t")) {
+                            if (!ElementText(piece, maxRaw) || text.size() + piece.size() > maxRaw) {
                                 return Unread;
                             }
                             text += piece;
-                        } else if (t == tkStart && Name() == "rPh") {
+                        } else if (t == tkStart && NameIs("rPh")) {
                             return Unread;
                         } else if (t == tkStart) {
                             depth += FSelfClosing ? 0 : 1;
@@ -1551,7 +1706,7 @@ TPlainSheetReader::TResult TPlainSheetReader::ReadCellsOf(const QStringList &sha
     }
 }
 
-bool ReadSheet(const QByteArray &bytes, const QStringList &sharedStrings, const QList<bool> &dateStyles,
+bool ReadSheet(const QByteArray &bytes, const TSharedStrings &sharedStrings, const QList<bool> &dateStyles,
                bool date1904, TWorkbookSheet &sheet, qint64 &cellBudget, qint64 maxCellChars, QString &error)
 {
     TSheetBuilder builder(sheet, cellBudget);
@@ -1586,14 +1741,14 @@ bool SetError(QString *error, const QString &text)
 
 // Reads a sheet's part as it likes instead of building the sheet: false with the reason.
 using TXlsxSheetStream =
-    std::function<bool(TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+    std::function<bool(TPackage &package, const QString &part, const QString &name,
+                       const TSharedStrings &shared,
                        const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error)>;
 
-static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString *error,
+static bool ReadXlsxPackage(TPackage &package, TWorkbookData &book, QString *error,
                             const TWorkbookLimits &limits, int onlySheet, const TXlsxSheetStream &stream)
 {
     book.Sheets.clear();
-    TPackage package(data, limits.MaxPartBytes);
     if (!package.IsOpen()) {
         return SetError(error, QStringLiteral("The file is not an Open XML workbook"));
     }
@@ -1675,24 +1830,34 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
     }
 
     qint64 budget = limits.MaxCells;
-    QStringList shared;
-    if (package.Read(sharedPart, bytes, why)) {
-        QXmlStreamReader xml(bytes);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                shared.append(ReadStringItem(xml));
-                if (shared.last().size() > limits.MaxCellChars) {
-                    return SetError(error, CellTooLong(limits.MaxCellChars));
-                }
-                if (--budget < 0) {
-                    return SetError(error, QStringLiteral("The workbook has too many strings"));
+    // The shared strings read as they are decompressed (a missing part has none): neither the part nor
+    // a text beyond a cell's bound is held.
+    TSharedStrings shared;
+    {
+        TPartDevice device(package, sharedPart);
+        QString missing;
+        if (device.Start(missing)) {
+            device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
+            QXmlStreamReader xml(&device);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                    const QString text = ReadStringItem(xml, limits.MaxCellChars);
+                    if (text.size() > limits.MaxCellChars) {
+                        return SetError(error, CellTooLong(limits.MaxCellChars));
+                    }
+                    if (--budget < 0 || !shared.Append(text)) {
+                        return SetError(error, QStringLiteral("The workbook has too many strings"));
+                    }
                 }
             }
-        }
-        if (xml.hasError()) {
-            return SetError(error,
-                            QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+            if (!device.Finish() || (xml.hasError() && !device.Failure().isEmpty())) {
+                return SetError(error, device.Failure());
+            }
+            if (xml.hasError()) {
+                return SetError(
+                    error, QStringLiteral("The shared strings are not valid: %1").arg(xml.errorString()));
+            }
         }
     }
     budget = limits.MaxCells;
@@ -1715,6 +1880,11 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
             book.Sheets.clear();
             return SetError(error, why);
         }
+        // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
+        if (LongestRun(bytes) > MaxRunBytes(limits.MaxCellChars)) {
+            book.Sheets.clear();
+            return SetError(error, CellTooLong(limits.MaxCellChars));
+        }
         if (!ReadSheet(bytes, shared, dateStyles, date1904, sheet, budget, limits.MaxCellChars, why)) {
             book.Sheets.clear();
             return SetError(error, why);
@@ -1727,7 +1897,8 @@ static bool ReadXlsxPackage(const QByteArray &data, TWorkbookData &book, QString
 bool ReadXlsxWorkbook(const QByteArray &data, TWorkbookData &book, QString *error,
                       const TWorkbookLimits &limits, int onlySheet)
 {
-    return ReadXlsxPackage(data, book, error, limits, onlySheet, {});
+    TPackage package(data, limits.MaxPartBytes);
+    return ReadXlsxPackage(package, book, error, limits, onlySheet, {});
 }
 
 namespace {
@@ -2189,14 +2360,16 @@ bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const T
 // Rows of one sheet converted and written to a device as they are read, so that the memory the
 // conversion takes is bounded by the longest row: the rows must come in order (a sheet whose rows do not
 // is converted whole instead). The cell bound counts as TSheetBuilder counts; the text bound is checked
-// as the text grows.
+// as the text grows. The text is not held, so it may pass the bound of a held text by up to
+// StreamedBytesPerCell characters for each cell counted so far (within MaxStreamedTextChars): a string
+// that many cells repeat is still bounded as a held text is.
 class TRowStreamer
 {
 public:
     TRowStreamer(QIODevice &target, const QString &delimiter, const TWorkbookLimits &limits,
                  qint64 maxRecords, qint64 &cellBudget, bool flatten)
         : FTarget(target), FDelimiter(delimiter), FLimits(limits), FMaxRecords(maxRecords),
-          FBudget(cellBudget), FFlatten(flatten)
+          FBudget(cellBudget), FFlatten(flatten), FBudgetAtStart(cellBudget)
     {
     }
 
@@ -2260,6 +2433,9 @@ private:
         if (Enough) {
             return true; // the rows after the records asked for are read and checked, not written
         }
+        const qint64 cells = FBudgetAtStart - FBudget;
+        FLimits.MaxTextChars =
+            std::max(FHeldText, std::min(FMaxText, cells * TWorkbookLimits::StreamedBytesPerCell));
         if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error, FFlatten)) {
             return false;
         }
@@ -2288,6 +2464,9 @@ private:
     qint64 FMaxRecords;
     qint64 &FBudget;
     bool FFlatten;
+    qint64 FBudgetAtStart;
+    qint64 FHeldText = FLimits.MaxTextChars;
+    qint64 FMaxText = FLimits.MaxStreamedTextChars();
     qint64 FTotal = 0;
     qint64 FRecords = 0;
     int FRowIndex = -1;
@@ -2379,13 +2558,12 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
         return TStreamed::NotStreamed; // a target that cannot be emptied again
     }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !in.peek(2).startsWith("PK") || in.size() > limits.MaxPartBytes) {
+    if (!in.open(QIODevice::ReadOnly) || !in.peek(2).startsWith("PK") || in.size() > limits.MaxPartBytes ||
+        in.isSequential()) {
         return TStreamed::NotStreamed;
     }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        return TStreamed::NotStreamed;
-    }
+    // The package is read from its file as its parts are read.
+    TPackage fromFile(in, limits.MaxPartBytes);
     const qint64 start = target.pos();
     if (target.write("\xEF\xBB\xBF", 3) != 3) {
         why = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
@@ -2395,8 +2573,8 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
     bool any = false;
     TWorkbookData book;
     const bool ok = ReadXlsxPackage(
-        data, book, &why, limits, sheetIndex,
-        [&](TPackage &package, const QString &part, const QString &name, const QStringList &shared,
+        fromFile, book, &why, limits, sheetIndex,
+        [&](TPackage &package, const QString &part, const QString &name, const TSharedStrings &shared,
             const QList<bool> &dateStyles, bool date1904, qint64 &budget, QString &error) {
             any = true;
             // The sheet's bytes read directly where they take the plain form; else again from its start
@@ -2404,7 +2582,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
             const qint64 sheetStart = target.pos();
             const qint64 budgetAtStart = budget;
             {
-                TPartDevice device(package, part);
+                TPartDevice device(package, part, limits.MaxStreamedPartBytes());
                 if (!device.Start(error)) {
                     return false;
                 }
@@ -2438,10 +2616,12 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
                 error = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
                 return false;
             }
-            TPartDevice device(package, part);
+            TPartDevice device(package, part, limits.MaxStreamedPartBytes());
             if (!device.Start(error)) {
                 return false;
             }
+            // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
+            device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
             TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
             rows.SheetName = name;
             QXmlStreamReader xml(&device);

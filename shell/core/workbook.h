@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 class QIODevice;
@@ -154,6 +155,14 @@ struct TWorkbookLimits
     qint64 MaxCellChars = 32767;
     // The delimited text a sheet converts to, separators and line ends included.
     qint64 MaxTextChars = 256LL * 1024 * 1024;
+
+    // A sheet converted as it is read is never held whole, so its part and its text are bounded by the
+    // cells allowed instead: StreamedBytesPerCell bytes of XML for each, and as many characters of text
+    // for each cell the sheet has (so at most MaxStreamedTextChars), never less than the bounds of what is
+    // held.
+    static constexpr qint64 StreamedBytesPerCell = 48;
+    qint64 MaxStreamedPartBytes() const { return std::max(MaxPartBytes, MaxCells * StreamedBytesPerCell); }
+    qint64 MaxStreamedTextChars() const { return std::max(MaxTextChars, MaxCells * StreamedBytesPerCell); }
 };
 
 // An .xlsx package held in memory. False (with the reason in error) for
@@ -192,8 +201,9 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
 // blank (a reader of lines then sees one line per row). False (with the
 // reason) on any failure, a limit included.
 // An .xlsx sheet written to a file device is converted as it is read, in memory
-// bounded by its longest row (its shared strings aside); one whose rows are not
-// in order, and every other workbook or target, is read whole first.
+// bounded by its longest row (its shared strings aside), its part and its text
+// within the streamed bounds; one whose rows are not in order, and every other
+// workbook or target, is read whole first.
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
                              const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1,

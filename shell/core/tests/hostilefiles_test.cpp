@@ -132,6 +132,29 @@ QList<THostileCase> Cases()
                   {},
                   {},
                   200});
+    // A cell's text of 64 MB, and 64 MB of blanks where the direct reading leaves the sheet to the XML
+    // reader: neither is gathered beyond what a cell takes.
+    cases.append({"a cell's text of 64 MB",
+                  "longtext.xlsx",
+                  [](const QString &folder) {
+                      return Workbook(folder, "<row><c t=\"inlineStr\"><is><t>" + QByteArray(64 << 20, 'a') +
+                                                  "</t></is></c></row>");
+                  },
+                  u'\t',
+                  "The workbook ",
+                  {},
+                  {},
+                  64});
+    cases.append({"blanks of 64 MB for the XML reader",
+                  "blanks.xlsx",
+                  [](const QString &folder) {
+                      return Workbook(folder, "<!-- x -->" + QByteArray(64 << 20, ' ') + "<row><c><v>1</v></c></row>");
+                  },
+                  u'\t',
+                  "The workbook ",
+                  {},
+                  {},
+                  64});
     cases.append({"cells far to the right",
                   "wide.xlsx",
                   [](const QString &folder) {

@@ -367,65 +367,80 @@ long StatusKbOf(const char *field)
 } // namespace
 
 // Run by WorkbookConversionStaysUnderItsMemoryCap in a process of its own: converts the workbook named by
-// QUOR_WORKBOOK_PEAK_CHILD and prints the peak of resident memory the conversion added, in kB.
+// QUOR_WORKBOOK_PEAK_CHILD and prints the process's peak of resident memory (VmHWM) at its end, in kB, the
+// peak the conversion added above the start when the peak can be set back (-1 else), and the rows read.
 TEST(ImportLogicTest, WorkbookConversionPeakChild)
 {
     const QString book = qEnvironmentVariable("QUOR_WORKBOOK_PEAK_CHILD");
     if (book.isEmpty())
         GTEST_SKIP() << "run by WorkbookConversionStaysUnderItsMemoryCap";
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) { // the peak starts again from now
-        std::printf("NOPEAK\n");
-        return;
-    }
+    // The peak starts again from now where the system allows it.
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
     const long base = StatusKbOf("VmRSS");
     TImportSource source;
     QString error;
     ASSERT_TRUE(source.Open(book, ftXLSX, error)) << error.toStdString();
-    const long peak = StatusKbOf("VmHWM");
     int rows = 0;
     TDelimitedReader reader = source.Reader(Delimited(u'\t'));
     QString line;
     while (reader.ReadLine(line))
         ++rows;
-    std::printf("PEAK %ld ROWS %d\n", peak - base, rows);
+    const long peak = StatusKbOf("VmHWM");
+    std::printf("PEAK %ld ADDED %ld ROWS %d\n", peak, reset ? peak - base : -1L, rows);
 }
 
 // A workbook of rows of 1,000 cells converts in memory bounded by a row, not by its cells: 1,000 rows
-// (a million cells, about 100 MB when the sheet was held whole) stay under a 32 MB cap. Measured in a
-// process of its own, with no freed memory kept back by a sanitizer.
+// (a million cells, about 100 MB when the sheet was held whole) stay under a 32 MB cap, and four times as
+// many rows of the same width reach the same peak (within what one row and the buffers take). Each is
+// converted and read back in a process of its own, with no freed memory kept back by a sanitizer, and
+// the peak is the process's own.
 TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("wide.xlsx");
+    struct TRun
     {
-        TExcelWorkbook book;
-        QStringList cells;
-        for (int c = 0; c < 1000; ++c)
-            cells << (c % 2 ? QStringLiteral("TRUE") : QStringLiteral("x%1").arg(c % 7));
-        int row = 1;
-        for (int r = 0; r < 1000; ++r)
-            book.GetSheet(0)->PutRow(cells, row, false);
-        book.SaveAs(path);
+        int Rows;
+        long PeakKb = 0;
+        long AddedKb = 0;
+    } runs[] = {{1000}, {4000}};
+    QStringList cells;
+    for (int c = 0; c < 1000; ++c)
+        cells << (c % 2 ? QStringLiteral("TRUE") : QStringLiteral("x%1").arg(c % 7));
+    for (TRun &run : runs) {
+        SCOPED_TRACE(run.Rows);
+        const QString path = dir.filePath(QStringLiteral("wide%1.xlsx").arg(run.Rows));
+        {
+            TExcelWorkbook book;
+            int row = 1;
+            for (int r = 0; r < run.Rows; ++r)
+                book.GetSheet(0)->PutRow(cells, row, false);
+            book.SaveAs(path);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
+        child.setProcessEnvironment(env);
+        child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                    {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+        const QRegularExpression peakLine(QStringLiteral("PEAK (\\d+) ADDED (-?\\d+) ROWS (\\d+)"));
+        const QRegularExpressionMatch m = peakLine.match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        EXPECT_EQ(m.captured(3).toInt(), run.Rows);
+        run.PeakKb = m.captured(1).toLong();
+        run.AddedKb = m.captured(2).toLong();
+        std::printf("conversion of %d rows of 1,000 cells: peak %ld kB, %ld kB above the start\n", run.Rows,
+                    run.PeakKb, run.AddedKb);
+        if (run.AddedKb >= 0)
+            EXPECT_LT(run.AddedKb, 32 * 1024);
+        QFile::remove(path);
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
-    child.setProcessEnvironment(env);
-    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-                {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
-    if (out.contains(QStringLiteral("NOPEAK")))
-        GTEST_SKIP() << "the peak of resident memory cannot be set back here";
-    const QRegularExpression peakLine(QStringLiteral("PEAK (-?\\d+) ROWS (\\d+)"));
-    const QRegularExpressionMatch m = peakLine.match(out);
-    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-    EXPECT_EQ(m.captured(2).toInt(), 1000);
-    std::printf("conversion of 1,000,000 cells: peak %s kB above the start\n", qPrintable(m.captured(1)));
-    EXPECT_LT(m.captured(1).toLong(), 32 * 1024);
+    // Three thousand more rows held would be some 300 MB; a row and the buffers are far under 8 MB.
+    EXPECT_LT(runs[1].PeakKb, runs[0].PeakKb + 8 * 1024);
 }

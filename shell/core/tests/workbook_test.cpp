@@ -524,6 +524,74 @@ TEST_F(WorkbookTest, StreamedConversionGivesTheWholeSheetsText)
     EXPECT_TRUE(error.contains("too many")) << error.toStdString();
 }
 
+// A sheet converted as it is read is not held: its part is bounded by the cells allowed and its text by
+// the cells it has (never less than the bounds of what is held), where reading it whole keeps the bounds
+// of what is held.
+TEST_F(WorkbookTest, StreamedSheetsHaveBoundsThatFollowTheCells)
+{
+    // Ten cells and 200,000 blanks (a sheet's XML far larger than its cells), ten cells of 40 characters
+    // (411 characters of text) and ten of 100 (1,011, more than 48 a cell).
+    const QByteArray padded = "<row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c><c><v>5</v>"
+                              "</c><c><v>6</v></c><c><v>7</v></c><c><v>8</v></c><c><v>9</v></c><c><v>10</v></c>"
+                              "</row>" +
+                              QByteArray(200000, ' ');
+    auto wordy = [](int chars) {
+        QByteArray row = "<row>";
+        for (int c = 0; c < 10; ++c) {
+            row += "<c t=\"inlineStr\"><is><t>" + QByteArray(chars, char('a' + c)) + "</t></is></c>";
+        }
+        return row + "</row>";
+    };
+    const struct
+    {
+        const char *What;
+        QByteArray Sheet;
+        qint64 MaxCells;
+        const char *StreamedError; // empty: converted
+    } cases[] = {
+        {"a part beyond the held bound, within 48 bytes a cell", padded, 10000, ""},
+        {"a part beyond 48 bytes a cell", padded, 1000, "is too large"},
+        {"a text beyond the held bound, within 48 characters a cell", wordy(40), 100, ""},
+        {"a text beyond 48 characters a cell it has", wordy(100), 100000, "characters of text"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = Path(QStringLiteral("bounded%1.xlsx").arg(++n));
+        QFile book(name);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write(MakeZip(WorkbookParts(c.Sheet), FDir.path()));
+        book.close();
+        TWorkbookLimits limits;
+        limits.MaxPartBytes = 64 * 1024;
+        limits.MaxTextChars = 300;
+        limits.MaxCells = c.MaxCells;
+        EXPECT_EQ(limits.MaxStreamedPartBytes(), std::max<qint64>(64 * 1024, c.MaxCells * 48)) << c.What;
+        QTemporaryFile streamed;
+        ASSERT_TRUE(streamed.open());
+        QString error;
+        const bool ok = WorkbookToDelimitedText(name, streamed, &error, 0, QStringLiteral("\t"), limits);
+        if (*c.StreamedError) {
+            EXPECT_FALSE(ok) << c.What;
+            EXPECT_TRUE(error.contains(c.StreamedError)) << c.What << ": " << error.toStdString();
+        } else {
+            ASSERT_TRUE(ok) << c.What << ": " << error.toStdString();
+            // The text is the sheet's, as read whole without the held bounds.
+            TWorkbookData data;
+            ASSERT_TRUE(ReadWorkbookFile(name, data, &error)) << error.toStdString();
+            streamed.seek(0);
+            EXPECT_EQ(streamed.readAll(),
+                      "\xEF\xBB\xBF" +
+                          WorkbookSheetToText(data.Sheets.first(), QStringLiteral("\t"), TWorkbookLimits()).toUtf8())
+                << c.What;
+        }
+        // Held whole, the sheet is beyond the held bounds in every case.
+        TWorkbookData data;
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(WorkbookToDelimitedText(name, whole, &error, 0, QStringLiteral("\t"), limits)) << c.What;
+    }
+}
+
 // A sheet in the form writers give is read straight from its bytes; everything else by the XML reader.
 // Both readings give the same text, or the same refusal, for plain sheets, sheets the direct reading
 // leaves to the XML reader (references, other characters, comments, prefixes) and broken ones.

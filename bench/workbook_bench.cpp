@@ -1,4 +1,5 @@
-// Workbook conversion: .xlsx workbooks of boolean cells in rows of 1,000 (1, 10 and 50 million cells, or
+// Workbook conversion: .xlsx workbooks of boolean cells in rows of 1,000 (1, 10 and 50 million cells, the
+// last 49,950,000, the most rows of 1,000 that the bound of 50 million takes, rows counting as cells; or
 // the counts given) written with libxlsxwriter, then converted to tab-delimited text as the import does
 // (TImportSource, a temporary file), each conversion in a process of its own so that its peak of resident
 // memory is its own. Prints time, cells per second and the peak for each, median of the runs with their
@@ -180,7 +181,7 @@ int Main(int argc, char **argv)
         if (QByteArray(argv[i]).toLongLong() > 0)
             sizes << QByteArray(argv[i]).toLongLong();
     if (sizes.isEmpty())
-        sizes = {1000000, 10000000, 50000000};
+        sizes = {1000000, 10000000, 49950000};
     const int samples = std::max(5, qEnvironmentVariableIntValue("WORKBOOK_BENCH_SAMPLES"));
     QTemporaryDir dir;
     std::printf(

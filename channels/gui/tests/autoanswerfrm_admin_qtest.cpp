@@ -285,7 +285,7 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QCOMPARE(form.rqgTypeCondition->RowCount(), 4); // the two conditions and the blank row
-            QTest::qWait(100); // the grid's deferred layout, as in the other pictures
+            SettleEvents();
 
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("autoanswer-conditions.png"), "PNG"));
             form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);

@@ -790,13 +790,13 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.affArea, QStringLiteral("North"));
-            QTest::qWait(100);
+            SettleEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-rules.png"), "PNG"));
             // The rule with chat and callback offers, its "Callback and chat" row and the connector.
             TProactiveRule *cart = form.Rules()->ByName(QStringLiteral("norCart"));
             form.rqgAuto->GoToCell(pacName, form.rqgAuto->RowOf(cart));
             form.rqgForms->GoToCell(1, form.rqgForms->RowOf(cart->Form(ocChatCb)));
-            QTest::qWait(100);
+            SettleEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("proactive-offers.png"), "PNG"));
         }));
     }

@@ -312,7 +312,7 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
-            QTest::qWait(100);
+            SettleEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("sms-senders.png"), "PNG"));
         }));
     }

@@ -353,7 +353,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             // South has no company name: the warning, with the stored settings shown.
             ChooseArea(form.AreaFilter, QStringLiteral("South"));
-            QTest::qWait(100);
+            SettleEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("websdk.png"), "PNG"));
         }));
     }

@@ -38,6 +38,14 @@ class TPhonebookScreenshotTest : public QObject
         const QPixmap shot = W.screen()->grabWindow(0, r.x(), r.y(), r.width() + ExtraWidth, r.height() + ExtraHeight);
         return !shot.isNull() && shot.save(QDir(dir).filePath(Name), "PNG");
     }
+    // A window mapped, its layout settled and its picture handed to the display before the screen is read.
+    static void ShownAndPainted(QWidget *W)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(W));
+        SettleEvents();
+        W->repaint();
+        QGuiApplication::sync();
+    }
     static QTreeWidgetItem *NodeOfFolder(TPhonebookAdminFrm &F, int FolderId)
     {
         QList<QTreeWidgetItem *> nodes;
@@ -143,7 +151,13 @@ private slots:
                 QToolTip::showText(f.lvItems->viewport()->mapToGlobal(cell.center()), tip, f.lvItems->viewport(), cell,
                                    60000);
                 QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
-                QTest::qWait(50); // the tip's window painted
+                QWidget *tipWindow = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->inherits("QTipLabel") && w->isVisible())
+                        tipWindow = w;
+                QVERIFY(tipWindow);
+                ShownAndPainted(tipWindow);
+                QVERIFY(QToolTip::isVisible());
                 QVERIFY(SaveScreen(f, QStringLiteral("pb-admin.png"), 0, 0));
                 QToolTip::hideText();
 
@@ -157,7 +171,7 @@ private slots:
                 f.lvItems->selectionModel()->setCurrentIndex(f.lvItems->model()->index(0, 1),
                                                              QItemSelectionModel::ClearAndSelect |
                                                                  QItemSelectionModel::Rows);
-                QTest::qWait(50); // the criteria laid out again
+                SettleEvents();
                 QVERIFY(SaveScreenshot(f, QStringLiteral("pb-admin-search.png")));
             });
         QVERIFY(opened);
@@ -185,7 +199,8 @@ private slots:
                 QVERIFY(dialog->btnOK->isDefault());
                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
                 dialog->move(f.frameGeometry().center() - dialog->rect().center());
-                QTest::qWait(50);
+                ShownAndPainted(dialog);
+                ShownAndPainted(&f);
                 QVERIFY(SaveScreen(f, QStringLiteral("pb-newfolder.png"), 0, 0));
                 dialog->btnCancel->click();
 
@@ -213,7 +228,8 @@ private slots:
                     for (QAction *a : menu->actions())
                         if (!a->isSeparator() && a->isVisible())
                             offered << a->text();
-                    QTest::qWait(50);
+                    ShownAndPainted(menu);
+                    ShownAndPainted(&f);
                     const QRect r = f.frameGeometry().united(menu->frameGeometry());
                     const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
                     if (!dir.isEmpty())

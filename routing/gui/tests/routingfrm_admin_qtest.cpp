@@ -348,7 +348,7 @@ private slots:
             form.btnAddParamClick();
             form.edtParamName->setText(QStringLiteral("minutes"));
             form.rqgParams->CommitEditor();
-            QTest::qWait(0);
+            SettleEvents(1);
             form.rqgParams->HideEditor();
             form.rqgParams->GoToCell(1, 1);
             form.rqgParams->Edit(1, 1);

@@ -685,7 +685,7 @@ private slots:
             QVERIFY(Select(form, QStringLiteral("Mornings")));
             const auto shoot = [&](QWidget *Page, const QString &Name) {
                 form.pcTime->setCurrentWidget(Page);
-                QTest::qWait(50);
+                SettleEvents();
                 QVERIFY(form.grab().save(QDir(dir).filePath(Name)));
             };
             form.rqgXDays->SelectRow(2);

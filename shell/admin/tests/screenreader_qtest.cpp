@@ -26,6 +26,8 @@ class TScreenReaderTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    int FWindowsWithGrids = 0;
+    int FMenusRead = 0;
 
     private slots:
     void initTestCase()
@@ -179,11 +181,25 @@ class TScreenReaderTest : public QObject
 
     // Every window the main window opens: each of its grids has a name, and no cell of its first row
     // is read only by its column's caption.
+    // A row for each menu of the main window: each row opens that menu's windows on a start of its own.
+    void everyWindowsGridsAreNamedAndReadByTheirValues_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QStringList menus;
+        for (const TAdminActionDef &d : AdminActions())
+            if (!menus.contains(QString::fromLatin1(d.Menu)))
+                menus << QString::fromLatin1(d.Menu);
+        for (const QString &m : menus)
+            QTest::newRow(qPrintable(QString(m).remove(QLatin1Char('&')))) << m;
+    }
     void everyWindowsGridsAreNamedAndReadByTheirValues()
     {
+        QFETCH(QString, menu);
         int windowsWithGrids = 0;
         QStringList faults;
         for (const TAdminActionDef &d : AdminActions()) {
+            if (QString::fromLatin1(d.Menu) != menu)
+                continue;
             const QString editor = QString::fromLatin1(d.Editor);
             QAction *action = FBed.Main->Action(QString::fromLatin1(d.Name));
             if (editor.isEmpty() || !EditorRegistry().IsRegistered(editor) || !action || !action->isEnabled())
@@ -237,7 +253,15 @@ class TScreenReaderTest : public QObject
                 ++windowsWithGrids;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-        QVERIFY(windowsWithGrids >= 10);
+        FWindowsWithGrids += windowsWithGrids;
+        ++FMenusRead;
+    }
+    // The grids read above were many windows' (not a walk that opened nothing).
+    void manyWindowsHadGridsToRead()
+    {
+        if (FMenusRead == 0)
+            QSKIP("runs after everyWindowsGridsAreNamedAndReadByTheirValues");
+        QVERIFY(FWindowsWithGrids >= 10);
     }
 
     // The main window's tool bar: every button has a name.

@@ -49,7 +49,6 @@ private:
     void SetUpOrigins();
     void ShowSettings();
     void OriginEdited(int ARow, const QString &OldVal, const QString &NewVal);
-    bool OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const;
     void Export();
 
     bool FMultitenant;

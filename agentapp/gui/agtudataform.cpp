@@ -2,7 +2,6 @@
 
 #include "agentapp/gui/savechanges.h"
 #include "agentapp/gui/taskframe.h"
-#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "model/orgarea.h"
@@ -493,19 +492,8 @@ bool TAgtUdataFrm::Save(QString &Error, bool *Own)
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    try {
-        FType->SaveToDB();
-    } catch (const ERQException &e) {
-        Error = e.Message();
-        if (Own)
-            *Own = true;
+    if (!RunSave([this] { FType->SaveToDB(); }, Error, Own))
         return false;
-    } catch (const std::exception &e) {
-        Error = QString::fromUtf8(e.what());
-        if (Own)
-            *Own = false;
-        return false;
-    }
     ShowType();
     cbContactSourceType->setItemText(cbContactSourceType->findData(FType->DBName()), TypeText(*FType));
     return true;

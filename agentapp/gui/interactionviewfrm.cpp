@@ -2,7 +2,6 @@
 
 #include "agentapp/gui/savechanges.h"
 #include "agentapp/interactionview.h"
-#include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -230,19 +229,8 @@ bool TInteractionViewFrm::Save(QString &Error, bool *Own)
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    try {
-        FType->SaveToDB();
-    } catch (const ERQException &e) {
-        Error = e.Message();
-        if (Own)
-            *Own = true;
+    if (!RunSave([this] { FType->SaveToDB(); }, Error, Own))
         return false;
-    } catch (const std::exception &e) {
-        Error = QString::fromUtf8(e.what());
-        if (Own)
-            *Own = false;
-        return false;
-    }
     FBinding->Refresh();
     return true;
 }

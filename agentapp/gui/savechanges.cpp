@@ -1,8 +1,11 @@
 #include "savechanges.h"
 
+#include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 
 #include <QMessageBox>
+
+#include <exception>
 
 QString SaveFailedText(const QString &Why)
 {
@@ -12,6 +15,24 @@ QString SaveFailedText(const QString &Why)
 void ShowSaveFailed(const QString &Why)
 {
     RunMessageBox(QMessageBox::Critical, SaveFailedText(Why), QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool RunSave(const std::function<void()> &Write, QString &Error, bool *Own)
+{
+    try {
+        Write();
+    } catch (const ERQException &e) {
+        Error = e.Message();
+        if (Own)
+            *Own = true;
+        return false;
+    } catch (const std::exception &e) {
+        Error = QString::fromUtf8(e.what());
+        if (Own)
+            *Own = false;
+        return false;
+    }
+    return true;
 }
 
 bool AskSaveChanges(const std::function<bool(QString &Error)> &Save, const std::function<void()> &Discard)

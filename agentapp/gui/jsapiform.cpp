@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +108,7 @@ TJSAPIForm::~TJSAPIForm()
 
 void TJSAPIForm::SetUpOrigins()
 {
+    FOkRule = std::make_unique<TOriginsOkRule>(btnOK, cggItems);
     edtOrigin = new QLineEdit(cggItems);
     edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
     edtOrigin->hide();
@@ -177,19 +177,12 @@ void TJSAPIForm::OriginEdited(int ARow, const QString &OldVal, const QString &Ne
 
 void TJSAPIForm::QueueUpdateOK()
 {
-    if (FUpdatePending)
-        return;
-    FUpdatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (FUpdatePending)
-            UpdateOK();
-    });
+    FOkRule->Queue();
 }
 
 void TJSAPIForm::UpdateOK()
 {
-    FUpdatePending = false;
-    btnOK->setEnabled(OriginsGridValid(*cggItems));
+    FOkRule->Update();
 }
 
 QStringList TJSAPIForm::ExportHeader() const

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class TAreaFilterFrame;
 class TJSAPIOrigins;
+class TOriginsOkRule;
 class TRQGridFrame;
 class TRQObject;
 
@@ -53,5 +54,5 @@ private:
 
     bool FMultitenant;
     std::unique_ptr<TJSAPIOrigins> FOrigins;
-    bool FUpdatePending = false;
+    std::unique_ptr<TOriginsOkRule> FOkRule;
 };

@@ -4,8 +4,10 @@
 #include "channels/origins.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -119,4 +121,21 @@ bool OriginsGridValid(TRQGridFrame &Grid)
         ok = state == vsNormal;
     }
     return ok;
+}
+
+void TOriginsOkRule::Update()
+{
+    FPending = false;
+    FOk->setEnabled(OriginsGridValid(*FGrid));
+}
+
+void TOriginsOkRule::Queue()
+{
+    if (FPending)
+        return;
+    FPending = true;
+    QTimer::singleShot(0, FOk, [this] {
+        if (FPending)
+            Update();
+    });
 }

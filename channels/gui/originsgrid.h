@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class TOrigins;
 class TRQGridFrame;
 
@@ -29,3 +30,21 @@ bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QStri
 // Sets the grid's value check: an origin not deleted that breaks the common rule (or Check, where given)
 // is invalid, one typed twice a duplicate.
 void CheckOriginsGridValues(TRQGridFrame &Grid, TOriginCheck Check = nullptr);
+
+// The OK button of an origins window: enabled while every origin of the grid passes its value check
+// (OriginsGridValid).
+class TOriginsOkRule
+{
+public:
+    TOriginsOkRule(QAbstractButton *Ok, TRQGridFrame *Grid) : FOk(Ok), FGrid(Grid) {}
+    // The rule now.
+    void Update();
+    // The rule once the events now waiting have run (a delete the grid is in the middle of has finished
+    // then); several calls before it make one.
+    void Queue();
+
+private:
+    QAbstractButton *FOk;
+    TRQGridFrame *FGrid;
+    bool FPending = false;
+};

@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +135,7 @@ TWebSDKForm::~TWebSDKForm()
 
 void TWebSDKForm::SetUpOrigins()
 {
+    FOkRule = std::make_unique<TOriginsOkRule>(btnOK, rqgOrigins);
     edtOrigin = new QLineEdit(rqgOrigins);
     edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
     edtOrigin->hide();
@@ -219,19 +219,12 @@ void TWebSDKForm::OriginEdited(int ARow, const QString &OldVal, const QString &N
 
 void TWebSDKForm::QueueUpdateOK()
 {
-    if (FUpdatePending)
-        return;
-    FUpdatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (FUpdatePending)
-            UpdateOK();
-    });
+    FOkRule->Queue();
 }
 
 void TWebSDKForm::UpdateOK()
 {
-    FUpdatePending = false;
-    btnOK->setEnabled(OriginsGridValid(*rqgOrigins));
+    FOkRule->Update();
 }
 
 QStringList TWebSDKForm::OriginsExportHeader() const

@@ -1,6 +1,7 @@
 #include "agtcurrentform.h"
 
 #include "agentapp/currentcontacts.h"
+#include "agentapp/gui/savechanges.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/udata.h"
@@ -29,11 +30,6 @@ TCurrentContactType *AcEntry(const TRQObject &Obj)
 QString AcKeyText(const TRQObject *Key)
 {
     return !Key || IsEmptyPosition(Key) ? QString() : UdataGuiText(Key);
-}
-
-QString AcSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
 }
 
 } // namespace
@@ -78,7 +74,7 @@ TAgtCurrentFrm::TAgtCurrentFrm(QWidget *Owner) : TStandardForm(Owner)
         QString error;
         if (Save(error))
             return;
-        RunMessageBox(QMessageBox::Critical, AcSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
+        ShowSaveFailed(error);
         SetModalResult(0);
     });
     LoadArea();
@@ -225,15 +221,5 @@ bool TAgtCurrentFrm::AskSave()
     cggCurrent->CommitEditor();
     if (!Modified())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, AcSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); });
 }

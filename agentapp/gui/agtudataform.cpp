@@ -1,7 +1,7 @@
 #include "agtudataform.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/gui/taskframe.h"
-#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "model/orgarea.h"
@@ -45,11 +45,6 @@ TErrandValueMode AuModeOfText(const QString &Text)
         if (Text == AuModeName(m))
             return TErrandValueMode(m);
     return vmInherited;
-}
-
-QString AuSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
 }
 
 } // namespace
@@ -139,7 +134,7 @@ TAgtUdataFrm::TAgtUdataFrm(QWidget *Owner)
         bool own = true;
         if (Save(error, &own))
             return;
-        RunMessageBox(QMessageBox::Critical, AuSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
+        ShowSaveFailed(error);
         SetModalResult(own ? 0 : ModalResultCancel);
     });
     FType = FFields->FindType(cbContactSourceType->currentData().toString());
@@ -497,19 +492,8 @@ bool TAgtUdataFrm::Save(QString &Error, bool *Own)
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    try {
-        FType->SaveToDB();
-    } catch (const ERQException &e) {
-        Error = e.Message();
-        if (Own)
-            *Own = true;
+    if (!RunSave([this] { FType->SaveToDB(); }, Error, Own))
         return false;
-    } catch (const std::exception &e) {
-        Error = QString::fromUtf8(e.what());
-        if (Own)
-            *Own = false;
-        return false;
-    }
     ShowType();
     cbContactSourceType->setItemText(cbContactSourceType->findData(FType->DBName()), TypeText(*FType));
     return true;
@@ -523,17 +507,7 @@ bool TAgtUdataFrm::AskSave()
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, AuSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); });
 }
 
 bool TAgtUdataFrm::eventFilter(QObject *Watched, QEvent *Event)

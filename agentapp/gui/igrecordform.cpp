@@ -1,7 +1,8 @@
 #include "agentapp/gui/igrecordform.h"
 
-#include "agentapp/guide.h"
 #include "agentapp/gui/igrecordframe.h"
+#include "agentapp/gui/savechanges.h"
+#include "agentapp/guide.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/gridframe.h"
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString IgSaveFailed(const QString &Reason)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Reason);
-}
 
 QHBoxLayout *IgButtonRow(QWidget *Form, QPushButton *Button)
 {
@@ -179,7 +175,7 @@ bool TInformationGuideRecordFrm::Prepare(const TRQObjectList &Keys)
 
 bool TInformationGuideRecordFrm::Fail(const QString &Reason)
 {
-    RunMessageBox(QMessageBox::Critical, IgSaveFailed(Reason), QMessageBox::Ok, QMessageBox::Ok);
+    ShowSaveFailed(Reason);
     return false;
 }
 

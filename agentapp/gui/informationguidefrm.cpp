@@ -4,6 +4,7 @@
 #include "agentapp/gui/igguideform.h"
 #include "agentapp/gui/igrecordform.h"
 #include "agentapp/gui/igrecordframe.h"
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/guide.h"
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -422,8 +423,7 @@ void TInformationGuideFrm::cbGuideChange()
 
 void TInformationGuideFrm::SaveFailed(const QString &Reason)
 {
-    RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(Reason),
-                  QMessageBox::Ok, QMessageBox::Ok);
+    ShowSaveFailed(Reason);
 }
 
 void TInformationGuideFrm::chEnabledClick()

@@ -1,7 +1,7 @@
 #include "interactionviewfrm.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/interactionview.h"
-#include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -21,11 +21,6 @@
 
 
 namespace {
-
-QString IfSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
-}
 
 InteractionViewU::TIVUdataUdata *IfKey(const TRQObject &Obj)
 {
@@ -146,7 +141,7 @@ TInteractionViewFrm::TInteractionViewFrm(QWidget *Owner)
         bool own = true;
         if (Save(error, &own))
             return;
-        RunMessageBox(QMessageBox::Critical, IfSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
+        ShowSaveFailed(error);
         SetModalResult(own ? 0 : ModalResultCancel);
     });
     FFields->RefreshFromDB(AreaFilter->OrgArea());
@@ -234,19 +229,8 @@ bool TInteractionViewFrm::Save(QString &Error, bool *Own)
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    try {
-        FType->SaveToDB();
-    } catch (const ERQException &e) {
-        Error = e.Message();
-        if (Own)
-            *Own = true;
+    if (!RunSave([this] { FType->SaveToDB(); }, Error, Own))
         return false;
-    } catch (const std::exception &e) {
-        Error = QString::fromUtf8(e.what());
-        if (Own)
-            *Own = false;
-        return false;
-    }
     FBinding->Refresh();
     return true;
 }
@@ -259,17 +243,7 @@ bool TInteractionViewFrm::AskSave()
     FType->CheckModified();
     if (FType->IsSaved())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, IfSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); });
 }
 
 bool TInteractionViewFrm::eventFilter(QObject *Watched, QEvent *Event)

@@ -1,5 +1,6 @@
 #include "ivautosearchfrm.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/interactionview.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
@@ -17,13 +18,7 @@
 
 #include <algorithm>
 
-
 namespace {
-
-QString IsSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
-}
 
 IVAutomaticSearchU::TUdataContactType *IsType(const TRQObject &Obj)
 {
@@ -173,7 +168,7 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
         QStringList errors;
         if (!Save(errors)) {
             for (const QString &e : errors)
-                RunMessageBox(QMessageBox::Critical, IsSaveFailed(e), QMessageBox::Ok, QMessageBox::Ok);
+                ShowSaveFailed(e);
             Allow = false;
         }
     };
@@ -185,7 +180,7 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
         if (Save(errors, &own))
             return;
         for (const QString &e : errors)
-            RunMessageBox(QMessageBox::Critical, IsSaveFailed(e), QMessageBox::Ok, QMessageBox::Ok);
+            ShowSaveFailed(e);
         SetModalResult(own ? 0 : ModalResultCancel);
     });
     Load();

@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,6 +108,7 @@ TJSAPIForm::~TJSAPIForm()
 
 void TJSAPIForm::SetUpOrigins()
 {
+    FOkRule = std::make_unique<TOriginsOkRule>(btnOK, cggItems);
     edtOrigin = new QLineEdit(cggItems);
     edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
     edtOrigin->hide();
@@ -122,16 +121,7 @@ void TJSAPIForm::SetUpOrigins()
     cggItems->SetBlankRow(true);
     cggItems->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                      TValueState) { OriginEdited(ARow, OldVal, NewVal); };
-    cggItems->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
-        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
-        if (!origin || origin->IsDeleted())
-            return;
-        QString err;
-        if (!TOrigin::ValidValue(origin->Value()) || !TJSAPIOrigins::ValidOrigin(origin->Value(), err))
-            State = vsInvalid;
-        else if (origin->IsDuplicate())
-            State = vsDuplicate;
-    };
+    CheckOriginsGridValues(*cggItems, TJSAPIOrigins::ValidOrigin);
     cggItems->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
         if (FOrigins && FOrigins->OriginsLoadFailed()) {
             Hint.HintStr = JsLoadFailedHint;
@@ -177,76 +167,22 @@ void TJSAPIForm::ShowSettings()
     UpdateOK();
 }
 
-bool TJSAPIForm::OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const
-{
-    if (!TOrigin::ValidValue(Text, Err) || !TJSAPIOrigins::ValidOrigin(Text, Err))
-        return false;
-    if (FOrigins && FOrigins->IndexOfOrigin(Text, static_cast<const TOrigin *>(Origin)) >= 0) {
-        Err = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
-        return false;
-    }
-    return true;
-}
-
 void TJSAPIForm::OriginEdited(int ARow, const QString &OldVal, const QString &NewVal)
 {
     if (!FOrigins)
         return;
-    auto *origin = static_cast<TOrigin *>(cggItems->RQObjects(ARow));
-    if (!origin && NewVal.isEmpty()) {
-        cggItems->SetCells(0, ARow, OldVal);
-        return;
-    }
-    QString err;
-    if (!OriginRule(origin, NewVal, err)) {
-        // The cell keeps its text; OK opens the editor again on the typed one.
-        cggItems->SetCells(0, ARow, OldVal);
-        if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-            QMessageBox::Ok) {
-            QPointer<TRQGridFrame> grid = cggItems;
-            QTimer::singleShot(0, this, [grid, origin, ARow, NewVal] {
-                if (!grid)
-                    return;
-                const int row = origin ? grid->RowOf(origin) : grid->RowCount() - 1;
-                if (row < TRQGridFrame::FixedRows() || (!origin && row != ARow))
-                    return;
-                grid->GoToCell(0, row);
-                grid->Edit(0, row);
-                if (auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor()))
-                    edit->setText(NewVal);
-            });
-        }
-        UpdateOK();
-        return;
-    }
-    if (origin) {
-        origin->SetValue(NewVal);
-        cggItems->SetCells(0, ARow, origin->Value());
-    } else {
-        const int index = FOrigins->AddOrigin(NewVal);
-        TOrigin *added = FOrigins->GetItem(index);
-        cggItems->SetCells(0, ARow, OldVal);
-        cggItems->AddRow(added, QStringList{added->Value()}, true);
-    }
-    cggItems->Invalidate();
+    OriginCellLeft(*cggItems, *FOrigins, ARow, OldVal, NewVal, TJSAPIOrigins::ValidOrigin);
     UpdateOK();
 }
 
 void TJSAPIForm::QueueUpdateOK()
 {
-    if (FUpdatePending)
-        return;
-    FUpdatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (FUpdatePending)
-            UpdateOK();
-    });
+    FOkRule->Queue();
 }
 
 void TJSAPIForm::UpdateOK()
 {
-    FUpdatePending = false;
-    btnOK->setEnabled(OriginsGridValid(*cggItems));
+    FOkRule->Update();
 }
 
 QStringList TJSAPIForm::ExportHeader() const

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class TAreaFilterFrame;
 class TJSAPIOrigins;
+class TOriginsOkRule;
 class TRQGridFrame;
 class TRQObject;
 
@@ -49,10 +50,9 @@ private:
     void SetUpOrigins();
     void ShowSettings();
     void OriginEdited(int ARow, const QString &OldVal, const QString &NewVal);
-    bool OriginRule(const TRQObject *Origin, const QString &Text, QString &Err) const;
     void Export();
 
     bool FMultitenant;
     std::unique_ptr<TJSAPIOrigins> FOrigins;
-    bool FUpdatePending = false;
+    std::unique_ptr<TOriginsOkRule> FOkRule;
 };

@@ -1,5 +1,6 @@
 #include "screenpopudataform.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/screenpopkeys.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
@@ -12,15 +13,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
-
-namespace {
-
-QString SpSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
-}
-
-} // namespace
 
 TScreenPopUDataForm::TScreenPopUDataForm(QWidget *Owner)
     : TStandardForm(Owner), FList(std::make_unique<TScreenPopCSTList>())
@@ -66,7 +58,7 @@ TScreenPopUDataForm::TScreenPopUDataForm(QWidget *Owner)
         QString error;
         if (Save(error))
             return;
-        RunMessageBox(QMessageBox::Critical, SpSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
+        ShowSaveFailed(error);
         SetModalResult(0);
     });
     LoadArea();
@@ -127,15 +119,5 @@ bool TScreenPopUDataForm::AskSave()
 {
     if (!Modified())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, SpSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); });
 }

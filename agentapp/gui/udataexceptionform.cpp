@@ -1,5 +1,6 @@
 #include "udataexceptionform.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/contactsourcetype.h"
@@ -27,11 +28,6 @@ namespace {
 TUdataGuiException *Entry(TRQObject *Obj)
 {
     return static_cast<TUdataGuiException *>(Obj);
-}
-
-QString UeSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
 }
 
 } // namespace
@@ -96,7 +92,7 @@ TUdataExceptionFrm::TUdataExceptionFrm(QWidget *Owner)
         QString error;
         if (Save(error))
             return;
-        const auto answer = RunMessageBox(QMessageBox::Critical, UeSaveFailed(error),
+        const auto answer = RunMessageBox(QMessageBox::Critical, SaveFailedText(error),
                                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
         if (answer == QMessageBox::Ok)
             SetModalResult(0);
@@ -317,17 +313,7 @@ bool TUdataExceptionFrm::AskSave()
     cggExceptions->CommitEditor();
     if (!Modified())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, UeSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); });
 }
 
 bool TUdataExceptionFrm::eventFilter(QObject *Watched, QEvent *Event)

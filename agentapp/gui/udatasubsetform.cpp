@@ -1,5 +1,6 @@
 #include "udatasubsetform.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/contactsourcetype.h"
@@ -19,11 +20,6 @@
 #include <exception>
 
 namespace {
-
-QString UsSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
-}
 
 } // namespace
 
@@ -151,7 +147,7 @@ bool TUdataSubsetFrm::SaveSubset()
     try {
         FKeys->SaveSubsetToDB(subset->ContactSourceType());
     } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Critical, UsSaveFailed(e.Message()), QMessageBox::Ok, QMessageBox::Ok);
+        ShowSaveFailed(e.Message());
         return false;
     }
     return true;
@@ -178,7 +174,7 @@ void TUdataSubsetFrm::TypeChosen(int Index)
                 try {
                     FKeys->SaveSubsetToDB(type->DBName());
                 } catch (const ERQException &e) {
-                    RunMessageBox(QMessageBox::Critical, UsSaveFailed(e.Message()), QMessageBox::Ok, QMessageBox::Ok);
+                    ShowSaveFailed(e.Message());
                     back();
                     return;
                 }

@@ -1,5 +1,6 @@
 #include "wlform.h"
 
+#include "agentapp/gui/savechanges.h"
 #include "agentapp/waitinglists.h"
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -25,11 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-QString WlSaveFailed(const QString &Why)
-{
-    return QStringLiteral("The change could not be saved because: %1").arg(Why);
-}
 
 TWLException *WlDomain(const TRQObject &Obj)
 {
@@ -163,7 +159,7 @@ TWLFrm::TWLFrm(QWidget *Owner) : TStandardForm(Owner)
         CloseKeyEditor(true);
         QString error;
         if (!Save(error)) {
-            RunMessageBox(QMessageBox::Critical, WlSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
+            ShowSaveFailed(error);
             SetModalResult(0);
             return;
         }
@@ -417,19 +413,7 @@ bool TWLFrm::AskSave()
     TakeOverWidths();
     if (!FType || !FType->HoldsChanges())
         return true;
-    const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::No) {
-        RevertType();
-        return true;
-    }
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString error;
-    if (Save(error))
-        return true;
-    RunMessageBox(QMessageBox::Critical, WlSaveFailed(error), QMessageBox::Ok, QMessageBox::Ok);
-    return false;
+    return AskSaveChanges([this](QString &Error) { return Save(Error); }, [this] { RevertType(); });
 }
 
 void TWLFrm::resizeEvent(QResizeEvent *Event)

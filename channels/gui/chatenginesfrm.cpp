@@ -388,15 +388,7 @@ void TChatEnginesFrm::SetUpOrigins()
     });
     rqgOrigins->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                        TValueState) { OriginEdited(ARow, OldVal, NewVal); };
-    rqgOrigins->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
-        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
-        if (!origin || origin->IsDeleted())
-            return;
-        if (!TOrigin::ValidValue(origin->Value()))
-            State = vsInvalid;
-        else if (origin->IsDuplicate())
-            State = vsDuplicate;
-    };
+    CheckOriginsGridValues(*rqgOrigins);
     rqgOrigins->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
         if (FOrigins && FOrigins->OriginsLoadFailed()) {
             Hint.HintStr = LoadFailedHint;

@@ -4,14 +4,16 @@
 #include "channels/origins.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
-bool OriginRule(const TOrigins &Origins, const TOrigin *Origin, const QString &Text, QString &Err)
+bool OriginRule(const TOrigins &Origins, const TOrigin *Origin, const QString &Text, TOriginCheck Check, QString &Err)
 {
-    if (!TOrigin::ValidValue(Text, Err))
+    if (!TOrigin::ValidValue(Text, Err) || (Check && !Check(Text, Err)))
         return false;
     if (Origins.IndexOfOrigin(Text, Origin) >= 0) {
         Err = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
@@ -22,7 +24,8 @@ bool OriginRule(const TOrigins &Origins, const TOrigin *Origin, const QString &T
 
 } // namespace
 
-bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QString &OldVal, const QString &NewVal)
+bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QString &OldVal, const QString &NewVal,
+                    TOriginCheck Check)
 {
     auto *origin = static_cast<TOrigin *>(Grid.RQObjects(ARow));
     if (!origin && NewVal.isEmpty()) {
@@ -30,7 +33,7 @@ bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QStri
         return false;
     }
     QString err;
-    if (!OriginRule(Origins, origin, NewVal, err)) {
+    if (!OriginRule(Origins, origin, NewVal, Check, err)) {
         // The cell keeps its text; OK opens the editor again on the typed one.
         Grid.SetCells(0, ARow, OldVal);
         if (RunMessageBox(QMessageBox::Warning, err, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
@@ -92,6 +95,20 @@ void WireOriginsGrid(TRQGridFrame &Grid, std::function<TOrigins *()> Origins, st
     });
 }
 
+void CheckOriginsGridValues(TRQGridFrame &Grid, TOriginCheck Check)
+{
+    Grid.OnValueCheck = [Check](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
+        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
+        if (!origin || origin->IsDeleted())
+            return;
+        QString err;
+        if (!TOrigin::ValidValue(origin->Value()) || (Check && !Check(origin->Value(), err)))
+            State = vsInvalid;
+        else if (origin->IsDuplicate())
+            State = vsDuplicate;
+    };
+}
+
 bool OriginsGridValid(TRQGridFrame &Grid)
 {
     bool ok = true;
@@ -104,4 +121,21 @@ bool OriginsGridValid(TRQGridFrame &Grid)
         ok = state == vsNormal;
     }
     return ok;
+}
+
+void TOriginsOkRule::Update()
+{
+    FPending = false;
+    FOk->setEnabled(OriginsGridValid(*FGrid));
+}
+
+void TOriginsOkRule::Queue()
+{
+    if (FPending)
+        return;
+    FPending = true;
+    QTimer::singleShot(0, FOk, [this] {
+        if (FPending)
+            Update();
+    });
 }

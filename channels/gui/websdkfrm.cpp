@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +135,7 @@ TWebSDKForm::~TWebSDKForm()
 
 void TWebSDKForm::SetUpOrigins()
 {
+    FOkRule = std::make_unique<TOriginsOkRule>(btnOK, rqgOrigins);
     edtOrigin = new QLineEdit(rqgOrigins);
     edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
     edtOrigin->hide();
@@ -149,15 +149,7 @@ void TWebSDKForm::SetUpOrigins()
     rqgOrigins->SetBlankRow(true);
     rqgOrigins->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
                                        TValueState) { OriginEdited(ARow, OldVal, NewVal); };
-    rqgOrigins->OnValueCheck = [](TRQGridFrame *Sender, int, int ARow, TValueState &State) {
-        const auto *origin = static_cast<const TOrigin *>(Sender->RQObjects(ARow));
-        if (!origin || origin->IsDeleted())
-            return;
-        if (!TOrigin::ValidValue(origin->Value()))
-            State = vsInvalid;
-        else if (origin->IsDuplicate())
-            State = vsDuplicate;
-    };
+    CheckOriginsGridValues(*rqgOrigins);
     rqgOrigins->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
         if (FOrigins && FOrigins->OriginsLoadFailed()) {
             Hint.HintStr = WsLoadFailedHint;
@@ -227,19 +219,12 @@ void TWebSDKForm::OriginEdited(int ARow, const QString &OldVal, const QString &N
 
 void TWebSDKForm::QueueUpdateOK()
 {
-    if (FUpdatePending)
-        return;
-    FUpdatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (FUpdatePending)
-            UpdateOK();
-    });
+    FOkRule->Queue();
 }
 
 void TWebSDKForm::UpdateOK()
 {
-    FUpdatePending = false;
-    btnOK->setEnabled(OriginsGridValid(*rqgOrigins));
+    FOkRule->Update();
 }
 
 QStringList TWebSDKForm::OriginsExportHeader() const

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class TAreaFilterFrame;
 class TNamedParamList;
+class TOriginsOkRule;
 class TRQGridFrame;
 class TRQObject;
 class TURLOverrideList;
@@ -62,5 +63,5 @@ private:
     std::unique_ptr<TURLOverrideList> FURLList;
     std::unique_ptr<TNamedParamList> FParams;
     QString FCompanyName;
-    bool FUpdatePending = false;
+    std::unique_ptr<TOriginsOkRule> FOkRule;
 };

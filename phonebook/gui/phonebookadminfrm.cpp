@@ -1624,23 +1624,12 @@ void TPhonebookAdminFrm::ListKey(QKeyEvent *Key, bool &Handled)
             break;
         }
     } else if (mods == Qt::ControlModifier) {
-        switch (Key->key()) {
-        case Qt::Key_A:
+        if (Key->key() == Qt::Key_A) {
             lvItems->selectAll();
             return;
-        case Qt::Key_C:
-            actCopy->trigger();
-            return;
-        case Qt::Key_V:
-            if (actPaste->isEnabled())
-                actPaste->trigger();
-            return;
-        case Qt::Key_X:
-            actCut->trigger();
-            return;
-        default:
-            break;
         }
+        if (ClipboardKey(Key->key()))
+            return;
     }
     Handled = false;
 }
@@ -1668,22 +1657,28 @@ void TPhonebookAdminFrm::TreeKey(QKeyEvent *Key, bool &Handled)
             break;
         }
     } else if (mods == Qt::ControlModifier) {
-        switch (Key->key()) {
-        case Qt::Key_C:
-            actCopy->trigger();
+        if (ClipboardKey(Key->key()))
             return;
-        case Qt::Key_V:
-            if (actPaste->isEnabled())
-                actPaste->trigger();
-            return;
-        case Qt::Key_X:
-            actCut->trigger();
-            return;
-        default:
-            break;
-        }
     }
     Handled = false;
+}
+
+bool TPhonebookAdminFrm::ClipboardKey(int Key)
+{
+    switch (Key) {
+    case Qt::Key_C:
+        actCopy->trigger();
+        return true;
+    case Qt::Key_V:
+        if (actPaste->isEnabled())
+            actPaste->trigger();
+        return true;
+    case Qt::Key_X:
+        actCut->trigger();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)

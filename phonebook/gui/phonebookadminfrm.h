@@ -188,6 +188,9 @@ private:
     void PageChanged(int Index);
     void ListKey(QKeyEvent *Key, bool &Handled);
     void TreeKey(QKeyEvent *Key, bool &Handled);
+    // Ctrl with C, V or X (copy, paste where it may, cut), the same in the tree and the list; false for
+    // another key.
+    bool ClipboardKey(int Key);
     void PopupAt(QWidget *View, const QPoint &Pos, bool ForTree);
     void NoNumberAnalysisClick(bool Checked);
     void LayoutItemButtons();

@@ -7,7 +7,6 @@
 #include "flows/autoservice.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
@@ -58,7 +57,7 @@ TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
 
 } // namespace
 
-TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TStandardForm(Owner)
+TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("AutoSvcForm"));
     setWindowTitle(QStringLiteral("Automatic services"));
@@ -124,6 +123,7 @@ TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TStandardForm(Owner)
     SelectionChanged(true);
     resize(1180, 460);
     sptParams->setSizes({780, 400});
+    KeepLayoutOf({rqgSvc}, sptParams, pnlParams);
 }
 
 TAutoSvcForm::~TAutoSvcForm()
@@ -397,23 +397,3 @@ void TAutoSvcForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TAutoSvcForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
-        ReadGridsLayout(*my, {rqgSvc});
-        my->PanelWidth = pnlParams->width();
-    }
-    return TStandardForm::GetFormData();
-}
-
-void TAutoSvcForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGridsFormData *>(Data);
-    if (!my)
-        return;
-    ApplyGridsLayout(*my, {rqgSvc});
-    ApplyPanelWidth(sptParams, my->PanelWidth, width());
-}

@@ -4,7 +4,7 @@
 // bundle on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QComboBox;
 class QLabel;
@@ -18,7 +18,7 @@ class TRQObject;
 class TSelListFrame;
 class TSpinEdit;
 
-class TAutoSvcForm : public TStandardForm
+class TAutoSvcForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -36,8 +36,6 @@ public:
         acOutParams,
         acCount
     };
-    // The result that closes the window at once, without a question.
-    static constexpr int ResultAbort = 4;
 
     TRQGridFrame *rqgSvc = nullptr;
     QSplitter *sptParams = nullptr;
@@ -62,8 +60,6 @@ public:
     QString CellHint(int Col, int Row) const;
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 private:
     void BuildGrid();

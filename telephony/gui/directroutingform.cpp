@@ -5,7 +5,6 @@
 #include "base/textutils.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -38,7 +37,7 @@ const TCharSet &DrDescrChars()
 
 } // namespace
 
-TDirectRoutingForm::TDirectRoutingForm(QWidget *Owner) : TStandardForm(Owner)
+TDirectRoutingForm::TDirectRoutingForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("DirectRoutingForm"));
     setWindowTitle(QStringLiteral("Direct routing prefixes"));
@@ -101,6 +100,7 @@ TDirectRoutingForm::TDirectRoutingForm(QWidget *Owner) : TStandardForm(Owner)
     Fill();
     rqgRows->FitColumns(true, true);
     resize(760, 400);
+    KeepLayoutOf({rqgRows});
 }
 
 TDirectRoutingForm::~TDirectRoutingForm()
@@ -433,18 +433,3 @@ void TDirectRoutingForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TDirectRoutingForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
-        ReadGridsLayout(*my, {rqgRows});
-    return TStandardForm::GetFormData();
-}
-
-void TDirectRoutingForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
-        ApplyGridsLayout(*my, {rqgRows});
-}

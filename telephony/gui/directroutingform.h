@@ -2,7 +2,7 @@
 // description that the service node routes by; rows moved with the buttons at the right. Saved on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QComboBox;
 class QLineEdit;
@@ -12,7 +12,7 @@ class TGridRowMoveFrame;
 class TRQGridFrame;
 class TRQObject;
 
-class TDirectRoutingForm : public TStandardForm
+class TDirectRoutingForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -40,8 +40,6 @@ public:
 
     bool Save();
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 private:
     void BuildGrid();

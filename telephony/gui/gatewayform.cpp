@@ -7,7 +7,6 @@
 #include "base/rqobject.h"
 #include "flows/gateway.h"
 #include "flows/ivrpool.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -35,7 +34,7 @@ const QString GwAddressTaken = QStringLiteral("The IP address is not unique");
 
 } // namespace
 
-TGatewayForm::TGatewayForm(QWidget *Owner) : TStandardForm(Owner)
+TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("GatewayForm"));
     setWindowTitle(QStringLiteral("Gateways"));
@@ -104,6 +103,7 @@ TGatewayForm::TGatewayForm(QWidget *Owner) : TStandardForm(Owner)
     rqgGW->FitColumns(true, true);
     rqgPools->FitColumns(true, true);
     resize(900, 440);
+    KeepLayoutOf({rqgGW});
 }
 
 TGatewayForm::~TGatewayForm()
@@ -619,18 +619,3 @@ void TGatewayForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TGatewayForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
-        ReadGridsLayout(*my, {rqgGW});
-    return TStandardForm::GetFormData();
-}
-
-void TGatewayForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
-        ApplyGridsLayout(*my, {rqgGW});
-}

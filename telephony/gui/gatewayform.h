@@ -2,7 +2,6 @@
 // gateways each IVR pool (of the pool type with gateways) holds. Saved on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
 #include "telephony/gui/servicenodeedits.h"
 
 class IBatchCallList;
@@ -20,7 +19,7 @@ class TRQGridFrame;
 class TSelListFrame;
 class TSpinEdit;
 
-class TGatewayForm : public TStandardForm
+class TGatewayForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -58,8 +57,6 @@ public:
     void ShowPool(TIvrPool *Pool);
     bool Save();
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 protected:
     void hideEvent(QHideEvent *Event) override;

@@ -4,7 +4,6 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "flows/queryexturl.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/prefixedit.h"
 #include "sntypedtext.h"
@@ -30,7 +29,7 @@ bool UrlCharTyped(char16_t c)
 
 } // namespace
 
-TQueryCallExtUrlsForm::TQueryCallExtUrlsForm(QWidget *Owner) : TStandardForm(Owner)
+TQueryCallExtUrlsForm::TQueryCallExtUrlsForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("QueryCallExtUrlsForm"));
     setWindowTitle(QStringLiteral("URLs for external query calls"));
@@ -64,6 +63,7 @@ TQueryCallExtUrlsForm::TQueryCallExtUrlsForm(QWidget *Owner) : TStandardForm(Own
     rqgUrls->EndUpdate(true);
     rqgUrls->FitColumns(true, true);
     resize(720, 360);
+    KeepLayoutOf({rqgUrls});
 }
 
 TQueryCallExtUrlsForm::~TQueryCallExtUrlsForm()
@@ -316,18 +316,3 @@ void TQueryCallExtUrlsForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TQueryCallExtUrlsForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
-        ReadGridsLayout(*my, {rqgUrls});
-    return TStandardForm::GetFormData();
-}
-
-void TQueryCallExtUrlsForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
-        ApplyGridsLayout(*my, {rqgUrls});
-}

@@ -2,7 +2,7 @@
 // description. Saved on OK; closing otherwise asks when something changed.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QLineEdit;
 class TPrefixEdit;
@@ -10,7 +10,7 @@ class TQueryCallExtUrl;
 class TQueryCallExtUrlList;
 class TRQGridFrame;
 
-class TQueryCallExtUrlsForm : public TStandardForm
+class TQueryCallExtUrlsForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -32,8 +32,6 @@ public:
     bool Pending() const;
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 private:
     void BuildGrid();

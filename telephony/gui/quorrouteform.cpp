@@ -8,7 +8,6 @@
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
 #include "flows/quorqueue.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
@@ -49,7 +48,7 @@ QStringList ParamNameList(TCallParamList *List)
 
 } // namespace
 
-TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TStandardForm(Owner)
+TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("QuorRouteForm"));
     setWindowTitle(QStringLiteral("Quor routings"));
@@ -100,6 +99,7 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TStandardForm(Owner)
     SelectionChanged();
     resize(1040, 420);
     sptParams->setSizes({640, 400});
+    KeepLayoutOf({rqgItems}, sptParams, pnlParams);
 }
 
 TQuorRouteForm::~TQuorRouteForm()
@@ -312,23 +312,3 @@ void TQuorRouteForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TQuorRouteForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
-        ReadGridsLayout(*my, {rqgItems});
-        my->PanelWidth = pnlParams->width();
-    }
-    return TStandardForm::GetFormData();
-}
-
-void TQuorRouteForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGridsFormData *>(Data);
-    if (!my)
-        return;
-    ApplyGridsLayout(*my, {rqgItems});
-    ApplyPanelWidth(sptParams, my->PanelWidth, width());
-}

@@ -3,7 +3,7 @@
 // request, chosen in the panel beside the grid. Saved in one bundle on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +15,7 @@ class TRQGridFrame;
 class TSelListFrame;
 class TSpinEdit;
 
-class TQuorRouteForm : public TStandardForm
+class TQuorRouteForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -23,8 +23,6 @@ public:
     ~TQuorRouteForm() override;
 
     enum TColumn { qcName = 0, qcDescr, qcPrio, qcInterval, qcParams, qcCount };
-    // The result that closes the window at once, without a question.
-    static constexpr int ResultAbort = 4;
 
     TRQGridFrame *rqgItems = nullptr;
     QSplitter *sptParams = nullptr;
@@ -45,8 +43,6 @@ public:
     QString CellHint(int Col, int Row) const;
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 private:
     void BuildGrid();

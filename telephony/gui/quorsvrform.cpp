@@ -4,7 +4,6 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -63,7 +62,7 @@ const QString SvrNotUniqueAddress = QStringLiteral("The combination of IP addres
 
 } // namespace
 
-TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TStandardForm(Owner)
+TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("QuorSvrForm"));
     setWindowTitle(QStringLiteral("Quor servers"));
@@ -111,6 +110,7 @@ TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TStandardForm(Owner)
     Fill();
     rqgSvr->FitColumns(true, true);
     resize(900, 420);
+    KeepLayoutOf({rqgSvr});
 }
 
 TQuorSvrForm::~TQuorSvrForm()
@@ -536,22 +536,3 @@ void TQuorSvrForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TQuorSvrForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
-        ReadGridsLayout(*my, {rqgSvr});
-    }
-    return TStandardForm::GetFormData();
-}
-
-void TQuorSvrForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGridsFormData *>(Data);
-    if (!my)
-        return;
-    if (ApplyGridsLayout(*my, {rqgSvr}))
-        FWidthsRestored = true;
-}

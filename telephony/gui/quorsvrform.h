@@ -2,7 +2,6 @@
 // location each serves, the exclusive time master and the offsets the servers report. Saved on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
 #include "telephony/gui/servicenodeedits.h"
 
 class QComboBox;
@@ -14,7 +13,7 @@ class TQuorServerList;
 class TRQGridFrame;
 class TSpinEdit;
 
-class TQuorSvrForm : public TStandardForm
+class TQuorSvrForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -55,8 +54,6 @@ public:
     QString BalloonText() const { return FBalloon.Text(); }
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 protected:
     void hideEvent(QHideEvent *Event) override;
@@ -81,5 +78,4 @@ private:
     TQuorServerList *FServers = nullptr;
     TLocationBaseList *FLocations = nullptr;
     TServiceNodeBalloon FBalloon;
-    bool FWidthsRestored = false;
 };

@@ -11,7 +11,6 @@
 #include "flows/quorqueue.h"
 #include "flows/routingstrategy.h"
 #include "model/udata.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -101,7 +100,7 @@ bool ParamRouting(int SubType)
 
 } // namespace
 
-TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TStandardForm(Owner)
+TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("RoutingStrategiesForm"));
     setWindowTitle(QStringLiteral("Routing strategies"));
@@ -167,6 +166,7 @@ TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TStandardForm(O
     rqgStrategies->FitColumns(true, true);
     btnOK->setEnabled(false);
     resize(1100, 420);
+    KeepLayoutOf({rqgStrategies});
 }
 
 TRoutingStrategiesForm::~TRoutingStrategiesForm()
@@ -766,21 +766,3 @@ void TRoutingStrategiesForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TRoutingStrategiesForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
-        ReadGridsLayout(*my, {rqgStrategies});
-    }
-    return TStandardForm::GetFormData();
-}
-
-void TRoutingStrategiesForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGridsFormData *>(Data);
-    if (!my)
-        return;
-    ApplyGridsLayout(*my, {rqgStrategies});
-}

@@ -4,7 +4,7 @@
 // cells still missing. Saved in one bundle on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,7 +16,7 @@ class TRoutingStrategy;
 class TRoutingStrategyList;
 class TSpinEdit;
 
-class TRoutingStrategiesForm : public TStandardForm
+class TRoutingStrategiesForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -38,8 +38,6 @@ public:
         rcCallParam,
         rcCount
     };
-    // The result that closes the window at once, without a question.
-    static constexpr int ResultAbort = 4;
 
     TRQGridFrame *rqgStrategies = nullptr;
     QComboBox *cbStrategyType = nullptr;
@@ -72,8 +70,6 @@ public:
     static QString SubTypeText(int SubType);
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 private:
     void BuildGrid();

@@ -4,6 +4,7 @@
 #include "base/gui/messagedialogs.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/gridsformdata.h"
 #include "shell/kit/hintwindow.h"
 
 #include <QLineEdit>
@@ -108,6 +109,36 @@ void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth)
         return;
     const int total = std::max(Splitter->width(), FormWidth);
     Splitter->setSizes({std::max(100, total - PanelWidth), PanelWidth});
+}
+
+TFormData *TServiceNodeForm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
+        ReadGridsLayout(*my, FLayoutGrids);
+        if (FPanel)
+            my->PanelWidth = FPanel->width();
+    }
+    return TStandardForm::GetFormData();
+}
+
+void TServiceNodeForm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    auto *my = dynamic_cast<TGridsFormData *>(Data);
+    if (!my)
+        return;
+    ApplyGridsLayout(*my, FLayoutGrids);
+    if (FSplitter)
+        ApplyPanelWidth(FSplitter, my->PanelWidth, width());
+}
+
+void TServiceNodeForm::KeepLayoutOf(const QList<TRQGridFrame *> &Grids, QSplitter *Splitter, QWidget *Panel)
+{
+    FLayoutGrids = Grids;
+    FSplitter = Splitter;
+    FPanel = Panel;
 }
 
 void TServiceNodeBalloon::Show(QWidget *Control, const QString &Title, const QString &Text)

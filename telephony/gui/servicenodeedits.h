@@ -1,10 +1,13 @@
 // What the service node's list windows share: the typing rules of their name and text editors, the
-// buttons and addition of their list grid, the balloon at a refused value, the parameters panel's stored
-// width, and the closing of a window whose grid saves its rows in one bundle.
+// buttons and addition of their list grid, the balloon at a refused value, the layout they keep (their
+// grids' and the parameters panel's width), and the closing of a window whose grid saves its rows in one
+// bundle.
 #pragma once
 
 #include "shell/kit/gridframe.h"
+#include "shell/kit/standardform.h"
 
+#include <QList>
 #include <QString>
 
 class QLineEdit;
@@ -50,6 +53,31 @@ void AddOnBlankRow(TRQGridFrame *Grid, int Col);
 // The splitter gives its second pane (the parameters panel) the stored width, the first what is left of
 // the window's width (at least 100); nothing without a stored width.
 void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth);
+
+// A service node list window: the layout it keeps between openings is that of its grids (column widths,
+// button bar, grid lines) and, where it has a parameters panel beside them, the panel's width.
+class TServiceNodeForm : public TStandardForm
+{
+    Q_OBJECT
+public:
+    using TStandardForm::TStandardForm;
+
+    // The result that closes a window whose closing saves or asks at once, without a question.
+    static constexpr int ResultAbort = 4;
+
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
+
+protected:
+    // The grids whose layout is kept and, where given, the parameters panel (the second pane of Splitter)
+    // whose width is.
+    void KeepLayoutOf(const QList<TRQGridFrame *> &Grids, QSplitter *Splitter = nullptr, QWidget *Panel = nullptr);
+
+private:
+    QList<TRQGridFrame *> FLayoutGrids;
+    QSplitter *FSplitter = nullptr;
+    QWidget *FPanel = nullptr;
+};
 
 // The balloon a window shows at a control whose value was refused; it stands again at the focused control
 // when the window moves or resizes.

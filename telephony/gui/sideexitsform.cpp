@@ -6,7 +6,6 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/autoservice.h"
 #include "shell/core/phonesyntax.h"
-#include "shell/kit/gridsformdata.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/spinedit.h"
@@ -76,7 +75,7 @@ QList<int> AdjustedShares(const QList<int> &Shares, QRandomGenerator &Random)
     return out;
 }
 
-TSideExitsForm::TSideExitsForm(QWidget *Owner) : TStandardForm(Owner)
+TSideExitsForm::TSideExitsForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("SideExitsForm"));
     // The action's caption without its hot-key marker.
@@ -128,6 +127,7 @@ TSideExitsForm::TSideExitsForm(QWidget *Owner) : TStandardForm(Owner)
     rqgNumbers->FitColumns(true, true);
     resize(980, 420);
     sptDetails->setSizes({440, 540});
+    KeepLayoutOf({rqgExits, rqgNumbers});
 }
 
 TSideExitsForm::~TSideExitsForm()
@@ -569,21 +569,3 @@ void TSideExitsForm::done(int Result)
     TStandardForm::done(Result);
 }
 
-TFormData *TSideExitsForm::GetFormData()
-{
-    if (!FormData())
-        NewFormData(new TGridsFormData);
-    if (auto *my = dynamic_cast<TGridsFormData *>(FormData())) {
-        ReadGridsLayout(*my, {rqgExits, rqgNumbers});
-    }
-    return TStandardForm::GetFormData();
-}
-
-void TSideExitsForm::SetFormData(TFormData *Data)
-{
-    TStandardForm::SetFormData(Data);
-    auto *my = dynamic_cast<TGridsFormData *>(Data);
-    if (!my)
-        return;
-    ApplyGridsLayout(*my, {rqgExits, rqgNumbers});
-}

@@ -3,7 +3,7 @@
 // enforced; "Adjust percentages" scales them to 100. Saved in one bundle on OK.
 #pragma once
 
-#include "shell/kit/standardform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -24,7 +24,7 @@ int MulDivRounded(int Value, int Numerator, int Denominator);
 // skipped. With S = 0 nothing changes.
 QList<int> AdjustedShares(const QList<int> &Shares, QRandomGenerator &Random);
 
-class TSideExitsForm : public TStandardForm
+class TSideExitsForm : public TServiceNodeForm
 {
     Q_OBJECT
 public:
@@ -33,8 +33,6 @@ public:
 
     enum TExitColumn { ecName = 0, ecDescr, ecCount };
     enum TNumberColumn { ncNumber = 0, ncPercent, ncDescr, ncCount };
-    // The result that closes the window at once, without a question.
-    static constexpr int ResultAbort = 4;
 
     TRQGridFrame *rqgExits = nullptr;
     QSplitter *sptDetails = nullptr;
@@ -65,8 +63,6 @@ public:
     QString BalloonText() const { return FBalloonText; }
 
     void done(int Result) override;
-    TFormData *GetFormData() override;
-    void SetFormData(TFormData *Data) override;
 
 protected:
     void hideEvent(QHideEvent *Event) override;

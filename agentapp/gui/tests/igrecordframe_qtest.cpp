@@ -3,6 +3,7 @@
 // value set, editability, and the text rule on leaving the text.
 #include "agentapp/gui/igrecordframe.h"
 
+#include "agentapp/gui/tests/igvaluegrid_helper.h"
 #include "agentapp/guide.h"
 #include "base/gui/messagedialogs.h"
 #include "model/udata.h"
@@ -34,28 +35,6 @@ struct TIrKeys
         Keys[1]->SetValueList(&Colours);
     }
 };
-
-// Types a value into a row of a grid through its editor.
-void IrType(TRQGridFrame *Grid, int Row, const QString &Value)
-{
-    Grid->Edit(0, Row);
-    QWidget *editor = Grid->CurrentEditor();
-    QVERIFY(editor);
-    if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        edit->setText(Value);
-    else if (auto *box = qobject_cast<QComboBox *>(editor))
-        box->setCurrentIndex(box->findText(Value));
-    Grid->CommitEditor();
-    QCoreApplication::processEvents();
-}
-
-QStringList IrRows(TRQGridFrame *Grid)
-{
-    QStringList rows;
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        rows << Grid->Cells(0, r);
-    return rows;
-}
 
 } // namespace
 
@@ -117,30 +96,30 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         TRQGridFrame *grid = frame.GridFrames(0);
-        QCOMPARE(IrRows(grid), (QStringList{""}));
+        QCOMPARE(GridValues(grid), (QStringList{""}));
         QVERIFY(!frame.Modified());
         // A value typed in the last row gets a new empty row after it.
-        IrType(grid, 1, QStringLiteral("alpha"));
-        IrType(grid, 2, QStringLiteral("beta"));
-        IrType(grid, 3, QStringLiteral("gamma"));
-        QCOMPARE(IrRows(grid), (QStringList{"alpha", "beta", "gamma", ""}));
+        TypeGridValue(grid, 1, QStringLiteral("alpha"));
+        TypeGridValue(grid, 2, QStringLiteral("beta"));
+        TypeGridValue(grid, 3, QStringLiteral("gamma"));
+        QCOMPARE(GridValues(grid), (QStringList{"alpha", "beta", "gamma", ""}));
         QVERIFY(frame.Modified());
         QCOMPARE(frame.Values(0), (QStringList{"alpha", "beta", "gamma"}));
         // Clearing the last row's value keeps the row; clearing another row's removes that row.
         frame.ClearModified();
-        IrType(grid, 4, QString());
-        QCOMPARE(IrRows(grid), (QStringList{"alpha", "beta", "gamma", ""}));
+        TypeGridValue(grid, 4, QString());
+        QCOMPARE(GridValues(grid), (QStringList{"alpha", "beta", "gamma", ""}));
         QVERIFY(!frame.Modified());
-        IrType(grid, 2, QString());
-        QTRY_COMPARE(IrRows(grid), (QStringList{"alpha", "gamma", ""}));
+        TypeGridValue(grid, 2, QString());
+        QTRY_COMPARE(GridValues(grid), (QStringList{"alpha", "gamma", ""}));
         QVERIFY(frame.Modified());
         // Delete removes a row with a value; on the empty last row it does nothing.
         grid->GoToCell(0, 1);
         QTest::keyClick(grid->Grid(), Qt::Key_Delete);
-        QCOMPARE(IrRows(grid), (QStringList{"gamma", ""}));
+        QCOMPARE(GridValues(grid), (QStringList{"gamma", ""}));
         grid->GoToCell(0, 2);
         QTest::keyClick(grid->Grid(), Qt::Key_Delete);
-        QCOMPARE(IrRows(grid), (QStringList{"gamma", ""}));
+        QCOMPARE(GridValues(grid), (QStringList{"gamma", ""}));
         QCOMPARE(frame.Values(0), (QStringList{"gamma"}));
     }
 
@@ -161,14 +140,14 @@ private slots:
         QCOMPARE(ComboItems(box), (QStringList{"", "Blue", "Red"}));
         box->setCurrentIndex(2);
         grid->CommitEditor();
-        QCOMPARE(IrRows(grid), (QStringList{"Red", ""}));
+        QCOMPARE(GridValues(grid), (QStringList{"Red", ""}));
         // Delete in the list chooses the empty item: the row goes.
         grid->Edit(0, 1);
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Delete);
         QCOMPARE(box->currentIndex(), 0);
         grid->CommitEditor();
-        QTRY_COMPARE(IrRows(grid), (QStringList{""}));
+        QTRY_COMPARE(GridValues(grid), (QStringList{""}));
         // The other key is typed.
         frame.GridFrames(0)->Edit(0, 1);
         QVERIFY(qobject_cast<QLineEdit *>(frame.GridFrames(0)->CurrentEditor()));
@@ -190,10 +169,10 @@ private slots:
         QVERIFY(frame.memText->toolTip().isEmpty());
         QCOMPARE(frame.edtTitle->palette().color(QPalette::Base), frame.palette().color(QPalette::Button));
         QVERIFY(frame.GridFrames(0)->ReadOnly());
-        QCOMPARE(IrRows(frame.GridFrames(0)), (QStringList{"alpha"}));
+        QCOMPARE(GridValues(frame.GridFrames(0)), (QStringList{"alpha"}));
         frame.SetEditable(true);
         QCOMPARE(frame.memText->toolTip(), TIGRecordFrame::TextHint());
-        QCOMPARE(IrRows(frame.GridFrames(0)), (QStringList{"alpha", ""}));
+        QCOMPARE(GridValues(frame.GridFrames(0)), (QStringList{"alpha", ""}));
     }
 
     void theTextRuleOnLeaving_data()

@@ -9,6 +9,7 @@
 #include "agentapp/gui/igguideform.h"
 #include "agentapp/gui/igrecordform.h"
 #include "agentapp/gui/igrecordframe.h"
+#include "agentapp/gui/tests/igvaluegrid_helper.h"
 #include "agentapp/guide.h"
 #include "base/exceptions.h"
 #include "shell/admin/mainfrm.h"
@@ -60,30 +61,6 @@ QString IgfButtons(const TInformationGuideFrm &Form)
     s += Form.btnRollback->isEnabled() ? QLatin1Char('R') : QLatin1Char('-');
     s += Form.btnCommit->isEnabled() ? QLatin1Char('C') : QLatin1Char('-');
     return s;
-}
-
-// Types a value into a row of a value grid of the record dialog through the row's editor (a line edit,
-// or the value set's list).
-void IgfType(TRQGridFrame *Grid, int Row, const QString &Value)
-{
-    Grid->GoToCell(0, Row);
-    Grid->Edit(0, Row);
-    QWidget *editor = Grid->CurrentEditor();
-    QVERIFY(editor);
-    if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        edit->setText(Value);
-    else if (auto *box = qobject_cast<QComboBox *>(editor))
-        box->setCurrentIndex(box->findText(Value));
-    Grid->CommitEditor();
-    QCoreApplication::processEvents();
-}
-
-QStringList IgfValues(TRQGridFrame *Grid)
-{
-    QStringList rows;
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        rows << Grid->Cells(0, r);
-    return rows;
 }
 
 QStringList IgfTabs(const TInformationGuideRecordFrm &Dialog)
@@ -456,7 +433,7 @@ private slots:
                                                                QVERIFY(dialog.btnRollback->isHidden());
                                                                QVERIFY(dialog.btnCommit->isHidden());
                                                                QTest::keyClicks(dialog.CopyFrame->edtTitle, QStringLiteral("Added"));
-                                                               IgfType(dialog.CopyFrame->GridFrames(1), 1, QStringLiteral("boots"));
+                                                               TypeGridValue(dialog.CopyFrame->GridFrames(1), 1, QStringLiteral("boots"));
                                                                dialog.btnOK->click();
                                                                QVERIFY(!dialog.isVisible());
                                                            }));
@@ -522,7 +499,7 @@ private slots:
                                                                 IgfChooseKey(dialog, row, 1);
                                                             QCOMPARE(dialog.ChosenKeys().size(), 5);
                                                             QCOMPARE(dialog.cggKeys->RowCount() - TRQGridFrame::FixedRows(), 5);
-                                                            QVERIFY(!IgfValues(dialog.cggKeys).contains(QString()));
+                                                            QVERIFY(!GridValues(dialog.cggKeys).contains(QString()));
                                                             dialog.btnOK->click();
                                                             QVERIFY(!dialog.isVisible());
                                                         }));
@@ -586,15 +563,15 @@ private slots:
                              (QStringList{"The change could not be saved because: Title missing",
                                           "The change could not be saved because: Search values missing"}));
                     TRQGridFrame *products = copy->GridFrames(1);
-                    IgfType(products, 1, QStringLiteral("boots"));
-                    IgfType(products, 2, QStringLiteral("shoes"));
-                    QCOMPARE(IgfValues(products), (QStringList{"boots", "shoes", ""}));
-                    IgfType(products, 3, QString());
-                    QCOMPARE(IgfValues(products), (QStringList{"boots", "shoes", ""}));
-                    IgfType(products, 1, QString());
-                    QTRY_COMPARE(IgfValues(products), (QStringList{"shoes", ""}));
-                    IgfType(copy->GridFrames(0), 1, QStringLiteral("Gold customers"));
-                    QCOMPARE(IgfValues(copy->GridFrames(0)), (QStringList{"Gold customers", ""}));
+                    TypeGridValue(products, 1, QStringLiteral("boots"));
+                    TypeGridValue(products, 2, QStringLiteral("shoes"));
+                    QCOMPARE(GridValues(products), (QStringList{"boots", "shoes", ""}));
+                    TypeGridValue(products, 3, QString());
+                    QCOMPARE(GridValues(products), (QStringList{"boots", "shoes", ""}));
+                    TypeGridValue(products, 1, QString());
+                    QTRY_COMPARE(GridValues(products), (QStringList{"shoes", ""}));
+                    TypeGridValue(copy->GridFrames(0), 1, QStringLiteral("Gold customers"));
+                    QCOMPARE(GridValues(copy->GridFrames(0)), (QStringList{"Gold customers", ""}));
                     dialog.btnOK->click();
                     QVERIFY(!dialog.isVisible());
                 }));
@@ -610,9 +587,9 @@ private slots:
                     QCOMPARE(dialog.OrigFrame->Title(), QStringLiteral("Deployed"));
                     QVERIFY(!dialog.CopyFrame->edtTitle->isReadOnly());
                     QVERIFY(dialog.OrigFrame->edtTitle->isReadOnly());
-                    QCOMPARE(IgfValues(dialog.CopyFrame->GridFrames(0)) + IgfValues(dialog.CopyFrame->GridFrames(1)),
+                    QCOMPARE(GridValues(dialog.CopyFrame->GridFrames(0)) + GridValues(dialog.CopyFrame->GridFrames(1)),
                              (QStringList{"Gold customers", "", "shoes", ""}));
-                    QCOMPARE(IgfValues(dialog.OrigFrame->GridFrames(0)) + IgfValues(dialog.OrigFrame->GridFrames(1)),
+                    QCOMPARE(GridValues(dialog.OrigFrame->GridFrames(0)) + GridValues(dialog.OrigFrame->GridFrames(1)),
                              (QStringList{"Gold customers", "shoes"}));
                     dialog.reject();
                 }));

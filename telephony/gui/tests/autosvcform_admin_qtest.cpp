@@ -9,10 +9,9 @@
 #include "flows/autoservice.h"
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,35 +46,22 @@ QStringList AsTexts(const QListWidget *Box)
 
 } // namespace
 
-class TAutoSvcFormTest : public QObject
+class TAutoSvcFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TAutoSvcForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
         return RunInActionWindow<TAutoSvcForm>(*FBed.Main, QStringLiteral("actSnAS"), Inside, false,
                                                BeforeClose);
     }
-    int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsTheServicesWithTheirPoolsAndLists()

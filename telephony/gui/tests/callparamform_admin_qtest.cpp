@@ -7,10 +7,9 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/callparam.h"
 #include "flows/objectrefs.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,10 +44,9 @@ QStringList CpListTexts(const QListWidget *Box)
 
 } // namespace
 
-class TCallParamFormTest : public QObject
+class TCallParamFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TCallParamForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
@@ -58,26 +56,15 @@ class TCallParamFormTest : public QObject
     bool StartElevated(bool Elevated)
     {
         if (Elevated)
-            FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+            Elevate();
         return FBed.Start();
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         FBed.ExtraArguments.clear();
         QVERIFY(FBed.Begin());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void withoutElevatedAccessNoEventsAndProtectedOnRequest()

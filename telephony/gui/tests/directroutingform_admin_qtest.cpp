@@ -4,11 +4,10 @@
 #include "telephony/gui/directroutingform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "telephony/directrouting.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -36,10 +35,9 @@ void DrSeed(TSpHost &Host)
 
 } // namespace
 
-class TDirectRoutingFormTest : public QObject
+class TDirectRoutingFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TDirectRoutingForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
@@ -71,23 +69,12 @@ class TDirectRoutingFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
         DrSeed(FBed.Servers->Host());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void aRowMovedUpIsStoredInTheNewOrder()

@@ -8,11 +8,10 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/gateway.h"
 #include "flows/ivrpool.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/sellistframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "testserver/sphost.h"
 #include "telephony/directrouting.h"
 
@@ -49,10 +48,9 @@ QStringList GwColumn(TRQGridFrame *Grid, int Col)
 
 } // namespace
 
-class TGatewayFormTest : public QObject
+class TGatewayFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TGatewayForm &)> &Inside)
     {
@@ -113,22 +111,15 @@ class TGatewayFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
     }
     void cleanup()
     {
         FBed.Servers->Host().ClearFaults();
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
+        TServiceNodeWindowTest::cleanup();
     }
 
     // Only pools of type 2 are offered; the relay flag is open for a gateway of type 2 alone; a type the

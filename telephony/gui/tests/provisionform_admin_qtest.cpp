@@ -5,9 +5,8 @@
 
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/provision.h"
 
 #include <QComboBox>
@@ -46,10 +45,9 @@ void PvChoose(QComboBox *Box, const QString &Text)
 
 } // namespace
 
-class TProvisionFormTest : public QObject
+class TProvisionFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     static int RowOfCurrent(TProvisionForm &Form)
     {
@@ -74,12 +72,6 @@ class TProvisionFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -91,12 +83,7 @@ private slots:
         FBed.Servers->Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
                                   "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'own', "
                                   "'orgArea', 'orgArea')");
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
+        Elevate();
     }
 
     // The typing rules of the details, then a start that completes; the session has the new area after.

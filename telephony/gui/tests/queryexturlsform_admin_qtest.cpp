@@ -4,10 +4,9 @@
 
 #include "base/gui/messagedialogs.h"
 #include "flows/queryexturl.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/prefixedit.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -24,10 +23,9 @@ void QuSettle()
 
 } // namespace
 
-class TQueryCallExtUrlsFormTest : public QObject
+class TQueryCallExtUrlsFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TQueryCallExtUrlsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
@@ -48,12 +46,6 @@ class TQueryCallExtUrlsFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -62,13 +54,8 @@ private slots:
         FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO query_call_ext_url (url_address, url_description) "
                                                  "VALUES ('https://long.example.com/x', '%1')")
                                       .arg(QString(512, QLatin1Char('d'))));
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void theRowsTheirMarksAndTheEditors()

@@ -10,10 +10,9 @@
 #include "flows/startobject.h"
 #include "model/domain.h"
 #include "model/modelsession.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,10 +54,9 @@ QStringList QueueNames(TRQGridFrame *Grid)
 
 } // namespace
 
-class TQuorQueueFormTest : public QObject
+class TQuorQueueFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TQuorQueueForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
@@ -100,21 +98,10 @@ class TQuorQueueFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
+        Elevate();
     }
 
     void theFilterDecidesRowsAndColumns()

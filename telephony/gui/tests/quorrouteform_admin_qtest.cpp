@@ -7,10 +7,9 @@
 #include "flows/callparam.h"
 #include "flows/dialogflow.h"
 #include "flows/quorqueue.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -40,10 +39,9 @@ bool QrMove(TSelListFrame *Frame, TRQObject *Param, bool Select)
 
 } // namespace
 
-class TQuorRouteFormTest : public QObject
+class TQuorRouteFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(TQuorRouteForm &)> &Inside,
              const std::function<void()> &BeforeClose = {})
@@ -51,25 +49,13 @@ class TQuorRouteFormTest : public QObject
         return RunInActionWindow<TQuorRouteForm>(*FBed.Main, QStringLiteral("actSnRouting"), Inside, false,
                                                  BeforeClose);
     }
-    int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsTheRequestsWithTheirParameters()

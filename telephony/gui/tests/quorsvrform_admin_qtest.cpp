@@ -5,11 +5,10 @@
 #include "telephony/gui/quorsvrform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/spinedit.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeserver.h"
 
 #include <QComboBox>
@@ -55,10 +54,9 @@ void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 
 } // namespace
 
-class TQuorSvrFormTest : public QObject
+class TQuorSvrFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
     bool Run(const std::function<void(TQuorSvrForm &)> &Inside, const std::function<void()> &BeforeClose = {})
@@ -68,23 +66,12 @@ class TQuorSvrFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
         SeedServers(FBed.Servers->Host());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsTheServersWithTheirGroupsAndOffsets()

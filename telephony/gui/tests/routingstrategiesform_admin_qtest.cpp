@@ -6,11 +6,10 @@
 
 #include "base/gui/messagedialogs.h"
 #include "flows/routingstrategy.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/accessiblegrid.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,35 +26,22 @@ using RsForm = TRoutingStrategiesForm;
 
 } // namespace
 
-class TRoutingStrategiesFormTest : public QObject
+class TRoutingStrategiesFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(RsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
         return RunInActionWindow<RsForm>(*FBed.Main, QStringLiteral("actSnStrategies"), Inside, false,
                                          BeforeClose);
     }
-    int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsEveryTypeWithOnlyItsOwnCells()

@@ -6,11 +6,10 @@
 
 #include "base/gui/messagedialogs.h"
 #include "flows/autoservice.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/accessiblegrid.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,35 +64,22 @@ bool SxAdjust(SxForm &Form)
 
 } // namespace
 
-class TSideExitsFormTest : public QObject
+class TSideExitsFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     bool Run(const std::function<void(SxForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
         return RunInActionWindow<SxForm>(*FBed.Main, QStringLiteral("actSnSideExits"), Inside, false,
                                          BeforeClose);
     }
-    int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
     TSpHost &Host() { return FBed.Servers->Host(); }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
+        Elevate();
     }
 
     void aNumberIsTypedInCanonicalForm()

@@ -6,10 +6,9 @@
 #include "telephony/gui/siptrunkform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/exportdialog.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/siptrunk.h"
 
 #include <QComboBox>
@@ -83,10 +82,9 @@ QStringList SipItems(QComboBox *Combo)
 
 } // namespace
 
-class TSipTrunkFormTest : public QObject
+class TSipTrunkFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
     bool Run(const std::function<void(TSipTrunkForm &)> &Inside, const std::function<void()> &BeforeClose = {})
@@ -96,23 +94,12 @@ class TSipTrunkFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
         SipSeedTrunks(FBed.Servers->Host());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsTheTrunksAndTheSelectedTrunksDetails()

@@ -7,10 +7,9 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "model/textprotect.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/exportdialog.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeaccount.h"
 
 #include <QDir>
@@ -123,10 +122,9 @@ private:
 
 } // namespace
 
-class TSNAccountFormTest : public QObject
+class TSNAccountFormTest : public TServiceNodeWindowTest
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
     bool Run(const std::function<void(TSNAccountForm &)> &Inside)
@@ -135,23 +133,12 @@ class TSNAccountFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
     void init()
     {
         QVERIFY(FBed.Begin());
         AccSeed(FBed.Servers->Host());
-        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        Elevate();
         QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
     }
 
     void showsBothKindsWithPredefinedAccountsLocked()

@@ -58,11 +58,20 @@ TRQObject::TRQObject(const QString &Value, const QString &DBName, TRQObject *Org
 
 TRQObject::~TRQObject()
 {
-    const QList<TListenerEntry> listeners = FListeners;
+    if (!FObservers)
+        return;
+    const QList<TListenerEntry> listeners = FObservers->Listeners;
     for (const TListenerEntry &l : listeners) {
         if (l.Receiver)
             QCoreApplication::postEvent(l.Receiver, new TRQObjectEvent(QEvent::Type(l.EventType), this, 0));
     }
+}
+
+TRQObject::TObservers &TRQObject::Observers()
+{
+    if (!FObservers)
+        FObservers = std::make_unique<TObservers>();
+    return *FObservers;
 }
 
 void TRQObject::InitCopy(const TRQObject &Template, TRQObject *NewOwner)
@@ -189,13 +198,16 @@ void TRQObject::SetState(TStatus New)
     FStatus = New;
     if (FOwner)
         FOwner->SetChildChanged(this);
-    // Copies: a handler may register or unregister while it is called.
-    const QList<THandlerEntry> handlers = FHandlers;
+    if (!FObservers)
+        return;
+    // Copies: a handler may register or unregister while it is called (the block stays: it is never
+    // freed before the object).
+    const QList<THandlerEntry> handlers = FObservers->Handlers;
     for (const THandlerEntry &h : handlers) {
         if (h.Handler)
             h.Handler(this);
     }
-    const QList<TListenerEntry> listeners = FListeners;
+    const QList<TListenerEntry> listeners = FObservers->Listeners;
     for (const TListenerEntry &l : listeners) {
         if (l.Receiver)
             QCoreApplication::postEvent(l.Receiver,
@@ -252,30 +264,35 @@ void TRQObject::SetElevatedChanged()
 
 void TRQObject::RegisterHandler(const void *Key, TRQObjectHandler Handler)
 {
-    for (const THandlerEntry &h : std::as_const(FHandlers)) {
+    QList<THandlerEntry> &handlers = Observers().Handlers;
+    for (const THandlerEntry &h : std::as_const(handlers)) {
         if (h.Key == Key)
             return;
     }
-    FHandlers.append({Key, std::move(Handler)});
+    handlers.append({Key, std::move(Handler)});
 }
 
 void TRQObject::UnregisterHandler(const void *Key)
 {
-    FHandlers.removeIf([Key](const THandlerEntry &h) { return h.Key == Key; });
+    if (FObservers)
+        FObservers->Handlers.removeIf([Key](const THandlerEntry &h) { return h.Key == Key; });
 }
 
 void TRQObject::RegisterListener(QObject *Receiver, int EventType)
 {
-    for (const TListenerEntry &l : std::as_const(FListeners)) {
+    QList<TListenerEntry> &listeners = Observers().Listeners;
+    for (const TListenerEntry &l : std::as_const(listeners)) {
         if (l.Receiver == Receiver && l.EventType == EventType)
             return;
     }
-    FListeners.append({QPointer<QObject>(Receiver), EventType});
+    listeners.append({QPointer<QObject>(Receiver), EventType});
 }
 
 void TRQObject::UnregisterListener(QObject *Receiver, int EventType)
 {
-    FListeners.removeIf([Receiver, EventType](const TListenerEntry &l) {
+    if (!FObservers)
+        return;
+    FObservers->Listeners.removeIf([Receiver, EventType](const TListenerEntry &l) {
         return l.Receiver == Receiver && l.EventType == EventType;
     });
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <typeinfo>
 
 // The bits of the change status.
@@ -228,15 +229,21 @@ private:
         QPointer<QObject> Receiver;
         int EventType;
     };
+    // Who follows the status; made on the first registration (most objects have nobody).
+    struct TObservers
+    {
+        QList<THandlerEntry> Handlers;
+        QList<TListenerEntry> Listeners;
+    };
     void HookCompletion(IBatchCallList &Batch, int Start, TBatchCallHandler Done);
+    TObservers &Observers();
 
     TRQObject *FOwner = nullptr;
-    QList<THandlerEntry> FHandlers;
-    QList<TListenerEntry> FListeners;
+    std::unique_ptr<TObservers> FObservers;
     QString FDBName;
     QString FGuiName;
     TRQObject *FOrgArea = nullptr;
-    TStatus FStatus;
     QString FValue;
+    TStatus FStatus;
     bool FElevatedMod = false;
 };

@@ -38,6 +38,8 @@
 // Instruction counts of one phase (repeatable on a loaded machine):
 //   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
 //       grid_bench --side frame 100000      (fill, numeric, text, distinct or mixed)
+// The fill in two parts (the rows put in, then the events processed) with the thread's page faults,
+// on stderr: GRID_BENCH_DETAIL=1 grid_bench --side frame 10000
 #include "benchmain.h"
 #include "benchtools.h"
 #include "gridframe.h"
@@ -49,6 +51,10 @@
 #include <QCollatorSortKey>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTableView>
@@ -66,6 +72,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace grid_bench {
 
@@ -145,6 +153,13 @@ double ThreadCpuMs()
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 struct TTimes
 {
     double Wall = 0;
@@ -160,8 +175,24 @@ public:
     {
         if (FOn)
             CALLGRIND_TOGGLE_COLLECT;
+        FFaults = MinorFaults();
         FCpu = ThreadCpuMs();
+        FProcessCpu = ProcessCpuMs();
         FWall.start();
+    }
+    // The times so far (the phase goes on).
+    TTimes Split() const { return {static_cast<double>(FWall.nsecsElapsed()) / 1e6, ThreadCpuMs() - FCpu}; }
+    // With GRID_BENCH_DETAIL set: the phase in two parts on stderr (the rows put in, then the events
+    // processed: painting) and the page faults of the thread in the phase.
+    void Detail(const TTimes &First, const TTimes &Whole) const
+    {
+        if (qEnvironmentVariableIsEmpty("GRID_BENCH_DETAIL"))
+            return;
+        std::fprintf(
+            stderr,
+            "rows in %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu %.1f\n",
+            First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu, MinorFaults() - FFaults,
+            ProcessCpuMs() - FProcessCpu);
     }
     void End(TTimes &Times)
     {
@@ -185,7 +216,15 @@ private:
         static const QByteArray name = qgetenv("GRID_BENCH_COLLECT");
         return name;
     }
+    static long MinorFaults()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt;
+    }
     bool FOn;
+    long FFaults = 0;
+    double FProcessCpu = 0;
     double FCpu = 0;
     QElapsedTimer FWall;
 };
@@ -259,11 +298,40 @@ TMixedKey MixedKeyOf(const QString &Text, const QCollator &Collator)
     return k;
 }
 
+// Both sides, before anything is measured: Qt's raster painter fills a tall gradient (a scroll bar's
+// groove, for one) on worker threads it starts the first time (a cost of the process, once). Which
+// side's phase would pay it depends on what its window happened to paint before; one fill here
+// starts them on both sides alike.
+void StartPaintThreads()
+{
+    QImage image(64, 512, QImage::Format_ARGB32_Premultiplied);
+    QLinearGradient gradient(0, 0, 64, 0);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, Qt::gray);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), gradient);
+}
+
+// The bare view shows what the frame's grid shows, so that both paint the same cells: the frame's
+// row height and column width (gridframe.cpp: 17 pixels or the font's height, 64 pixels), no row
+// numbers, no wrapped texts, no grid lines (the frame draws none by default). Left as Qt makes it,
+// the bare view paints about half the cells (rows of 30 pixels, columns of 100).
+void ShapeLikeFrame(QTableView &View)
+{
+    View.verticalHeader()->setDefaultSectionSize(std::max(17, View.fontMetrics().height()));
+    View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View.verticalHeader()->hide();
+    View.horizontalHeader()->setDefaultSectionSize(64);
+    View.setWordWrap(false);
+    View.setShowGrid(false);
+}
+
 // One side at one size: prints "fill numeric text distinct mixed rowsKb fillCpu numericCpu textCpu
 // distinctCpu mixedCpu processKb gridKb" (the three counts of memory above).
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
+    StartPaintThreads();
     const long startKb = StatusKb("VmRSS");
     const std::vector<TRowTexts> data = MakeData(Rows);
     const long dataKb = StatusKb("VmRSS");
@@ -287,8 +355,10 @@ int RunSide(const QString &Side, int Rows)
         for (int r = 0; r < Rows; ++r)
             frame.AddRow(objects[std::size_t(r)].get(), data[std::size_t(r)].data(), kCols);
         frame.EndUpdate(true);
+        const TTimes rowsIn = fillPhase.Split();
         QApplication::processEvents();
         fillPhase.End(fill);
+        fillPhase.Detail(rowsIn, fill);
         TPhase numericPhase("numeric");
         frame.Sort(kNumericCol, true);
         QApplication::processEvents();
@@ -310,12 +380,15 @@ int RunSide(const QString &Side, int Rows)
         QTableView view;
         view.resize(1000, 700);
         view.setModel(&model);
+        ShapeLikeFrame(view);
         view.show();
         QApplication::processEvents();
         TPhase fillPhase("fill");
         model.Fill(data);
+        const TTimes rowsIn = fillPhase.Split();
         QApplication::processEvents();
         fillPhase.End(fill);
+        fillPhase.Detail(rowsIn, fill);
         TPhase numericPhase("numeric");
         {
             std::vector<qint64> keys;
@@ -392,8 +465,8 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (v.size() != 13)
         return r;
     r.Ok = true;
-    double *const fields[] = {&r.Fill,    &r.Numeric,    &r.Text,       &r.Distinct,    &r.Mixed,
-                              &r.AboveKb, &r.FillCpu,    &r.NumericCpu, &r.TextCpu,     &r.DistinctCpu,
+    double *const fields[] = {&r.Fill,     &r.Numeric,   &r.Text,       &r.Distinct, &r.Mixed,
+                              &r.AboveKb,  &r.FillCpu,   &r.NumericCpu, &r.TextCpu,  &r.DistinctCpu,
                               &r.MixedCpu, &r.ProcessKb, &r.GridKb};
     for (qsizetype i = 0; i < v.size(); ++i)
         *fields[i] = v[i].toDouble();
@@ -419,8 +492,9 @@ int Main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::printf("grid frame / bare QTableView over a vector model, %d columns, %s collation\n", kCols,
                 kLocale);
-    std::printf("goals: fill and every sort <= 1.00, memory of the rows (the frame's objects counted) <= 1.10\n"
-                "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+    std::printf(
+        "goals: fill and every sort <= 1.00, memory of the rows (the frame's objects counted) <= 1.10\n"
+        "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
     std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
                 "text ms", "dist ms", "mixed ms", "rows kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
@@ -495,13 +569,14 @@ int Main(int argc, char **argv)
         std::printf("\n");
         // Bytes per row of the three counts of the peak, each side's median with its spread, and the ratio.
         const auto perRow = [rows](double Kb) { return Kb * 1024.0 / rows; };
-        for (const auto &[name, f] : {std::pair{"rows", &TSideResult::AboveKb},
-                                      std::pair{"process", &TSideResult::ProcessKb},
-                                      std::pair{"grid", &TSideResult::GridKb}}) {
+        for (const auto &[name, f] :
+             {std::pair{"rows", &TSideResult::AboveKb}, std::pair{"process", &TSideResult::ProcessKb},
+              std::pair{"grid", &TSideResult::GridKb}}) {
             const TBenchStat fr = field(frames, f), an = field(anchors, f);
-            std::printf("%9d  %-10s frame %7.0f B/row (%.0f-%.0f)  anchor %7.0f B/row (%.0f-%.0f)  ratio %.2f\n",
-                        rows, name, perRow(fr.Median), perRow(fr.Min), perRow(fr.Max), perRow(an.Median),
-                        perRow(an.Min), perRow(an.Max), ratio(f));
+            std::printf(
+                "%9d  %-10s frame %7.0f B/row (%.0f-%.0f)  anchor %7.0f B/row (%.0f-%.0f)  ratio %.2f\n",
+                rows, name, perRow(fr.Median), perRow(fr.Min), perRow(fr.Max), perRow(an.Median),
+                perRow(an.Min), perRow(an.Max), ratio(f));
         }
         std::printf("\n");
     }

@@ -466,6 +466,86 @@ TEST(RQObject, HandlersAndListeners)
     QCoreApplication::sendPostedEvents();
 }
 
+// Objects that have only handlers, only listeners, nobody, or followers that left again: each
+// follower hears every change and the destruction as long as it is registered, and an object
+// nobody follows changes, unregisters and dies without telling anybody.
+TEST(RQObject, FollowersOfEachKind)
+{
+    std::unique_ptr<QCoreApplication> app;
+    static int argc = 1;
+    static char arg0[] = "base_tests";
+    static char *argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    struct Receiver : QObject
+    {
+        int events = 0;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::Type(QEvent::User + 14)) {
+                ++events;
+                return true;
+            }
+            return QObject::event(e);
+        }
+    };
+    enum TStep { Handler, Listener, DropHandler, DropListener, Change };
+    const struct
+    {
+        const char *name;
+        std::vector<TStep> steps;
+        int calls;  // handler calls
+        int events; // listener events, the destruction's included
+    } cases[] = {
+        {"nobody", {Change, Change}, 0, 0},
+        {"unregistered, never registered", {DropHandler, DropListener, Change}, 0, 0},
+        {"a handler only", {Handler, Change, Change}, 2, 0},
+        {"a listener only", {Listener, Change, Change}, 0, 3},
+        {"a listener, then a handler", {Listener, Change, Handler, Change}, 1, 3},
+        {"a handler that left", {Handler, Change, DropHandler, Change}, 1, 0},
+        {"a listener that left", {Listener, Change, DropListener, Change}, 0, 1},
+        {"both left, then a listener again",
+         {Handler, Listener, DropHandler, DropListener, Change, Listener, Change},
+         0,
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver;
+        int calls = 0;
+        const int key = 0;
+        auto o = std::make_unique<TTestObject>(QString(), QStringLiteral("o"));
+        for (TStep step : c.steps) {
+            switch (step) {
+            case Handler:
+                o->RegisterHandler(&key, [&calls](TRQObject *) { ++calls; });
+                break;
+            case Listener:
+                o->RegisterListener(&receiver, QEvent::User + 14);
+                break;
+            case DropHandler:
+                o->UnregisterHandler(&key);
+                break;
+            case DropListener:
+                o->UnregisterListener(&receiver, QEvent::User + 14);
+                break;
+            case Change:
+                // A change each time: saved -> changed, or changed -> saved -> changed.
+                if (o->IsChanged())
+                    o->SetSaved();
+                o->SetChanged();
+                break;
+            }
+        }
+        EXPECT_TRUE(o->IsSelfChanged());
+        o.reset();
+        QCoreApplication::sendPostedEvents(&receiver);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(receiver.events, c.events);
+    }
+}
+
 TEST(RQObjectValidation, KeyNames)
 {
     const struct

@@ -3,7 +3,32 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The pages of a range that a fill is about to write, faulted in with one call: a fill of many rows
+// writes fresh memory, and taking its pages one fault at a time is most of a large fill's time. Only
+// whole pages inside the range; nothing where the system lacks the call (the writes fault then).
+void Prefault(const void *From, const void *To)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(From) + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(To) / page * page;
+    if (to > from + 16 * page)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(From);
+    Q_UNUSED(To);
+#endif
+}
+
+} // namespace
 
 TGridCellStore::~TGridCellStore()
 {
@@ -263,7 +288,15 @@ void TRQGridModel::ReserveRows(int Count)
     const auto rows = static_cast<std::size_t>(std::max(0, Count));
     FObjs.reserve(rows);
     FSlots.reserve(rows);
-    FCells.reserve(qsizetype(rows) * FColCount);
+    const qsizetype cells = qsizetype(rows) * FColCount;
+    FCells.reserve(cells);
+    // The rows to come are written right after: their room is made resident at once.
+    if (rows > FObjs.size()) {
+        Prefault(FObjs.data() + FObjs.size(), FObjs.data() + rows);
+        Prefault(FSlots.data() + FSlots.size(), FSlots.data() + rows);
+    }
+    if (cells > FCells.size())
+        Prefault(FCells.constData() + FCells.size(), FCells.constData() + cells);
 }
 
 void TRQGridModel::InsertRowWithTexts(TRQObject *Obj, const QString *Texts, qsizetype Count)
@@ -292,7 +325,8 @@ void TRQGridModel::InsertRowWithTexts(TRQObject *Obj, const QString *Texts, qsiz
     endInsertRows();
 }
 
-bool TRQGridModel::SetRowCells(int ARow, const QString *Texts, qsizetype Count, int SortCol, bool *SortColChanged)
+bool TRQGridModel::SetRowCells(int ARow, const QString *Texts, qsizetype Count, int SortCol,
+                               bool *SortColChanged)
 {
     if (SortColChanged)
         *SortColChanged = false;

@@ -77,6 +77,8 @@ private slots:
     void wholeRowWritesEqualCellByCellWrites_data();
     void wholeRowWritesEqualCellByCellWrites();
     void aWholeRowWriteIsReportedOnce();
+    void aReservedFillKeepsEveryRowsTexts_data();
+    void aReservedFillKeepsEveryRowsTexts();
     void partZeroNamesReachTheFrame();
     void updateBlockResetsTheModelOnce();
     void selectionChangesAreReportedOnce();
@@ -591,6 +593,66 @@ void GridFrameTest::wholeRowWritesEqualCellByCellWrites()
     byCells.SetCaptions(captions);
     byRows.SetRowCells(0, captions);
     same("captions");
+}
+
+void GridFrameTest::aReservedFillKeepsEveryRowsTexts_data()
+{
+    QTest::addColumn<int>("before");   // rows there before the fill
+    QTest::addColumn<int>("deleted");  // of those, deleted before the fill (their places free)
+    QTest::addColumn<int>("reserved"); // rows the fill announces
+    QTest::addColumn<int>("added");
+    QTest::newRow("into an empty frame, as announced") << 0 << 0 << 3 << 3;
+    QTest::newRow("more rows than announced") << 0 << 0 << 2 << 50;
+    QTest::newRow("fewer rows than announced") << 0 << 0 << 1000 << 3;
+    QTest::newRow("after rows, some deleted") << 6 << 2 << 10 << 10;
+    // Room of several megabytes: the part made resident before the rows are written.
+    QTest::newRow("many rows after rows") << 5 << 0 << 30000 << 30000;
+}
+
+void GridFrameTest::aReservedFillKeepsEveryRowsTexts()
+{
+    QFETCH(int, before);
+    QFETCH(int, deleted);
+    QFETCH(int, reserved);
+    QFETCH(int, added);
+    constexpr int kCols = 10;
+    TRQGridFrame f;
+    TFrameObjects objs;
+    f.SetColCount(kCols);
+    const auto textsOf = [](const QString &Row) {
+        QStringList t;
+        for (int c = 0; c < kCols; ++c)
+            t << QStringLiteral("%1c%2").arg(Row).arg(c);
+        return t;
+    };
+    QStringList expected; // each row's key name, in row order
+    for (int i = 0; i < before; ++i) {
+        const QString name = QStringLiteral("old%1").arg(i);
+        f.AddRow(objs.Make(name), textsOf(name));
+        expected << name;
+    }
+    for (int i = 0; i < deleted; ++i) {
+        f.DelRow(TRQGridFrame::FixedRows());
+        expected.removeFirst();
+    }
+    f.BeginUpdate();
+    f.ReserveRows(reserved);
+    for (int i = 0; i < added; ++i) {
+        const QString name = QStringLiteral("new%1").arg(i);
+        f.AddRow(objs.Make(name), textsOf(name));
+        expected << name;
+    }
+    f.EndUpdate(true, false);
+    QCOMPARE(f.RowCount() - TRQGridFrame::FixedRows(), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const int row = i + TRQGridFrame::FixedRows();
+        QCOMPARE(f.RQObjects(row)->DBName(), expected.at(i));
+        const QStringList want = textsOf(expected.at(i));
+        for (int c = 0; c < kCols; ++c)
+            if (f.Cells(c, row) != want.at(c))
+                QFAIL(
+                    qPrintable(QStringLiteral("row %1, column %2: %3").arg(row).arg(c).arg(f.Cells(c, row))));
+    }
 }
 
 void GridFrameTest::aWholeRowWriteIsReportedOnce()

@@ -1,7 +1,13 @@
 // Call records of a large area inside Admin logged in against the test servers: 10,000 campaign records
 // of 40 keys each read through TCallRecordList::SearchCampaignRecords, and 10,000 callback records read
 // through SearchFromDB; each beside the same reply read alone (the result rows with every cell read as
-// text, the data set walked reading every field), alternately in the same run, with the ratio.
+// text, the data set walked reading every field), alternately in the same run, with the ratio. Then the
+// campaign records window shown with its 10,000 records, in a stored format of four columns and in the
+// area's counted columns: its search shown and painted against the same call read and its cells painted in
+// a bare view, and the records shown again against the bare view alone.
+//
+//   callrecords_bench [records (10000)] [samples (5)]
+#include "bareview.h"
 #include "benchmain.h"
 #include "benchtools.h"
 
@@ -16,6 +22,7 @@
 #include "model/tableformat.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 #include "testserver/sphost.h"
@@ -28,6 +35,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace callrecords_bench {
@@ -100,45 +108,61 @@ void CallRecBenchFill(TSpHost &Host, int Records, int Keys)
     Host.Exec(QStringLiteral("COMMIT"));
 }
 
-// The records the window shows, against a bare grid frame given the window's own cells, columns and
-// captions directly (and, for the area, fitted the same way).
-std::pair<TBenchStat, TBenchStat> ShownAgainstBare(TCampRecForm &Form, int Samples, bool Fit)
+// The cells of the window's grid as it shows them, row by row, and their column count.
+QStringList ShownCells(TRQGridFrame &Grid, int &Cols)
 {
-    Form.ShowResult();
-    TRQGridFrame &grid = *Form.cggRecords;
-    const int cols = grid.ColCount();
-    QStringList captions = grid.GetCaptions();
-    QList<int> widths;
-    for (int c = 0; c < cols; ++c)
-        widths << grid.ColWidth(c);
-    QList<TRQObject *> objects;
-    QList<QStringList> cells;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        objects << grid.RQObjects(r);
-        QStringList row;
-        for (int c = 0; c < cols; ++c)
-            row << grid.Cells(c, r);
-        cells << row;
-    }
-    TRQGridFrame bare;
-    bare.SetRangeSelect(true);
-    bare.SetReadOnly(true);
-    return BenchAlternate(
-        Samples, [&] { Form.ShowResult(); },
+    Cols = Grid.ColCount();
+    QStringList cells;
+    for (int r = 1; r < Grid.RowCount(); ++r)
+        for (int c = 0; c < Cols; ++c)
+            cells << Grid.Cells(c, r);
+    return cells;
+}
+
+void PaintGrid(TRQGridFrame &Grid)
+{
+    Grid.Grid()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+// The window shown at Width x Height: its search run, the records shown and painted (Fetch), and the
+// records read shown again and painted (ShowResult); each against its floor, a bare QTableView over a
+// vector model of the window's own cells, shown at the same size, fitted as the window fits (only the
+// area's columns) and painted; the search's floor first makes the window's call through the REST client
+// and reads every cell of its rows.
+void WindowAgainstFloor(QTextStream &Out, TCampRecForm &Form, const QString &What, int Samples, int Width,
+                        int Height, const std::function<int()> &Call)
+{
+    const bool fit = Form.rbAreaSearch->isChecked();
+    Form.Fetch();
+    PaintGrid(*Form.cggRecords);
+    int cols = 0;
+    const QStringList cells = ShownCells(*Form.cggRecords, cols);
+    const int rows = Form.cggRecords->RowCount() - 1;
+    int replyRows = 0;
+    const auto [fetch, fetchFloor] = BenchAlternate(
+        Samples,
         [&] {
-            bare.BeginUpdate();
-            bare.Clear();
-            bare.SetColCount(cols);
-            for (int c = 0; c < cols; ++c) {
-                bare.SetCaptions(c, captions.at(c));
-                bare.SetColWidth(c, widths.at(c));
-            }
-            for (qsizetype i = 0; i < objects.size(); ++i)
-                bare.AddRow(objects.at(i), cells.at(i));
-            bare.EndUpdate(true);
-            if (Fit)
-                bare.FitColumns(true, true);
+            Form.Fetch();
+            PaintGrid(*Form.cggRecords);
+        },
+        [&] {
+            replyRows = Call();
+            BenchBareView(cells, rows, cols, Width, Height, fit);
         });
+    const auto [shown, shownFloor] = BenchAlternate(
+        Samples,
+        [&] {
+            Form.ShowResult();
+            PaintGrid(*Form.cggRecords);
+        },
+        [&] { BenchBareView(cells, rows, cols, Width, Height, fit); });
+    Out << "campaign records window, " << What << ", " << rows << " records in " << cols << " columns ("
+        << replyRows << " reply rows on the floor):\n  searched and shown (Fetch): "
+        << BenchVersusText(fetch, fetchFloor) << " (the same call, its cells read, and a bare view"
+        << (fit ? " fitted" : "") << ")\n  shown again (ShowResult): " << BenchVersusText(shown, shownFloor)
+        << " (a bare view" << (fit ? " fitted" : "") << ")\n";
+    Out.flush();
 }
 
 } // namespace
@@ -234,25 +258,42 @@ int Main(int argc, char **argv)
             format->GetColumns().Add(column);
         }
         campaign->GetTableFormats().Insert(0, format);
+        const int width = 1100, height = 700;
         TCampRecForm form;
-        form.resize(1100, 700);
+        form.resize(width, height);
         form.Open(*campaign, udata, campaigns);
         for (QCheckBox *c : {form.chOpen, form.chActive, form.chPaused, form.chClosed})
             c->setChecked(true);
         form.sedFetchLimit->SetValue(records);
         form.show();
-        form.Fetch();
-        const int shown = form.cggRecords->RowCount() - 1;
-        const auto [inFormat, bareFormat] = ShownAgainstBare(form, samples, false);
-        out << "campaign records window, " << shown << " records in a format of " << form.cggRecords->ColCount()
-            << " columns: " << BenchVersusText(inFormat, bareFormat) << " (a bare grid frame given the cells)\n";
+        QApplication::processEvents();
+        const auto readRows = [&](const QString &Procedure, const QVariantList &Params) {
+            TJSONHandle reply;
+            rest->CallSPRows(Procedure, Params, QString(), 0, reply, {},
+                             {{QStringLiteral("total_rows"), QStringLiteral("INT")}});
+            const TRowSet rows(reply.HasData, reply.Columns, reply.Rows);
+            sink += BenchReadCells(rows, rows.ColumnCount());
+            return rows.RowCount();
+        };
+        WindowAgainstFloor(out, form, QStringLiteral("the campaign's search in a stored format"), samples, width,
+                           height, [&] {
+                               return readRows(QStringLiteral("OutboundCampaignGetSearchResult"),
+                                               {QStringLiteral("campaign_name"), campaign->DBName(),
+                                                QStringLiteral("record_status_constr"), form.StatusConstraint(),
+                                                QStringLiteral("search_constraint"), form.CriteriaText(),
+                                                QStringLiteral("logical_op"),
+                                                form.rbAnd->isChecked() ? QStringLiteral("AND") : QStringLiteral("OR"),
+                                                QStringLiteral("max_rows"), form.sedFetchLimit->Value()});
+                           });
         form.rbAreaSearch->setChecked(true);
-        form.Fetch();
-        const int area = form.cggRecords->RowCount() - 1;
-        const auto [areaColumns, bareArea] = ShownAgainstBare(form, samples, true);
-        out << "campaign records window, " << area << " area records in " << form.cggRecords->ColCount()
-            << " counted columns: " << BenchVersusText(areaColumns, bareArea)
-            << " (a bare grid frame given the cells, fitted alike)\n";
+        WindowAgainstFloor(out, form, QStringLiteral("the area's search in its counted columns"), samples, width,
+                           height, [&] {
+                               return readRows(QStringLiteral("OutboundCampaignGetSearchResultByPhoneNumber"),
+                                               {QStringLiteral("orgarea_name"), north->DBName(),
+                                                QStringLiteral("record_status_constr"), form.StatusConstraint(),
+                                                QStringLiteral("search_constraint"), form.CriteriaText(),
+                                                QStringLiteral("max_rows"), form.sedFetchLimit->Value()});
+                           });
         form.hide();
     }
     out << "(" << sink % 7 << ")\n";

@@ -704,6 +704,12 @@ TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int 
         GetImportColumn(fields, mappings.GetItem(i)->Column(), text);
         SetField(mappings.GetItem(i)->DBName(), text);
     }
+    // What is kept is kept at its size: the fields were read a character at a time.
+    for (QString &address : FAddresses)
+        address.squeeze();
+    FStartTime.squeeze();
+    FPairText.squeeze();
+    FPairMarks.squeeze();
 }
 
 void TCampaignImportRecord::SetResult(int Code, int FailingMapping)
@@ -755,10 +761,10 @@ void TCampaignImportRecord::SetField(const QString &Key, const QString &Value)
             FStartValid = !Value.isEmpty() && TryDBStrToDateTime(Value, when);
         }
     } else {
-        FPairs << Key + u'=' + Value;
-        if (!FKeyValueText.isEmpty())
-            FKeyValueText += u'~';
-        FKeyValueText += Key + u'~' + EscapeImportValue(Value);
+        FPairText += Key;
+        FPairText += u'=';
+        FPairText += Value;
+        FPairMarks << int(Key.size()) << int(FPairText.size());
     }
 }
 
@@ -773,22 +779,52 @@ void TCampaignImportRecord::SetPhone(int Index, const QString &Text)
         FAddresses[size_t(Index)] = Text;
 }
 
+QStringList TCampaignImportRecord::Pairs() const
+{
+    QStringList pairs;
+    pairs.reserve(FPairMarks.size() / 2);
+    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
+        pairs << FPairText.mid(start, FPairMarks.at(i + 1) - start);
+        start = FPairMarks.at(i + 1);
+    }
+    return pairs;
+}
+
 QString TCampaignImportRecord::GetKeyValue(const QString &Key) const
 {
     const QString prefix = Key + u'=';
-    for (const QString &pair : FPairs) {
+    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
+        const QStringView pair = QStringView(FPairText).sliced(start, FPairMarks.at(i + 1) - start);
         if (pair.startsWith(prefix))
-            return pair.mid(prefix.size());
+            return pair.sliced(prefix.size()).toString();
+        start = FPairMarks.at(i + 1);
     }
     return QString();
+}
+
+QString TCampaignImportRecord::GetKeyValueText() const
+{
+    QString text;
+    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
+        const qsizetype key = FPairMarks.at(i);
+        const qsizetype end = FPairMarks.at(i + 1);
+        if (i > 0)
+            text += u'~';
+        text += QStringView(FPairText).sliced(start, key);
+        text += u'~';
+        text += EscapeImportValue(FPairText.sliced(start + key + 1, end - start - key - 1));
+        start = end;
+    }
+    return text;
 }
 
 QString TCampaignImportRecord::GetKeyValueList(const QString &StoreTime, const QString &DefaultStart) const
 {
     QString text = ImportKey::StoreTime + u'~' + StoreTime + u'~' + ImportKey::DateTimeStart + u'~' +
                    (FStartValid ? FStartTime : DefaultStart);
-    if (!FKeyValueText.isEmpty())
-        text += u'~' + FKeyValueText;
+    const QString pairs = GetKeyValueText();
+    if (!pairs.isEmpty())
+        text += u'~' + pairs;
     return text;
 }
 

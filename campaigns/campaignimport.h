@@ -10,6 +10,7 @@
 #include "base/rqobjectlist.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -225,7 +226,8 @@ public:
     bool StartValid() const { return FStartValid; }
     TTask *LineErrand() const { return FErrand; }
     TValueSetValue *LineStatus() const { return FStatus; }
-    const QStringList &Pairs() const { return FPairs; }
+    // The keys outside the record's own fields with their values, "<key>=<value>" each, in the order set.
+    QStringList Pairs() const;
 
     void SetField(const QString &Key, const QString &Value);
     QString GetPhone(int Index) const;
@@ -236,7 +238,8 @@ public:
     TTask *GetErrand() const;
     TValueSetValue *GetStatus() const;
     QString GetStartTimeText() const { return FStartTime; }
-    QString GetKeyValueText() const { return FKeyValueText; }
+    // The same pairs as the key-value list sends them: key, "~" and the value escaped, joined by "~".
+    QString GetKeyValueText() const;
 
     // OutboundCampaignAddRecord; an errand or status that cannot be resolved raises before the call, a
     // code outside 0 to 21 raises the call's database exception, a request without result gives 28.
@@ -251,8 +254,11 @@ private:
     quint8 FResult = irLineOk;
     QString FLine;
     int FLineNumber;
-    QStringList FPairs;
-    QString FKeyValueText;
+    // The pairs one after another in one text ("<key>=<value>" each), and for each pair its key's length
+    // and where it ends in the text: a file of a million lines keeps a million records, with two
+    // allocations each for however many keys.
+    QString FPairText;
+    QList<int> FPairMarks;
     QString FStartTime;
     TTask *FErrand = nullptr;
     TValueSetValue *FStatus = nullptr;

@@ -21,8 +21,9 @@ TEST(JsApiOriginRule, TheSchemeInAnyCase)
         QString err;
         EXPECT_EQ(TJSAPIOrigins::ValidOrigin(QString::fromUtf8(c.Text), err), c.Ok) << c.Text;
         EXPECT_EQ(err.isEmpty(), c.Ok) << c.Text;
-        if (!c.Ok)
+        if (!c.Ok) {
             EXPECT_EQ(err, QStringLiteral("Origin must begin with \"http://\" or \"https://\""));
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>

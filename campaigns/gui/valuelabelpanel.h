@@ -4,11 +4,11 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 
 class QLabel;
-class QMenu;
 class TFileHandler;
 
 // "<caption>: <value>"; the caption grey while the value is empty. With a file linked, the value is the

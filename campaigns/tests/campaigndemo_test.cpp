@@ -66,8 +66,9 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
             // Every stored key is a key of the system.
             const QStringList stored = bed.StoredKeys(name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             EXPECT_EQ(campaign->GetUdataKeys().Count(), stored.size());
-            if (campaign->IsDialer())
+            if (campaign->IsDialer()) {
                 EXPECT_FALSE(campaign->DialerLocationId().isEmpty());
+            }
         }
         EXPECT_EQ(withoutSubAreas, c.WithoutSubAreas);
         EXPECT_FALSE(list.GetSearchableKeys().IsEmpty());

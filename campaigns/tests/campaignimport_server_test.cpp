@@ -361,8 +361,9 @@ TEST_F(CampaignImport, TheCheckAnswersTheFirstFailingTest)
         QString names;
         EXPECT_EQ(config->Check(input.get(), c.Limit, records, names), c.Code);
         EXPECT_EQ(names, QString::fromLatin1(c.Names));
-        if (c.Limit == 20)
+        if (c.Limit == 20) {
             EXPECT_EQ(records.Count(), 20);
+        }
     }
     EXPECT_EQ(ImportCheckFormatText(3), QStringLiteral("Skip row count cannot be negative"));
     EXPECT_EQ(ImportCheckImportText(3), QStringLiteral("File format: Skip row count cannot be negative"));
@@ -466,6 +467,14 @@ TEST_F(CampaignImport, LinesBecomeRecords)
     auto escaped = Record(*config, QStringLiteral("0701234567;1;;;;;A~1\\b"));
     EXPECT_EQ(escaped->GetKeyValueText(), QStringLiteral("customerId~A\\~1\\\\b"));
     EXPECT_EQ(escaped->GetKeyValue(QStringLiteral("customerId")), QStringLiteral("A~1\\b"));
+    // More pairs set later: each read back whole and in order, each value escaped on its own.
+    escaped->SetField(QStringLiteral("note"), QStringLiteral("x~y=z"));
+    escaped->SetField(QStringLiteral("empty"), QString());
+    EXPECT_EQ(escaped->Pairs(), (QStringList{"customerId=A~1\\b", "note=x~y=z", "empty="}));
+    EXPECT_EQ(escaped->GetKeyValueText(), QStringLiteral("customerId~A\\~1\\\\b~note~x\\~y=z~empty~"));
+    EXPECT_EQ(escaped->GetKeyValue(QStringLiteral("note")), QStringLiteral("x~y=z"));
+    EXPECT_EQ(escaped->GetKeyValue(QStringLiteral("empty")), QString());
+    EXPECT_EQ(escaped->GetKeyValue(QStringLiteral("customer")), QString());
     auto example = Record(*config, QStringLiteral("0701234567;1;;;;;A~1"));
     EXPECT_EQ(example->GetKeyValueList(QStringLiteral("S"), QStringLiteral("D")),
               QStringLiteral("storeTime~S~dateTimeStart~D~customerId~A\\~1"));

@@ -38,8 +38,9 @@ TEST(EmailTexts, LookedUpExactly)
     for (const TTextCase &c : cases) {
         const QString input = QString::fromUtf8(c.Input);
         EXPECT_EQ(c.Of(input), c.Index) << c.Input;
-        if (c.Index >= 0)
+        if (c.Index >= 0) {
             EXPECT_EQ(c.Text(c.Index), input) << c.Input;
+        }
     }
     EXPECT_TRUE(SmtpMethodText(-1).isEmpty());
     EXPECT_TRUE(SmtpMethodText(3).isEmpty());

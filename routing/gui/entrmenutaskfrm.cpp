@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStyleOptionViewItem>
 #include <QTabBar>

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QLayout>

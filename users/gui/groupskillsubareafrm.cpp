@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TGroupSkillSubAreaFrm::TGroupSkillSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)

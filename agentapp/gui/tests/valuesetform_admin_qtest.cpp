@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QMessageBox>

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 class TCallRecordsScreenshot : public QObject

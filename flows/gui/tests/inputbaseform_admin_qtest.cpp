@@ -12,6 +12,7 @@
 #include "flows/inputobject.h"
 #include "flows/phrase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

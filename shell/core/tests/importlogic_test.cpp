@@ -437,8 +437,9 @@ TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
         run.AddedKb = m.captured(2).toLong();
         std::printf("conversion of %d rows of 1,000 cells: peak %ld kB, %ld kB above the start\n", run.Rows,
                     run.PeakKb, run.AddedKb);
-        if (run.AddedKb >= 0)
+        if (run.AddedKb >= 0) {
             EXPECT_LT(run.AddedKb, 32 * 1024);
+        }
         QFile::remove(path);
     }
     // Three thousand more rows held would be some 300 MB; a row and the buffers are far under 8 MB.

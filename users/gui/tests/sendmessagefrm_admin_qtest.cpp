@@ -153,8 +153,8 @@ private slots:
         QVERIFY2(unselected.isEmpty(), qPrintable(unselected.join(',')));
         QCOMPARE(offeredAgain, all);
         QCOMPARE(groupsBySub, (QStringList{"[All]=nsales,nservice", "[Without subarea]=nservice", "North team 1=nsales"}));
-        for (const QString &user : {"chen", "gustav", "hanna", "ivar"})
-            QVERIFY2(all.contains(user), qPrintable(all.join(',')));
+        for (const char *user : {"chen", "gustav", "hanna", "ivar"})
+            QVERIFY2(all.contains(QString::fromLatin1(user)), qPrintable(all.join(',')));
         QCOMPARE(service, (QStringList{"chen", "gustav", "hanna"}));
         QCOMPARE(selected, QStringList{"freja"});
         QCOMPARE(again, QStringList(all).filter(QRegularExpression("^(?!freja$)")));

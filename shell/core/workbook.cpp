@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -261,6 +262,23 @@ QString NumberText(double value)
     }
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         return QString::number(static_cast<qint64>(value));
+    }
+    // Fifteen significant digits, a last digit of 5 rounded away from zero as QString::number rounds it
+    // (which takes the slow road of big numbers for most values). Where the shortest text that reads back
+    // as the value has at most 15 digits, the value is on no halfway point, and std::to_chars (halves to
+    // even) gives the same text, several times faster.
+    char shortest[32];
+    const auto s = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *p = shortest; p < s.ptr && *p != 'e'; ++p) {
+        digits += *p >= '0' && *p <= '9';
+    }
+    if (s.ec == std::errc() && digits <= 15) {
+        char text[32];
+        const auto g = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        if (g.ec == std::errc()) {
+            return QString::fromLatin1(text, g.ptr - text);
+        }
     }
     return QString::number(value, 'g', 15);
 }

@@ -185,7 +185,8 @@ constexpr int kXlsRowCells = 256;
 bool WriteXlsBook(const QString &Path, qint64 Rows)
 {
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"py(
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral(R"py(
 import sys, xlwt
 wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Sheet1")
@@ -199,7 +200,9 @@ for r in range(int(sys.argv[2])):
     if r % 1000 == 999:
         ws.flush_row_data()
 wb.save(sys.argv[1])
-)py").arg(kXlsRowCells), Path, QString::number(Rows)});
+)py")
+                                                      .arg(kXlsRowCells),
+                                                  Path, QString::number(Rows)});
     if (!py.waitForFinished(-1) || py.exitStatus() != QProcess::NormalExit || py.exitCode() != 0) {
         std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
         return false;
@@ -238,8 +241,8 @@ int XlsFloor(const QString &Path)
                 bytes += qint64(std::strlen(value.value.text_value));
         }
     freexl_close(handle);
-    std::printf("%.1f %ld %lld %lld\n", clock.nsecsElapsed() / 1e6, StatusKb("VmHWM"), static_cast<long long>(cells),
-                static_cast<long long>(bytes));
+    std::printf("%.1f %ld %lld %lld\n", clock.nsecsElapsed() / 1e6, StatusKb("VmHWM"),
+                static_cast<long long>(cells), static_cast<long long>(bytes));
     return 0;
 }
 
@@ -267,7 +270,8 @@ QList<QByteArray> RunChild(const QString &Mode, const QString &Path)
     QProcess child;
     child.start(quor::bench::Program(), {Mode, Path});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::printf("%s %s failed: %s\n", qPrintable(Mode), qPrintable(Path), child.readAllStandardError().constData());
+        std::printf("%s %s failed: %s\n", qPrintable(Mode), qPrintable(Path),
+                    child.readAllStandardError().constData());
         return {};
     }
     return child.readAllStandardOutput().trimmed().split(' ');
@@ -276,10 +280,11 @@ QList<QByteArray> RunChild(const QString &Mode, const QString &Path)
 // The .xls part: each size written, then converted and read by libfreexl alone, alternately.
 void BenchXls(const QList<qint64> &Rows, int Samples, const QTemporaryDir &Dir)
 {
-    std::printf("xls written by xlwt, rows of %d cells (texts and numbers), converted as the import converts, "
-                "against libfreexl called directly reading every cell; medians of %d runs of each, alternately, "
-                "each in a process of its own\n",
-                kXlsRowCells, Samples);
+    std::printf(
+        "xls written by xlwt, rows of %d cells (texts and numbers), converted as the import converts, "
+        "against libfreexl called directly reading every cell; medians of %d runs of each, alternately, "
+        "each in a process of its own\n",
+        kXlsRowCells, Samples);
     for (const qint64 rows : Rows) {
         const qint64 cells = rows * kXlsRowCells;
         const QString path = Dir.filePath(QStringLiteral("book%1.xls").arg(rows));
@@ -301,7 +306,8 @@ void BenchXls(const QList<qint64> &Rows, int Samples, const QTemporaryDir &Dir)
                     floorMs << v[0].toDouble();
                     floorPeakMb << v[1].toDouble() / 1024.0;
                     if (v[2].toLongLong() != cells) {
-                        std::printf("libfreexl read %s cells of %lld\n", v[2].constData(), static_cast<long long>(cells));
+                        std::printf("libfreexl read %s cells of %lld\n", v[2].constData(),
+                                    static_cast<long long>(cells));
                         failed = true;
                     }
                 } else {
@@ -317,17 +323,18 @@ void BenchXls(const QList<qint64> &Rows, int Samples, const QTemporaryDir &Dir)
             const TBenchStat peak = BenchStatOf(peakMb);
             const TBenchStat floorPeak = BenchStatOf(floorPeakMb);
             const TBenchStat readerPeak = BenchStatOf(readerPeakMb);
-            std::printf("%11lld cells (%lld rows, %lld bytes): conversion %s, %.2f M cells/s; libfreexl alone %s, "
-                        "%.2f M cells/s; %.3fx\n"
-                        "    peak: converting process %.1f MB (%.1f-%.1f), its reader program %.1f MB (%.1f-%.1f), "
-                        "libfreexl alone %.1f MB (%.1f-%.1f)\n",
-                        static_cast<long long>(cells), static_cast<long long>(rows),
-                        static_cast<long long>(QFileInfo(path).size()), qPrintable(BenchStatText(time)),
-                        time.Median > 0 ? cells / time.Median / 1000.0 : 0.0, qPrintable(BenchStatText(floor)),
-                        floor.Median > 0 ? cells / floor.Median / 1000.0 : 0.0,
-                        floor.Median > 0 ? time.Median / floor.Median : 0.0, peak.Median, peak.Min, peak.Max,
-                        readerPeak.Median, readerPeak.Min, readerPeak.Max, floorPeak.Median, floorPeak.Min,
-                        floorPeak.Max);
+            std::printf(
+                "%11lld cells (%lld rows, %lld bytes): conversion %s, %.2f M cells/s; libfreexl alone %s, "
+                "%.2f M cells/s; %.3fx\n"
+                "    peak: converting process %.1f MB (%.1f-%.1f), its reader program %.1f MB (%.1f-%.1f), "
+                "libfreexl alone %.1f MB (%.1f-%.1f)\n",
+                static_cast<long long>(cells), static_cast<long long>(rows),
+                static_cast<long long>(QFileInfo(path).size()), qPrintable(BenchStatText(time)),
+                time.Median > 0 ? cells / time.Median / 1000.0 : 0.0, qPrintable(BenchStatText(floor)),
+                floor.Median > 0 ? cells / floor.Median / 1000.0 : 0.0,
+                floor.Median > 0 ? time.Median / floor.Median : 0.0, peak.Median, peak.Min, peak.Max,
+                readerPeak.Median, readerPeak.Min, readerPeak.Max, floorPeak.Median, floorPeak.Min,
+                floorPeak.Max);
         }
         QFile::remove(path);
     }

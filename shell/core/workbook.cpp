@@ -19,10 +19,10 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
-#include <cmath>
-#include <cstring>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -2143,7 +2143,8 @@ bool ReadXlsCells(const QString &fileName, const TWorkbookLimits &limits, int on
     // The file is opened here and handed over open, so the reader reads what the caller named.
     const int file = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        why = QStringLiteral("Cannot open %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        why =
+            QStringLiteral("Cannot open %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     struct TFileCloser
@@ -2158,7 +2159,8 @@ bool ReadXlsCells(const QString &fileName, const TWorkbookLimits &limits, int on
                               QString::number(onlySheet)},
                              file);
     if (!reader.Started()) {
-        why = QStringLiteral("The reader of Excel 97-2003 workbooks cannot be started: %1").arg(reader.Error());
+        why =
+            QStringLiteral("The reader of Excel 97-2003 workbooks cannot be started: %1").arg(reader.Error());
         return false;
     }
     auto fail = [&](const QString &text) {
@@ -2739,7 +2741,9 @@ TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString
             rows->SheetName = name;
             return true;
         },
-        [&rows](int row, int col, const TWorkbookCell &cell, QString &e) { return rows->Put(row, col, cell, e); });
+        [&rows](int row, int col, const TWorkbookCell &cell, QString &e) {
+            return rows->Put(row, col, cell, e);
+        });
     if (!read) {
         return TStreamed::Failed;
     }
@@ -2767,8 +2771,8 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
     TStreamed streamed =
         StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why);
     if (streamed == TStreamed::NotStreamed) {
-        streamed =
-            StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why);
+        streamed = StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex,
+                                   lineBreaksAsBlanks, why);
     }
     switch (streamed) {
     case TStreamed::Done:

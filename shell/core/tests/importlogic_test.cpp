@@ -474,8 +474,7 @@ TEST(ImportLogicTest, LegacyWorkbookConversionStaysUnderItsMemoryCap)
         SCOPED_TRACE(run.Rows);
         const QString path = dir.filePath(QStringLiteral("wide%1.xls").arg(run.Rows));
         QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"py(
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"py(
 import sys, xlwt
 wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Wide")
@@ -490,7 +489,7 @@ for r in range(int(sys.argv[2])):
         ws.flush_row_data()
 wb.save(sys.argv[1])
 )py"),
-                  path, QString::number(run.Rows)});
+                                                      path, QString::number(run.Rows)});
         ASSERT_TRUE(py.waitForFinished(300000));
         ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         ASSERT_NO_FATAL_FAILURE(ConvertInAChild(path, run.Rows, run.PeakKb, run.AddedKb));

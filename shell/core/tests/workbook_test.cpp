@@ -559,7 +559,8 @@ wb.save(sys.argv[1])
 )py",
                                   {path}));
     // B5 and IV5, the last column of the format.
-    const QStringList wideRow = QStringList{"", "after a gap"} + QStringList(253, QString()) + QStringList{"last column"};
+    const QStringList wideRow =
+        QStringList{"", "after a gap"} + QStringList(253, QString()) + QStringList{"last column"};
     struct TCase
     {
         const char *What;
@@ -596,9 +597,19 @@ wb.save(sys.argv[1])
           wideRow,
           {},
           {"x"}}},
-        {"the first two records", 0, ",", 2, false,
-         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"}, {"2024-02-29", "2023-12-31 23:59:58", "06:30:00"}}},
-        {"a chosen sheet of sparse rows", 1, "\t", -1, false, {{}, {}, {}, {"", "", "first at C4"}, {}, {}, {}, {}, {}, {"1"}}},
+        {"the first two records",
+         0,
+         ",",
+         2,
+         false,
+         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"},
+          {"2024-02-29", "2023-12-31 23:59:58", "06:30:00"}}},
+        {"a chosen sheet of sparse rows",
+         1,
+         "\t",
+         -1,
+         false,
+         {{}, {}, {}, {"", "", "first at C4"}, {}, {}, {}, {}, {}, {"1"}}},
         {"a sheet without cells", 2, "\t", -1, false, {}},
     };
     int n = 0;
@@ -632,8 +643,7 @@ import csv, json, sys
 with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
     print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))
 )py",
-                                      {text, c.Delimiter},
-                                      &json));
+                                      {text, c.Delimiter}, &json));
         QList<QStringList> rows;
         for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
             QStringList fields;

@@ -11,18 +11,32 @@
 // cells a second; and the same rows in the compact form (cells without references, about 21 bytes a cell).
 //
 //   workbook_bench [cells ...]
+//   workbook_bench --xls [rows ...]     only the .xls part, rows of 256 cells
+//   workbook_bench --xls-write ROWS PATH  writes such an .xls with xlwt
+//   workbook_bench --xls-floor PATH     libfreexl reads every cell: "ms peakKb cells"
+//   workbook_bench --xls-convert PATH   converts the .xls in this process: "ms peakKb readerPeakKb"
 //   workbook_bench --compact ROWS PATH   writes a compact workbook (to check it with another reader)
 //   workbook_bench --write CELLS PATH    writes a workbook of that many cells with libxlsxwriter
 //   workbook_bench --convert PATH        converts a workbook in this process: "ms peakKb"
 //   workbook_bench --preview-run PATH    previews and runs it: "ms peakKb conversions lines cells"
+//
+// Then legacy .xls workbooks written by xlwt (Python), rows of 256 cells (the widest the format has),
+// texts and numbers alternately: 4,000, 16,000 and 65,536 rows (the most the format has: 16,777,216
+// cells), converted as the import does (the cells sent by the reader program, the text written a row at a
+// time), against the floor of libfreexl called directly on the same file reading every cell, each in a
+// process of its own, alternately; medians of the runs with their spread, the ratio, the peak of the
+// converting process and of the reader program.
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
 #include "benchtools.h"
 #include "importlogic.h"
 
+#include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,6 +45,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -163,6 +178,168 @@ int Convert(const QString &Path)
     return 0;
 }
 
+constexpr int kXlsRowCells = 256;
+
+// An .xls of Rows rows of kXlsRowCells cells written by xlwt: texts ("t0".."t6") in the even columns,
+// numbers in the odd ones.
+bool WriteXlsBook(const QString &Path, qint64 Rows)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral(R"py(
+import sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Sheet1")
+for r in range(int(sys.argv[2])):
+    row = ws.row(r)
+    for c in range(%1):
+        if c % 2:
+            row.set_cell_number(c, r + c / 4)
+        else:
+            row.set_cell_text(c, "t%d" % (c % 7))
+    if r % 1000 == 999:
+        ws.flush_row_data()
+wb.save(sys.argv[1])
+)py")
+                                                      .arg(kXlsRowCells),
+                                                  Path, QString::number(Rows)});
+    if (!py.waitForFinished(-1) || py.exitStatus() != QProcess::NormalExit || py.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// The floor: libfreexl called directly on the file, every cell of the first sheet read (the bytes of its
+// texts counted, so that no read is dropped); prints "ms peakKb cells".
+int XlsFloor(const QString &Path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const void *handle = nullptr;
+    if (freexl_open(QFile::encodeName(Path).constData(), &handle) != FREEXL_OK) {
+        std::fprintf(stderr, "libfreexl cannot open %s\n", qPrintable(Path));
+        if (handle)
+            freexl_close(handle);
+        return 1;
+    }
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+        freexl_close(handle);
+        return 1;
+    }
+    qint64 cells = 0, bytes = 0;
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK || value.type == FREEXL_CELL_NULL)
+                continue;
+            ++cells;
+            if (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT)
+                bytes += qint64(std::strlen(value.value.text_value));
+        }
+    freexl_close(handle);
+    std::printf("%.1f %ld %lld %lld\n", clock.nsecsElapsed() / 1e6, StatusKb("VmHWM"),
+                static_cast<long long>(cells), static_cast<long long>(bytes));
+    return 0;
+}
+
+// The child of the .xls conversion: as the import converts it; prints "ms peakKb readerPeakKb", the
+// last the peak of the reader program (the largest child waited for).
+int ConvertXls(const QString &Path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TImportSource source;
+    QString error;
+    if (!source.Open(Path, ftXLS, error)) {
+        std::fprintf(stderr, "conversion failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%.1f %ld %ld\n", clock.nsecsElapsed() / 1e6, StatusKb("VmHWM"), long(children.ru_maxrss));
+    return 0;
+}
+
+// One run of the program in a process of its own: its output split at blanks, empty when it failed.
+QList<QByteArray> RunChild(const QString &Mode, const QString &Path)
+{
+    QProcess child;
+    child.start(quor::bench::Program(), {Mode, Path});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("%s %s failed: %s\n", qPrintable(Mode), qPrintable(Path),
+                    child.readAllStandardError().constData());
+        return {};
+    }
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
+// The .xls part: each size written, then converted and read by libfreexl alone, alternately.
+void BenchXls(const QList<qint64> &Rows, int Samples, const QTemporaryDir &Dir)
+{
+    std::printf(
+        "xls written by xlwt, rows of %d cells (texts and numbers), converted as the import converts, "
+        "against libfreexl called directly reading every cell; medians of %d runs of each, alternately, "
+        "each in a process of its own\n",
+        kXlsRowCells, Samples);
+    for (const qint64 rows : Rows) {
+        const qint64 cells = rows * kXlsRowCells;
+        const QString path = Dir.filePath(QStringLiteral("book%1.xls").arg(rows));
+        if (!WriteXlsBook(path, rows)) {
+            std::printf("%lld rows: the workbook could not be written\n", static_cast<long long>(rows));
+            continue;
+        }
+        QList<double> ms, floorMs, peakMb, floorPeakMb, readerPeakMb;
+        bool failed = false;
+        for (int i = 0; i < Samples && !failed; ++i) {
+            // Which side goes first alternates.
+            for (int k = 0; k < 2 && !failed; ++k) {
+                const bool floor = (i + k) % 2 == 1;
+                const QList<QByteArray> v =
+                    RunChild(floor ? QStringLiteral("--xls-floor") : QStringLiteral("--xls-convert"), path);
+                if (v.size() < 3) {
+                    failed = true;
+                } else if (floor) {
+                    floorMs << v[0].toDouble();
+                    floorPeakMb << v[1].toDouble() / 1024.0;
+                    if (v[2].toLongLong() != cells) {
+                        std::printf("libfreexl read %s cells of %lld\n", v[2].constData(),
+                                    static_cast<long long>(cells));
+                        failed = true;
+                    }
+                } else {
+                    ms << v[0].toDouble();
+                    peakMb << v[1].toDouble() / 1024.0;
+                    readerPeakMb << v[2].toDouble() / 1024.0;
+                }
+            }
+        }
+        if (!failed) {
+            const TBenchStat time = BenchStatOf(ms);
+            const TBenchStat floor = BenchStatOf(floorMs);
+            const TBenchStat peak = BenchStatOf(peakMb);
+            const TBenchStat floorPeak = BenchStatOf(floorPeakMb);
+            const TBenchStat readerPeak = BenchStatOf(readerPeakMb);
+            std::printf(
+                "%11lld cells (%lld rows, %lld bytes): conversion %s, %.2f M cells/s; libfreexl alone %s, "
+                "%.2f M cells/s; %.3fx\n"
+                "    peak: converting process %.1f MB (%.1f-%.1f), its reader program %.1f MB (%.1f-%.1f), "
+                "libfreexl alone %.1f MB (%.1f-%.1f)\n",
+                static_cast<long long>(cells), static_cast<long long>(rows),
+                static_cast<long long>(QFileInfo(path).size()), qPrintable(BenchStatText(time)),
+                time.Median > 0 ? cells / time.Median / 1000.0 : 0.0, qPrintable(BenchStatText(floor)),
+                floor.Median > 0 ? cells / floor.Median / 1000.0 : 0.0,
+                floor.Median > 0 ? time.Median / floor.Median : 0.0, peak.Median, peak.Min, peak.Max,
+                readerPeak.Median, readerPeak.Min, readerPeak.Max, floorPeak.Median, floorPeak.Min,
+                floorPeak.Max);
+        }
+        QFile::remove(path);
+    }
+}
+
 } // namespace
 
 int Main(int argc, char **argv)
@@ -176,13 +353,29 @@ int Main(int argc, char **argv)
         return WriteBook(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toLongLong()) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--compact") == 0)
         return WriteCompactBook(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toLongLong()) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--xls-floor") == 0)
+        return XlsFloor(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--xls-convert") == 0)
+        return ConvertXls(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--xls-write") == 0)
+        return WriteXlsBook(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toLongLong()) ? 0 : 1;
+    const int samples = std::max(5, qEnvironmentVariableIntValue("WORKBOOK_BENCH_SAMPLES"));
+    const QList<qint64> xlsRows = {4000, 16000, 65536};
+    if (argc >= 2 && std::strcmp(argv[1], "--xls") == 0) {
+        QList<qint64> rows;
+        for (int i = 2; i < argc; ++i)
+            if (QByteArray(argv[i]).toLongLong() > 0)
+                rows << QByteArray(argv[i]).toLongLong();
+        QTemporaryDir dir;
+        BenchXls(rows.isEmpty() ? xlsRows : rows, samples, dir);
+        return 0;
+    }
     QList<qint64> sizes;
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]).toLongLong() > 0)
             sizes << QByteArray(argv[i]).toLongLong();
     if (sizes.isEmpty())
         sizes = {1000000, 10000000, 49950000};
-    const int samples = std::max(5, qEnvironmentVariableIntValue("WORKBOOK_BENCH_SAMPLES"));
     QTemporaryDir dir;
     std::printf(
         "xlsx of boolean cells in rows of %d, converted as the import converts (no floor); medians of %d "
@@ -265,6 +458,7 @@ int Main(int argc, char **argv)
         }
         QFile::remove(path);
     }
+    BenchXls(xlsRows, samples, dir);
     return 0;
 }
 

@@ -19,12 +19,14 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@
 namespace {
 
 constexpr int MaxSheetRows = 1048576;
+// The first bytes of a compound file, the container of a legacy .xls workbook.
+constexpr char XlsSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr int MaxSheetColumns = 16384;
 constexpr int MaxCellChars = 32767;
 
@@ -258,6 +262,23 @@ QString NumberText(double value)
     }
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         return QString::number(static_cast<qint64>(value));
+    }
+    // Fifteen significant digits, a last digit of 5 rounded away from zero as QString::number rounds it
+    // (which takes the slow road of big numbers for most values). Where the shortest text that reads back
+    // as the value has at most 15 digits, the value is on no halfway point, and std::to_chars (halves to
+    // even) gives the same text, several times faster.
+    char shortest[32];
+    const auto s = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *p = shortest; p < s.ptr && *p != 'e'; ++p) {
+        digits += *p >= '0' && *p <= '9';
+    }
+    if (s.ec == std::errc() && digits <= 15) {
+        char text[32];
+        const auto g = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        if (g.ec == std::errc()) {
+            return QString::fromLatin1(text, g.ptr - text);
+        }
     }
     return QString::number(value, 'g', 15);
 }
@@ -2104,23 +2125,27 @@ private:
     QString FError;
 };
 
-} // namespace
-
-bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error,
-                     const TWorkbookLimits &limits, int onlySheet)
+// The cells of an .xls workbook as the reader program sends them: onSheet(name) where a sheet begins
+// (false: the records are taken as damaged), then onCell(row, col, cell, error) for each of its cells, row
+// by row as the program reads them (false stops the reading with the error set). False with the reason in
+// why for anything that stops the reading.
+template <typename SheetStart, typename CellSink>
+bool ReadXlsCells(const QString &fileName, const TWorkbookLimits &limits, int onlySheet, QString &why,
+                  SheetStart &&onSheet, CellSink &&onCell)
 {
-    book.Sheets.clear();
     const QString notReadable =
         QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2)");
     const QString program = XlsReaderProgram();
     if (program.isEmpty()) {
-        return SetError(error, QStringLiteral("The reader of Excel 97-2003 workbooks is missing"));
+        why = QStringLiteral("The reader of Excel 97-2003 workbooks is missing");
+        return false;
     }
     // The file is opened here and handed over open, so the reader reads what the caller named.
     const int file = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        return SetError(error,
-                        QStringLiteral("Cannot open %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        why =
+            QStringLiteral("Cannot open %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
     }
     struct TFileCloser
     {
@@ -2134,30 +2159,23 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
                               QString::number(onlySheet)},
                              file);
     if (!reader.Started()) {
-        return SetError(error, QStringLiteral("The reader of Excel 97-2003 workbooks cannot be started: %1")
-                                   .arg(reader.Error()));
+        why =
+            QStringLiteral("The reader of Excel 97-2003 workbooks cannot be started: %1").arg(reader.Error());
+        return false;
     }
     auto fail = [&](const QString &text) {
-        book.Sheets.clear();
         reader.Finish(true);
-        return SetError(error, text);
+        why = text;
+        return false;
     };
     const QString damaged = notReadable.arg(fileName, QStringLiteral("-1"));
 
     TXlsRecords records;
-    qint64 budget = limits.MaxCells;
-    TWorkbookSheet sheet;
-    std::unique_ptr<TSheetBuilder> builder;
-    auto endSheet = [&] {
-        if (builder) {
-            builder->Finish();
-            builder.reset();
-            book.Sheets.append(std::move(sheet));
-            sheet = TWorkbookSheet();
-        }
-    };
+    bool inSheet = false;
     bool ended = false;
     std::vector<char> buffer(1 << 16);
+    QString text;
+    QString cellError;
     // A reader that says nothing for a minute is taken as hung.
     constexpr int QuietMs = 60000;
     while (!ended) {
@@ -2181,12 +2199,12 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
                 complete = records.Le(count);
             } else if (kind == 'S') {
                 quint32 index = 0;
-                QString name;
-                complete = records.Le(index) && records.Text(name, 4096);
+                complete = records.Le(index) && records.Text(text, 4096);
                 if (complete) {
-                    endSheet();
-                    sheet.Name = name;
-                    builder = std::make_unique<TSheetBuilder>(sheet, budget);
+                    if (!onSheet(text)) {
+                        return fail(damaged);
+                    }
+                    inSheet = true;
                 }
             } else if (kind == 'I' || kind == 'F' || kind == 'T') {
                 quint32 row = 0;
@@ -2206,23 +2224,21 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
                     cell.Value = v;
                 } else {
                     quint8 textKind = 0;
-                    QString text;
                     complete = records.U8(textKind) && records.Text(text, maxCellBytes);
                     if (complete && !XlsTextCell(textKind, text, limits, cell)) {
                         return fail(CellTooLong(limits.MaxCellChars));
                     }
                 }
                 if (complete) {
-                    if (!builder || row >= quint32(MaxSheetRows)) {
+                    if (!inSheet || row >= quint32(MaxSheetRows)) {
                         return fail(damaged);
                     }
-                    if (!builder->Put(int(row), col, cell)) {
-                        return fail(QStringLiteral("The workbook has too many cells"));
+                    if (!onCell(int(row), int(col), cell, cellError)) {
+                        return fail(cellError);
                     }
                 }
             } else if (kind == 'E') {
                 quint32 code = 0;
-                QString text;
                 complete = records.Le(code) && records.Text(text, 4096);
                 if (complete) {
                     switch (code) {
@@ -2261,6 +2277,46 @@ bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *erro
     const bool exitedWell = reader.Finish(false);
     if (!ended || !exitedWell || !records.AtEnd()) {
         return fail(damaged);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadXlsWorkbook(const QString &fileName, TWorkbookData &book, QString *error,
+                     const TWorkbookLimits &limits, int onlySheet)
+{
+    book.Sheets.clear();
+    qint64 budget = limits.MaxCells;
+    TWorkbookSheet sheet;
+    std::unique_ptr<TSheetBuilder> builder;
+    auto endSheet = [&] {
+        if (builder) {
+            builder->Finish();
+            builder.reset();
+            book.Sheets.append(std::move(sheet));
+            sheet = TWorkbookSheet();
+        }
+    };
+    QString why;
+    const bool read = ReadXlsCells(
+        fileName, limits, onlySheet, why,
+        [&](const QString &name) {
+            endSheet();
+            sheet.Name = name;
+            builder = std::make_unique<TSheetBuilder>(sheet, budget);
+            return true;
+        },
+        [&](int row, int col, const TWorkbookCell &cell, QString &e) {
+            if (!builder->Put(row, col, cell)) {
+                e = QStringLiteral("The workbook has too many cells");
+                return false;
+            }
+            return true;
+        });
+    if (!read) {
+        book.Sheets.clear();
+        return SetError(error, why);
     }
     endSheet();
     if (book.Sheets.isEmpty()) {
@@ -2489,7 +2545,7 @@ bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *err
     const QByteArray head = file.peek(8);
     QString why;
     bool ok = false;
-    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    if (head.startsWith(XlsSignature)) {
         file.close();
         ok = ReadXlsWorkbook(fileName, book, &why, limits, onlySheet);
     } else if (!head.startsWith("PK")) {
@@ -2656,6 +2712,48 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
     return TStreamed::Failed;
 }
 
+// The conversion of an .xls sheet as the reader program sends its cells (see TRowStreamer): the program
+// reads a sheet row by row, so the rows always come in order and any target takes the text as it comes.
+// NotStreamed, with nothing written, for a file that is no .xls workbook.
+TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString &delimiter,
+                         const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
+                         QString &why)
+{
+    {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly) || !in.peek(8).startsWith(XlsSignature)) {
+            return TStreamed::NotStreamed;
+        }
+    }
+    if (target.write("\xEF\xBB\xBF", 3) != 3) {
+        why = QStringLiteral("Cannot write the converted text: %1").arg(target.errorString());
+        return TStreamed::Failed;
+    }
+    qint64 budget = limits.MaxCells;
+    std::optional<TRowStreamer> rows;
+    const bool read = ReadXlsCells(
+        source, limits, sheetIndex, why,
+        [&](const QString &name) {
+            if (rows) {
+                return false; // one sheet was asked for
+            }
+            rows.emplace(target, delimiter, limits, maxRecords, budget, flatten);
+            rows->SheetName = name;
+            return true;
+        },
+        [&rows](int row, int col, const TWorkbookCell &cell, QString &e) {
+            return rows->Put(row, col, cell, e);
+        });
+    if (!read) {
+        return TStreamed::Failed;
+    }
+    if (!rows) {
+        why = QStringLiteral("The workbook %1 has no sheet").arg(source);
+        return TStreamed::Failed;
+    }
+    return rows->Finish(why) ? TStreamed::Done : TStreamed::Failed;
+}
+
 } // namespace
 
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error, int sheetIndex,
@@ -2669,8 +2767,14 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
             error,
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
-    // An .xlsx sheet whose rows come in order is converted as it is read.
-    switch (StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why)) {
+    // An .xls sheet, and an .xlsx sheet whose rows come in order, is converted as it is read.
+    TStreamed streamed =
+        StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why);
+    if (streamed == TStreamed::NotStreamed) {
+        streamed = StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex,
+                                   lineBreaksAsBlanks, why);
+    }
+    switch (streamed) {
     case TStreamed::Done:
         return true;
     case TStreamed::Failed:

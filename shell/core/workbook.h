@@ -200,10 +200,11 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
 // sheet is read. With lineBreaksAsBlanks a line break inside a cell becomes a
 // blank (a reader of lines then sees one line per row). False (with the
 // reason) on any failure, a limit included.
-// An .xlsx sheet written to a file device is converted as it is read, in memory
-// bounded by its longest row (its shared strings aside), its part and its text
-// within the streamed bounds; one whose rows are not in order, and every other
-// workbook or target, is read whole first.
+// An .xls sheet, and an .xlsx sheet written to a file device, is converted as
+// it is read, in memory bounded by its longest row (an .xlsx's shared strings
+// aside; an .xls is read by a program of its own, whose memory is its own), its
+// text (and an .xlsx's part) within the streamed bounds; an .xlsx sheet whose
+// rows are not in order, or written to another target, is read whole first.
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
                              const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1,

@@ -381,7 +381,8 @@ TEST(ImportLogicTest, WorkbookConversionPeakChild)
     const long base = StatusKbOf("VmRSS");
     TImportSource source;
     QString error;
-    ASSERT_TRUE(source.Open(book, ftXLSX, error)) << error.toStdString();
+    ASSERT_TRUE(source.Open(book, book.endsWith(QStringLiteral(".xls")) ? ftXLS : ftXLSX, error))
+        << error.toStdString();
     int rows = 0;
     TDelimitedReader reader = source.Reader(Delimited(u'\t'));
     QString line;
@@ -390,6 +391,32 @@ TEST(ImportLogicTest, WorkbookConversionPeakChild)
     const long peak = StatusKbOf("VmHWM");
     std::printf("PEAK %ld ADDED %ld ROWS %d\n", peak, reset ? peak - base : -1L, rows);
 }
+
+namespace {
+
+// Converts the workbook in a process of its own (WorkbookConversionPeakChild) and reads back its peak and
+// what the conversion added to it; the rows read back must be the workbook's.
+void ConvertInAChild(const QString &path, int rows, long &peakKb, long &addedKb)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    const QRegularExpression peakLine(QStringLiteral("PEAK (\\d+) ADDED (-?\\d+) ROWS (\\d+)"));
+    const QRegularExpressionMatch m = peakLine.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(3).toInt(), rows);
+    peakKb = m.captured(1).toLong();
+    addedKb = m.captured(2).toLong();
+}
+
+} // namespace
 
 // A workbook of rows of 1,000 cells converts in memory bounded by a row, not by its cells: 1,000 rows
 // (a million cells, about 100 MB when the sheet was held whole) stay under a 32 MB cap, and four times as
@@ -419,22 +446,7 @@ TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
                 book.GetSheet(0)->PutRow(cells, row, false);
             book.SaveAs(path);
         }
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUOR_WORKBOOK_PEAK_CHILD"), path);
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=0"));
-        child.setProcessEnvironment(env);
-        child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-                    {QStringLiteral("--gtest_filter=ImportLogicTest.WorkbookConversionPeakChild")});
-        ASSERT_TRUE(child.waitForFinished(300000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
-        const QRegularExpression peakLine(QStringLiteral("PEAK (\\d+) ADDED (-?\\d+) ROWS (\\d+)"));
-        const QRegularExpressionMatch m = peakLine.match(out);
-        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-        EXPECT_EQ(m.captured(3).toInt(), run.Rows);
-        run.PeakKb = m.captured(1).toLong();
-        run.AddedKb = m.captured(2).toLong();
+        ASSERT_NO_FATAL_FAILURE(ConvertInAChild(path, run.Rows, run.PeakKb, run.AddedKb));
         std::printf("conversion of %d rows of 1,000 cells: peak %ld kB, %ld kB above the start\n", run.Rows,
                     run.PeakKb, run.AddedKb);
         if (run.AddedKb >= 0) {
@@ -443,5 +455,51 @@ TEST(ImportLogicTest, WorkbookConversionStaysUnderItsMemoryCap)
         QFile::remove(path);
     }
     // Three thousand more rows held would be some 300 MB; a row and the buffers are far under 8 MB.
+    EXPECT_LT(runs[1].PeakKb, runs[0].PeakKb + 8 * 1024);
+}
+
+// The same for a legacy .xls workbook, of rows of 256 cells (the widest the format has), texts and numbers
+// written by xlwt: its cells come from a reader program of its own (whose memory is its own), and the
+// conversion takes them a row at a time; 1,000 rows stay under the 32 MB cap, 4,000 reach the same peak.
+TEST(ImportLogicTest, LegacyWorkbookConversionStaysUnderItsMemoryCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct TRun
+    {
+        int Rows;
+        long PeakKb = 0;
+        long AddedKb = 0;
+    } runs[] = {{1000}, {4000}};
+    for (TRun &run : runs) {
+        SCOPED_TRACE(run.Rows);
+        const QString path = dir.filePath(QStringLiteral("wide%1.xls").arg(run.Rows));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"py(
+import sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Wide")
+for r in range(int(sys.argv[2])):
+    row = ws.row(r)
+    for c in range(256):
+        if c % 2:
+            row.set_cell_number(c, r + c / 4)
+        else:
+            row.set_cell_text(c, "x%d" % (c % 7))
+    if r % 500 == 499:
+        ws.flush_row_data()
+wb.save(sys.argv[1])
+)py"),
+                                                      path, QString::number(run.Rows)});
+        ASSERT_TRUE(py.waitForFinished(300000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ConvertInAChild(path, run.Rows, run.PeakKb, run.AddedKb));
+        std::printf("conversion of %d rows of 256 cells: peak %ld kB, %ld kB above the start\n", run.Rows,
+                    run.PeakKb, run.AddedKb);
+        if (run.AddedKb >= 0)
+            EXPECT_LT(run.AddedKb, 32 * 1024);
+        QFile::remove(path);
+    }
+    // 768,000 more cells held would be over 30 MB; a row and the buffers are far under 8 MB.
     EXPECT_LT(runs[1].PeakKb, runs[0].PeakKb + 8 * 1024);
 }

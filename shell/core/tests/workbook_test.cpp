@@ -524,6 +524,169 @@ TEST_F(WorkbookTest, StreamedConversionGivesTheWholeSheetsText)
     EXPECT_TRUE(error.contains("too many")) << error.toStdString();
 }
 
+// An .xls sheet is converted as the reader program sends its cells, to any target: the text is the one the
+// whole book gives, for every kind of cell, sparse rows, a chosen sheet, a delimiter, a count of records
+// and line breaks as blanks, and Python's csv module reads it back as the cells; the limits refuse it with
+// the texts the whole book's reading gives.
+TEST_F(WorkbookTest, StreamedLegacyConversionGivesTheWholeBooksText)
+{
+    const QString path = Path("streamed.xls");
+    ASSERT_TRUE(RunWorkbookPython(R"py(
+import datetime, sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Kinds")
+ws.write(0, 0, "Name")
+ws.write(0, 1, 42)
+ws.write(0, 2, -7.25)
+ws.write(0, 3, 12345678901234.5)
+ws.write(0, 4, 0.001)
+ws.write(1, 0, datetime.date(2024, 2, 29), xlwt.easyxf(num_format_str="yyyy-mm-dd"))
+ws.write(1, 1, datetime.datetime(2023, 12, 31, 23, 59, 58), xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm:ss"))
+ws.write(1, 2, datetime.time(6, 30, 0), xlwt.easyxf(num_format_str="hh:mm:ss"))
+ws.write(2, 0, "a\tb, \"c\"; d")
+ws.write(2, 1, "two\nlines")
+ws.write(2, 2, "cr\r\nlf")
+ws.write(2, 3, "\u00c5 \u20ac")
+ws.write(2, 5, "")
+ws.write(4, 1, "after a gap")
+ws.write(4, 255, "last column")
+ws.write(6, 0, "x")
+sparse = wb.add_sheet("Sparse")
+sparse.write(3, 2, "first at C4")
+sparse.write(9, 0, 1)
+wb.add_sheet("Empty")
+wb.save(sys.argv[1])
+)py",
+                                  {path}));
+    // B5 and IV5, the last column of the format.
+    const QStringList wideRow =
+        QStringList{"", "after a gap"} + QStringList(253, QString()) + QStringList{"last column"};
+    struct TCase
+    {
+        const char *What;
+        int Sheet;
+        QString Delimiter;
+        qint64 MaxRecords;
+        bool Flatten;
+        // As Python's csv module reads the text (no fields for an empty record): a tab in a cell is written
+        // as a blank and CR LF as LF, as a text export writes them; xlwt writes an empty text as a blank
+        // cell, which holds nothing.
+        QList<QStringList> Rows;
+    } cases[] = {
+        {"every kind of cell",
+         0,
+         "\t",
+         -1,
+         false,
+         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"},
+          {"2024-02-29", "2023-12-31 23:59:58", "06:30:00"},
+          {"a b, \"c\"; d", "two\nlines", "cr\nlf", QString::fromUtf8("\xC3\x85 \xE2\x82\xAC")},
+          {},
+          wideRow,
+          {},
+          {"x"}}},
+        {"semicolons, line breaks as blanks",
+         0,
+         ";",
+         -1,
+         true,
+         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"},
+          {"2024-02-29", "2023-12-31 23:59:58", "06:30:00"},
+          {"a b, \"c\"; d", "two lines", "cr lf", QString::fromUtf8("\xC3\x85 \xE2\x82\xAC")},
+          {},
+          wideRow,
+          {},
+          {"x"}}},
+        {"the first two records",
+         0,
+         ",",
+         2,
+         false,
+         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"},
+          {"2024-02-29", "2023-12-31 23:59:58", "06:30:00"}}},
+        {"a chosen sheet of sparse rows",
+         1,
+         "\t",
+         -1,
+         false,
+         {{}, {}, {}, {"", "", "first at C4"}, {}, {}, {}, {}, {}, {"1"}}},
+        {"a sheet without cells", 2, "\t", -1, false, {}},
+    };
+    int n = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TWorkbookData data;
+        QString error;
+        ASSERT_TRUE(ReadWorkbookFile(path, data, &error, TWorkbookLimits(), c.Sheet)) << error.toStdString();
+        ASSERT_EQ(data.Sheets.size(), 1);
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WriteWorkbookSheetText(data.Sheets.first(), whole, c.Delimiter, TWorkbookLimits(), &error,
+                                           c.MaxRecords, c.Flatten));
+        // A device that is no file takes the text as it comes, as a file does.
+        QBuffer streamed;
+        streamed.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WorkbookToDelimitedText(path, streamed, &error, c.Sheet, c.Delimiter, TWorkbookLimits(),
+                                            c.MaxRecords, c.Flatten))
+            << error.toStdString();
+        EXPECT_EQ(streamed.data(), "\xEF\xBB\xBF" + whole.data());
+        const QString text = Path(QStringLiteral("streamed%1.txt").arg(++n));
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(WorkbookToDelimitedText(path, file, &error, c.Sheet, c.Delimiter, TWorkbookLimits(),
+                                            c.MaxRecords, c.Flatten))
+            << error.toStdString();
+        file.close();
+        QByteArray json;
+        ASSERT_TRUE(RunWorkbookPython(R"py(
+import csv, json, sys
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))
+)py",
+                                      {text, c.Delimiter}, &json));
+        QList<QStringList> rows;
+        for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
+            QStringList fields;
+            for (const QJsonValue &field : row.toArray()) {
+                fields << field.toString();
+            }
+            rows << fields;
+        }
+        EXPECT_EQ(rows, c.Rows);
+    }
+
+    // The bounds refuse the streamed conversion with the texts of the whole book's reading.
+    struct TRefusal
+    {
+        const char *What;
+        qint64 MaxCells;
+        qint64 MaxCellChars;
+        int Sheet;
+        QString Error;
+    } refusals[] = {
+        {"no such sheet", 1000, 100, 5, "The workbook " + path + " has no sheet 6"},
+        {"too many cells", 5, 100, 0, "The workbook has too many cells"},
+        {"too many cells with the rows up to the last", 11, 100, 1, "The workbook has too many cells"},
+        {"a text beyond the cell bound", 1000, 5, 0,
+         "The workbook " + path + " is too large to import: a cell holds more than 5 characters"},
+    };
+    for (const TRefusal &r : refusals) {
+        SCOPED_TRACE(r.What);
+        TWorkbookLimits limits;
+        limits.MaxCells = r.MaxCells;
+        limits.MaxCellChars = r.MaxCellChars;
+        TWorkbookData data;
+        QString wholeError;
+        EXPECT_FALSE(ReadWorkbookFile(path, data, &wholeError, limits, r.Sheet));
+        QBuffer streamed;
+        streamed.open(QIODevice::WriteOnly);
+        QString streamedError;
+        EXPECT_FALSE(WorkbookToDelimitedText(path, streamed, &streamedError, r.Sheet, "\t", limits));
+        EXPECT_TRUE(wholeError.startsWith(r.Error)) << wholeError.toStdString();
+        EXPECT_EQ(streamedError, wholeError);
+    }
+}
+
 // A sheet converted as it is read is not held: its part is bounded by the cells allowed and its text by
 // the cells it has (never less than the bounds of what is held), where reading it whole keeps the bounds
 // of what is held.
@@ -753,6 +916,13 @@ TEST_F(WorkbookTest, LegacyWorkbookThatUpsetsTheParsingLibraryFailsCleanly)
         EXPECT_TRUE(error.startsWith("The file " + damaged + " is not a readable Excel 97-2003 workbook"))
             << error.toStdString();
     }
+    // Converted as it is read, the same refusal.
+    QBuffer streamed;
+    streamed.open(QIODevice::WriteOnly);
+    QString error;
+    EXPECT_FALSE(WorkbookToDelimitedText(damaged, streamed, &error));
+    EXPECT_TRUE(error.startsWith("The file " + damaged + " is not a readable Excel 97-2003 workbook"))
+        << error.toStdString();
 }
 
 TEST(WorkbookCellTest, DisplayTexts)
@@ -769,6 +939,14 @@ TEST(WorkbookCellTest, DisplayTexts)
         {{wcNumber, "", 1.0 / 3}, "0.333333333333333"},
         {{wcNumber, "", 1e20}, "1e+20"},
         {{wcNumber, "", 0.1 + 0.2}, "0.3"},
+        {{wcNumber, "", 3999.75}, "3999.75"},
+        // A 5 in the sixteenth digit rounds away from zero, on both sides of it.
+        {{wcNumber, "", 66444699482788.25}, "66444699482788.3"},
+        {{wcNumber, "", -816751546426232.5}, "-816751546426233"},
+        {{wcNumber, "", 1e15 + 0.5}, "1e+15"},
+        {{wcNumber, "", 1.5e-5}, "1.5e-05"},
+        {{wcNumber, "", 0.0001234}, "0.0001234"},
+        {{wcNumber, "", -123456789.125}, "-123456789.125"},
         {{wcDate, "", 45351}, "2024-02-29"},
         {{wcDate, "", 45351.5}, "2024-02-29 12:00:00"},
         {{wcDate, "", 0.25}, "06:00:00"},

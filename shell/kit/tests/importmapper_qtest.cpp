@@ -551,19 +551,32 @@ private slots:
     }
 
     // The preview and the run of one workbook convert it once; a workbook changed after its preview is
-    // converted again for the run, which takes it as it is now.
+    // converted again for the run, which takes it as it is now. An .xlsx written by openpyxl and a legacy
+    // .xls written by xlwt alike.
+    void AWorkbookIsConvertedOnceForThePreviewAndTheRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("xlsx") << "once.xlsx"
+                              << "import openpyxl,sys\n"
+                                 "wb=openpyxl.Workbook(); ws=wb.active\n"
+                                 "for r in %1: ws.append(r)\n"
+                                 "wb.save(sys.argv[1])\n";
+        QTest::newRow("xls") << "once.xls"
+                             << "import xlwt,sys\n"
+                                "wb=xlwt.Workbook(); ws=wb.add_sheet('S')\n"
+                                "for i, r in enumerate(%1):\n"
+                                "    for j, v in enumerate(r): ws.write(i, j, v)\n"
+                                "wb.save(sys.argv[1])\n";
+    }
     void AWorkbookIsConvertedOnceForThePreviewAndTheRun()
     {
-        const QString book = dir.filePath("once.xlsx");
-        const auto writeBook = [&book](const char *rows) {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        const QString book = dir.filePath(name);
+        const auto writeBook = [&book, &script](const char *rows) {
             QProcess py;
-            py.start("/usr/bin/python3", {"-c",
-                                          QString("import openpyxl,sys\n"
-                                                  "wb=openpyxl.Workbook(); ws=wb.active\n"
-                                                  "for r in %1: ws.append(r)\n"
-                                                  "wb.save(sys.argv[1])\n")
-                                              .arg(rows),
-                                          book});
+            py.start("/usr/bin/python3", {"-c", script.arg(rows), book});
             return py.waitForFinished(60000) && py.exitCode() == 0;
         };
         QVERIFY(writeBook("[['Name','Level'],['Ann',4]]"));

@@ -496,8 +496,9 @@ wb.save(sys.argv[1])
         ASSERT_NO_FATAL_FAILURE(ConvertInAChild(path, run.Rows, run.PeakKb, run.AddedKb));
         std::printf("conversion of %d rows of 256 cells: peak %ld kB, %ld kB above the start\n", run.Rows,
                     run.PeakKb, run.AddedKb);
-        if (run.AddedKb >= 0)
+        if (run.AddedKb >= 0) {
             EXPECT_LT(run.AddedKb, 32 * 1024);
+        }
         QFile::remove(path);
     }
     // 768,000 more cells held would be over 30 MB; a row and the buffers are far under 8 MB.

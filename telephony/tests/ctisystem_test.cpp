@@ -141,8 +141,9 @@ TEST_F(CtiSystemTest, LinkNameRule)
         const bool ok = TCTLink::ValidGuiName(QString::fromLatin1(c.Name), err);
         EXPECT_EQ(ok, *c.Message == 0) << c.Name;
         EXPECT_EQ(err.Msg, QString::fromLatin1(c.Message)) << c.Name;
-        if (c.Position)
+        if (c.Position) {
             EXPECT_EQ(err.Index, c.Position) << c.Name;
+        }
     }
     TCTLink link(0, nullptr, QString());
     QString msg;

@@ -140,10 +140,12 @@ TEST(DnGroupText, TheSequenceSyntax)
             continue;
         }
         EXPECT_FALSE(err.Msg.isEmpty()) << c.Text;
-        if (c.Index > 0)
+        if (c.Index > 0) {
             EXPECT_EQ(err.Index, c.Index) << c.Text;
-        if (c.Message)
+        }
+        if (c.Message) {
             EXPECT_EQ(err.Msg, QString::fromLatin1(c.Message)) << c.Text;
+        }
     }
     // The bound holds for an expansion with a limit too.
     bool overflow = false;

@@ -178,8 +178,9 @@ TEST_F(ServiceNodeServerTest, TheAddressRuleAndTheServersRefusals)
         QString err;
         EXPECT_EQ(TQuorServer::ValidValue(QString::fromLatin1(k.Address), err), k.Valid) << k.Address;
         EXPECT_EQ(err.isEmpty(), k.Valid) << k.Address;
-        if (!k.Valid)
+        if (!k.Valid) {
             EXPECT_TRUE(err.startsWith(QStringLiteral("Invalid IP address\n"))) << err.toStdString();
+        }
     }
     // The server refuses an empty name, an address that is no dotted IPv4 address, and an unknown id.
     TList l{std::make_unique<TQuorServerList>()};

@@ -140,8 +140,9 @@ TEST_F(SipTrunkTest, HeaderValueRule)
         const bool ok = CheckHeaderValue(QString::fromLatin1(c.Value), err);
         EXPECT_EQ(ok, !*c.Msg);
         EXPECT_EQ(err.Msg, QString::fromLatin1(c.Msg));
-        if (c.Index >= 0)
+        if (c.Index >= 0) {
             EXPECT_EQ(err.Index, c.Index);
+        }
     }
 }
 

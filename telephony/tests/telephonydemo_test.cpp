@@ -27,8 +27,9 @@ TEST(TelephonyDemo, TheDemoRowsPassTheReaders)
         EXPECT_NE(link->Engine(), nullptr) << link->GuiName().toStdString();
         EXPECT_NE(link->Switch(), nullptr) << link->GuiName().toStdString();
         // A link that needs addresses has them.
-        if (link->NeedsAddresses())
+        if (link->NeedsAddresses()) {
             EXPECT_TRUE(!link->GetHost(1).isEmpty() && link->GetPort(1) > 0 && !link->GetHost(2).isEmpty());
+        }
     }
     EXPECT_TRUE(system.FindSwitch(4)->NeedsLink());
     EXPECT_TRUE(system.FindSwitch(1)->UsedByLocation());

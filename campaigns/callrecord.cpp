@@ -417,12 +417,17 @@ void TCallRecordList::SetOrgArea(TOrgArea *Area)
     BuildFieldList();
 }
 
-int TCallRecordList::SearchFromDB(const QString &Constraint, int MaxRows)
+void TCallRecordList::CheckConstraintLength(const QString &Constraint, const QString &Function)
 {
     if (Constraint.size() >= MaxConstraintLength)
-        throw ERQException(CallRecordModule, QStringLiteral("SearchFromDB"),
+        throw ERQException(CallRecordModule, Function,
                            QStringLiteral("The resulting search string for the entered search constraint was "
                                           "too long"));
+}
+
+int TCallRecordList::SearchFromDB(const QString &Constraint, int MaxRows)
+{
+    CheckConstraintLength(Constraint, QStringLiteral("SearchFromDB"));
     IProviderDataSet &ds = ModelSession().DataSet(QStringLiteral("cdsPreviewGetSearchResult"));
     OpenCds(ds, TCdsCaller(CallRecordModule), QStringLiteral("SearchFromDB"), QString(),
             {QStringLiteral("active_user"), ModelSession().ActiveUser(), QStringLiteral("orgarea_name"),
@@ -751,6 +756,7 @@ TRowSet CallRecordSearch(const QString &Procedure, const QString &Function, cons
 int TCallRecordList::SearchCampaignRecords(TCampaign *Campaign, const QString &StatusConstraint,
                                            const QString &Constraint, const QString &LogicalOp, int MaxRows)
 {
+    CheckConstraintLength(Constraint, QStringLiteral("SearchCampaignRecords"));
     int total = 0;
     const TRowSet rows = CallRecordSearch(
         QStringLiteral("OutboundCampaignGetSearchResult"), QStringLiteral("SearchCampaignRecords"),
@@ -771,6 +777,7 @@ int TCallRecordList::SearchCampaignRecords(TCampaign *Campaign, const QString &S
 int TCallRecordList::SearchByPhoneNumber(TCampaignList &Campaigns, const QString &StatusConstraint,
                                          const QString &Constraint, int MaxRows)
 {
+    CheckConstraintLength(Constraint, QStringLiteral("SearchByPhoneNumber"));
     int total = 0;
     const TRowSet rows = CallRecordSearch(
         QStringLiteral("OutboundCampaignGetSearchResultByPhoneNumber"), QStringLiteral("SearchByPhoneNumber"),

@@ -221,6 +221,9 @@ public:
     void CopyRecords(const TCallRecordList &Source);
 
     static constexpr int MaxConstraintLength = 2000;
+    // Every search refuses a constraint the servers do not take, before anything is sent (ERQException
+    // naming Function).
+    static void CheckConstraintLength(const QString &Constraint, const QString &Function);
 
 private:
     void AddTemplateField(const QString &Key, bool Editable);

@@ -11,6 +11,8 @@ namespace {
 class TConstraintParser
 {
 public:
+    static constexpr int MaxNesting = 100;
+
     TConstraintParser(const QString &Text, const QJsonObject &Fields, const QSet<QString> *Allowed)
         : FText(Text), FFields(Fields), FAllowed(Allowed)
     {
@@ -78,8 +80,15 @@ private:
     {
         SkipBlanks();
         if (FPos < FText.size() && FText.at(FPos) == u'(') {
+            // Each level is a frame of this parser's stack: a text nested deeper does not parse.
+            if (FDepth >= MaxNesting) {
+                Fail(QStringLiteral("parentheses nested deeper than %1").arg(MaxNesting));
+                return false;
+            }
             ++FPos;
+            ++FDepth;
             const bool value = Or();
+            --FDepth;
             SkipBlanks();
             if (FPos >= FText.size() || FText.at(FPos) != u')') {
                 Fail(QStringLiteral("')' expected"));
@@ -195,6 +204,7 @@ private:
     const QJsonObject &FFields;
     const QSet<QString> *FAllowed;
     qsizetype FPos = 0;
+    int FDepth = 0;
     QString FError;
 };
 

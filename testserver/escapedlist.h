@@ -20,5 +20,13 @@
 // The items of an escaped list.
 QStringList SplitEscapedList(const QString &List, QChar Separator = QLatin1Char('~'));
 
-// Registers escaped_list_json on a connection of the host (a sqlite3 handle).
+// The items of an escaped list taken Width at a time (key~operator~value triplets, key~value pairs): a
+// last group with fewer items is left out. SQL: escaped_tuples_json(list, width [, separator]) gives a
+// JSON array of arrays, so that a procedure reads each group in one row of json_each, in time linear in
+// the list's length:
+//
+//   SELECT value ->> 0 AS k, value ->> 1 AS v FROM json_each(escaped_tuples_json(:key_value_list, 2))
+QList<QStringList> SplitEscapedTuples(const QString &List, int Width, QChar Separator = QLatin1Char('~'));
+
+// Registers escaped_list_json and escaped_tuples_json on a connection of the host (a sqlite3 handle).
 bool RegisterEscapedListJson(void *SqliteHandle);

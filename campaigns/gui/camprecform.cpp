@@ -1025,6 +1025,13 @@ void TCampRecForm::Fetch()
         ShowInfo(QStringLiteral("No search parameters were entered."));
         return;
     }
+    try {
+        // Refused before the shown records go.
+        TCallRecordList::CheckConstraintLength(criteria, QStringLiteral("Fetch"));
+    } catch (const ERQException &e) {
+        ShowInfo(e.Message());
+        return;
+    }
     FSearching = true;
     UpdateStatusBar();
     btnFetch->setEnabled(false);

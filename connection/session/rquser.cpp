@@ -1030,6 +1030,12 @@ void TAdminUser::Post(std::unique_ptr<TRQMessage> Item)
 
 void TAdminUser::HandleMessages()
 {
+    ++FHandlingMessages;
+    struct TDone
+    {
+        int &Depth;
+        ~TDone() { --Depth; }
+    } done{FHandlingMessages};
     while (FGuiHandler && FGuiHandler->HasMessages()) {
         HandleOneMsg(FGuiHandler->GetMessage());
     }

@@ -256,6 +256,8 @@ public:
     void Post(std::unique_ptr<TRQMessage> Item) override;
     // Handles every message waiting in the GUI queue.
     void HandleMessages();
+    // Whether a message is being handled (its box may be open): the session must outlive it.
+    bool HandlingMessages() const { return FHandlingMessages > 0; }
     // At exit: unregisterClient through the socket thread.
     void UnregisterClient();
 
@@ -291,6 +293,7 @@ private:
     std::unique_ptr<TAppSrvConn> FAppSrv;
     std::unique_ptr<TVQConnection> FRest;
     std::unique_ptr<TUserSettingsCache> FUserSettings;
+    int FHandlingMessages = 0;
 };
 
 // The process's session (null until the main window creates it). The caller keeps ownership.

@@ -169,6 +169,7 @@ public:
     void SetCurrentArea(TOrgArea *area) override { FUser->SetCurrentArea(area); }
     TAreaFilterSession *AreaFilter() override { return FAreaFilter.get(); }
     TAdminUser *User() override { return FUser.get(); }
+    bool InUse() const override { return FUser->HandlingMessages(); }
 
 private:
     TAdminLoginUI FUi;

@@ -54,6 +54,9 @@ public:
     virtual TAreaFilterSession *AreaFilter() { return nullptr; }
     // The TAdminUser behind it, or null (fake sessions).
     virtual TAdminUser *User() { return nullptr; }
+    // Whether one of its own calls is below on the stack (a message's box open in it): it is then
+    // not freed until that call has returned.
+    virtual bool InUse() const { return false; }
 };
 
 // What the main window hands the session it creates.

@@ -862,6 +862,11 @@ void TMainFrm::FormClose()
             if (CurrentUser() == FSession->User()) {
                 SetCurrentUser(nullptr);
             }
+            if (FSession->InUse()) {
+                // An end asked for while the session's own call shows a box (the forced log-out's):
+                // it is freed with the window, once that call has returned.
+                FEndedSession = std::move(FSession);
+            }
             FSession.reset();
         }
     } catch (const std::exception &e) {

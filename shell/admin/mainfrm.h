@@ -149,6 +149,7 @@ private:
 
     TAdminSessionFactory FSessionFactory;
     std::unique_ptr<IAdminSession> FSession;
+    std::unique_ptr<IAdminSession> FEndedSession; // ended while in use; freed with the window
     std::function<void()> FTerminate;
     std::function<bool(const QString &)> FOpenDocument;
     std::function<bool()> FKeyboardCues;

@@ -42,4 +42,32 @@ TEST(ConstraintMatch, EveryRelationOverNumbersAndTexts)
     EXPECT_FALSE(ConstraintMatches(QStringLiteral("prio >< '7'"), fields).has_value());
 }
 
+// Parentheses nest up to a bound; a text nested deeper (tens of thousands of levels, as a hostile
+// search text may be) does not parse, and evaluating it neither overflows the stack nor takes long.
+TEST(ConstraintMatch, NestingIsBounded)
+{
+    const QJsonObject fields{{"prio", "7"}};
+    const auto nested = [](int levels) {
+        return QString(levels, u'(') + QStringLiteral("prio = '7'") + QString(levels, u')');
+    };
+    const QSet<QString> attributes{QStringLiteral("prio")};
+    struct TNestCase
+    {
+        int Levels;
+        bool Parses;
+    };
+    for (const TNestCase c : {TNestCase{1, true}, {100, true}, {101, false}, {20000, false}}) {
+        QString error;
+        const std::optional<bool> m = ConstraintMatches(nested(c.Levels), fields, &error);
+        EXPECT_EQ(m.has_value(), c.Parses) << c.Levels;
+        if (m)
+            EXPECT_TRUE(*m) << c.Levels;
+        else
+            EXPECT_FALSE(error.isEmpty()) << c.Levels;
+        EXPECT_EQ(ConstraintMatches(nested(c.Levels), fields, attributes).has_value(), c.Parses) << c.Levels;
+    }
+    // Unbalanced deep nesting fails the same way.
+    EXPECT_FALSE(ConstraintMatches(QString(20000, u'('), fields).has_value());
+}
+
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace {
 
 struct TSplitCase
@@ -82,4 +85,41 @@ TEST(EscapedList, OtherSeparators)
     // A separator of other than one character (or a backslash) fails the statement: no row.
     EXPECT_TRUE(host.Query("SELECT escaped_list_json('a', 'ab')").isEmpty());
     EXPECT_TRUE(host.Query("SELECT escaped_list_json('a', '\\')").isEmpty());
+}
+
+// Groups of a fixed width, as the procedures read key~value pairs and key~operator~value triplets:
+// escapes kept, an incomplete last group left out, the same through SQL.
+TEST(EscapedList, TuplesOfAWidth)
+{
+    struct TTupleCase
+    {
+        const char *List;
+        int Width;
+        QList<QStringList> Tuples;
+    };
+    const std::vector<TTupleCase> cases = {
+        {"", 2, {}},
+        {"a", 2, {}},
+        {"a~b", 2, {{"a", "b"}}},
+        {"a~b~c", 2, {{"a", "b"}}},
+        {"k\\~1~v\\\\~k2~", 2, {{"k~1", "v\\"}, {"k2", ""}}},
+        {"prio~=~5~comment~like~%x%", 3, {{"prio", "=", "5"}, {"comment", "like", "%x%"}}},
+        {"prio~=", 3, {}},
+    };
+    auto app = EnsureCoreApplication();
+    TSpHost host;
+    for (const TTupleCase &c : cases) {
+        EXPECT_EQ(SplitEscapedTuples(QString::fromUtf8(c.List), c.Width), c.Tuples) << c.List;
+        QList<QStringList> inSql;
+        for (const QVariantList &row :
+             host.Query("SELECT value FROM json_each(escaped_tuples_json(:list, :width)) ORDER BY key",
+                        {{"list", QString::fromUtf8(c.List)}, {"width", c.Width}})) {
+            QStringList tuple;
+            for (const QJsonValue v : QJsonDocument::fromJson(row.value(0).toString().toUtf8()).array())
+                tuple += v.toString();
+            inSql += tuple;
+        }
+        EXPECT_EQ(inSql, c.Tuples) << c.List;
+    }
+    EXPECT_TRUE(host.Query("SELECT escaped_tuples_json('a~b', 0)").isEmpty());
 }

@@ -216,6 +216,60 @@ TEST(SpHostBatch, ThreeModes)
     }
 }
 
+// Hostile search texts answer with the call's error (or an empty result) at once: a deeply nested
+// address-book search, a campaign-record search past the length the server takes, and tens of
+// thousands of key~operator~value triplets read in time linear in their number.
+TEST_F(SpHost, HostileSearchTexts)
+{
+    Host.Exec(
+        "INSERT INTO appsrv_phonebook (gui_description, phonebook_scope) VALUES ('Everyone', 'system')");
+    const qlonglong book =
+        Host.Query("SELECT MAX(phonebook_id) FROM appsrv_phonebook").first().value(0).toLongLong();
+    Host.Exec("INSERT INTO campaign (campaign_name, orgarea_name) VALUES ('winter', 'Sales')");
+    QString triplets;
+    for (int i = 0; i < 100000; ++i)
+        triplets += QStringLiteral("comment~=~x%1~").arg(i);
+    const QString nested = QString(20000, u'(') + QStringLiteral("cn = 'x'") + QString(20000, u')');
+    struct THostileCase
+    {
+        const char *What;
+        TSpCall Call;
+        int Code;
+    };
+    const THostileCase cases[] = {
+        {"address book, 20,000 levels",
+         Call(
+             "APhonebookSearchEntriesProvider",
+             {{"active_user", "admin"}, {"phonebook_id", book}, {"search_string", nested}, {"max_rows", 10}}),
+         3},
+        {"campaign records, 100,000 triplets",
+         Call("OutboundCampaignGetSearchResult", {{"campaign_name", "winter"},
+                                                  {"record_status_constr", "open"},
+                                                  {"search_constraint", triplets},
+                                                  {"logical_op", "AND"},
+                                                  {"max_rows", 10}}),
+         5},
+        {"campaign records, no such campaign",
+         Call("OutboundCampaignGetSearchResult", {{"campaign_name", "summer"},
+                                                  {"record_status_constr", "open"},
+                                                  {"search_constraint", ""},
+                                                  {"logical_op", "AND"},
+                                                  {"max_rows", 10}}),
+         4},
+        {"records by phone number, 100,000 triplets",
+         Call("OutboundCampaignGetSearchResultByPhoneNumber", {{"orgarea_name", "Sales"},
+                                                               {"record_status_constr", "open"},
+                                                               {"search_constraint", triplets},
+                                                               {"max_rows", 10}}),
+         0},
+    };
+    for (const THostileCase &c : cases) {
+        const TSpResult r = Host.Call(c.Call, Admin);
+        EXPECT_EQ(r.Code, c.Code) << c.What << ": " << r.Error.toStdString();
+        EXPECT_TRUE(r.Rows.isEmpty()) << c.What;
+    }
+}
+
 TEST_F(SpHost, Faults)
 {
     TSpFault fault;

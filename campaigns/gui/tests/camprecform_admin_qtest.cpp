@@ -1119,6 +1119,43 @@ private slots:
             QCOMPARE(Form.Records()->Count(), 1);
         }));
     }
+
+    // A criterion so long that the search text passes what the servers take: refused with its reason,
+    // nothing sent, the records shown before kept.
+    void aSearchTextPastTheBoundIsNotSent()
+    {
+        Seed(QStringLiteral("open"), QStringLiteral("+4670001"), QStringLiteral("short"));
+        auto &host = FBed.Servers->Host();
+        host.Exec(
+            "INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+            "('noteOne', 'Note one', 'write', 'throw', 0), ('noteTwo', 'Note two', 'write', 'throw', 0)");
+        host.Exec(
+            "INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'noteOne'), "
+            "('northSales', 'noteTwo')");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 1);
+            // Each "~" is sent with a backslash before it: criteria of the longest values pass the bound.
+            TypeCriterion(Form, QStringLiteral("comment"), QString(2000, QLatin1Char('~')));
+            TypeCriterion(Form, QStringLiteral("customerName"), QString(2000, QLatin1Char('~')));
+            TypeCriterion(Form, QStringLiteral("noteOne"), QString(2000, QLatin1Char('~')));
+            TypeCriterion(Form, QStringLiteral("noteTwo"), QString(2000, QLatin1Char('~')));
+            QVERIFY2(Form.CriteriaText().size() >= TCallRecordList::MaxConstraintLength,
+                     qPrintable(QString::number(Form.CriteriaText().size())));
+            ClearReceived();
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            Form.btnFetch->click();
+            const QStringList shown = MessageBoxHook::ShownTexts();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(QStringLiteral(
+                         "The resulting search string for the entered search constraint was too long")),
+                     qPrintable(shown.first()));
+            QVERIFY(Received(QStringLiteral("OutboundCampaignGetSearchResult")).isEmpty());
+            QCOMPARE(Form.Records()->Count(), 1);
+        }));
+    }
 };
 
 QTEST_MAIN(TCampRecFormAdminTest)

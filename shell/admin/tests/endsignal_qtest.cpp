@@ -1,10 +1,12 @@
 // The Admin program itself, logged in against the three test servers, ended by the system's end
 // requests: SIGTERM, SIGINT and SIGHUP close it as a user's close does (unregisterClient at the
 // central server, the window position saved) and it exits with 0.
+#include "settings/rqregistry.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -157,6 +159,73 @@ private slots:
             QCOMPARE(servers.Central().ReceivedCount(QStringLiteral("registerClient")), 0);
         }
         QCOMPARE(servers.AppServer().CallCount(QStringLiteral("AXKQIsSQLServer")), 0);
+    }
+
+    // A stop signal while the forced log-out's message is open: the message closes, the program ends
+    // itself cleanly (exit 0, nothing reported by the sanitizers).
+    void endRequestDuringTheForcedLogOut_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endRequestDuringTheForcedLogOut()
+    {
+        QFETCH(int, signalNumber);
+        QVERIFY2(QFile::exists(AdminProgram()), qPrintable(AdminProgram()));
+        QTemporaryDir dir;
+        qputenv("QUOR_USER_HIVE", dir.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", dir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        const QString logs = dir.filePath(QStringLiteral("logs"));
+        TRQRegistry().SetLogFilePath(logs);
+        TRQRegistry().SetLogLevel(QStringLiteral("Debug"));
+        TQuorTestServers servers;
+        servers.AddUser(TestAdmin());
+        QVERIFY(servers.Start());
+        servers.ConfigureConnection();
+
+        QProcess admin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUOR_ADMIN_PASSWORD"), TestAdminPassword);
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        admin.setProcessEnvironment(env);
+        admin.setWorkingDirectory(dir.path());
+        admin.start(AdminProgram(),
+                    {QStringLiteral("-autoregister"), QStringLiteral("-l"), QStringLiteral("admin")});
+        QVERIFY(admin.waitForStarted(30000));
+        QVERIFY(servers.Central().WaitForReceived(QStringLiteral("registerClient"), 1, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(servers.AppServer().CallCount(QStringLiteral("AXKQIsSQLServer")) >= 1 ||
+                                     admin.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(admin.state(), QProcess::Running);
+
+        // The message is written to the log just before it is shown.
+        servers.ForceUnregister();
+        const auto logged = [&] {
+            QDirIterator it(logs, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains("[14009]"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged() || admin.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(admin.state(), QProcess::Running);
+
+        ::kill(pid_t(admin.processId()), signalNumber);
+        QVERIFY2(admin.waitForFinished(60000), "the process waits for somebody");
+        const QByteArray errors = admin.readAllStandardError();
+        QVERIFY2(!errors.contains("runtime error:") && !errors.contains("ERROR: AddressSanitizer"),
+                 errors.constData());
+        QCOMPARE(admin.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(admin.exitCode(), 0);
     }
 };
 

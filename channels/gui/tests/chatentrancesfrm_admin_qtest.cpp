@@ -312,6 +312,8 @@ private slots:
         QVERIFY2(shown.startsWith(QStringLiteral("Failed to create Chat entrance \"Idle chat\" (class TChatEntrance). "
                                                  "Error: \"")),
                  qPrintable(shown));
+        // The server's reason for a taken name, read from the copy's own table.
+        QVERIFY2(shown.contains(QStringLiteral("The name already exists.")), qPrintable(shown));
         QCOMPARE(FBed.Value("SELECT phrase_text FROM chat_entrance_phrase WHERE entrance_desc = 'Shop copy'"),
                  QStringLiteral("Welcome"));
     }

@@ -12,9 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -23,6 +21,8 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include <openssl/crypto.h>
 
@@ -274,33 +274,277 @@ struct TVQConnection::TResponse
     QString CertificateRefusal;
 };
 
-// The client's network thread with its two access managers: one for the session's requests, one with
-// strict certificate checks for probes (separate, so no connection accepted under the self-signed
-// setting is ever reused by a probe).
+namespace {
+
+// One HTTP/1.1 exchange on a connection of the network thread: the request line goes out with the
+// address exactly as the client built it (Qt's network access would normalise the percent escapes of
+// its query), the answer is read by its Content-Length, its chunks or up to the connection's end.
+class THttpExchange : public QObject
+{
+public:
+    struct TRequest
+    {
+        QString Url;
+        QList<std::pair<QByteArray, QByteArray>> Headers;
+        QSslConfiguration Tls;
+        QByteArray Body;
+        bool Strict = false;
+        bool AcceptSelfSigned = false;
+        int TimeoutMs = 0;
+        QNetworkProxy Proxy;
+    };
+    struct TOutcome
+    {
+        bool Received = false;
+        bool TimedOut = false;
+        int Status = 0;
+        QString Reason;
+        QStringList Headers;
+        QByteArray Body;
+        QString Error;
+        QString CertificateRefusal;
+        bool KeepConnection = false; // the connection may carry the next request
+        bool NothingRead = false;    // the connection ended before any byte of an answer
+    };
+
+    // The address's parts: scheme, host, port and the request target as written (the path and query).
+    static bool SplitUrl(const QString &Url, bool &Tls, QString &Host, quint16 &Port, QByteArray &HostHeader,
+                         QByteArray &Target)
+    {
+        const qsizetype schemeEnd = Url.indexOf(QLatin1String("://"));
+        if (schemeEnd <= 0)
+            return false;
+        const QString scheme = Url.left(schemeEnd).toLower();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return false;
+        Tls = scheme == QLatin1String("https");
+        const qsizetype pathStart = Url.indexOf(QLatin1Char('/'), schemeEnd + 3);
+        const QString authority = Url.mid(schemeEnd + 3, pathStart < 0 ? -1 : pathStart - schemeEnd - 3);
+        const QUrl parsed(scheme + QStringLiteral("://") + authority);
+        if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty())
+            return false;
+        Host = parsed.host();
+        Port = quint16(parsed.port(Tls ? 443 : 80));
+        HostHeader = authority.toUtf8();
+        Target = pathStart < 0 ? QByteArray("/") : Url.mid(pathStart).toUtf8();
+        return true;
+    }
+
+    THttpExchange(QSslSocket *Socket, bool Reused, const TRequest &Request, std::function<void(TOutcome)> Done)
+        : FSocket(Socket), FReused(Reused), FRequest(Request), FDone(std::move(Done))
+    {
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            FOutcome.TimedOut = true;
+            Fail(QStringLiteral("Timeout expired"));
+        });
+        FTimer.setSingleShot(true);
+        FTimer.start(qMax(1, Request.TimeoutMs));
+        connect(FSocket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+            if (FRequest.AcceptSelfSigned && !FRequest.Strict && AllSelfSigned(errors))
+                FSocket->ignoreSslErrors(errors);
+            else
+                FOutcome.CertificateRefusal = CertificateRefusalText(errors);
+        });
+        connect(FSocket, &QSslSocket::readyRead, this, [this] { Read(); });
+        connect(FSocket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError && FHeadDone && FLength < 0 && !FChunked) {
+                Finish(); // an answer that ends with its connection
+                return;
+            }
+            Fail(FSocket->errorString());
+        });
+        connect(FSocket, &QAbstractSocket::disconnected, this, [this] {
+            if (FHeadDone && FLength < 0 && !FChunked)
+                Finish();
+            else
+                Fail(QStringLiteral("The connection was closed before the answer was complete"));
+        });
+        bool tls = false;
+        QString host;
+        quint16 port = 0;
+        if (!SplitUrl(Request.Url, tls, host, port, FHostHeader, FTarget)) {
+            QTimer::singleShot(0, this, [this] { Fail(QStringLiteral("Unsupported address")); });
+            return;
+        }
+        if (FSocket->state() == QAbstractSocket::ConnectedState && (!tls || FSocket->isEncrypted())) {
+            QTimer::singleShot(0, this, [this] { Send(); });
+            return;
+        }
+        connect(FSocket, tls ? &QSslSocket::encrypted : &QAbstractSocket::connected, this, [this] { Send(); });
+        FSocket->setProxy(Request.Proxy);
+        if (tls) {
+            FSocket->setSslConfiguration(Request.Tls);
+            FSocket->connectToHostEncrypted(host, port);
+        } else {
+            FSocket->connectToHost(host, port);
+        }
+    }
+
+private:
+    void Send()
+    {
+        if (FFinished)
+            return;
+        QByteArray out = "POST " + FTarget + " HTTP/1.1\r\nHost: " + FHostHeader + "\r\n";
+        for (const auto &[name, value] : FRequest.Headers)
+            out += name + ": " + value + "\r\n";
+        out += "Content-Length: " + QByteArray::number(FRequest.Body.size()) + "\r\n";
+        out += "Connection: keep-alive\r\n\r\n";
+        out += FRequest.Body;
+        FSocket->write(out);
+    }
+
+    void Read()
+    {
+        if (FFinished)
+            return;
+        FBuffer += FSocket->readAll();
+        FAnyRead = FAnyRead || !FBuffer.isEmpty();
+        while (!FHeadDone) {
+            const qsizetype end = FBuffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = FBuffer.left(end).split('\n');
+            FBuffer.remove(0, end + 4);
+            const QByteArray statusLine = lines.value(0).trimmed();
+            const QList<QByteArray> parts = statusLine.split(' ');
+            bool ok = false;
+            const int status = parts.value(1).toInt(&ok);
+            if (!statusLine.startsWith("HTTP/") || !ok) {
+                Fail(QStringLiteral("The answer is not HTTP"));
+                return;
+            }
+            if (status >= 100 && status < 200)
+                continue; // an interim answer
+            FOutcome.Received = true;
+            FOutcome.Status = status;
+            FOutcome.Reason = QString::fromLatin1(statusLine.mid(statusLine.indexOf(' ', 9) + 1)).trimmed();
+            if (statusLine.indexOf(' ', 9) < 0)
+                FOutcome.Reason.clear();
+            bool close = statusLine.startsWith("HTTP/1.0");
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                FOutcome.Headers << QString::fromLatin1(line.left(colon).trimmed() + ": " + value);
+                if (name == "content-length")
+                    FLength = value.toLongLong();
+                else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                    FChunked = true;
+                else if (name == "connection")
+                    close = value.toLower().contains("close") ? true
+                            : value.toLower().contains("keep-alive") ? false
+                                                                     : close;
+            }
+            FKeep = !close;
+            if (status == 204 || status == 304)
+                FLength = 0;
+            FHeadDone = true;
+        }
+        if (FChunked) {
+            for (;;) {
+                const qsizetype lineEnd = FBuffer.indexOf("\r\n");
+                if (lineEnd < 0)
+                    return;
+                bool ok = false;
+                const qlonglong size = FBuffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
+                if (!ok || size < 0) {
+                    Fail(QStringLiteral("The answer's chunks are not readable"));
+                    return;
+                }
+                if (size == 0) {
+                    const qsizetype trailerEnd = FBuffer.indexOf("\r\n\r\n", lineEnd);
+                    if (FBuffer.mid(lineEnd, 4) != "\r\n\r\n" && trailerEnd < 0)
+                        return;
+                    Finish();
+                    return;
+                }
+                if (FBuffer.size() < lineEnd + 2 + size + 2)
+                    return;
+                FOutcome.Body += FBuffer.mid(lineEnd + 2, size);
+                FBuffer.remove(0, lineEnd + 2 + size + 2);
+            }
+        }
+        if (FLength >= 0 && FBuffer.size() >= FLength) {
+            FOutcome.Body = FBuffer.left(FLength);
+            Finish();
+        }
+    }
+
+    void Finish()
+    {
+        if (FFinished)
+            return;
+        if (FLength < 0 && !FChunked)
+            FOutcome.Body = FBuffer;
+        FOutcome.KeepConnection = FKeep && (FLength >= 0 || FChunked);
+        End();
+    }
+
+    void Fail(const QString &Error)
+    {
+        if (FFinished)
+            return;
+        FOutcome.Error = Error;
+        FOutcome.NothingRead = FReused && !FAnyRead && !FOutcome.TimedOut;
+        FOutcome.KeepConnection = false;
+        if (!FOutcome.Received)
+            FOutcome.Status = 0;
+        End();
+    }
+
+    void End()
+    {
+        FFinished = true;
+        FTimer.stop();
+        disconnect(FSocket, nullptr, this, nullptr);
+        if (!FOutcome.KeepConnection)
+            FSocket->abort();
+        auto done = std::move(FDone);
+        TOutcome outcome = FOutcome;
+        deleteLater();
+        done(outcome);
+    }
+
+    QSslSocket *FSocket;
+    bool FReused;
+    TRequest FRequest;
+    std::function<void(TOutcome)> FDone;
+    QTimer FTimer;
+    QByteArray FHostHeader, FTarget, FBuffer;
+    TOutcome FOutcome;
+    bool FHeadDone = false, FChunked = false, FKeep = false, FAnyRead = false, FFinished = false;
+    qlonglong FLength = -1;
+};
+
+} // namespace
+
+// The client's network thread with its two connections: one for the session's requests, one with strict
+// certificate checks for probes (separate, so no connection accepted under the self-signed setting is
+// ever reused by a probe). Each connection carries one request at a time and is kept for the next one
+// while the gateway keeps it open.
 class TVQConnection::TTransport
 {
 public:
+    using TRequest = THttpExchange::TRequest;
+
     TTransport()
     {
         FThread.setObjectName(QStringLiteral("VQConnNet"));
         FThread.start();
         FContext = new QObject;
         FContext->moveToThread(&FThread);
-        QMetaObject::invokeMethod(
-            FContext,
-            [this] {
-                FSession = new QNetworkAccessManager;
-                FStrict = new QNetworkAccessManager;
-            },
-            Qt::BlockingQueuedConnection);
     }
     ~TTransport()
     {
         QMetaObject::invokeMethod(
             FContext,
             [this] {
-                delete FSession;
-                delete FStrict;
+                for (TChannel &c : FChannels)
+                    delete c.Socket;
                 // Free this thread's TLS library state now, not after the thread has been waited for.
                 OPENSSL_thread_stop();
             },
@@ -312,8 +556,7 @@ public:
     TTransport(const TTransport &) = delete;
     TTransport &operator=(const TTransport &) = delete;
 
-    TResponse Post(const QNetworkRequest &request, const QByteArray &body, bool strict, bool acceptSelfSigned,
-                   int timeoutMs, const QNetworkProxy &proxy)
+    TResponse Post(const TRequest &request)
     {
         struct TState
         {
@@ -325,39 +568,17 @@ public:
         auto state = std::make_shared<TState>();
         QMetaObject::invokeMethod(
             FContext,
-            [this, state, request, body, strict, acceptSelfSigned, timeoutMs, proxy] {
-                QNetworkAccessManager *nam = strict ? FStrict : FSession;
-                nam->setProxy(proxy);
-                QNetworkReply *reply = nam->post(request, body);
-                auto *timer = new QTimer(reply);
-                timer->setSingleShot(true);
-                QObject::connect(timer, &QTimer::timeout, reply, [reply, state] {
-                    state->Response.TimedOut = true;
-                    reply->abort();
-                });
-                timer->start(timeoutMs);
-                QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                                 [reply, acceptSelfSigned, strict, state](const QList<QSslError> &errors) {
-                                     if (acceptSelfSigned && !strict && AllSelfSigned(errors))
-                                         reply->ignoreSslErrors(errors);
-                                     else
-                                         state->Response.CertificateRefusal = CertificateRefusalText(errors);
-                                 });
-                QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
-                    TResponse r = state->Response;
-                    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                    r.Received = status.isValid();
-                    r.Status = status.toInt();
-                    r.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-                    for (const auto &h : reply->rawHeaderPairs())
-                        r.Headers << QString::fromLatin1(h.first + ": " + h.second);
-                    if (reply->isOpen())
-                        r.Body = reply->readAll();
-                    if (reply->error() != QNetworkReply::NoError)
-                        r.Error = r.TimedOut ? QStringLiteral("Timeout expired") : reply->errorString();
-                    reply->deleteLater();
+            [this, state, request] {
+                Start(request, true, [state](const THttpExchange::TOutcome &o) {
                     std::lock_guard<std::mutex> guard(state->Lock);
-                    state->Response = r;
+                    state->Response.Received = o.Received;
+                    state->Response.TimedOut = o.TimedOut;
+                    state->Response.Status = o.Status;
+                    state->Response.Reason = o.Reason;
+                    state->Response.Headers = o.Headers;
+                    state->Response.Body = o.Body;
+                    state->Response.Error = o.Error;
+                    state->Response.CertificateRefusal = o.CertificateRefusal;
                     state->Finished = true;
                     state->Done.notify_all();
                 });
@@ -369,10 +590,41 @@ public:
     }
 
 private:
+    struct TChannel
+    {
+        QSslSocket *Socket = nullptr;
+        QString Key;
+    };
+
+    // On the network thread: the request on the mode's connection, made anew when it cannot be reused;
+    // a kept connection the gateway closed meanwhile is tried once more on a new one.
+    void Start(const TRequest &request, bool mayRetry, std::function<void(const THttpExchange::TOutcome &)> done)
+    {
+        TChannel &channel = FChannels[request.Strict ? 1 : 0];
+        const QString key = request.Url.section(QLatin1Char('/'), 0, 2) + QLatin1Char('|') +
+                            request.Proxy.hostName() + QLatin1Char(':') + QString::number(request.Proxy.port()) +
+                            QLatin1Char('|') + QString::number(int(request.Proxy.type()));
+        bool reused = channel.Socket && channel.Key == key &&
+                      channel.Socket->state() == QAbstractSocket::ConnectedState;
+        if (!reused) {
+            if (channel.Socket)
+                channel.Socket->deleteLater();
+            channel.Socket = new QSslSocket;
+            channel.Key = key;
+        }
+        new THttpExchange(channel.Socket, reused, request,
+                          [this, request, mayRetry, done](const THttpExchange::TOutcome &outcome) {
+                              if (outcome.NothingRead && mayRetry) {
+                                  Start(request, false, done);
+                                  return;
+                              }
+                              done(outcome);
+                          });
+    }
+
     QThread FThread;
     QObject *FContext = nullptr;
-    QNetworkAccessManager *FSession = nullptr;
-    QNetworkAccessManager *FStrict = nullptr;
+    TChannel FChannels[2];
 };
 
 // ---- Hooks and the session's client -----------------------------------------------------------------
@@ -729,21 +981,24 @@ TVQConnection::TResponse TVQConnection::Post(const QString &url, const QByteArra
         throw ERQException(
             VqConnModule, procName,
             QStringLiteral("The REST client stayed busy; the request to \"%1\" was not sent.").arg(url));
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Accept", "application/json, */*");
-    request.setRawHeader("User-Agent", "Quor Admin");
+    TTransport::TRequest request;
+    request.Url = url;
+    request.Headers = {{"Content-Type", "application/json"},
+                       {"Accept", "application/json, */*"},
+                       {"User-Agent", "Quor Admin"}};
     if (withAuthorization)
-        request.setRawHeader("Authorization", FAuthorization.toLatin1());
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.Headers.append({"Authorization", FAuthorization.toLatin1()});
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!FSettings.ExtraCaCertificates.isEmpty())
         tls.addCaCertificates(FSettings.ExtraCaCertificates);
-    request.setSslConfiguration(tls);
-    return FTransport->Post(request, body, strictTls, FSettings.AcceptSelfSigned,
-                            qMax(1, FSettings.TimeoutMs), FProxy);
+    request.Tls = tls;
+    request.Body = body;
+    request.Strict = strictTls;
+    request.AcceptSelfSigned = FSettings.AcceptSelfSigned;
+    request.TimeoutMs = qMax(1, FSettings.TimeoutMs);
+    request.Proxy = FProxy;
+    return FTransport->Post(request);
 }
 
 void TVQConnection::RaiseTransportFailure(const TResponse &response, const QString &url,

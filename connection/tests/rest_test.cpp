@@ -24,6 +24,11 @@
 #include <atomic>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 TSpFault SpFault(int code, bool statusOk = false)
@@ -97,6 +102,80 @@ TEST(RestText, QueryValueEncoding)
     };
     for (const Case &c : utf8)
         EXPECT_EQ(EncodeQueryValue(c.In), c.Out) << c.In.toStdString();
+    SetProgramAnsiCodePage(CodePageLatin1);
+}
+
+// What the client puts on the wire: a raw socket reads the request line, whose query must be exactly
+// the encoder's bytes (lower-case escapes, nothing re-encoded) for names in either code page and every
+// reserved character.
+TEST(RestWire, TheRequestLineCarriesTheEncodedQuery)
+{
+    struct TWireCase
+    {
+        int CodePage;
+        QString Company;
+        QString User;
+    };
+    const TWireCase cases[] = {
+        {1252, QStringLiteral("Caf\u00e9&Z\u00fcrich\u20ac"), QStringLiteral("ann")},
+        {65001, QStringLiteral("Caf\u00e9&Z\u00fcrich\u20ac"), QStringLiteral("\u00e5sa")},
+        {1252, QStringLiteral("a?b/c:d;e[f]g"), QStringLiteral("x@y=z+1")},
+        {65001, QStringLiteral("!#$&'()*+,/:;=?@[]"), QStringLiteral("Qu\u00f6r %20")},
+    };
+    auto app = EnsureCoreApplication();
+    for (const TWireCase &c : cases) {
+        SetProgramAnsiCodePage(c.CodePage);
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        QByteArray received;
+        std::thread peer([&] {
+            const int s = ::accept(listener, nullptr, nullptr);
+            if (s < 0)
+                return;
+            char buffer[4096];
+            qsizetype needed = -1;
+            for (;;) {
+                const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+                const qsizetype head = received.indexOf("\r\n\r\n");
+                if (head >= 0 && needed < 0) {
+                    const qsizetype at = received.toLower().indexOf("content-length:");
+                    needed = head + 4 + (at >= 0 ? received.mid(at + 15, received.indexOf("\r\n", at) - at - 15).trimmed().toLongLong() : 0);
+                }
+                if (needed >= 0 && received.size() >= needed)
+                    break;
+            }
+            const QByteArray body = "{\"result\":{\"resultCode\":0}}";
+            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            ::send(s, answer.constData(), size_t(answer.size()), 0);
+            ::close(s);
+        });
+        {
+            TVQClientSettings settings;
+            settings.TimeoutMs = 30000;
+            TVQConnection conn(QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)), true,
+                               QByteArray("k"), "ts", c.User, "quorAdmin", c.Company, settings);
+            TJSONHandle h;
+            EXPECT_EQ(conn.CallSP("ParamGetByName", {"param_name", "Greeting"}, QString(), 0, {}, h), 0);
+        }
+        peer.join();
+        ::close(listener);
+        const QByteArray expected = "POST /vqClient/quorAdmin/api/callSP/v2/spName/ParamGetByName?company=" +
+                                    EncodeQueryValue(c.Company).toLatin1() + "&userName=" +
+                                    EncodeQueryValue(c.User).toLatin1() + " HTTP/1.1";
+        EXPECT_EQ(received.left(received.indexOf("\r\n")).toStdString(), expected.toStdString())
+            << c.CodePage << " " << c.Company.toStdString();
+    }
     SetProgramAnsiCodePage(CodePageLatin1);
 }
 

@@ -9,6 +9,7 @@
 // editor on an object of the flow "Main line" (one object of every type).
 #include "shell/admin/mainfrm.h"
 
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 #include "flows/gui/branchforms.h"

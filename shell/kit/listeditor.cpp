@@ -529,8 +529,8 @@ bool TListEditor::RowsValid()
         return true;
     const QString msg = CellMessage(col, row);
     FGrid->InvalidateRow(row);
-    RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg, QMessageBox::Ok,
-                  QMessageBox::Ok);
+    RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
+                  QMessageBox::Ok, QMessageBox::Ok);
     FGrid->GoToCell(col, row);
     if (FGrid->IsCellEditable(col, row))
         FGrid->Edit(col, row);

@@ -550,7 +550,8 @@ bool TOrgAreaFrm::SaveDeletions(bool FromOK)
         batch->Execute(bmBundle, true);
         // Each area learns its call's result: a deleted one is logged and marked removed.
         for (int i = 0; i < batch->Count(); ++i)
-            if (IBatchCall *call = batch->GetItem(i); call && call->OwnerObject() && !call->HasCompletionHandler())
+            if (IBatchCall *call = batch->GetItem(i);
+                call && call->OwnerObject() && !call->HasCompletionHandler())
                 call->OwnerObject()->AfterBatchSave(*call);
         QStringList lines;
         for (TOrgArea *area : deleted) {

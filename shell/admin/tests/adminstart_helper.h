@@ -22,14 +22,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QString>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -211,7 +211,8 @@ inline QStringList WindowActionNames(TMainFrm &Main, bool Enabled)
 // Triggers the action and runs Inside on the modal window it opens (waited for, up to five seconds:
 // some windows ask first); the window is closed afterwards, and any other window the action left
 // open too. False when no modal window opened.
-inline bool RunInOpenedWindow(TMainFrm &Main, const QString &Name, const std::function<void(QDialog &)> &Inside)
+inline bool RunInOpenedWindow(TMainFrm &Main, const QString &Name,
+                              const std::function<void(QDialog &)> &Inside)
 {
     QAction *action = Main.Action(Name);
     if (!action || !action->isEnabled())

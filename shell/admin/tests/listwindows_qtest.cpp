@@ -175,8 +175,8 @@ void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
         const QMessageBox::StandardButtons buttons =
             c.RefuseButtons ? c.RefuseButtons(*first, duplicate) : QMessageBox::Ok | QMessageBox::Cancel;
         const int rows = g.Grid->RowCount(), objects = g.Objects();
-        const bool refused =
-            TypeFirstValue(g, duplicate, buttons.testFlag(QMessageBox::Retry) ? QMessageBox::Retry : QMessageBox::Ok);
+        const bool refused = TypeFirstValue(
+            g, duplicate, buttons.testFlag(QMessageBox::Retry) ? QMessageBox::Retry : QMessageBox::Ok);
         if (!refused) {
             if (g.Objects() != objects)
                 return; // taken: this grid has no such refusal, and the window is left unsaved
@@ -186,12 +186,14 @@ void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
         // The refusal's OK opened the cell again on the typed text; Escape leaves it.
         PressEscape(W);
         if (g.Grid->RowCount() != rows || g.Objects() != objects)
-            Faults << g.Name() + QStringLiteral(": \"%1\" refused, then Escape: %2 rows and %3 objects, %4 and %5 before")
-                                     .arg(duplicate)
-                                     .arg(g.Grid->RowCount())
-                                     .arg(g.Objects())
-                                     .arg(rows)
-                                     .arg(objects);
+            Faults << g.Name() +
+                          QStringLiteral(
+                              ": \"%1\" refused, then Escape: %2 rows and %3 objects, %4 and %5 before")
+                              .arg(duplicate)
+                              .arg(g.Grid->RowCount())
+                              .arg(g.Objects())
+                              .arg(rows)
+                              .arg(objects);
     }
     PressOK(W);
 }
@@ -216,14 +218,16 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
         bool found = false;
         int col = -1, at = -1;
         g.Grid->FindInvalidCell(found, col, at);
-        // The row's first invalid cell is marked: the empty one, or one before it; the window says why (in the
-        // binding's words or its own).
+        // The row's first invalid cell is marked: the empty one, or one before it; the window says why (in
+        // the binding's words or its own).
         const QString reason = found ? g.Binding->CellMessage(col, at) : QString();
         const QStringList texts = MessageBoxHook::ShownTexts().mid(shown);
         if (!W.isVisible())
-            Faults << g.Name() + QStringLiteral(": OK closed the window with \"%1\" empty").arg(g.Grid->Cells(required, 0));
+            Faults << g.Name() + QStringLiteral(": OK closed the window with \"%1\" empty")
+                                     .arg(g.Grid->Cells(required, 0));
         else if (!found || at != row || col > required || g.Binding->CellMessage(required, row).isEmpty())
-            Faults << g.Name() + QStringLiteral(": the empty \"%1\" is not marked").arg(g.Grid->Cells(required, 0));
+            Faults << g.Name() +
+                          QStringLiteral(": the empty \"%1\" is not marked").arg(g.Grid->Cells(required, 0));
         else if (reason.isEmpty() || texts.isEmpty())
             Faults << g.Name() + QStringLiteral(": no reason shown for \"%1\"").arg(reason);
         return;
@@ -239,7 +243,9 @@ void BlankRowAfterAdd(QDialog &, const QList<TAddingGrid> &Grids, QStringList &F
             continue;
         ++Applies;
         if (g.Grid->RQObjects(g.Blank()) || row != g.Blank() - 1) {
-            Faults << g.Name() + QStringLiteral(": no blank row after the new row %1 of %2").arg(row).arg(g.Grid->RowCount());
+            Faults << g.Name() + QStringLiteral(": no blank row after the new row %1 of %2")
+                                     .arg(row)
+                                     .arg(g.Grid->RowCount());
             continue;
         }
         // Add opens the blank row again: what is typed there makes a second object.
@@ -254,22 +260,21 @@ void BlankRowAfterAdd(QDialog &, const QList<TAddingGrid> &Grids, QStringList &F
         }
         g.Grid->HideEditor();
         if (AddAcceptedRow(g, 2) < 0 || g.Objects() != objects + 2 || g.Grid->RQObjects(g.Blank()))
-            Faults << g.Name() + QStringLiteral(": a second new row was not added (%1 objects, %2 before; %3)")
-                                     .arg(g.Objects())
-                                     .arg(objects)
-                                     .arg(MessageBoxHook::ShownTexts().join(QStringLiteral(" | ")));
+            Faults << g.Name() +
+                          QStringLiteral(": a second new row was not added (%1 objects, %2 before; %3)")
+                              .arg(g.Objects())
+                              .arg(objects)
+                              .arg(MessageBoxHook::ShownTexts().join(QStringLiteral(" | ")));
     }
 }
 
 QList<TGridCase> GridCases()
 {
     return {
-        {"Add, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f, int &a) {
-             return AddEscapeOK(w, g, f, a, false);
-         }},
-        {"Insert, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f, int &a) {
-             return AddEscapeOK(w, g, f, a, true);
-         }},
+        {"Add, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f,
+                               int &a) { return AddEscapeOK(w, g, f, a, false); }},
+        {"Insert, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f,
+                                  int &a) { return AddEscapeOK(w, g, f, a, true); }},
         {"refused first value, Escape, OK", RefusedFirstValue},
         {"empty required cell, OK", EmptyRequiredCell},
         {"blank row after an add", BlankRowAfterAdd},

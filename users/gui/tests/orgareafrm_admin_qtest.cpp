@@ -393,7 +393,8 @@ private slots:
         bool left = false, applyOff = false;
         int deleteCalls = -1;
         QVERIFY(InWindow([&](TOrgAreaFrm &form) {
-            TypeIntoCell(form.Grid, form.ColumnOf(oacShortName), form.Grid->RowCount() - 1, QStringLiteral("gon"));
+            TypeIntoCell(form.Grid, form.ColumnOf(oacShortName), form.Grid->RowCount() - 1,
+                         QStringLiteral("gon"));
             QVERIFY(RowOfKey(form, QStringLiteral("gon")) > 0);
             form.btnApply->click();
             QCOMPARE(Bed.Value(QStringLiteral("SELECT count(*) FROM orgarea WHERE orgarea_name = 'gon'")),
@@ -414,9 +415,10 @@ private slots:
         QVERIFY(left);
         QVERIFY(applyOff);
         QCOMPARE(deleteCalls, 0);
-        QCOMPARE(Bed.Column(QStringLiteral("SELECT operation FROM admin_log WHERE object_class_name = 'orgArea' "
-                                           "AND object_name = 'gon' ORDER BY id")),
-                 (QStringList{QStringLiteral("new"), QStringLiteral("delete")}));
+        QCOMPARE(
+            Bed.Column(QStringLiteral("SELECT operation FROM admin_log WHERE object_class_name = 'orgArea' "
+                                      "AND object_name = 'gon' ORDER BY id")),
+            (QStringList{QStringLiteral("new"), QStringLiteral("delete")}));
         QVERIFY(!CurrentUser()->FindArea(QStringLiteral("gon")));
     }
 

@@ -259,7 +259,8 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
     });
     // A cell with an error text of the page is marked invalid, with that text as its reason.
     auto innerCheck = Grid->OnValueCheck;
-    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow, TValueState &State) {
+    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
+                                                  TValueState &State) {
         if (innerCheck)
             innerCheck(Sender, ACol, ARow, State);
         if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())

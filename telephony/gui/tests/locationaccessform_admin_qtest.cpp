@@ -340,8 +340,8 @@ private slots:
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("typed");
         QTest::newRow("duplicate ID") << int(TLocationAccessCodesForm::pgLocations) << QString() << 0 << "5";
-        QTest::newRow("startup sequence") << int(TLocationAccessCodesForm::pgLocations) << "5" << 10
-                                          << "12345678901234567";
+        QTest::newRow("startup sequence")
+            << int(TLocationAccessCodesForm::pgLocations) << "5" << 10 << "12345678901234567";
         QTest::newRow("IVR prefix") << int(TLocationAccessCodesForm::pgIvrLocations) << "20" << 2 << "*9";
         QTest::newRow("max parked") << int(TLocationAccessCodesForm::pgIvrGroups) << "30" << 2 << "1x";
     }

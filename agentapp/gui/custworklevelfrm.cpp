@@ -441,6 +441,11 @@ void TCustomWorkLevelFrm::ShowLevel()
 {
     ++FUpdating;
     TCustWorkLevel *l = Current();
+    // A mode list left open belongs to the level it was opened for: another level (or none, on the blank
+    // row) closes it unsaved.
+    if (l != FShownLevel)
+        cggServices->HideEditor();
+    FShownLevel = l;
     const int kind = l ? l->GetKind() : -1;
     const QList<QRadioButton *> buttons{rbPrivate, rbEnquiry, rbDialler, rbQueue};
     for (QRadioButton *rb : buttons)
@@ -478,8 +483,10 @@ void TCustomWorkLevelFrm::ShowQueuesFor(int Mode)
     ++FUpdating;
     TService *s = CurrentService();
     TCustWorkLevel *l = Current();
+    if (!s || !l)
+        Mode = smNone;
     TRQObjectList all;
-    if (s && l && FLevels && Mode != smNone)
+    if (FLevels && Mode != smNone)
         QueuesOf(FLevels->GetDomains(), s, all);
     switch (Mode) {
     case smFull:

@@ -81,6 +81,8 @@ private:
     TListEditor *FBinding = nullptr;
     TListEditor *FServiceBinding = nullptr;
     int FUpdating = 0;
+    // The level the services grid shows (compared, never read).
+    const TCustWorkLevel *FShownLevel = nullptr;
 };
 
 // The queues a level ends up with, service by service.

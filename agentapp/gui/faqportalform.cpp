@@ -188,6 +188,8 @@ bool TFAQPortalForm::SaveChanges(bool Ask)
         if (answer != QMessageBox::Yes)
             return false;
     }
+    if (!FBinding->RowsValid())
+        return false;
     cggPortals->ShowFindBar(false);
     bool result = true;
     try {

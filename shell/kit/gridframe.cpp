@@ -390,7 +390,16 @@ void TRQGridFrame::SetRQObjects(int ARow, TRQObject *Obj)
     }
     if (FModel->Obj(ARow - FixedRows()) == Obj)
         return;
+    // The blank row given an object (a form that makes its objects itself) becomes a row of its own: a
+    // new blank row follows.
+    const bool takesBlank = Obj && HasBlankRow() && ARow == RowCount() - 1;
     FModel->SetObj(ARow - FixedRows(), Obj);
+    if (takesBlank) {
+        FSyncing = true;
+        FModel->AppendRow();
+        FSyncing = false;
+        FEmpty = false;
+    }
     NoteSortDirty();
     if (FUpdate == 0)
         ClearSortMark();

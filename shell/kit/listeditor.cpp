@@ -236,22 +236,9 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
-    bool created = false;
     if (!obj) {
-        // A first value in the blank row makes the row's object (nothing typed: nothing made).
-        if (NewVal.isEmpty() || !CreateObject) {
-            FGrid->SetCells(ACol, ARow, OldVal);
-            return;
-        }
-        FTyping = true;
-        FGrid->StdAddAction(aaAdd);
-        FTyping = false;
-        obj = Object(ARow);
-        if (!obj) {
-            FGrid->SetCells(ACol, ARow, OldVal);
-            return;
-        }
-        created = true;
+        MakeObject(ACol, ARow, OldVal, NewVal);
+        return;
     }
     const TEditorColumn &c = Column(ACol);
     QString err;
@@ -261,12 +248,44 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
         // The cell keeps the stored value; OK reopens the editor on the typed one, Cancel leaves it.
         FGrid->SetCells(ACol, ARow, OldVal);
         FGrid->InvalidateRow(ARow);
-        if (AskAgain(c, *obj, NewVal, err)) {
+        if (AskAgain(c, *obj, NewVal, err))
             FGrid->EditLater(obj, ACol, NewVal);
-            return;
-        }
-        if (created)
-            TakeOut(obj);
+        return;
+    }
+    c.Write(*obj, NewVal);
+    RefreshObject(obj);
+    Changed();
+}
+
+void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
+{
+    // A first value in the blank row makes the row's object, once the column's rule accepted it:
+    // nothing typed, or a value refused, makes nothing.
+    TRQObject *obj = NewVal.isEmpty() || !CreateObject ? nullptr : CreateObject();
+    if (!obj) {
+        FGrid->SetCells(ACol, ARow, OldVal);
+        return;
+    }
+    const TEditorColumn &c = Column(ACol);
+    QString err;
+    if (c.Rule && !c.Rule(*obj, NewVal, err)) {
+        if (err.isEmpty())
+            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+        FGrid->SetCells(ACol, ARow, OldVal);
+        FGrid->InvalidateRow(ARow);
+        const bool again = AskAgain(c, *obj, NewVal, err);
+        Free(obj);
+        if (again)
+            FGrid->EditLater(nullptr, ACol, NewVal);
+        return;
+    }
+    FMade = obj;
+    FGrid->StdAddAction(aaAdd);
+    if (FMade) {
+        // The frame's add event did not reach the binding: nothing is made.
+        FMade = nullptr;
+        Free(obj);
+        FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
     c.Write(*obj, NewVal);
@@ -327,27 +346,39 @@ void TListEditor::Add(int ARow, bool Query, TAddAction &Action)
     }
     if (Query || Action == aaNone)
         return;
-    TRQObject *obj = CreateObject();
-    if (!obj)
+    if (TRQObject *obj = FMade) {
+        // The blank row's first value was accepted: its object is listed; an Insert put it at its place.
+        FMade = nullptr;
+        FList->Add(obj);
+        const int before = FGrid->RowOf(FInsertBefore);
+        FInsertBefore = nullptr;
+        int row = FGrid->RowCount() - 1;
+        if (before >= TRQGridFrame::FixedRows() && FGrid->EmptyEnding()) {
+            const int col = FGrid->Col();
+            FGrid->SetRowCells(row, QStringList(FGrid->ColCount(), QString()));
+            row = before;
+            FGrid->InsertRow(obj, row);
+            FGrid->GoToCell(col, row);
+        } else {
+            row = FGrid->AddRow(obj);
+        }
+        FGrid->InvalidateBtns();
         return;
-    FList->Add(obj);
-    const bool onBlank = FGrid->EmptyEnding() && ARow == FGrid->RowCount() - 1;
-    int row = ARow;
-    if (Action == aaAdd || onBlank)
-        row = FGrid->AddRow(obj);
-    else
-        FGrid->InsertRow(obj, row);
-    if (!FTyping) {
-        RefreshRow(row);
-        int col = 0;
-        while (col < ColumnCount() && !IsWritable(obj, col))
-            ++col;
-        FGrid->GoToCell(col < ColumnCount() ? col : FGrid->Col(), row);
-        if (col < ColumnCount() && FGrid->isVisible())
-            FGrid->Edit(col, row);
     }
+    // Add and Insert open the first typed cell of the blank row: the object is made by its first value.
+    const int blank = FGrid->RowCount() - 1;
+    if (!FGrid->EmptyEnding() || FGrid->RQObjects(blank))
+        return;
+    FInsertBefore = Action == aaInsert && ARow < blank ? Object(ARow) : nullptr;
+    int col = 0;
+    while (col < ColumnCount() && (Column(col).Kind != eckText || !Column(col).Write))
+        ++col;
+    if (col >= ColumnCount())
+        return;
+    FGrid->GoToCell(col, blank);
+    if (FGrid->isVisible())
+        FGrid->Edit(col, blank);
     FGrid->InvalidateBtns();
-    Changed();
 }
 
 void TListEditor::Delete(int ARow, bool Query, TDelAction &Action)
@@ -388,6 +419,13 @@ void TListEditor::TakeOut(TRQObject *Obj)
         if (index >= 0)
             FList->ExtractByIndex(index);
     }
+    Free(Obj);
+}
+
+void TListEditor::Free(TRQObject *Obj)
+{
+    if (FInsertBefore == Obj)
+        FInsertBefore = nullptr;
     if (FreeObject)
         FreeObject(Obj);
     else
@@ -412,6 +450,7 @@ void TListEditor::DropRemoved()
 
 void TListEditor::Fill(bool ToTop)
 {
+    FInsertBefore = nullptr;
     FGrid->HideEditor();
     FGrid->BeginUpdate(true);
     FGrid->Clear();
@@ -481,23 +520,39 @@ void TListEditor::CommitEdit()
     FGrid->CommitEditor();
 }
 
-bool TListEditor::Apply()
+bool TListEditor::RowsValid()
 {
-    CommitEdit();
     bool found = false;
     int col = -1, row = -1;
     FGrid->FindInvalidCell(found, col, row);
-    if (found) {
-        const QString msg = CellMessage(col, row);
-        RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
-                      QMessageBox::Ok, QMessageBox::Ok);
-        FGrid->GoToCell(col, row);
-        if (FGrid->IsCellEditable(col, row))
-            FGrid->Edit(col, row);
+    if (!found)
+        return true;
+    const QString msg = CellMessage(col, row);
+    FGrid->InvalidateRow(row);
+    RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
+                  QMessageBox::Ok, QMessageBox::Ok);
+    FGrid->GoToCell(col, row);
+    if (FGrid->IsCellEditable(col, row))
+        FGrid->Edit(col, row);
+    return false;
+}
+
+bool TListEditor::Apply()
+{
+    CommitEdit();
+    if (!RowsValid())
         return false;
-    }
     LastSaveError.clear();
+    // Saved one by one, a deleted object whose call went comes back saved: it is gone from the server.
+    std::vector<TRQObject *> deleting;
+    if (FList)
+        for (TRQObject *obj : *FList)
+            if (obj && obj->IsDeleted() && !obj->IsNew() && !obj->IsRemoved())
+                deleting.push_back(obj);
     const TSaveResult result = FGrid->SaveAllRows(1, UseBatch);
+    for (TRQObject *obj : deleting)
+        if (obj->IsSaved())
+            obj->MarkRemoved();
     if (result.Kind == TSaveResult::srCancelled)
         return false;
     DropRemoved();

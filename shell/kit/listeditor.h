@@ -143,6 +143,9 @@ public:
     // and opened; else every unsaved row is saved (asking when the filter hides changed rows), removed
     // rows are dropped, the rows refreshed and a save error shown. True when everything was saved.
     bool Apply();
+    // The check Apply starts with, for a form that saves its list itself: the first invalid cell of the
+    // unsaved rows shown with its message and opened (false), or true when every unsaved row may go.
+    bool RowsValid();
     // True when the window may close: nothing unsaved, or the close question answered Yes (and Apply
     // succeeded) or No; Cancel keeps the window.
     bool CanClose();
@@ -153,6 +156,7 @@ private:
     bool IsWritable(const TRQObject *Obj, int ACol) const;
     TValueState CellState(int ACol, int ARow, const QString &Text, QString *Err);
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
+    void MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void EmptyLeft(int ACol, int ARow);
     // The warning of a refused value with the column's buttons; true when the answer opens the editor again.
     bool AskAgain(const TEditorColumn &Column, const TRQObject &Obj, const QString &Value, const QString &Err);
@@ -160,6 +164,7 @@ private:
     void Delete(int ARow, bool Query, TDelAction &Action);
     void ToggleCheck(int ACol, int ARow, bool &Checked);
     void TakeOut(TRQObject *Obj);
+    void Free(TRQObject *Obj);
     void CommitEdit();
     void Changed();
 
@@ -167,5 +172,8 @@ private:
     TRQObjectList *FList = nullptr;
     std::vector<TEditorColumn> FColumns;
     std::vector<QLineEdit *> FOwnEditors;
-    bool FTyping = false;
+    // The object of the blank row's accepted first value, on its way through the frame's add event.
+    TRQObject *FMade = nullptr;
+    // The row an Insert opened the blank row for: the new object goes before it (compared, never read).
+    const TRQObject *FInsertBefore = nullptr;
 };

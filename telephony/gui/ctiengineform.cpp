@@ -314,6 +314,9 @@ void TCTIEngineForm::BuildEngines()
     };
     FEngineBinding->CanDelete = [this](const TRQObject &o) { return !FReadOnly && !o.IsDeleted(); };
     FEngineBinding->FreeObject = [this](TRQObject *o) {
+        // The engine takes its links with it: the links grid lets go of them first.
+        FLinkRows->Clear();
+        FLinkBinding->Fill(true);
         delete o;
         ScheduleLinkRefill();
     };

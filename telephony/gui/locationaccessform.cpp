@@ -257,6 +257,20 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         else if (ACol > 0)
             CanEdit = TLocation::ValidDBName(obj->DBName());
     });
+    // A cell with an error text of the page is marked invalid, with that text as its reason.
+    auto innerCheck = Grid->OnValueCheck;
+    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
+                                                  TValueState &State) {
+        if (innerCheck)
+            innerCheck(Sender, ACol, ARow, State);
+        if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())
+            State = vsInvalid;
+    };
+    auto innerReason = Grid->OnMarkReason;
+    Grid->OnMarkReason = [this, Grid, innerReason](int ACol, int ARow) {
+        const QString err = Grid->RQObjects(ARow) ? GetError(Grid, ACol, ARow) : QString();
+        return err.isEmpty() && innerReason ? innerReason(ACol, ARow) : err;
+    };
     auto innerAdd = Grid->OnAdd();
     Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
         if (ErrorCounts[Page] > 0) {

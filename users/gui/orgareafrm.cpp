@@ -548,6 +548,11 @@ bool TOrgAreaFrm::SaveDeletions(bool FromOK)
         for (TOrgArea *area : deleted)
             area->BatchDel(batch.get());
         batch->Execute(bmBundle, true);
+        // Each area learns its call's result: a deleted one is logged and marked removed.
+        for (int i = 0; i < batch->Count(); ++i)
+            if (IBatchCall *call = batch->GetItem(i);
+                call && call->OwnerObject() && !call->HasCompletionHandler())
+                call->OwnerObject()->AfterBatchSave(*call);
         QStringList lines;
         for (TOrgArea *area : deleted) {
             if (!area->XKQDeleteError().isEmpty())

@@ -8,6 +8,7 @@
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/core/adminrights.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -18,15 +19,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QString>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -178,6 +181,75 @@ bool RunInActionWindow(TMainFrm &Main, const QString &ActionName, const std::fun
     if (!action->isEnabled())
         return false;
     action->trigger();
+    return opened;
+}
+
+// The actions that open no editor window of their own.
+inline bool OpensNoWindow(const QString &Name)
+{
+    static const QStringList none{QStringLiteral("actExit"), QStringLiteral("actChangePasswd"),
+                                  QStringLiteral("actAbout")};
+    return none.contains(Name);
+}
+
+// The actions of the main window with a registered editor; Enabled: only those enabled for the
+// logged-in administrator.
+inline QStringList WindowActionNames(TMainFrm &Main, bool Enabled)
+{
+    QStringList names;
+    for (const TAdminActionDef &d : AdminActions()) {
+        const QString name = QString::fromLatin1(d.Name);
+        const QString editor = QString::fromLatin1(d.Editor).section(QLatin1Char(':'), 0, 0);
+        if (editor.isEmpty() || OpensNoWindow(name) || !EditorRegistry().IsRegistered(editor))
+            continue;
+        if (QAction *a = Main.Action(name); !Enabled || (a && a->isEnabled()))
+            names << name;
+    }
+    return names;
+}
+
+// Triggers the action and runs Inside on the modal window it opens (waited for, up to five seconds:
+// some windows ask first); the window is closed afterwards, and any other window the action left
+// open too. False when no modal window opened.
+inline bool RunInOpenedWindow(TMainFrm &Main, const QString &Name,
+                              const std::function<void(QDialog &)> &Inside)
+{
+    QAction *action = Main.Action(Name);
+    if (!action || !action->isEnabled())
+        return false;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    bool opened = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && !opened) {
+            opened = true;
+            poll.stop();
+            Inside(*dialog);
+            for (int i = 0; i < 3 && dialog->isVisible(); ++i) {
+                if (auto *f = qobject_cast<TStandardForm *>(dialog); f && i > 0)
+                    f->TStandardForm::done(2);
+                else
+                    dialog->reject();
+            }
+            return;
+        }
+        if (clock.elapsed() > 5000) {
+            poll.stop();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != &Main && !before.contains(w))
+                    w->close();
+        }
+    });
+    poll.start();
+    action->trigger();
+    poll.stop();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != &Main && !before.contains(w) && !w->inherits("QMenu"))
+            w->close();
     return opened;
 }
 

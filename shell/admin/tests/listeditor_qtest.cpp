@@ -158,6 +158,31 @@ private slots:
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
     }
 
+    // Insert on a row opens the blank row; the object its first value makes stands where Insert was asked,
+    // and the blank row stays last.
+    void InsertPlacesTheNewRowWhereAsked()
+    {
+        TRoleTestForm form;
+        form.show();
+        const int rows = form.Grid->RowCount();
+        const TRQObject *first = form.Grid->RQObjects(1);
+        QVERIFY(first);
+        form.Grid->GoToCell(1, 1);
+        form.Grid->StdAddAction(form.Grid->ProposeAdd());
+        QCOMPARE(form.Grid->Row(), form.BlankRow());
+        QCOMPARE(form.Grid->RowCount(), rows);
+        auto *edit = qobject_cast<QLineEdit *>(form.Grid->CurrentEditor());
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("Early shift"));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        QCOMPARE(form.RowOfName(QStringLiteral("Early shift")), 1);
+        QCOMPARE(form.Grid->RQObjects(2), first);
+        QCOMPARE(form.Grid->RowCount(), rows + 1);
+        QVERIFY(!form.Grid->RQObjects(form.BlankRow()));
+        QVERIFY(form.Grid->Cells(1, form.BlankRow()).isEmpty());
+    }
+
     void RefusedValue_data()
     {
         QTest::addColumn<bool>("reopen");
@@ -246,10 +271,14 @@ private slots:
         TRQObject *dup = form.Grid->RQObjects(dupRow);
         QVERIFY(dup && dup->IsNew());
         // A row whose name the rule refuses stops Apply before anything is sent: message, cursor there.
+        // (Add makes no object of its own; a new row whose name went empty by other means is one.)
         form.Grid->StdAddAction(aaAdd);
-        form.Grid->HideEditor();
+        QCOMPARE(form.Grid->RowCount() - 2, dupRow);
+        Type(form.Grid, 1, form.BlankRow(), QStringLiteral("Gamma"));
         const int emptyRow = form.Grid->RowCount() - 2;
         QVERIFY(form.Grid->RQObjects(emptyRow));
+        form.Grid->RQObjects(emptyRow)->SetGuiName(QString());
+        form.Binding->RefreshRow(emptyRow);
         const int mark = FServers->Gateway().RequestCount();
         QVERIFY(!form.Binding->Apply());
         QCOMPARE(FServers->Gateway().RequestCount(), mark);

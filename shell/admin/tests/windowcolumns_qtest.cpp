@@ -32,14 +32,6 @@
 
 namespace {
 
-// The actions that open no editor window of their own.
-bool OpensNoWindow(const QString &Name)
-{
-    static const QStringList none{QStringLiteral("actExit"), QStringLiteral("actChangePasswd"),
-                                  QStringLiteral("actAbout")};
-    return none.contains(Name);
-}
-
 // Where a window's grids cut a caption or a cell: "grid column row: text", empty when nowhere.
 QStringList CutCells(QWidget &Window)
 {
@@ -90,50 +82,6 @@ QStringList CutButtons(QWidget &Window)
     return cut;
 }
 
-// Triggers the action and runs Inside on the modal window it opens (waited for, up to five seconds:
-// some windows ask first); the window is closed afterwards, and any other window the action left
-// open too. False when no modal window opened.
-bool RunInWindow(TMainFrm &Main, const QString &Name, const std::function<void(QDialog &)> &Inside)
-{
-    QAction *action = Main.Action(Name);
-    if (!action || !action->isEnabled())
-        return false;
-    const QWidgetList before = QApplication::topLevelWidgets();
-    bool opened = false;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dialog && !opened) {
-            opened = true;
-            poll.stop();
-            Inside(*dialog);
-            for (int i = 0; i < 3 && dialog->isVisible(); ++i) {
-                if (auto *f = qobject_cast<TStandardForm *>(dialog); f && i > 0)
-                    f->TStandardForm::done(2);
-                else
-                    dialog->reject();
-            }
-            return;
-        }
-        if (clock.elapsed() > 5000) {
-            poll.stop();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w != &Main && !before.contains(w))
-                    w->close();
-        }
-    });
-    poll.start();
-    action->trigger();
-    poll.stop();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != &Main && !before.contains(w) && !w->inherits("QMenu"))
-            w->close();
-    return opened;
-}
-
 } // namespace
 
 class TWindowColumnsTest : public QObject
@@ -143,21 +91,7 @@ class TWindowColumnsTest : public QObject
     // The actions whose window the rows of noColumnIsCutAtTheStartingSize opened.
     QSet<QString> FChecked;
 
-    // The actions of the main window with a registered editor; Enabled: only those enabled for the
-    // demo's administrator.
-    QStringList WindowActions(bool Enabled)
-    {
-        QStringList names;
-        for (const TAdminActionDef &d : AdminActions()) {
-            const QString name = QString::fromLatin1(d.Name);
-            const QString editor = QString::fromLatin1(d.Editor).section(QLatin1Char(':'), 0, 0);
-            if (editor.isEmpty() || OpensNoWindow(name) || !EditorRegistry().IsRegistered(editor))
-                continue;
-            if (QAction *a = FBed.Main->Action(name); !Enabled || (a && a->isEnabled()))
-                names << name;
-        }
-        return names;
-    }
+    QStringList WindowActions(bool Enabled) { return WindowActionNames(*FBed.Main, Enabled); }
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -188,7 +122,7 @@ private slots:
         QStringList cut, opened;
         for (const QString &name : actions) {
             ClearFormDataList(); // no stored layout
-            const bool shown = RunInWindow(*FBed.Main, name, [&](QDialog &w) {
+            const bool shown = RunInOpenedWindow(*FBed.Main, name, [&](QDialog &w) {
                 QCoreApplication::processEvents();
                 for (const QString &c : CutCells(w))
                     cut << QStringLiteral("%1x%2 ").arg(w.width()).arg(w.height()) + name + QStringLiteral(" (") + w.windowTitle() + QStringLiteral(") ") + c;
@@ -282,13 +216,13 @@ private slots:
         for (const QString &name : actions) {
             for (int how = 0; how < closings.size(); ++how) {
                 QSize given, reopened;
-                RunInWindow(*FBed.Main, name, [&](QDialog &w) {
+                RunInOpenedWindow(*FBed.Main, name, [&](QDialog &w) {
                     given = w.size() + QSize(37 + how, 23 + how);
                     w.resize(given);
                     QCoreApplication::processEvents();
                     closings.at(how)(w);
                 });
-                RunInWindow(*FBed.Main, name, [&](QDialog &w) { reopened = w.size(); });
+                RunInOpenedWindow(*FBed.Main, name, [&](QDialog &w) { reopened = w.size(); });
                 if (given != reopened)
                     lost << QStringLiteral("%1 closing %2: %3x%4, opened again %5x%6")
                                 .arg(name, QString::number(how), QString::number(given.width()),

@@ -331,6 +331,56 @@ private slots:
         // OK saved it: Cancel in the bed's close runs after nothing is left unsaved.
     }
 
+    // A value the page refuses keeps OK off and marks its cell: drawn invalid, with the refusal's text as
+    // its reason.
+    void aRefusedValueMarksItsCell_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("duplicate ID") << int(TLocationAccessCodesForm::pgLocations) << QString() << 0 << "5";
+        QTest::newRow("startup sequence")
+            << int(TLocationAccessCodesForm::pgLocations) << "5" << 10 << "12345678901234567";
+        QTest::newRow("IVR prefix") << int(TLocationAccessCodesForm::pgIvrLocations) << "20" << 2 << "*9";
+        QTest::newRow("max parked") << int(TLocationAccessCodesForm::pgIvrGroups) << "30" << 2 << "1x";
+    }
+    void aRefusedValueMarksItsCell()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, id);
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        QVERIFY(StartAll());
+        QString error, reason;
+        bool drawnInvalid = false, okOff = false;
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            if (form.pcPages->currentIndex() != page)
+                QVERIFY(form.ChangePage(page));
+            TRQGridFrame *grid = form.PageGrid(page);
+            const int row = id.isEmpty() ? grid->RowCount() - 1 : LacRowOfId(grid, id);
+            QVERIFY(row > 0);
+            grid->GoToCell(col, row);
+            grid->Edit(col, row);
+            auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+            QVERIFY(edit);
+            edit->setText(typed);
+            grid->CommitEditor();
+            SettleEvents();
+            const int at = id.isEmpty() ? grid->RowCount() - 2 : row;
+            error = form.GetError(grid, col, at);
+            int scheme = -1, text = -1;
+            grid->CellLook(col, at, scheme, text);
+            drawnInvalid = scheme == gcsInvalid;
+            reason = grid->OnMarkReason ? grid->OnMarkReason(col, at) : QString();
+            okOff = !form.btnOK->isEnabled();
+        }));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(okOff);
+        QVERIFY(drawnInvalid);
+        QCOMPARE(reason, error);
+    }
+
     void okSavesTheRowsAndARefusedSaveKeepsTheWindow()
     {
         QVERIFY(StartAll());

@@ -385,6 +385,43 @@ private slots:
         QVERIFY(!CurrentUser()->FindArea(QStringLiteral("hid")));
     }
 
+    // An area typed on the blank row and applied, then deleted and applied: its row leaves at that Apply,
+    // the log has one "delete" of it, Apply turns off, and a further Apply sends nothing.
+    void anAreaAddedThenDeletedLeavesOnApply()
+    {
+        QVERIFY(StartAdmin());
+        bool left = false, applyOff = false;
+        int deleteCalls = -1;
+        QVERIFY(InWindow([&](TOrgAreaFrm &form) {
+            TypeIntoCell(form.Grid, form.ColumnOf(oacShortName), form.Grid->RowCount() - 1,
+                         QStringLiteral("gon"));
+            QVERIFY(RowOfKey(form, QStringLiteral("gon")) > 0);
+            form.btnApply->click();
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT count(*) FROM orgarea WHERE orgarea_name = 'gon'")),
+                     QStringLiteral("1"));
+            form.Grid->SelectRow(RowOfKey(form, QStringLiteral("gon")));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Yes});
+            form.Grid->StdDel();
+            form.btnApply->click();
+            SettleEvents();
+            left = RowOfKey(form, QStringLiteral("gon")) < 0;
+            applyOff = !form.btnApply->isEnabled();
+            const int calls = Bed.Servers->Host().CallCount(QStringLiteral("OrgareaDel"));
+            form.btnApply->click();
+            deleteCalls = Bed.Servers->Host().CallCount(QStringLiteral("OrgareaDel")) - calls;
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT count(*) FROM orgarea WHERE orgarea_name = 'gon'")),
+                 QStringLiteral("0"));
+        QVERIFY(left);
+        QVERIFY(applyOff);
+        QCOMPARE(deleteCalls, 0);
+        QCOMPARE(
+            Bed.Column(QStringLiteral("SELECT operation FROM admin_log WHERE object_class_name = 'orgArea' "
+                                      "AND object_name = 'gon' ORDER BY id")),
+            (QStringList{QStringLiteral("new"), QStringLiteral("delete")}));
+        QVERIFY(!CurrentUser()->FindArea(QStringLiteral("gon")));
+    }
+
     void screenshot()
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))

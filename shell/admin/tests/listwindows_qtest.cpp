@@ -1,0 +1,350 @@
+// Every window of the main window's actions whose grids are on the list-editor binding with a blank row
+// (found in the window, so a window added later joins by itself), in Admin against the three test
+// servers with the demo's rows, started with elevated access so every window opens. One table of what
+// each of those grids must do alike:
+// - Add, or Insert on a row, then Escape, then OK: no row is left and nothing reaches the servers;
+// - a first value the grid refuses (a duplicate of the first row's), the refusal's OK, Escape, OK: the same;
+// - a new row whose required cell is empty stops OK: the window stays, the cell is marked and its
+//   reason shown, nothing is sent;
+// - after a new row the blank last row is there, and Add opens it for the next one.
+// What is stored is read from the servers' database: the row count of every table.
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
+#include "shell/kit/standardform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// The row count of every table of the servers' database, "table=count" each.
+QStringList StoredCounts(const TAdminStartBed &Bed)
+{
+    const QStringList tables = Bed.Column(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList selects;
+    for (const QString &t : tables)
+        selects << QStringLiteral("SELECT '%1=' || count(*) FROM \"%1\"").arg(t);
+    return selects.isEmpty() ? QStringList() : Bed.Column(selects.join(QStringLiteral(" UNION ALL ")));
+}
+
+// The tables whose counts differ, "table=before->after" each.
+QString CountChanges(const QStringList &Before, const QStringList &After)
+{
+    QStringList changed;
+    for (const QString &a : After)
+        if (!Before.contains(a)) {
+            const QString table = a.section(QLatin1Char('='), 0, 0);
+            QString was;
+            for (const QString &b : Before)
+                if (b.section(QLatin1Char('='), 0, 0) == table)
+                    was = b.section(QLatin1Char('='), 1);
+            changed << table + QLatin1Char('=') + was + QStringLiteral("->") + a.section(QLatin1Char('='), 1);
+        }
+    return changed.join(QLatin1Char(' '));
+}
+
+// A grid of the window on the binding that takes new rows: shown, writable, with its blank row.
+struct TAddingGrid
+{
+    TListEditor *Binding = nullptr;
+    TRQGridFrame *Grid = nullptr;
+    // The first column the blank row takes a typed value in.
+    int FirstCol = -1;
+    QString Name() const { return Grid->objectName(); }
+    int Objects() const { return Binding->List() ? Binding->List()->Count() : 0; }
+    int Blank() const { return Grid->RowCount() - 1; }
+    TRQObject *FirstObject() const { return Grid->RQObjects(TRQGridFrame::FixedRows()); }
+};
+
+QList<TAddingGrid> AddingGrids(QDialog &W)
+{
+    QList<TAddingGrid> grids;
+    for (TListEditor *b : W.findChildren<TListEditor *>()) {
+        TRQGridFrame *g = b->Grid();
+        if (!b->CreateObject || !b->List() || !g->isVisibleTo(&W) || !g->isEnabled() || g->ReadOnly() ||
+            !g->EmptyEnding() || g->RQObjects(g->RowCount() - 1))
+            continue;
+        int col = 0;
+        while (col < b->ColumnCount() && (b->Column(col).Kind != eckText || !b->Column(col).Write))
+            ++col;
+        bool canEdit = col < b->ColumnCount();
+        if (canEdit && g->OnEditQuery())
+            g->OnEditQuery()(g, col, g->RowCount() - 1, canEdit);
+        if (canEdit)
+            grids.append({b, g, col});
+    }
+    return grids;
+}
+
+// Escape as the keyboard gives it, to the control with the focus (the open cell editor).
+void PressEscape(QDialog &W)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &W ? focus : &W, Qt::Key_Escape);
+    SettleEvents();
+}
+
+void PressOK(QDialog &W)
+{
+    if (auto *f = qobject_cast<TStandardForm *>(&W); f && f->btnOK)
+        f->btnOK->click();
+    SettleEvents();
+}
+
+// Types Text into the blank row's first cell; whether a refusal was shown (answered with Answer).
+bool TypeFirstValue(const TAddingGrid &G, const QString &Text, QMessageBox::StandardButton Answer)
+{
+    const qsizetype before = MessageBoxHook::ShownTexts().size();
+    MessageBoxHook::SetNextAnswers({Answer});
+    TypeIntoCell(G.Grid, G.FirstCol, G.Blank(), Text);
+    SettleEvents();
+    return MessageBoxHook::ShownTexts().size() > before;
+}
+
+// A new value for the blank row's first cell that the grid takes: the row of the object it made, or -1.
+int AddAcceptedRow(const TAddingGrid &G, int Serial)
+{
+    // Distinct in their first three characters (a key may be that short).
+    const QStringList candidates{QStringLiteral("k%1new"), QStringLiteral("K%1 new"), QStringLiteral("7%10")};
+    for (const QString &c : candidates) {
+        QSet<const TRQObject *> had;
+        for (int r = TRQGridFrame::FixedRows(); r < G.Grid->RowCount(); ++r)
+            had.insert(G.Grid->RQObjects(r));
+        if (!TypeFirstValue(G, c.arg(Serial), QMessageBox::Cancel))
+            for (int r = TRQGridFrame::FixedRows(); r < G.Grid->RowCount(); ++r)
+                if (const TRQObject *o = G.Grid->RQObjects(r); o && !had.contains(o))
+                    return r;
+        G.Grid->HideEditor();
+    }
+    return -1;
+}
+
+// One row of the table: what is done in a window's adding grids; a fault found is appended to Faults,
+// Applies counts the grids the case could be tried on. Whatever is left unsaved afterwards is dropped
+// (the close question answered No): the servers' database must be as it was.
+struct TGridCase
+{
+    const char *Name;
+    std::function<void(QDialog &, const QList<TAddingGrid> &, QStringList &Faults, int &Applies)> Run;
+};
+
+void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies, bool Insert)
+{
+    for (const TAddingGrid &g : Grids) {
+        if (Insert && !g.FirstObject())
+            continue;
+        const int rows = g.Grid->RowCount(), objects = g.Objects();
+        g.Grid->GoToCell(g.FirstCol, Insert ? TRQGridFrame::FixedRows() : g.Blank());
+        const TAddAction offered = g.Grid->ProposeAdd();
+        if (offered == aaNone)
+            continue; // the window offers no new row now
+        ++Applies;
+        g.Grid->StdAddAction(offered);
+        SettleEvents();
+        if (!g.Grid->CurrentEditor())
+            Faults << g.Name() + QStringLiteral(": no editor opened");
+        PressEscape(W);
+        if (g.Grid->RowCount() != rows || g.Objects() != objects)
+            Faults << g.Name() + QStringLiteral(": %1 rows and %2 objects after Escape, %3 and %4 before")
+                                     .arg(g.Grid->RowCount())
+                                     .arg(g.Objects())
+                                     .arg(rows)
+                                     .arg(objects);
+    }
+    PressOK(W);
+}
+
+void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    for (const TAddingGrid &g : Grids) {
+        const TRQObject *first = g.FirstObject();
+        const TEditorColumn &c = g.Binding->Column(g.FirstCol);
+        if (!first || !c.Text || c.Text(*first).isEmpty())
+            continue;
+        const QString duplicate = c.Text(*first);
+        const QMessageBox::StandardButtons buttons =
+            c.RefuseButtons ? c.RefuseButtons(*first, duplicate) : QMessageBox::Ok | QMessageBox::Cancel;
+        const int rows = g.Grid->RowCount(), objects = g.Objects();
+        const bool refused = TypeFirstValue(
+            g, duplicate, buttons.testFlag(QMessageBox::Retry) ? QMessageBox::Retry : QMessageBox::Ok);
+        if (!refused) {
+            if (g.Objects() != objects)
+                return; // taken: this grid has no such refusal, and the window is left unsaved
+            continue;
+        }
+        ++Applies;
+        // The refusal's OK opened the cell again on the typed text; Escape leaves it.
+        PressEscape(W);
+        if (g.Grid->RowCount() != rows || g.Objects() != objects)
+            Faults << g.Name() +
+                          QStringLiteral(
+                              ": \"%1\" refused, then Escape: %2 rows and %3 objects, %4 and %5 before")
+                              .arg(duplicate)
+                              .arg(g.Grid->RowCount())
+                              .arg(g.Objects())
+                              .arg(rows)
+                              .arg(objects);
+    }
+    PressOK(W);
+}
+
+void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    for (const TAddingGrid &g : Grids) {
+        int required = -1;
+        for (int c = 0; c < g.Binding->ColumnCount() && required < 0; ++c)
+            if (c != g.FirstCol && g.Binding->Column(c).Required && g.Binding->Column(c).Kind == eckText)
+                required = c;
+        if (required < 0)
+            continue;
+        const int row = AddAcceptedRow(g, 1);
+        if (row < 0)
+            continue;
+        if (!g.Grid->Cells(required, row).trimmed().isEmpty())
+            return; // the new object has a value there already
+        ++Applies;
+        const qsizetype shown = MessageBoxHook::ShownTexts().size();
+        PressOK(W);
+        bool found = false;
+        int col = -1, at = -1;
+        g.Grid->FindInvalidCell(found, col, at);
+        // The row's first invalid cell is marked: the empty one, or one before it; the window says why (in
+        // the binding's words or its own).
+        const QString reason = found ? g.Binding->CellMessage(col, at) : QString();
+        const QStringList texts = MessageBoxHook::ShownTexts().mid(shown);
+        if (!W.isVisible())
+            Faults << g.Name() + QStringLiteral(": OK closed the window with \"%1\" empty")
+                                     .arg(g.Grid->Cells(required, 0));
+        else if (!found || at != row || col > required || g.Binding->CellMessage(required, row).isEmpty())
+            Faults << g.Name() +
+                          QStringLiteral(": the empty \"%1\" is not marked").arg(g.Grid->Cells(required, 0));
+        else if (reason.isEmpty() || texts.isEmpty())
+            Faults << g.Name() + QStringLiteral(": no reason shown for \"%1\"").arg(reason);
+        return;
+    }
+}
+
+void BlankRowAfterAdd(QDialog &, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    for (const TAddingGrid &g : Grids) {
+        const int objects = g.Objects();
+        const int row = AddAcceptedRow(g, 1);
+        if (row < 0)
+            continue;
+        ++Applies;
+        if (g.Grid->RQObjects(g.Blank()) || row != g.Blank() - 1) {
+            Faults << g.Name() + QStringLiteral(": no blank row after the new row %1 of %2")
+                                     .arg(row)
+                                     .arg(g.Grid->RowCount());
+            continue;
+        }
+        // Add opens the blank row again: what is typed there makes a second object.
+        g.Grid->GoToCell(g.FirstCol, row);
+        g.Grid->StdAddAction(aaAdd);
+        SettleEvents();
+        if (!g.Grid->CurrentEditor() || g.Grid->Row() != g.Blank()) {
+            Faults << g.Name() + QStringLiteral(": Add after a new row opened row %1, not the blank row %2")
+                                     .arg(g.Grid->Row())
+                                     .arg(g.Blank());
+            continue;
+        }
+        g.Grid->HideEditor();
+        if (AddAcceptedRow(g, 2) < 0 || g.Objects() != objects + 2 || g.Grid->RQObjects(g.Blank()))
+            Faults << g.Name() +
+                          QStringLiteral(": a second new row was not added (%1 objects, %2 before; %3)")
+                              .arg(g.Objects())
+                              .arg(objects)
+                              .arg(MessageBoxHook::ShownTexts().join(QStringLiteral(" | ")));
+    }
+}
+
+QList<TGridCase> GridCases()
+{
+    return {
+        {"Add, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f,
+                               int &a) { return AddEscapeOK(w, g, f, a, false); }},
+        {"Insert, Escape, OK", [](QDialog &w, const QList<TAddingGrid> &g, QStringList &f,
+                                  int &a) { return AddEscapeOK(w, g, f, a, true); }},
+        {"refused first value, Escape, OK", RefusedFirstValue},
+        {"empty required cell, OK", EmptyRequiredCell},
+        {"blank row after an add", BlankRowAfterAdd},
+    };
+}
+
+} // namespace
+
+class TListWindowsTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(FBed.Start());
+    }
+    void cleanup() { FBed.End(); }
+
+    void everyAddingGridAlike_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TGridCase> cases = GridCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).Name) << i;
+    }
+    void everyAddingGridAlike()
+    {
+        QFETCH(int, index);
+        const TGridCase c = GridCases().at(index);
+        QStringList faults, tried;
+        int applies = 0;
+        for (const QString &action : WindowActionNames(*FBed.Main, true)) {
+            const QStringList before = StoredCounts(FBed);
+            QStringList found;
+            int here = 0;
+            RunInOpenedWindow(*FBed.Main, action, [&](QDialog &w) {
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                SettleEvents();
+                const QList<TAddingGrid> grids = AddingGrids(w);
+                if (grids.isEmpty())
+                    return;
+                c.Run(w, grids, found, here);
+                // Left without saving: Cancel, its question answered No.
+                MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+                if (auto *f = qobject_cast<TStandardForm *>(&w); f && f->btnCancel && w.isVisible())
+                    f->btnCancel->click();
+            });
+            SettleEvents();
+            MessageBoxHook::SetNextAnswers({});
+            if (here > 0)
+                tried << action;
+            applies += here;
+            for (const QString &f : found)
+                faults << action + QStringLiteral(" ") + f;
+            if (const QString stored = CountChanges(before, StoredCounts(FBed)); !stored.isEmpty())
+                faults << action + QStringLiteral(": stored ") + stored;
+        }
+        qInfo("%s: %d grids in %s", c.Name, applies, qPrintable(tried.join(QLatin1Char(' '))));
+        QVERIFY2(applies > 0, c.Name);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TListWindowsTest)
+#include "listwindows_qtest.moc"

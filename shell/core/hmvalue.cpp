@@ -55,6 +55,7 @@ void THMValue::SetPart(THMPart part)
 {
     FPart = part;
     FDigitPending = false;
+    FAdvanced = false;
 }
 
 void THMValue::TogglePart()
@@ -189,9 +190,14 @@ THMResult THMValue::Step(int delta)
 THMResult THMValue::TypeChar(QChar ch)
 {
     if (ch == QLatin1Char('-') || ch == QLatin1Char('/') || ch == QLatin1Char(':') || ch == FSeparator) {
-        TogglePart();
+        // Right after the hours moved on by themselves the separator is the one typed between them.
+        if (FAdvanced)
+            FAdvanced = false;
+        else
+            TogglePart();
         return {};
     }
+    FAdvanced = false;
     if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
         return {};
     const int d = ch.unicode() - '0';
@@ -207,7 +213,13 @@ THMResult THMValue::TypeChar(QChar ch)
     // A minutes part of 60 or more would show other digits than those typed.
     if (m > 59 || !IsValid(v))
         return {false, true};
-    return SetValue(v);
+    const THMResult r = SetValue(v);
+    // Both hour digits typed: the minutes come next, so that "0900" is typed as 09:00.
+    if (FPart == THMPart::Hours && !FDigitPending) {
+        SetPart(THMPart::Minutes);
+        FAdvanced = true;
+    }
+    return r;
 }
 
 THMResult THMValue::Home()

@@ -75,7 +75,9 @@ public:
     // the hours part by hours (rounded to steps); clamped without a beep.
     THMResult Step(int delta);
     // A typed character: "-", "/" and the separator switch parts, a digit
-    // replaces the active part (see the edit); others are ignored.
+    // replaces the active part (see the edit); others are ignored. The second
+    // hour digit moves on to the minutes, and a separator typed right after it
+    // stays there.
     THMResult TypeChar(QChar ch);
     // Home: the active part becomes 0.
     THMResult Home();
@@ -94,5 +96,7 @@ private:
     int FStepSize = 1;
     THMPart FPart = THMPart::Hours;
     bool FDigitPending = false;
+    // The hours part moved on to the minutes after its second digit.
+    bool FAdvanced = false;
     QChar FSeparator = QLatin1Char(':');
 };

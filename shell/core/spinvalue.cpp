@@ -70,13 +70,25 @@ bool IsValidSpinChar(QChar key, bool editorEnabled, QChar decimalSeparator)
     return c < 32 && c != 13;
 }
 
-bool SpinTypedTextAllowed(const QString &newText, int minValue, int maxValue)
+bool SpinTypedTextAllowed(const QString &newText)
 {
     qint64 v = 0;
-    if (!ParseSpinInt64(newText, v))
-        return false;
-    const TSpinCheck check = CheckSpinValue(false, v, minValue, maxValue);
-    return check.Value == v;
+    return ParseSpinInt64(newText, v);
+}
+
+QString SpinRangeRefusal(const QString &text, int minValue, int maxValue)
+{
+    qint64 v = 0;
+    if (!ParseSpinInt64(text, v))
+        return {};
+    const bool limited = maxValue >= minValue;
+    const qint64 low = limited ? minValue : qint64(std::numeric_limits<int>::min());
+    const qint64 high = limited ? maxValue : qint64(std::numeric_limits<int>::max());
+    if (v < low)
+        return QStringLiteral("Integer is too small: it must be at least %1.").arg(low);
+    if (v > high)
+        return QStringLiteral("Integer is too large: it can be no larger than %1.").arg(high);
+    return {};
 }
 
 bool SpinDragSpins(int dx, int dy, bool spinning)

@@ -49,8 +49,15 @@ int SpinCutValue(int minValue, int maxValue);
 bool IsValidSpinChar(QChar key, bool editorEnabled, QChar decimalSeparator);
 
 // Whether the text a typed "-" or digit would produce may stand: it parses as an
-// integer and the lenient check leaves it unchanged.
-bool SpinTypedTextAllowed(const QString &newText, int minValue, int maxValue);
+// integer. A number past a limit stands as typed, so that leaving the edit can
+// refuse it (see SpinRangeRefusal) instead of keeping another number.
+bool SpinTypedTextAllowed(const QString &newText);
+
+// Why a text may not leave the edit as its value: a number below the minimum or
+// above the maximum (without limits: outside the 32-bit range of Value) gives
+// the integer check's message; any other text (no number, or within the
+// limits) gives an empty text.
+QString SpinRangeRefusal(const QString &text, int minValue, int maxValue);
 
 // Mouse drag: whether a move by (dx, dy) spins, once spinning or when the move is
 // mostly vertical (|dx| < |dy div 2|). The spin is -dy steps.

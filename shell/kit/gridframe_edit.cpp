@@ -8,6 +8,7 @@
 #include "griddelegate.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
+#include "spinedit.h"
 
 #include "base/gui/controlhelpers.h"
 
@@ -412,6 +413,19 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     const int col = Col(), row = Row();
     QString oldVal, newVal;
     const bool escaped = Ctrl && Ctrl->property(kEscapeProperty).toBool();
+    // A number typed past its editor's limits is refused, never kept as another number: the cell keeps
+    // its value; OK reopens the editor on the typed one, Cancel leaves it.
+    if (auto *spin = qobject_cast<TSpinEdit *>(Ctrl); spin && !escaped) {
+        if (const QString refusal = spin->RangeRefusal(); !refusal.isEmpty()) {
+            const QString typed = spin->text();
+            const TRQObject *obj = RQObjects(row);
+            spin->setText(SelectedCell());
+            InvalidateRow(row);
+            if (AskOkCancel(refusal))
+                EditLater(obj, col, typed);
+            return;
+        }
+    }
     if (!EndEdit(Ctrl, oldVal, newVal, true)) {
         if (!escaped && OnEditUnchanged)
             OnEditUnchanged(this, col, row, newVal);

@@ -234,9 +234,9 @@ void TRQGridFrame::ApplyFilter()
     const int count = static_cast<int>(kept.size() + shown.size());
     // The blank last row, or the one empty row of a grid that shows nothing.
     FModel->ReplaceRows(kept, std::move(shown), HasBlankRow() || count == 0);
+    // Rows that pass again make a grid that showed none hold rows again (an emptied criterion).
+    SetEmptyFlag(count == 0 && !HasBlankRow());
     SortModelRows(count);
-    if (count == 0 && !HasBlankRow())
-        SetEmptyFlag(true);
     FCurRow = std::clamp(FCurRow, FixedRows(), RowCount() - 1);
     EndUpdate(0, false);
     if (!RQObject())

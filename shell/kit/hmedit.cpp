@@ -292,6 +292,11 @@ void THMEdit::mouseReleaseEvent(QMouseEvent *event)
 
 void THMEdit::wheelEvent(QWheelEvent *event)
 {
+    // Without the focus the wheel scrolls the page the edit is on, as it passes.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     const int delta = event->angleDelta().y();
     if (delta != 0)
         Apply(FValue.Step(delta > 0 ? 1 : -1));

@@ -1,6 +1,7 @@
 #include "spinedit.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -261,7 +262,9 @@ int TSpinEdit::Value() const
 
 void TSpinEdit::SetValue(qint64 value)
 {
-    const QString newText = QString::number(SpinValueToInt(CheckValue(true, value)));
+    const int checked = SpinValueToInt(CheckValue(true, value));
+    FAccepted = checked;
+    const QString newText = QString::number(checked);
     if (newText == text())
         return;
     FChangeDetached = true;
@@ -284,6 +287,28 @@ qint64 TSpinEdit::CheckValue(bool strict, qint64 value)
     if (check.Clamped && hasFocus())
         Beep();
     return check.Value;
+}
+
+QString TSpinEdit::RangeRefusal() const
+{
+    return SpinRangeRefusal(text(), FMinValue, FMaxValue);
+}
+
+void TSpinEdit::ShowRefusal(const QString &refusal)
+{
+    RunMessageBox(QMessageBox::Warning, refusal, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TSpinEdit::TakeInserted(int old, qint64 value)
+{
+    const QString refusal = SpinRangeRefusal(QString::number(value), FMinValue, FMaxValue);
+    if (refusal.isEmpty()) {
+        SetValue(value);
+        return;
+    }
+    SetValue(old);
+    Refuse();
+    ShowRefusal(refusal);
 }
 
 qint64 TSpinEdit::Step(Qt::KeyboardModifiers modifiers) const
@@ -348,7 +373,7 @@ void TSpinEdit::Paste()
     if (!ParseSpinInt64(text(), v))
         v = old;
     // A pasted text that is no number gives the old value back.
-    SetValue(CheckValue(false, v));
+    TakeInserted(old, v);
 }
 
 void TSpinEdit::dropEvent(QDropEvent *event)
@@ -364,7 +389,7 @@ void TSpinEdit::dropEvent(QDropEvent *event)
         v = old;
         Refuse();
     }
-    SetValue(CheckValue(false, v));
+    TakeInserted(old, v);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
@@ -443,7 +468,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent *event)
         const int length = hasSelectedText() ? int(selectedText().size()) : 0;
         const QString t = text();
         const QString produced = t.left(start) + ch + t.mid(start + length);
-        if (!SpinTypedTextAllowed(produced, FMinValue, FMaxValue)) {
+        if (!SpinTypedTextAllowed(produced)) {
             Refuse();
             event->accept();
             return;
@@ -466,6 +491,7 @@ void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
 void TSpinEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    FAccepted = SpinValueToInt(CheckSpinValue(true, Value(), FMinValue, FMaxValue).Value);
     if (FAutoSelect && !(QGuiApplication::mouseButtons() & Qt::LeftButton) &&
         event->reason() != Qt::MouseFocusReason)
         selectAll();
@@ -474,6 +500,15 @@ void TSpinEdit::focusInEvent(QFocusEvent *event)
 void TSpinEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    // A number past a limit is refused, never kept as another one: the value from before comes back.
+    // Another window or a menu taking the focus for a while leaves the typing as it is.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || !isVisible())
+        return;
+    if (const QString refusal = RangeRefusal(); !refusal.isEmpty()) {
+        SetValue(FAccepted);
+        ShowRefusal(refusal);
+        return;
+    }
     const int v = Value();
     const qint64 checked = CheckValue(true, v);
     if (checked != v)
@@ -510,6 +545,11 @@ void TSpinEdit::mouseMoveEvent(QMouseEvent *event)
 
 void TSpinEdit::wheelEvent(QWheelEvent *event)
 {
+    // Without the focus the wheel scrolls the page the edit is on, as it passes.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     if (FEditing && !isReadOnly()) {
         const int steps = SpinWheelSteps(event->angleDelta().y());
         if (steps != 0)

@@ -4,7 +4,9 @@
 // set from code, a larger step while Shift is held, spinning by vertical mouse
 // drags and by the wheel, and auto-repeating buttons timed from the keyboard
 // settings. Invalid input is refused with a beep only while the edit has the
-// focus.
+// focus. A number typed past a limit stays as typed until the edit is left; it
+// is then refused with the integer check's message and the value from before
+// the typing comes back, so that no other number than the one typed is kept.
 
 #include "shell/core/spinvalue.h"
 
@@ -135,6 +137,12 @@ public:
     // The limit check: see CheckSpinValue; beeps when it clamps while the edit has the focus.
     qint64 CheckValue(bool strict, qint64 value);
 
+    // Why the text may not be taken as the value (a number past a limit), empty when it may.
+    QString RangeRefusal() const;
+    // The value the edit held before the administrator typed (when it got the focus, or as last
+    // set by code or a step).
+    int AcceptedValue() const { return FAccepted; }
+
     // One step up or down (Shift taken from the keyboard state).
     virtual void UpClick();
     virtual void DownClick();
@@ -175,6 +183,10 @@ private:
     void RefillEmpty();
     void PlaceButton();
     void Refuse();
+    // A pasted or dropped number: taken when within the limits, else refused with its message and
+    // the old value kept.
+    void TakeInserted(int old, qint64 value);
+    void ShowRefusal(const QString &refusal);
 
     TSpinButton *FButton = nullptr;
     bool FEditing = true;
@@ -187,6 +199,7 @@ private:
     int FShiftMult = 10;
     Qt::Alignment FAlignment = Qt::AlignRight | Qt::AlignVCenter;
     bool FChangeDetached = false;
+    int FAccepted = 0;
     // Modifiers of the key event that asked for a step (else the keyboard state).
     Qt::KeyboardModifiers FEventModifiers;
     bool FHasEventModifiers = false;

@@ -8,6 +8,7 @@
 #include "base/gui/controlhelpers.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cxxabi.h>
 
@@ -464,9 +466,42 @@ TFormData *TStandardForm::GetFormData()
     return FFormData;
 }
 
+namespace {
+
+// Drop-downs and spin boxes, which Qt lets the wheel change.
+bool IsWheelEditor(const QWidget *w)
+{
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+} // namespace
+
+bool TStandardForm::PassWheelOn(QWidget *target, QEvent *event)
+{
+    // A drop-down or spin box without the focus leaves its value alone: the wheel scrolls the page.
+    if (!IsWheelEditor(target) || target->hasFocus() || target->window() != this)
+        return false;
+    if (QWidget *parent = target->parentWidget()) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        QWheelEvent passed(target->mapTo(parent, wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
+                           wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                           wheel->inverted(), wheel->source());
+        QApplication::sendEvent(parent, &passed);
+    }
+    return true;
+}
+
 bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Polish && watched->isWidgetType()) {
+        // Nor does the wheel give them the focus on its way.
+        auto *w = static_cast<QWidget *>(watched);
+        if (IsWheelEditor(w) && w->focusPolicy() == Qt::WheelFocus && w->window() == this)
+            w->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (type == QEvent::Wheel && watched->isWidgetType() && PassWheelOn(static_cast<QWidget *>(watched), event))
+        return true;
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
         // Only the first delivery, to the focused control (or the form itself).
@@ -492,6 +527,13 @@ bool TStandardForm::FormKeyDown(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (focus && IsEditorOverGrid(focus))
         return false;
+    // In a grid frame whose find bar is open, Escape closes the bar, not the form.
+    for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+        if (auto *frame = qobject_cast<TRQGridFrame *>(w)) {
+            if (frame->Filter())
+                return false;
+            break;
+        }
     if (auto *combo = qobject_cast<QComboBox *>(focus)) {
         if (combo->view() && combo->view()->isVisible())
             return false;

@@ -2,7 +2,8 @@
 // rows and no stored layout, started with elevated access (as the random walk starts it) so the windows
 // only that access opens are there too, on a single-tenant and on a multitenant system: at the size it
 // starts with, no column of its grids in view shows a caption or a cell cut short, and a size the
-// administrator gave it is kept however it closes. Every window of the editor registry is checked.
+// administrator gave it is kept however it closes; no drop-down or spin edit of it changes its value
+// by itself. Every window of the editor registry is checked.
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -13,12 +14,15 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/standardform.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QToolButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QWheelEvent>
 #include <QDialog>
 #include <QScreen>
 #include <QSet>
@@ -80,6 +84,60 @@ QStringList CutButtons(QWidget &Window)
             cut << QStringLiteral("button \"%1\" needs %2, has %3").arg(b->text()).arg(needed).arg(b->width());
     }
     return cut;
+}
+
+// What a window's editors did by themselves (empty when nothing), as "control: what happened":
+// - a wheel turned over a drop-down or spin edit that has no focus changes nothing;
+// - a number typed into a spin edit one past its largest value is refused with the integer check's
+//   message when the edit is left, and the value from before stays (never another number).
+QStringList EditorsChangedByThemselves(QDialog &Window)
+{
+    QStringList changed;
+    const auto wheel = [](QWidget *Target, int Delta) {
+        const QPointF at(Target->rect().center());
+        QWheelEvent e(at, Target->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Target, &e);
+    };
+    for (QComboBox *box : Window.findChildren<QComboBox *>()) {
+        if (!box->isVisibleTo(&Window) || !box->isEnabled() || box->count() < 2 || box->hasFocus())
+            continue;
+        const int before = box->currentIndex();
+        // Down to the next item, or up at the last one.
+        wheel(box, before < box->count() - 1 ? -120 : 120);
+        if (box->currentIndex() != before)
+            changed << QStringLiteral("%1: the wheel chose \"%2\"").arg(box->objectName(), box->currentText());
+    }
+    for (TSpinEdit *edit : Window.findChildren<TSpinEdit *>()) {
+        if (!edit->isVisibleTo(&Window) || !edit->isEnabled() || edit->isReadOnly() || !edit->EditorEnabled() ||
+            !edit->RangeRefusal().isEmpty())
+            continue;
+        const QString before = edit->text();
+        if (!edit->hasFocus()) {
+            wheel(edit, 120);
+            if (edit->text() != before)
+                changed << QStringLiteral("%1: the wheel made %2 of %3").arg(edit->objectName(), edit->text(), before);
+        }
+        const qint64 limit = edit->MaxValue() >= edit->MinValue() ? edit->MaxValue() : SpinDefaultMaxValue;
+        const QString refusal = QStringLiteral("Integer is too large: it can be no larger than %1.").arg(limit);
+        edit->setFocus();
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, 1000))
+            continue;
+        const QString held = edit->text();
+        edit->selectAll();
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        QTest::keyClicks(edit, QString::number(limit + 1));
+        edit->clearFocus();
+        QCoreApplication::processEvents();
+        if (edit->text() != held)
+            changed << QStringLiteral("%1: %2 typed left %3 of %4")
+                           .arg(edit->objectName(), QString::number(limit + 1), edit->text(), held);
+        if (!MessageBoxHook::ShownTexts().contains(refusal))
+            changed << QStringLiteral("%1: %2 typed, asked %3").arg(edit->objectName(), QString::number(limit + 1),
+                                                                 MessageBoxHook::ShownTexts().join(QLatin1Char('|')));
+    }
+    return changed;
 }
 
 } // namespace
@@ -146,6 +204,28 @@ private slots:
             if (!FChecked.contains(name))
                 missed << name;
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
+    }
+
+    // Every registered window, as it opens: no drop-down or spin edit takes a value the administrator
+    // did not give (see EditorsChangedByThemselves).
+    void noEditorChangesAValueByItself()
+    {
+        const QStringList actions = WindowActions(true);
+        QVERIFY(actions.size() > 20);
+        QStringList changed;
+        int opened = 0;
+        for (const QString &name : actions) {
+            const bool shown = RunInOpenedWindow(*FBed.Main, name, [&](QDialog &w) {
+                QCoreApplication::processEvents();
+                for (const QString &c : EditorsChangedByThemselves(w))
+                    changed << name + QLatin1Char(' ') + c;
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+            });
+            opened += shown ? 1 : 0;
+        }
+        QCOMPARE(opened, int(actions.size()));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     }
 
     // The flow editor with its flows read (the loop above sees it before its load) and "Main line"

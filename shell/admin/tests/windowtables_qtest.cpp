@@ -4,7 +4,8 @@
 //   object type and name the window's objects log under, the type shown by its display name;
 // - the question about unsaved changes: asked where the window asks, not asked where it closes without;
 // - a marked cell shows its reason when the mouse rests on it;
-// - a number cell keeps what its editor's rules allow of a typed, dropped or composed text.
+// - a number cell keeps what its editor's rules allow of a typed, dropped or composed text, and a
+//   number past its editor's limits is refused with the integer check's message, never kept as another.
 // The object editors of the dialogue flows join as windows of their own: each is opened from the flow
 // editor on an object of the flow "Main line" (one object of every type).
 #include "shell/admin/mainfrm.h"
@@ -602,7 +603,8 @@ QList<THintCase> HintCases()
 // One row of the value table: a number or time editor opened in a window's cell or dialog, how a text
 // reaches it (typed keys, dropped from another program, composed by an input method), and what the cell
 // (or the time editor) then holds: the text the editor's rules keep, refused with a beep when they cut
-// something away, never a value the administrator did not give.
+// something away, never a value the administrator did not give; a number past the limits is refused
+// with its message and the cell keeps its value.
 struct TValueCase
 {
     const char *Action;
@@ -615,7 +617,13 @@ struct TValueCase
     TWithin Within = {};
     // The object whose editor the cell is in.
     const char *Object = nullptr;
+    // The refusal shown, when the text is past the limits.
+    const char *Refusal = nullptr;
 };
+
+const char *const kPast600 = "Integer is too large: it can be no larger than 600.";
+const char *const kPast32767 = "Integer is too large: it can be no larger than 32767.";
+const char *const kPast100 = "Integer is too large: it can be no larger than 100.";
 
 // The first exit's number cell of an object editor's exits grid, its editor opened.
 template <class TForm, class TFrame>
@@ -690,19 +698,19 @@ QWidget *OpenSpanStart(QDialog &w, TRQGridFrame *&grid, int &, int &)
 QList<TValueCase> ValueCases()
 {
     return {
-        // The spin edit keeps 99 of 99999 typed or composed (the third 9 beeps); a dropped 99999 is the
-        // largest value.
-        {"actSysParam", OpenCallTimeout, "keys", "99999", "99", true},
-        {"actSysParam", OpenCallTimeout, "drop", "99999", "600", true},
-        {"actSysParam", OpenCallTimeout, "input method", "99999", "99", true},
-        // The time editor's digits go to the hours part, two at a time: 0, 9, then 0 and 0 again.
-        {"actOpenHours", OpenSpanStart, "keys", "0900", "00:00", false, InSpanDialog},
+        // 99999 typed, composed or dropped is past the largest value (600): refused, the cell keeps 30
+        // (a drop beeps as it is refused at once).
+        {"actSysParam", OpenCallTimeout, "keys", "99999", "30", false, {}, nullptr, kPast600},
+        {"actSysParam", OpenCallTimeout, "drop", "99999", "30", true, {}, nullptr, kPast600},
+        {"actSysParam", OpenCallTimeout, "input method", "99999", "30", false, {}, nullptr, kPast600},
+        // The time editor's hours take two digits, then the minutes theirs.
+        {"actOpenHours", OpenSpanStart, "keys", "0900", "09:00", false, InSpanDialog},
         {"actOpenHours", OpenSpanStart, "keys", "09:00", "09:00", false, InSpanDialog},
         {"actEscalationConstraints", OpenLunchMinutes, "keys", "abc", "45", true},
         {"actEscalationConstraints", OpenLunchMinutes, "drop", "abc", "45", true},
         {"actEscalationConstraints", OpenLunchMinutes, "input method", "abc", "45", true},
-        {"actEscalationConstraints", OpenLunchMinutes, "keys", "99999", "9999", true},
-        {"actEscalationConstraints", OpenLunchMinutes, "drop", "99999", "32767", true},
+        {"actEscalationConstraints", OpenLunchMinutes, "keys", "99999", "45", false, {}, nullptr, kPast32767},
+        {"actEscalationConstraints", OpenLunchMinutes, "drop", "99999", "45", true, {}, nullptr, kPast32767},
         {"actEscalationConstraints", OpenLunchMinutes, "input method", "12", "12", false},
     };
 }
@@ -729,9 +737,9 @@ QList<TValueCase> EditorValueCases()
         {a, percent, "keys", "abc", "30%", true, inPercent, p},
         {a, percent, "drop", "abc", "30%", true, inPercent, p},
         {a, percent, "input method", "abc", "30%", true, inPercent, p},
-        {a, percent, "keys", "99999", "99%", true, inPercent, p},
-        {a, percent, "drop", "99999", "100%", true, inPercent, p},
-        {a, percent, "input method", "99999", "99%", true, inPercent, p},
+        {a, percent, "keys", "99999", "30%", false, inPercent, p, kPast100},
+        {a, percent, "drop", "99999", "30%", true, inPercent, p, kPast100},
+        {a, percent, "input method", "99999", "30%", false, inPercent, p, kPast100},
         {a, percent, "drop", "12", "12%", false, inPercent, p},
     };
 }
@@ -867,6 +875,7 @@ private slots:
         const TValueCase c = (ValueCases() + EditorValueCases()).at(index);
         QString cell;
         int beeps = 0;
+        QStringList refusals;
         QVERIFY(InWindow(QString::fromLatin1(c.Action), [&](QDialog &window) {
             const auto inside = [&](QDialog &w) {
                 TRQGridFrame *grid = nullptr;
@@ -880,6 +889,9 @@ private slots:
                 if (auto *edit = qobject_cast<QLineEdit *>(editor))
                     edit->selectAll();
                 const int before = BeepCount();
+                // Cancel: a refused number leaves the editor closed.
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                const qsizetype shownBefore = MessageBoxHook::ShownTexts().size();
                 const QString way = QString::fromLatin1(c.Way);
                 const QString text = QString::fromLatin1(c.Text);
                 if (way == QLatin1String("keys")) {
@@ -905,6 +917,9 @@ private slots:
                 grid->CommitEditor();
                 QCoreApplication::processEvents();
                 cell = grid->Cells(col, row);
+                for (const QString &t : MessageBoxHook::ShownTexts().mid(shownBefore))
+                    if (t.startsWith(QLatin1String("Integer is too")))
+                        refusals << t;
             };
             if (c.Within)
                 c.Within(window, inside);
@@ -913,6 +928,7 @@ private slots:
         }));
         QCOMPARE(cell, QString::fromLatin1(c.Kept));
         QCOMPARE(beeps > 0, c.Beeps);
+        QCOMPARE(refusals, c.Refusal ? QStringList{QString::fromLatin1(c.Refusal)} : QStringList());
     }
 
     void aMarkedCellShowsItsReason_data()

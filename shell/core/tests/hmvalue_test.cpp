@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct ParseCase
@@ -60,13 +62,30 @@ TEST(HMValue, TypingReplacesTheActivePartDigitByDigit)
     v.TypeChar(QLatin1Char('3'));
     EXPECT_EQ(v.Text(), QStringLiteral("13:30"));
     EXPECT_FALSE(v.DigitPending());
-    EXPECT_EQ(v.Part(), THMPart::Hours); // the part does not advance by itself
+    EXPECT_EQ(v.Part(), THMPart::Minutes); // both hour digits typed: the minutes come next
 
-    v.TypeChar(QLatin1Char(':'));
+    v.TypeChar(QLatin1Char(':')); // the separator typed between them stays in the minutes
     EXPECT_EQ(v.Part(), THMPart::Minutes);
     v.TypeChar(QLatin1Char('4'));
     v.TypeChar(QLatin1Char('5'));
     EXPECT_EQ(v.Text(), QStringLiteral("13:45"));
+}
+
+TEST(HMValue, FourDigitsTypeHoursThenMinutes)
+{
+    struct TCase
+    {
+        const char *typed;
+        const char *text;
+    };
+    const TCase cases[] = {{"0900", "09:00"}, {"09:00", "09:00"}, {"1745", "17:45"}, {"17:4", "17:04"},
+                           {"08::15", "15:00"}, {"2400", "24:00"}};
+    for (const TCase &c : cases) {
+        THMValue v = At(8 * 60);
+        for (const char ch : std::string(c.typed))
+            v.TypeChar(QLatin1Char(ch));
+        EXPECT_EQ(v.Text(), QString::fromLatin1(c.text)) << c.typed;
+    }
 }
 
 TEST(HMValue, TypedValuesOutsideTheLimitsBeepAndStay)

@@ -91,11 +91,38 @@ TEST(SpinValueTest, TypedCharacters)
         EXPECT_EQ(IsValidSpinChar(QChar(c.key), c.editorEnabled, sep), c.valid)
             << int(c.key) << c.editorEnabled;
 
-    EXPECT_TRUE(SpinTypedTextAllowed("1", 10, 20)); // below a non-negative minimum while typing
-    EXPECT_FALSE(SpinTypedTextAllowed("21", 10, 20));
-    EXPECT_FALSE(SpinTypedTextAllowed("-", 10, 20)); // does not parse
-    EXPECT_FALSE(SpinTypedTextAllowed("-4", -3, 20));
-    EXPECT_TRUE(SpinTypedTextAllowed("-4", -5, 20));
+    // A number stands as typed, past a limit too (leaving the edit refuses it); what is no number does not.
+    EXPECT_TRUE(SpinTypedTextAllowed("1"));
+    EXPECT_TRUE(SpinTypedTextAllowed("21"));
+    EXPECT_TRUE(SpinTypedTextAllowed("-4"));
+    EXPECT_FALSE(SpinTypedTextAllowed("-"));
+    EXPECT_FALSE(SpinTypedTextAllowed("99999999999999999999")); // past 64 bits
+}
+
+TEST(SpinValueTest, RangeRefusal)
+{
+    struct TCase
+    {
+        const char *text;
+        int min, max;
+        const char *refusal;
+    };
+    const TCase cases[] = {
+        {"70000", 0, 65535, "Integer is too large: it can be no larger than 65535."},
+        {"65535", 0, 65535, ""},
+        {"150", 0, 100, "Integer is too large: it can be no larger than 100."},
+        {"1", 10, 20, "Integer is too small: it must be at least 10."},
+        {"-4", -3, 20, "Integer is too small: it must be at least -3."},
+        {"99999999999", 1, 9999, "Integer is too large: it can be no larger than 9999."},
+        // Without limits the value must still be a 32-bit one.
+        {"99999999999", 10, 0, "Integer is too large: it can be no larger than 2147483647."},
+        {"5", 10, 0, ""},
+        {"", 10, 20, ""},
+        {"abc", 10, 20, ""},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(SpinRangeRefusal(QString::fromLatin1(c.text), c.min, c.max), QString::fromLatin1(c.refusal))
+            << c.text;
 }
 
 TEST(SpinValueTest, DragWheelAndRepeat)

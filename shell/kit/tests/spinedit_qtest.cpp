@@ -1,6 +1,7 @@
 #include "spinedit.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,12 +50,14 @@ private slots:
         layout->addWidget(FOther);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowActive(FWindow));
+        MessageBoxHook::Activate();
     }
 
     void cleanup()
     {
         delete FWindow;
         FWindow = nullptr;
+        MessageBoxHook::Reset();
     }
 
     void startValues()
@@ -200,8 +203,9 @@ private slots:
                                                             << "1" << true << "1" << 0;
         QTest::newRow("two digits") << ""
                                     << "15" << true << "15" << 0;
+        // Past the maximum the number stands as typed; leaving the edit refuses it.
         QTest::newRow("above the maximum") << ""
-                                           << "25" << true << "2" << 1;
+                                           << "25" << true << "25" << 0;
         QTest::newRow("letter") << "1"
                                 << "a" << true << "1" << 1;
         QTest::newRow("minus") << "1"
@@ -231,17 +235,52 @@ private slots:
         QCOMPARE(BeepCount() - before, beeps);
     }
 
-    void leavingClampsTheTypedValue()
+    // Leaving the edit with a number past a limit refuses it with the integer check's message: the
+    // value from before the typing comes back, never the limit or another number.
+    void leavingRefusesANumberPastTheLimits_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("below the minimum") << "1" << "12"
+                                           << QStringList{"Integer is too small: it must be at least 10."};
+        QTest::newRow("above the maximum") << "25" << "12"
+                                           << QStringList{"Integer is too large: it can be no larger than 20."};
+        QTest::newRow("past 32 bits") << "99999999999" << "12"
+                                      << QStringList{"Integer is too large: it can be no larger than 20."};
+        QTest::newRow("within") << "17" << "17" << QStringList();
+    }
+
+    void leavingRefusesANumberPastTheLimits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
         FEdit->SetMinValue(10);
         FEdit->SetMaxValue(20);
+        FEdit->SetValue(12);
         Focus();
-        FEdit->setText("");
-        QTest::keyClicks(FEdit, "1");
-        QCOMPARE(FEdit->text(), QString("1"));
+        FEdit->selectAll();
+        QTest::keyClicks(FEdit, typed);
+        QCOMPARE(FEdit->text(), typed);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         FOther->setFocus();
         QTRY_VERIFY(FOther->hasFocus());
-        QCOMPARE(FEdit->text(), QString("10"));
+        QCOMPARE(FEdit->text(), text);
+        QCOMPARE(MessageBoxHook::ShownTexts(), shown);
+    }
+
+    // Another window taking the focus for a while leaves the typing alone.
+    void deactivationKeepsTheTypedNumber()
+    {
+        FEdit->SetMaxValue(20);
+        Focus();
+        FEdit->selectAll();
+        QTest::keyClicks(FEdit, "25");
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(FEdit, &away);
+        QCOMPARE(FEdit->text(), QString("25"));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
     }
 
     void backspaceRefusedWithTheEditorDisabled()
@@ -314,28 +353,43 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, expected);
         FEdit->SetValue(50);
+        Focus();
         SendWheel(delta, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(FEdit->Value(), expected);
+    }
+
+    // Without the focus the wheel passes: the page under it scrolls, the value stays.
+    void wheelWithoutTheFocusChangesNothing()
+    {
+        FEdit->SetValue(50);
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        SendWheel(120);
+        QCOMPARE(FEdit->Value(), 50);
     }
 
     void pasteAndCut_data()
     {
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
         QTest::newRow("number") << "15"
-                                << "15";
-        QTest::newRow("above the maximum") << "99"
-                                           << "20";
+                                << "15" << QStringList();
+        QTest::newRow("above the maximum")
+            << "99"
+            << "12" << QStringList{"Integer is too large: it can be no larger than 20."};
         QTest::newRow("not a number") << "abc"
-                                      << "12";
-        QTest::newRow("negative below a positive minimum") << "-3"
-                                                           << "10";
+                                      << "12" << QStringList();
+        QTest::newRow("negative below a positive minimum")
+            << "-3"
+            << "12" << QStringList{"Integer is too small: it must be at least 10."};
     }
 
     void pasteAndCut()
     {
         QFETCH(QString, clipboard);
         QFETCH(QString, text);
+        QFETCH(QStringList, shown);
         FEdit->SetMinValue(10);
         FEdit->SetMaxValue(20);
         FEdit->SetValue(12);
@@ -344,6 +398,7 @@ private slots:
         QApplication::clipboard()->setText(clipboard);
         QTest::keyClick(FEdit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(FEdit->text(), text);
+        QCOMPARE(MessageBoxHook::ShownTexts(), shown);
         FEdit->selectAll();
         QTest::keyClick(FEdit, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(FEdit->text(), QString("10")); // nearest to 0 within the limits

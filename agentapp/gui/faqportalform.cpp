@@ -2,6 +2,7 @@
 #include "faqportalform.h"
 
 #include "agentapp/faqportal.h"
+#include "agentapp/gui/gridsteps.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "model/orgarea.h"
@@ -153,18 +154,7 @@ void TFAQPortalForm::SetUpGrid()
             State = vsDuplicate;
     };
     // A name accepted on the empty row makes the portal; its address is typed next.
-    const auto bindingChecked = cggPortals->OnEditChecked;
-    cggPortals->OnEditChecked = [bindingChecked](TRQGridFrame *Sender, int ACol, int ARow,
-                                                 const QString &OldVal, const QString &NewVal,
-                                                 TValueState State) {
-        const bool wasBlank = !Sender->RQObjects(ARow);
-        if (bindingChecked)
-            bindingChecked(Sender, ACol, ARow, OldVal, NewVal, State);
-        if (ACol != fpcName || !wasBlank)
-            return;
-        if (const TRQObject *made = Sender->RQObjects(ARow); made && made->IsNew())
-            Sender->EditLater(made, fpcUrl);
-    };
+    OpenNextOnNewRow(cggPortals, fpcName, fpcUrl);
     cggPortals->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
         const TRQObject *obj = ARow >= TRQGridFrame::FixedRows() ? Sender->RQObjects(ARow) : nullptr;
         if (obj && !obj->IsDeleted())

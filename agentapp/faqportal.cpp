@@ -3,6 +3,7 @@
 #include "base/batchcall.h"
 #include "base/textutils.h"
 #include "model/callrows.h"
+#include "model/modelsession.h"
 
 namespace {
 
@@ -71,7 +72,23 @@ void TFAQPortal::BatchAddDone(IBatchCall &Call)
     qint64 id = 0;
     if (Call.Succeeded() && Call.GetOutParamInt(PortalIdParam, id))
         SetDBName(QString::number(id));
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
     TRQObject::BatchAddDone(Call);
+}
+
+void TFAQPortal::BatchModDone(IBatchCall &Call)
+{
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchModDone(Call);
+}
+
+void TFAQPortal::BatchDelDone(IBatchCall &Call)
+{
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchDelDone(Call);
 }
 
 void TFAQPortal::BatchMod(IBatchCallList *Batch)
@@ -114,8 +131,11 @@ void TFAQPortalList::LoadFromDB(TRQObject *OrgArea, IBatchCallList *Batch)
     }
     Batch->AddCall(QStringLiteral("AnswerPortalGet"), {PortalAreaParam, TRQObject::SafeDBName(OrgArea)}, QString(), 0,
                    [this, OrgArea](IBatchCall &Call) { Loaded(OrgArea, Call); }, OrgArea);
-    if (own)
-        own->Execute(bmBundle, true);
+    if (!own)
+        return;
+    // The bundle raises nothing itself: a refused read is raised here, the list left empty.
+    const int code = own->Execute(bmBundle, true);
+    RaiseFailedCall(*own, code, ClassName(), QStringLiteral("LoadFromDB"), OrgArea);
 }
 
 void TFAQPortalList::Loaded(TRQObject *OrgArea, IBatchCall &Call)

@@ -32,7 +32,9 @@ public:
     void BatchAdd(IBatchCallList *Batch) override;
     void BatchAddDone(IBatchCall &Call) override;
     void BatchMod(IBatchCallList *Batch) override;
+    void BatchModDone(IBatchCall &Call) override;
     void BatchDel(IBatchCallList *Batch) override;
+    void BatchDelDone(IBatchCall &Call) override;
 
 private:
     QString FUrl;

@@ -3,6 +3,7 @@
 #include "base/batchcall.h"
 #include "connection/vqconnection.h"
 #include "model/callrows.h"
+#include "model/modelsession.h"
 
 namespace {
 
@@ -54,6 +55,28 @@ void TLoginMsg::BatchDel(IBatchCallList *Batch)
 {
     Batch->AddCall(QStringLiteral("LoginMessageDel"), {LmAreaParam, AreaNameParam(), LmSubAreaParam, FSubAreaName},
                    QString(), 0, nullptr, this, {6});
+}
+
+// Every stored change goes to the administration log, by the state it was saved in.
+void TLoginMsg::BatchAddDone(IBatchCall &Call)
+{
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchAddDone(Call);
+}
+
+void TLoginMsg::BatchModDone(IBatchCall &Call)
+{
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchModDone(Call);
+}
+
+void TLoginMsg::BatchDelDone(IBatchCall &Call)
+{
+    if (Call.Succeeded())
+        ModelSession().LogObjectChange(this, QString());
+    TRQObject::BatchDelDone(Call);
 }
 
 // ---- TLoginMsgList ----------------------------------------------------------------------------------

@@ -29,9 +29,12 @@ public:
     QString SubAreaNameParam() const { return FSubAreaName; }
 
     void BatchAdd(IBatchCallList *Batch) override;
+    void BatchAddDone(IBatchCall &Call) override;
     void BatchMod(IBatchCallList *Batch) override;
+    void BatchModDone(IBatchCall &Call) override;
     // 6 (there was none) counts as deleted.
     void BatchDel(IBatchCallList *Batch) override;
+    void BatchDelDone(IBatchCall &Call) override;
 
 private:
     QString FMessage;

@@ -44,6 +44,8 @@
 namespace {
 
 const QString CsModule = QStringLiteral("TClientSettingsFrm");
+// The property that keeps a control's own hint while a missing key's hint stands in its place.
+const char *const CsOwnHint = "quorOwnHint";
 
 // A grayed box reads as unchecked.
 bool CsOn(const QCheckBox *Box)
@@ -291,6 +293,16 @@ void TClientSettingsFrm::BindGroup(QGroupBox *Box, std::function<void()> Load,
         if (Box->isAncestorOf(b.Control))
             keys << b.Keys;
     FBindings << TBinding{Box, keys, std::move(Load), std::move(Available), true};
+}
+
+void TClientSettingsFrm::BindKeyControls(QWidget *Control,
+                                         const QList<QPair<QString, QList<QWidget *>>> &KeyControls)
+{
+    for (TBinding &b : FBindings)
+        if (b.Control == Control) {
+            b.KeyControls = KeyControls;
+            b.AnyKey = true;
+        }
 }
 
 QCheckBox *TClientSettingsFrm::CheckFor(const QString &Key, const QString &Caption, QWidget *Parent)
@@ -627,6 +639,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         gbMinimise->SetChecked(accept || FSettings->IsOn(QStringLiteral("deact_on_end")));
         SetRadioCheckedSilently(accept ? rbMinAccept : rbMinEnd, true);
     });
+    BindKeyControls(gbMinimise, {{QStringLiteral("deact_on_accept"), {rbMinAccept}},
+                                 {QStringLiteral("deact_on_end"), {rbMinEnd}}});
 
     // 3. "Auto-search in guide".
     {
@@ -670,6 +684,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                 gbGuide->SetChecked(guide != nullptr);
             },
             [this] { return FSettings->Guides().Count() > 0; });
+        BindKeyControls(gbGuide, {{QStringLiteral("guide"), {gbGuide->CheckBox(), cbGuide}},
+                                  {QStringLiteral("guide_before_ans"), {rbGuideBefore, rbGuideAfter}}});
     }
 
     radioGroup(QStringLiteral("Auto-search in Interaction View"), "gbIv",
@@ -680,6 +696,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         gbIv->SetChecked(before || FSettings->IsOn(QStringLiteral("iv_act_aft_ans")));
         SetRadioCheckedSilently(before ? rbIvBefore : rbIvAfter, true);
     });
+    BindKeyControls(gbIv, {{QStringLiteral("iv_act_bef_ans"), {rbIvBefore}},
+                           {QStringLiteral("iv_act_aft_ans"), {rbIvAfter}}});
 
     // 5. "Support functions".
     {
@@ -1247,6 +1265,23 @@ void TClientSettingsFrm::FillControls()
             dyn->SetEnabled(on);
         else
             b.Control->setEnabled(on);
+        for (const auto &[key, controls] : b.KeyControls)
+            for (QWidget *c : controls)
+                c->setEnabled(on && present(key));
+        // A control left without its keys names them in its hint.
+        if (!b.AnyKey || !b.KeyControls.isEmpty()) {
+            QStringList missing;
+            for (const QString &k : b.Keys)
+                if (!present(k))
+                    missing << k;
+            if (!b.Control->property(CsOwnHint).isValid())
+                b.Control->setProperty(CsOwnHint, b.Control->toolTip());
+            const QString own = b.Control->property(CsOwnHint).toString();
+            b.Control->setToolTip(
+                missing.isEmpty()
+                    ? own
+                    : QStringLiteral("Missing value for %1").arg(missing.join(QStringLiteral(", "))));
+        }
     }
 }
 

@@ -130,6 +130,9 @@ private:
         std::function<void()> Load;      // shows the settings
         std::function<bool()> Available; // further condition of being enabled (guides, portals)
         bool AnyKey = false;             // a group of frames: enabled while one of its keys is there
+        // A group box whose keys each drive their own controls: the group stays enabled while one of its
+        // keys is there, and only the controls of a missing key are disabled.
+        QList<QPair<QString, QList<QWidget *>>> KeyControls = {};
     };
 
     QWidget *BuildAgentPage();
@@ -142,6 +145,8 @@ private:
               std::function<bool()> Available = {});
     // A group box whose frames and boxes were bound before it: enabled while one of their keys is there.
     void BindGroup(QGroupBox *Box, std::function<void()> Load, std::function<bool()> Available = {});
+    // The controls that each key of Control's binding drives (a group box of radio buttons and the like).
+    void BindKeyControls(QWidget *Control, const QList<QPair<QString, QList<QWidget *>>> &KeyControls);
     QCheckBox *CheckFor(const QString &Key, const QString &Caption, QWidget *Parent);
     QComboBox *TerminalBox(const QString &Key, QWidget *Parent);
     QPlainTextEdit *SignatureMemo(const QString &Key, QWidget *Parent);

@@ -2,11 +2,13 @@
 #include "faqportalform.h"
 
 #include "agentapp/faqportal.h"
+#include "agentapp/gui/gridsteps.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
-#include "shell/core/modalresult.h"
 #include "model/orgarea.h"
+#include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
@@ -141,6 +143,18 @@ void TFAQPortalForm::SetUpGrid()
         if (!Sender->RQObjects(ARow) && ACol != fpcName)
             CanEdit = false;
     });
+    // A name another portal has is a duplicate, not merely invalid.
+    const auto bindingCheck = cggPortals->OnValueCheck;
+    cggPortals->OnValueCheck = [this, bindingCheck](TRQGridFrame *Sender, int ACol, int ARow,
+                                                    TValueState &State) {
+        if (bindingCheck)
+            bindingCheck(Sender, ACol, ARow, State);
+        const TRQObject *obj = Sender->RQObjects(ARow);
+        if (ACol == fpcName && State == vsInvalid && obj && IsDuplicateName(*obj, Sender->Cells(ACol, ARow)))
+            State = vsDuplicate;
+    };
+    // A name accepted on the empty row makes the portal; its address is typed next.
+    OpenNextOnNewRow(cggPortals, fpcName, fpcUrl);
     cggPortals->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
         const TRQObject *obj = ARow >= TRQGridFrame::FixedRows() ? Sender->RQObjects(ARow) : nullptr;
         if (obj && !obj->IsDeleted())
@@ -149,14 +163,21 @@ void TFAQPortalForm::SetUpGrid()
     };
 }
 
+bool TFAQPortalForm::IsDuplicateName(const TRQObject &Obj, const QString &Name) const
+{
+    for (TRQObject *other : *FList)
+        if (other != &Obj && !other->IsDeleted() && !other->IsRemoved() && other->GuiName() == Name)
+            return true;
+    return false;
+}
+
 QString TFAQPortalForm::NameMessage(const TRQObject &Obj, const QString &Name) const
 {
     QString err;
     if (!Obj.CheckGuiName(Name, err))
         return err.isEmpty() ? QStringLiteral("Invalid value for %1").arg(FpNameCaption) : err;
-    for (TRQObject *other : *FList)
-        if (other != &Obj && !other->IsDeleted() && !other->IsRemoved() && other->GuiName() == Name)
-            return QStringLiteral("The name \"%1\" is already in use.").arg(Name);
+    if (IsDuplicateName(Obj, Name))
+        return QStringLiteral("The name \"%1\" is already in use.").arg(Name);
     return QString();
 }
 
@@ -166,12 +187,24 @@ void TFAQPortalForm::LoadArea()
     cggPortals->Clear();
     FBinding->SetList(nullptr);
     FList->FreeObjects();
-    FList->LoadFromDB(AreaFilter->OrgArea());
-    FBinding->SetList(FList.get());
-    FBinding->Fill(true);
-    // Without stored widths the columns start fitted; the last one takes the rest.
-    if (!FormData())
-        cggPortals->FitColumns(true, true);
+    const auto show = [this](bool Loaded) {
+        // An area whose portals could not be read takes no new ones.
+        cggPortals->SetReadOnly(!Loaded);
+        FBinding->SetList(FList.get());
+        FBinding->Fill(true);
+        // Without stored widths the columns start fitted; the last one takes the rest.
+        if (!FormData())
+            cggPortals->FitColumns(true, true);
+    };
+    try {
+        FList->LoadFromDB(AreaFilter->OrgArea());
+    } catch (const ERQException &e) {
+        FList->FreeObjects();
+        show(false);
+        AdminEventsException(e, QStringLiteral("n/a"), QStringLiteral("TFAQPortalForm"));
+        return;
+    }
+    show(true);
 }
 
 bool TFAQPortalForm::SaveChanges(bool Ask)

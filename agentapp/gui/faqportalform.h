@@ -35,6 +35,7 @@ public:
     // and the discard question shows why: true when it is discarded, false to keep editing.
     bool SaveChanges(bool Ask);
     // The name rule: the display-name rule and no other portal of exactly that name.
+    bool IsDuplicateName(const TRQObject &Obj, const QString &Name) const;
     QString NameMessage(const TRQObject &Obj, const QString &Name) const;
 
     TAreaFilterFrame *AreaFilter;

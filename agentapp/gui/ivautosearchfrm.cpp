@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
@@ -155,24 +156,28 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         cggIV->CommitEditor();
         Allow = true;
-        if (!Modified() || !btnOK->isEnabled())
-            return;
-        const auto answer = RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::No)
-            return;
-        if (answer != QMessageBox::Yes) {
-            Allow = false;
-            return;
-        }
-        QStringList errors;
-        if (!Save(errors)) {
-            for (const QString &e : errors)
-                ShowSaveFailed(e);
-            Allow = false;
-        }
     };
-    AreaFilter->OnAreaChange = [this](QObject *, bool) { Load(); };
+    // The question comes once the filter shows the new area; Cancel, or a refused save, keeps the rows of
+    // the area shown, and the filter goes back to it.
+    AreaFilter->OnAreaChange = [this](QObject *, bool) {
+        if (Modified() && btnOK->isEnabled()) {
+            const auto answer =
+                RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            bool goOn = answer == QMessageBox::No;
+            if (answer == QMessageBox::Yes) {
+                QStringList errors;
+                goOn = Save(errors);
+                for (const QString &e : errors)
+                    ShowSaveFailed(e);
+            }
+            if (!goOn) {
+                AreaFilter->SetOrgArea(FShownArea);
+                return;
+            }
+        }
+        Load();
+    };
     SetClickHandler(btnOK, [this] {
         cggIV->CommitEditor();
         QStringList errors;
@@ -226,14 +231,18 @@ void TIVAutomaticSearchFrm::Load()
     cggIV->Clear();
     FBinding->SetList(nullptr);
     FFilled = false;
+    FShownArea = AreaFilter->OrgArea();
     try {
-        FFields->RefreshFromDB(AreaFilter->OrgArea());
-    } catch (const ERQException &) {
-        // A failed load leaves an empty grid.
+        FFields->RefreshFromDB(FShownArea);
+    } catch (const ERQException &e) {
+        // A failed load leaves an empty grid, no model, and says why.
         FFields = std::make_unique<IVAutomaticSearchU::TUdataFieldList>();
+        FLoadFailed = true;
         Fill();
-        throw;
+        AdminEventsException(e, QStringLiteral("n/a"), QStringLiteral("TIVAutomaticSearchFrm"));
+        return;
     }
+    FLoadFailed = false;
     Fill();
 }
 
@@ -250,7 +259,7 @@ void TIVAutomaticSearchFrm::Fill()
         cbIVType->addItems(IsSortedTexts(FFields->FormatTypes(), true));
     }
     cggIV->BeginUpdate();
-    FBinding->SetList(AreaFilter->OrgArea() ? FFields.get() : nullptr);
+    FBinding->SetList(AreaFilter->OrgArea() && !FLoadFailed ? FFields.get() : nullptr);
     FBinding->Fill(true);
     cggIV->EndUpdate(true);
     if (!FormData())

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class TOrgArea;
+
 class QComboBox;
 class TAreaFilterFrame;
 class TListEditor;
@@ -55,4 +57,6 @@ private:
     std::unique_ptr<IVAutomaticSearchU::TUdataFieldList> FFields;
     TListEditor *FBinding = nullptr;
     bool FFilled = false;
+    bool FLoadFailed = false;       // the area's configuration could not be read: no rows
+    TOrgArea *FShownArea = nullptr; // the area whose rows the grid shows
 };

@@ -203,6 +203,8 @@ void TJSAPIForm::Export()
 {
     const QString name = MakeFileName(windowTitle());
     cggItems->SetExportFileName(name);
+    // The caption is the export's title line.
+    cggItems->SetExportTitleLine(windowTitle());
     cggItems->FileExport(name, ExportHeader());
 }
 

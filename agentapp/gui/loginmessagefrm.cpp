@@ -12,8 +12,10 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -101,13 +103,17 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
     LmLimit(memGlobal);
     memOrg->installEventFilter(this);
     memGlobal->installEventFilter(this);
+    FTabBar = pcTabs->tabBar();
+    FTabBar->installEventFilter(this);
     chOrg->installEventFilter(this);
     connect(chGlobal, &QCheckBox::clicked, this, [this] { CheckExit(true); });
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         // The control being left first (its focus-out comes after the choice).
-        if (memOrg->hasFocus())
-            MemoExit(false);
+        if (memOrg->hasFocus() && !MemoExit(false)) {
+            Allow = false;
+            return;
+        }
         if (chOrg->hasFocus())
             CheckExit(false);
         if (!Modified()) {
@@ -139,12 +145,13 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
         pcTabs->setCurrentWidget(tsOrgArea);
     }
     SetClickHandler(btnOK, [this] {
-        if (memOrg->hasFocus())
-            MemoExit(false);
+        // A refused memo text keeps the window open on it.
+        if ((memOrg->hasFocus() && !MemoExit(false)) || (memGlobal->hasFocus() && !MemoExit(true))) {
+            SetModalResult(0);
+            return;
+        }
         if (chOrg->hasFocus())
             CheckExit(false);
-        if (memGlobal->hasFocus())
-            MemoExit(true);
         if (!SaveMessages())
             SetModalResult(0);
     });
@@ -207,26 +214,38 @@ void TLoginMessageFrm::ShowSelected()
     FShowing = false;
 }
 
-void TLoginMessageFrm::MemoExit(bool Global)
+bool TLoginMessageFrm::MemoExit(bool Global)
 {
-    if (FShowing)
-        return;
+    if (FShowing || FAsking)
+        return true;
     QPlainTextEdit *memo = Global ? memGlobal : memOrg;
+    QWidget *page = Global ? tsGlobal : tsOrgArea;
     TLoginMsgList *list = Global ? FGlobalList.get() : FAreaList.get();
     const QString key = Global ? TLoginMsg::GlobalKey() : SelectedKey();
-    if (key.isEmpty() || pcTabs->indexOf(Global ? tsGlobal : tsOrgArea) < 0)
-        return;
+    if (key.isEmpty() || pcTabs->indexOf(page) < 0)
+        return true;
     TLoginMsg *m = list->FindKey(key);
     const QString text = memo->toPlainText();
     QString err;
     if (!ValidateTextMsg(text, err, 0, CodePageDefault, TCharSet(), false, 0)) {
-        if (AskOkCancel(err)) {
+        // One question at a time: the focus moving while it is up leaves no second one behind.
+        FAsking = true;
+        const bool keep = AskOkCancel(err);
+        FAsking = false;
+        if (keep) {
+            // Back on the memo's page, the caret in its text.
+            pcTabs->setCurrentWidget(page);
             memo->setFocus();
-        } else {
-            const QSignalBlocker block(memo);
-            memo->setPlainText(m ? m->Message() : QString());
+            return false;
         }
-        return;
+        const QSignalBlocker block(memo);
+        memo->setPlainText(m ? m->Message() : QString());
+        return true;
+    }
+    if (m && m->IsNew()) {
+        // A message not stored yet takes the text as it stands.
+        m->SetMessage(text);
+        return true;
     }
     if (m) {
         const QString trimmed = text.trimmed();
@@ -235,16 +254,17 @@ void TLoginMessageFrm::MemoExit(bool Global)
             if (trimmed.isEmpty())
                 m->SetDeleted();
         }
-        return;
+        return true;
     }
     if (Global) {
         list->Add(new TLoginMsg(key, key, nullptr, text, false, QString(), true));
-        return;
+        return true;
     }
     TOrgArea *area = AreaFilter->OrgArea();
     const bool isArea = key == area->DBName();
     list->Add(new TLoginMsg(key, isArea ? area->GuiName() : AreaFilter->SubArea()->GuiName(), area, text, false,
                             isArea ? QString() : key, true));
+    return true;
 }
 
 void TLoginMessageFrm::CheckExit(bool Global)
@@ -287,6 +307,17 @@ bool TLoginMessageFrm::SaveMessages()
 
 bool TLoginMessageFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // A click on the other tab first leaves the memo being edited; a refused text keeps its page.
+    if (FTabBar && Watched == FTabBar && Event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(Event);
+        const int tab = FTabBar->tabAt(press->position().toPoint());
+        if (tab >= 0 && tab != pcTabs->currentIndex()) {
+            if (memOrg->hasFocus() && !MemoExit(false))
+                return true;
+            if (memGlobal->hasFocus() && !MemoExit(true))
+                return true;
+        }
+    }
     if (Event->type() == QEvent::FocusOut) {
         if (Watched == memOrg)
             MemoExit(false);

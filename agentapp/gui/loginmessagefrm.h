@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QTabBar;
 class QTabWidget;
 class TAreaFilterFrame;
 class TLoginMsg;
@@ -25,8 +26,9 @@ public:
     TLoginMsgList *GlobalList() const { return FGlobalList.get(); }
     // The key of the "Organisation area" tab: the chosen sub area, or the area for both pseudo sub areas.
     QString SelectedKey() const;
-    // Leaving a memo (the area's for the selected key, the global one for "globalMsg").
-    void MemoExit(bool Global);
+    // Leaving a memo (the area's for the selected key, the global one for "globalMsg"); false while its text
+    // is refused and the administrator goes on editing it.
+    bool MemoExit(bool Global);
     // The area's check box on leaving, the global one on click.
     void CheckExit(bool Global);
     // Both lists; each failure shown; true when both were saved.
@@ -53,4 +55,6 @@ private:
     std::unique_ptr<TLoginMsgList> FAreaList;
     std::unique_ptr<TLoginMsgList> FGlobalList;
     bool FShowing = false;
+    bool FAsking = false; // the refused-text question is up
+    QTabBar *FTabBar = nullptr;
 };

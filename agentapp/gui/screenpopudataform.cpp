@@ -19,7 +19,7 @@ TScreenPopUDataForm::TScreenPopUDataForm(QWidget *Owner)
     : TStandardForm(Owner), FList(std::make_unique<TScreenPopCSTList>())
 {
     setObjectName(QStringLiteral("ScreenPopUDataForm"));
-    setWindowTitle(QStringLiteral("Contact data for screen &pop in Quor Mistrow").remove(QLatin1Char('&')));
+    setWindowTitle(QStringLiteral("Contact data for screen pop in Quor &Mistrow").remove(QLatin1Char('&')));
 
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);

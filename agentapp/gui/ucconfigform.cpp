@@ -1110,11 +1110,9 @@ void TUcConfigForm::DirEdited(int ACol, int ARow, const QString &OldVal, const Q
 
 void TUcConfigForm::MoveToNextCell(TDirectory *Dir)
 {
-    QList<TDirColumn> order;
-    for (int c = 0; c < FDirCols.size(); ++c)
-        if (c != 2)
-            order << FDirCols.at(c);
-    for (TDirColumn kind : order) {
+    // The short name, the name, then the later columns the configuration type shows (the check box of the
+    // local number plan takes no typed value).
+    for (TDirColumn kind : FDirCols) {
         if (kind == dcArea || kind == dcLocalPlan || (kind == dcShortName && !Dir->IsNew()))
             continue;
         if (DirCellState(*Dir, kind) != vsNormal) {

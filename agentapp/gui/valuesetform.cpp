@@ -1,4 +1,5 @@
 #include "valuesetform.h"
+#include "agentapp/gui/gridsteps.h"
 
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
@@ -250,6 +251,8 @@ void TValueSetFrm::SetUpValues()
         return cbState;
     };
     FValuesBinding->SetColumns({dbName, guiName, include, inTasks});
+    // A new value's name is typed after its short name.
+    OpenNextOnNewRow(cggValues, vvcDBName, vvcGuiName);
     // The first value of a set is asked about before its short name is typed.
     const TCellEditEvent bindingControl = cggValues->OnEditCell();
     cggValues->SetOnEditCell([this, bindingControl](TRQGridFrame *Sender, int ACol, int ARow, QWidget *&Editor) {

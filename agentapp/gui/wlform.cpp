@@ -193,8 +193,12 @@ void TWLFrm::FixDefaultHeight()
 {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
-    if (QLayout *l = layout())
-        l->activate();
+    // The hint of the panel without the hidden domain grid, not the one kept from the domain view.
+    for (QWidget *w : {static_cast<QWidget *>(pnlMain), static_cast<QWidget *>(this)})
+        if (QLayout *l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
     setFixedHeight(sizeHint().height() + 24);
 }
 
@@ -275,6 +279,7 @@ void TWLFrm::OpenKeyEditor(int Col)
     SetComboDropWidth(cbUdata, 0);
     cbUdata->show();
     cbUdata->setFocus();
+    cbUdata->showPopup();
 }
 
 void TWLFrm::CloseKeyEditor(bool Apply)
@@ -285,6 +290,7 @@ void TWLFrm::CloseKeyEditor(bool Apply)
     }
     const int col = FEditCol;
     FEditCol = -1;
+    cbUdata->hidePopup();
     cbUdata->hide();
     sgUdata->setFocus();
     if (!Apply || !FShown)

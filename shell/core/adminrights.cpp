@@ -165,7 +165,7 @@ std::vector<TAdminActionDef> BuildActions()
          [](R r) { return En(r.HasArea && Has(r, "ucConfig", rlOwn)); }, kOn},
         {"actJSAPI", "Agent Interface - &JSAPI", kAgentApp, "", false, -1, "TJSAPIForm",
          [](R r) { return En(r.HasWholeArea && Has(r, "jsApi", rlModify)); }, kOn},
-        {"actScreenPopUdata", "Contact data for screen &pop in Quor Mistrow", kAgentApp, "", false, -1,
+        {"actScreenPopUdata", "Contact data for screen pop in Quor &Mistrow", kAgentApp, "", false, -1,
          "TScreenPopUDataForm", [](R r) { return En(r.HasWholeArea); }, kOff},
         // Media / Telephony
         {"actLocationAndAccess", "&Locations, switches and access codes", kMedia, kTel, false, 8,

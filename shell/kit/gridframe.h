@@ -565,6 +565,8 @@ public:
     // frame, or "export" without one.
     QString ExportFileName() const;
     void SetExportFileName(const QString &Value) { FXPortFileName = Value; }
+    // The export's first line in place of the file's name (empty: the file's name).
+    void SetExportTitleLine(const QString &Value) { FExportTitleLine = Value; }
     // The standard export (when OnExport is not assigned): the default type and name, then FileExport.
     void StdFileExport();
     // Asks for the file and writes it; true when a file was written. Text write errors raise ERQException.
@@ -1005,6 +1007,7 @@ private:
     bool FEnableFind = true;
     bool FFastFind = true;
     QString FXPortFileName;
+    QString FExportTitleLine;
 
     // Editing, links, commands (gridframe_edit.cpp).
     QPointer<QWidget> FEditor;

@@ -105,6 +105,7 @@ bool TRQGridFrame::ExportRows(TExportWriter &writer, const QString &FileName, co
 {
     TExportHeader header;
     header.Title = ExportFileName();
+    header.FileName = FExportTitleLine;
     header.Header = Header;
     QStringList captions = GetCaptions();
     while (captions.size() < ColCount())

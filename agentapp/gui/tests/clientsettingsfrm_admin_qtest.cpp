@@ -568,9 +568,18 @@ private slots:
             keys.remove(QString::fromLatin1(k));
         Seed(QStringLiteral("nor"), keys);
         OkOnNorth([&](TClientSettingsFrm &form) {
-            for (const char *k : {"flash_tl", "max_vis_chat_pan", "acc_call_inc_q", "deact_on_accept",
-                                  "p:auto_cd_in", "p:iv_call_out"})
+            for (const char *k :
+                 {"flash_tl", "max_vis_chat_pan", "acc_call_inc_q", "p:auto_cd_in", "p:iv_call_out"})
                 QVERIFY2(!form.Control(QString::fromLatin1(k))->isEnabled(), k);
+            // A group with one of its keys missing stays usable; only that key's radio is off, and the group
+            // names the key it lacks.
+            QVERIFY(form.gbMinimise->isEnabled());
+            QVERIFY(form.rbMinAccept->isEnabled());
+            QVERIFY(!form.rbMinEnd->isEnabled());
+            QCOMPARE(form.gbMinimise->toolTip(), QStringLiteral("Missing value for deact_on_end"));
+            QCOMPARE(form.Control(QStringLiteral("flash_tl"))->toolTip(),
+                     QStringLiteral("Missing value for flash_tl"));
+            QVERIFY(form.Control(QStringLiteral("sound_tl"))->toolTip().isEmpty());
             for (const char *k : {"sound_tl", "acc_call_inc_wl", "p:auto_cd_chat", "p:iv_call_inc"})
                 QVERIFY2(form.Control(QString::fromLatin1(k))->isEnabled(), k);
             QCOMPARE(form.sedChats->text(), QStringLiteral("2"));
@@ -580,6 +589,42 @@ private slots:
             QVERIFY(form.gbPAnswer->isEnabled());
         });
         QCOMPARE(Calls(QStringLiteral("AClientSettingsChangeDefault")), 0);
+    }
+
+    // West's demo set lacks one key of the guide group and of the minimise group: both groups stay enabled
+    // (West has a guide), the radios of the missing keys are off, and checking the guide group stores it.
+    void westGroupsWithAKeyMissing()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TClientSettingsFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("West"));
+            QVERIFY(form.PagesEnabled());
+            QVERIFY(form.gbGuide->isEnabled());
+            QVERIFY(form.gbGuide->CheckBox()->isEnabled());
+            QVERIFY(!form.gbGuide->Checked());
+            QCOMPARE(form.cbGuide->currentText(), QStringLiteral("West help desk"));
+            QVERIFY(!form.rbGuideBefore->isEnabled());
+            QVERIFY(!form.rbGuideAfter->isEnabled());
+            QCOMPARE(form.gbGuide->toolTip(), QStringLiteral("Missing value for guide_before_ans"));
+            QVERIFY(form.gbMinimise->isEnabled());
+            QVERIFY(form.gbMinimise->Checked());
+            QVERIFY(form.rbMinEnd->isChecked());
+            QVERIFY(!form.rbMinAccept->isEnabled());
+            QCOMPARE(form.gbMinimise->toolTip(), QStringLiteral("Missing value for deact_on_accept"));
+            QVERIFY(form.gbIv->isEnabled());
+            QVERIFY(!form.rbIvBefore->isEnabled());
+            form.gbGuide->CheckBox()->click();
+            QVERIFY(form.gbGuide->Checked());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(QStringLiteral("guide"), QStringLiteral("wst")),
+                 FBed.Value(
+                     QStringLiteral("SELECT CAST(guide_id AS TEXT) FROM guide WHERE orgarea_name = 'wst'")));
+        QCOMPARE(Stored(QStringLiteral("deact_on_end"), QStringLiteral("wst")), QStringLiteral("on"));
     }
 
     // The sender list of two accounts: duplicates and case variants, sorted, the stored one chosen

@@ -222,6 +222,96 @@ private slots:
                                                             QStringLiteral("Second|https://kb.test/s|")}));
     }
 
+    // A name typed on the empty row makes the portal and moves the editor to its address; two portals of
+    // one name show the name cell as a duplicate.
+    void theNameMovesOnAndDuplicatesAreMarked()
+    {
+        Host().Exec(
+            "INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
+            "('nor', 'Manuals', 'https://kb.test/m', ''), ('nor', 'Manuals', 'https://kb.test/n', '')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            grid->GoToCell(fpcName, grid->RowCount() - 1);
+            grid->Edit(fpcName, grid->RowCount() - 1);
+            QTest::keyClicks(form.edtName, QStringLiteral("Guides"));
+            grid->CommitEditor();
+            SettleEvents();
+            const int guides = FpRowOfName(grid, QStringLiteral("Guides"));
+            QVERIFY(guides > 0);
+            QCOMPARE(grid->Row(), guides);
+            QCOMPARE(grid->Col(), int(fpcUrl));
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtURL));
+            QTest::keyClicks(form.edtURL, QStringLiteral("https://kb.test/g"));
+            grid->CommitEditor();
+            // A changed portal whose name another one has.
+            const int manuals = FpRowOfName(grid, QStringLiteral("Manuals"));
+            FpType(grid, fpcGuideUrl, manuals, QStringLiteral("https://kb.test/w"));
+            bool found = false;
+            int col = -1, row = -1;
+            QCOMPARE(grid->FindInvalidCell(found, col, row), vsDuplicate);
+            QVERIFY(found);
+            QCOMPARE(col, int(fpcName));
+            QCOMPARE(row, manuals);
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+    }
+
+    // A refused read of an area's portals is shown, and that area takes no new portal; the next area that
+    // reads takes them again. Every stored change is in the administration log as a knowledge portal.
+    void aRefusedReadIsShownAndChangesAreLogged()
+    {
+        Host().Exec(
+            "INSERT INTO answer_portal (orgarea_name, gui_description, url, guide_display_url) VALUES "
+            "('nor', 'Manuals', 'https://kb.test/m', ''), ('nor', 'Old', 'https://kb.test/o', '')");
+        const QString old =
+            FBed.Value(QStringLiteral("SELECT portal_id FROM answer_portal WHERE gui_description = 'Old'"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.cggPortals;
+            TSpFault fault;
+            fault.ResultCode = 2;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AnswerPortalGet"), fault);
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(form.List()->Count(), 0);
+            QVERIFY(!grid->RQObjects(grid->RowCount() - 1));
+            QVERIFY(!grid->IsCellEditable(fpcName, grid->RowCount() - 1));
+            grid->ExecuteAdd();
+            QCOMPARE(form.List()->Count(), 0);
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QCOMPARE(form.List()->Count(), 2);
+            QVERIFY(!grid->RQObjects(grid->RowCount() - 1));
+            FpType(grid, fpcName, grid->RowCount() - 1, QStringLiteral("Guides"));
+            FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Guides")),
+                   QStringLiteral("https://kb.test/g"));
+            FpType(grid, fpcUrl, FpRowOfName(grid, QStringLiteral("Manuals")),
+                   QStringLiteral("https://kb.test/m2"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->GoToCell(fpcName, FpRowOfName(grid, QStringLiteral("Old")));
+            grid->StdDel();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        const QString guides = FBed.Value(
+            QStringLiteral("SELECT portal_id FROM answer_portal WHERE gui_description = 'Guides'"));
+        const QString manuals = FBed.Value(
+            QStringLiteral("SELECT portal_id FROM answer_portal WHERE gui_description = 'Manuals'"));
+        QVERIFY(!guides.isEmpty());
+        QCOMPARE(FBed.Column(QStringLiteral(
+                     "SELECT object_class_name || '|' || operation || '|' || orgarea_name || '|' || "
+                     "object_gui_description || '|' || object_name FROM admin_log WHERE "
+                     "object_class_name = 'answerPortal' ORDER BY operation")),
+                 (QStringList{QStringLiteral("answerPortal|delete|nor|Old|") + old,
+                              QStringLiteral("answerPortal|modify|nor|Manuals|") + manuals,
+                              QStringLiteral("answerPortal|new|nor|Guides|") + guides}));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -262,6 +262,38 @@ private slots:
                                               "outbound:ani:ani:"}));
     }
 
+    // A configuration that cannot be read: the grid is empty, the failure shown, and OK saves nothing; the
+    // next area that reads fills the grid again. Asked about changes, No goes on to the new area.
+    void aFailedLoadLeavesAnEmptyGrid()
+    {
+        Grant();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow<TIVAutomaticSearchFrm>(
+            QStringLiteral("actIVAutomaticSearch"), [&](TIVAutomaticSearchFrm &form) {
+                TRQGridFrame *grid = form.cggIV;
+                QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
+                IvChoose(grid, iscFormat, IvRowOf(grid, QStringLiteral("ivr")), QStringLiteral("Plain text"));
+                TSpFault fault;
+                fault.ResultCode = 2;
+                fault.Times = 1;
+                Host().InjectFault(QStringLiteral("AIVAutoSearchConfigGetProvider"), fault);
+                MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::Ok});
+                ChooseArea(form.AreaFilter, QStringLiteral("South"));
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+                QCOMPARE(MessageBoxHook::ShownTexts().first(),
+                         QStringLiteral("Do you want to save changes?"));
+                QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
+                for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
+                    QVERIFY(!grid->RQObjects(r));
+                ChooseArea(form.AreaFilter, QStringLiteral("North"));
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+                QCOMPARE(grid->Cells(iscTarget, IvRowOf(grid, QStringLiteral("ivr"))),
+                         QStringLiteral("Caller number (ani)"));
+            }));
+        QCOMPARE(StoredSearch(), (QStringList{"chat:::", "emailserver:comment:comment:email",
+                                              "ivr:ani:ani:phone", "outbound:ani:ani:"}));
+    }
+
     void aUserWithoutTheRightIsRefusedAtEachWrite()
     {
         Grant();

@@ -314,7 +314,9 @@ private slots:
         QVERIFY(py.waitForFinished(30000));
         const QStringList lines =
             QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // The kit's title lines (the file and the time of the export), then the window's header lines and the grid.
+        // The window's caption as the title line, the time of the export, the window's header lines and the
+        // grid.
+        QCOMPARE(lines.value(0), QStringLiteral("Agent Interface - JSAPI"));
         QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("Script-URL: https://one.example/api.js"),
                                      QStringLiteral("Allow missing origin: x"), QStringLiteral("Allowed origins"),
                                      QStringLiteral("https://one.example"), QStringLiteral("https://two.example")}));

@@ -10,12 +10,14 @@
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 
+#include <QApplication>
 #include <QDir>
 
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -198,6 +200,88 @@ private slots:
         QCOMPARE(Host().CallCount(QStringLiteral("LoginMessageDel")), calls + 1);
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
         QCOMPARE(Stored(), QStringList{});
+    }
+
+    // A text the code page cannot hold, then a click on the other tab: the question comes once, its OK keeps
+    // the page with the caret in the text, and Cancel puts the stored text back and lets the tab change.
+    void aRefusedTextKeepsItsTab()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.memOrg->setFocus();
+            form.memOrg->moveCursor(QTextCursor::End);
+            form.memOrg->insertPlainText(QStringLiteral(" 5 \u20ac"));
+            QTabBar *tabs = form.pcTabs->tabBar();
+            const QPoint global = tabs->tabRect(form.pcTabs->indexOf(form.tsGlobal)).center();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, global);
+            SettleEvents();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QCOMPARE(form.pcTabs->currentWidget(), form.tsOrgArea);
+            QVERIFY(form.memOrg->hasFocus());
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own 5 \u20ac"));
+            // OK with the refused text still there: the same question, the window stays.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, global);
+            SettleEvents();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 3);
+            QCOMPARE(form.pcTabs->currentWidget(), form.tsGlobal);
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("North own"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(Stored().contains(QStringLiteral("nor/=North own:1")));
+        QCOMPARE(Host().CallCount(QStringLiteral("LoginMessageChange")), 0);
+    }
+
+    // A new message typed with blanks around it keeps them, however often its memo is left; every stored
+    // change writes its administration-log entry with the login message's object type.
+    void newMessageKeepsItsBlanksAndChangesAreLogged()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('', '', 'Global', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.memOrg->setFocus();
+            QTest::keyClicks(form.memOrg, QStringLiteral("  New  "));
+            form.chOrg->setFocus();
+            form.memOrg->setFocus();
+            form.chOrg->setFocus();
+            form.memGlobal->setPlainText(QString());
+            form.MemoExit(true);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), QStringList{QStringLiteral("nor/=  New  :0")});
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.memOrg->setPlainText(QStringLiteral("Changed"));
+            form.MemoExit(false);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(
+            FBed.Column(QStringLiteral(
+                "SELECT object_class_name || '|' || operation || '|' || orgarea_name || '|' || "
+                "object_name FROM admin_log WHERE object_class_name LIKE 'loginMsg%' ORDER BY id")),
+            (QStringList{QStringLiteral("loginMsg|new|nor|nor"), QStringLiteral("loginMsg|delete||globalMsg"),
+                         QStringLiteral("loginMsg|modify|nor|nor")}));
     }
 
     // The area question's No: the area changes and its change is dropped.

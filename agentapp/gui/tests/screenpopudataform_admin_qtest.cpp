@@ -5,6 +5,7 @@
 #include "agentapp/gui/screenpopudataform.h"
 
 #include "agentapp/screenpopkeys.h"
+#include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +94,28 @@ private slots:
     {
         Host().ClearFaults();
         FBed.EndChecked();
+    }
+
+    // The main window's "Agent application" menu, which opens this window: every item has a hot key of its
+    // own, so each is reached with one letter.
+    void theAgentMenuHotKeysDiffer()
+    {
+        QVERIFY(FBed.Start());
+        QMenu *menu = nullptr;
+        for (QAction *a : FBed.Main->menuBar()->actions())
+            if (a->menu() && a->text() == QStringLiteral("&Agent application"))
+                menu = a->menu();
+        QVERIFY(menu);
+        QMap<QChar, QString> keys;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            const QChar key = HotKeyOf(a->text()).toLower();
+            QVERIFY2(!key.isNull(), qPrintable(a->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(keys.value(key) + QStringLiteral(" / ") + a->text()));
+            keys.insert(key, a->text());
+        }
+        QVERIFY(keys.size() > 1);
     }
 
     void anAreaWithoutConfigurationAndWhatASaveSends()

@@ -544,6 +544,58 @@ private slots:
                  QStringList{QStringLiteral("north.ext")});
     }
 
+    // A new directory typed value after value, each into the editor that opened after the previous one: the
+    // values land in the columns the configuration type shows, in their order (the local number plan's check
+    // box skipped), and once the row is complete no editor opens.
+    void typedValuesFollowTheColumns_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("type 1") << QStringLiteral("tolvik")
+                                << QList<int>{TUcConfigForm::dcName, TUcConfigForm::dcAccessId}
+                                << QStringLiteral("v1|/v2|0");
+        QTest::newRow("type 2") << QStringLiteral("vandro")
+                                << QList<int>{TUcConfigForm::dcName, TUcConfigForm::dcDirId,
+                                              TUcConfigForm::dcAccessId, TUcConfigForm::dcPassword}
+                                << QStringLiteral("v1|v2/v3|1");
+    }
+    void typedValuesFollowTheColumns()
+    {
+        QFETCH(QString, system);
+        QFETCH(QList<int>, kinds);
+        QFETCH(QString, stored);
+        SetSystem(system, 0);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *dirs = form.cggDir;
+            TypeIntoCell(dirs, form.DirColumnIndex(TUcConfigForm::dcShortName), dirs->RowCount() - 1,
+                         QStringLiteral("north_typed"));
+            const int row = UcRowOf(dirs, QStringLiteral("north_typed"));
+            QVERIFY(row > 0);
+            for (int i = 0; i < kinds.size(); ++i) {
+                auto *editor = qobject_cast<QLineEdit *>(dirs->CurrentEditor());
+                QVERIFY2(editor, qPrintable(QString::number(i)));
+                QCOMPARE(dirs->Row(), row);
+                QCOMPARE(dirs->Col(), form.DirColumnIndex(TUcConfigForm::TDirColumn(kinds.at(i))));
+                editor->setText(QStringLiteral("v%1").arg(i + 1));
+                dirs->CommitEditor();
+                SettleEvents();
+            }
+            QVERIFY(!dirs->CurrentEditor());
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QStringLiteral(" | "))));
+        }));
+        QCOMPARE(
+            FBed.Column(
+                "SELECT gui_description || '|' || uc_directory_id || '/' || uc_directory_access_id || '|' || "
+                "(uc_directory_access_pwd <> '') FROM uc_directory WHERE uc_directory_name = 'north_typed'"),
+            QStringList{stored});
+    }
+
     void multitenantRows_data()
     {
         QTest::addColumn<QString>("type");

@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("sou")), (QStringList{"segment|gold|Gold|1"}));
     }
 
+    // A short name typed on the blank row makes the value and opens the name editor on its row.
+    void theNameEditorFollowsTheShortName()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            VstType(grid, vvcDBName, grid->RowCount() - 1, QStringLiteral("plat"));
+            SettleEvents();
+            const int plat = VstRowOfKey(grid, QStringLiteral("plat"));
+            QVERIFY(plat > 0);
+            QCOMPARE(grid->Row(), plat);
+            QCOMPARE(grid->Col(), int(vvcGuiName));
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtGuiName));
+            form.edtGuiName->setText(QStringLiteral("Platinum"));
+            grid->CommitEditor();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|plat|Platinum|1")));
+    }
+
     void discardingBeforeAnotherArea_data()
     {
         QTest::addColumn<int>("answer");

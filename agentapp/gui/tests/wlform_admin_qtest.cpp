@@ -14,6 +14,7 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -228,6 +229,46 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(StoredQueue(QStringLiteral("nin_pull")), (QStringList{"1:segment:70"}));
+    }
+
+    // Back from the domain view, by OK or by Cancel, the default view has its fitted, fixed height again with
+    // its controls where they were; the key list opens dropped down.
+    void theDefaultViewKeepsItsHeight_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void theDefaultViewKeepsItsHeight()
+    {
+        QFETCH(bool, ok);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TWLFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            const int height = form.height();
+            QCOMPARE(form.minimumHeight(), height);
+            QCOMPARE(form.maximumHeight(), height);
+            const QPoint grid = form.sgUdata->mapTo(&form, QPoint(0, 0));
+            const QPoint button = form.btnOK->mapTo(&form, QPoint(0, 0));
+            form.btnExceptions->click();
+            SettleEvents();
+            QVERIFY(form.height() > height);
+            (ok ? form.btnOK : form.btnCancel)->click();
+            SettleEvents();
+            QVERIFY(!form.DomainView());
+            QCOMPARE(form.height(), height);
+            QCOMPARE(form.minimumHeight(), height);
+            QCOMPARE(form.maximumHeight(), height);
+            QCOMPARE(form.sgUdata->mapTo(&form, QPoint(0, 0)), grid);
+            QCOMPARE(form.btnOK->mapTo(&form, QPoint(0, 0)), button);
+            form.OpenKeyEditor(0);
+            QVERIFY(form.cbUdata->isVisible());
+            QVERIFY(form.cbUdata->view()->isVisible());
+            form.CloseKeyEditor(false);
+            QVERIFY(!form.cbUdata->view()->isVisible());
+        }));
     }
 
     void aRefusedColumnRollsTheLayoutBack()

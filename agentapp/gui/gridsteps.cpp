@@ -1,0 +1,20 @@
+#include "gridsteps.h"
+
+#include "base/rqobject.h"
+#include "shell/kit/gridframe.h"
+
+void OpenNextOnNewRow(TRQGridFrame *Grid, int FirstCol, int NextCol)
+{
+    const TEditCheckedEvent bindingChecked = Grid->OnEditChecked;
+    Grid->OnEditChecked = [bindingChecked, FirstCol, NextCol](TRQGridFrame *Sender, int ACol, int ARow,
+                                                              const QString &OldVal, const QString &NewVal,
+                                                              TValueState State) {
+        const bool wasBlank = !Sender->RQObjects(ARow);
+        if (bindingChecked)
+            bindingChecked(Sender, ACol, ARow, OldVal, NewVal, State);
+        if (ACol != FirstCol || !wasBlank)
+            return;
+        if (const TRQObject *made = Sender->RQObjects(ARow); made && made->IsNew())
+            Sender->EditLater(made, NextCol);
+    };
+}

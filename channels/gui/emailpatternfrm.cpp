@@ -214,7 +214,8 @@ TEmailPatternMatchingForm::TEmailPatternMatchingForm(QWidget *Owner)
     connect(btnUp, &QPushButton::clicked, this, [this] { MovePart(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { MovePart(1); });
     connect(pcTabs, &QTabWidget::currentChanged, this, [this](int) { UpdateTabSignals(); });
-    pcTabs->tabBar()->installEventFilter(this);
+    FTabBar = pcTabs->tabBar();
+    FTabBar->installEventFilter(this);
     SetClickHandler(btnOK, [this] {
         if (!CloseWithOK())
             SetModalResult(0);
@@ -789,7 +790,7 @@ QString TEmailPatternMatchingForm::TabHintAt(const QPoint &Pos) const
 
 bool TEmailPatternMatchingForm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == pcTabs->tabBar() && Event->type() == QEvent::ToolTip) {
+    if (Event->type() == QEvent::ToolTip && FTabBar && Watched == FTabBar) {
         const auto *help = static_cast<QHelpEvent *>(Event);
         const QString hint = TabHintAt(help->pos());
         if (hint.isEmpty())

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
 class QWidget;
 class TEmailPatternComm;
@@ -115,5 +116,7 @@ private:
     TListEditor *FSpecBinding = nullptr;
     TListEditor *FPartBinding = nullptr;
     TMailSpec *FShownSpec = nullptr;
+    // The tabs' bar, watched for the hint of a tab's signal image (none before it exists).
+    QTabBar *FTabBar = nullptr;
     bool FFitted = false;
 };

@@ -184,7 +184,7 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
     }
     FParamBinding->SetList(FParams);
     // One click on a value opens its editor.
-    sgCategoryParams->OnCellClick = [this](TRQGridFrame *Sender, int ACol, int ARow) {
+    sgCategoryParams->OnCellClick = [](TRQGridFrame *Sender, int ACol, int ARow) {
         if (ACol == 1 && ARow >= TRQGridFrame::FixedRows() && Sender->RQObjects(ARow) &&
             !Sender->RQObjects(ARow)->DBName().isEmpty() && !Sender->CurrentEditor() &&
             Sender->IsCellEditable(ACol, ARow))

@@ -13,7 +13,9 @@
 #include "shell/kit/gridframe.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -510,6 +512,42 @@ private slots:
                            {saved})
                      .trimmed(),
                  QStringLiteral("['order', 'delivery']"));
+    }
+
+    // The file-name completion opened while choosing a keyword file leaves with the file dialog.
+    void noCompletionStaysAfterTheFileDialog()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"orders.txt", "ordersold.txt"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("order\n");
+        }
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            QVERIFY(RunInModal<QFileDialog>([&] { form.btnOpen->click(); }, [&](QFileDialog &d) {
+                d.setDirectory(dir.path());
+                auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name && name->completer());
+                QCompleter *completer = name->completer();
+                // The folder's list is read in the background: the completion shows once it is there.
+                QTRY_VERIFY([&] {
+                    completer->setCompletionPrefix(QStringLiteral("ord"));
+                    completer->complete();
+                    return completer->popup()->isVisible();
+                }());
+                d.selectFile(dir.filePath(QStringLiteral("orders.txt")));
+                static_cast<QDialog &>(d).done(QDialog::Accepted); // the toolkit's own checks of the name are not under test
+            }));
+            for (QCompleter *c : form.dlgOpen->findChildren<QCompleter *>())
+                QVERIFY(!c->popup() || !c->popup()->isVisible());
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Billing"));
+        }));
     }
 
     void screenshot()

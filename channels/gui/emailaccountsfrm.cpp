@@ -17,8 +17,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,8 +106,10 @@ public:
         if (icon.isNull())
             return;
         const int side = std::min(16, Option.rect.height() - 2);
-        icon.paint(Painter, QRect(Option.rect.left() + 2, Option.rect.top() + (Option.rect.height() - side) / 2, side, side),
-                   Qt::AlignCenter);
+        icon.paint(
+            Painter,
+            QRect(Option.rect.left() + 2, Option.rect.top() + (Option.rect.height() - side) / 2, side, side),
+            Qt::AlignCenter);
     }
 };
 
@@ -403,7 +405,8 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
     };
     rqgSrvAccounts->OnDrawCell = [accounts](TRQGridFrame *, int ACol, int ARow, const QRect &, TGridDrawState,
                                             QString &Text) {
-        if (accounts->CellIcon && ARow >= TRQGridFrame::FixedRows() && !accounts->CellIcon(ACol, ARow).isNull())
+        if (accounts->CellIcon && ARow >= TRQGridFrame::FixedRows() &&
+            !accounts->CellIcon(ACol, ARow).isNull())
             Text.clear();
     };
     rqgSrvAccounts->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
@@ -883,7 +886,8 @@ void TEmailAccountConfigForm::ShowWorkItemAccounts()
         prop->DelCheckBox();
     rqgSrvAccounts->SetAlignment(FTypeCol, Qt::AlignLeft | Qt::AlignVCenter);
     // As wide as the larger of the caption and the icon with 20 pixels, plus 4: the cell shows the icon.
-    rqgSrvAccounts->SetColWidth(FTypeCol, std::max(rqgSrvAccounts->fontMetrics().horizontalAdvance(TypeCaption), 16 + 20) + 4);
+    rqgSrvAccounts->SetColWidth(
+        FTypeCol, std::max(rqgSrvAccounts->fontMetrics().horizontalAdvance(TypeCaption), 16 + 20) + 4);
     for (int i = 0; i < FAccountNodes->Count(); ++i) {
         rqgSrvAccounts->SetCaptions(first + i, FAccountNodes->GetRQObject(i)->DBName());
         rqgSrvAccounts->AddCheckBox(first + i);

@@ -3,27 +3,26 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
-#include "base/textutils.h"
 #include "base/rqobjectlist.h"
+#include "base/textutils.h"
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
 #include "shell/core/delimited.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
-#include "shell/kit/stacktrace.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -33,6 +32,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QShowEvent>
 #include <QTimer>
@@ -131,7 +131,8 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
         FActive = FMethods->GetActive();
     } catch (const std::exception &e) {
         setProperty("Tag", 1);
-        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e), QStringLiteral("TEmailAlgorithmForm"));
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e),
+                             QStringLiteral("TEmailAlgorithmForm"));
     }
     if (!FMethods)
         FMethods = new TMailAlgorithmList;
@@ -563,7 +564,8 @@ bool TEmailAlgorithmForm::SaveMethod()
     try {
         FCurrent->SetActive();
     } catch (const std::exception &e) {
-        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e), QStringLiteral("TEmailAlgorithmForm"));
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e),
+                             QStringLiteral("TEmailAlgorithmForm"));
         return false;
     }
     if (FCurrent->Kind() == makKeyword) {

@@ -12,19 +12,19 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QHelpEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -796,7 +796,8 @@ bool TEmailPatternMatchingForm::eventFilter(QObject *Watched, QEvent *Event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), hint, pcTabs->tabBar(), TabSignalRect(pcTabs->tabBar()->tabAt(help->pos())));
+            QToolTip::showText(help->globalPos(), hint, pcTabs->tabBar(),
+                               TabSignalRect(pcTabs->tabBar()->tabAt(help->pos())));
         return true;
     }
     return TStandardForm::eventFilter(Watched, Event);

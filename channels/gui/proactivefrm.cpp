@@ -22,32 +22,32 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QSignalBlocker>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
-#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QDropEvent>
 #include <QPainter>
-#include <QHeaderView>
-#include <QTableView>
 #include <QPainterPath>
-#include <QLinearGradient>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QPointer>
-#include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
-#include <QScreen>
-#include <QLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -1701,10 +1701,11 @@ void TProactiveForm::WidenUrlPane()
     if (before.size() < 2)
         return;
     TRQGridFrame *rules = pcRules->currentIndex() == 0 ? rqgAuto : rqgDirect;
-    const int needRules = std::max(pcRules->minimumWidth(), before.at(0) - rules->Grid()->viewport()->width() +
-                                                                 NeededGridWidth(rules));
-    const int needUrls = std::max(pnlURL->minimumWidth(),
-                                  before.at(1) - rqgURLs->Grid()->viewport()->width() + NeededGridWidth(rqgURLs));
+    const int needRules = std::max(
+        pcRules->minimumWidth(), before.at(0) - rules->Grid()->viewport()->width() + NeededGridWidth(rules));
+    const int needUrls =
+        std::max(pnlURL->minimumWidth(),
+                 before.at(1) - rqgURLs->Grid()->viewport()->width() + NeededGridWidth(rqgURLs));
     int total = before.at(0) + before.at(1);
     if (before.at(0) >= needRules && before.at(1) >= needUrls)
         return;
@@ -1719,7 +1720,8 @@ void TProactiveForm::WidenUrlPane()
         total = after.at(0) + after.at(1);
     }
     // The rules keep what they had as far as the URLs can do without it.
-    const int left = std::clamp(before.at(0), std::min(needRules, total), std::max(std::min(needRules, total), total - needUrls));
+    const int left = std::clamp(before.at(0), std::min(needRules, total),
+                                std::max(std::min(needRules, total), total - needUrls));
     sptURL->setSizes({left, std::max(1, total - left)});
 }
 

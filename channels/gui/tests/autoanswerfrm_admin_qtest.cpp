@@ -189,7 +189,8 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.rbAnswerTypeNever->click();
-            Host().Exec("UPDATE email_auto_answer_condition SET udata_value = 'a value longer than its caption'");
+            Host().Exec(
+                "UPDATE email_auto_answer_condition SET udata_value = 'a value longer than its caption'");
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
             form.pgcAutoAnswer->setCurrentWidget(form.tsChoice);
@@ -197,7 +198,8 @@ private slots:
             TRQGridFrame *grid = form.rqgTypeCondition;
             QCOMPARE(grid->Cells(cocValue, 1), QStringLiteral("a value longer than its caption"));
             int col = -1, row = -1;
-            QVERIFY2(!grid->FindCutCell(col, row), qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(row)));
+            QVERIFY2(!grid->FindCutCell(col, row),
+                     qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(row)));
             QCOMPARE(grid->MissingWidth(), 0);
         }));
     }

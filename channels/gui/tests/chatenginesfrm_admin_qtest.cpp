@@ -264,14 +264,16 @@ private slots:
             QCOMPARE(form.rqgEngines->RQObject()->DBName(), QStringLiteral("web3"));
             QVERIFY(form.rqgOrigins->isEnabled());
             QVERIFY(form.chNoOriginOK->isEnabled());
-            TypeInCell(form.rqgOrigins, 0, BlankRow(form.rqgOrigins), QStringLiteral("https://three.example"));
+            TypeInCell(form.rqgOrigins, 0, BlankRow(form.rqgOrigins),
+                       QStringLiteral("https://three.example"));
             QVERIFY(RowOfValue(form.rqgOrigins, "https://three.example") > 0);
             form.chNoOriginOK->click();
             MessageBoxHook::Activate();
             form.btnOK->click();
             QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
         }));
-        QCOMPARE(Stored(QStringLiteral("web3"), QString()), QStringList{QStringLiteral("https://three.example")});
+        QCOMPARE(Stored(QStringLiteral("web3"), QString()),
+                 QStringList{QStringLiteral("https://three.example")});
         QCOMPARE(FBed.Value("SELECT accept_no_origin_header FROM chat_engine_orgarea_param WHERE "
                             "chat_engine_name = 'web3'"),
                  QStringLiteral("1"));
@@ -295,8 +297,10 @@ private slots:
         }));
         QVERIFY2(stayed, "Retry keeps the window");
         const QString asked = MessageBoxHook::ShownTexts().join(QLatin1Char('|'));
-        QVERIFY2(asked.contains(QStringLiteral("The chat engine is in use and cannot be deleted.")), qPrintable(asked));
-        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM chat_engine WHERE chat_engine_name = 'web1'"), QStringLiteral("1"));
+        QVERIFY2(asked.contains(QStringLiteral("The chat engine is in use and cannot be deleted.")),
+                 qPrintable(asked));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM chat_engine WHERE chat_engine_name = 'web1'"),
+                 QStringLiteral("1"));
     }
 
     void singleSystemOriginsBelongToNoArea()

@@ -6,14 +6,14 @@
 #include "channels/gui/emailaccountsfrm.h"
 
 #include "base/gui/controlhelpers.h"
-#include "channels/emailaccount.h"
 #include "base/logger.h"
 #include "base/masterlogger.h"
+#include "channels/emailaccount.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
-#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -27,10 +27,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTabBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -334,11 +334,13 @@ private slots:
             TRQGridFrame *grid = form.rqgSrvAccounts;
             const int type = form.TypeColumn();
             const int fb = EafRowOfKey(grid, "fb1");
-            QCOMPARE(grid->ColWidth(type), std::max(grid->fontMetrics().horizontalAdvance(QStringLiteral("Type")), 36) + 4);
+            QCOMPARE(grid->ColWidth(type),
+                     std::max(grid->fontMetrics().horizontalAdvance(QStringLiteral("Type")), 36) + 4);
             grid->GoToCell(0, fb);
             QCoreApplication::processEvents();
             QTableView *view = grid->Grid();
-            const QImage cell = view->viewport()->grab(view->visualRect(view->model()->index(fb - 1, type))).toImage();
+            const QImage cell =
+                view->viewport()->grab(view->visualRect(view->model()->index(fb - 1, type))).toImage();
             bool blue = false;
             for (int y = 0; y < cell.height() && !blue; ++y)
                 for (int x = 0; x < cell.width() && !blue; ++x)
@@ -348,15 +350,20 @@ private slots:
             grid->Edit(type, fb);
             QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbType));
             form.cbType->showPopup();
-            const int needed = form.cbType->fontMetrics().horizontalAdvance(QStringLiteral("Facebook")) + 16 + 4;
-            QVERIFY2(form.cbType->view()->viewport()->width() >= needed,
-                     qPrintable(QStringLiteral("%1 < %2").arg(form.cbType->view()->viewport()->width()).arg(needed)));
+            const int needed =
+                form.cbType->fontMetrics().horizontalAdvance(QStringLiteral("Facebook")) + 16 + 4;
+            QVERIFY2(
+                form.cbType->view()->viewport()->width() >= needed,
+                qPrintable(
+                    QStringLiteral("%1 < %2").arg(form.cbType->view()->viewport()->width()).arg(needed)));
             form.cbType->hidePopup();
             grid->HideEditor();
             for (QLineEdit *e : {form.edtFBRef, form.edtFBToken, form.edtFBSubject, form.edtFBNote}) {
                 const QString shown = e->placeholderText();
-                QVERIFY2(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')), qPrintable(shown));
-                QVERIFY2(e->fontMetrics().horizontalAdvance(shown) <= e->contentsRect().width() - 4, qPrintable(shown));
+                QVERIFY2(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')),
+                         qPrintable(shown));
+                QVERIFY2(e->fontMetrics().horizontalAdvance(shown) <= e->contentsRect().width() - 4,
+                         qPrintable(shown));
             }
         }));
     }

@@ -12,8 +12,8 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -142,14 +142,19 @@ private slots:
             EalChoose(form.cbAlgorithms, QStringLiteral("Keyword categorisation"));
             QCoreApplication::processEvents();
             QVERIFY(form.height() >= 470);
-            QVERIFY2(form.height() >= form.layout()->minimumSize().height(),
-                     qPrintable(QStringLiteral("%1 < %2").arg(form.height()).arg(form.layout()->minimumSize().height())));
+            QVERIFY2(
+                form.height() >= form.layout()->minimumSize().height(),
+                qPrintable(
+                    QStringLiteral("%1 < %2").arg(form.height()).arg(form.layout()->minimumSize().height())));
             for (QWidget *w : std::initializer_list<QWidget *>{form.clbCategories, form.memKeywords})
-                QVERIFY2(w->height() >= w->minimumSizeHint().height() && w->height() > 0, qPrintable(w->objectName()));
+                QVERIFY2(w->height() >= w->minimumSizeHint().height() && w->height() > 0,
+                         qPrintable(w->objectName()));
             const QRect box(form.memKeywords->mapTo(&form, QPoint(0, 0)), form.memKeywords->size());
-            for (QWidget *b : std::initializer_list<QWidget *>{form.btnSaveKeywords, form.btnOpen, form.btnSaveAs}) {
+            for (QWidget *b :
+                 std::initializer_list<QWidget *>{form.btnSaveKeywords, form.btnOpen, form.btnSaveAs}) {
                 const QRect button(b->mapTo(&form, QPoint(0, 0)), b->size());
-                QVERIFY2(!button.intersects(box) && button.top() >= box.bottom(), qPrintable(b->objectName()));
+                QVERIFY2(!button.intersects(box) && button.top() >= box.bottom(),
+                         qPrintable(b->objectName()));
             }
         }));
     }
@@ -244,8 +249,9 @@ private slots:
             QVERIFY(!form.MethodSaved());
             MessageBoxHook::Reset();
         }));
-        QCOMPARE(FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'min_hits'"),
-                 QStringLiteral("4"));
+        QCOMPARE(
+            FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'min_hits'"),
+            QStringLiteral("4"));
         QCOMPARE(FBed.Value("SELECT category_active FROM email_algorithm_category WHERE algorithm_name = "
                             "'Tallyra Keyword' AND category_name = 'Orders'"),
                  QStringLiteral("1"));
@@ -280,8 +286,10 @@ private slots:
             closed = !form.isVisible();
         }));
         QVERIFY(closed);
-        QCOMPARE(FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Billing' ORDER BY id"),
-                 (QStringList{"invoice", "refund"}));
+        QCOMPARE(
+            FBed.Column(
+                "SELECT keyword FROM email_category_keyword WHERE category_name = 'Billing' ORDER BY id"),
+            (QStringList{"invoice", "refund"}));
     }
 
     // Opening, looking at a category's keywords and closing writes nothing.
@@ -528,20 +536,23 @@ private slots:
         QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
             form.show();
             EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
-            QVERIFY(RunInModal<QFileDialog>([&] { form.btnOpen->click(); }, [&](QFileDialog &d) {
-                d.setDirectory(dir.path());
-                auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                QVERIFY(name && name->completer());
-                QCompleter *completer = name->completer();
-                // The folder's list is read in the background: the completion shows once it is there.
-                QTRY_VERIFY([&] {
-                    completer->setCompletionPrefix(QStringLiteral("ord"));
-                    completer->complete();
-                    return completer->popup()->isVisible();
-                }());
-                d.selectFile(dir.filePath(QStringLiteral("orders.txt")));
-                static_cast<QDialog &>(d).done(QDialog::Accepted); // the toolkit's own checks of the name are not under test
-            }));
+            QVERIFY(RunInModal<QFileDialog>(
+                [&] { form.btnOpen->click(); },
+                [&](QFileDialog &d) {
+                    d.setDirectory(dir.path());
+                    auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name && name->completer());
+                    QCompleter *completer = name->completer();
+                    // The folder's list is read in the background: the completion shows once it is there.
+                    QTRY_VERIFY([&] {
+                        completer->setCompletionPrefix(QStringLiteral("ord"));
+                        completer->complete();
+                        return completer->popup()->isVisible();
+                    }());
+                    d.selectFile(dir.filePath(QStringLiteral("orders.txt")));
+                    static_cast<QDialog &>(d).done(
+                        QDialog::Accepted); // the toolkit's own checks of the name are not under test
+                }));
             for (QCompleter *c : form.dlgOpen->findChildren<QCompleter *>())
                 QVERIFY(!c->popup() || !c->popup()->isVisible());
             MessageBoxHook::Reset();

@@ -9,8 +9,8 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
@@ -24,8 +24,8 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTabBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -377,9 +377,12 @@ private slots:
         QTest::addColumn<bool>("pattern");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("prefix, leading") << true << QStringLiteral(" Ref:") << QStringLiteral("Initial spaces are not allowed");
-        QTest::newRow("prefix, trailing") << true << QStringLiteral("Ref: ") << QStringLiteral("Trailing spaces are not allowed");
-        QTest::newRow("name, leading") << false << QStringLiteral(" fresh") << QStringLiteral("Initial spaces are not allowed");
+        QTest::newRow("prefix, leading")
+            << true << QStringLiteral(" Ref:") << QStringLiteral("Initial spaces are not allowed");
+        QTest::newRow("prefix, trailing")
+            << true << QStringLiteral("Ref: ") << QStringLiteral("Trailing spaces are not allowed");
+        QTest::newRow("name, leading")
+            << false << QStringLiteral(" fresh") << QStringLiteral("Initial spaces are not allowed");
     }
     void blanksAtTheEnds()
     {

@@ -797,15 +797,24 @@ private slots:
                         continue;
                     rules->GoToCell(pacName, r);
                     SettleEvents();
-                    // A window as wide as the screen gives the rules their room; the URLs keep their captions.
+                    // A window as wide as the screen gives the rules their room; the URLs keep their
+                    // captions.
                     const bool screenWide = form.width() >= form.screen()->availableGeometry().width();
                     for (TRQGridFrame *grid : {rules, form.rqgURLs, form.rqgForms, form.rqgDestination}) {
                         int col = -1, row = -1;
                         if (grid->MissingWidth() > 0 && !screenWide)
-                            cut << QStringLiteral("%1 rule %2: %3 lacks %4").arg(tab->objectName()).arg(r).arg(grid->objectName()).arg(grid->MissingWidth());
+                            cut << QStringLiteral("%1 rule %2: %3 lacks %4")
+                                       .arg(tab->objectName())
+                                       .arg(r)
+                                       .arg(grid->objectName())
+                                       .arg(grid->MissingWidth());
                         if (grid->FindCutCell(col, row) && !(screenWide && grid == form.rqgURLs && row > 0))
                             cut << QStringLiteral("%1 rule %2: %3 column %4 row %5 \"%6\" needs %7, has %8")
-                                       .arg(tab->objectName()).arg(r).arg(grid->objectName()).arg(col).arg(row)
+                                       .arg(tab->objectName())
+                                       .arg(r)
+                                       .arg(grid->objectName())
+                                       .arg(col)
+                                       .arg(row)
                                        .arg(grid->Cells(col, row))
                                        .arg(grid->NeededColWidth(col, row, row))
                                        .arg(grid->ColWidth(col));

@@ -399,8 +399,12 @@ void TAutoAnswerForm::FillGrid()
 {
     FBinding->SetList(FModel->GetConditions());
     FBinding->Fill(true);
-    rqgTypeCondition->FitColumn(cocKey, true, false);
-    rqgTypeCondition->FitColumn(cocValue, true, false);
+    // Each reload widens the key and value columns to their captions and texts, never narrowing a
+    // width the administrator gave.
+    for (const int c : {int(cocKey), int(cocValue)})
+        rqgTypeCondition->SetColWidth(
+            c, std::max(rqgTypeCondition->ColWidth(c),
+                        rqgTypeCondition->NeededColWidth(c, 0, rqgTypeCondition->RowCount() - 1)));
 }
 
 void TAutoAnswerForm::RefillAnswerLists()

@@ -272,7 +272,12 @@ void TChatEnginesFrm::SetUpEngines()
         }
         return nullptr;
     };
-    FBinding->OnChanged = [this] { rqgEngines->InvalidateBtns(); };
+    FBinding->OnChanged = [this] {
+        rqgEngines->InvalidateBtns();
+        // A name typed on the blank row makes the row's engine: its origins open at once.
+        if (CurrentEngine() != FShownEngine)
+            RefreshOrigins();
+    };
     FBinding->SetColumns({name, desc, maxChats, linger, delay, timeout, method});
     rqgEngines->AddColumnGroup(QStringLiteral("Inactivity"), cecTimeout, 2);
 

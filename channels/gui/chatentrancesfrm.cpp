@@ -191,6 +191,12 @@ void TChatEntrancesForm::SetUpEntrances()
     cbEngine = new QComboBox(rqgEntrances);
     cbEngine->setObjectName(QStringLiteral("cbEngine"));
     cbEngine->hide();
+    // The last item (the create-new item, where there is one) is taken at once: its picker opens without
+    // waiting for the cell to be left.
+    connect(cbEngine, &QComboBox::activated, this, [this](int Index) {
+        if (Index == cbEngine->count() - 1 && rqgEntrances->CurrentEditor() == cbEngine)
+            rqgEntrances->CommitEditor();
+    });
 
     FBinding = new TListEditor(rqgEntrances);
     FBinding->CreateObject = [this] { return new TChatEntrance(FArea, FList.get(), QString()); };

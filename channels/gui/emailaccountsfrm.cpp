@@ -12,19 +12,23 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -72,9 +76,8 @@ QLineEdit *EafGridEdit(QWidget *Parent, const char *Name, int MaxLength)
     return e;
 }
 
-TRQGridFrame *EafGrid(QWidget *Parent, const char *Name, const QString &Caption)
+TRQGridFrame *EafSetUpGrid(TRQGridFrame *grid, const char *Name, const QString &Caption)
 {
-    auto *grid = new TRQGridFrame(Parent);
     grid->setObjectName(QString::fromLatin1(Name));
     grid->SetColCount(1);
     grid->SetCaptions(0, Caption);
@@ -83,6 +86,58 @@ TRQGridFrame *EafGrid(QWidget *Parent, const char *Name, const QString &Caption)
     grid->SetButtonsMode(gbmNone);
     return grid;
 }
+
+TRQGridFrame *EafGrid(QWidget *Parent, const char *Name, const QString &Caption)
+{
+    return EafSetUpGrid(new TRQGridFrame(Parent), Name, Caption);
+}
+
+// The accounts grid draws a cell's icon (CellIcon) in place of its text.
+class TAccountsGridFrame : public TRQGridFrame
+{
+public:
+    using TRQGridFrame::TRQGridFrame;
+    std::function<QIcon(int ACol, int ARow)> CellIcon;
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+        const QIcon icon = CellIcon && ARow >= FixedRows() ? CellIcon(ACol, ARow) : QIcon();
+        if (icon.isNull())
+            return;
+        const int side = std::min(16, Option.rect.height() - 2);
+        icon.paint(
+            Painter,
+            QRect(Option.rect.left() + 2, Option.rect.top() + (Option.rect.height() - side) / 2, side, side),
+            Qt::AlignCenter);
+    }
+};
+
+// The type list over its icon-wide cell shows the chosen type's icon; dropped down, the list is as wide
+// as its longest item with the icon.
+class TTypeCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
+                                view()->verticalScrollBar()->sizeHint().width());
+        QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 
 // The icon of the Facebook type: a blue square with a white "f".
 QIcon FacebookIcon()
@@ -215,7 +270,8 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
     lblDiagramDesc = new QLabel(QStringLiteral("The check boxes show servers handling certain accounts"), tsAccountInfo);
     lblDiagramDesc->setObjectName(QStringLiteral("lblDiagramDesc"));
     layout->addWidget(lblDiagramDesc);
-    rqgSrvAccounts = EafGrid(tsAccountInfo, "rqgSrvAccounts", AccountCaption);
+    auto *accounts = new TAccountsGridFrame(tsAccountInfo);
+    rqgSrvAccounts = EafSetUpGrid(accounts, "rqgSrvAccounts", AccountCaption);
     layout->addWidget(rqgSrvAccounts, 1);
     auto *buttons = new QHBoxLayout;
     btnAdd = EafButton(tsAccountInfo, "btnAdd", QStringLiteral("Add..."));
@@ -248,7 +304,8 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
         auto *e = new QLineEdit(gbFacebook);
         e->setObjectName(QString::fromLatin1(Name));
         e->setToolTip(Hint);
-        e->setPlaceholderText(Hint);
+        // The hint's first line as the placeholder: a one-line field cuts a line break.
+        e->setPlaceholderText(Hint.section(QStringLiteral("\r\n"), 0, 0));
         Label = new QLabel(Caption, gbFacebook);
         Label->setObjectName(QString::fromLatin1(LabelName));
         Label->setBuddy(e);
@@ -287,7 +344,7 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
     pnlWIAccountInfo->hide();
 
     edtWIAccountName = EafGridEdit(rqgSrvAccounts, "edtWIAccountName", 16);
-    cbType = new QComboBox(rqgSrvAccounts);
+    cbType = new TTypeCombo(rqgSrvAccounts);
     cbType->setObjectName(QStringLiteral("cbType"));
     cbType->addItem(QString(), int(wiNone));
     cbType->addItem(FacebookIcon(), FacebookText, int(wiFacebook));
@@ -338,6 +395,19 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
     rqgSrvAccounts->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
             AccountRowChanged();
+    };
+    // A Facebook account's type cell shows the type's icon, not its text.
+    accounts->CellIcon = [this](int ACol, int ARow) {
+        if (MailAccountsShown() || ACol != FTypeCol)
+            return QIcon();
+        const auto *wi = dynamic_cast<const TAccountWorkItem *>(rqgSrvAccounts->RQObjects(ARow));
+        return wi && wi->WorkItemType() == wiFacebook ? FacebookIcon() : QIcon();
+    };
+    rqgSrvAccounts->OnDrawCell = [accounts](TRQGridFrame *, int ACol, int ARow, const QRect &, TGridDrawState,
+                                            QString &Text) {
+        if (accounts->CellIcon && ARow >= TRQGridFrame::FixedRows() &&
+            !accounts->CellIcon(ACol, ARow).isNull())
+            Text.clear();
     };
     rqgSrvAccounts->OnCellHint = [this](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
         if (MailAccountsShown() || ACol != FTypeCol || ARow < TRQGridFrame::FixedRows())
@@ -815,9 +885,9 @@ void TEmailAccountConfigForm::ShowWorkItemAccounts()
     if (TColumnProp *prop = rqgSrvAccounts->ColumnProp(FTypeCol)) // a node's check box in the e-mail view
         prop->DelCheckBox();
     rqgSrvAccounts->SetAlignment(FTypeCol, Qt::AlignLeft | Qt::AlignVCenter);
-    rqgSrvAccounts->SetColWidth(FTypeCol, std::max(rqgSrvAccounts->fontMetrics().horizontalAdvance(TypeCaption),
-                                                   16 + 20 + rqgSrvAccounts->fontMetrics().horizontalAdvance(FacebookText)) +
-                                              4);
+    // As wide as the larger of the caption and the icon with 20 pixels, plus 4: the cell shows the icon.
+    rqgSrvAccounts->SetColWidth(
+        FTypeCol, std::max(rqgSrvAccounts->fontMetrics().horizontalAdvance(TypeCaption), 16 + 20) + 4);
     for (int i = 0; i < FAccountNodes->Count(); ++i) {
         rqgSrvAccounts->SetCaptions(first + i, FAccountNodes->GetRQObject(i)->DBName());
         rqgSrvAccounts->AddCheckBox(first + i);

@@ -3,21 +3,26 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
-#include "base/textutils.h"
 #include "base/rqobjectlist.h"
+#include "base/textutils.h"
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
 #include "shell/core/delimited.h"
+#include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -27,6 +32,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QShowEvent>
 #include <QTimer>
@@ -118,6 +124,18 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
                    Qt::WindowCloseButtonHint);
     SetHelpKeyword(this, QStringLiteral("MailAlg"));
     setMinimumSize(380, 470);
+    // The methods and the active one are read first: a failed read goes to the main window's handler
+    // and the window does not open (the opener asks for Tag 0).
+    try {
+        FMethods = TMailAlgorithmList::CreateFromDB();
+        FActive = FMethods->GetActive();
+    } catch (const std::exception &e) {
+        setProperty("Tag", 1);
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e),
+                             QStringLiteral("TEmailAlgorithmForm"));
+    }
+    if (!FMethods)
+        FMethods = new TMailAlgorithmList;
 
     cbAlgorithms = new QComboBox(this);
     cbAlgorithms->setObjectName(QStringLiteral("cbAlgorithms"));
@@ -166,23 +184,32 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
             {ReadOnlyColumn(QStringLiteral("Parameter name"), [](const TRQObject &o) { return o.DBName(); }), value});
     }
     FParamBinding->SetList(FParams);
+    // One click on a value opens its editor.
+    sgCategoryParams->OnCellClick = [](TRQGridFrame *Sender, int ACol, int ARow) {
+        if (ACol == 1 && ARow >= TRQGridFrame::FixedRows() && Sender->RQObjects(ARow) &&
+            !Sender->RQObjects(ARow)->DBName().isEmpty() && !Sender->CurrentEditor() &&
+            Sender->IsCellEditable(ACol, ARow))
+            Sender->Edit(ACol, ARow);
+    };
 
     gbKeywords = new QGroupBox(QStringLiteral("Change of Category"), gbAlgorithmProperties);
     gbKeywords->setObjectName(QStringLiteral("gbKeywords"));
-    cbCategoryForKeyword = new QComboBox(gbKeywords);
+    pnlKeywords = new QWidget(gbKeywords);
+    pnlKeywords->setObjectName(QStringLiteral("pnlKeywords"));
+    cbCategoryForKeyword = new QComboBox(pnlKeywords);
     cbCategoryForKeyword->setObjectName(QStringLiteral("cbCategoryForKeyword"));
-    lblCategory = Label(gbKeywords, "lblCategory", QStringLiteral("Category"), cbCategoryForKeyword);
-    memKeywords = new QPlainTextEdit(gbKeywords);
+    lblCategory = Label(pnlKeywords, "lblCategory", QStringLiteral("Category"), cbCategoryForKeyword);
+    memKeywords = new QPlainTextEdit(pnlKeywords);
     memKeywords->setObjectName(QStringLiteral("memKeywords"));
     memKeywords->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lblKeyword = Label(gbKeywords, "lblKeyword", QStringLiteral("Keyword"), memKeywords);
+    lblKeyword = Label(pnlKeywords, "lblKeyword", QStringLiteral("Keyword"), memKeywords);
     memInfo = new QPlainTextEdit(HelpText, gbKeywords);
     memInfo->setObjectName(QStringLiteral("memInfo"));
     memInfo->setReadOnly(true);
     memInfo->hide();
-    btnSaveKeywords = Button(gbKeywords, "btnSaveKeywords", QStringLiteral("Save keyword"));
-    btnOpen = Button(gbKeywords, "btnOpen", QStringLiteral("Download from file..."));
-    btnSaveAs = Button(gbKeywords, "btnSaveAs", QStringLiteral("Save to file..."));
+    btnSaveKeywords = Button(pnlKeywords, "btnSaveKeywords", QStringLiteral("Save keyword"));
+    btnOpen = Button(pnlKeywords, "btnOpen", QStringLiteral("Download from file..."));
+    btnSaveAs = Button(pnlKeywords, "btnSaveAs", QStringLiteral("Save to file..."));
     chShowHelp = new QCheckBox(QStringLiteral("View help to add keyword"), gbKeywords);
     chShowHelp->setObjectName(QStringLiteral("chShowHelp"));
 
@@ -220,20 +247,25 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
     props->addLayout(catButtons);
     props->addWidget(lblCategoryParams);
     props->addWidget(sgCategoryParams, 1);
-    auto *kw = new QGridLayout(gbKeywords);
+    // The keyword panel (category, box and buttons) and the help text take turns above the check box.
+    auto *kwGroup = new QVBoxLayout(gbKeywords);
+    auto *kw = new QGridLayout(pnlKeywords);
+    kw->setContentsMargins(0, 0, 0, 0);
     kw->addWidget(lblCategory, 0, 0);
     kw->addWidget(cbCategoryForKeyword, 0, 1);
     kw->addWidget(lblKeyword, 1, 0, 1, 2);
     kw->addWidget(memKeywords, 2, 0, 1, 2);
-    kw->addWidget(memInfo, 2, 0, 1, 2);
+    kw->setRowStretch(2, 1);
     auto *kwButtons = new QHBoxLayout;
     kwButtons->addWidget(btnSaveKeywords);
     kwButtons->addWidget(btnOpen);
     kwButtons->addWidget(btnSaveAs);
     kwButtons->addStretch(1);
     kw->addLayout(kwButtons, 3, 0, 1, 2);
-    kw->addWidget(chShowHelp, 4, 0, 1, 2);
     kw->setColumnStretch(1, 1);
+    kwGroup->addWidget(pnlKeywords, 1);
+    kwGroup->addWidget(memInfo, 1);
+    kwGroup->addWidget(chShowHelp);
     props->addWidget(gbKeywords, 3);
     main->addWidget(gbAlgorithmProperties, 1);
     auto *bottom = new QHBoxLayout;
@@ -261,16 +293,10 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
     connect(btnSaveAs, &QPushButton::clicked, this, [this] { SaveFile(); });
     connect(chShowHelp, &QCheckBox::toggled, this, [this](bool On) {
         memInfo->setVisible(On);
-        memKeywords->setVisible(!On);
+        pnlKeywords->setVisible(!On);
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    try {
-        FMethods = TMailAlgorithmList::CreateFromDB();
-    } catch (const std::exception &e) {
-        FMethods = new TMailAlgorithmList;
-        ShowInfo(GetExceptionMessage(e));
-    }
     SetKeywordPanelEnabled(false);
 }
 
@@ -291,12 +317,7 @@ void TEmailAlgorithmForm::showEvent(QShowEvent *Event)
         return;
     FShown = true;
     FKeywordCategory.clear();
-    int active = -1;
-    try {
-        active = FMethods->GetActive();
-    } catch (const std::exception &e) {
-        ShowInfo(GetExceptionMessage(e));
-    }
+    int active = FActive;
     FFilling = true;
     cbAlgorithms->clear();
     for (int i = 0; i < FMethods->Count(); ++i)
@@ -311,6 +332,19 @@ void TEmailAlgorithmForm::showEvent(QShowEvent *Event)
     FMethodSaved = true;
     AssignAccelerators(this);
     cbAlgorithms->setFocus();
+    CentreOnScreen();
+}
+
+void TEmailAlgorithmForm::CentreOnScreen()
+{
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    const QRect frame = frameGeometry();
+    // A window taller or wider than the screen keeps its title bar on it.
+    move(std::max(area.left(), area.left() + (area.width() - frame.width()) / 2),
+         std::max(area.top(), area.top() + (area.height() - frame.height()) / 2));
 }
 
 bool TEmailAlgorithmForm::MethodWritable() const
@@ -339,12 +373,16 @@ void TEmailAlgorithmForm::ShowMethod()
         const int h = sizeHint().height();
         setFixedHeight(h);
     } else {
-        setMinimumHeight(470);
         setMaximumHeight(QWIDGETSIZE_MAX);
         gbAlgorithmProperties->show();
         gbKeywords->setVisible(kind == makKeyword);
-        if (height() < 470)
-            resize(width(), 470);
+        // The window grows to what its layout asks for, never below 470 pixels: after the fixed height
+        // of pattern matching the settings would be squashed into the old minimum.
+        layout()->activate();
+        setMinimumHeight(std::max(470, minimumSizeHint().height()));
+        const int wanted = std::max(minimumHeight(), sizeHint().height());
+        if (height() < wanted)
+            resize(width(), wanted);
     }
     LoadCategories();
     LoadParams();
@@ -402,7 +440,13 @@ bool TEmailAlgorithmForm::eventFilter(QObject *Watched, QEvent *Event)
 void TEmailAlgorithmForm::MethodChosen()
 {
     SaveKeywords();
-    SaveMethod();
+    if (!SaveMethod()) {
+        // Not made active: the method stays shown with its unsaved edits.
+        FFilling = true;
+        cbAlgorithms->setCurrentIndex(FMethods->IndexOfObject(FCurrent));
+        FFilling = false;
+        return;
+    }
     const int index = cbAlgorithms->currentIndex();
     FCurrent = index >= 0 && index < FMethods->Count() ? FMethods->Algorithm(index) : nullptr;
     ShowMethod();
@@ -513,15 +557,16 @@ void TEmailAlgorithmForm::SaveKeywords()
     SetKeywordsSaved(!refused);
 }
 
-void TEmailAlgorithmForm::SaveMethod()
+bool TEmailAlgorithmForm::SaveMethod()
 {
     if (!FCurrent || FMethodSaved)
-        return;
+        return true;
     try {
         FCurrent->SetActive();
     } catch (const std::exception &e) {
-        ShowInfo(GetExceptionMessage(e));
-        return;
+        AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e),
+                             QStringLiteral("TEmailAlgorithmForm"));
+        return false;
     }
     if (FCurrent->Kind() == makKeyword) {
         for (int i = 0; i < clbCategories->count(); ++i) {
@@ -533,6 +578,7 @@ void TEmailAlgorithmForm::SaveMethod()
                 EmailChangeAlgorithmParam(FCurrent->DBName(), param->DBName(), param->GetValue());
     }
     FMethodSaved = true;
+    return true;
 }
 
 void TEmailAlgorithmForm::AddCategory()
@@ -587,10 +633,20 @@ void TEmailAlgorithmForm::DeleteCategory()
     btnDelCategory->setEnabled(clbCategories->count() > 0);
 }
 
+void TEmailAlgorithmForm::CloseCompletions(QFileDialog *Dialog)
+{
+    // The file-name completion is a window of its own: it would stay over the form.
+    for (QCompleter *c : Dialog->findChildren<QCompleter *>())
+        if (c->popup())
+            c->popup()->hide();
+}
+
 void TEmailAlgorithmForm::OpenFile()
 {
     dlgOpen->selectFile(FKeywordCategory);
-    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
+    const int answer = dlgOpen->exec();
+    CloseCompletions(dlgOpen);
+    if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     QFile file(dlgOpen->selectedFiles().first());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -608,7 +664,9 @@ void TEmailAlgorithmForm::OpenFile()
 void TEmailAlgorithmForm::SaveFile()
 {
     dlgSave->selectFile(FKeywordCategory);
-    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+    const int answer = dlgSave->exec();
+    CloseCompletions(dlgSave);
+    if (answer != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     QFile file(dlgSave->selectedFiles().first());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -53,6 +53,7 @@ public:
     TRQGridFrame *sgCategoryParams;
     QLineEdit *edtParamValue;
     QGroupBox *gbKeywords;
+    QWidget *pnlKeywords; // what the help text replaces
     QLabel *lblCategory;
     QComboBox *cbCategoryForKeyword;
     QLabel *lblKeyword;
@@ -68,7 +69,8 @@ public:
 
     // Writes the keywords (when unsaved) and then the method (when unsaved), as closing does.
     void SaveKeywords();
-    void SaveMethod();
+    // False when the method could not be made active (it stays unsaved).
+    bool SaveMethod();
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -89,10 +91,13 @@ private:
     void SaveFile();
     void SetKeywordsSaved(bool Saved);
     void SetKeywordPanelEnabled(bool Enabled);
+    void CentreOnScreen();
+    static void CloseCompletions(QFileDialog *Dialog);
     bool MethodWritable() const; // only the keyword method writes activation and parameter values
 
     TMailAlgorithmList *FMethods = nullptr;
     TMailAlgorithm *FCurrent = nullptr;
+    int FActive = -1; // the active method's index when read
     bool FMethodSaved = true;
     bool FKeywordsSaved = true;
     QString FKeywordCategory;

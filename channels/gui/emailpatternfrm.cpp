@@ -12,14 +12,19 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -169,6 +174,7 @@ TEmailPatternMatchingForm::TEmailPatternMatchingForm(QWidget *Owner)
     sptSpec->addWidget(rqgSpecs);
     sptSpec->addWidget(pnlParts);
     sptSpec->setStretchFactor(1, 2);
+    rqgSpecs->AssociateSplitter(sptSpec, QString());
     auto *partsLayout = new QVBoxLayout(pnlParts);
     auto *gridRow = new QHBoxLayout;
     rqgPart = new TRQGridFrame(pnlParts);
@@ -208,6 +214,8 @@ TEmailPatternMatchingForm::TEmailPatternMatchingForm(QWidget *Owner)
     connect(btnUp, &QPushButton::clicked, this, [this] { MovePart(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { MovePart(1); });
     connect(pcTabs, &QTabWidget::currentChanged, this, [this](int) { UpdateTabSignals(); });
+    FTabBar = pcTabs->tabBar();
+    FTabBar->installEventFilter(this);
     SetClickHandler(btnOK, [this] {
         if (!CloseWithOK())
             SetModalResult(0);
@@ -237,6 +245,8 @@ void TEmailPatternMatchingForm::SetUpPatterns()
     edtPrefix = new QLineEdit(rqgPatterns);
     edtPrefix->setObjectName(QStringLiteral("edtPrefix"));
     edtPrefix->hide();
+    // Blanks at either end are the display-name rule's to refuse: the grid frame leaves them in.
+    edtPrefix->setProperty("quorGridKeepBlanks", true);
     cbLSep = EpListCombo(rqgPatterns, QStringLiteral("cbLSep"), EpStartDelimiters);
     cbKeySpec = EpListCombo(rqgPatterns, QStringLiteral("cbKeySpec"), {});
     cbRSep = EpListCombo(rqgPatterns, QStringLiteral("cbRSep"), EpEndDelimiters);
@@ -433,6 +443,7 @@ void TEmailPatternMatchingForm::SetUpSpecs()
     edtSpec = new QLineEdit(rqgSpecs);
     edtSpec->setObjectName(QStringLiteral("edtSpec"));
     edtSpec->hide();
+    edtSpec->setProperty("quorGridKeepBlanks", true);
     FSpecBinding = new TListEditor(rqgSpecs);
     FSpecBinding->UseBatch = false;
     FSpecBinding->CreateObject = [this]() -> TRQObject * {
@@ -611,15 +622,7 @@ void TEmailPatternMatchingForm::SetUpParts()
     store.Align = Qt::AlignCenter;
 
     FPartBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
-        if (ACol == ptcSub && cbSpec->count() == 0 && FShownSpec) {
-            QList<TMailSpec *> users;
-            FShownSpec->CollectUsers(users);
-            QStringList names;
-            for (TRQObject *s : FStore->GetSpecifications())
-                if (s != FShownSpec && !users.contains(&EpSpec(*s)) && !s->IsDeleted())
-                    names << s->GuiName();
-            cbSpec->addItems(names);
-        } else if (ACol == ptcMin) {
+        if (ACol == ptcMin) {
             sedMin->SetMaxValue(std::max(0, EpPart(o).Maximum()));
         } else if (ACol == ptcMax) {
             sedMax->SetMinValue(std::max(1, EpPart(o).Minimum()));
@@ -630,6 +633,21 @@ void TEmailPatternMatchingForm::SetUpParts()
                               number(QStringLiteral("Max"), sedMax, false), store});
     rqgPart->AddColumnGroup(QStringLiteral("Repetition"), ptcMin, 2);
 
+    // The blank row has no object for EditorFor: the list is filled here, for every row.
+    const TCellEditEvent bindingEdit = rqgPart->OnEditCell();
+    rqgPart->SetOnEditCell([this, bindingEdit](TRQGridFrame *Sender, int ACol, int ARow, QWidget *&Editor) {
+        if (ACol == ptcSub && cbSpec->count() == 0 && FShownSpec) {
+            QList<TMailSpec *> users;
+            FShownSpec->CollectUsers(users);
+            QStringList names;
+            for (TRQObject *s : FStore->GetSpecifications())
+                if (s != FShownSpec && !users.contains(&EpSpec(*s)) && !s->IsDeleted())
+                    names << s->GuiName();
+            cbSpec->addItems(names);
+        }
+        if (bindingEdit)
+            bindingEdit(Sender, ACol, ARow, Editor);
+    });
     const TEditQueryEvent bindingQuery = rqgPart->OnEditQuery();
     rqgPart->SetOnEditQuery([bindingQuery](TRQGridFrame *Sender, int ACol, int ARow, bool &CanEdit) {
         if (bindingQuery)
@@ -657,8 +675,7 @@ void TEmailPatternMatchingForm::FreePart(TRQObject *Obj)
     // The part list owns its parts: taken out, then freed here.
     if (const int index = parts.IndexOfObject(Obj); index >= 0)
         parts.ExtractByIndex(index);
-    for (int i = 0; i < parts.Count(); ++i)
-        parts.GetItem(i)->SetPosition(i);
+    // The others keep the positions they were read at: the save compares those with their places.
     delete Obj;
 }
 
@@ -740,8 +757,50 @@ void TEmailPatternMatchingForm::UpdateTabSignals()
     for (int i = 0; i < 2; ++i) {
         const bool signal = i != pcTabs->currentIndex() && unsaved[i];
         pcTabs->setTabIcon(i, signal && IconList() ? QIcon(IconList()->ilTabSignal.Image(0)) : QIcon());
-        pcTabs->setTabToolTip(i, signal ? TabSignalHint : QString());
     }
+}
+
+QRect TEmailPatternMatchingForm::TabSignalRect(int Index) const
+{
+    const QTabBar *bar = pcTabs->tabBar();
+    if (!TabSignalShown(Index))
+        return QRect();
+    QStyleOptionTab opt;
+    opt.initFrom(bar);
+    opt.rect = bar->tabRect(Index);
+    opt.text = bar->tabText(Index);
+    opt.icon = bar->tabIcon(Index);
+    opt.iconSize = bar->iconSize();
+    opt.shape = bar->shape();
+    opt.documentMode = bar->documentMode();
+    if (Index == bar->currentIndex())
+        opt.state |= QStyle::State_Selected;
+    // The style lays the image out just before the text, 4 pixels apart.
+    const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+    QSize size = opt.iconSize.isValid() ? opt.iconSize : QSize(16, 16);
+    size = size.boundedTo(opt.icon.actualSize(size));
+    return QRect(QPoint(text.left() - 4 - size.width(), text.center().y() - size.height() / 2), size);
+}
+
+QString TEmailPatternMatchingForm::TabHintAt(const QPoint &Pos) const
+{
+    const int index = pcTabs->tabBar()->tabAt(Pos);
+    return index >= 0 && TabSignalRect(index).contains(Pos) ? TabSignalHint : QString();
+}
+
+bool TEmailPatternMatchingForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::ToolTip && FTabBar && Watched == FTabBar) {
+        const auto *help = static_cast<QHelpEvent *>(Event);
+        const QString hint = TabHintAt(help->pos());
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, pcTabs->tabBar(),
+                               TabSignalRect(pcTabs->tabBar()->tabAt(help->pos())));
+        return true;
+    }
+    return TStandardForm::eventFilter(Watched, Event);
 }
 
 bool TEmailPatternMatchingForm::CloseWithOK()

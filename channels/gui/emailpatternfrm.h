@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
 class QWidget;
 class TEmailPatternComm;
@@ -56,6 +57,10 @@ public:
     // The tab of a hidden page with unsaved changes shows the signal.
     void UpdateTabSignals();
     bool TabSignalShown(int Index) const;
+    // Where a tab's signal image lies (in the tab bar), empty without one; the hint at a point of the tab
+    // bar: the signal's over its image, else none.
+    QRect TabSignalRect(int Index) const;
+    QString TabHintAt(const QPoint &Pos) const;
     void MovePart(int Delta);
 
     QTabWidget *pcTabs;
@@ -81,6 +86,9 @@ public:
     QRadioButton *rbOr;
 
     static const QString TabSignalHint;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void SetUpPatterns();
@@ -108,5 +116,7 @@ private:
     TListEditor *FSpecBinding = nullptr;
     TListEditor *FPartBinding = nullptr;
     TMailSpec *FShownSpec = nullptr;
+    // The tabs' bar, watched for the hint of a tab's signal image (none before it exists).
+    QTabBar *FTabBar = nullptr;
     bool FFitted = false;
 };

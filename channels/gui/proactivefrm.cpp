@@ -22,31 +22,32 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QSignalBlocker>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
-#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QDropEvent>
 #include <QPainter>
-#include <QHeaderView>
-#include <QTableView>
 #include <QPainterPath>
-#include <QLinearGradient>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QPointer>
-#include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
-#include <QScreen>
-#include <QLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -351,7 +352,7 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     gmfURL = new TGridRowMoveFrame(pnlURL);
     gmfURL->setObjectName(QStringLiteral("gmfURL"));
     urlRow->addWidget(gmfURL);
-    pnlURL->setMinimumWidth(160);
+
     sptURL->setStretchFactor(0, 3);
     sptURL->setStretchFactor(1, 2);
 
@@ -436,6 +437,7 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     connect(pcRules, &QTabWidget::currentChanged, this, [this] {
         AttachSplitter();
         RuleSelected();
+        WidenUrlPane();
     });
     AttachSplitter();
     affArea->OnAreaChanging = [this](QObject *, bool IsOrg, bool &Allow, TRQObject *) {
@@ -642,6 +644,14 @@ void TProactiveForm::SetUpUrlGrid()
     url.Rule = [](const TRQObject &, const QString &v, QString &Err) { return TWebID::ValidValue(v, Err); };
     url.Write = [](TRQObject &o, const QString &v) { o.SetValue(v); };
     FUrlBinding->SetColumns({order, type, url});
+    // The URL panel is never narrower than the grid's captions with the move buttons beside them.
+    {
+        int captions = 2 * rqgURLs->Grid()->frameWidth() + 4 + gmfURL->sizeHint().width() +
+                       rqgURLs->Grid()->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < rqgURLs->ColCount(); ++c)
+            captions += rqgURLs->NeededColWidth(c, 0, 0);
+        pnlURL->setMinimumWidth(captions);
+    }
     FUrlBinding->SetList(FUrlRows.get());
     rqgURLs->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     // The kind as its picture; a page URL opens by a click on it.
@@ -815,6 +825,7 @@ void TProactiveForm::LoadArea()
     if (isVisible())
         FitRuleColumns();
     RuleSelected();
+    WidenUrlPane();
 }
 
 void TProactiveForm::AttachSplitter()
@@ -1669,25 +1680,49 @@ void TProactiveForm::SizeOffersPanel()
     pnlOffers->setFixedHeight(std::max(forms, routing));
 }
 
+int TProactiveForm::NeededGridWidth(TRQGridFrame *Grid)
+{
+    // The side's width beside the grid's view, and every shown column at what its caption and rows need.
+    int width = 0;
+    for (int c = 0; c < Grid->ColCount(); ++c)
+        if (!Grid->Grid()->isColumnHidden(c))
+            width += std::max(Grid->NeededColWidth(c, 0, Grid->RowCount() - 1),
+                              Grid->Elastic(c) > 0 ? 0 : Grid->ColWidth(c));
+    return width;
+}
+
 void TProactiveForm::WidenUrlPane()
 {
-    // The URL pane takes what its columns still lack, the window growing by it within the screen.
-    const int lack = rqgURLs->MissingWidth();
-    if (lack <= 0)
+    // The rules of the tab shown and the URLs each get what their columns need: from the other side's
+    // spare width first, then by the window growing within the screen.
+    if (FLoading || !isVisible())
         return;
-    int w = width() + lack;
-    if (const QScreen *s = screen())
-        w = std::min(w, s->availableGeometry().width());
     const QList<int> before = sptURL->sizes();
     if (before.size() < 2)
         return;
-    resize(w, height());
-    if (QLayout *l = layout())
-        l->activate();
-    // The rules keep their width; the URLs get what the window grew by.
-    const QList<int> after = sptURL->sizes();
-    const int total = after.at(0) + after.at(1);
-    sptURL->setSizes({before.at(0), std::max(1, total - before.at(0))});
+    TRQGridFrame *rules = pcRules->currentIndex() == 0 ? rqgAuto : rqgDirect;
+    const int needRules = std::max(
+        pcRules->minimumWidth(), before.at(0) - rules->Grid()->viewport()->width() + NeededGridWidth(rules));
+    const int needUrls =
+        std::max(pnlURL->minimumWidth(),
+                 before.at(1) - rqgURLs->Grid()->viewport()->width() + NeededGridWidth(rqgURLs));
+    int total = before.at(0) + before.at(1);
+    if (before.at(0) >= needRules && before.at(1) >= needUrls)
+        return;
+    if (total < needRules + needUrls) {
+        int w = width() + needRules + needUrls - total;
+        if (const QScreen *s = screen())
+            w = std::min(w, s->availableGeometry().width());
+        resize(w, height());
+        if (QLayout *l = layout())
+            l->activate();
+        const QList<int> after = sptURL->sizes();
+        total = after.at(0) + after.at(1);
+    }
+    // The rules keep what they had as far as the URLs can do without it.
+    const int left = std::clamp(before.at(0), std::min(needRules, total),
+                                std::max(std::min(needRules, total), total - needUrls));
+    sptURL->setSizes({left, std::max(1, total - left)});
 }
 
 void TProactiveForm::FitRuleColumns()

@@ -142,7 +142,9 @@ private:
     void SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural);
     void SetUpUrlGrid();
     void FitRuleColumns();
+    // The rules shown and the URLs each as wide as their columns need, the window growing for them.
     void WidenUrlPane();
+    static int NeededGridWidth(TRQGridFrame *Grid);
     void WidenRoutingPane();
     void AttachSplitter();
     void SetUpOffers();

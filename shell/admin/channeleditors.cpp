@@ -33,7 +33,8 @@ void RegisterChannelEditors(TEditorRegistry &registry)
         return main.ShowEditorForm([&main] { return new TProactiveForm(&main); });
     });
     registry.Register(QStringLiteral("TEmailAlgorithmForm"), [](TMainFrm &main, const QString &) {
-        return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); });
+        // A window whose methods could not be read (Tag 1) is not shown.
+        return main.ShowEditorForm([&main] { return new TEmailAlgorithmForm(&main); }, true);
     });
     registry.Register(QStringLiteral("TAutoAnswerForm"), [](TMainFrm &main, const QString &) {
         return main.ShowEditorForm([&main] { return new TAutoAnswerForm(&main); });

@@ -426,7 +426,10 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
             return;
         }
     }
-    if (!EndEdit(Ctrl, oldVal, newVal, true)) {
+    // An editor with the property quorGridKeepBlanks set hands its text on untrimmed, for a rule that
+    // refuses blanks at either end.
+    const bool trim = !(Ctrl && Ctrl->property("quorGridKeepBlanks").toBool());
+    if (!EndEdit(Ctrl, oldVal, newVal, trim)) {
         if (!escaped && OnEditUnchanged)
             OnEditUnchanged(this, col, row, newVal);
         return;

@@ -181,6 +181,29 @@ private slots:
         QCOMPARE(FBed.Value("SELECT choice FROM email_auto_answer_settings"), QStringLiteral("3"));
     }
 
+    // The conditions read again after a page change show their values uncut.
+    void reloadedValuesFit()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAutoAnswerForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.rbAnswerTypeNever->click();
+            Host().Exec(
+                "UPDATE email_auto_answer_condition SET udata_value = 'a value longer than its caption'");
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
+            form.pgcAutoAnswer->setCurrentWidget(form.tsChoice);
+            QCoreApplication::processEvents();
+            TRQGridFrame *grid = form.rqgTypeCondition;
+            QCOMPARE(grid->Cells(cocValue, 1), QStringLiteral("a value longer than its caption"));
+            int col = -1, row = -1;
+            QVERIFY2(!grid->FindCutCell(col, row),
+                     qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(row)));
+            QCOMPARE(grid->MissingWidth(), 0);
+        }));
+    }
+
     // Characters outside the set never reach the memo; the text typed is saved with its line ends.
     void memoFilteredAndSaved()
     {

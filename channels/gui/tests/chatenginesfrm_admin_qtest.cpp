@@ -253,6 +253,56 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // An engine typed on the blank row has its origins panel open at once, without choosing another row.
+    void aNewEnginesOriginsOpenAtOnce()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TChatEnginesFrm &form) {
+            form.show();
+            TypeInCell(form.rqgEngines, cecName, BlankRow(form.rqgEngines), QStringLiteral("web3"));
+            form.rqgEngines->HideEditor();
+            QCOMPARE(form.rqgEngines->RQObject()->DBName(), QStringLiteral("web3"));
+            QVERIFY(form.rqgOrigins->isEnabled());
+            QVERIFY(form.chNoOriginOK->isEnabled());
+            TypeInCell(form.rqgOrigins, 0, BlankRow(form.rqgOrigins),
+                       QStringLiteral("https://three.example"));
+            QVERIFY(RowOfValue(form.rqgOrigins, "https://three.example") > 0);
+            form.chNoOriginOK->click();
+            MessageBoxHook::Activate();
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        }));
+        QCOMPARE(Stored(QStringLiteral("web3"), QString()),
+                 QStringList{QStringLiteral("https://three.example")});
+        QCOMPARE(FBed.Value("SELECT accept_no_origin_header FROM chat_engine_orgarea_param WHERE "
+                            "chat_engine_name = 'web3'"),
+                 QStringLiteral("1"));
+    }
+
+    // An engine that a chat entrance uses is kept: the save names the server's reason on its row.
+    void anEngineInUseIsKept()
+    {
+        Host().Exec("INSERT INTO chat_entrance_setting (entrance_desc, is_active, chat_engine_name) VALUES "
+                    "('Shop chat', 1, 'web1')");
+        QVERIFY(FBed.Start());
+        MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Retry});
+        bool stayed = false;
+        QVERIFY(InWindow([&](TChatEnginesFrm &form) {
+            form.show();
+            form.rqgEngines->GoToCell(cecName, RowOfKey(form.rqgEngines, "web1"));
+            form.rqgEngines->StdDel();
+            QVERIFY(form.rqgEngines->RQObject()->IsDeleted());
+            form.btnOK->click();
+            stayed = form.isVisible();
+        }));
+        QVERIFY2(stayed, "Retry keeps the window");
+        const QString asked = MessageBoxHook::ShownTexts().join(QLatin1Char('|'));
+        QVERIFY2(asked.contains(QStringLiteral("The chat engine is in use and cannot be deleted.")),
+                 qPrintable(asked));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM chat_engine WHERE chat_engine_name = 'web1'"),
+                 QStringLiteral("1"));
+    }
+
     void singleSystemOriginsBelongToNoArea()
     {
         QVERIFY(FBed.Start());

@@ -170,6 +170,25 @@ private slots:
         QCOMPARE(Setting(QStringLiteral("Shop chat"), QStringLiteral("chat_engine_name")), QStringLiteral("fresh"));
     }
 
+    // The create-new item, the list's last, opens the picker as it is chosen, not when the cell is left.
+    void theLastItemTakesEffectAtOnce()
+    {
+        Grant(QStringLiteral("chatEngine"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TChatEntrancesForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int shop = CeRowOfKey(form.rqgEntrances, "Shop chat");
+            form.rqgEntrances->GoToCell(ecEngine, shop);
+            form.rqgEntrances->Edit(ecEngine, shop);
+            QCOMPARE(form.rqgEntrances->CurrentEditor(), static_cast<QWidget *>(form.cbEngine));
+            QVERIFY(RunInModal<TChatEnginesFrm>([&] { QTest::keyClick(form.cbEngine, Qt::Key_End); },
+                                                [&](TChatEnginesFrm &picker) { picker.btnCancel->click(); }));
+            QVERIFY(!form.rqgEntrances->CurrentEditor());
+            QCOMPARE(TRQObject::SafeDBName(form.CurrentEntrance()->Engine()), QStringLiteral("web1"));
+        }));
+    }
+
     void areaChangeAsksFirst()
     {
         QVERIFY(FBed.Start());

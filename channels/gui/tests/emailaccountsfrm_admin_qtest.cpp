@@ -6,17 +6,20 @@
 #include "channels/gui/emailaccountsfrm.h"
 
 #include "base/gui/controlhelpers.h"
-#include "channels/emailaccount.h"
 #include "base/logger.h"
 #include "base/masterlogger.h"
+#include "channels/emailaccount.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,9 +27,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -312,6 +316,56 @@ private slots:
         QCOMPARE(FBed.Column("SELECT object_name || ' ' || required_ticket FROM admin_log WHERE object_class_name = "
                              "'emailAccount' ORDER BY object_name"),
                  (QStringList{"fb1 0", "wi_new 0"}));
+    }
+
+    // A Facebook account's type cell shows the icon in a column as wide as the larger of the caption
+    // and the icon with 20 pixels, plus 4; the list drops down wide enough for "Facebook" with its icon;
+    // no placeholder of the Facebook fields is cut.
+    void theTypeAsItsIcon()
+    {
+        Grant("email");
+        Grant("emailAccount");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, "North");
+            form.rbWIAccounts->click();
+            TRQGridFrame *grid = form.rqgSrvAccounts;
+            const int type = form.TypeColumn();
+            const int fb = EafRowOfKey(grid, "fb1");
+            QCOMPARE(grid->ColWidth(type),
+                     std::max(grid->fontMetrics().horizontalAdvance(QStringLiteral("Type")), 36) + 4);
+            grid->GoToCell(0, fb);
+            QCoreApplication::processEvents();
+            QTableView *view = grid->Grid();
+            const QImage cell =
+                view->viewport()->grab(view->visualRect(view->model()->index(fb - 1, type))).toImage();
+            bool blue = false;
+            for (int y = 0; y < cell.height() && !blue; ++y)
+                for (int x = 0; x < cell.width() && !blue; ++x)
+                    blue = cell.pixelColor(x, y) == QColor(59, 89, 152);
+            QVERIFY2(blue, "the icon in the cell");
+            grid->GoToCell(type, fb);
+            grid->Edit(type, fb);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbType));
+            form.cbType->showPopup();
+            const int needed =
+                form.cbType->fontMetrics().horizontalAdvance(QStringLiteral("Facebook")) + 16 + 4;
+            QVERIFY2(
+                form.cbType->view()->viewport()->width() >= needed,
+                qPrintable(
+                    QStringLiteral("%1 < %2").arg(form.cbType->view()->viewport()->width()).arg(needed)));
+            form.cbType->hidePopup();
+            grid->HideEditor();
+            for (QLineEdit *e : {form.edtFBRef, form.edtFBToken, form.edtFBSubject, form.edtFBNote}) {
+                const QString shown = e->placeholderText();
+                QVERIFY2(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')),
+                         qPrintable(shown));
+                QVERIFY2(e->fontMetrics().horizontalAdvance(shown) <= e->contentsRect().width() - 4,
+                         qPrintable(shown));
+            }
+        }));
     }
 
     void smtpServersAndNodes()

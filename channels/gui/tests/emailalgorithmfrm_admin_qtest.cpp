@@ -9,10 +9,13 @@
 #include "model/textchecks.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +129,167 @@ private slots:
             EalChoose(form.cbAlgorithms, QStringLiteral("Pattern-matching only"));
         }));
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Patternmatching only"));
+    }
+
+    // From the fixed height of pattern matching to the keyword method: the window grows to what its
+    // settings need, nothing squashed, the keyword box with its height and the buttons below it.
+    void theKeywordGroupAfterPatternMatching()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.cbAlgorithms->currentText(), QStringLiteral("Pattern-matching only"));
+            EalChoose(form.cbAlgorithms, QStringLiteral("Keyword categorisation"));
+            QCoreApplication::processEvents();
+            QVERIFY(form.height() >= 470);
+            QVERIFY2(
+                form.height() >= form.layout()->minimumSize().height(),
+                qPrintable(
+                    QStringLiteral("%1 < %2").arg(form.height()).arg(form.layout()->minimumSize().height())));
+            for (QWidget *w : std::initializer_list<QWidget *>{form.clbCategories, form.memKeywords})
+                QVERIFY2(w->height() >= w->minimumSizeHint().height() && w->height() > 0,
+                         qPrintable(w->objectName()));
+            const QRect box(form.memKeywords->mapTo(&form, QPoint(0, 0)), form.memKeywords->size());
+            for (QWidget *b :
+                 std::initializer_list<QWidget *>{form.btnSaveKeywords, form.btnOpen, form.btnSaveAs}) {
+                const QRect button(b->mapTo(&form, QPoint(0, 0)), b->size());
+                QVERIFY2(!button.intersects(box) && button.top() >= box.bottom(),
+                         qPrintable(b->objectName()));
+            }
+        }));
+    }
+
+    // The window opens centred on the screen, its title bar on it.
+    void theWindowIsCentred_data()
+    {
+        QTest::addColumn<QString>("active");
+        QTest::newRow("pattern matching") << QStringLiteral("Patternmatching only");
+        QTest::newRow("keywords") << QStringLiteral("Tallyra Keyword");
+    }
+    void theWindowIsCentred()
+    {
+        QFETCH(QString, active);
+        Host().Exec(QStringLiteral("UPDATE email_active_algorithm SET algorithm_name = '%1'").arg(active));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const QRect area = form.screen()->availableGeometry();
+            const QRect frame = form.frameGeometry();
+            QVERIFY(frame.top() >= area.top() && frame.left() >= area.left());
+            QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1 || frame.width() > area.width(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(frame.center().x()).arg(area.center().x())));
+            QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1 || frame.height() > area.height());
+        }));
+    }
+
+    // The help text takes the place of the whole keyword panel, buttons included, and gives it back.
+    void theHelpReplacesTheKeywordPanel()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            const std::initializer_list<QWidget *> panel{form.cbCategoryForKeyword, form.memKeywords,
+                                                         form.btnSaveKeywords, form.btnOpen, form.btnSaveAs};
+            for (const bool on : {true, false}) {
+                form.chShowHelp->setChecked(on);
+                QCOMPARE(form.memInfo->isVisibleTo(&form), on);
+                QVERIFY(form.chShowHelp->isVisibleTo(&form));
+                for (QWidget *w : panel)
+                    QVERIFY2(w->isVisibleTo(&form) == !on, qPrintable(w->objectName()));
+            }
+        }));
+    }
+
+    // A failed read of the methods or of the active one goes to the main window's handler: no window.
+    void aFailedReadOpensNoWindow_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("methods") << QStringLiteral("AEmailGetAllAlgorithmsProvider");
+        QTest::newRow("active method") << QStringLiteral("AEmailGetActiveAlgorithm");
+    }
+    void aFailedReadOpensNoWindow()
+    {
+        QFETCH(QString, call);
+        QVERIFY(FBed.Start());
+        TSpFault fault;
+        fault.ResultCode = 1;
+        fault.FaultMessage = QStringLiteral("refused");
+        Host().InjectFault(call, fault);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        QVERIFY(!InWindow([&](TEmailAlgorithmForm &) {}));
+        QCOMPARE(MessageBoxHook::Shown().size(), 1);
+        Host().ClearFaults();
+        MessageBoxHook::Reset();
+    }
+
+    // A method that could not be made active stays shown with its unsaved edits; closing sends them.
+    void aRefusedActivationKeepsTheEdits()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.sgCategoryParams->GoToCell(1, 1);
+            form.sgCategoryParams->Edit(1, 1);
+            form.edtParamValue->setText(QStringLiteral("4"));
+            form.sgCategoryParams->CommitEditor();
+            form.clbCategories->item(1)->setCheckState(Qt::Checked); // Orders
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AEmailSetActiveAlgorithm"), fault);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            EalChoose(form.cbAlgorithms, QStringLiteral("AI categorisation"));
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            QCOMPARE(form.cbAlgorithms->currentText(), QStringLiteral("Keyword categorisation"));
+            QCOMPARE(form.CurrentMethod()->GuiName(), QStringLiteral("Keyword categorisation"));
+            QCOMPARE(form.sgCategoryParams->Cells(1, 1), QStringLiteral("4"));
+            QCOMPARE(form.clbCategories->item(1)->checkState(), Qt::Checked);
+            QVERIFY(!form.MethodSaved());
+            MessageBoxHook::Reset();
+        }));
+        QCOMPARE(
+            FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'min_hits'"),
+            QStringLiteral("4"));
+        QCOMPARE(FBed.Value("SELECT category_active FROM email_algorithm_category WHERE algorithm_name = "
+                            "'Tallyra Keyword' AND category_name = 'Orders'"),
+                 QStringLiteral("1"));
+    }
+
+    // One click on a parameter's value opens its editor.
+    void aClickOpensTheValueEditor()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTableView *view = form.sgCategoryParams->Grid();
+            const QRect cell = view->visualRect(view->model()->index(0, 1));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            // The grid activates the cell once the view has handled the release.
+            QTRY_COMPARE(form.sgCategoryParams->CurrentEditor(), static_cast<QWidget *>(form.edtParamValue));
+            QCOMPARE(form.edtParamValue->text(), QStringLiteral("2"));
+        }));
+    }
+
+    // Escape closes the window as OK does: the keywords typed are saved.
+    void escapeSavesAsClosingDoes()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        bool closed = false;
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Billing"));
+            form.memKeywords->setPlainText(QStringLiteral("invoice\nrefund"));
+            QTest::keyClick(&form, Qt::Key_Escape);
+            closed = !form.isVisible();
+        }));
+        QVERIFY(closed);
+        QCOMPARE(
+            FBed.Column(
+                "SELECT keyword FROM email_category_keyword WHERE category_name = 'Billing' ORDER BY id"),
+            (QStringList{"invoice", "refund"}));
     }
 
     // Opening, looking at a category's keywords and closing writes nothing.
@@ -354,6 +520,45 @@ private slots:
                            {saved})
                      .trimmed(),
                  QStringLiteral("['order', 'delivery']"));
+    }
+
+    // The file-name completion opened while choosing a keyword file leaves with the file dialog.
+    void noCompletionStaysAfterTheFileDialog()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"orders.txt", "ordersold.txt"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("order\n");
+        }
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            QVERIFY(RunInModal<QFileDialog>(
+                [&] { form.btnOpen->click(); },
+                [&](QFileDialog &d) {
+                    d.setDirectory(dir.path());
+                    auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name && name->completer());
+                    QCompleter *completer = name->completer();
+                    // The folder's list is read in the background: the completion shows once it is there.
+                    QTRY_VERIFY([&] {
+                        completer->setCompletionPrefix(QStringLiteral("ord"));
+                        completer->complete();
+                        return completer->popup()->isVisible();
+                    }());
+                    d.selectFile(dir.filePath(QStringLiteral("orders.txt")));
+                    static_cast<QDialog &>(d).done(
+                        QDialog::Accepted); // the toolkit's own checks of the name are not under test
+                }));
+            for (QCompleter *c : form.dlgOpen->findChildren<QCompleter *>())
+                QVERIFY(!c->popup() || !c->popup()->isVisible());
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Billing"));
+        }));
     }
 
     void screenshot()

@@ -9,6 +9,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -20,7 +21,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -267,7 +272,13 @@ private slots:
             form.pcTabs->setCurrentWidget(form.tsPatterns);
             QVERIFY(!form.TabSignalShown(0));
             QVERIFY(form.TabSignalShown(1));
-            QCOMPARE(form.pcTabs->tabToolTip(1), TEmailPatternMatchingForm::TabSignalHint);
+            // The hint over the signal image only, not over the rest of the tab.
+            const QRect image = form.TabSignalRect(1);
+            const QRect tab = form.pcTabs->tabBar()->tabRect(1);
+            QVERIFY(!image.isEmpty() && tab.contains(image));
+            QCOMPARE(form.TabHintAt(image.center()), TEmailPatternMatchingForm::TabSignalHint);
+            QCOMPARE(form.TabHintAt(QPoint(tab.right() - 2, tab.center().y())), QString());
+            QCOMPARE(form.TabHintAt(form.pcTabs->tabBar()->tabRect(0).center()), QString());
             form.pcTabs->setCurrentWidget(form.tsSpecs);
             // A new row deleted sends nothing.
             specs->GoToCell(0, EpRowOf(specs, QStringLiteral("spare")));
@@ -305,6 +316,118 @@ private slots:
                                             "predefined = 0 ORDER BY specification")),
                  (QStringList{QStringLiteral("custno and"), QStringLiteral("ordno and")}));
         QVERIFY(!WriteCalls().join(QLatin1Char(' ')).contains(QLatin1String("spare")));
+    }
+
+    // A part moved, then a new part typed and deleted again: the save still sends the moved order.
+    void aMoveOutlivesADeletedNewPart()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
+            form.show();
+            form.pcTabs->setCurrentWidget(form.tsSpecs);
+            form.rqgSpecs->GoToCell(0, EpRowOf(form.rqgSpecs, QStringLiteral("custno")));
+            form.rqgPart->GoToCell(ptcSub, 1);
+            form.btnDown->click();
+            EpType(form.rqgPart, ptcSub, form.rqgPart->RowCount() - 1, QStringLiteral("x"));
+            form.rqgPart->HideEditor();
+            QCOMPARE(form.CurrentSpec()->GetParts().Count(), 3);
+            form.rqgPart->GoToCell(ptcSub, 3);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgPart->StdDel();
+            QCOMPARE(form.CurrentSpec()->GetParts().Count(), 2);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        }));
+        QCOMPARE(Parts("custno"), (QStringList{QStringLiteral("'-'"), QStringLiteral("digit")}));
+    }
+
+    // The blank part row of a specification just typed offers every other specification at once.
+    void aSubSpecificationOnTheBlankRow()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
+            form.show();
+            form.pcTabs->setCurrentWidget(form.tsSpecs);
+            EpType(form.rqgSpecs, 0, form.rqgSpecs->RowCount() - 1, QStringLiteral("fresh"));
+            form.rqgSpecs->HideEditor();
+            QCOMPARE(form.CurrentSpec()->GuiName(), QStringLiteral("fresh"));
+            const int blank = form.rqgPart->RowCount() - 1;
+            form.rqgPart->GoToCell(ptcSub, blank);
+            form.rqgPart->Edit(ptcSub, blank);
+            const QStringList offered = EpItems(form.cbSpec);
+            for (const char *name : {"digit", "letter", "custno", "ordno", "wrap"})
+                QVERIFY2(offered.contains(QLatin1String(name)), name);
+            QVERIFY(!offered.contains(QStringLiteral("fresh")));
+            form.cbSpec->setCurrentIndex(form.cbSpec->findText(QStringLiteral("custno")));
+            form.rqgPart->CommitEditor();
+            form.rqgPart->HideEditor();
+            QCOMPARE(form.CurrentSpec()->GetParts().Count(), 1);
+            MessageBoxHook::Activate();
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        }));
+        QCOMPARE(Parts("fresh"), QStringList{QStringLiteral("custno")});
+    }
+
+    // Blanks at either end of a prefix or a specification's name are refused, not trimmed away.
+    void blanksAtTheEnds_data()
+    {
+        QTest::addColumn<bool>("pattern");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prefix, leading")
+            << true << QStringLiteral(" Ref:") << QStringLiteral("Initial spaces are not allowed");
+        QTest::newRow("prefix, trailing")
+            << true << QStringLiteral("Ref: ") << QStringLiteral("Trailing spaces are not allowed");
+        QTest::newRow("name, leading")
+            << false << QStringLiteral(" fresh") << QStringLiteral("Initial spaces are not allowed");
+    }
+    void blanksAtTheEnds()
+    {
+        QFETCH(bool, pattern);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
+            form.show();
+            if (!pattern)
+                form.pcTabs->setCurrentWidget(form.tsSpecs);
+            TRQGridFrame *grid = pattern ? form.rqgPatterns : form.rqgSpecs;
+            const int rows = grid->RowCount();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            EpType(grid, 0, rows - 1, typed);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{message});
+            QCOMPARE(grid->RowCount(), rows);
+            QCOMPARE(EpRowOf(grid, typed.trimmed()), -1);
+        }));
+    }
+
+    // The splitter beside the specifications draws its tab at the current specification's row.
+    void theSplitterPointsAtTheRow()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
+            form.show();
+            form.pcTabs->setCurrentWidget(form.tsSpecs);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            for (const char *name : {"custno", "wrap"}) {
+                const int row = EpRowOf(form.rqgSpecs, QLatin1String(name));
+                form.rqgSpecs->GoToCell(0, row);
+                QSplitterHandle *handle = form.sptSpec->handle(1);
+                const QImage shot = handle->grab().toImage();
+                QTableView *view = form.rqgSpecs->Grid();
+                const int model = row - TRQGridFrame::FixedRows();
+                const QPoint centre(4, view->rowViewportPosition(model) + view->rowHeight(model) / 2);
+                const int y = handle->mapFromGlobal(view->viewport()->mapToGlobal(centre)).y();
+                const QRgb background = handle->palette().color(QPalette::Window).rgb();
+                bool drawn = false;
+                for (int x = 0; x < shot.width() && !drawn; ++x)
+                    drawn = shot.pixel(x, y) != background;
+                QVERIFY2(drawn, name);
+            }
+        }));
     }
 
     void aRefusedSaveKeepsTheWindow()

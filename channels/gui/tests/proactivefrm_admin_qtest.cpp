@@ -773,6 +773,58 @@ private slots:
         }));
     }
 
+    // With the demo's rules at the starting size, on either tab and for every rule: no caption or cell
+    // of the rules, the URLs, the offer forms or their routing is cut; a window the screen limits gives
+    // the rules their room and still shows the URLs' captions.
+    void nothingCutOnEitherTab()
+    {
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            SettleEvents();
+            QStringList cut;
+            for (QWidget *tab : {form.tsAuto, form.tsDirect}) {
+                form.pcRules->setCurrentWidget(tab);
+                TRQGridFrame *rules = tab == form.tsAuto ? form.rqgAuto : form.rqgDirect;
+                for (int r = TRQGridFrame::FixedRows(); r < rules->RowCount(); ++r) {
+                    if (!rules->RQObjects(r))
+                        continue;
+                    rules->GoToCell(pacName, r);
+                    SettleEvents();
+                    // A window as wide as the screen gives the rules their room; the URLs keep their
+                    // captions.
+                    const bool screenWide = form.width() >= form.screen()->availableGeometry().width();
+                    for (TRQGridFrame *grid : {rules, form.rqgURLs, form.rqgForms, form.rqgDestination}) {
+                        int col = -1, row = -1;
+                        if (grid->MissingWidth() > 0 && !screenWide)
+                            cut << QStringLiteral("%1 rule %2: %3 lacks %4")
+                                       .arg(tab->objectName())
+                                       .arg(r)
+                                       .arg(grid->objectName())
+                                       .arg(grid->MissingWidth());
+                        if (grid->FindCutCell(col, row) && !(screenWide && grid == form.rqgURLs && row > 0))
+                            cut << QStringLiteral("%1 rule %2: %3 column %4 row %5 \"%6\" needs %7, has %8")
+                                       .arg(tab->objectName())
+                                       .arg(r)
+                                       .arg(grid->objectName())
+                                       .arg(col)
+                                       .arg(row)
+                                       .arg(grid->Cells(col, row))
+                                       .arg(grid->NeededColWidth(col, row, row))
+                                       .arg(grid->ColWidth(col));
+                    }
+                }
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

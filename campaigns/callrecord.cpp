@@ -838,6 +838,8 @@ const char *const CallbackTailKeys[] = {
     "outgoingAddress", "dateTimeStart", "dateTimeStop", "predefTargetDomain", "predefTargetAgentName", "Entrance",
     "Menuchoice", "Cid", "taskNumber", "customerName", "Ani", "Dnis", "customerSpecific1", "customerSpecific2",
     "customerSpecific3", "customerSpecific4", "customerSpecific5", "comment"};
+// Where predefTargetDomain stands in the arguments of the add (after media, Errand, prio and infoSource).
+constexpr int CallbackTargetDomainArg = 4 + 3;
 
 } // namespace
 
@@ -861,6 +863,10 @@ void TCallbackRecord::AddToDB()
                      TAppSrvArg::Ref(QStringLiteral("admin"))};
     for (const char *k : CallbackTailKeys)
         args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    // The record is filed in the area it was made in unless a target area was given.
+    TAppSrvArg &area = args[CallbackTargetDomainArg];
+    if (area.Value.toString().isEmpty() && OrgArea())
+        area.Value = OrgArea()->DBName();
     args << TAppSrvArg::Ref(0);
     const QString params = ParamText(CallbackArgNames(), args);
     const int code = Invoke(method, QStringLiteral("AddToDB"), args, params);

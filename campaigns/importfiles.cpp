@@ -9,8 +9,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +36,99 @@ QString ExtensionOf(const QString &FileName)
 }
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The private working files this process holds, removed on every exit: by their handler, at a normal
+// exit of the program, and on a fatal or terminating signal before the signal's previous handling runs
+// (unlink is safe inside a signal handler). The paths are kept as bytes in fixed slots for that.
+constexpr size_t WorkingFileSlots = 64;
+constexpr size_t WorkingPathBytes = 4096;
+struct TWorkingFileSlot
+{
+    std::atomic<bool> Used{false};
+    char Path[WorkingPathBytes];
+};
+std::array<TWorkingFileSlot, WorkingFileSlots> WorkingFiles;
+constexpr std::array<int, 9> ExitSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+std::array<struct sigaction, ExitSignals.size()> PreviousHandling{};
+
+void RemoveAllWorkingFiles()
+{
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.exchange(false))
+            ::unlink(slot.Path);
+    }
+}
+
+void OnExitSignal(int Signal, siginfo_t *Info, void *Context)
+{
+    RemoveAllWorkingFiles();
+    for (size_t i = 0; i < ExitSignals.size(); ++i) {
+        if (ExitSignals[i] != Signal)
+            continue;
+        const struct sigaction &previous = PreviousHandling[i];
+        if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+            previous.sa_sigaction(Signal, Info, Context);
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(Signal);
+        } else {
+            // The default action once the handler returns (a fault recurs, the rest are delivered again).
+            ::signal(Signal, SIG_DFL);
+            ::raise(Signal);
+        }
+        return;
+    }
+}
+
+void WatchExits()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(RemoveAllWorkingFiles);
+        for (size_t i = 0; i < ExitSignals.size(); ++i) {
+            struct sigaction current{};
+            if (::sigaction(ExitSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction handling{};
+            handling.sa_sigaction = OnExitSignal;
+            handling.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&handling.sa_mask);
+            ::sigaction(ExitSignals[i], &handling, &PreviousHandling[i]);
+        }
+    });
+}
+
+void HoldWorkingFile(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    WatchExits();
+    const QByteArray bytes = QFile::encodeName(Path);
+    if (size_t(bytes.size()) >= WorkingPathBytes)
+        return;
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.load() && std::strcmp(slot.Path, bytes.constData()) == 0)
+            return;
+    }
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (!slot.Used.load()) {
+            std::memcpy(slot.Path, bytes.constData(), size_t(bytes.size()) + 1);
+            slot.Used.store(true);
+            return;
+        }
+    }
+}
+
+void ReleaseWorkingFile(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    QFile::remove(Path);
+    const QByteArray bytes = QFile::encodeName(Path);
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.load() && std::strcmp(slot.Path, bytes.constData()) == 0)
+            slot.Used.store(false);
+    }
+}
 
 } // namespace
 
@@ -96,10 +195,8 @@ TInputFileHandler::TInputFileHandler(const QString &Path)
 
 TInputFileHandler::~TInputFileHandler()
 {
-    if (!FWorkingFile.isEmpty())
-        QFile::remove(FWorkingFile);
-    if (!FWorkbookCopy.isEmpty())
-        QFile::remove(FWorkbookCopy);
+    ReleaseWorkingFile(FWorkingFile);
+    ReleaseWorkingFile(FWorkbookCopy);
 }
 
 bool TInputFileHandler::IsWorkbookName(const QString &Path)
@@ -110,10 +207,8 @@ bool TInputFileHandler::IsWorkbookName(const QString &Path)
 
 void TInputFileHandler::RemoveWorkingFiles()
 {
-    if (!FWorkingFile.isEmpty())
-        QFile::remove(FWorkingFile);
-    if (!FWorkbookCopy.isEmpty())
-        QFile::remove(FWorkbookCopy);
+    ReleaseWorkingFile(FWorkingFile);
+    ReleaseWorkingFile(FWorkbookCopy);
     FWorkingFile.clear();
     FWorkbookCopy.clear();
     FCopied = false;
@@ -162,15 +257,20 @@ void TInputFileHandler::MakeWorkingFileName()
         return;
     }
     QString name = QFileInfo(temp.fileName()).absoluteFilePath();
+    HoldWorkingFile(name);
     temp.close();
     const QString ext = ExtensionOf(QFileInfo(DBName()).fileName());
     // A rename never replaces a file of that name.
-    if (!ext.isEmpty() && QFile::rename(name, name + ext))
+    if (!ext.isEmpty() && QFile::rename(name, name + ext)) {
+        ReleaseWorkingFile(name);
         name += ext;
+        HoldWorkingFile(name);
+    }
     FIsWorkbook = IsWorkbookName(DBName()) && ExcelAvailable();
     if (FIsWorkbook) {
         FWorkbookCopy = name;
         FWorkingFile = name.left(name.size() - ExtensionOf(name).size()) + QStringLiteral(".txt");
+        HoldWorkingFile(FWorkingFile);
     } else {
         FWorkingFile = name;
     }

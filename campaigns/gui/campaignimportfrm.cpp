@@ -588,9 +588,12 @@ void TCampaignImportForm::FileFormat()
     FConfigForm = &form;
     const int result = form.ShowConfig(*FConfig, *FInputFile);
     FConfigForm = nullptr;
-    if (!IsOkResult(result))
+    // Cancel reloads the configuration: its errands and mappings are new objects, so the records are read
+    // again under it.
+    const bool reloaded = !IsOkResult(result);
+    if (reloaded)
         FConfig->LoadFromDB();
-    if (form.Changed())
+    if (form.Changed() || reloaded)
         Analyse();
     if (timerOn && FInputFile)
         tmrCheckFileDate->start();

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace {
 
@@ -94,6 +97,41 @@ TEST_F(ImportFiles, TheWorkingCopyFollowsTheSource)
     EXPECT_FALSE(QFileInfo::exists(working));
     EXPECT_TRUE(input.GetTextFileName().isEmpty());
     EXPECT_EQ(FileErrorText(input), qt_error_string(ENOENT));
+}
+
+// Every exit of the program removes the private copies, also one whose handlers are never freed: a normal
+// exit, a crash and a termination by signal.
+TEST_F(ImportFiles, EveryExitRemovesTheWorkingCopies)
+{
+    const QString csv = Write(QStringLiteral("list.csv"), "a;1\r\n");
+    const QString book = Write(QStringLiteral("book.xlsx"), "PK\x03\x04 no workbook");
+    struct TExitCase
+    {
+        const char *What;
+        int Signal; // 0: a normal exit
+    };
+    const TExitCase cases[] = {{"exit", 0}, {"segmentation fault", SIGSEGV}, {"abort", SIGABRT}, {"terminate", SIGTERM},
+                               {"hang-up", SIGHUP}};
+    for (const TExitCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const auto working = [&] { return QDir(temp.path()).entryList({QStringLiteral("RQA*")}, QDir::Files); };
+        EXPECT_EXIT(
+            {
+                qputenv("TMPDIR", QFile::encodeName(temp.path()));
+                auto *input = new TInputFileHandler(csv);
+                auto *workbook = new TInputFileHandler(book);
+                if (working().size() < 2 || !input || !workbook)
+                    std::_Exit(3);
+                if (c.Signal == 0)
+                    std::exit(0);
+                ::raise(c.Signal);
+                std::_Exit(4);
+            },
+            [](int Status) { return !(WIFEXITED(Status) && WEXITSTATUS(Status) >= 3); }, "");
+        EXPECT_EQ(working(), QStringList());
+    }
 }
 
 TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)

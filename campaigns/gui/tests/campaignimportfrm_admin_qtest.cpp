@@ -294,6 +294,25 @@ private slots:
         }));
     }
 
+    void settingsCancelledBeforeStartStillImports()
+    {
+        // Cancel in the format window reloads the configuration: its errands and status values are new
+        // objects, and the records analysed before must not point at the old ones.
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("cancelled.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); },
+                                                    [&](TCampaignConfigForm &C) { C.btnCancel->click(); }));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales' "
+                                               "AND errand = '5' AND record_status = 'open'")),
+                     QStringLiteral("2"));
+        }));
+    }
+
     void duplicatesAreSentAgainOnlyWhenAllowed()
     {
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));

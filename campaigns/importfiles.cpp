@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -128,6 +129,112 @@ void ReleaseWorkingFile(const QString &Path)
         if (slot.Used.load() && std::strcmp(slot.Path, bytes.constData()) == 0)
             slot.Used.store(false);
     }
+}
+
+// The fields of one line of converted workbook text (tab-delimited; a field that opens with a double quote
+// runs to its closing quote, a doubled quote inside it being one).
+int ConvertedFieldCount(QByteArrayView Line)
+{
+    int count = 1;
+    bool atStart = true;
+    bool quoted = false;
+    bool closing = false; // a quote met inside quotes: the end, unless another follows
+    for (const char c : Line) {
+        if (closing) {
+            closing = false;
+            if (c == '"') {
+                quoted = true;
+                continue;
+            }
+        }
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+                closing = true;
+            }
+            continue;
+        }
+        if (c == '\t') {
+            ++count;
+            atStart = true;
+        } else {
+            quoted = atStart && c == '"';
+            atStart = false;
+        }
+    }
+    return count;
+}
+
+QByteArrayView WithoutLineEnd(const QByteArray &Line)
+{
+    qsizetype end = Line.size();
+    while (end > 0 && (Line[end - 1] == '\n' || Line[end - 1] == '\r'))
+        --end;
+    return QByteArrayView(Line).first(end);
+}
+
+QByteArrayView WithoutBom(QByteArrayView Line, bool First)
+{
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    return First && Line.startsWith(bom) ? Line.sliced(bom.size()) : Line;
+}
+
+// Every line of the converted text as wide as the sheet's used columns: the conversion ends a row at its
+// last cell, so a column empty at the end of some rows would be missing from them. Empty lines stay.
+bool PadConvertedRows(const QString &Path, QString &Reason)
+{
+    int widest = 0;
+    bool uneven = false;
+    {
+        QFile in(Path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            Reason = in.errorString();
+            return false;
+        }
+        for (bool first = true; !in.atEnd(); first = false) {
+            const QByteArray raw = in.readLine();
+            const QByteArrayView line = WithoutBom(WithoutLineEnd(raw), first);
+            if (line.isEmpty())
+                continue;
+            const int fields = ConvertedFieldCount(line);
+            uneven = uneven || (widest != 0 && fields != widest);
+            widest = std::max(widest, fields);
+        }
+    }
+    if (!uneven)
+        return true;
+    const QString padded = Path + QStringLiteral(".pad");
+    HoldWorkingFile(padded);
+    QFile in(Path);
+    QFile out(padded);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) {
+        Reason = in.isOpen() ? out.errorString() : in.errorString();
+        ReleaseWorkingFile(padded);
+        return false;
+    }
+    for (bool first = true; !in.atEnd(); first = false) {
+        const QByteArray raw = in.readLine();
+        const QByteArrayView line = WithoutLineEnd(raw);
+        QByteArray row = line.toByteArray();
+        const QByteArrayView cells = WithoutBom(line, first);
+        if (!cells.isEmpty())
+            row += QByteArray(widest - ConvertedFieldCount(cells), '\t');
+        row += QByteArrayView(raw).sliced(line.size());
+        if (out.write(row) != row.size()) {
+            Reason = out.errorString();
+            out.close();
+            ReleaseWorkingFile(padded);
+            return false;
+        }
+    }
+    out.close();
+    in.close();
+    QFile::remove(Path);
+    const bool renamed = out.rename(Path);
+    if (!renamed)
+        Reason = out.errorString();
+    ReleaseWorkingFile(padded);
+    return renamed;
 }
 
 } // namespace
@@ -344,10 +451,11 @@ void TInputFileHandler::Copy()
             return;
         }
         // One line per row: a line break inside a cell becomes a blank.
-        const bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
-                                                       TWorkbookLimits(), -1, true) &&
-                               text.flush();
+        bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
+                                                 TWorkbookLimits(), -1, true) &&
+                         text.flush();
         text.close();
+        converted = converted && PadConvertedRows(FWorkingFile, reason);
         if (!converted) {
             if (reason.isEmpty())
                 reason = text.errorString();

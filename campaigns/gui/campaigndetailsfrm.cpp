@@ -1117,7 +1117,7 @@ void TfrmCampaign::OkClick()
         SaveToCampaign();
         FCampaign->SaveToDB(true);
     } catch (const std::exception &e) {
-        if (!AskOkCancelFmt(QStringLiteral("The change could not be saved because: %s"), QString::fromUtf8(e.what()))) {
+        if (!AskOkCancelFmt(QStringLiteral("The change could not be saved because: %1"), QString::fromUtf8(e.what()))) {
             SetModalResult(0);
             return;
         }

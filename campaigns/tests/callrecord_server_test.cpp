@@ -594,8 +594,8 @@ TEST_F(CallbackRecords, ARecordIsFiledInItsArea)
             r->AddToDB();
             ADD_FAILURE() << "no exception";
         } catch (const ERQDatabaseException &e) {
-            EXPECT_EQ(e.ErrorCode(), 1);
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("The organisation area does not exist."))) << e.what();
+            EXPECT_EQ(e.ErrorCode(), 2);
+            EXPECT_EQ(e.Message(), QStringLiteral("The organisation area does not exist.")) << e.what();
         }
     }
 }

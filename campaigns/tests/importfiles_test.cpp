@@ -161,8 +161,9 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
         QStringList Lines;
     };
     const TBookCase cases[] = {
-        {xlsx, {"0701234567\tAnna\t42\t2027-01-02 08:30:00\t\ttwo lines", "0707654321\tBo"}},
-        {xls, {"0701234567\tJosé\t7", "0707654321"}},
+        // Every row as wide as the sheet's used columns.
+        {xlsx, {"0701234567\tAnna\t42\t2027-01-02 08:30:00\t\ttwo lines", "0707654321\tBo\t\t\t\t"}},
+        {xls, {"0701234567\tJosé\t7", "0707654321\t\t"}},
     };
     for (const TBookCase &c : cases) {
         SCOPED_TRACE(c.Path.toStdString());

@@ -389,6 +389,28 @@ private slots:
         QCOMPARE(FBed.Value("SELECT count(*) FROM campaign WHERE campaign_name = 'norRefused'"), QStringLiteral("0"));
     }
 
+    // A copy under a short name already used: the question names the server's reason.
+    void refusedCopyNamesTheReason()
+    {
+        QVERIFY(Start());
+        QStringList asked;
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnCopy, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                QTest::keyClicks(Form.edtDBName, QStringLiteral("thSales"));
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                Form.btnOK->click();
+                asked = MessageBoxHook::ShownTexts();
+                Form.btnCancel->click();
+            }));
+        }));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.value(0), QStringLiteral("The change could not be saved because: The name already exists."));
+    }
+
     // A connection refused after the add: OK on the question keeps the stored campaign in the list, and
     // its next OK sends only the connection.
     void refusedConnectionKeepsTheAddedCampaign()

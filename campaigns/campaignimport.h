@@ -193,6 +193,8 @@ constexpr int ImportResultCount = 33;
 enum TImportResult : quint8 {
     irImported = 0,
     irInvalidPhone = 7,
+    irLastAddResult = 21, // the add's own codes run from 1 to here
+
     irAtLeastOneKey = 9,
     irDuplicateValue = 19,
     irServerException = 28,

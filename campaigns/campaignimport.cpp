@@ -515,8 +515,8 @@ int TCampaignImportConfig::Check(TInputFileHandler *InputFile, int LineLimit, TC
         return 10;
     if (Records.Counter(irLineOk) > 0)
         return 0;
-    if (Records.Counter(irInvalidPhone) > 0)
-        return 4;
+    // Lines whose numbers are all invalid have a phone mapping: what they need is another mapping (or
+    // file), as for no lines at all.
     return 6;
 }
 

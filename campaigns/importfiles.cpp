@@ -459,6 +459,9 @@ void TInputFileHandler::Copy()
         if (!converted) {
             if (reason.isEmpty())
                 reason = text.errorString();
+            // The user knows the file chosen, not its private copy.
+            reason.replace(FWorkbookCopy, DBName());
+            reason.replace(FWorkingFile, DBName());
             QFile::remove(FWorkingFile);
             SetError(FileErrorWithReason, reason);
             LogError(FilesModule, QStringLiteral("Copy"), reason, {DBName()});

@@ -191,6 +191,8 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
     EXPECT_GT(text.size(), 13);
     // Deleting the source drops both private files.
     const QString copy = input.WorkbookCopy();
+    // The reason names the user's file, never the private copy.
+    EXPECT_FALSE(text.contains(QFileInfo(copy).fileName())) << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(copy));
     QFile::remove(broken);
     input.Refresh();

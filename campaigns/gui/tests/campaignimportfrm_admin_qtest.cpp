@@ -372,6 +372,8 @@ private slots:
             QVERIFY(!log.join(u'\n').contains(QStringLiteral("Successfully imported")));
             // Another file that cannot be imported: the counters of the earlier file are gone.
             QVERIFY(OpenThroughDialog(Form, refused));
+            // Its numbers are all invalid: the mapping is what to change, the phone column is there.
+            QCOMPARE(Form.lblRecordsInFile->text(), ImportCheckImportText(6));
             for (int row = 0; row < 3; ++row)
                 QCOMPARE(Form.CounterPanel(row)->Value(), QString());
         }));

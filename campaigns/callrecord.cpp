@@ -1,6 +1,7 @@
 #include "callrecord.h"
 
 #include "campaign.h"
+#include "campaignimport.h"
 #include "connection/appsrvroad.h"
 #include "connection/callrecordmsgs.h"
 #include "connection/vqconnection.h"
@@ -13,10 +14,13 @@
 #include "base/providerdataset.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "model/task.h"
 #include "model/udata.h"
 #include "model/valueset.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -628,7 +632,17 @@ void TCampaignRecord::BatchDelDone(IBatchCall &Call)
 // stays unsaved, as SaveToDB is left by the exception).
 void TCampaignRecord::AddToDB()
 {
-    BatchSaveToDB(nullptr);
+    try {
+        BatchSaveToDB(nullptr);
+    } catch (const ERQDatabaseException &e) {
+        // The add answers with the codes of the record import: its reason is read from that table.
+        const QString reason = ImportResultText(e.ErrorCode());
+        if (e.SPName().compare(QLatin1String("OutboundCampaignAddRecord"), Qt::CaseInsensitive) != 0 ||
+            e.ErrorCode() < 1 || e.ErrorCode() > irLastAddResult || reason.isEmpty())
+            throw;
+        throw ERQDatabaseException::CreateWithText(e.ErrorCode(), reason, e.Module(), e.ProcedureName(), e.SPName(),
+                                                   e.ParamText(), this);
+    }
 }
 
 void TCampaignRecord::ChangeInDB()
@@ -697,8 +711,22 @@ void TCampaignRecord::UpdateFromDB(IBatchCallList *Batch)
 
 TCampaignRecord *TCallRecordList::GetCampTemplate(TCampaign *Campaign)
 {
-    if (!FCampTemplate || FCampTemplate->Campaign() != Campaign)
+    if (!FCampTemplate || FCampTemplate->Campaign() != Campaign) {
         FCampTemplate = std::make_unique<TCampaignRecord>(Campaign, FUdataList, FOrgArea);
+        TOrgArea *area = Campaign ? Campaign->Area() : nullptr;
+        TUdata *errand = FCampTemplate->Field(QStringLiteral("Errand"));
+        if (errand && area) {
+            auto known = std::find_if(FCampErrands.begin(), FCampErrands.end(),
+                                      [area](const std::unique_ptr<TTaskList> &List) { return List->OrgArea() == area; });
+            if (known == FCampErrands.end()) {
+                auto errands = std::make_unique<TTaskList>();
+                errands->LoadFromDB(area);
+                FCampErrands.push_back(std::move(errands));
+                known = FCampErrands.end() - 1;
+            }
+            errand->SetValueList(known->get());
+        }
+    }
     return FCampTemplate.get();
 }
 
@@ -845,6 +873,8 @@ const char *const CallbackTailKeys[] = {
     "outgoingAddress", "dateTimeStart", "dateTimeStop", "predefTargetDomain", "predefTargetAgentName", "Entrance",
     "Menuchoice", "Cid", "taskNumber", "customerName", "Ani", "Dnis", "customerSpecific1", "customerSpecific2",
     "customerSpecific3", "customerSpecific4", "customerSpecific5", "comment"};
+// Where predefTargetDomain stands in the arguments of the add (after media, Errand, prio and infoSource).
+constexpr int CallbackTargetDomainArg = 4 + 3;
 
 } // namespace
 
@@ -868,6 +898,10 @@ void TCallbackRecord::AddToDB()
                      TAppSrvArg::Ref(QStringLiteral("admin"))};
     for (const char *k : CallbackTailKeys)
         args << TAppSrvArg::Ref(FieldValue(QString::fromLatin1(k)));
+    // The record is filed in the area it was made in unless a target area was given.
+    TAppSrvArg &area = args[CallbackTargetDomainArg];
+    if (area.Value.toString().isEmpty() && OrgArea())
+        area.Value = OrgArea()->DBName();
     args << TAppSrvArg::Ref(0);
     const QString params = ParamText(CallbackArgNames(), args);
     const int code = Invoke(method, QStringLiteral("AddToDB"), args, params);

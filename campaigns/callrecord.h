@@ -13,6 +13,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
+
+class TTaskList;
 
 class IBatchCall;
 class IBatchCallList;
@@ -207,7 +210,8 @@ public:
     // and sends nothing; a failed request raises the request's database exception.
     int SearchFromDB(const QString &Constraint, int MaxRows);
 
-    // The template of the campaign's new records; one of another campaign is built anew.
+    // The template of the campaign's new records; one of another campaign is built anew. Its Errand
+    // offers the task types of the campaign's area, the errands the import and the server take.
     TCampaignRecord *GetCampTemplate(TCampaign *Campaign);
     // The campaign's records matching the constraints (replacing the records); the server's total.
     int SearchCampaignRecords(TCampaign *Campaign, const QString &StatusConstraint, const QString &Constraint,
@@ -234,4 +238,7 @@ private:
     std::unique_ptr<TCallbackRecord> FCallbackTemplate;
     std::unique_ptr<TCampaignRecord> FCampTemplate;
     TRQObjectList FFieldList;
+    // The task types of each area a campaign template was built for (the value lists its records' Errand
+    // point to, kept until the list goes).
+    std::vector<std::unique_ptr<TTaskList>> FCampErrands;
 };

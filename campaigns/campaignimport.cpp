@@ -515,8 +515,8 @@ int TCampaignImportConfig::Check(TInputFileHandler *InputFile, int LineLimit, TC
         return 10;
     if (Records.Counter(irLineOk) > 0)
         return 0;
-    if (Records.Counter(irInvalidPhone) > 0)
-        return 4;
+    // Lines whose numbers are all invalid have a phone mapping: what they need is another mapping (or
+    // file), as for no lines at all.
     return 6;
 }
 
@@ -735,24 +735,24 @@ void TCampaignImportRecord::SetField(const QString &Key, const QString &Value)
             FPriority = ok && prio >= 1 && prio <= 9 ? prio : -1;
         }
     } else if (Key == ImportKey::Errand) {
-        if (!FErrand) {
+        if (FErrandKey.isEmpty()) {
             const TTaskList &errands = FConfig->Errands();
-            for (int i = 0; i < errands.Count() && !FErrand; ++i) {
+            for (int i = 0; i < errands.Count() && FErrandKey.isEmpty(); ++i) {
                 if (errands.GetItem(i)->GuiName() == Value)
-                    FErrand = errands.GetItem(i);
+                    FErrandKey = errands.GetItem(i)->DBName();
             }
-            if (!FErrand)
-                FErrand = FConfig->FindErrand(Value);
+            if (FErrandKey.isEmpty() && FConfig->FindErrand(Value))
+                FErrandKey = Value;
         }
     } else if (Key == ImportKey::RecordStatus) {
-        if (!FStatus && FConfig->StatusValues()) {
+        if (FStatusKey.isEmpty() && FConfig->StatusValues()) {
             TValueSet *values = FConfig->StatusValues();
-            for (int i = 0; i < values->Values().Count() && !FStatus; ++i) {
+            for (int i = 0; i < values->Values().Count() && FStatusKey.isEmpty(); ++i) {
                 if (values->GetItem(i)->GuiName() == Value)
-                    FStatus = values->GetItem(i);
+                    FStatusKey = values->GetItem(i)->DBName();
             }
-            if (!FStatus)
-                FStatus = FConfig->FindStatus(Value);
+            if (FStatusKey.isEmpty() && FConfig->FindStatus(Value))
+                FStatusKey = Value;
         }
     } else if (Key == ImportKey::DateTimeStart) {
         if (FStartTime.isEmpty()) {
@@ -835,12 +835,12 @@ QString TCampaignImportRecord::GetPrioText() const
 
 TTask *TCampaignImportRecord::GetErrand() const
 {
-    return FErrand ? FErrand : FConfig->FindErrand(FConfig->DefaultErrand());
+    return FConfig->FindErrand(FErrandKey.isEmpty() ? FConfig->DefaultErrand() : FErrandKey);
 }
 
 TValueSetValue *TCampaignImportRecord::GetStatus() const
 {
-    return FStatus ? FStatus : FConfig->FindStatus(FConfig->DefaultStatus());
+    return FConfig->FindStatus(FStatusKey.isEmpty() ? FConfig->DefaultStatus() : FStatusKey);
 }
 
 namespace {

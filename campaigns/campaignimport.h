@@ -193,6 +193,8 @@ constexpr int ImportResultCount = 33;
 enum TImportResult : quint8 {
     irImported = 0,
     irInvalidPhone = 7,
+    irLastAddResult = 21, // the add's own codes run from 1 to here
+
     irAtLeastOneKey = 9,
     irDuplicateValue = 19,
     irServerException = 28,
@@ -224,8 +226,6 @@ public:
     int LineNumber() const { return FLineNumber; }
     int Priority() const { return FPriority; }
     bool StartValid() const { return FStartValid; }
-    TTask *LineErrand() const { return FErrand; }
-    TValueSetValue *LineStatus() const { return FStatus; }
     // The keys outside the record's own fields with their values, "<key>=<value>" each, in the order set.
     QStringList Pairs() const;
 
@@ -260,10 +260,10 @@ private:
     QString FPairText;
     QList<int> FPairMarks;
     QString FStartTime;
-    TTask *FErrand = nullptr;
-    TValueSetValue *FStatus = nullptr;
-    bool FErrandSet = false;
-    bool FStatusSet = false;
+    // The line's own errand and status by key name (empty: the configuration's default), looked up when
+    // used: the configuration reloads its errands and status values, and a record outlives them.
+    QString FErrandKey;
+    QString FStatusKey;
     int FPriority = -1;
     bool FStartValid = false;
     std::array<QString, 4> FAddresses;

@@ -9,8 +9,15 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +37,205 @@ QString ExtensionOf(const QString &FileName)
 }
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The private working files this process holds, removed on every exit: by their handler, at a normal
+// exit of the program, and on a fatal or terminating signal before the signal's previous handling runs
+// (unlink is safe inside a signal handler). The paths are kept as bytes in fixed slots for that.
+constexpr size_t WorkingFileSlots = 64;
+constexpr size_t WorkingPathBytes = 4096;
+struct TWorkingFileSlot
+{
+    std::atomic<bool> Used{false};
+    char Path[WorkingPathBytes];
+};
+std::array<TWorkingFileSlot, WorkingFileSlots> WorkingFiles;
+constexpr std::array<int, 9> ExitSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+std::array<struct sigaction, ExitSignals.size()> PreviousHandling{};
+
+void RemoveAllWorkingFiles()
+{
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.exchange(false))
+            ::unlink(slot.Path);
+    }
+}
+
+void OnExitSignal(int Signal, siginfo_t *Info, void *Context)
+{
+    RemoveAllWorkingFiles();
+    for (size_t i = 0; i < ExitSignals.size(); ++i) {
+        if (ExitSignals[i] != Signal)
+            continue;
+        const struct sigaction &previous = PreviousHandling[i];
+        if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+            previous.sa_sigaction(Signal, Info, Context);
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(Signal);
+        } else {
+            // The default action once the handler returns (a fault recurs, the rest are delivered again).
+            ::signal(Signal, SIG_DFL);
+            ::raise(Signal);
+        }
+        return;
+    }
+}
+
+void WatchExits()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(RemoveAllWorkingFiles);
+        for (size_t i = 0; i < ExitSignals.size(); ++i) {
+            struct sigaction current{};
+            if (::sigaction(ExitSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction handling{};
+            handling.sa_sigaction = OnExitSignal;
+            handling.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&handling.sa_mask);
+            ::sigaction(ExitSignals[i], &handling, &PreviousHandling[i]);
+        }
+    });
+}
+
+void HoldWorkingFile(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    WatchExits();
+    const QByteArray bytes = QFile::encodeName(Path);
+    if (size_t(bytes.size()) >= WorkingPathBytes)
+        return;
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.load() && std::strcmp(slot.Path, bytes.constData()) == 0)
+            return;
+    }
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (!slot.Used.load()) {
+            std::memcpy(slot.Path, bytes.constData(), size_t(bytes.size()) + 1);
+            slot.Used.store(true);
+            return;
+        }
+    }
+}
+
+void ReleaseWorkingFile(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    QFile::remove(Path);
+    const QByteArray bytes = QFile::encodeName(Path);
+    for (TWorkingFileSlot &slot : WorkingFiles) {
+        if (slot.Used.load() && std::strcmp(slot.Path, bytes.constData()) == 0)
+            slot.Used.store(false);
+    }
+}
+
+// The fields of one line of converted workbook text (tab-delimited; a field that opens with a double quote
+// runs to its closing quote, a doubled quote inside it being one).
+int ConvertedFieldCount(QByteArrayView Line)
+{
+    int count = 1;
+    bool atStart = true;
+    bool quoted = false;
+    bool closing = false; // a quote met inside quotes: the end, unless another follows
+    for (const char c : Line) {
+        if (closing) {
+            closing = false;
+            if (c == '"') {
+                quoted = true;
+                continue;
+            }
+        }
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+                closing = true;
+            }
+            continue;
+        }
+        if (c == '\t') {
+            ++count;
+            atStart = true;
+        } else {
+            quoted = atStart && c == '"';
+            atStart = false;
+        }
+    }
+    return count;
+}
+
+QByteArrayView WithoutLineEnd(const QByteArray &Line)
+{
+    qsizetype end = Line.size();
+    while (end > 0 && (Line[end - 1] == '\n' || Line[end - 1] == '\r'))
+        --end;
+    return QByteArrayView(Line).first(end);
+}
+
+QByteArrayView WithoutBom(QByteArrayView Line, bool First)
+{
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    return First && Line.startsWith(bom) ? Line.sliced(bom.size()) : Line;
+}
+
+// Every line of the converted text as wide as the sheet's used columns: the conversion ends a row at its
+// last cell, so a column empty at the end of some rows would be missing from them. Empty lines stay.
+bool PadConvertedRows(const QString &Path, QString &Reason)
+{
+    int widest = 0;
+    bool uneven = false;
+    {
+        QFile in(Path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            Reason = in.errorString();
+            return false;
+        }
+        for (bool first = true; !in.atEnd(); first = false) {
+            const QByteArray raw = in.readLine();
+            const QByteArrayView line = WithoutBom(WithoutLineEnd(raw), first);
+            if (line.isEmpty())
+                continue;
+            const int fields = ConvertedFieldCount(line);
+            uneven = uneven || (widest != 0 && fields != widest);
+            widest = std::max(widest, fields);
+        }
+    }
+    if (!uneven)
+        return true;
+    const QString padded = Path + QStringLiteral(".pad");
+    HoldWorkingFile(padded);
+    QFile in(Path);
+    QFile out(padded);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) {
+        Reason = in.isOpen() ? out.errorString() : in.errorString();
+        ReleaseWorkingFile(padded);
+        return false;
+    }
+    for (bool first = true; !in.atEnd(); first = false) {
+        const QByteArray raw = in.readLine();
+        const QByteArrayView line = WithoutLineEnd(raw);
+        QByteArray row = line.toByteArray();
+        const QByteArrayView cells = WithoutBom(line, first);
+        if (!cells.isEmpty())
+            row += QByteArray(widest - ConvertedFieldCount(cells), '\t');
+        row += QByteArrayView(raw).sliced(line.size());
+        if (out.write(row) != row.size()) {
+            Reason = out.errorString();
+            out.close();
+            ReleaseWorkingFile(padded);
+            return false;
+        }
+    }
+    out.close();
+    in.close();
+    QFile::remove(Path);
+    const bool renamed = out.rename(Path);
+    if (!renamed)
+        Reason = out.errorString();
+    ReleaseWorkingFile(padded);
+    return renamed;
+}
 
 } // namespace
 
@@ -96,10 +302,8 @@ TInputFileHandler::TInputFileHandler(const QString &Path)
 
 TInputFileHandler::~TInputFileHandler()
 {
-    if (!FWorkingFile.isEmpty())
-        QFile::remove(FWorkingFile);
-    if (!FWorkbookCopy.isEmpty())
-        QFile::remove(FWorkbookCopy);
+    ReleaseWorkingFile(FWorkingFile);
+    ReleaseWorkingFile(FWorkbookCopy);
 }
 
 bool TInputFileHandler::IsWorkbookName(const QString &Path)
@@ -110,10 +314,8 @@ bool TInputFileHandler::IsWorkbookName(const QString &Path)
 
 void TInputFileHandler::RemoveWorkingFiles()
 {
-    if (!FWorkingFile.isEmpty())
-        QFile::remove(FWorkingFile);
-    if (!FWorkbookCopy.isEmpty())
-        QFile::remove(FWorkbookCopy);
+    ReleaseWorkingFile(FWorkingFile);
+    ReleaseWorkingFile(FWorkbookCopy);
     FWorkingFile.clear();
     FWorkbookCopy.clear();
     FCopied = false;
@@ -162,15 +364,20 @@ void TInputFileHandler::MakeWorkingFileName()
         return;
     }
     QString name = QFileInfo(temp.fileName()).absoluteFilePath();
+    HoldWorkingFile(name);
     temp.close();
     const QString ext = ExtensionOf(QFileInfo(DBName()).fileName());
     // A rename never replaces a file of that name.
-    if (!ext.isEmpty() && QFile::rename(name, name + ext))
+    if (!ext.isEmpty() && QFile::rename(name, name + ext)) {
+        ReleaseWorkingFile(name);
         name += ext;
+        HoldWorkingFile(name);
+    }
     FIsWorkbook = IsWorkbookName(DBName()) && ExcelAvailable();
     if (FIsWorkbook) {
         FWorkbookCopy = name;
         FWorkingFile = name.left(name.size() - ExtensionOf(name).size()) + QStringLiteral(".txt");
+        HoldWorkingFile(FWorkingFile);
     } else {
         FWorkingFile = name;
     }
@@ -244,13 +451,17 @@ void TInputFileHandler::Copy()
             return;
         }
         // One line per row: a line break inside a cell becomes a blank.
-        const bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
-                                                       TWorkbookLimits(), -1, true) &&
-                               text.flush();
+        bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
+                                                 TWorkbookLimits(), -1, true) &&
+                         text.flush();
         text.close();
+        converted = converted && PadConvertedRows(FWorkingFile, reason);
         if (!converted) {
             if (reason.isEmpty())
                 reason = text.errorString();
+            // The user knows the file chosen, not its private copy.
+            reason.replace(FWorkbookCopy, DBName());
+            reason.replace(FWorkingFile, DBName());
             QFile::remove(FWorkingFile);
             SetError(FileErrorWithReason, reason);
             LogError(FilesModule, QStringLiteral("Copy"), reason, {DBName()});

@@ -270,8 +270,8 @@ TCallRecordAddFrm::TCallRecordAddFrm(QWidget *Owner) : TStandardForm(Owner)
             QApplication::beep();
             edtPhone->setText(kept);
         }
-        const int row = cggPhones->Row();
-        const TUdata *f = row >= 1 && row <= int(FPhones.size()) ? FPhones[size_t(row - 1)].Field : nullptr;
+        const int slot = SlotOfRow(cggPhones->Row());
+        const TUdata *f = slot >= 1 ? FPhones[size_t(slot - 1)].Field : nullptr;
         const QString msg = f ? CheckMessage(*f, kept) : QString();
         QPalette pal = edtPhone->palette();
         pal.setColor(QPalette::Base, msg.isEmpty() ? palette().color(QPalette::Base)
@@ -288,35 +288,38 @@ TCallRecordAddFrm::TCallRecordAddFrm(QWidget *Owner) : TStandardForm(Owner)
     cggPhones->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal,
                                       TValueState) {
         if (ACol == 1)
-            PhoneEdited(ARow, NewVal);
+            PhoneEdited(SlotOfRow(ARow), NewVal);
     };
     cggPhones->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
-        if (ACol != 2 || ARow < 1 || ARow > int(FPhones.size()))
+        const int slot = SlotOfRow(ARow);
+        if (ACol != 2 || slot < 1)
             return;
-        const TPhoneRow &p = FPhones[size_t(ARow - 1)];
+        const TPhoneRow &p = FPhones[size_t(slot - 1)];
         if (p.Empty || FErrors.count(p.Field)) {
-            Checked = ARow == FCurPhone;
+            Checked = slot == FCurPhone;
             return;
         }
-        SetCurrentPhone(ARow);
+        SetCurrentPhone(slot);
         if (FRecord)
             FRecord->SetChanged();
         Checked = true;
     };
     cggPhones->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Hint) {
         Hint.HintStr.clear();
-        if (ARow < 1 || ARow > int(FPhones.size()))
+        const int slot = SlotOfRow(ARow);
+        if (slot < 1)
             return;
-        const TPhoneRow &p = FPhones[size_t(ARow - 1)];
+        const TPhoneRow &p = FPhones[size_t(slot - 1)];
         if (ACol == 1 && !p.Valid && !p.Empty)
             Hint.HintStr = QStringLiteral("%1 is not valid as a telephone number.").arg(cggPhones->Cells(1, ARow));
         else if (ACol == 1 && p.Empty && FErrors.count(p.Field))
             Hint.HintStr = QStringLiteral("You must enter at least one valid telephone number.");
-        else if (ACol == 2 && ARow == FCurPhone)
+        else if (ACol == 2 && slot == FCurPhone)
             Hint.HintStr = QStringLiteral("Marked number is to be called next.");
     };
     cggPhones->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        if (ACol == 1 && ARow >= 1 && ARow <= int(FPhones.size()) && FErrors.count(FPhones[size_t(ARow - 1)].Field))
+        const int slot = SlotOfRow(ARow);
+        if (ACol == 1 && slot >= 1 && FErrors.count(FPhones[size_t(slot - 1)].Field))
             State = vsInvalid;
     };
 
@@ -666,11 +669,20 @@ void TCallRecordAddFrm::FillPhones()
     cggPhones->setMinimumHeight(cggPhones->NeededHeight() + 4);
 }
 
-void TCallRecordAddFrm::SetCurrentPhone(int ARow)
+int TCallRecordAddFrm::SlotOfRow(int ARow) const
 {
-    FCurPhone = ARow;
+    const TRQObject *field = ARow >= 1 && ARow < cggPhones->RowCount() ? cggPhones->RQObjects(ARow) : nullptr;
+    for (size_t i = 0; field && i < FPhones.size(); ++i)
+        if (FPhones[i].Field == field)
+            return int(i) + 1;
+    return 0;
+}
+
+void TCallRecordAddFrm::SetCurrentPhone(int Slot)
+{
+    FCurPhone = Slot;
     for (int r = 1; r < cggPhones->RowCount(); ++r)
-        cggPhones->SetCells(2, r, r == FCurPhone ? QStringLiteral("1") : QStringLiteral("0"));
+        cggPhones->SetCells(2, r, SlotOfRow(r) == FCurPhone ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TCallRecordAddFrm::CheckPhones()
@@ -697,11 +709,11 @@ void TCallRecordAddFrm::CheckPhones()
     cggPhones->InvalidateCol(2, false);
 }
 
-void TCallRecordAddFrm::PhoneEdited(int ARow, const QString &Number)
+void TCallRecordAddFrm::PhoneEdited(int Slot, const QString &Number)
 {
-    if (ARow < 1 || ARow > int(FPhones.size()))
+    if (Slot < 1 || Slot > int(FPhones.size()))
         return;
-    TPhoneRow &p = FPhones[size_t(ARow - 1)];
+    TPhoneRow &p = FPhones[size_t(Slot - 1)];
     if (p.Field->Value() == Number)
         return;
     p.Field->SetValue(Number);

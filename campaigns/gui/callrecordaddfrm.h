@@ -150,8 +150,10 @@ private:
     // The phone panel of one campaign record.
     void FillPhones();
     void CheckPhones();
-    void PhoneEdited(int ARow, const QString &Number);
-    void SetCurrentPhone(int ARow);
+    // The phones by their place in FPhones (1-based), whatever order the grid's rows are sorted in.
+    void PhoneEdited(int Slot, const QString &Number);
+    void SetCurrentPhone(int Slot);
+    int SlotOfRow(int ARow) const;
     // The window's result: OK, none (stays open) or CallRecordAbortResult.
     int SaveOnOk();
     void SaveSeveral();

@@ -52,6 +52,9 @@ void CdSetBack(QWidget *W, const QColor &Colour)
 {
     QPalette p = W->palette();
     p.setColor(QPalette::Base, Colour.isValid() ? Colour : QPalette().color(QPalette::Base));
+    // A drop-down list draws its face, not its base.
+    if (qobject_cast<QComboBox *>(W) && !static_cast<QComboBox *>(W)->isEditable())
+        p.setColor(QPalette::Button, Colour.isValid() ? Colour : QPalette().color(QPalette::Button));
     W->setPalette(p);
 }
 
@@ -339,6 +342,10 @@ void TfrmCampaign::BuildControls()
     cbLocation = new QComboBox(pnlDialer);
     cbLocation->setObjectName(QStringLiteral("cbLocation"));
     cbLocation->setToolTip(QStringLiteral("IVR location"));
+    connect(cbLocation, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FLoading)
+            UpdateOK();
+    });
     auto *lblSilent = new QLabel(QStringLiteral("Silent call limit") + QStringLiteral(" (%)"), pnlDialer);
     sedSilent = CdSpin(pnlDialer, "sedSilent", 0, 100);
     const QString silentHint = QStringLiteral(
@@ -753,8 +760,10 @@ void TfrmCampaign::DistributionClick()
     ShowDistribution();
     if (FCampaign && FNew)
         FCampaign->SetDistribution(CheckedDistribution());
-    if (!FLoading)
+    if (!FLoading) {
         RestartCount();
+        UpdateOK();
+    }
 }
 
 void TfrmCampaign::ShowDistribution()
@@ -875,8 +884,11 @@ void TfrmCampaign::UpdateOK()
     const bool escalation = EscalationValid();
     CdSetBack(hmeEscalateTime, escalation ? QColor() : BadColour);
     hmeEscalateTime->update();
+    // A dialer campaign dials from its IVR location: with none chosen it would be stored without one.
+    const bool location = CheckedDistribution() != 4 || !cbLocation->isEnabled() || cbLocation->currentIndex() >= 0;
+    CdSetBack(cbLocation, location ? QColor() : BadColour);
     const bool ok = !ledCampaignName->text().trimmed().isEmpty()
-        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation
+        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location
         && !slfSubAreas->SelectedObjects().IsEmpty()
         && (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));
@@ -1117,7 +1129,7 @@ void TfrmCampaign::OkClick()
         SaveToCampaign();
         FCampaign->SaveToDB(true);
     } catch (const std::exception &e) {
-        if (!AskOkCancelFmt(QStringLiteral("The change could not be saved because: %s"), QString::fromUtf8(e.what()))) {
+        if (!AskOkCancelFmt(QStringLiteral("The change could not be saved because: %1"), QString::fromUtf8(e.what()))) {
             SetModalResult(0);
             return;
         }

@@ -78,6 +78,11 @@ QString SecondsText(double Seconds)
 
 } // namespace
 
+QString ImportTimeLeftText(int Seconds)
+{
+    return Seconds >= 60 ? QString::asprintf("%d:%02d", Seconds / 60, Seconds % 60) : QString::asprintf("%2d", Seconds);
+}
+
 TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
 {
     setObjectName(QStringLiteral("CampaignImportForm"));
@@ -463,6 +468,10 @@ void TCampaignImportForm::Analyse()
         QString names;
         int code = 0;
         try {
+            // New records: the counters of an earlier run no longer tell of them.
+            FHasRun = false;
+            FSent.clear();
+            ShowCounters();
             code = FConfig->Check(FInputFile.get(), TCampaignImportConfig::ImportLineLimit, *FRecords, names);
         } catch (...) {
             FRecords->OnProgress = nullptr;
@@ -494,7 +503,7 @@ void TCampaignImportForm::Analyse()
             EnableAfterAnalysis();
             SetLabelColour(lblRecordsInFile, palette().color(QPalette::WindowText));
             lblRecordsInFile->setText(
-                QString::asprintf("Input file: %d records ready for import", FRecords->Count()));
+                QString::asprintf("Input file: %d records ready for import", FRecords->Counter(irLineOk)));
             btnImport->setFocus();
             FillCloseBy();
             int column = -1;
@@ -588,9 +597,12 @@ void TCampaignImportForm::FileFormat()
     FConfigForm = &form;
     const int result = form.ShowConfig(*FConfig, *FInputFile);
     FConfigForm = nullptr;
-    if (!IsOkResult(result))
+    // Cancel reloads the configuration: its errands and mappings are new objects, so the records are read
+    // again under it.
+    const bool reloaded = !IsOkResult(result);
+    if (reloaded)
         FConfig->LoadFromDB();
-    if (form.Changed())
+    if (form.Changed() || reloaded)
         Analyse();
     if (timerOn && FInputFile)
         tmrCheckFileDate->start();
@@ -749,6 +761,7 @@ void TCampaignImportForm::RunImport()
     const int w3 = MaxLength({"Key", "Value", "Priority", "Task type", "Status"});
 
     std::array<int, ImportResultCount> counters{};
+    std::array<int, ImportResultCount> unsent{};
     QStringList details;
     QString errorMessage;
     QString errorRecordText;
@@ -758,6 +771,7 @@ void TCampaignImportForm::RunImport()
     int failedCount = 0;
     int stoppedAt = count;
     FInErrorFile.assign(size_t(count), false);
+    FSent.resize(size_t(count), false);
     FErrorLine = 0;
     const int skipRows = std::max(0, FConfig->SkipRows());
     auto makeErrorFile = [&] {
@@ -817,6 +831,10 @@ void TCampaignImportForm::RunImport()
             const int before = record.Result();
             const bool process = before == irLineOk ||
                                  (adding && allowDuplicates && (before == 15 || before == 17 || before == 18));
+            // Sent by an earlier run and not to be sent again: not part of this run.
+            if (!process && FSent[size_t(i)])
+                continue;
+            FSent[size_t(i)] = process;
             QString keyValue;
             if (process) {
                 try {
@@ -846,8 +864,7 @@ void TCampaignImportForm::RunImport()
                 const double rate = (i + 1) / seconds;
                 FPanels[6]->SetValue(QString::number(qint64(rate)));
                 const int left = int(std::lround((count - i - 1) / rate));
-                FPanels[7]->SetValue(left >= 60 ? QString::asprintf("%d:%2d", left / 60, left % 60)
-                                                : QString::asprintf("%2d", left));
+                FPanels[7]->SetValue(ImportTimeLeftText(left));
             }
             if (result != irImported) {
                 ++failedCount;
@@ -912,6 +929,10 @@ void TCampaignImportForm::RunImport()
             for (int i = failed ? stoppedAt - 1 : stoppedAt; i < count; ++i) {
                 if (!FInErrorFile[size_t(i)])
                     WriteErrorLine(i);
+                // The lines never reached are in the log's counts with the result they have.
+                const int result = FRecords->GetItem(i)->Result();
+                if (i >= stoppedAt && result >= 0 && result < ImportResultCount)
+                    ++unsent[size_t(result == 17 || result == 18 ? 15 : result)];
                 QCoreApplication::processEvents();
             }
         }
@@ -921,8 +942,8 @@ void TCampaignImportForm::RunImport()
         FErrorFile->CloseFile();
         log(QStringLiteral("Errors in file       :"));
         for (int c = 0; c < ImportResultCount; ++c)
-            if (counters[size_t(c)] > 0)
-                log(QStringLiteral("\t%1: %2").arg(ImportResultText(c)).arg(counters[size_t(c)]));
+            if (const int n = counters[size_t(c)] + unsent[size_t(c)]; n > 0)
+                log(QStringLiteral("\t%1: %2").arg(ImportResultText(c)).arg(n));
     }
     const double seconds = elapsed.elapsed() / 1000.0;
     const QString at = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);

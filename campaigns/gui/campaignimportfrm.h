@@ -34,6 +34,9 @@ class TOutputFileHandler;
 class TStepShape;
 class TValueLabelPanel;
 
+// The time left of a run: minutes and two-digit seconds from a minute on, else the seconds.
+QString ImportTimeLeftText(int Seconds);
+
 class TCampaignImportForm : public TStandardForm
 {
     Q_OBJECT
@@ -151,6 +154,8 @@ private:
     int FAnalyseCount = 0;
     int FErrorLine = 0;
     std::vector<bool> FInErrorFile;
+    // The records sent or closed by an earlier run over the same analysis: a later run passes them by.
+    std::vector<bool> FSent;
     // The counts of the last run and its mode: the counter panels show them only in that mode.
     std::array<int, 33> FRunCounters{};
     bool FHasRun = false;

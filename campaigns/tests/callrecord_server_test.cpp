@@ -568,6 +568,38 @@ TEST_F(CallbackRecords, AddChangeCloseAndEraseRoundTrips)
     EXPECT_TRUE(again->Erased());
 }
 
+// A record is filed in the area of its target domain, else in the area it was made in; one that names no
+// area the server knows is refused with the call's own error.
+TEST_F(CallbackRecords, ARecordIsFiledInItsArea)
+{
+    struct TAreaCase
+    {
+        const char *Domain;
+        bool WithArea;
+        const char *Filed; // empty: refused
+    } cases[] = {{"sou", true, "sou"}, {"", true, "nor"}, {"", false, ""}, {"nowhere", true, ""}};
+    for (const TAreaCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Domain) + (c.WithArea ? " with area" : " without area"));
+        TCallbackRecord *r = NewCallback();
+        r->SetFieldValue(QStringLiteral("predefTargetDomain"), QString::fromLatin1(c.Domain));
+        if (!c.WithArea)
+            r->SetOrgArea(nullptr);
+        if (*c.Filed) {
+            r->SaveToDB();
+            EXPECT_EQ(Stored("SELECT orgarea_name FROM callback_record WHERE record_id = :id", r->DBName()),
+                      QString::fromLatin1(c.Filed));
+            continue;
+        }
+        try {
+            r->AddToDB();
+            ADD_FAILURE() << "no exception";
+        } catch (const ERQDatabaseException &e) {
+            EXPECT_EQ(e.ErrorCode(), 2);
+            EXPECT_EQ(e.Message(), QStringLiteral("The organisation area does not exist.")) << e.what();
+        }
+    }
+}
+
 TEST_F(CallbackRecords, AFailedReReadKeepsTheValues)
 {
     TCallbackRecord *r = NewCallback();

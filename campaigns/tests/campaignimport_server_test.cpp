@@ -339,7 +339,8 @@ TEST_F(CampaignImport, TheCheckAnswersTheFirstFailingTest)
         {"too large", keep, "large", 50000, 9, ""},
         {"read error", keep, "nul", 50000, 10, ""},
         {"fit", keep, "good", 50000, 0, ""},
-        {"no valid number", keep, "invalid", 50000, 4, ""},
+        // A phone column that gives no valid number asks for another mapping, not for a phone column.
+        {"no valid number", keep, "invalid", 50000, 6, ""},
         {"no lines", keep, "empty", 50000, 6, ""},
         {"large at the preview", keep, "large", 20, 0, ""},
     };

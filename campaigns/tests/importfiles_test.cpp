@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace {
 
@@ -96,6 +99,41 @@ TEST_F(ImportFiles, TheWorkingCopyFollowsTheSource)
     EXPECT_EQ(FileErrorText(input), qt_error_string(ENOENT));
 }
 
+// Every exit of the program removes the private copies, also one whose handlers are never freed: a normal
+// exit, a crash and a termination by signal.
+TEST_F(ImportFiles, EveryExitRemovesTheWorkingCopies)
+{
+    const QString csv = Write(QStringLiteral("list.csv"), "a;1\r\n");
+    const QString book = Write(QStringLiteral("book.xlsx"), "PK\x03\x04 no workbook");
+    struct TExitCase
+    {
+        const char *What;
+        int Signal; // 0: a normal exit
+    };
+    const TExitCase cases[] = {{"exit", 0}, {"segmentation fault", SIGSEGV}, {"abort", SIGABRT}, {"terminate", SIGTERM},
+                               {"hang-up", SIGHUP}};
+    for (const TExitCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const auto working = [&] { return QDir(temp.path()).entryList({QStringLiteral("RQA*")}, QDir::Files); };
+        EXPECT_EXIT(
+            {
+                qputenv("TMPDIR", QFile::encodeName(temp.path()));
+                auto *input = new TInputFileHandler(csv);
+                auto *workbook = new TInputFileHandler(book);
+                if (working().size() < 2 || !input || !workbook)
+                    std::_Exit(3);
+                if (c.Signal == 0)
+                    std::exit(0);
+                ::raise(c.Signal);
+                std::_Exit(4);
+            },
+            [](int Status) { return !(WIFEXITED(Status) && WEXITSTATUS(Status) >= 3); }, "");
+        EXPECT_EQ(working(), QStringList());
+    }
+}
+
 TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
 {
     const QString xlsx = Dir.filePath(QStringLiteral("LIST.XLSX"));
@@ -123,8 +161,9 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
         QStringList Lines;
     };
     const TBookCase cases[] = {
-        {xlsx, {"0701234567\tAnna\t42\t2027-01-02 08:30:00\t\ttwo lines", "0707654321\tBo"}},
-        {xls, {"0701234567\tJosé\t7", "0707654321"}},
+        // Every row as wide as the sheet's used columns.
+        {xlsx, {"0701234567\tAnna\t42\t2027-01-02 08:30:00\t\ttwo lines", "0707654321\tBo\t\t\t\t"}},
+        {xls, {"0701234567\tJosé\t7", "0707654321\t\t"}},
     };
     for (const TBookCase &c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
@@ -152,6 +191,8 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
     EXPECT_GT(text.size(), 13);
     // Deleting the source drops both private files.
     const QString copy = input.WorkbookCopy();
+    // The reason names the user's file, never the private copy.
+    EXPECT_FALSE(text.contains(QFileInfo(copy).fileName())) << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(copy));
     QFile::remove(broken);
     input.Refresh();

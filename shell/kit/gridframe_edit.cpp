@@ -257,6 +257,8 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
     GoToCell(ACol, ARow);
     if (Col() != ACol || Row() != ARow)
         return; // the cell could not be selected
+    if (!checkCell && !IsCellEditable(ACol, ARow))
+        return; // F2 or the menu on a cell that may not be edited opens nothing
     QWidget *ed = Editor && !checkCell ? Editor : nullptr;
     if (!ed && !GetCellControl(ACol, ARow, ed))
         return;

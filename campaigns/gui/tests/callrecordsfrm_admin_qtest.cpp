@@ -433,6 +433,35 @@ private slots:
         }));
     }
 
+    void addedAndDuplicatedRecordsStayInTheWindowsArea()
+    {
+        // Areas that sort before North ("Sales", "Support") must not take the records.
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCallRecordsFrm &Form) {
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                Rec.StoreValue(Rec.RowOfKey(QStringLiteral("Errand")), QStringLiteral("sales"));
+                Rec.StoreValue(Rec.RowOfKey(QStringLiteral("outgoingAddress")), QStringLiteral("+4670111"));
+                Rec.StoreValue(Rec.RowOfKey(QStringLiteral("comment")), QStringLiteral("in north"));
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(Form.Records()->Count(), 1);
+            QVERIFY(!Form.Records()->GetItem(0)->NeedsRefresh());
+            Form.cggResult->GoToCell(0, 1);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnCopy->click(); }, [&](TCallRecordAddFrm &Rec) {
+                QCOMPARE(Rec.windowTitle(), QStringLiteral("Duplicate call record"));
+                Rec.StoreValue(Rec.RowOfKey(QStringLiteral("comment")), QStringLiteral("copied in north"));
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Column(QStringLiteral("SELECT orgarea_name || ':' || comment FROM callback_record ORDER BY "
+                                               "record_id")),
+                     (QStringList{"nor:in north", "nor:copied in north"}));
+            // Found again in the area they were made in.
+            SearchAll(Form);
+            QCOMPARE(Form.Records()->Count(), 2);
+        }));
+    }
+
     void severalRecordsShowTheirValuesAndSaveTogether()
     {
         Seed(QStringLiteral("open"), 5, QStringLiteral("one"));

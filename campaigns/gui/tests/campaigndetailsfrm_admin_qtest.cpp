@@ -389,6 +389,53 @@ private slots:
         QCOMPARE(FBed.Value("SELECT count(*) FROM campaign WHERE campaign_name = 'norRefused'"), QStringLiteral("0"));
     }
 
+    // A dialer campaign without an IVR location is refused by its colour and OK, not stored without one.
+    void aDialerCampaignNeedsItsLocation()
+    {
+        QVERIFY(Start());
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnAdd, QString(), [&](TfrmCampaign &Form) {
+                Form.ledCampaignName->setText(QStringLiteral("North dialer"));
+                QTest::keyClicks(Form.edtDBName, QStringLiteral("Dialer2"));
+                QVERIFY(DetMove(Form.slfSubAreas, QStringLiteral("north_team1"), true));
+                QVERIFY(DetMove(Form.slfGroups, QStringLiteral("nsales"), true));
+                Form.rbDialer->click();
+                Form.UpdateOK();
+                // North has no IVR location.
+                QVERIFY(Form.cbLocation->isEnabled());
+                QCOMPARE(Form.cbLocation->currentIndex(), -1);
+                QVERIFY(!Form.btnOK->isEnabled());
+                QCOMPARE(Form.cbLocation->palette().color(QPalette::Button), QColor(255, 213, 215));
+                Form.rbQueue->click();
+                QVERIFY(Form.btnOK->isEnabled());
+                QCOMPARE(Form.cbLocation->palette().color(QPalette::Button), QPalette().color(QPalette::Button));
+                Form.btnCancel->click();
+            }));
+        }));
+    }
+
+    // A copy under a short name already used: the question names the server's reason.
+    void refusedCopyNamesTheReason()
+    {
+        QVERIFY(Start());
+        QStringList asked;
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnCopy, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                QTest::keyClicks(Form.edtDBName, QStringLiteral("thSales"));
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                Form.btnOK->click();
+                asked = MessageBoxHook::ShownTexts();
+                Form.btnCancel->click();
+            }));
+        }));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.value(0), QStringLiteral("The change could not be saved because: The name already exists."));
+    }
+
     // A connection refused after the add: OK on the question keeps the stored campaign in the list, and
     // its next OK sends only the connection.
     void refusedConnectionKeepsTheAddedCampaign()

@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,7 +249,8 @@ private slots:
                                              {"0707654321", "Bo", "C4"}, {"56", "Worst", "C5"}}));
         QVERIFY(InImport([&](TCampaignImportForm &Form) {
             QVERIFY(OpenThroughDialog(Form, file));
-            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 5 records ready for import"));
+            // The lines known invalid already are not ready.
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
             Form.btnImport->click();
             QVERIFY(!Form.Running());
             QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
@@ -292,6 +295,103 @@ private slots:
                      QStringList{"This file has already been imported 1 times - do you really want to import it "
                                  "again?"});
         }));
+    }
+
+    void settingsCancelledBeforeStartStillImports()
+    {
+        // Cancel in the format window reloads the configuration: its errands and status values are new
+        // objects, and the records analysed before must not point at the old ones.
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("cancelled.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); },
+                                                    [&](TCampaignConfigForm &C) { C.btnCancel->click(); }));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales' "
+                                               "AND errand = '5' AND record_status = 'open'")),
+                     QStringLiteral("2"));
+        }));
+    }
+
+    void aWorkbookImportsTheSameRecordsAsItsText()
+    {
+        // The second phone column is empty on every line but named in the header.
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~phoneNumber2~3"), 1, QStringLiteral("\t")));
+        const QList<QStringList> rows = CsvRows({{"phone", "name", "second phone"}, {"0701234567", "Anna", ""},
+                                                 {"0707654321", "Bo", ""}});
+        const QString text = WriteFile(QStringLiteral("same.txt"), rows, QStringLiteral("\t"));
+        const QString book = FDir.filePath(QStringLiteral("same.xlsx"));
+        QJsonArray cells;
+        for (const QStringList &row : rows)
+            cells.append(QJsonArray::fromStringList(row));
+        QVERIFY(!RunImportPython(QStringLiteral("import json, sys, openpyxl\n"
+                                                "book = openpyxl.Workbook(); s = book.active\n"
+                                                "for row in json.loads(sys.argv[2]): s.append([c or None for c in row])\n"
+                                                "book.save(sys.argv[1])\n"),
+                                 {book, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))})
+                     .isNull());
+        const QString stored = QStringLiteral("SELECT phone_number1 || '|' || phone_number2 || '|' || (SELECT udata_value "
+                                              "FROM campaign_record_value v WHERE v.record_id = r.record_id AND "
+                                              "v.udata_key = 'customerName') FROM campaign_record r WHERE campaign_name "
+                                              "= 'northSales' ORDER BY phone_number1");
+        QList<QStringList> imported;
+        for (const QString &file : {text, book}) {
+            QVERIFY(InImport([&](TCampaignImportForm &Form) {
+                QVERIFY(OpenThroughDialog(Form, file));
+                QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 2 records ready for import"));
+                Form.btnImport->click();
+                QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            }));
+            imported << FBed.Column(stored);
+            FBed.Servers->Host().Exec("DELETE FROM campaign_record");
+        }
+        QCOMPARE(imported.first(), (QStringList{"0701234567||Anna", "0707654321||Bo"}));
+        QCOMPARE(imported.last(), imported.first());
+    }
+
+    void aSecondRunReportsWhatItSent()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("twice.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        const QString refused = WriteFile(QStringLiteral("refused.csv"), CsvRows({{"12", "Bad"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            // Yes to the repeat question: the records sent already are not sent again, and not counted.
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("0"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("0 of 2"));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("2"));
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QVERIFY(!log.join(u'\n').contains(QStringLiteral("Successfully imported")));
+            // Another file that cannot be imported: the counters of the earlier file are gone.
+            QVERIFY(OpenThroughDialog(Form, refused));
+            // Its numbers are all invalid: the mapping is what to change, the phone column is there.
+            QCOMPARE(Form.lblRecordsInFile->text(), ImportCheckImportText(6));
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(Form.CounterPanel(row)->Value(), QString());
+        }));
+    }
+
+    void theTimeLeftHasTwoDigitSeconds_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a minute") << 5 << QStringLiteral(" 5");
+        QTest::newRow("a minute and two seconds") << 62 << QStringLiteral("1:02");
+        QTest::newRow("ten minutes") << 600 << QStringLiteral("10:00");
+    }
+    void theTimeLeftHasTwoDigitSeconds()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ImportTimeLeftText(seconds), text);
     }
 
     void duplicatesAreSentAgainOnlyWhenAllowed()
@@ -342,6 +442,8 @@ private slots:
             QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
             QCOMPARE(errors.size(), 91);
             QCOMPARE(errors.first(), QStringLiteral("0701000010;C10"));
+            // The log counts the lines never sent.
+            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName()).contains(QStringLiteral("\tLine format is OK: 90")));
 
             // A refusal ends the run after its record; the error file resumes it.
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
@@ -377,7 +479,8 @@ private slots:
             QVERIFY(OpenThroughDialog(Form, adds));
             Form.btnImport->click();
             QVERIFY(OpenThroughDialog(Form, closes));
-            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("3"));
+            // Another file: the counts of the run over the first are gone.
+            QCOMPARE(Form.CounterPanel(0)->Value(), QString());
             Form.rbClose->click();
             QVERIFY(Form.lblCloseNote->isVisible() || !Form.isVisible());
             // The add run's counts do not stand under the close captions.

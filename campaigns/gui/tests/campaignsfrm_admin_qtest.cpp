@@ -679,6 +679,25 @@ private slots:
 
     // The state editor: Escape takes the old state back and leaves the campaign unchanged; Enter takes
     // the chosen state and returns to the grid.
+    // An ended campaign offers no editor: neither F2 nor a typed letter opens one in its name or state.
+    void endedCampaignOffersNoEditor()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            const int row = RowOf(Form.rqg, "norOld");
+            const QString name = Form.rqg->Cells(1, row);
+            for (int col : {1, 2}) {
+                Form.rqg->GoToCell(col, row);
+                PressInGrid(Form, Qt::Key_F2);
+                QApplication::processEvents();
+                QVERIFY2(!Form.rqg->CurrentEditor() || !Form.rqg->CurrentEditor()->isVisible(),
+                         qPrintable(QString::number(col)));
+            }
+            QCOMPARE(Form.rqg->Cells(1, row), name);
+            QVERIFY(!Form.Campaigns()->FindCampaign("norOld")->IsChanged());
+        }));
+    }
+
     void stateEditorKeys()
     {
         QVERIFY(Start());

@@ -1008,6 +1008,74 @@ private slots:
         }));
     }
 
+    // The errands a campaign record offers are the task types of its area, which the server and the import
+    // take: one added with an errand is stored with it, one imported with a task type opens fit to be saved,
+    // and a refusal of the add reads its reason from the add's own table.
+    void theErrandsAreTheTaskTypesOfTheArea()
+    {
+        FBed.Servers->Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, "
+                                  "is_permanent) VALUES ('Errand', 'Errand', 'write', 'store', 0)");
+        FBed.Servers->Host().Exec("INSERT OR IGNORE INTO campaign_udata_key (campaign_name, udata_key) VALUES "
+                                  "('northSales', 'Errand')");
+        QVERIFY(Start());
+        FBed.Servers->Host().Exec("INSERT INTO campaign_record (campaign_name, record_status, errand, phone_number1) "
+                                  "VALUES ('northSales', 'open', '7', '+4670300')");
+        const auto typeFirst = [](TCallRecordAddFrm &Rec, const QString &Number) {
+            Rec.cggPhones->GoToCell(1, 1);
+            Rec.cggPhones->Edit(1, 1);
+            if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                le->setText(Number);
+            Rec.cggPhones->CommitEditor();
+        };
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                const int row = Rec.RowOfKey(QStringLiteral("Errand"));
+                const TUdata *errand = static_cast<const TUdata *>(Rec.cggValues->RQObjects(row));
+                QVERIFY(errand && errand->ValueList());
+                QStringList offered;
+                for (const TRQObject *o : *errand->ValueList())
+                    offered << o->DBName() + QLatin1Char('=') + o->GuiName();
+                offered.sort();
+                QCOMPARE(offered, FBed.Column(QStringLiteral("SELECT errand_id || '=' || errand_desc FROM errand WHERE "
+                                                             "orgarea_name = 'nor' ORDER BY 1")));
+                Rec.StoreValue(row, QStringLiteral("5"));
+                typeFirst(Rec, QStringLiteral("+4670301"));
+                QVERIFY(Rec.btnOK->isEnabled());
+                FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
+                                                 TSpFault{5, false, QString(), 0, 1});
+                MessageBoxHook::Reset();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                Rec.btnOK->click();
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList{QStringLiteral("The change could not be saved because: Errand does not exist")});
+                QVERIFY(Rec.isVisible());
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT errand FROM campaign_record WHERE phone_number1 = '+4670301'")),
+                     QStringLiteral("5"));
+            // The record that came with a task type is edited and saved.
+            Form.btnFetch->click();
+            int row = -1;
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r)
+                if (const auto *rec = static_cast<const TCallRecord *>(Form.cggRecords->RQObjects(r));
+                    rec && rec->FieldValue(QStringLiteral("phoneNumber1")) == QLatin1String("+4670300"))
+                    row = r;
+            QVERIFY(row > 0);
+            Form.cggRecords->GoToCell(0, row);
+            Form.UpdateActions();
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnEdit->click(); }, [&](TCallRecordAddFrm &Rec) {
+                Rec.StoreValue(Rec.RowOfKey(QStringLiteral("comment")), QStringLiteral("edited"));
+                QVERIFY(Rec.btnOK->isEnabled());
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT errand || '|' || (SELECT udata_value FROM campaign_record_value v "
+                                               "WHERE v.record_id = r.record_id AND v.udata_key = 'comment') FROM "
+                                               "campaign_record r WHERE phone_number1 = '+4670300'")),
+                     QStringLiteral("7|edited"));
+        }));
+    }
+
     // The export: a TAB text file named after the campaigns, the area line above the captions and the rows,
     // read back by Python's csv module.
     void exportWritesTheAreaAndTheRows()

@@ -41,8 +41,9 @@ void DnSaveBenchFloor(TVQConnection &Conn, const QStringList &Numbers)
         TBatchCallList list;
         for (qsizetype i = from; i < std::min(Numbers.size(), from + DnSaveBundleSize); ++i)
             list.AddCall(QStringLiteral("AddDN"),
-                         {QStringLiteral("orgarea_name"), QStringLiteral("nor"), QStringLiteral("location_name"),
-                          DnSaveBenchLocation, QStringLiteral("dn_number"), Numbers.at(i)},
+                         {QStringLiteral("orgarea_name"), QStringLiteral("nor"),
+                          QStringLiteral("location_name"), DnSaveBenchLocation, QStringLiteral("dn_number"),
+                          Numbers.at(i)},
                          QString(), 0, nullptr, nullptr);
         list.ExecuteOn(Conn, bmBundle, false);
     }
@@ -65,13 +66,15 @@ int Main(int argc, char *argv[])
         out << "gateway did not start\n";
         return 1;
     }
-    bed.Host().Exec(QStringLiteral("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                   "VALUES (900, :name, 'nor', 'dn')"),
-                    {{QStringLiteral("name"), DnSaveBenchLocation}});
-    bed.Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
-                                   "object_class_name, object_class_gui_description) VALUES (:user, 'own', 'Own', "
-                                   "'locationDns', 'Extension locations')"),
-                    {{QStringLiteral("user"), TestBedUser}});
+    bed.Host().Exec(
+        QStringLiteral("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                       "VALUES (900, :name, 'nor', 'dn')"),
+        {{QStringLiteral("name"), DnSaveBenchLocation}});
+    bed.Host().Exec(
+        QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                       "object_class_name, object_class_gui_description) VALUES (:user, 'own', 'Own', "
+                       "'locationDns', 'Extension locations')"),
+        {{QStringLiteral("user"), TestBedUser}});
     auto vq = bed.Connect();
     SetVQConnection(vq.get());
     TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);

@@ -210,8 +210,8 @@ void TAgentDnForm::BuildGrid()
         SetHint(edtDn, FEditingGroup ? ExtGroupHint : ExtSingleHint);
     });
     // Every left cell comes here, a refused one too: the form shows the refusal and puts the old text back.
-    sgDn->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                                 TValueState) {
+    sgDn->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                                 const QString &NewVal, TValueState) {
         if (ACol == 0)
             LocationLeft(ARow, OldVal, NewVal);
         else if (ACol == 1)
@@ -596,7 +596,8 @@ bool TAgentDnForm::SaveChanges(bool Ask)
         TDn *entry = Entry(r);
         if (entry && entry->IsNew() && !entry->IsDeleted() && ExtNumbersOf(entry).isEmpty()) {
             sgDn->GoToCell(1, r);
-            RunMessageBox(QMessageBox::Critical, ExtMissing.arg(sgDn->Captions(1)), QMessageBox::Ok, QMessageBox::Ok);
+            RunMessageBox(QMessageBox::Critical, ExtMissing.arg(sgDn->Captions(1)), QMessageBox::Ok,
+                          QMessageBox::Ok);
             EditLater(1, r);
             return false;
         }

@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -312,7 +312,8 @@ bool TIvrGroupDnFrm::AddRun(const QString &First, int Count, TLocation *Group)
         }
         batch->Execute(bmTransaction, true);
     } catch (const ERQDatabaseException &e) {
-        // A number stored meanwhile: the list is read again and the first number taken named; the window stays.
+        // A number stored meanwhile: the list is read again and the first number taken named; the window
+        // stays.
         if (e.ErrorCode() == 3) {
             ReloadNumbers(Group);
             if (MarkTakenNumber(first, Count, int(First.size())))

@@ -16,15 +16,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -255,7 +255,8 @@ private slots:
             ungrouped = DnRows(Form.sgDn);
         }));
         QCOMPARE(grouped, (QStringList{"Office/1147-1149", "Office/1160", "Depot/2000"}));
-        QCOMPARE(ungrouped, (QStringList{"Office/1147", "Office/1148", "Office/1149", "Office/1160", "Depot/2000"}));
+        QCOMPARE(ungrouped,
+                 (QStringList{"Office/1147", "Office/1148", "Office/1149", "Office/1160", "Depot/2000"}));
     }
 
     // 10,018 new numbers saved with OK: a busy cursor and the progress shown while the calls go, in
@@ -274,7 +275,8 @@ private slots:
             FBed.Servers->Gateway().ClearRequests();
             // Runs inside the save, at its first look at the event queue.
             QTimer::singleShot(0, &Form, [&] {
-                busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                busy = QApplication::overrideCursor() &&
+                       QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                 auto *progress = Form.findChild<QProgressDialog *>(QStringLiteral("SaveProgress"));
                 progressShown = progress && progress->isVisible() && progress->maximum() == 10018;
             });
@@ -288,12 +290,14 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         int sent = 0;
         for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests()) {
-            QVERIFY2(r.Procedures.size() <= DnSaveBundleSize, qPrintable(QString::number(r.Procedures.size())));
+            QVERIFY2(r.Procedures.size() <= DnSaveBundleSize,
+                     qPrintable(QString::number(r.Procedures.size())));
             sent += int(r.Procedures.count(QStringLiteral("AddDN")));
         }
         QCOMPARE(sent, 10018);
-        QCOMPARE(FBed.Servers->Host().Query("SELECT COUNT(DISTINCT dn_number) FROM dn").value(0).value(0).toInt(),
-                 10018 + 5);
+        QCOMPARE(
+            FBed.Servers->Host().Query("SELECT COUNT(DISTINCT dn_number) FROM dn").value(0).value(0).toInt(),
+            10018 + 5);
     }
 
     void cancelClosesAtOnceAndAnAreaChangeAsks()
@@ -350,7 +354,8 @@ private slots:
         }));
     }
 
-    // A run past the limit of a sequence: refused with its reason, the old text back, and OK then sends nothing.
+    // A run past the limit of a sequence: refused with its reason, the old text back, and OK then sends
+    // nothing.
     void aRunOfTwentyThousandIsRefusedAndNothingSent()
     {
         QStringList shown;

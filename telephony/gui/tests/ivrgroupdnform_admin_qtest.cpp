@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(GridRows(form.sgDn).size(), 6);
     }
 
-    // A run over numbers already there, known to the list or stored meanwhile by someone else: the first number
-    // taken is named, nothing of the run is stored, and the window stays open with the run marked.
+    // A run over numbers already there, known to the list or stored meanwhile by someone else: the first
+    // number taken is named, nothing of the run is stored, and the window stays open with the run marked.
     void aRunOverTakenNumbersNamesTheFirst_data()
     {
         QTest::addColumn<QString>("storedMeanwhile");
@@ -230,7 +230,8 @@ private slots:
         QVERIFY(form.btnAdd->isEnabled());
         if (!storedMeanwhile.isEmpty())
             FBed.Servers->Host().Exec(
-                QStringLiteral("INSERT INTO dn (dn_number, location_id) VALUES ('%1', 31)").arg(storedMeanwhile));
+                QStringLiteral("INSERT INTO dn (dn_number, location_id) VALUES ('%1', 31)")
+                    .arg(storedMeanwhile));
         const QStringList before = Stored();
         MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Ok});
         form.btnAdd->click();

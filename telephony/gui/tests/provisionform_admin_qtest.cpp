@@ -187,14 +187,16 @@ private slots:
     // Retry, still offered, finishes the record.
     void aMendedFieldIsRetried()
     {
-        FBed.Servers->Host().Exec("INSERT INTO orgarea_property (orgarea_name, pellor_url_company_name) VALUES "
-                                  "('sou', 'takenname') ON CONFLICT (orgarea_name) DO UPDATE SET "
-                                  "pellor_url_company_name = excluded.pellor_url_company_name");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO orgarea_property (orgarea_name, pellor_url_company_name) VALUES "
+            "('sou', 'takenname') ON CONFLICT (orgarea_name) DO UPDATE SET "
+            "pellor_url_company_name = excluded.pellor_url_company_name");
         QVERIFY(FBed.Start());
         QStringList shown;
         QVERIFY(Run([&](TProvisionForm &Form) {
             Form.SetWide(true);
-            Fill(Form, QStringLiteral("Taken Ltd"), QStringLiteral("takenname"), QStringLiteral("4687100300"));
+            Fill(Form, QStringLiteral("Taken Ltd"), QStringLiteral("takenname"),
+                 QStringLiteral("4687100300"));
             MessageBoxHook::Activate();
             Form.btnCreate->click();
             PvSettle();
@@ -215,9 +217,11 @@ private slots:
             QVERIFY(r->LastAttempt() >= failedAt);
             Form.reject();
         }));
-        QCOMPARE(shown, QStringList{"Successfully provisioned org. area Taken Ltd (with short name takenname)!"});
-        QCOMPARE(FBed.Value(QStringLiteral("SELECT complete || ':' || pellor_url_company_name FROM tenant_provision "
-                                           "WHERE orgarea_gui_description = 'Taken Ltd'")),
+        QCOMPARE(shown,
+                 QStringList{"Successfully provisioned org. area Taken Ltd (with short name takenname)!"});
+        QCOMPARE(FBed.Value(
+                     QStringLiteral("SELECT complete || ':' || pellor_url_company_name FROM tenant_provision "
+                                    "WHERE orgarea_gui_description = 'Taken Ltd'")),
                  QStringLiteral("1:freename"));
     }
 
@@ -226,9 +230,11 @@ private slots:
     {
         FBed.Servers->Host().Exec(
             "INSERT INTO tenant_provision (orgarea_name, orgarea_gui_description, pellor_url_company_name, "
-            "company_domain, switch_customer_id, entrance_list, template_orgarea_name, active_user, completed_step, "
+            "company_domain, switch_customer_id, entrance_list, template_orgarea_name, active_user, "
+            "completed_step, "
             "complete, last_attempt, last_error_message) VALUES ('farther', 'Farther Ltd', 'farther', "
-            "'farther.example', 'farther', '+4687100600', 'nor', 'admin', 3, 0, '20261202 09:00:00', 'Step 4: refused')");
+            "'farther.example', 'farther', '+4687100600', 'nor', 'admin', 3, 0, '20261202 09:00:00', 'Step "
+            "4: refused')");
         QVERIFY(FBed.Start());
         QVERIFY(Run([&](TProvisionForm &Form) {
             Form.SetWide(true);
@@ -240,7 +246,8 @@ private slots:
             for (QLineEdit *e : {Form.edtGuiName, Form.edtURLName, Form.edtDomain, Form.edtSwitchId,
                                  Form.edtAccessNum1, Form.edtAccessNum2}) {
                 QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
-                QVERIFY2(form->labelForField(e) && !form->labelForField(e)->isEnabled(), qPrintable(e->objectName()));
+                QVERIFY2(form->labelForField(e) && !form->labelForField(e)->isEnabled(),
+                         qPrintable(e->objectName()));
             }
             Form.rqgItems->SelectRow(Form.rqgItems->RowCount() - 1);
             PvSettle();

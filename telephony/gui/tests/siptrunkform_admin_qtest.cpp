@@ -6,8 +6,8 @@
 #include "telephony/gui/siptrunkform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/kit/exportdialog.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/siptrunk.h"
@@ -325,9 +325,10 @@ private slots:
             QVERIFY(!Form.isVisible());
         }));
         QCOMPARE(shown, QStringLiteral("Carrier"));
-        QCOMPARE(Stored("SELECT GROUP_CONCAT(trunk_id || ':' || description || ':' || trunk_billing_numbers, '|') "
-                        "FROM (SELECT * FROM sn_sip_trunk ORDER BY trunk_id)"),
-                 QStringLiteral("1:Head office:4611111111~4622222222|2:Carrier line:4633333333"));
+        QCOMPARE(
+            Stored("SELECT GROUP_CONCAT(trunk_id || ':' || description || ':' || trunk_billing_numbers, '|') "
+                   "FROM (SELECT * FROM sn_sip_trunk ORDER BY trunk_id)"),
+            QStringLiteral("1:Head office:4611111111~4622222222|2:Carrier line:4633333333"));
     }
 
     void aRefusedUpdateKeepsTheWindowAndTheChange()

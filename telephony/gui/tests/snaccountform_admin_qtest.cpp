@@ -7,8 +7,8 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "model/textprotect.h"
-#include "shell/kit/exportdialog.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeaccount.h"
@@ -16,16 +16,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>

@@ -503,41 +503,73 @@ bool TDnGroup::ValidGuiName(const QString &Name, TSyntaxErrorInfo &Err)
 
 void UngroupDns(TRQObjectList &Dns)
 {
-    // Taken out from the end (no entry moves), then put back: the single entries in their order, followed by
-    // the items of the groups from the last group to the first, as moving them to the end one by one would.
-    QList<TRQObject *> entries;
-    entries.reserve(Dns.Count());
+    // Taken out from the end (no entry moves), then put back in the same order, each group replaced where it
+    // stood by its items in their order: the rows keep their places.
     bool anyGroup = false;
     for (int i = 0; i < Dns.Count() && !anyGroup; ++i)
         anyGroup = dynamic_cast<TDnGroup *>(Dns.GetRQObject(i)) != nullptr;
     if (!anyGroup)
         return;
+    QList<TRQObject *> entries;
+    entries.reserve(Dns.Count());
     for (int i = Dns.Count() - 1; i >= 0; --i)
-        entries.prepend(Dns.ExtractByIndex(i));
-    QList<TRQObject *> moved;
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        auto *group = dynamic_cast<TDnGroup *>(entries.at(i));
-        if (!group)
+        entries << Dns.ExtractByIndex(i);
+    std::reverse(entries.begin(), entries.end());
+    QList<TRQObject *> flat;
+    flat.reserve(entries.size());
+    for (TRQObject *entry : std::as_const(entries)) {
+        auto *group = dynamic_cast<TDnGroup *>(entry);
+        if (!group) {
+            flat << entry;
             continue;
-        entries[i] = nullptr;
+        }
         if (group->Count() > 0) {
-            QList<TRQObject *> items;
+            const qsizetype at = flat.size();
             while (group->Count() > 0)
-                items.prepend(group->ExtractDn(group->Count() - 1));
-            moved += items;
+                flat << group->ExtractDn(group->Count() - 1);
+            std::reverse(flat.begin() + at, flat.end());
         } else {
             auto *single = new TDn(static_cast<TOrgArea *>(group->OrgArea()), group->Location(), group->GuiName());
             single->SetDBName(group->DBName());
             single->Assign(*group);
-            moved << single;
+            flat << single;
         }
         delete group;
     }
-    for (TRQObject *o : std::as_const(entries))
-        if (o)
-            Dns.Add(o);
-    for (TRQObject *o : std::as_const(moved))
+    for (TRQObject *o : std::as_const(flat))
         Dns.Add(o);
+}
+
+QList<TRQObject *> UnsavedDns(const TRQObjectList &Dns)
+{
+    QList<TRQObject *> unsaved;
+    for (TRQObject *entry : Dns) {
+        if (auto *group = dynamic_cast<TDnGroup *>(entry); group && group->Count() > 0) {
+            for (int i = 0; i < group->Count(); ++i)
+                if (TDn *item = group->Item(i); !item->IsSaved() && !item->IsRemoved())
+                    unsaved << item;
+        } else if (!entry->IsSaved() && !entry->IsRemoved()) {
+            unsaved << entry;
+        }
+    }
+    return unsaved;
+}
+
+void SaveDnsInBundles(const TRQObjectList &Dns, TSaveFailures *Failures, int BundleSize,
+                      const std::function<void(int Sent, int Total)> &Progress)
+{
+    const QList<TRQObject *> unsaved = UnsavedDns(Dns);
+    const int total = int(unsaved.size());
+    for (int from = 0; from < total; from += BundleSize) {
+        // One bundle: a list of its own (owning nothing) saved as a list saves its objects.
+        TRQObjectList bundle;
+        bundle.SetSorted(false);
+        for (int i = from; i < std::min(total, from + BundleSize); ++i)
+            bundle.Add(unsaved.at(i));
+        bundle.SaveAllInBatch(false, Failures);
+        if (Progress)
+            Progress(std::min(total, from + BundleSize), total);
+    }
 }
 
 void GroupDns(TRQObjectList &Dns)

@@ -142,9 +142,18 @@ bool ParseDnRange(const QString &Text, qint64 &Low, qint64 &High);
 // A non-negative number within a range text.
 bool DnInRange(const QString &Number, const QString &Range);
 
-// The entries of a list of extensions as single extensions: every group from the last to the first taken out,
-// its items moved to the end one by one (a group without items replaced by a single copy), the group freed.
+// The entries of a list of extensions as single extensions: each group replaced where it stands by its items
+// in their order (a group without items by a single copy), the group freed; the order of the rows is kept.
 void UngroupDns(TRQObjectList &Dns);
+// The unsaved extensions of the list, a group's items each on its own, in list order.
+QList<TRQObject *> UnsavedDns(const TRQObjectList &Dns);
+// How many calls one request of a save carries at most.
+constexpr int DnSaveBundleSize = 1000;
+// Saves the unsaved extensions in bundles ("v2/bundle") of at most BundleSize calls, one after the other:
+// each call succeeds or fails alone, failures collected with their objects. Progress, when given, learns
+// after each bundle how many of the calls have been sent.
+void SaveDnsInBundles(const TRQObjectList &Dns, TSaveFailures *Failures, int BundleSize = DnSaveBundleSize,
+                      const std::function<void(int Sent, int Total)> &Progress = {});
 // Ungrouped first; then per location (in the order met from the list's end), the extensions sorted by number
 // and runs of the same state whose numbers follow each other (NextDnNumber) made one group, a copy of the
 // run's first extension; a run of one stays a single extension.

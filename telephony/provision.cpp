@@ -135,6 +135,8 @@ void TProvision::Provision(bool Retry)
                      TAppSrvArg::Ref(Retry ? FCompletedStep : 0),
                      TAppSrvArg::Ref(QString())};
     const int code = ModelSession().AppServerInvoke(ProvisionMethod, args);
+    // The attempt just made is the last one, whatever it gave.
+    FLastAttempt = Now();
     if (!Retry)
         SetDBName(args.at(7).Value.toString());
     const QString errorText = args.at(9).Value.toString();

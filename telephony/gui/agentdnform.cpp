@@ -11,18 +11,21 @@
 #include "telephony/dn.h"
 #include "telephony/location.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -41,6 +44,7 @@ const QString ExtNoIdHint = QStringLiteral("Saved; reload the organisation area 
 const QString ExtOneInUse = QStringLiteral("The extension %1 is already in use.");
 const QString ExtManyInUse = QStringLiteral("The extensions %1 are already in use.");
 const QString ExtAskSave = QStringLiteral("Do you want to save changes?");
+const QString ExtMissing = QStringLiteral("Missing value for %1");
 const QString ExtSaveFailed = QStringLiteral("The changes to %1 could not be saved: \"%2\"");
 
 const TCharSet &ExtDigits()
@@ -205,7 +209,9 @@ void TAgentDnForm::BuildGrid()
         FEditingGroup = !entry || dynamic_cast<TDnGroup *>(entry);
         SetHint(edtDn, FEditingGroup ? ExtGroupHint : ExtSingleHint);
     });
-    sgDn->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal) {
+    // Every left cell comes here, a refused one too: the form shows the refusal and puts the old text back.
+    sgDn->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                                 const QString &NewVal, TValueState) {
         if (ACol == 0)
             LocationLeft(ARow, OldVal, NewVal);
         else if (ACol == 1)
@@ -538,6 +544,7 @@ void TAgentDnForm::NumberLeft(int Row, const QString &Old, const QString &New)
     }
     if (!err.isEmpty() || !valid) {
         sgDn->SetCells(1, Row, Old);
+        sgDn->InvalidateRow(Row);
         if (AskOkCancel(err))
             EditLater(1, Row);
         return;
@@ -584,12 +591,42 @@ bool TAgentDnForm::SaveChanges(bool Ask)
             return true;
     }
     sgDn->HideEditor();
+    // A new row without a number is never sent: its cell is opened with the reason.
+    for (int r = TRQGridFrame::FixedRows(); r < sgDn->RowCount(); ++r) {
+        TDn *entry = Entry(r);
+        if (entry && entry->IsNew() && !entry->IsDeleted() && ExtNumbersOf(entry).isEmpty()) {
+            sgDn->GoToCell(1, r);
+            RunMessageBox(QMessageBox::Critical, ExtMissing.arg(sgDn->Captions(1)), QMessageBox::Ok,
+                          QMessageBox::Ok);
+            EditLater(1, r);
+            return false;
+        }
+    }
     TSaveFailures failures;
     QString exceptionText;
-    try {
-        FDns->SaveAllInBatch(false, &failures);
-    } catch (const std::exception &e) {
-        exceptionText = GetExceptionMessage(e);
+    {
+        // Thousands of calls go in bundles, one after the other, under a busy cursor and with their progress.
+        const int calls = int(UnsavedDns(*FDns).size());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::unique_ptr<QProgressDialog> progress;
+        if (calls > DnSaveBundleSize) {
+            progress = std::make_unique<QProgressDialog>(QString(), QString(), 0, calls, this);
+            progress->setObjectName(QStringLiteral("SaveProgress"));
+            progress->setWindowTitle(ExtCaption);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->setValue(0);
+        }
+        try {
+            SaveDnsInBundles(*FDns, &failures, DnSaveBundleSize, [&progress](int Sent, int) {
+                if (progress)
+                    progress->setValue(Sent);
+            });
+        } catch (const std::exception &e) {
+            exceptionText = GetExceptionMessage(e);
+        }
+        progress.reset();
+        QApplication::restoreOverrideCursor();
     }
     for (int i = 0; i < FDns->Count(); ++i)
         if (auto *group = dynamic_cast<TDnGroup *>(FDns->GetItem(i)))

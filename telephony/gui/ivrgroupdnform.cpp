@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +156,8 @@ void TIvrGroupDnFrm::BuildControls()
 
     connect(cbShowIvrGroup, &QComboBox::currentIndexChanged, this, [this] { FillGrid(); });
     connect(cbIvrGroup, &QComboBox::currentIndexChanged, this, [this] { CheckNumber(); });
+    // A run marked as taken is judged again when its length changes.
+    connect(sedCount, &TSpinEdit::OnChange, this, [this] { CheckNumber(); });
     connect(edtDNNumber, &QLineEdit::textChanged, this, [this] {
         FilterEditText(Digits(), edtDNNumber, 0, 0, true, CodePageNone);
         CheckNumber();
@@ -238,11 +241,7 @@ void TIvrGroupDnFrm::CheckNumber()
             }
         }
     }
-    SetHint(edtDNNumber, FNumberHint);
-    QPalette palette = edtDNNumber->palette();
-    palette.setColor(QPalette::Base, FNumberHint.isEmpty() ? NormalFieldColor() : ErrorFieldColor());
-    edtDNNumber->setPalette(palette);
-    btnAdd->setEnabled(ChosenGroup() && !text.isEmpty() && FNumberHint.isEmpty());
+    MarkNumber(FNumberHint);
 }
 
 void TIvrGroupDnFrm::AddNumbers()
@@ -294,6 +293,8 @@ bool TIvrGroupDnFrm::AddRun(const QString &First, int Count, TLocation *Group)
         edtDNNumber->setFocus();
         return false;
     }
+    if (MarkTakenNumber(first, Count, int(First.size())))
+        return false;
     if (!AskYesNo(AskRun.arg(First, last, Group->GuiName()))) {
         edtDNNumber->setFocus();
         sedCount->SetValue(1);
@@ -311,9 +312,14 @@ bool TIvrGroupDnFrm::AddRun(const QString &First, int Count, TLocation *Group)
         }
         batch->Execute(bmTransaction, true);
     } catch (const ERQDatabaseException &e) {
+        // A number stored meanwhile: the list is read again and the first number taken named; the window
+        // stays.
+        if (e.ErrorCode() == 3) {
+            ReloadNumbers(Group);
+            if (MarkTakenNumber(first, Count, int(First.size())))
+                return false;
+        }
         ShowInfo(e.Message());
-        if (e.ErrorCode() == 3)
-            done(QDialog::Rejected);
         return false;
     } catch (const std::exception &e) {
         ShowInfo(GetExceptionMessage(e));
@@ -321,6 +327,35 @@ bool TIvrGroupDnFrm::AddRun(const QString &First, int Count, TLocation *Group)
         return false;
     }
     return true;
+}
+
+bool TIvrGroupDnFrm::MarkTakenNumber(qint64 First, int Count, int Precision)
+{
+    if (!FNumbers)
+        return false;
+    QHash<QString, const TDn *> stored;
+    for (int i = 0; i < FNumbers->Count(); ++i) // the last holder of a number wins, as in the typed check
+        stored.insert(FNumbers->GetItem(i)->GuiName(), FNumbers->GetItem(i));
+    for (int i = 0; i < Count; ++i) {
+        const QString number = WithPrecision(First + i, Precision);
+        if (const TDn *taken = stored.value(number)) {
+            MarkNumber(NumberTakenHint.arg(number, taken->LocationName()));
+            ShowInfo(FNumberHint);
+            edtDNNumber->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TIvrGroupDnFrm::MarkNumber(const QString &Hint)
+{
+    FNumberHint = Hint;
+    SetHint(edtDNNumber, FNumberHint);
+    QPalette palette = edtDNNumber->palette();
+    palette.setColor(QPalette::Base, FNumberHint.isEmpty() ? NormalFieldColor() : ErrorFieldColor());
+    edtDNNumber->setPalette(palette);
+    btnAdd->setEnabled(ChosenGroup() && !edtDNNumber->text().isEmpty() && FNumberHint.isEmpty());
 }
 
 void TIvrGroupDnFrm::ReloadNumbers(TLocation *Used)

@@ -72,6 +72,9 @@ private:
     void ReloadNumbers(TLocation *Used);
     bool AddOne(const QString &Number, TLocation *Group);
     bool AddRun(const QString &First, int Count, TLocation *Group);
+    // The first number of the run that the list already holds marks the edit with its group; false when none.
+    bool MarkTakenNumber(qint64 First, int Count, int Precision);
+    void MarkNumber(const QString &Hint);
     void DeleteRow(int ARow, bool Query, int &Action);
 
     std::unique_ptr<TSwitchTypeList> FSwitchTypes;

@@ -177,9 +177,12 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         LoadAccessCodesPage();
     };
 
-    connect(pcPages, &QTabWidget::tabBarClicked, this, [this](int Index) {
-        if (Index >= 0 && Index != FActive)
-            ChangePage(Index);
+    // The change is judged once the tab has moved (a click, the keys): a refused change puts the page back.
+    connect(pcPages, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Index >= 0 && Index != FActive && !ChangePage(Index)) {
+            const QSignalBlocker block(pcPages);
+            pcPages->setCurrentIndex(FActive);
+        }
     });
     connect(btnCTIEngines, &QPushButton::clicked, this, [this] { SwitchesClick(); });
     SetClickHandler(btnOK, [this] { DoneOk(); });

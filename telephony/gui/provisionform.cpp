@@ -531,7 +531,7 @@ void TProvisionForm::ShowRecord(TProvision *R)
         cbTemplate->setEnabled(R->IsNew());
         const bool early = R->CompletedStep() < 2;
         for (QLineEdit *e : {edtGuiName, edtURLName, edtDomain, edtSwitchId, edtAccessNum1})
-            e->setEnabled(early);
+            SetFieldEnabled(e, early);
     } else {
         cbTemplate->setCurrentIndex(-1);
         for (QLineEdit *e : {edtGuiName, edtURLName, edtDomain, edtSwitchId, edtAccessNum1, edtAccessNum2})
@@ -539,9 +539,10 @@ void TProvisionForm::ShowRecord(TProvision *R)
         lblTemplate->setEnabled(true);
         cbTemplate->setEnabled(true);
         for (QLineEdit *e : {edtGuiName, edtURLName, edtDomain, edtSwitchId, edtAccessNum1})
-            e->setEnabled(true);
+            SetFieldEnabled(e, true);
     }
-    const bool failed = R && R->IsSaved() && !R->Complete();
+    // A record in the log that did not finish is retried, also after one of its fields was mended.
+    const bool failed = R && !R->IsNew() && !R->Complete();
     btnRetry->setVisible(failed);
     imgErr->setVisible(failed);
     btnCreate->setVisible(!failed);
@@ -550,12 +551,19 @@ void TProvisionForm::ShowRecord(TProvision *R)
     UpdateButtons();
 }
 
+void TProvisionForm::SetFieldEnabled(QLineEdit *Edit, bool Enabled)
+{
+    Edit->setEnabled(Enabled);
+    if (auto *form = qobject_cast<QFormLayout *>(pnlDetails->layout()))
+        if (QWidget *label = form->labelForField(Edit))
+            label->setEnabled(Enabled);
+}
+
 void TProvisionForm::UpdateColours()
 {
     const bool number1Ok = AccessNumState(edtAccessNum1->text(), true) == fsValid;
     const bool step = !FCurrent || FCurrent->CompletedStep() <= 1;
-    edtAccessNum2->setEnabled(step && number1Ok);
-    lblAccessNum2->setEnabled(edtAccessNum2->isEnabled());
+    SetFieldEnabled(edtAccessNum2, step && number1Ok);
     const QList<QPair<QLineEdit *, TFieldState>> states{
         {edtGuiName, NameState(edtGuiName->text())},
         {edtURLName, UrlNameState(edtURLName->text())},
@@ -581,8 +589,8 @@ void TProvisionForm::UpdateButtons()
                              AccessNumState(edtAccessNum1->text(), true) == fsValid &&
                              AccessNumState(edtAccessNum2->text(), false) == fsValid;
     const bool ready = r && !r->Complete() && r->Template() && fieldsValid;
-    btnCreate->setEnabled(ready && !r->IsSaved());
-    btnRetry->setEnabled(ready && r->IsSaved());
+    btnCreate->setEnabled(ready && r->IsNew());
+    btnRetry->setEnabled(ready && !r->IsNew());
     bool ok = !r || RecordValid(r);
     if (FWide && FList)
         for (int i = 0; ok && i < FList->Count(); ++i)
@@ -712,7 +720,7 @@ void TProvisionForm::EditNextInvalid(int Row, int FromCol)
 
 bool TProvisionForm::Provision(TProvision *R, bool Retry)
 {
-    if (Retry && R->IsSaved())
+    if (Retry && !R->IsNew())
         R->SetChanged();
     QString failure;
     try {

@@ -79,6 +79,8 @@ private:
     void RefreshRow(const TProvision *Record);
     void ShowRecord(TProvision *Record);
     void UpdateButtons();
+    // An edit of the details and its label, enabled together.
+    void SetFieldEnabled(QLineEdit *Edit, bool Enabled);
     void UpdateColours();
     TOrgArea *ChosenTemplate(const QComboBox *Box) const;
     void TemplateChosen(TOrgArea *Area, bool FromGrid);

@@ -270,9 +270,10 @@ void TSipTrunkForm::BuildTrunkGrid()
     };
     g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
                               TValueState) { TrunkEditLeft(ACol, ARow, OldVal, NewVal); };
-    g->OnSelectCell = [this](TRQGridFrame *, int, int ARow, bool &) {
-        if (TrunkOfRow(ARow) != FCurrent || !FCurrent)
-            ShowDetails(TrunkOfRow(ARow));
+    // The panel follows the current row however it moves: a click, the keys, a find or the program.
+    g->OnSelChanged = [this](TRQGridFrame *Sender) {
+        if (TrunkOfRow(Sender->Row()) != FCurrent || !FCurrent)
+            ShowDetails(TrunkOfRow(Sender->Row()));
     };
     g->SetOnExportRow([this](TRQGridFrame *, int ARow, QStringList &Items) {
         if (ARow < TRQGridFrame::FixedRows())

@@ -182,6 +182,9 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     lowerLayout->addWidget(rqgIVR);
     upper->setMinimumHeight(50);
     lower->setMinimumHeight(50);
+    // The IVR grid fills the rest: a taller window gives its height to the lower grid.
+    spt1->setStretchFactor(0, 0);
+    spt1->setStretchFactor(1, 1);
 
     auto edit = [this](const char *Name, bool Password) {
         auto *e = new QLineEdit(this);
@@ -652,8 +655,27 @@ void TSNAccountForm::SetFormData(TFormData *Data)
     if (!my)
         return;
     ApplyGridsLayout(*my, {rqgAppSrv, rqgIVR});
-    if (my->PanelWidth > 0) {
-        const int total = std::max(100, spt1->height());
-        spt1->setSizes({my->PanelWidth, std::max(50, total - my->PanelWidth)});
-    }
+    FUpperHeight = my->PanelWidth;
+    if (isVisible())
+        showEvent(nullptr);
+}
+
+void TSNAccountForm::showEvent(QShowEvent *Event)
+{
+    if (Event)
+        TStandardForm::showEvent(Event);
+    if (FUpperHeight <= 0)
+        return;
+    // Laid out at the window's own size first, so that the stored height is kept within it: the IVR grid
+    // below takes the rest, never less than its minimum.
+    if (layout())
+        layout()->activate();
+    if (pnlMain->layout())
+        pnlMain->layout()->activate();
+    const QList<int> now = spt1->sizes();
+    const int total = now.value(0) + now.value(1);
+    const int lowest = spt1->widget(1)->minimumHeight();
+    const int upper = std::clamp(FUpperHeight, spt1->widget(0)->minimumHeight(), std::max(0, total - lowest));
+    spt1->setSizes({upper, total - upper});
+    FUpperHeight = 0;
 }

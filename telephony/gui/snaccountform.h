@@ -55,6 +55,7 @@ protected:
     void hideEvent(QHideEvent *Event) override;
     void moveEvent(QMoveEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildGrid(TRQGridFrame *Grid, bool AppSrv);
@@ -83,4 +84,6 @@ private:
     bool FReopening = false;
     QString FBalloonTitle;
     QString FBalloonText;
+    // The stored height of the upper grid, given to the splitter once the window has its size.
+    int FUpperHeight = 0;
 };

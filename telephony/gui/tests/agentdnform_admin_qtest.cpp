@@ -16,13 +16,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -238,6 +240,66 @@ private slots:
         }));
     }
 
+    // Grouped and ungrouped again: the single rows in the order the groups showed them.
+    void ungroupingKeepsTheRowOrder()
+    {
+        QStringList grouped, ungrouped;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            Form.cbGrouping->click();
+            Settle();
+            grouped = DnRows(Form.sgDn);
+            Form.cbGrouping->click();
+            Settle();
+            ungrouped = DnRows(Form.sgDn);
+        }));
+        QCOMPARE(grouped, (QStringList{"Office/1147-1149", "Office/1160", "Depot/2000"}));
+        QCOMPARE(ungrouped,
+                 (QStringList{"Office/1147", "Office/1148", "Office/1149", "Office/1160", "Depot/2000"}));
+    }
+
+    // 10,018 new numbers saved with OK: a busy cursor and the progress shown while the calls go, in
+    // requests the server takes, every number stored once.
+    void tenThousandNumbersAreSavedInBundlesWithProgress()
+    {
+        bool busy = false, progressShown = false;
+        bool closed = false;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::Activate();
+            NewRow(Form, QStringLiteral("Office"), QStringLiteral("40000-49999"));
+            NewRow(Form, QStringLiteral("Depot"), QStringLiteral("50000+17"));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            FBed.Servers->Gateway().ClearRequests();
+            // Runs inside the save, at its first look at the event queue.
+            QTimer::singleShot(0, &Form, [&] {
+                busy = QApplication::overrideCursor() &&
+                       QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                auto *progress = Form.findChild<QProgressDialog *>(QStringLiteral("SaveProgress"));
+                progressShown = progress && progress->isVisible() && progress->maximum() == 10018;
+            });
+            Form.btnOK->click();
+            Settle();
+            closed = !Form.isVisible();
+        }));
+        QVERIFY(busy);
+        QVERIFY(progressShown);
+        QVERIFY(closed);
+        QVERIFY(!QApplication::overrideCursor());
+        int sent = 0;
+        for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests()) {
+            QVERIFY2(r.Procedures.size() <= DnSaveBundleSize,
+                     qPrintable(QString::number(r.Procedures.size())));
+            sent += int(r.Procedures.count(QStringLiteral("AddDN")));
+        }
+        QCOMPARE(sent, 10018);
+        QCOMPARE(
+            FBed.Servers->Host().Query("SELECT COUNT(DISTINCT dn_number) FROM dn").value(0).value(0).toInt(),
+            10018 + 5);
+    }
+
     void cancelClosesAtOnceAndAnAreaChangeAsks()
     {
         bool closed = false;
@@ -290,6 +352,33 @@ private slots:
             Form.sgDn->GoToCell(0, saved);
             QCOMPARE(Form.sgDn->ProposeDelete(false, false), daNone);
         }));
+    }
+
+    // A run past the limit of a sequence: refused with its reason, the old text back, and OK then sends
+    // nothing.
+    void aRunOfTwentyThousandIsRefusedAndNothingSent()
+    {
+        QStringList shown;
+        bool stillOpen = false;
+        QString cell;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Ok});
+            const int row = NewRow(Form, QStringLiteral("Office"), QStringLiteral("40000-59999"));
+            cell = Form.sgDn->Cells(1, row);
+            Form.btnOK->click();
+            Settle();
+            stillOpen = Form.isVisible();
+            shown = MessageBoxHook::ShownTexts();
+            Form.sgDn->HideEditor();
+        }));
+        QCOMPARE(cell, QString());
+        QVERIFY(stillOpen);
+        QCOMPARE(shown, (QStringList{QStringLiteral("A sequence can hold no more than 10000 extensions."),
+                                     QStringLiteral("Missing value for Extension")}));
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("AddDN")), 0);
+        QCOMPARE(Stored().size(), 5);
     }
 
     void deletingMarksStoredAndFreesNew()

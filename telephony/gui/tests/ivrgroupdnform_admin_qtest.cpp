@@ -203,6 +203,46 @@ private slots:
         QCOMPARE(GridRows(form.sgDn).size(), 6);
     }
 
+    // A run over numbers already there, known to the list or stored meanwhile by someone else: the first
+    // number taken is named, nothing of the run is stored, and the window stays open with the run marked.
+    void aRunOverTakenNumbersNamesTheFirst_data()
+    {
+        QTest::addColumn<QString>("storedMeanwhile");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("known") << QString() << QStringLiteral("2998")
+                               << QStringList{"The number \"3000\" already exists in group \"Park group\"."};
+        QTest::newRow("stored meanwhile")
+            << QStringLiteral("4000") << QStringLiteral("3998")
+            << QStringList{"Do you want to add group numbers 3998 to 4002 for IVR group Park group?",
+                           "The number \"4000\" already exists in group \"Queue group\"."};
+    }
+    void aRunOverTakenNumbersNamesTheFirst()
+    {
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(QString, first);
+        QFETCH(QStringList, shown);
+        TIvrGroupDnFrm form;
+        form.show();
+        Choose(form.cbIvrGroup, QStringLiteral("Park group"));
+        form.edtDNNumber->setText(first);
+        form.sedCount->SetValue(5);
+        QVERIFY(form.btnAdd->isEnabled());
+        if (!storedMeanwhile.isEmpty())
+            FBed.Servers->Host().Exec(
+                QStringLiteral("INSERT INTO dn (dn_number, location_id) VALUES ('%1', 31)")
+                    .arg(storedMeanwhile));
+        const QStringList before = Stored();
+        MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Ok});
+        form.btnAdd->click();
+        QCOMPARE(MessageBoxHook::ShownTexts(), shown);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.NumberHint(), shown.last());
+        QVERIFY(!form.btnAdd->isEnabled());
+        QCOMPARE(form.edtDNNumber->text(), first);
+        QCOMPARE(Stored(), before);
+    }
+
     void decliningTheRunAddsNothing()
     {
         TIvrGroupDnFrm form;

@@ -21,16 +21,17 @@
 #include "telephony/location.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QTableView>
-#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -489,6 +490,39 @@ private slots:
             QCOMPARE(MessageDlgExHook::Asked().size(), 1);
         }));
         QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Kept site"));
+        QCOMPARE(Stored("SELECT COUNT(*) FROM location WHERE location_type = 'dn'"), QStringLiteral("1"));
+    }
+
+    // The tab clicked with an error on the page, Cancel answered: the page stays, its rows and OK as they
+    // were.
+    void cancelOnThePagesErrorsKeepsThePage()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow(
+            [&](TLocationAccessCodesForm &form) {
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                TRQGridFrame *grid = form.sgLocations;
+                LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
+                QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+                const int rows = grid->RowCount();
+                MessageBoxHook::Activate();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                QTabBar *bar = form.pcPages->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                  bar->tabRect(TLocationAccessCodesForm::pgIvrLocations).center());
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                             QStringLiteral("There are errors on this page.")),
+                         qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+                QCOMPARE(form.pcPages->currentIndex(), int(TLocationAccessCodesForm::pgLocations));
+                QCOMPARE(form.ActivePage(), int(TLocationAccessCodesForm::pgLocations));
+                QCOMPARE(grid->RowCount(), rows);
+                QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            },
+            [] {
+                MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbNo), false}});
+            }));
         QCOMPARE(Stored("SELECT COUNT(*) FROM location WHERE location_type = 'dn'"), QStringLiteral("1"));
     }
 

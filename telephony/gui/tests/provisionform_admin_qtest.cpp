@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -180,6 +181,79 @@ private slots:
         QCOMPARE(FBed.Value(QStringLiteral("SELECT completed_step FROM tenant_provision WHERE orgarea_gui_description "
                                            "= 'Taken Ltd'")),
                  QStringLiteral("1"));
+    }
+
+    // Stopped at step 2 by a taken company name: the row gets the attempt's time, the name is mended, and
+    // Retry, still offered, finishes the record.
+    void aMendedFieldIsRetried()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO orgarea_property (orgarea_name, pellor_url_company_name) VALUES "
+            "('sou', 'takenname') ON CONFLICT (orgarea_name) DO UPDATE SET "
+            "pellor_url_company_name = excluded.pellor_url_company_name");
+        QVERIFY(FBed.Start());
+        QStringList shown;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            Fill(Form, QStringLiteral("Taken Ltd"), QStringLiteral("takenname"),
+                 QStringLiteral("4687100300"));
+            MessageBoxHook::Activate();
+            Form.btnCreate->click();
+            PvSettle();
+            TProvision *r = Form.Current();
+            QVERIFY(r && !r->IsNew() && !r->Complete());
+            QVERIFY(!Form.rqgItems->Cells(TProvisionForm::pcTime, RowOfCurrent(Form)).isEmpty());
+            const TDateTime failedAt = r->LastAttempt();
+            PvType(Form.edtURLName, QStringLiteral("freename"));
+            QVERIFY(Form.btnRetry->isVisible());
+            QVERIFY(Form.btnRetry->isEnabled());
+            QVERIFY(!Form.btnCreate->isVisible());
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.btnRetry->click();
+            PvSettle();
+            shown = MessageBoxHook::ShownTexts();
+            QVERIFY(r->Complete());
+            QVERIFY(r->LastAttempt() >= failedAt);
+            Form.reject();
+        }));
+        QCOMPARE(shown,
+                 QStringList{"Successfully provisioned org. area Taken Ltd (with short name takenname)!"});
+        QCOMPARE(FBed.Value(
+                     QStringLiteral("SELECT complete || ':' || pellor_url_company_name FROM tenant_provision "
+                                    "WHERE orgarea_gui_description = 'Taken Ltd'")),
+                 QStringLiteral("1:freename"));
+    }
+
+    // A log record past step 1: its fields locked, and their labels with them.
+    void theLabelsFollowTheirLockedFields()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO tenant_provision (orgarea_name, orgarea_gui_description, pellor_url_company_name, "
+            "company_domain, switch_customer_id, entrance_list, template_orgarea_name, active_user, "
+            "completed_step, "
+            "complete, last_attempt, last_error_message) VALUES ('farther', 'Farther Ltd', 'farther', "
+            "'farther.example', 'farther', '+4687100600', 'nor', 'admin', 3, 0, '20261202 09:00:00', 'Step "
+            "4: refused')");
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            Form.rqgItems->SelectRow(1);
+            PvSettle();
+            QVERIFY(Form.Current());
+            auto *form = qobject_cast<QFormLayout *>(Form.pnlDetails->layout());
+            QVERIFY(form);
+            for (QLineEdit *e : {Form.edtGuiName, Form.edtURLName, Form.edtDomain, Form.edtSwitchId,
+                                 Form.edtAccessNum1, Form.edtAccessNum2}) {
+                QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
+                QVERIFY2(form->labelForField(e) && !form->labelForField(e)->isEnabled(),
+                         qPrintable(e->objectName()));
+            }
+            Form.rqgItems->SelectRow(Form.rqgItems->RowCount() - 1);
+            PvSettle();
+            QVERIFY(form->labelForField(Form.edtGuiName)->isEnabled());
+            Form.reject();
+        }));
     }
 
     // A failed record of the log whose step ends at 0: the early-fail text, and only Retry.

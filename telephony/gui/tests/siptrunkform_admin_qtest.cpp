@@ -6,6 +6,7 @@
 #include "telephony/gui/siptrunkform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -282,6 +284,51 @@ private slots:
         QCOMPARE(asked, QStringList{QStringLiteral("Duplicate billing number")});
         QCOMPARE(Stored("SELECT trunk_billing_numbers FROM sn_sip_trunk WHERE trunk_id = 1"),
                  QStringLiteral("4622222222~4633333333"));
+    }
+
+    // The second trunk chosen as an administrator would: its details shown, and what is typed there saved
+    // on it alone.
+    void theSecondTrunksDetailsAreItsOwn_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("arrow key") << false;
+    }
+    void theSecondTrunksDetailsAreItsOwn()
+    {
+        QFETCH(bool, byMouse);
+        QString shown;
+        QVERIFY(Run([&](TSipTrunkForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TRQGridFrame *g = Form.rqgSip;
+            const int b = SipRowOfId(Form, 2);
+            QTableView *view = g->Grid();
+            if (byMouse) {
+                const QRect cell = view->visualRect(view->model()->index(b - TRQGridFrame::FixedRows(), 1));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_Down);
+            }
+            SipSettle();
+            QCOMPARE(g->Row(), b);
+            QVERIFY(Form.Current());
+            QCOMPARE(Form.Current()->Id(), 2);
+            shown = Form.memDescr->toPlainText();
+            QVERIFY(Form.rqgBilling->isEnabled());
+            QCOMPARE(Form.rqgBilling->Cells(0, 1), QString());
+            Form.memDescr->setFocus();
+            Form.memDescr->moveCursor(QTextCursor::End);
+            QTest::keyClicks(Form.memDescr, QStringLiteral(" line"));
+            SipType(Form.rqgBilling, 0, Form.rqgBilling->RowCount() - 1, QStringLiteral("4633333333"));
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(shown, QStringLiteral("Carrier"));
+        QCOMPARE(
+            Stored("SELECT GROUP_CONCAT(trunk_id || ':' || description || ':' || trunk_billing_numbers, '|') "
+                   "FROM (SELECT * FROM sn_sip_trunk ORDER BY trunk_id)"),
+            QStringLiteral("1:Head office:4611111111~4622222222|2:Carrier line:4633333333"));
     }
 
     void aRefusedUpdateKeepsTheWindowAndTheChange()

@@ -7,6 +7,7 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "model/textprotect.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
@@ -15,14 +16,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -367,6 +370,32 @@ private slots:
             for (const QString &s : secrets)
                 QVERIFY2(!text.contains(s), qPrintable(s));
         }
+    }
+
+    // Opened four times: the splitter and the two grids as they were the first time, within the window, the
+    // IVR grid showing rows under its header.
+    void theGridsKeepTheirSharesOverReopenings()
+    {
+        QList<QList<int>> sizes;
+        QList<int> ivrHeights, rowHeights;
+        bool within = true;
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(Run([&](TSNAccountForm &Form) {
+                QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                AccSettle();
+                sizes << Form.spt1->sizes();
+                within = within && sizes.last().value(0) + sizes.last().value(1) <= Form.spt1->height();
+                ivrHeights << Form.rqgIVR->Grid()->viewport()->height();
+                rowHeights << Form.rqgIVR->Grid()->rowHeight(0);
+                Form.reject();
+            }));
+        }
+        QVERIFY(within);
+        for (int round = 1; round < sizes.size(); ++round)
+            QCOMPARE(sizes.at(round), sizes.first());
+        for (int round = 0; round < ivrHeights.size(); ++round)
+            QVERIFY2(ivrHeights.at(round) >= 3 * rowHeights.at(round),
+                     qPrintable(QStringLiteral("round %1: %2 px").arg(round).arg(ivrHeights.at(round))));
     }
 
     void screenshot()

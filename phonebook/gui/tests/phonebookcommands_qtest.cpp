@@ -489,6 +489,39 @@ private slots:
         }));
     }
 
+    // The question before a delete shows its buttons alone: no check box without a caption. Yes (the
+    // button of the box shown) deletes the folder.
+    void theDeleteQuestionHasNoEmptyCheckBox()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            Select(f, 5005);
+            QString asked;
+            bool checkBoxShown = true;
+            QTimer poll;
+            poll.setInterval(1);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                poll.stop();
+                asked = box->Message->text();
+                checkBoxShown = box->Checked->isVisible();
+                for (QPushButton *b : box->Buttons)
+                    if (b->objectName() == QLatin1String("Yes"))
+                        b->click();
+            });
+            poll.start();
+            Key(f.tvBooks, Qt::Key_Delete);
+            poll.stop();
+            QCOMPARE(asked, QStringLiteral("Do you want to delete the folder North?"));
+            QVERIFY(!checkBoxShown);
+            QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE folder_id = 5005")), 0);
+            QVERIFY(!NodeById(f, 5005));
+        }));
+    }
+
     // A folder copied and pasted with the mouse's menus, onto a folder of another book: the copy has
     // the folder's sub-folders and entries on the server and in the tree.
     void aPastedFolderBringsItsSubtree()

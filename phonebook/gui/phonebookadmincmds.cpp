@@ -808,10 +808,15 @@ void TPhonebookAdminFrm::CopyNode(QTreeWidgetItem *Source, QTreeWidgetItem *Targ
         AddNode(Target, copy);
         Target->setExpanded(true);
     } catch (const ERQDatabaseException &e) {
+        // The folder copy's codes, as the paste reads them: 2 the name is taken in the target, 3 the
+        // copied folder is gone, 4 the target is gone.
         if (e.ErrorCode() == 2) {
+            ShowMessage(CmdFmt("A copy of folder %s already exists in %s.", {folder->GuiName(), target->GuiName()}));
+            ReloadNode(Target);
+        } else if (e.ErrorCode() == 3) {
             ShowMessage(CmdFmt("The folder %s does not exist.", {folder->GuiName()}));
             RemoveNode(Source);
-        } else if (e.ErrorCode() == 3) {
+        } else if (e.ErrorCode() == 4) {
             ShowMessage(CmdFmt("The folder %s does not exist.", {target->GuiName()}));
             RemoveNode(Target);
         } else {

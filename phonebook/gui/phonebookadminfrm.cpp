@@ -535,13 +535,16 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     connect(tvBooks, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *Node) {
         if (FQuiet)
             return;
-        // The level below the shown one is read, so its nodes show whether they hold folders.
-        QList<QTreeWidgetItem *> children;
-        for (int i = 0; i < Node->childCount(); ++i)
-            children << Node->child(i);
-        for (QTreeWidgetItem *c : children)
-            if (IsLive(c))
-                ExpandNode(c);
+        // Read once the event that opened it is done: the tree opens the parents of a node being made
+        // current, and a read that finds a folder gone frees nodes, that one perhaps. A node opened by its
+        // arrow before it was read shows its folders too.
+        QMetaObject::invokeMethod(
+            this,
+            [this, Node] {
+                if (IsLive(Node) && Node->isExpanded() && ExpandNode(Node, false) && IsLive(Node))
+                    ReadLevelBelow(Node);
+            },
+            Qt::QueuedConnection);
     });
     connect(tvBooks, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { PopupAt(tvBooks, Pos, true); });
@@ -771,6 +774,10 @@ void TPhonebookAdminFrm::FreeBooks()
     tvBooks->clear();
     --FQuiet;
     tvBooksChange(nullptr);
+    // Found entries belong to a book of the scope left: neither the list nor the search keeps them.
+    ReleaseResults();
+    PhonebookSearch->FreeResults();
+    UpdateListActions();
     PhonebookSearch->ClearBooks();
     FBooks->FreeObjects();
     delete FBooks;
@@ -801,6 +808,7 @@ bool TPhonebookAdminFrm::LoadBooks(const QString &OrgAreaName, TPhoneBookType Sc
         ++FQuiet;
         node->setExpanded(true);
         --FQuiet;
+        ReadLevelBelow(node);
     }
     tvBooks->sortItems(0, Qt::AscendingOrder);
     if (!tvBooks->currentItem() && tvBooks->topLevelItemCount() > 0) {
@@ -942,13 +950,13 @@ void TPhonebookAdminFrm::ReleaseBelow(TRQPhonebookObject *Obj, bool Inclusive, b
         ClearItems();
 }
 
-bool TPhonebookAdminFrm::EnsureLoaded(QTreeWidgetItem *Node)
+bool TPhonebookAdminFrm::EnsureLoaded(QTreeWidgetItem *Node, bool ShowCap)
 {
     TRQPhonebookFolder *folder = NodeFolder(Node);
     if (!folder)
         return false;
     try {
-        if (!folder->LoadContents())
+        if (!folder->LoadContents() && ShowCap)
             ShowMessage(PbFmt("It is not possible to view all the entries in the folder."));
         if (IsLive(Node))
             Node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -970,9 +978,9 @@ bool TPhonebookAdminFrm::EnsureLoaded(QTreeWidgetItem *Node)
     return false;
 }
 
-bool TPhonebookAdminFrm::ExpandNode(QTreeWidgetItem *Node)
+bool TPhonebookAdminFrm::ExpandNode(QTreeWidgetItem *Node, bool ShowCap)
 {
-    if (!EnsureLoaded(Node))
+    if (!EnsureLoaded(Node, ShowCap))
         return false;
     if (!IsLive(Node))
         return false;
@@ -982,6 +990,16 @@ bool TPhonebookAdminFrm::ExpandNode(QTreeWidgetItem *Node)
                 AddNode(Node, sub);
     }
     return true;
+}
+
+void TPhonebookAdminFrm::ReadLevelBelow(QTreeWidgetItem *Node)
+{
+    QList<QTreeWidgetItem *> children;
+    for (int i = 0; i < Node->childCount(); ++i)
+        children << Node->child(i);
+    for (QTreeWidgetItem *c : children)
+        if (IsLive(c))
+            ExpandNode(c, false);
 }
 
 void TPhonebookAdminFrm::ReloadNode(QTreeWidgetItem *Node)
@@ -1033,10 +1051,16 @@ void TPhonebookAdminFrm::RemoveNode(QTreeWidgetItem *Node)
 void TPhonebookAdminFrm::tvBooksChange(QTreeWidgetItem *Node)
 {
     FMenuNode = nullptr;
-    if (Node && ExpandNode(Node) && IsLive(Node) && tvBooks->currentItem() == Node)
+    if (!Node) {
         ShowFolderItems();
-    else if (!Node)
-        ShowFolderItems();
+    } else if (ExpandNode(Node)) {
+        if (IsLive(Node) && tvBooks->currentItem() == Node)
+            ShowFolderItems();
+    } else if (IsLive(Node) && tvBooks->currentItem() == Node && pgcTreeSearch->currentWidget() == tbsTree) {
+        // A folder that could not be read shows no entries, never those of the folder before.
+        ClearItems();
+        UpdateListActions();
+    }
     UpdateTreeActions(tvBooks->currentItem());
 }
 
@@ -1098,6 +1122,8 @@ void TPhonebookAdminFrm::EnterTree()
 {
     FFocusedPane = fpTree;
     FSuspended = false;
+    if (FInMenu)
+        return;
     QTreeWidgetItem *node = tvBooks->currentItem();
     actNewBook->setEnabled(FCanManageBooks);
     actNewFolder->setEnabled(node);
@@ -1111,6 +1137,8 @@ void TPhonebookAdminFrm::EnterList()
 {
     FFocusedPane = fpList;
     FSuspended = false;
+    if (FInMenu)
+        return;
     if (ItemCount() > 0 && SelectedRows().isEmpty()) {
         const QModelIndex first = FItemModel->index(0, 0);
         lvItems->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
@@ -1351,15 +1379,22 @@ void TPhonebookAdminFrm::LayoutItemButtons()
     }
 }
 
-void TPhonebookAdminFrm::SearchClick()
+void TPhonebookAdminFrm::ReleaseResults()
 {
-    // The old results are freed by the search: their rows and the dialog let go of them first.
     if (FEntryDialog && FEntryDialog->isVisible() && FDialogEntry && !FDialogEntry->Parent()) {
         FEntryDialog->hide();
         FDialogEntry = nullptr;
     }
     if (FEditedItem && !FEditedItem->Parent())
         FEditedItem = nullptr;
+    if (FListFromSearch)
+        ClearItems();
+}
+
+void TPhonebookAdminFrm::SearchClick()
+{
+    // The old results are freed by the search: their rows and the dialog let go of them first.
+    ReleaseResults();
     ClearItems();
     PhonebookSearch->btnSearchClick();
     FListFromSearch = true;
@@ -1580,7 +1615,11 @@ void TPhonebookAdminFrm::PopupAt(QWidget *View, const QPoint &Pos, bool ForTree)
     }
     PreparePopup(ForTree);
     auto *view = qobject_cast<QAbstractItemView *>(View);
+    // The focus coming back to the tree or the list as the menu closes leaves the menu's states for
+    // the item chosen in it.
+    FInMenu = true;
     pumMain->exec((view ? view->viewport() : View)->mapToGlobal(Pos));
+    FInMenu = false;
     ShowMenuActions();
     // Restore the actions' states for the keys and buttons.
     if (ForTree)

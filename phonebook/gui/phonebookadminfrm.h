@@ -103,8 +103,14 @@ public:
     TPhoneBookType SelectedScope() const;
 
     bool LoadBooks(const QString &OrgAreaName, TPhoneBookType Scope);
-    bool EnsureLoaded(QTreeWidgetItem *Node);
-    bool ExpandNode(QTreeWidgetItem *Node);
+    // ShowCap: the message of a folder holding more than 200 items is shown (a folder opened, not one
+    // read as the level below a shown node).
+    bool EnsureLoaded(QTreeWidgetItem *Node, bool ShowCap = true);
+    bool ExpandNode(QTreeWidgetItem *Node, bool ShowCap = true);
+    // The level below a shown node is read, so that its nodes show whether they hold folders.
+    void ReadLevelBelow(QTreeWidgetItem *Node);
+    // The rows and the entry dialog let go of the entries of the last search, which are to be freed.
+    void ReleaseResults();
     void ReloadNode(QTreeWidgetItem *Node);
     void RemoveNode(QTreeWidgetItem *Node);
     void ShowFolderItems();
@@ -244,6 +250,7 @@ private:
     TViewStyle FViewStyle = vsDetails;
     QSet<const QTreeWidgetItem *> FLiveNodes;
     bool FSuspended = false;
+    bool FInMenu = false; // the context menu is open
     int FQuiet = 0;
     bool FListFromSearch = false;
     bool FFitting = false;

@@ -64,13 +64,13 @@ public:
     void FillBooks(const TRQPhonebookList &Books);
     // Ends the book entries (the window frees its books).
     void ClearBooks();
+    // Frees the entries of the last search (they belong to a book of the scope the window leaves).
+    void FreeResults();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FreeResults();
-
     struct TResultsDeleter
     {
         void operator()(TRQPhonebookSearchEntries *List) const;

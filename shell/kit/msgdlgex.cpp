@@ -148,7 +148,9 @@ TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons 
     Checked->setObjectName(QStringLiteral("Checked"));
     Checked->setToolTip(checkHint);
     Checked->setChecked(false);
-    const int checkHeight = Checked->sizeHint().height();
+    // Without a caption there is nothing to tick: no box, and no room kept for it.
+    Checked->setVisible(!checkCaption.isEmpty());
+    const int checkHeight = checkCaption.isEmpty() ? 0 : Checked->sizeHint().height();
 
     int buttonCount = 0;
     for (int b = 0; b < ButtonKindCount; ++b)

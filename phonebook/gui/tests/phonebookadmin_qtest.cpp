@@ -146,6 +146,8 @@ private slots:
     // Folders and books that are gone on the server, the capped folder, and F5.
     void foldersAsTheServerHasThem()
     {
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                                  "VALUES (5006, 501, 5004, 'South')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -173,17 +175,19 @@ private slots:
             QCOMPARE(f.ItemCount(), 4);
             QCOMPARE(f.tvBooks->currentItem(), NodeById(f, 5002));
 
-            // A folder another user deleted: the message when it is selected, its parent read again (and the
-            // renamed sibling shows the server's name).
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id IN (5004, 5005)");
-            FBed.Servers->Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Old stuff' WHERE folder_id = 5003");
-            Select(f, 5004);
-            Shown({QStringLiteral("The folder Regions does not exist.")});
-            QVERIFY(!NodeById(f, 5004));
-            QCOMPARE(f.tvBooks->currentItem(), company = NodeById(f, 5001));
-            QCOMPARE(company->childCount(), 2);
-            QCOMPARE(NodeById(f, 5003)->text(0), QStringLiteral("Old stuff"));
-            QCOMPARE(Column(f, 1), (QStringList{QStringLiteral("Anna"), QStringLiteral("Solo")}));
+            // A folder another user deleted before it was read (North, below the level read with the book):
+            // the message when it is selected, its parent read again (and the renamed sibling shows the
+            // server's name).
+            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5005");
+            FBed.Servers->Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Old south' WHERE folder_id = 5006");
+            Select(f, 5005);
+            Shown({QStringLiteral("The folder North does not exist.")});
+            QVERIFY(!NodeById(f, 5005));
+            QTreeWidgetItem *regions = NodeById(f, 5004);
+            QCOMPARE(f.tvBooks->currentItem(), regions);
+            QCOMPARE(regions->childCount(), 1);
+            QCOMPARE(NodeById(f, 5006)->text(0), QStringLiteral("Old south"));
+            QCOMPARE(f.ItemCount(), 0);
 
             // A book another user deleted leaves the tree when it is read again.
             FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE phonebook_id = 502");
@@ -194,6 +198,67 @@ private slots:
             QVERIFY(!NodeById(f, 5011));
             QCOMPARE(f.Books()->Count(), 1);
             QCOMPARE(f.PhonebookSearch->cbPhonebookSearch->count(), 1);
+        }));
+    }
+
+    // The level below the one shown is read: a first-level folder shows its sub-folders and its arrow
+    // only when it has some, also when it is opened by its arrow before it was ever selected; a folder
+    // that cannot be read shows no entries, never the previous folder's.
+    void theLevelBelowAndAFailedRead()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                                  "VALUES (5007, 501, 5005, 'Coast'), (5008, 501, 5007, 'Bay')");
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList()); // the capped Archive is read without its message
+            QTreeWidgetItem *regions = NodeById(f, 5004);
+            QVERIFY(regions);
+            QCOMPARE(regions->childCount(), 1);
+            QCOMPARE(NodeById(f, 5002)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            QCOMPARE(regions->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            // North is below the level read: its arrow stands until it is read.
+            QTreeWidgetItem *north = NodeById(f, 5005);
+            QCOMPARE(north->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+            regions->setExpanded(true); // its arrow
+            QTRY_COMPARE(north->childCount(), 1);
+            QCOMPARE(TFrm::NodeFolder(north->child(0))->FolderId(), 5007);
+            north->setExpanded(true);
+            QTRY_COMPARE(north->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+
+            // A refused read of a folder not read yet: its message, and an empty list.
+            Select(f, 5001);
+            QCOMPARE(f.ItemCount(), 2);
+            TSpFault fault;
+            fault.ResultCode = 5;
+            fault.Times = 1;
+            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookGetFolderContentProvider"), fault);
+            Select(f, 5008);
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("The contents in folder Bay could not be updated because: ")));
+            Shown(MessageBoxHook::ShownTexts());
+            QCOMPARE(f.tvBooks->currentItem(), NodeById(f, 5008));
+            QCOMPARE(f.ItemCount(), 0);
+        }));
+    }
+
+    // Found entries belong to the scope they were found in: a change of scope takes them from the list
+    // and from the search.
+    void searchResultsLeaveWithTheScope()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            f.pgcTreeSearch->setCurrentWidget(f.tbsSearch);
+            f.PhonebookSearch->SearchCriteriaSurName->chCriteria->setChecked(true);
+            f.PhonebookSearch->SearchCriteriaSurName->edtValue->setText(QStringLiteral("Ber"));
+            f.PhonebookSearch->btnSearch->click();
+            QCOMPARE(f.ItemCount(), 3);
+            f.rbPersonal->click();
+            QCOMPARE(f.ItemCount(), 0);
+            QVERIFY(!f.PhonebookSearch->HasResults());
+            QVERIFY(!f.btnEditItem->isEnabled());
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         }));
     }
 

@@ -78,6 +78,34 @@ QStringList TreeMenu(TFrm &F, int FolderId, QAction *Choose = nullptr)
         Choose);
 }
 
+// The tree's context menu opened by a click of the right mouse button on a folder's node (it opens
+// on the release); Choose is picked in it.
+void MouseMenu(TFrm &F, int FolderId, QAction *Choose)
+{
+    bool picked = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        picked = menu->actions().contains(Choose) && Choose->isVisible();
+        if (picked) {
+            for (int i = 0; i < menu->actions().size() && menu->activeAction() != Choose; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    poll.start();
+    const QPoint pos = NodeCenter(F, FolderId);
+    QTest::mouseClick(F.tvBooks->viewport(), Qt::RightButton, {}, pos);
+    QVERIFY2(QTest::qWaitFor([&] { return !poll.isActive(); }, 5000), "no menu opened");
+    QVERIFY2(picked, qPrintable(Choose->text()));
+}
+
 } // namespace
 
 class TPhonebookCommandsTest : public QObject
@@ -138,9 +166,7 @@ private slots:
             QCOMPARE(f.NewFolderDialog(), folderDialog); // the same dialog
             QTest::keyClicks(folderDialog->edtName, QStringLiteral("offers"));
             folderDialog->btnOK->click();
-            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Could not create folder because: ")));
-            Shown(MessageBoxHook::ShownTexts());
+            Shown({QStringLiteral("Could not create folder because: The folder already exists.")});
             QVERIFY(NodeById(f, 5099));
             // The parent deleted meanwhile: its node goes.
             Select(f, 5004);
@@ -148,8 +174,7 @@ private slots:
             f.actNewFolder->trigger();
             QTest::keyClicks(folderDialog->edtName, QStringLiteral("West"));
             folderDialog->btnOK->click();
-            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-            Shown(MessageBoxHook::ShownTexts());
+            Shown({QStringLiteral("Could not create folder because: The parent folder does not exist.")});
             QVERIFY(!NodeById(f, 5004));
             QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE gui_description = 'West'")), 0);
 
@@ -162,9 +187,7 @@ private slots:
             QVERIFY(bookDialog->windowFlags() & Qt::WindowStaysOnTopHint);
             QTest::keyClicks(bookDialog->edtName, QStringLiteral("partners"));
             bookDialog->btnOK->click();
-            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Could not create address book because: ")));
-            Shown(MessageBoxHook::ShownTexts());
+            Shown({QStringLiteral("Could not create address book because: The name already exists.")});
             QVERIFY(bookDialog->isVisible());
             QCOMPARE(bookDialog->edtName->text(), QStringLiteral("partners"));
             // Another refusal closes it.
@@ -463,6 +486,72 @@ private slots:
                 QVERIFY(node);
                 QCOMPARE(TFrm::NodeFolder(node->parent())->FolderId(), parent);
             }
+        }));
+    }
+
+    // The question before a delete shows its buttons alone: no check box without a caption. Yes (the
+    // button of the box shown) deletes the folder.
+    void theDeleteQuestionHasNoEmptyCheckBox()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            Select(f, 5005);
+            QString asked;
+            bool checkBoxShown = true;
+            QTimer poll;
+            poll.setInterval(1);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                poll.stop();
+                asked = box->Message->text();
+                checkBoxShown = box->Checked->isVisible();
+                for (QPushButton *b : box->Buttons)
+                    if (b->objectName() == QLatin1String("Yes"))
+                        b->click();
+            });
+            poll.start();
+            Key(f.tvBooks, Qt::Key_Delete);
+            poll.stop();
+            QCOMPARE(asked, QStringLiteral("Do you want to delete the folder North?"));
+            QVERIFY(!checkBoxShown);
+            QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE folder_id = 5005")), 0);
+            QVERIFY(!NodeById(f, 5005));
+        }));
+    }
+
+    // A folder copied and pasted with the mouse's menus, onto a folder of another book: the copy has
+    // the folder's sub-folders and entries on the server and in the tree.
+    void aPastedFolderBringsItsSubtree()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            QTest::mouseClick(f.tvBooks->viewport(), Qt::LeftButton, {}, NodeCenter(f, 5004));
+            QCOMPARE(f.tvBooks->currentItem(), NodeById(f, 5004));
+            MouseMenu(f, 5004, f.actCopy);
+            QCOMPARE(f.Marks()->Count(), 1);
+            MouseMenu(f, 5012, f.actPaste);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(FBed.Calls("APhonebookCopyFolder"), 1);
+            const QString copy = Value("SELECT folder_id FROM appsrv_pb_folder WHERE parent_id = 5012 AND "
+                                       "gui_description = 'Copy of Regions'");
+            QVERIFY(!copy.isEmpty());
+            QCOMPARE(Value(QStringLiteral("SELECT e.givenName || ' ' || e.sn FROM appsrv_pb_folder f JOIN appsrv_pb_entry e "
+                                          "ON e.folder_id = f.folder_id WHERE f.parent_id = %1 AND f.gui_description = "
+                                          "'North'")
+                               .arg(copy)),
+                     QStringLiteral("Nils Nord"));
+            QTreeWidgetItem *node = NodeById(f, copy.toInt());
+            QVERIFY(node);
+            QCOMPARE(node->parent(), NodeById(f, 5012));
+            node->setExpanded(true);
+            QTRY_COMPARE(node->childCount(), 1);
+            QCOMPARE(node->child(0)->text(0), QStringLiteral("North"));
+            // The source stays where it was.
+            QCOMPARE(NodeById(f, 5004)->parent(), NodeById(f, 5001));
         }));
     }
 

@@ -208,6 +208,36 @@ private slots:
                  QStringList{QStringLiteral("Agent_Copy view group")});
     }
 
+    // A role typed on the blank row is its maker's to manage: listed again on reopening, and deleted
+    // from there.
+    void aNewRoleStaysWithItsMaker()
+    {
+        QVERIFY(StartWithRoleRight(QStringLiteral("own")));
+        QVERIFY(InWindow([](TRoleFrm &form) {
+            const int blank = form.rqgRoles->RowCount() - 1;
+            form.rqgRoles->Edit(0, blank);
+            form.edtGuiDesc->setText(QStringLiteral("Night shift"));
+            form.rqgRoles->CommitEditor();
+            QVERIFY(RoleNamed(form, QStringLiteral("Night shift")));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+        QCOMPARE(Bed.Value("SELECT COUNT(*) FROM role_tree t JOIN role r ON r.role_id = t.managed_role_id "
+                           "WHERE r.gui_description = 'Night shift' AND t.managing_role_id = 1"),
+                 QStringLiteral("1"));
+        QVERIFY(InWindow([](TRoleFrm &form) {
+            QCOMPARE(form.rqgRoles->RowCount(), 1 + 3 + 1);
+            QVERIFY(RoleNamed(form, QStringLiteral("Night shift")));
+            Select(form, QStringLiteral("Night shift"));
+            QVERIFY(form.btnDel->isEnabled());
+            form.btnDel->click();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Bed.Value("SELECT COUNT(*) FROM role WHERE gui_description = 'Night shift'"), QStringLiteral("0"));
+    }
+
     // A refused save keeps the window open with the message; Cancel then leaves the session's roles as
     // the server holds them.
     void cancelLeavesTheSessionRolesAsOnTheServer()

@@ -12,6 +12,7 @@
 #include "base/rqobject.h"
 #include "settings/connections.h"
 #include "settings/localeoverride.h"
+#include "storeitems.h"
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
@@ -80,6 +81,56 @@ QString CheckedStorage(const QRadioButton *localMachine, const QRadioButton *noS
     if (noSave->isChecked())
         return TRQRegistry::DNStorageToString(TDNStorage::none);
     return TRQRegistry::DNStorageToString(TDNStorage::current_user);
+}
+
+// The store's connections as a model. A connection that cannot be read whole is logged and kept with
+// what could be read.
+std::unique_ptr<TRQConnections> ReadConnections(TRQRegistry &reg)
+{
+    auto connections = std::make_unique<TRQConnections>();
+    const QStringList names = reg.ConnectionNames();
+    for (const QString &name : names) {
+        auto conn = std::make_unique<TRQConnection>(name);
+        const QStringList endPoints = ReadValue<QStringList>(
+            name, QStringLiteral("The endpoints"), [&] { return reg.GetConnectionEndPoints(name); }, {});
+        for (const QString &ep : endPoints) {
+            try {
+                conn->AddDetails(ep, reg.GetConnectionEndPointPort(name, ep));
+            } catch (const ERQException &e) {
+                LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name, ep});
+            }
+        }
+        conn->SetLocationName(
+            ReadValue<QString>(name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
+        conn->SetTAPIDriver(
+            ReadValue<QString>(name, RQRegValTAPIDriver, [&] { return reg.GetTAPIDriver(name); }, {}));
+        conn->SetTAPIProvider(
+            ReadValue<QString>(name, RQRegValTAPIProvider, [&] { return reg.GetTAPIProvider(name); }, {}));
+        conn->SetDnStorage(ReadValue<QString>(
+            name, RQRegValDnStorage, [&] { return reg.GetDnStorage(name); }, QStringLiteral("current_user")));
+        conn->SetUpdateConnectionEndpoints(ReadValue<bool>(
+            name, RQRegValAutoUpdateEndpoints, [&] { return reg.GetUpdateConnectionEndpoints(name); }, true));
+        conn->SetScreenPopConfigFile(ReadValue<QString>(
+            name, RQRegValScreenPopConfigFile, [&] { return reg.GetScreenPopConfigFile(name); }, {}));
+        conn->SetCompanyName(
+            ReadValue<QString>(name, RQRegValCompanyName, [&] { return reg.GetCompanyName(name); }, {}));
+        conn->SetBypassProxy(ReadValue<bool>(
+            name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
+        conn->SetCWBaseURL(
+            ReadValue<QString>(name, RQRegValCWBaseURL, [&] { return reg.GetCWBaseURL(name); }, {}));
+        try {
+            connections->Add(conn.get());
+            conn.release();
+        } catch (const ERQException &e) {
+            LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name});
+        }
+    }
+    if (connections->Count() > 0) {
+        // The store compares the default's name without regard to case; so does the model.
+        const QString def = reg.DefaultConnection();
+        connections->SetDefaultConnection(def.isEmpty() ? nullptr : connections->FindByName(def));
+    }
+    return connections;
 }
 
 } // namespace
@@ -546,50 +597,8 @@ bool TMainFrm::LoadConnections()
     cggConnections->Clear();
     cggDetails->Clear();
     FShowing = false;
-    RQConnections = std::make_unique<TRQConnections>();
-    TRQRegistry &reg = *RQRegistry;
-    const QStringList names = reg.ConnectionNames();
-    for (const QString &name : names) {
-        auto conn = std::make_unique<TRQConnection>(name);
-        const QStringList endPoints = ReadValue<QStringList>(
-            name, QStringLiteral("The endpoints"), [&] { return reg.GetConnectionEndPoints(name); }, {});
-        for (const QString &ep : endPoints) {
-            try {
-                conn->AddDetails(ep, reg.GetConnectionEndPointPort(name, ep));
-            } catch (const ERQException &e) {
-                LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name, ep});
-            }
-        }
-        conn->SetLocationName(
-            ReadValue<QString>(name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
-        conn->SetTAPIDriver(
-            ReadValue<QString>(name, RQRegValTAPIDriver, [&] { return reg.GetTAPIDriver(name); }, {}));
-        conn->SetTAPIProvider(
-            ReadValue<QString>(name, RQRegValTAPIProvider, [&] { return reg.GetTAPIProvider(name); }, {}));
-        conn->SetDnStorage(ReadValue<QString>(
-            name, RQRegValDnStorage, [&] { return reg.GetDnStorage(name); }, QStringLiteral("current_user")));
-        conn->SetUpdateConnectionEndpoints(ReadValue<bool>(
-            name, RQRegValAutoUpdateEndpoints, [&] { return reg.GetUpdateConnectionEndpoints(name); }, true));
-        conn->SetScreenPopConfigFile(ReadValue<QString>(
-            name, RQRegValScreenPopConfigFile, [&] { return reg.GetScreenPopConfigFile(name); }, {}));
-        conn->SetCompanyName(
-            ReadValue<QString>(name, RQRegValCompanyName, [&] { return reg.GetCompanyName(name); }, {}));
-        conn->SetBypassProxy(ReadValue<bool>(
-            name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
-        conn->SetCWBaseURL(
-            ReadValue<QString>(name, RQRegValCWBaseURL, [&] { return reg.GetCWBaseURL(name); }, {}));
-        try {
-            RQConnections->Add(conn.get());
-            conn.release();
-        } catch (const ERQException &e) {
-            LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name});
-        }
-    }
-    if (RQConnections->Count() > 0) {
-        // The store compares the default's name without regard to case; so does the model.
-        const QString def = reg.DefaultConnection();
-        RQConnections->SetDefaultConnection(def.isEmpty() ? nullptr : RQConnections->FindByName(def));
-    }
+    RQConnections = ReadConnections(*RQRegistry);
+    FStoredConnections = ConnectionItems(*RQConnections);
     ShowConnections();
     return true;
 }
@@ -1062,33 +1071,6 @@ bool TMainFrm::CheckNamesAndPorts()
     return true;
 }
 
-bool TMainFrm::WriteConnections()
-{
-    TRQRegistry &reg = *RQRegistry;
-    reg.ClearConnections();
-    TRQConnection *def = RQConnections->DefaultConnection();
-    reg.SetDefaultConnection(def ? def->Name() : QString());
-    for (int i = 0; i < RQConnections->Count(); ++i) {
-        TRQConnection *c = RQConnections->GetItem(i);
-        const QString name = c->Name();
-        reg.AddConnection(name);
-        reg.SetTAPIDriver(name, c->TAPIDriver());
-        reg.SetTAPIProvider(name, c->TAPIProvider());
-        reg.SetDnStorage(name, c->DnStorage());
-        reg.SetUpdateConnectionEndpoints(name, c->UpdateConnectionEndpoints());
-        reg.SetLocationName(name, c->LocationName());
-        reg.SetScreenPopConfigFile(name, c->ScreenPopConfigFile());
-        reg.SetCompanyName(name, c->CompanyName());
-        reg.SetBypassProxy(name, c->BypassProxy());
-        reg.SetCWBaseURL(name, c->CWBaseURL());
-        for (int j = 0; j < c->Details().Count(); ++j) {
-            const TRQConnectionDetail *d = c->Details()[j];
-            reg.AddConnectionEndPoint(name, d->ServerName(), d->Port());
-        }
-    }
-    return true;
-}
-
 bool TMainFrm::SaveSettings()
 {
     // Every check comes before the first write, so a refused save leaves the store as it was.
@@ -1108,6 +1090,23 @@ bool TMainFrm::SaveSettings()
         }
     }
 
+    // Only what this window changed is written, onto what the store holds now: another program's
+    // changes stay. An item that the store holds changed since it was read is not written over.
+    RQRegistry->SetRootKeyRead(RQRegistry->RootKeyWrite());
+    const TStoreItems logMine = LogItemsToSave();
+    const TStoreChanges logChanges = CompareItems(FStoredLog, logMine, StoredLogItems());
+    const TStoreItems connectionsMine = ConnectionItems(*RQConnections);
+    const TStoreChanges connectionChanges =
+        CompareItems(FStoredConnections, connectionsMine, ConnectionItems(*ReadConnections(*RQRegistry)));
+    if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
+        LogError(Module, QStringLiteral("SaveSettings"),
+                 QStringLiteral("Changed in the store since it was read: %1")
+                     .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
+        if (AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
+            Reload();
+        return false;
+    }
+
     // The writes. A failure is shown and the changes stay unsaved, so Save can be repeated.
     QStringList failures;
     TRegistryReporter previous;
@@ -1118,9 +1117,8 @@ bool TMainFrm::SaveSettings()
             previous(kind, message);
     });
     try {
-        WriteLogSettings();
-        WriteConnections();
-        RQRegistry->SetRootKeyRead(RQRegistry->RootKeyWrite());
+        WriteLogSettings(logChanges.Changed, logMine);
+        WriteConnectionItems(*RQRegistry, connectionChanges.Changed, FStoredConnections, connectionsMine);
         if (RQRegistry->RootKeyWrite() == HKEY_LOCAL_MACHINE)
             RQRegistry->SetHkeyLocalMachineUpdated(DateTimeToDBStr(Now()));
     } catch (const ERQException &e) {
@@ -1146,15 +1144,20 @@ bool TMainFrm::SaveSettings()
     return true;
 }
 
-void TMainFrm::Revert()
+void TMainFrm::Reload()
 {
-    if (FTouched && !AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
-        return;
     LoadConnections();
     if (TRQConnection *def = RQConnections->DefaultConnection())
         SelectConnectionRow(cggConnections->RowOf(def));
     LoadLogSettings();
     SetTouched(false);
+}
+
+void TMainFrm::Revert()
+{
+    if (FTouched && !AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
+        return;
+    Reload();
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)

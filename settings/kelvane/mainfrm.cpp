@@ -12,11 +12,11 @@
 #include "base/rqobject.h"
 #include "settings/connections.h"
 #include "settings/localeoverride.h"
-#include "storeitems.h"
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "storeitems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +133,35 @@ std::unique_ptr<TRQConnections> ReadConnections(TRQRegistry &reg)
     return connections;
 }
 
+// Room a title bar needs beside the title for its icon and buttons.
+constexpr int TitleBarButtonsRoom = 120;
+
+const char FullTextProperty[] = "quorFullText";
+
+// Shows text in the label, cut with an ellipsis where it is wider than the label; the whole text is
+// its tool tip then.
+void ShowElided(QLabel *label, const QString &text)
+{
+    label->setProperty(FullTextProperty, text);
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(1, label->width()));
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+// Cuts the label's text afresh whenever the label's width changes.
+class TElideOnResize : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                ShowElided(label, label->property(FullTextProperty).toString());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void TMainFrm::SetTerminator(std::function<void()> terminate)
@@ -234,6 +263,9 @@ void TMainFrm::BuildConnectionsPage()
     pnlConnectionDetails->setObjectName(QStringLiteral("pnlConnectionDetails"));
     lblConnectionDetails = new QLabel(tr("Connection details"), pnlConnectionDetails);
     lblConnectionDetails->setObjectName(QStringLiteral("lblConnectionDetails"));
+    // A long connection name is cut in the caption, never widening the window.
+    lblConnectionDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblConnectionDetails->installEventFilter(new TElideOnResize(lblConnectionDetails));
     pcConnectionDetails = new QTabWidget(pnlConnectionDetails);
     pcConnectionDetails->setObjectName(QStringLiteral("pcConnectionDetails"));
     auto *detailsLayout = new QVBoxLayout(pnlConnectionDetails);
@@ -503,7 +535,14 @@ void TMainFrm::FormCreate()
     cbTAPIProvider->addItems(RQConnectionTypeNames());
     cbTAPIProvider->setCurrentIndex(-1);
     // 5. The store, personal to begin with.
-    RQRegistry = std::make_unique<TRQRegistry>();
+    try {
+        RQRegistry = std::make_unique<TRQRegistry>();
+    } catch (const EConvertError &e) {
+        ShowInfo(e.Message());
+        FTerminated = true;
+        Terminate();
+        return;
+    }
     RQRegistry->SetRootKeyRead(HKEY_CURRENT_USER);
     RQRegistry->SetRootKeyWrite(HKEY_CURRENT_USER);
     boolGlobalMode = false;
@@ -748,9 +787,9 @@ void TMainFrm::UpdateButtons()
         w->setEnabled(c != nullptr);
     btnRemoveConnection->setEnabled(c && c != RQConnections->DefaultConnection());
     pnlConnectionDetails->setVisible(c != nullptr);
-    lblConnectionDetails->setText(c ? tr("Connection details") + QStringLiteral(" (") + c->Name() +
-                                          QStringLiteral(")")
-                                    : tr("Connection details"));
+    ShowElided(lblConnectionDetails,
+               c ? tr("Connection details") + QStringLiteral(" (") + c->Name() + QStringLiteral(")")
+                 : tr("Connection details"));
     ShowScreenPopFile();
     if (c) {
         rbLocalMachine->setEnabled(CanWriteLastSession(TDNStorage::local_machine));
@@ -897,10 +936,21 @@ void TMainFrm::DnStorageChanged()
 void TMainFrm::btnNewConnectionClick()
 {
     for (;;) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("New connection"), tr("Name of connection:"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (!ok || name.isEmpty())
+        QInputDialog box(this);
+        box.setWindowTitle(tr("New connection"));
+        box.setLabelText(tr("Name of connection:"));
+        box.setTextValue(QString());
+        // A name is a key of the store: at most as long as a key name may be.
+        if (auto *edit = box.findChild<QLineEdit *>())
+            edit->setMaxLength(MaxKeyNameLength);
+        // Wide enough for its title beside the title bar's buttons.
+        box.setMinimumWidth(
+            std::max(box.minimumSizeHint().width(),
+                     box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+        if (box.exec() != QDialog::Accepted)
+            return;
+        const QString name = box.textValue();
+        if (name.isEmpty())
             return;
         auto conn = std::make_unique<TRQConnection>(name);
         conn->SetScreenPopConfigFile(QString());

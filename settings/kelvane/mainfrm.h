@@ -5,8 +5,8 @@
 #include "settings/rqregistry.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>

@@ -11,26 +11,27 @@ namespace {
 // Item names: "C\<connection>" (the connection's name), "C\<connection>\V\<value name>",
 // "C\<connection>\E\<server name>" ("<server name>\n<port>") and "D" (the default's name); names
 // folded, as the store compares them.
-const QString Sep = QStringLiteral("\\");
+const QString ItemSep = QStringLiteral("\\");
 const QString DefaultItem = QStringLiteral("D");
 
 QString ConnectionItem(const QString &name)
 {
-    return QStringLiteral("C") + Sep + name.toCaseFolded();
+    return QStringLiteral("C") + ItemSep + name.toCaseFolded();
 }
 
-QString Bool(bool value)
+QString BoolText(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-std::optional<QString> Find(const TStoreItems &items, const QString &item)
+std::optional<QString> ItemValue(const TStoreItems &items, const QString &item)
 {
     const auto it = items.constFind(item);
     return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
-void WriteValue(TRQRegistry &reg, const QString &connection, const QString &name, const QString &value)
+void WriteConnectionValue(TRQRegistry &reg, const QString &connection, const QString &name,
+                          const QString &value)
 {
     const bool on = value == QLatin1String("1");
     if (name == RQRegValTAPIDriver)
@@ -62,19 +63,19 @@ TStoreItems ConnectionItems(const TRQConnections &connections)
         const TRQConnection *c = connections.GetItem(i);
         const QString item = ConnectionItem(c->Name());
         items.insert(item, c->Name());
-        const QString v = item + Sep + QStringLiteral("V") + Sep;
+        const QString v = item + ItemSep + QStringLiteral("V") + ItemSep;
         items.insert(v + RQRegValTAPIDriver, c->TAPIDriver());
         items.insert(v + RQRegValTAPIProvider, c->TAPIProvider());
         items.insert(v + RQRegValDnStorage, c->DnStorage());
-        items.insert(v + RQRegValAutoUpdateEndpoints, Bool(c->UpdateConnectionEndpoints()));
+        items.insert(v + RQRegValAutoUpdateEndpoints, BoolText(c->UpdateConnectionEndpoints()));
         items.insert(v + RQRegValLocationName, c->LocationName());
         items.insert(v + RQRegValScreenPopConfigFile, c->ScreenPopConfigFile());
         items.insert(v + RQRegValCompanyName, c->CompanyName());
-        items.insert(v + RQRegValBypassProxy, Bool(c->BypassProxy()));
+        items.insert(v + RQRegValBypassProxy, BoolText(c->BypassProxy()));
         items.insert(v + RQRegValCWBaseURL, c->CWBaseURL());
         for (int j = 0; j < c->Details().Count(); ++j) {
             const TRQConnectionDetail *d = c->Details()[j];
-            items.insert(item + Sep + QStringLiteral("E") + Sep + d->ServerName().toCaseFolded(),
+            items.insert(item + ItemSep + QStringLiteral("E") + ItemSep + d->ServerName().toCaseFolded(),
                          d->ServerName() + QLatin1Char('\n') + QString::number(d->Port()));
         }
     }
@@ -90,9 +91,9 @@ TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, con
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const QString &item : names) {
-        const std::optional<QString> was = Find(base, item);
-        const std::optional<QString> want = Find(mine, item);
-        const std::optional<QString> is = Find(now, item);
+        const std::optional<QString> was = ItemValue(base, item);
+        const std::optional<QString> want = ItemValue(mine, item);
+        const std::optional<QString> is = ItemValue(now, item);
         if (want == was || is == want)
             continue;
         result.Changed.append(item);
@@ -100,9 +101,9 @@ TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, con
             result.Conflicts.append(item);
         } else if (!want) {
             // Removing a key removes what lies below it, also what another program put there.
-            const QString below = item + Sep;
+            const QString below = item + ItemSep;
             for (auto it = now.lowerBound(below); it != now.constEnd() && it.key().startsWith(below); ++it)
-                if (Find(base, it.key()) != it.value()) {
+                if (ItemValue(base, it.key()) != it.value()) {
                     result.Conflicts.append(item);
                     break;
                 }
@@ -122,9 +123,9 @@ void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TS
     };
     std::vector<TItem> items;
     for (const QString &item : changed) {
-        const QStringList parts = item.split(Sep);
+        const QStringList parts = item.split(ItemSep);
         if (parts.first() == QLatin1String("C") || item == DefaultItem)
-            items.push_back({item, parts, Find(mine, item)});
+            items.push_back({item, parts, ItemValue(mine, item)});
     }
     auto connectionName = [&](const TItem &i) {
         const QString item = ConnectionItem(QString()) + i.Parts.at(1);
@@ -137,7 +138,8 @@ void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TS
             return i.Parts.at(2) == QLatin1String("V") ? 2 : 3;
         return 4; // the default, once its connection is there
     };
-    std::stable_sort(items.begin(), items.end(), [&](const TItem &a, const TItem &b) { return rank(a) < rank(b); });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const TItem &a, const TItem &b) { return rank(a) < rank(b); });
     for (const TItem &i : items) {
         switch (rank(i)) {
         case 0:
@@ -150,13 +152,14 @@ void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TS
             break;
         case 2:
             if (i.Value)
-                WriteValue(reg, connectionName(i), i.Parts.at(3), *i.Value);
+                WriteConnectionValue(reg, connectionName(i), i.Parts.at(3), *i.Value);
             break;
         case 3:
             if (mine.contains(ConnectionItem(QString()) + i.Parts.at(1))) {
                 if (i.Value) {
                     const int cut = int(i.Value->lastIndexOf(QLatin1Char('\n')));
-                    reg.AddConnectionEndPoint(connectionName(i), i.Value->left(cut), i.Value->mid(cut + 1).toInt());
+                    reg.AddConnectionEndPoint(connectionName(i), i.Value->left(cut),
+                                              i.Value->mid(cut + 1).toInt());
                 } else {
                     const QString was = base.value(i.Item);
                     const QString server = was.left(was.lastIndexOf(QLatin1Char('\n')));

@@ -13,9 +13,10 @@ namespace {
 // Bound of every wait for a session; reached only when something hangs.
 constexpr int SessionWaitMs = 120000;
 
-const QString ConnKey = QStringLiteral("Software\\Quor\\Connections");
-const QString LogKey = QStringLiteral("Software\\Quor\\Logging");
-const QString RevertText = QStringLiteral("Do you want to revert to saved data and lose all your changes?");
+const QString SessionConnKey = QStringLiteral("Software\\Quor\\Connections");
+const QString SessionLogKey = QStringLiteral("Software\\Quor\\Logging");
+const QString SessionRevertText =
+    QStringLiteral("Do you want to revert to saved data and lose all your changes?");
 
 // One Kelvane process, started and loaded.
 class TSession
@@ -74,10 +75,12 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("changeA");
         QTest::addColumn<QString>("changeB");
-        QTest::newRow("global, two new connections")
-            << "global" << "connection Alpha" << "connection Beta";
-        QTest::newRow("personal, a log level and a connection")
-            << "personal" << "loglevel Error" << "connection Beta";
+        QTest::newRow("global, two new connections") << "global"
+                                                     << "connection Alpha"
+                                                     << "connection Beta";
+        QTest::newRow("personal, a log level and a connection") << "personal"
+                                                                << "loglevel Error"
+                                                                << "connection Beta";
     }
     void bothSavesKept()
     {
@@ -93,16 +96,16 @@ private slots:
         QCOMPARE(b.Ask(changeB), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        QCOMPARE(a.Ask(QStringLiteral("asked")), QStringLiteral("asked "));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked "));
+        QCOMPARE(a.Ask(QStringLiteral("asked")), QStringLiteral("asked"));
+        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked"));
 
         QStringList connections;
         for (const QString &change : {changeA, changeB})
             if (change.startsWith(QLatin1String("connection ")))
                 connections.append(change.section(QLatin1Char(' '), 1));
-        QCOMPARE(TKelvaneHives::SubKeys(root, ConnKey), connections);
+        QCOMPARE(TKelvaneHives::SubKeys(root, SessionConnKey), connections);
         if (changeA.startsWith(QLatin1String("loglevel ")))
-            QCOMPARE(TKelvaneHives::GetString(root, LogKey, QStringLiteral("LogLevel")),
+            QCOMPARE(TKelvaneHives::GetString(root, SessionLogKey, QStringLiteral("LogLevel")),
                      changeA.section(QLatin1Char(' '), 1));
     }
 
@@ -116,8 +119,8 @@ private slots:
         QCOMPARE(b.Ask(QStringLiteral("loglevel None")), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked ") + RevertText);
-        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, LogKey, QStringLiteral("LogLevel")),
+        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked ") + SessionRevertText);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
                  QStringLiteral("Error"));
     }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -259,6 +260,27 @@ private slots:
         QVERIFY(TKelvaneHives::MakeWritable(FHives->MachineHive()));
     }
 
+    void logFolderWithAnUnsetVariableUntouchedAtStart()
+    {
+        const QString stored = QStringLiteral("%QLOGBASE%/varlogs");
+        qunsetenv("QLOGBASE");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                 QStringLiteral("LogFilePath"), stored);
+        SetUserAdminCheck([] { return true; });
+        QString whileChoosing;
+        WhenModal<TFormChooseMode>([&whileChoosing](TFormChooseMode *dlg) {
+            whileChoosing = TKelvaneHives::GetString(
+                HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"), QStringLiteral("LogFilePath"));
+            dlg->btnCancel->click();
+        });
+        TMainFrm frm;
+        QVERIFY(frm.Terminated());
+        QCOMPARE(whileChoosing, stored);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                          QStringLiteral("LogFilePath")),
+                 stored);
+    }
+
     void modeDialogLists()
     {
         SetUserAdminCheck([] { return true; });
@@ -271,7 +293,9 @@ private slots:
         TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, ConnKey, QStringLiteral("DefaultConnection"),
                                  QStringLiteral("Other"));
         QStringList personal, global;
+        QPoint offCentre(-1000, -1000);
         WhenModal<TFormChooseMode>([&](TFormChooseMode *dlg) {
+            offCentre = dlg->geometry().center() - dlg->screen()->availableGeometry().center();
             for (int r = 1; r < dlg->cggConfConn->RowCount(); ++r)
                 personal.append(dlg->cggConfConn->Cells(0, r));
             dlg->rbLocalMachine->click();
@@ -282,6 +306,9 @@ private slots:
         TMainFrm frm;
         QCOMPARE(personal, (QStringList{"Main", "* Test", "Training"}));
         QCOMPARE(global, (QStringList{"Other", "[Test]"}));
+        // Centred on the screen.
+        QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         // Cancel ends the program: nothing is loaded, the machine-wide settings are left.
         QVERIFY(frm.Terminated());
         QCOMPARE(FTerminations, 1);
@@ -360,6 +387,60 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->Details().Count(), 1);
         QVERIFY(!frm.Touched());
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    void enterInThePortFieldTakesTheEndpoint()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        bool closed = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            dlg->edtServerName->setText(QStringLiteral("srv2"));
+            dlg->sedPort->setFocus();
+            dlg->sedPort->setText(QStringLiteral("15000"));
+            QTest::keyClick(dlg->sedPort, Qt::Key_Return);
+            closed = !dlg->isVisible();
+            if (!closed)
+                dlg->btnCancel->click();
+        });
+        frm.btnNewConnAddress->click();
+        QVERIFY(closed);
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 2);
+        QCOMPARE(frm.SelectedConnection()->Details()[1]->Port(), 15000);
+        QVERIFY(frm.Touched());
+    }
+
+    void newConnectionBoxAndALongNameFitTheWindow()
+    {
+        TMainFrm frm;
+        frm.resize(600, 680);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        const int width = frm.width();
+        int boxWidth = 0, titleWidth = 0, maxLength = 0;
+        WhenModal<QInputDialog>([&](QInputDialog *box) {
+            boxWidth = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            maxLength = box->findChild<QLineEdit *>()->maxLength();
+            box->setTextValue(QString(300, QLatin1Char('n')));
+            box->accept();
+        });
+        frm.btnNewConnection->click();
+        // The title has room beside the title bar's buttons; the name is at most a key name long.
+        QVERIFY2(boxWidth >= titleWidth + 96,
+                 qPrintable(QStringLiteral("%1 for %2").arg(boxWidth).arg(titleWidth)));
+        QCOMPARE(maxLength, 255);
+        QCOMPARE(frm.SelectedConnection()->Name(), QString(255, QLatin1Char('n')));
+        QCoreApplication::processEvents();
+        // The caption is cut to the window, which keeps its width.
+        QCOMPARE(frm.width(), width);
+        QVERIFY(frm.lblConnectionDetails->fontMetrics().horizontalAdvance(frm.lblConnectionDetails->text()) <=
+                frm.lblConnectionDetails->width());
+        QVERIFY(frm.lblConnectionDetails->text().startsWith(QStringLiteral("Connection details (nnn")));
+        QCOMPARE(frm.lblConnectionDetails->toolTip(), QStringLiteral("Connection details (") +
+                                                          QString(255, QLatin1Char('n')) +
+                                                          QStringLiteral(")"));
     }
 
     void logFolderNotAbsoluteRefusesTheWholeSave()
@@ -643,6 +724,21 @@ private slots:
         TMainFrm again;
         QVERIFY(!again.Terminated());
         QCOMPARE(again.Connections()->Count(), 1);
+    }
+
+    void malformedSensitiveEndTimeEndsTheStartWritingNothing()
+    {
+        // Without the check the start would copy the machine-wide connection and end time over.
+        StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                 QStringLiteral("LogSensitive"), QStringLiteral("tomorrow at noon"));
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        TMainFrm frm;
+        QVERIFY(frm.Terminated());
+        QCOMPARE(FTerminations, 1);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("'tomorrow at noon' is not a valid date and time")});
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 
 private:

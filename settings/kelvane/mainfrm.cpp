@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -398,6 +399,8 @@ void TMainFrm::BuildConnectionsPage()
             [this](const QString &drive) { dlbScreenPop->SetDrive(drive); });
     connect(dlbScreenPop, &TDirectoryListBox::DirectoryChanged, this,
             [this](const QString &folder) { flbScreenPop->SetDirectory(folder); });
+    // The file list shows the folder list's folder from the start, not only after a change.
+    flbScreenPop->SetDirectory(dlbScreenPop->Directory());
     auto fileChosen = [this] {
         const QString file = flbScreenPop->FileName();
         if (!file.isEmpty() && file != edtScreenPop->text())
@@ -449,12 +452,21 @@ void TMainFrm::BuildConnectionsPage()
         if (!FShowing)
             ShowConnectionDetails();
     };
-    cggConnections->OnCheckToggle = [this](TRQGridFrame *, int col, int row, bool &) {
+    cggConnections->OnCheckToggle = [this](TRQGridFrame *, int col, int row, bool &checked) {
         if (col != 1)
             return;
         cggConnections->SelectRow(row);
         SetDefaultToSelected();
         ShowConnectionDetails();
+        // The box shows whether its row is the default, whatever the toggle asked; every other row's
+        // box follows once the frame's own handling of the click is over.
+        checked = SelectedConnection() && SelectedConnection() == RQConnections->DefaultConnection();
+        QTimer::singleShot(0, this, [this] {
+            const TRQConnection *def = RQConnections ? RQConnections->DefaultConnection() : nullptr;
+            for (int r = 1; r < cggConnections->RowCount(); ++r)
+                if (const auto *c = static_cast<const TRQConnection *>(cggConnections->RQObjects(r)))
+                    cggConnections->SetCells(1, r, c == def ? QStringLiteral("x") : QString());
+        });
     };
     // A click on the Default column toggles its check box (also where the frame does not toggle check
     // boxes itself; making the default is the same however often it is asked).

@@ -8,6 +8,7 @@
 #include "settings/kelvane/folderlists.h"
 #include "settings/kelvane/mainfrm.h"
 #include "settings/rqregistry.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -577,6 +578,61 @@ private slots:
         frm.btnRemoveConnection->click();
         QCOMPARE(frm.Connections()->Count(), 1);
         QCOMPARE(frm.cggConnections->Cells(0, 1), QStringLiteral("Spare"));
+    }
+
+    // A click on a row's Default box shows the tick at the default at once, and only there: another
+    // row becomes the default, the default's own row stays it.
+    void defaultTickShownAtOnceOnAClick_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("another row") << 2 << QStringLiteral("Spare");
+        QTest::newRow("the default's row") << 1 << QStringLiteral("Main");
+    }
+    void defaultTickShownAtOnceOnAClick()
+    {
+        QFETCH(int, clicked);
+        QFETCH(QString, expected);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Spare"), QStringLiteral("srv2"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"),
+                                 QStringLiteral("Main"));
+        TMainFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        TAccessibleGrid *grid = frm.cggConnections->Grid();
+        const QPoint cell = grid->CellRect(1, clicked).center() - grid->viewport()->geometry().topLeft();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCoreApplication::processEvents();
+        QCOMPARE(frm.Connections()->DefaultConnection()->Name(), expected);
+        for (int row = 1; row <= 2; ++row) {
+            const bool isDefault = frm.cggConnections->Cells(0, row) == expected;
+            QCOMPARE(frm.cggConnections->Cells(1, row), isDefault ? QStringLiteral("x") : QString());
+            QCOMPARE(frm.cggConnections->CheckState(1, row), isDefault ? cbChecked : cbUnchecked);
+        }
+    }
+
+    // Without a stored file the Screen Pop page lists the files of the folder its folder list shows.
+    void screenPopFileListFilledAtFirst()
+    {
+        const QString folder = FHives->Path(QStringLiteral("screenpop"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"agent.xml", "sales.xml"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        QDir::setCurrent(before);
+        frm.SelectConnectionRow(1);
+        frm.pcConnectionDetails->setCurrentWidget(frm.tsScreenPop);
+        QCOMPARE(QDir(frm.dlbScreenPop->Directory()).canonicalPath(), QDir(folder).canonicalPath());
+        QStringList shown;
+        for (int i = 0; i < frm.flbScreenPop->count(); ++i)
+            shown << frm.flbScreenPop->item(i)->text();
+        QCOMPARE(shown, (QStringList{"agent.xml", "sales.xml"}));
     }
 
     void modifyAndRemoveEndpoint()

@@ -10,6 +10,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/logger.h"
 #include "base/rqobject.h"
+#include "connection/gui/splashbasefrm.h"
 #include "settings/connections.h"
 #include "settings/localeoverride.h"
 #include "shell/kit/about.h"
@@ -41,6 +42,12 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+// Kelvane's own picture of its about window lives in this library's resources.
+static void InitKelvaneResources()
+{
+    Q_INIT_RESOURCE(kelvane);
+}
 
 namespace {
 
@@ -541,8 +548,10 @@ void TMainFrm::FormCreate()
         Terminate();
         return;
     }
-    // 2. Captions.
+    // 2. Captions, and the program's own picture for its about window.
     setWindowTitle(tr("Quor Configuration Utility"));
+    InitKelvaneResources();
+    TSplashBaseFrm::SetBuiltInPicture(QStringLiteral(":/quor/kelvane/splash.png"));
     // 4. Connection types.
     cbTAPIProvider->addItems(RQConnectionTypeNames());
     cbTAPIProvider->setCurrentIndex(-1);

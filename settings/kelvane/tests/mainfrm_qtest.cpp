@@ -8,6 +8,7 @@
 #include "settings/kelvane/folderlists.h"
 #include "settings/kelvane/mainfrm.h"
 #include "settings/rqregistry.h"
+#include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -780,6 +781,26 @@ private slots:
         TMainFrm again;
         QVERIFY(!again.Terminated());
         QCOMPARE(again.Connections()->Count(), 1);
+    }
+
+    // The about window shows Kelvane's own picture, not Admin's.
+    void aboutShowsKelvanesOwnPicture()
+    {
+        TMainFrm frm;
+        QImage shown;
+        WhenModal<TAboutFrm>([&shown](TAboutFrm *about) {
+            shown = about->Picture();
+            about->close();
+        });
+        frm.mitmAboutClick();
+        const QImage own =
+            QImage(QStringLiteral(":/quor/kelvane/splash.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage admins =
+            QImage(QStringLiteral(":/quor/splash/splash.png")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!own.isNull());
+        QCOMPARE(shown.size(), admins.size());
+        QVERIFY(shown != admins);
+        QCOMPARE(shown, own);
     }
 
     void malformedSensitiveEndTimeEndsTheStartWritingNothing()

@@ -242,7 +242,8 @@ bool TUdata::HasValueSet() const
 
 void TUdata::SetValueList(TRQObjectList *List)
 {
-    FValueList = List;
+    // A boolean key without a value set of its own keeps its yes/no list.
+    FValueList = List ? List : (FDataType == udBoolean ? &YesNoList() : nullptr);
     if (List)
         FOptional = false;
 }

@@ -568,6 +568,12 @@ public:
             err = QStringLiteral("the folder %1 is not writable (%2)").arg(folder, ErrnoText(errno));
             return false;
         }
+        // A writable folder would let the file be replaced; its own permissions say whether it may be.
+        const QByteArray hive = QFile::encodeName(hivePath);
+        if (::access(hive.constData(), F_OK) == 0 && ::access(hive.constData(), W_OK) != 0) {
+            err = QStringLiteral("the settings file %1 is not writable (%2)").arg(hivePath, ErrnoText(errno));
+            return false;
+        }
         const QByteArray lockPath = QFile::encodeName(hivePath + QStringLiteral(".lock"));
         // The lock file is empty and may be read by all: flock works on a descriptor opened for
         // reading too, so a lock file made by another account does not keep its owner out.

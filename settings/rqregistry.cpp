@@ -648,7 +648,9 @@ QString TRQRegistry::LogFilePath()
         const QString variable = LogFilePathVariable();
         const QString value =
             variable.isEmpty() ? QString() : qEnvironmentVariable(variable.toLocal8Bit().constData());
-        return value.isEmpty() ? QString() : value + LogFilePathTail();
+        // A variable that is not set reads as empty: the tail alone is still a stored folder, so the
+        // start copies nothing over it.
+        return value + LogFilePathTail();
     }
     if (!raw.isEmpty())
         return raw;
@@ -821,6 +823,15 @@ void TRQRegistry::CopyLogValueFromLocalMachine(const QString &valueName)
 void TRQRegistry::SynchroniseAtCreation()
 {
     QMutexLocker lock(&FCS);
+    {
+        // The user's own end time of sensitive logging must convert: a malformed one stops the start
+        // before anything is written, and stays as it is for the user to see.
+        TKeyCloser closer(FReg);
+        QString text;
+        if (OpenRead(RQRegKeyLogging) && FReg.TryReadString(RQRegValLogSensitive, text) && !text.isEmpty() &&
+            !ParseSensitiveEndTime(text))
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    }
     FReg.SetRootKey(HKEY_CURRENT_USER);
     if (!FReg.HiveWritable()) {
         // A damaged hive has been reported by the registry itself; the store still reads.

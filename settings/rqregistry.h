@@ -60,7 +60,8 @@ class TRQRegistry
 {
 public:
     // Both roots HKEY_CURRENT_USER; then the synchronisation from the machine-wide copy. The first
-    // creation in a process first copies the settings of the former product key.
+    // creation in a process first copies the settings of the former product key. Raises EConvertError
+    // (base/datetime.h), having written nothing, when the user's LogSensitive text does not convert.
     TRQRegistry();
     ~TRQRegistry();
     TRQRegistry(const TRQRegistry &) = delete;
@@ -133,8 +134,8 @@ public:
     qint32 NoOfLogFiles(); // 0 when absent
     void SetNoOfLogFiles(qint32 value);
     // The log folder: the stored folder, or for a stored "%VAR%tail" the variable's value followed by
-    // the tail (empty when the variable is not set); with nothing stored $APPDATA/Quor when APPDATA is
-    // set, else the XDG data folder followed by /Quor.
+    // the tail (the tail alone when the variable is not set); with nothing stored $APPDATA/Quor when APPDATA
+    // is set, else the XDG data folder followed by /Quor.
     QString LogFilePath();
     // Stores the text unchanged.
     void SetLogFilePath(const QString &value);

@@ -21,7 +21,18 @@ namespace {
 const char *const BuiltInPicture = ":/quor/splash/splash.png";
 const char *const BuiltInMask = ":/quor/splash/splashmask.png";
 
+QString &ProgramPicture()
+{
+    static QString resource;
+    return resource;
+}
+
 } // namespace
+
+void TSplashBaseFrm::SetBuiltInPicture(const QString &resource)
+{
+    ProgramPicture() = resource;
+}
 
 TSplashBaseFrm::TSplashBaseFrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -34,7 +45,9 @@ TSplashBaseFrm::TSplashBaseFrm(QWidget *parent)
     f.setPixelSize(11);
     setFont(f);
 
-    FPicture = QImage(BuiltInPicture).convertToFormat(QImage::Format_ARGB32);
+    const QImage own = ProgramPicture().isEmpty() ? QImage() : QImage(ProgramPicture());
+    const QImage builtIn(QString::fromLatin1(BuiltInPicture));
+    FPicture = (own.size() == builtIn.size() ? own : builtIn).convertToFormat(QImage::Format_ARGB32);
     FMask = QImage(BuiltInMask).convertToFormat(QImage::Format_Grayscale8);
     for (const QString &candidate : PictureCandidates()) {
         const QImage picture = LoadPictureFile(candidate, FPicture.size());

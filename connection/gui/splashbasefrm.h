@@ -39,6 +39,10 @@ public:
     // The labels Render draws, in child order.
     QList<QLabel *> VisibleLabels() const;
 
+    // The program's own built-in picture (a resource of its size and shape), for every splash and about
+    // window made afterwards; empty restores the built-in one of this library.
+    static void SetBuiltInPicture(const QString &resource);
+
     // Where a picture file is looked for, in order: "Splash.png" beside the program, then "Quor/Splash.png"
     // in each XDG data folder (user's first).
     static QStringList PictureCandidates();

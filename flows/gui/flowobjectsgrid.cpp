@@ -723,6 +723,12 @@ void TDialogueFrm::tmrLoadTimer()
     if (FPendingLoads.isEmpty())
         return;
     TFlowObject *o = FPendingLoads.takeFirst();
+    // Only an object that still has its row is read (the pointer is compared, never followed).
+    if (rqgObjects->RowOf(o) <= 0) {
+        if (!FPendingLoads.isEmpty())
+            tmrLoad->start();
+        return;
+    }
     const TFlowObjectRowRule &rule = FlowObjectRowRule(o->TypeId());
     try {
         // Showing reads, it changes nothing.
@@ -877,6 +883,8 @@ TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigne
     if (Flow->List() && Flow->List()->HasStartObjects())
         if (auto *so = dynamic_cast<TStartObject *>(o))
             Flow->List()->GetStartObjects().Forget(so);
+    // Its row may have been drawn meanwhile: the load timer must not read it.
+    FPendingLoads.removeAll(o);
     delete o;
     return nullptr;
 }
@@ -911,6 +919,7 @@ bool TDialogueFrm::DeleteObject(TFlowObject *Object)
             if (auto *so = dynamic_cast<TStartObject *>(Object))
                 flow->List()->GetStartObjects().Forget(so);
     }
+    FPendingLoads.removeAll(Object);
     delete Object;
     return true;
 }

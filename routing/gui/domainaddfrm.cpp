@@ -875,6 +875,8 @@ int TDomainAgentsForm::Fill(TDomain *Domain)
 
 int TDomainAgentsForm::Execute(TDomain *Domain)
 {
+    // The stored layout (widths, the last sort) before the rows are filled and sorted by it.
+    FormCreate();
     const int count = Fill(Domain);
     exec();
     return count;
@@ -887,6 +889,9 @@ TFormData *TDomainAgentsForm::GetFormData()
     TFormData *d = TStandardForm::GetFormData();
     if (auto *my = dynamic_cast<TDomainAgentsFormData *>(d)) {
         my->Widths = {rqgAgents->ColWidth(0), rqgAgents->ColWidth(1)};
+        // The sort the user clicked last, as column + 1, negative when backwards.
+        if (rqgAgents->Sorted() && rqgAgents->SortColumn() >= 0)
+            FSort = (rqgAgents->SortColumn() + 1) * (rqgAgents->SortForward() ? 1 : -1);
         my->Sort = FSort;
     }
     return d;

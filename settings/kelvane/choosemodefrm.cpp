@@ -4,10 +4,12 @@
 
 #include "shell/kit/gridframe.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFormChooseMode::TFormChooseMode(QWidget *parent) : QDialog(parent)
@@ -73,6 +75,11 @@ int TFormChooseMode::SelectMode(int noOfLocalConnections, int noOfGlobalConnecti
     FGlobalConnections = globalConnections;
     rbClick();
     adjustSize();
+    // Centred on the screen, as the main window is.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
     return exec();
 }
 

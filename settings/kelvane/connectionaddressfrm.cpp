@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 bool IsValidPortText(const QString &text)
 {
     bool ok = false;
@@ -103,7 +105,10 @@ int TConnectionAddressFrm::Port() const
 void TConnectionAddressFrm::done(int result)
 {
     if (result != QDialog::Rejected) {
-        if (edtServerName->text().isEmpty()) {
+        // A host name or address holds no white space: one of blanks is as blank as an empty one.
+        const QString server = edtServerName->text();
+        if (server.isEmpty() ||
+            std::any_of(server.begin(), server.end(), [](QChar c) { return c.isSpace(); })) {
             ShowInfo(tr("Server name must not be blank"));
             edtServerName->setFocus();
             return;

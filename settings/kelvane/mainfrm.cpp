@@ -10,12 +10,14 @@
 #include "base/gui/messagedialogs.h"
 #include "base/logger.h"
 #include "base/rqobject.h"
+#include "connection/gui/splashbasefrm.h"
 #include "settings/connections.h"
 #include "settings/localeoverride.h"
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "storeitems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,8 +39,15 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+// Kelvane's own picture of its about window lives in this library's resources.
+static void InitKelvaneResources()
+{
+    Q_INIT_RESOURCE(kelvane);
+}
 
 namespace {
 
@@ -81,6 +90,85 @@ QString CheckedStorage(const QRadioButton *localMachine, const QRadioButton *noS
         return TRQRegistry::DNStorageToString(TDNStorage::none);
     return TRQRegistry::DNStorageToString(TDNStorage::current_user);
 }
+
+// The store's connections as a model. A connection that cannot be read whole is logged and kept with
+// what could be read.
+std::unique_ptr<TRQConnections> ReadConnections(TRQRegistry &reg)
+{
+    auto connections = std::make_unique<TRQConnections>();
+    const QStringList names = reg.ConnectionNames();
+    for (const QString &name : names) {
+        auto conn = std::make_unique<TRQConnection>(name);
+        const QStringList endPoints = ReadValue<QStringList>(
+            name, QStringLiteral("The endpoints"), [&] { return reg.GetConnectionEndPoints(name); }, {});
+        for (const QString &ep : endPoints) {
+            try {
+                conn->AddDetails(ep, reg.GetConnectionEndPointPort(name, ep));
+            } catch (const ERQException &e) {
+                LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name, ep});
+            }
+        }
+        conn->SetLocationName(
+            ReadValue<QString>(name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
+        conn->SetTAPIDriver(
+            ReadValue<QString>(name, RQRegValTAPIDriver, [&] { return reg.GetTAPIDriver(name); }, {}));
+        conn->SetTAPIProvider(
+            ReadValue<QString>(name, RQRegValTAPIProvider, [&] { return reg.GetTAPIProvider(name); }, {}));
+        conn->SetDnStorage(ReadValue<QString>(
+            name, RQRegValDnStorage, [&] { return reg.GetDnStorage(name); }, QStringLiteral("current_user")));
+        conn->SetUpdateConnectionEndpoints(ReadValue<bool>(
+            name, RQRegValAutoUpdateEndpoints, [&] { return reg.GetUpdateConnectionEndpoints(name); }, true));
+        conn->SetScreenPopConfigFile(ReadValue<QString>(
+            name, RQRegValScreenPopConfigFile, [&] { return reg.GetScreenPopConfigFile(name); }, {}));
+        conn->SetCompanyName(
+            ReadValue<QString>(name, RQRegValCompanyName, [&] { return reg.GetCompanyName(name); }, {}));
+        conn->SetBypassProxy(ReadValue<bool>(
+            name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
+        conn->SetCWBaseURL(
+            ReadValue<QString>(name, RQRegValCWBaseURL, [&] { return reg.GetCWBaseURL(name); }, {}));
+        try {
+            connections->Add(conn.get());
+            conn.release();
+        } catch (const ERQException &e) {
+            LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name});
+        }
+    }
+    if (connections->Count() > 0) {
+        // The store compares the default's name without regard to case; so does the model.
+        const QString def = reg.DefaultConnection();
+        connections->SetDefaultConnection(def.isEmpty() ? nullptr : connections->FindByName(def));
+    }
+    return connections;
+}
+
+// Room a title bar needs beside the title for its icon and buttons.
+constexpr int TitleBarButtonsRoom = 120;
+
+const char FullTextProperty[] = "quorFullText";
+
+// Shows text in the label, cut with an ellipsis where it is wider than the label; the whole text is
+// its tool tip then.
+void ShowElided(QLabel *label, const QString &text)
+{
+    label->setProperty(FullTextProperty, text);
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(1, label->width()));
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+// Cuts the label's text afresh whenever the label's width changes.
+class TElideOnResize : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                ShowElided(label, label->property(FullTextProperty).toString());
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -183,6 +271,9 @@ void TMainFrm::BuildConnectionsPage()
     pnlConnectionDetails->setObjectName(QStringLiteral("pnlConnectionDetails"));
     lblConnectionDetails = new QLabel(tr("Connection details"), pnlConnectionDetails);
     lblConnectionDetails->setObjectName(QStringLiteral("lblConnectionDetails"));
+    // A long connection name is cut in the caption, never widening the window.
+    lblConnectionDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblConnectionDetails->installEventFilter(new TElideOnResize(lblConnectionDetails));
     pcConnectionDetails = new QTabWidget(pnlConnectionDetails);
     pcConnectionDetails->setObjectName(QStringLiteral("pcConnectionDetails"));
     auto *detailsLayout = new QVBoxLayout(pnlConnectionDetails);
@@ -315,6 +406,8 @@ void TMainFrm::BuildConnectionsPage()
             [this](const QString &drive) { dlbScreenPop->SetDrive(drive); });
     connect(dlbScreenPop, &TDirectoryListBox::DirectoryChanged, this,
             [this](const QString &folder) { flbScreenPop->SetDirectory(folder); });
+    // The file list shows the folder list's folder from the start, not only after a change.
+    flbScreenPop->SetDirectory(dlbScreenPop->Directory());
     auto fileChosen = [this] {
         const QString file = flbScreenPop->FileName();
         if (!file.isEmpty() && file != edtScreenPop->text())
@@ -366,12 +459,21 @@ void TMainFrm::BuildConnectionsPage()
         if (!FShowing)
             ShowConnectionDetails();
     };
-    cggConnections->OnCheckToggle = [this](TRQGridFrame *, int col, int row, bool &) {
+    cggConnections->OnCheckToggle = [this](TRQGridFrame *, int col, int row, bool &checked) {
         if (col != 1)
             return;
         cggConnections->SelectRow(row);
         SetDefaultToSelected();
         ShowConnectionDetails();
+        // The box shows whether its row is the default, whatever the toggle asked; every other row's
+        // box follows once the frame's own handling of the click is over.
+        checked = SelectedConnection() && SelectedConnection() == RQConnections->DefaultConnection();
+        QTimer::singleShot(0, this, [this] {
+            const TRQConnection *def = RQConnections ? RQConnections->DefaultConnection() : nullptr;
+            for (int r = 1; r < cggConnections->RowCount(); ++r)
+                if (const auto *c = static_cast<const TRQConnection *>(cggConnections->RQObjects(r)))
+                    cggConnections->SetCells(1, r, c == def ? QStringLiteral("x") : QString());
+        });
     };
     // A click on the Default column toggles its check box (also where the frame does not toggle check
     // boxes itself; making the default is the same however often it is asked).
@@ -446,13 +548,22 @@ void TMainFrm::FormCreate()
         Terminate();
         return;
     }
-    // 2. Captions.
+    // 2. Captions, and the program's own picture for its about window.
     setWindowTitle(tr("Quor Configuration Utility"));
+    InitKelvaneResources();
+    TSplashBaseFrm::SetBuiltInPicture(QStringLiteral(":/quor/kelvane/splash.png"));
     // 4. Connection types.
     cbTAPIProvider->addItems(RQConnectionTypeNames());
     cbTAPIProvider->setCurrentIndex(-1);
     // 5. The store, personal to begin with.
-    RQRegistry = std::make_unique<TRQRegistry>();
+    try {
+        RQRegistry = std::make_unique<TRQRegistry>();
+    } catch (const EConvertError &e) {
+        ShowInfo(e.Message());
+        FTerminated = true;
+        Terminate();
+        return;
+    }
     RQRegistry->SetRootKeyRead(HKEY_CURRENT_USER);
     RQRegistry->SetRootKeyWrite(HKEY_CURRENT_USER);
     boolGlobalMode = false;
@@ -546,50 +657,8 @@ bool TMainFrm::LoadConnections()
     cggConnections->Clear();
     cggDetails->Clear();
     FShowing = false;
-    RQConnections = std::make_unique<TRQConnections>();
-    TRQRegistry &reg = *RQRegistry;
-    const QStringList names = reg.ConnectionNames();
-    for (const QString &name : names) {
-        auto conn = std::make_unique<TRQConnection>(name);
-        const QStringList endPoints = ReadValue<QStringList>(
-            name, QStringLiteral("The endpoints"), [&] { return reg.GetConnectionEndPoints(name); }, {});
-        for (const QString &ep : endPoints) {
-            try {
-                conn->AddDetails(ep, reg.GetConnectionEndPointPort(name, ep));
-            } catch (const ERQException &e) {
-                LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name, ep});
-            }
-        }
-        conn->SetLocationName(
-            ReadValue<QString>(name, RQRegValLocationName, [&] { return reg.GetLocationName(name); }, {}));
-        conn->SetTAPIDriver(
-            ReadValue<QString>(name, RQRegValTAPIDriver, [&] { return reg.GetTAPIDriver(name); }, {}));
-        conn->SetTAPIProvider(
-            ReadValue<QString>(name, RQRegValTAPIProvider, [&] { return reg.GetTAPIProvider(name); }, {}));
-        conn->SetDnStorage(ReadValue<QString>(
-            name, RQRegValDnStorage, [&] { return reg.GetDnStorage(name); }, QStringLiteral("current_user")));
-        conn->SetUpdateConnectionEndpoints(ReadValue<bool>(
-            name, RQRegValAutoUpdateEndpoints, [&] { return reg.GetUpdateConnectionEndpoints(name); }, true));
-        conn->SetScreenPopConfigFile(ReadValue<QString>(
-            name, RQRegValScreenPopConfigFile, [&] { return reg.GetScreenPopConfigFile(name); }, {}));
-        conn->SetCompanyName(
-            ReadValue<QString>(name, RQRegValCompanyName, [&] { return reg.GetCompanyName(name); }, {}));
-        conn->SetBypassProxy(ReadValue<bool>(
-            name, RQRegValBypassProxy, [&] { return reg.GetBypassProxy(name); }, false));
-        conn->SetCWBaseURL(
-            ReadValue<QString>(name, RQRegValCWBaseURL, [&] { return reg.GetCWBaseURL(name); }, {}));
-        try {
-            RQConnections->Add(conn.get());
-            conn.release();
-        } catch (const ERQException &e) {
-            LogError(Module, QStringLiteral("LoadConnections"), e.Message(), {name});
-        }
-    }
-    if (RQConnections->Count() > 0) {
-        // The store compares the default's name without regard to case; so does the model.
-        const QString def = reg.DefaultConnection();
-        RQConnections->SetDefaultConnection(def.isEmpty() ? nullptr : RQConnections->FindByName(def));
-    }
+    RQConnections = ReadConnections(*RQRegistry);
+    FStoredConnections = ConnectionItems(*RQConnections);
     ShowConnections();
     return true;
 }
@@ -739,9 +808,9 @@ void TMainFrm::UpdateButtons()
         w->setEnabled(c != nullptr);
     btnRemoveConnection->setEnabled(c && c != RQConnections->DefaultConnection());
     pnlConnectionDetails->setVisible(c != nullptr);
-    lblConnectionDetails->setText(c ? tr("Connection details") + QStringLiteral(" (") + c->Name() +
-                                          QStringLiteral(")")
-                                    : tr("Connection details"));
+    ShowElided(lblConnectionDetails,
+               c ? tr("Connection details") + QStringLiteral(" (") + c->Name() + QStringLiteral(")")
+                 : tr("Connection details"));
     ShowScreenPopFile();
     if (c) {
         rbLocalMachine->setEnabled(CanWriteLastSession(TDNStorage::local_machine));
@@ -888,10 +957,21 @@ void TMainFrm::DnStorageChanged()
 void TMainFrm::btnNewConnectionClick()
 {
     for (;;) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("New connection"), tr("Name of connection:"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (!ok || name.isEmpty())
+        QInputDialog box(this);
+        box.setWindowTitle(tr("New connection"));
+        box.setLabelText(tr("Name of connection:"));
+        box.setTextValue(QString());
+        // A name is a key of the store: at most as long as a key name may be.
+        if (auto *edit = box.findChild<QLineEdit *>())
+            edit->setMaxLength(MaxKeyNameLength);
+        // Wide enough for its title beside the title bar's buttons.
+        box.setMinimumWidth(
+            std::max(box.minimumSizeHint().width(),
+                     box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+        if (box.exec() != QDialog::Accepted)
+            return;
+        const QString name = box.textValue();
+        if (name.isEmpty())
             return;
         auto conn = std::make_unique<TRQConnection>(name);
         conn->SetScreenPopConfigFile(QString());
@@ -1062,33 +1142,6 @@ bool TMainFrm::CheckNamesAndPorts()
     return true;
 }
 
-bool TMainFrm::WriteConnections()
-{
-    TRQRegistry &reg = *RQRegistry;
-    reg.ClearConnections();
-    TRQConnection *def = RQConnections->DefaultConnection();
-    reg.SetDefaultConnection(def ? def->Name() : QString());
-    for (int i = 0; i < RQConnections->Count(); ++i) {
-        TRQConnection *c = RQConnections->GetItem(i);
-        const QString name = c->Name();
-        reg.AddConnection(name);
-        reg.SetTAPIDriver(name, c->TAPIDriver());
-        reg.SetTAPIProvider(name, c->TAPIProvider());
-        reg.SetDnStorage(name, c->DnStorage());
-        reg.SetUpdateConnectionEndpoints(name, c->UpdateConnectionEndpoints());
-        reg.SetLocationName(name, c->LocationName());
-        reg.SetScreenPopConfigFile(name, c->ScreenPopConfigFile());
-        reg.SetCompanyName(name, c->CompanyName());
-        reg.SetBypassProxy(name, c->BypassProxy());
-        reg.SetCWBaseURL(name, c->CWBaseURL());
-        for (int j = 0; j < c->Details().Count(); ++j) {
-            const TRQConnectionDetail *d = c->Details()[j];
-            reg.AddConnectionEndPoint(name, d->ServerName(), d->Port());
-        }
-    }
-    return true;
-}
-
 bool TMainFrm::SaveSettings()
 {
     // Every check comes before the first write, so a refused save leaves the store as it was.
@@ -1108,6 +1161,23 @@ bool TMainFrm::SaveSettings()
         }
     }
 
+    // Only what this window changed is written, onto what the store holds now: another program's
+    // changes stay. An item that the store holds changed since it was read is not written over.
+    RQRegistry->SetRootKeyRead(RQRegistry->RootKeyWrite());
+    const TStoreItems logMine = LogItemsToSave();
+    const TStoreChanges logChanges = CompareItems(FStoredLog, logMine, StoredLogItems());
+    const TStoreItems connectionsMine = ConnectionItems(*RQConnections);
+    const TStoreChanges connectionChanges =
+        CompareItems(FStoredConnections, connectionsMine, ConnectionItems(*ReadConnections(*RQRegistry)));
+    if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
+        LogError(Module, QStringLiteral("SaveSettings"),
+                 QStringLiteral("Changed in the store since it was read: %1")
+                     .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
+        if (AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
+            Reload();
+        return false;
+    }
+
     // The writes. A failure is shown and the changes stay unsaved, so Save can be repeated.
     QStringList failures;
     TRegistryReporter previous;
@@ -1118,9 +1188,8 @@ bool TMainFrm::SaveSettings()
             previous(kind, message);
     });
     try {
-        WriteLogSettings();
-        WriteConnections();
-        RQRegistry->SetRootKeyRead(RQRegistry->RootKeyWrite());
+        WriteLogSettings(logChanges.Changed, logMine);
+        WriteConnectionItems(*RQRegistry, connectionChanges.Changed, FStoredConnections, connectionsMine);
         if (RQRegistry->RootKeyWrite() == HKEY_LOCAL_MACHINE)
             RQRegistry->SetHkeyLocalMachineUpdated(DateTimeToDBStr(Now()));
     } catch (const ERQException &e) {
@@ -1146,15 +1215,20 @@ bool TMainFrm::SaveSettings()
     return true;
 }
 
-void TMainFrm::Revert()
+void TMainFrm::Reload()
 {
-    if (FTouched && !AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
-        return;
     LoadConnections();
     if (TRQConnection *def = RQConnections->DefaultConnection())
         SelectConnectionRow(cggConnections->RowOf(def));
     LoadLogSettings();
     SetTouched(false);
+}
+
+void TMainFrm::Revert()
+{
+    if (FTouched && !AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
+        return;
+    Reload();
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)

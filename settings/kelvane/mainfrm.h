@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -187,10 +188,14 @@ private:
     QString ModeCaption() const;
     // The log page's part of the save, split so that nothing is written before every check passed.
     bool CheckLogFolder();
-    void WriteLogSettings();
+    // The log values as the store holds them, as the page shows them, and as a save writes them.
+    QMap<QString, QString> StoredLogItems() const;
+    QMap<QString, QString> ShownLogItems() const;
+    QMap<QString, QString> LogItemsToSave() const;
+    void WriteLogSettings(const QStringList &changed, const QMap<QString, QString> &values);
     bool ConfirmLightModeFallback();
     bool CheckNamesAndPorts();
-    bool WriteConnections();
+    void Reload();
     void SetLogFolderEdit(const QString &text);
     int VariableIndex(const QString &name) const;
     void AskEndpoint(bool modify);
@@ -204,4 +209,8 @@ private:
     std::unique_ptr<TRQConnections> RQConnections;
     std::unique_ptr<TRQRegistry> RQRegistry;
     QStringList FOfferedVariables;
+    // What the last load read, and what the log page showed after it: a save writes what differs.
+    QMap<QString, QString> FStoredConnections;
+    QMap<QString, QString> FStoredLog;
+    QMap<QString, QString> FShownLog;
 };

@@ -265,6 +265,8 @@ bool TMainFrm::LoadLogSettings()
         dlbLogFilePath->SetDirectory(shown);
     dcbLogFilePath->SetDriveOf(dlbLogFilePath->Directory());
     FLoadingLog = false;
+    FStoredLog = StoredLogItems();
+    FShownLog = ShownLogItems();
     return true;
 }
 
@@ -428,19 +430,78 @@ bool TMainFrm::CheckLogFolder()
     return true;
 }
 
-void TMainFrm::WriteLogSettings()
+namespace {
+
+const QStringList &LogItemNames()
+{
+    static const QStringList names = {RQRegValLogSize, RQRegValNoOfLogFiles, RQRegValLogLevel,
+                                      RQRegValLogFilePath, RQRegValLogSensitive};
+    return names;
+}
+
+} // namespace
+
+QMap<QString, QString> TMainFrm::StoredLogItems() const
+{
+    QMap<QString, QString> items;
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(RQRegistry->RootKeyRead());
+    if (!reg.OpenKeyReadOnly(RQRegKeyLogging))
+        return items;
+    for (const QString &name : LogItemNames()) {
+        QString text;
+        qint32 number = 0;
+        if (reg.TryReadString(name, text))
+            items.insert(name, text);
+        else if (reg.TryReadInteger(name, number))
+            items.insert(name, QString::number(number));
+    }
+    return items;
+}
+
+QMap<QString, QString> TMainFrm::ShownLogItems() const
+{
+    return {{RQRegValLogSize, QString::number(sedLogSize->Value())},
+            {RQRegValNoOfLogFiles, QString::number(sedNoOfLogFiles->Value())},
+            {RQRegValLogLevel, cbLogLevel->currentIndex() >= 0 ? cbLogLevel->currentText() : QString()},
+            {RQRegValLogFilePath, edtLogFilePath->text()},
+            {RQRegValLogSensitive, cbLogSensitiveData->isChecked()
+                                       ? FormatEndTime(QDateTime(dtpUntilDate->date(), dtpUntilTime->time()))
+                                       : QString()}};
+}
+
+QMap<QString, QString> TMainFrm::LogItemsToSave() const
+{
+    QMap<QString, QString> items = FStoredLog;
+    const QMap<QString, QString> shown = ShownLogItems();
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (FShownLog.value(it.key()) != it.value())
+            items.insert(it.key(), it.value());
+    // Sensitive logging ends at most 24 hours from now.
+    if (FShownLog.value(RQRegValLogSensitive) != shown.value(RQRegValLogSensitive)) {
+        const QDateTime now = PageNow();
+        QDateTime end(dtpUntilDate->date(), dtpUntilTime->time());
+        end = std::min(end, now.addSecs(24 * 3600));
+        items.insert(RQRegValLogSensitive,
+                     cbLogSensitiveData->isChecked() && now < end ? FormatEndTime(end) : QString());
+    }
+    return items;
+}
+
+void TMainFrm::WriteLogSettings(const QStringList &changed, const QMap<QString, QString> &values)
 {
     TRQRegistry &reg = *RQRegistry;
-    reg.SetLogSize(sedLogSize->Value());
-    reg.SetNoOfLogFiles(sedNoOfLogFiles->Value());
-    reg.SetLogLevel(cbLogLevel->currentIndex() >= 0 ? cbLogLevel->currentText() : QString());
-    reg.SetLogFilePath(edtLogFilePath->text());
-    // Sensitive logging ends at most 24 hours from now.
-    const QDateTime now = PageNow();
-    QDateTime end(dtpUntilDate->date(), dtpUntilTime->time());
-    end = std::min(end, now.addSecs(24 * 3600));
-    if (cbLogSensitiveData->isChecked() && now < end)
-        reg.SetLogSensitiveEndTime(FormatEndTime(end));
-    else
-        reg.SetLogSensitiveEndTime(QString());
+    for (const QString &name : changed) {
+        const QString value = values.value(name);
+        if (name == RQRegValLogSize)
+            reg.SetLogSize(value.toInt());
+        else if (name == RQRegValNoOfLogFiles)
+            reg.SetNoOfLogFiles(value.toInt());
+        else if (name == RQRegValLogLevel)
+            reg.SetLogLevel(value);
+        else if (name == RQRegValLogFilePath)
+            reg.SetLogFilePath(value);
+        else if (name == RQRegValLogSensitive)
+            reg.SetLogSensitiveEndTime(value);
+    }
 }

@@ -162,6 +162,18 @@ TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteI
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
               QStringLiteral("read-only visible"));
 
+    // A folder the user may write does not make the file writable: the file's own rights hold.
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(MachineHive()).path()).constData(), 0777), 0);
+    QProcess inOpenFolder;
+    inOpenFolder.setProcessEnvironment(env);
+    inOpenFolder.start(QStringLiteral("/usr/bin/setpriv"), runAsNobody);
+    ASSERT_TRUE(inOpenFolder.waitForFinished(ProcessWaitMs));
+    ASSERT_EQ(inOpenFolder.exitCode(), 0) << inOpenFolder.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(inOpenFolder.readAllStandardOutput()).trimmed(),
+              QStringLiteral("read-only visible"));
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quor"), QStringLiteral("Probe")),
+              QStringLiteral("visible"));
+
     // The same program as root may write it.
     QProcess asRoot;
     asRoot.setProcessEnvironment(env);

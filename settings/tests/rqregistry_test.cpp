@@ -419,7 +419,7 @@ TEST_F(RQRegistryTest, LogFolderFormsAndTheirParts)
         {"/var/%x%/y", true, false, QStringLiteral("/var/%x%/y"), "", ""},
         {"%QUOR_TEST_LOGROOT%/logs", true, true, QStringLiteral("/srv/root/logs"), "QUOR_TEST_LOGROOT",
          "/logs"},
-        {"%QUOR_TEST_LOGROOT%/logs", true, false, QString(), "QUOR_TEST_LOGROOT", "/logs"},
+        {"%QUOR_TEST_LOGROOT%/logs", true, false, QStringLiteral("/logs"), "QUOR_TEST_LOGROOT", "/logs"},
         {"%QUOR_TEST_LOGROOT%", true, true, QStringLiteral("/srv/root"), "QUOR_TEST_LOGROOT", ""},
         {"%APPDATA%/Quor", true, false, AppData() + QStringLiteral("/Quor"), "APPDATA", "/Quor"},
     };
@@ -544,18 +544,19 @@ TEST_F(RQRegistryTest, ANewUserWithoutMachineSettingsGetsTheLoggingDefaults)
     EXPECT_FALSE(QFileInfo::exists(MachineHive()));
 }
 
-TEST_F(RQRegistryTest, AnUnusableUserLogFolderIsFilledFromTheMachineOrLeftAlone)
+TEST_F(RQRegistryTest, AUserLogFolderWithAnUnsetVariableIsLeftAlone)
 {
+    // The variable reads as empty and the tail is still a folder: nothing is copied over it, whatever
+    // the machine-wide settings hold.
     const struct
     {
         const char *MachineRaw; // nullptr: nothing
         bool AppDataSet;
-        const char *UserAfter;
     } cases[] = {
-        {nullptr, true, "%APPDATA%/Quor"},
-        {nullptr, false, "%QUOR_TEST_UNSET%/logs"}, // no "%%" folder is written
-        {"/srv/log", false, "/srv/log"},
-        {"%APPDATA%/Shared", false, "%APPDATA%/Shared"},
+        {nullptr, true},
+        {nullptr, false},
+        {"/srv/log", false},
+        {"%APPDATA%/Shared", false},
     };
     qunsetenv("QUOR_TEST_UNSET");
     for (const auto &c : cases) {
@@ -572,7 +573,8 @@ TEST_F(RQRegistryTest, AnUnusableUserLogFolderIsFilledFromTheMachineOrLeftAlone)
                   QStringLiteral("%QUOR_TEST_UNSET%/logs"));
         TRQRegistry store;
         EXPECT_EQ(GetString(HKEY_CURRENT_USER, LoggingKey, QStringLiteral("LogFilePath")),
-                  QLatin1String(c.UserAfter));
+                  QStringLiteral("%QUOR_TEST_UNSET%/logs"));
+        EXPECT_EQ(store.LogFilePath(), QStringLiteral("/logs"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "rqobject.h"
 
 #include "base/gui/controlhelpers.h"
+#include "shell/core/colour.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,6 +70,8 @@ void TColumnProp::DelCheckBox()
 
 TRQGridFrame::TRQGridFrame(QWidget *AOwner) : QFrame(AOwner), FCollator(QLocale())
 {
+    // The cell and caption colours are system colours read from the palette, in every program.
+    InstallPaletteColorResolver();
     setObjectName(QStringLiteral("RQGridFrame"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -443,8 +443,8 @@ void TSpinEdit::keyPressEvent(QKeyEvent *event)
     }
     const QString typed = event->text();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        Refuse();
-        event->accept();
+        // Not a character of the value: it goes on to the window, whose default button takes it.
+        event->ignore();
         return;
     }
     if (typed.isEmpty()) {

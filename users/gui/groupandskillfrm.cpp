@@ -406,6 +406,7 @@ TGroupSkill *TGroupAndSkillFrm::GridAdd()
     if (!FCanEdit || !area || !FGroupSkills)
         return nullptr;
     TGroupSkillSubAreaFrm dialog(this);
+    dialog.SetSiblings(TabList());
     TGroupSkill *obj = OnSkills() ? static_cast<TGroupSkill *>(dialog.NewSkill(area))
                                   : static_cast<TGroupSkill *>(dialog.NewGroup(area));
     if (!obj)

@@ -119,6 +119,14 @@ bool TGroupSkillSubAreaFrm::Accept()
             edtDBName->setFocus();
             return false;
         }
+        // Two of one area never share a display name, as the import already refuses.
+        if (FSiblings)
+            for (const TRQObject *o : *FSiblings)
+                if (o != FObject && o->GuiName() == edtGuiName->text()) {
+                    ShowInfo(QStringLiteral("The name already exists. (\"%1\")").arg(edtGuiName->text()));
+                    edtGuiName->setFocus();
+                    return false;
+                }
     }
     const TOrgArea *own = FOrgArea ? CurrentUser()->FindArea(FOrgArea->DBName()) : nullptr;
     if (own && !own->AllSubAreas() && FSelected.IsEmpty()) {

@@ -32,6 +32,8 @@ public:
     void Prepare(TOrgArea *OrgArea, TGroupSkill *Object, bool IsNew, bool IsGroup);
     // The checks and the save of OK; false keeps the dialog open (a message was shown).
     bool Accept();
+    // The groups (skills) a new one must not share its display name with (not owned).
+    void SetSiblings(const TRQObjectList *Siblings) { FSiblings = Siblings; }
 
     TGroupSkill *Object() const { return FObject; }
     QLineEdit *edtOrgArea;
@@ -51,6 +53,7 @@ private:
     TGroupSkill *FObject = nullptr;
     bool FIsNew = false;
     bool FAccepted = false;
+    const TRQObjectList *FSiblings = nullptr;
     TRQObjectList FAvailable;
     TRQObjectList FSelected;
 };

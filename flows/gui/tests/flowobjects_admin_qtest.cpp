@@ -1,6 +1,7 @@
 // The objects grid of the flow editor in Admin against the test servers: the rows of the fixture flow that
 // holds an object of every type, the reading of drawn rows one per tick of the load timer, the hints, the
 // single-click setting, deleting, and the read-only editors of the agent tool's flow.
+#include "billingline_helper.h"
 #include "flowwindow_helper.h"
 #include "objecteditor_helper.h"
 
@@ -312,6 +313,32 @@ private slots:
             QCOMPARE(grid.RowCount(), rows);
             QCOMPARE(Form.SelectedFlow()->GetObjects()->Count(), objects);
             QCOMPARE(Calls("RQInsDialogObjects"), 0);
+        }));
+    }
+
+    // A new menu whose row was drawn while its editor was open, then given up with Escape: the load timer
+    // forgets it (it read the freed object before).
+    void newMenuGivenUpWithEscapeIsNotRead()
+    {
+        QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.resize(900, 600);
+            const TFlowObject *given = nullptr;
+            bool queued = false;
+            QVERIFY(InNewBillingObject<TDlgObjBaseForm>(Form, fotMenu, [&](TDlgObjBaseForm &Dlg) {
+                for (int row = 1; row < Form.rqgObjects->RowCount(); ++row)
+                    if (RowObject(Form, row) && RowObject(Form, row)->IsNew())
+                        given = RowObject(Form, row);
+                Paint(Form);
+                queued = given && Form.PendingLoads().contains(given);
+                QTest::keyClick(&Dlg, Qt::Key_Escape);
+            }));
+            QVERIFY(given);
+            QVERIFY(queued);
+            QVERIFY(!Form.PendingLoads().contains(given));
+            while (!Form.PendingLoads().isEmpty())
+                Form.tmrLoadTimer();
+            Paint(Form);
         }));
     }
 

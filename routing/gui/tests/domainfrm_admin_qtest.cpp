@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace DomainForm;
 
 namespace {
@@ -928,6 +930,39 @@ private slots:
                                     "With the entered skills constraint: {OR,{neng,3}}, the queue/waiting list will "
                                     "be served by the following agents:",
                                     "{OR,{neng,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
+    }
+
+    // The agents list opens again in the order the user sorted it last.
+    void theAgentsListKeepsTheSortClicked()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QStringList first, again;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nin_sales"));
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                a.rqgAgents->Sort(0, false); // Username, backwards, as a click on its caption twice
+                for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
+                    first << a.rqgAgents->Cells(0, r);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
+                    again << a.rqgAgents->Cells(0, r);
+                a.btnOK->click();
+            });
+            form.btnAgents->click();
+            form.btnCancel->click();
+        }));
+        QVERIFY(first.size() >= 2);
+        QStringList backwards = first;
+        std::sort(backwards.begin(), backwards.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) > 0; });
+        QCOMPARE(first, backwards);
+        QCOMPARE(again, first);
     }
 
     void screenshots()

@@ -123,7 +123,9 @@ private slots:
         QTest::newRow("name and port") << "quor.example.com"
                                        << "14711" << true << QString();
         QTest::newRow("name of blanks") << "   "
-                                        << "14711" << true << QString();
+                                        << "14711" << false << "Server name must not be blank";
+        QTest::newRow("name with a space") << "quor 1.example.com"
+                                           << "14711" << false << "Server name must not be blank";
         QTest::newRow("port 1") << "srv"
                                 << "1" << true << QString();
         QTest::newRow("port 65535") << "srv"

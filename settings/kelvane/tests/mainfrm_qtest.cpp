@@ -8,6 +8,8 @@
 #include "settings/kelvane/folderlists.h"
 #include "settings/kelvane/mainfrm.h"
 #include "settings/rqregistry.h"
+#include "shell/kit/about.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -259,6 +262,27 @@ private slots:
         QVERIFY(TKelvaneHives::MakeWritable(FHives->MachineHive()));
     }
 
+    void logFolderWithAnUnsetVariableUntouchedAtStart()
+    {
+        const QString stored = QStringLiteral("%QLOGBASE%/varlogs");
+        qunsetenv("QLOGBASE");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                 QStringLiteral("LogFilePath"), stored);
+        SetUserAdminCheck([] { return true; });
+        QString whileChoosing;
+        WhenModal<TFormChooseMode>([&whileChoosing](TFormChooseMode *dlg) {
+            whileChoosing = TKelvaneHives::GetString(
+                HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"), QStringLiteral("LogFilePath"));
+            dlg->btnCancel->click();
+        });
+        TMainFrm frm;
+        QVERIFY(frm.Terminated());
+        QCOMPARE(whileChoosing, stored);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                          QStringLiteral("LogFilePath")),
+                 stored);
+    }
+
     void modeDialogLists()
     {
         SetUserAdminCheck([] { return true; });
@@ -271,7 +295,9 @@ private slots:
         TKelvaneHives::PutString(HKEY_LOCAL_MACHINE, ConnKey, QStringLiteral("DefaultConnection"),
                                  QStringLiteral("Other"));
         QStringList personal, global;
+        QPoint offCentre(-1000, -1000);
         WhenModal<TFormChooseMode>([&](TFormChooseMode *dlg) {
+            offCentre = dlg->geometry().center() - dlg->screen()->availableGeometry().center();
             for (int r = 1; r < dlg->cggConfConn->RowCount(); ++r)
                 personal.append(dlg->cggConfConn->Cells(0, r));
             dlg->rbLocalMachine->click();
@@ -282,6 +308,9 @@ private slots:
         TMainFrm frm;
         QCOMPARE(personal, (QStringList{"Main", "* Test", "Training"}));
         QCOMPARE(global, (QStringList{"Other", "[Test]"}));
+        // Centred on the screen.
+        QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         // Cancel ends the program: nothing is loaded, the machine-wide settings are left.
         QVERIFY(frm.Terminated());
         QCOMPARE(FTerminations, 1);
@@ -360,6 +389,60 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->Details().Count(), 1);
         QVERIFY(!frm.Touched());
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    void enterInThePortFieldTakesTheEndpoint()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        bool closed = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            dlg->edtServerName->setText(QStringLiteral("srv2"));
+            dlg->sedPort->setFocus();
+            dlg->sedPort->setText(QStringLiteral("15000"));
+            QTest::keyClick(dlg->sedPort, Qt::Key_Return);
+            closed = !dlg->isVisible();
+            if (!closed)
+                dlg->btnCancel->click();
+        });
+        frm.btnNewConnAddress->click();
+        QVERIFY(closed);
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 2);
+        QCOMPARE(frm.SelectedConnection()->Details()[1]->Port(), 15000);
+        QVERIFY(frm.Touched());
+    }
+
+    void newConnectionBoxAndALongNameFitTheWindow()
+    {
+        TMainFrm frm;
+        frm.resize(600, 680);
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        const int width = frm.width();
+        int boxWidth = 0, titleWidth = 0, maxLength = 0;
+        WhenModal<QInputDialog>([&](QInputDialog *box) {
+            boxWidth = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            maxLength = box->findChild<QLineEdit *>()->maxLength();
+            box->setTextValue(QString(300, QLatin1Char('n')));
+            box->accept();
+        });
+        frm.btnNewConnection->click();
+        // The title has room beside the title bar's buttons; the name is at most a key name long.
+        QVERIFY2(boxWidth >= titleWidth + 96,
+                 qPrintable(QStringLiteral("%1 for %2").arg(boxWidth).arg(titleWidth)));
+        QCOMPARE(maxLength, 255);
+        QCOMPARE(frm.SelectedConnection()->Name(), QString(255, QLatin1Char('n')));
+        QCoreApplication::processEvents();
+        // The caption is cut to the window, which keeps its width.
+        QCOMPARE(frm.width(), width);
+        QVERIFY(frm.lblConnectionDetails->fontMetrics().horizontalAdvance(frm.lblConnectionDetails->text()) <=
+                frm.lblConnectionDetails->width());
+        QVERIFY(frm.lblConnectionDetails->text().startsWith(QStringLiteral("Connection details (nnn")));
+        QCOMPARE(frm.lblConnectionDetails->toolTip(), QStringLiteral("Connection details (") +
+                                                          QString(255, QLatin1Char('n')) +
+                                                          QStringLiteral(")"));
     }
 
     void logFolderNotAbsoluteRefusesTheWholeSave()
@@ -496,6 +579,61 @@ private slots:
         frm.btnRemoveConnection->click();
         QCOMPARE(frm.Connections()->Count(), 1);
         QCOMPARE(frm.cggConnections->Cells(0, 1), QStringLiteral("Spare"));
+    }
+
+    // A click on a row's Default box shows the tick at the default at once, and only there: another
+    // row becomes the default, the default's own row stays it.
+    void defaultTickShownAtOnceOnAClick_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("another row") << 2 << QStringLiteral("Spare");
+        QTest::newRow("the default's row") << 1 << QStringLiteral("Main");
+    }
+    void defaultTickShownAtOnceOnAClick()
+    {
+        QFETCH(int, clicked);
+        QFETCH(QString, expected);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Spare"), QStringLiteral("srv2"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnKey, QStringLiteral("DefaultConnection"),
+                                 QStringLiteral("Main"));
+        TMainFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        TAccessibleGrid *grid = frm.cggConnections->Grid();
+        const QPoint cell = grid->CellRect(1, clicked).center() - grid->viewport()->geometry().topLeft();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCoreApplication::processEvents();
+        QCOMPARE(frm.Connections()->DefaultConnection()->Name(), expected);
+        for (int row = 1; row <= 2; ++row) {
+            const bool isDefault = frm.cggConnections->Cells(0, row) == expected;
+            QCOMPARE(frm.cggConnections->Cells(1, row), isDefault ? QStringLiteral("x") : QString());
+            QCOMPARE(frm.cggConnections->CheckState(1, row), isDefault ? cbChecked : cbUnchecked);
+        }
+    }
+
+    // Without a stored file the Screen Pop page lists the files of the folder its folder list shows.
+    void screenPopFileListFilledAtFirst()
+    {
+        const QString folder = FHives->Path(QStringLiteral("screenpop"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"agent.xml", "sales.xml"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        QDir::setCurrent(before);
+        frm.SelectConnectionRow(1);
+        frm.pcConnectionDetails->setCurrentWidget(frm.tsScreenPop);
+        QCOMPARE(QDir(frm.dlbScreenPop->Directory()).canonicalPath(), QDir(folder).canonicalPath());
+        QStringList shown;
+        for (int i = 0; i < frm.flbScreenPop->count(); ++i)
+            shown << frm.flbScreenPop->item(i)->text();
+        QCOMPARE(shown, (QStringList{"agent.xml", "sales.xml"}));
     }
 
     void modifyAndRemoveEndpoint()
@@ -643,6 +781,41 @@ private slots:
         TMainFrm again;
         QVERIFY(!again.Terminated());
         QCOMPARE(again.Connections()->Count(), 1);
+    }
+
+    // The about window shows Kelvane's own picture, not Admin's.
+    void aboutShowsKelvanesOwnPicture()
+    {
+        TMainFrm frm;
+        QImage shown;
+        WhenModal<TAboutFrm>([&shown](TAboutFrm *about) {
+            shown = about->Picture();
+            about->close();
+        });
+        frm.mitmAboutClick();
+        const QImage own =
+            QImage(QStringLiteral(":/quor/kelvane/splash.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage admins =
+            QImage(QStringLiteral(":/quor/splash/splash.png")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!own.isNull());
+        QCOMPARE(shown.size(), admins.size());
+        QVERIFY(shown != admins);
+        QCOMPARE(shown, own);
+    }
+
+    void malformedSensitiveEndTimeEndsTheStartWritingNothing()
+    {
+        // Without the check the start would copy the machine-wide connection and end time over.
+        StoreConnection(HKEY_LOCAL_MACHINE, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, QStringLiteral("Software\\Quor\\Logging"),
+                                 QStringLiteral("LogSensitive"), QStringLiteral("tomorrow at noon"));
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        TMainFrm frm;
+        QVERIFY(frm.Terminated());
+        QCOMPARE(FTerminations, 1);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("'tomorrow at noon' is not a valid date and time")});
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 
 private:

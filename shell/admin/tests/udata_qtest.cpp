@@ -86,6 +86,34 @@ private slots:
         QVERIFY(FBed.Servers->Host().MalformedCalls().isEmpty());
     }
 
+    // A boolean key keeps its Yes/No list through every value-set load: its value reads "Yes", not "1".
+    void booleanKeysKeepYesNoThroughValueSetLoads_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("dynamicDialingAllowed") << QStringLiteral("dynamicDialingAllowed");
+        QTest::newRow("phoneNumberLocked") << QStringLiteral("phoneNumberLocked");
+    }
+    void booleanKeysKeepYesNoThroughValueSetLoads()
+    {
+        QFETCH(QString, key);
+        std::unique_ptr<TUdataList, TFreeKeys> keys(TUdataList::CreateFromDB());
+        TUdata *flag = keys->FindKey(key);
+        if (!flag) {
+            flag = new TUdata(QString(), key, key, true);
+            keys->Add(flag);
+        }
+        QVERIFY(flag->HasValueSet());
+        for (const char *area : {"nor", "sou"}) {
+            keys->LoadValueSets(ModelSession().FindArea(QString::fromLatin1(area)));
+            QVERIFY2(flag->HasValueSet(), area);
+            QCOMPARE(flag->GetDataType(), 3);
+            flag->SetBoolValue(true);
+            QCOMPARE(flag->GetValueText(), QStringLiteral("Yes"));
+            flag->SetBoolValue(false);
+            QCOMPARE(flag->GetValueText(), QStringLiteral("No"));
+        }
+    }
+
     void viewsFieldsAndUcThroughTheSession()
     {
         TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));

@@ -293,6 +293,34 @@ private slots:
         QCOMPARE(subs.size(), accepted && chooseSubArea ? 1 : 0);
     }
 
+    // A new group with another group's display name is refused in the dialog, as the import refuses it;
+    // the group of that name keeps its row and nothing is stored.
+    void aNewGroupNamedLikeAnotherIsRefused()
+    {
+        QVERIFY(Bed.Start());
+        const QStringList before = Groups();
+        QVERIFY(before.contains(QStringLiteral("nsales=North sales")));
+        bool stayedOpen = false;
+        QVERIFY(InWindow([&](TGroupAndSkillFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const QStringList keys = Keys(form.rqg);
+            QVERIFY(RunInModal<TGroupSkillSubAreaFrm>([&] { form.GridAdd(); },
+                                                      [&](TGroupSkillSubAreaFrm &dialog) {
+                                                          dialog.edtDBName->setText(QStringLiteral("dup"));
+                                                          dialog.edtGuiName->setText(
+                                                              QStringLiteral("North sales"));
+                                                          dialog.btnOK->click();
+                                                          stayedOpen = dialog.isVisible();
+                                                      }));
+            QCOMPARE(Keys(form.rqg), keys);
+            QVERIFY(RowOfKey(form.rqg, QStringLiteral("nsales")) > 0);
+        }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{QStringLiteral("The name already exists. (\"North sales\")")});
+        QCOMPARE(Groups(), before);
+    }
+
     // Imported lines: the area's key put in front, every rejected line with its reason.
     void importedSkillLines_data()
     {

@@ -1,0 +1,82 @@
+// Helper program of Kelvane's window tests: one Kelvane window in a process of its own, started as the
+// program starts it, on the hives named by the environment, driven by lines on standard input.
+//   kelvanesession global|personal      global: an administrator who chooses the machine-wide settings
+// Commands, each answered by one line on standard output once it is done:
+//   connection <name>   adds a connection through the input box          -> "ok"
+//   loglevel <level>    chooses the log level                             -> "ok"
+//   save                saves; the answer says whether it saved           -> "saved 1" / "saved 0"
+//   asked               the texts of the message boxes shown so far       -> "asked <text>|<text>..."
+// It prints "ready" once the window is loaded, and ends at the end of its input.
+#include "kelvane_helper.h"
+
+#include "settings/kelvane/choosemodefrm.h"
+#include "settings/kelvane/mainfrm.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void Answer(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2 || (std::strcmp(argv[1], "global") != 0 && std::strcmp(argv[1], "personal") != 0)) {
+        std::fprintf(stderr, "usage: kelvanesession global|personal\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    const bool global = std::strcmp(argv[1], "global") == 0;
+    SetUserAdminCheck([global] { return global; });
+    MessageBoxHook::Activate();
+    if (global)
+        WhenModal<TFormChooseMode>([](TFormChooseMode *mode) {
+            mode->rbLocalMachine->setChecked(true);
+            mode->btnOK->click();
+        });
+    TMainFrm frm;
+    if (frm.Terminated())
+        return 2;
+    frm.show();
+    Answer(QStringLiteral("ready"));
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QString command = QString::fromStdString(line);
+        const QString argument = command.section(QLatin1Char(' '), 1);
+        if (command.startsWith(QLatin1String("connection "))) {
+            WhenModal<QInputDialog>([argument](QInputDialog *box) {
+                box->setTextValue(argument);
+                box->accept();
+            });
+            frm.btnNewConnection->click();
+            Answer(QStringLiteral("ok"));
+        } else if (command.startsWith(QLatin1String("loglevel "))) {
+            frm.cbLogLevel->setCurrentIndex(frm.cbLogLevel->findText(argument));
+            Answer(QStringLiteral("ok"));
+        } else if (command == QLatin1String("save")) {
+            Answer(QStringLiteral("saved %1").arg(frm.SaveSettings() ? 1 : 0));
+        } else if (command == QLatin1String("asked")) {
+            QStringList texts;
+            for (const MessageBoxHook::TShownBox &box : MessageBoxHook::Shown())
+                texts.append(box.Text);
+            Answer(QStringLiteral("asked ") + texts.join(QLatin1Char('|')));
+        } else {
+            Answer(QStringLiteral("unknown ") + command);
+        }
+    }
+    frm.SetTouched(false);
+    return 0;
+}

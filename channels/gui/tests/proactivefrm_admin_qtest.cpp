@@ -92,6 +92,19 @@ class TProactiveFormTest : public QObject
         Grid->CommitEditor();
     }
 
+    // Admin started with the demo's rules in place of the seeded ones.
+    bool StartWithTheDemo()
+    {
+        Host().Exec("DELETE FROM proactive_rule");
+        Host().Exec("DELETE FROM proactive_rule_url");
+        QString error;
+        if (!FBed.Servers->LoadDemoData(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return FBed.Start();
+    }
+
     // Queues, an entrance and a task type of North for the offers' routing.
     void SeedRouting()
     {
@@ -741,11 +754,7 @@ private slots:
     // The demo's rules read by the program and passing its own checks.
     void demoRowsPassTheChecks()
     {
-        Host().Exec("DELETE FROM proactive_rule");
-        Host().Exec("DELETE FROM proactive_rule_url");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
+        QVERIFY(StartWithTheDemo());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             for (const char *area : {"North", "East"}) {
@@ -778,11 +787,7 @@ private slots:
     // the rules their room and still shows the URLs' captions.
     void nothingCutOnEitherTab()
     {
-        Host().Exec("DELETE FROM proactive_rule");
-        Host().Exec("DELETE FROM proactive_rule_url");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
+        QVERIFY(StartWithTheDemo());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -832,11 +837,7 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         InstallPaletteColorResolver();
         BuildGridColourTables();
-        Host().Exec("DELETE FROM proactive_rule");
-        Host().Exec("DELETE FROM proactive_rule_url");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
+        QVERIFY(StartWithTheDemo());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.resize(form.width(), 600);
             form.show();

@@ -397,6 +397,8 @@ void TListEditor::Delete(int ARow, bool Query, TDelAction &Action)
     if (Action == daNone)
         return;
     FGrid->HideEditor();
+    if (BeforeDelete)
+        BeforeDelete(*obj);
     if (obj->IsNew()) {
         // The server never had it: it leaves the list as well as the grid.
         TakeOut(obj);

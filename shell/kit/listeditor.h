@@ -110,6 +110,9 @@ public:
     std::function<QWidget *(const TRQObject &Obj, int ACol)> EditorFor;
     // Frees an object the binding took out of the list (delete without it).
     std::function<void(TRQObject *Obj)> FreeObject;
+    // Just before Delete takes a new object out or marks a stored one deleted: where that frees objects
+    // the object owns (a marked owner frees its new parts), the other grids that show them let go first.
+    std::function<void(TRQObject &Obj)> BeforeDelete;
     // After every change the binding made to an object or the list (write, add, delete, apply).
     std::function<void()> OnChanged;
     // The close question; Apply saves in one batch when UseBatch.

@@ -313,6 +313,12 @@ void TCTIEngineForm::BuildEngines()
         return FSystem && !FReadOnly ? new TCTIEngine(0, QString(), QString(), FSystem) : nullptr;
     };
     FEngineBinding->CanDelete = [this](const TRQObject &o) { return !FReadOnly && !o.IsDeleted(); };
+    // An engine marked deleted frees its new links: the links grid lets go of them first.
+    FEngineBinding->BeforeDelete = [this](TRQObject &) {
+        FLinkRows->Clear();
+        FLinkBinding->Fill(true);
+        ScheduleLinkRefill();
+    };
     FEngineBinding->FreeObject = [this](TRQObject *o) {
         // The engine takes its links with it: the links grid lets go of them first.
         FLinkRows->Clear();
@@ -741,7 +747,16 @@ void TCTIEngineForm::BuildSwitches()
         return !FReadOnly && !o.IsDeleted() && !AsSwitch(o).UsedByLocation();
     };
     FSwitchBinding->FreeObject = [this](TRQObject *o) {
+        // The switch takes its links with it: the links grid lets go of them first.
+        FLinkRows->Clear();
+        FLinkBinding->Fill(true);
         delete o;
+        ScheduleLinkRefill();
+    };
+    // A switch marked deleted frees its new links: the links grid lets go of them first.
+    FSwitchBinding->BeforeDelete = [this](TRQObject &) {
+        FLinkRows->Clear();
+        FLinkBinding->Fill(true);
         ScheduleLinkRefill();
     };
     FSwitchBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {

@@ -96,7 +96,8 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     areaLayout->addWidget(AreaFilter);
     top->addWidget(gbArea);
     gbGuide = new QGroupBox(QStringLiteral("Chosen guide"), pnlMain);
-    auto *guideLayout = new QHBoxLayout(gbGuide);
+    // The choice over its row of controls, so that no width of the window lays one over the other.
+    auto *guideLayout = new QGridLayout(gbGuide);
     cbGuide = new QComboBox(gbGuide);
     cbGuide->setObjectName(QStringLiteral("cbGuide"));
     cbGuide->setMinimumWidth(160);
@@ -106,10 +107,11 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     btnChangeGuide->setObjectName(QStringLiteral("btnChangeGuide"));
     btnRemoveGuide = new QPushButton(QStringLiteral("Delete..."), gbGuide);
     btnRemoveGuide->setObjectName(QStringLiteral("btnRemoveGuide"));
-    guideLayout->addWidget(cbGuide, 1);
-    guideLayout->addWidget(chEnabled);
-    guideLayout->addWidget(btnChangeGuide);
-    guideLayout->addWidget(btnRemoveGuide);
+    guideLayout->addWidget(cbGuide, 0, 0, 1, 4);
+    guideLayout->addWidget(chEnabled, 1, 0);
+    guideLayout->addWidget(btnChangeGuide, 1, 2);
+    guideLayout->addWidget(btnRemoveGuide, 1, 3);
+    guideLayout->setColumnStretch(1, 1);
     top->addWidget(gbGuide, 1);
     btnAddGuide = new QPushButton(QStringLiteral("Create new guide..."), pnlMain);
     btnAddGuide->setObjectName(QStringLiteral("btnAddGuide"));
@@ -314,6 +316,8 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     chEnabled->setChecked(false);
     btnAddGuide->setEnabled(FFullRights);
     LoadGuides();
+    // Never smaller than the controls need side by side.
+    setMinimumSize(QSize(MinWidth, MinHeight).expandedTo(minimumSizeHint()));
     resize(820, 600);
 }
 

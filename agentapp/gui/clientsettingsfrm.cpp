@@ -31,7 +31,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextCursor>
@@ -225,7 +227,23 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
         if (IsOrg)
             load();
     };
-    resize(560, 640);
+    FitStartingSize();
+}
+
+void TClientSettingsFrm::FitStartingSize()
+{
+    // As wide as the wider page needs and as tall as its panels, within the screen's free area; a taller
+    // page scrolls.
+    QSize page = sbAgent->widget()->sizeHint().expandedTo(sbMistrow->widget()->sizeHint());
+    page.rwidth() += sbAgent->verticalScrollBar()->sizeHint().width();
+    if (QLayout *l = layout())
+        l->activate();
+    const QSize around = sizeHint() - sbAgent->sizeHint();
+    QSize wanted = page + QSize(std::max(0, around.width()), std::max(0, around.height()));
+    // Nine tenths of the free area leave room for the window's frame, unknown before it is first shown.
+    if (const QScreen *s = screen())
+        wanted = wanted.boundedTo(s->availableGeometry().size() * 9 / 10);
+    resize(wanted.expandedTo(minimumSize()));
 }
 
 TClientSettingsFrm::~TClientSettingsFrm() = default;

@@ -558,6 +558,7 @@ void TInformationGuideFrm::btnSearchClick()
     for (int i = 0; i < records.Count(); ++i)
         cggGuideRecords->AddRow(records.GetItem(i), RowTexts(*records.GetItem(i)));
     cggGuideRecords->EndUpdate(true);
+    FitChangeColumn();
     cggGuideRecords->setEnabled(true);
     lblFetched->setText(QStringLiteral("Search result") + QStringLiteral(", %1 ").arg(records.Count()) +
                         QStringLiteral("records fetched"));
@@ -589,6 +590,16 @@ void TInformationGuideFrm::UpdateButtons()
     btnCommit->setEnabled(pending);
 }
 
+void TInformationGuideFrm::FitChangeColumn()
+{
+    // The change column widens to its longest state; the text column gives up the width.
+    const int needed = cggGuideRecords->NeededColWidth(IgcChange, 0, cggGuideRecords->RowCount() - 1);
+    if (needed > cggGuideRecords->ColWidth(IgcChange)) {
+        cggGuideRecords->SetColWidth(IgcChange, needed);
+        cggGuideRecords->ResizeElasticColumns(IgcChange);
+    }
+}
+
 void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
 {
     if (!Record)
@@ -598,6 +609,7 @@ void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
         row = cggGuideRecords->AddRow(Record, RowTexts(*Record));
     else
         cggGuideRecords->SetRowCells(row, RowTexts(*Record));
+    FitChangeColumn();
     cggGuideRecords->setEnabled(true);
     cggGuideRecords->SelectRow(row);
     UpdateButtons();

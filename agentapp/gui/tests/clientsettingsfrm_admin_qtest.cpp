@@ -23,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -723,6 +725,37 @@ private slots:
         // The program started again.
         QVERIFY(FBed.Start());
         open(check);
+    }
+
+    // At its starting size the window lies on the screen, shows the pages' full width, and takes the screen's
+    // height (less room for its frame) before its page scrolls.
+    void theStartingSizeFitsThePages()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TClientSettingsFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const QRect free = form.screen()->availableGeometry();
+            QVERIFY2(form.frameGeometry().height() <= free.height() &&
+                         form.frameGeometry().width() <= free.width(),
+                     qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                    .arg(form.frameGeometry().width())
+                                    .arg(form.frameGeometry().height())
+                                    .arg(free.width())
+                                    .arg(free.height())));
+            for (QScrollArea *page : {form.sbAgent, form.sbMistrow}) {
+                form.tcClients->setCurrentIndex(page == form.sbAgent ? 0 : 1);
+                SettleEvents();
+                QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+                if (page->verticalScrollBar()->maximum() > 0)
+                    QVERIFY2(form.frameGeometry().height() >= free.height() * 17 / 20,
+                             qPrintable(QString::number(form.frameGeometry().height())));
+            }
+        }));
     }
 
     void screenshots()

@@ -4,6 +4,7 @@
 #include "agentapp/gui/faqportalform.h"
 
 #include "agentapp/faqportal.h"
+#include "agentapp/gui/tests/gridcut_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -310,6 +311,23 @@ private slots:
                  (QStringList{QStringLiteral("answerPortal|delete|nor|Old|") + old,
                               QStringLiteral("answerPortal|modify|nor|Manuals|") + manuals,
                               QStringLiteral("answerPortal|new|nor|Guides|") + guides}));
+    }
+
+    // The demo's East at the window's starting size: no name or address cut short.
+    void theDemoPortalsFitAtTheStartingSize()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            QCOMPARE(form.List()->Count(), 2);
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
     }
 
     void screenshot()

@@ -710,6 +710,12 @@ private slots:
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
                 changes << grid->Cells(2, r);
             QCOMPARE(changes, (QSet<QString>{"", "New", "Updated", "Deleted"}));
+            // At the starting size the change column shows its longest state whole.
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QVERIFY2(grid->NeededColWidth(2, 0, grid->RowCount() - 1) <= grid->ColWidth(2),
+                     qPrintable(QString::number(grid->ColWidth(2))));
             if (dir.isEmpty())
                 return;
             InstallPaletteColorResolver();

@@ -5,7 +5,9 @@
 #include "agentapp/gui/clientsettingsfrm.h"
 
 #include "agentapp/clientsettings.h"
+#include "agentapp/faqportal.h"
 #include "agentapp/gui/settingframes.h"
+#include "base/gui/controlhelpers.h"
 #include "connection/tests/logcapture_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
@@ -359,6 +361,32 @@ private slots:
             form.gbGuide->CheckBox()->click();
         });
         QCOMPARE(Stored(QStringLiteral("guide")), alpha);
+    }
+
+    // Two portals of one name: each page shows the stored one, found by its id, and OK keeps it.
+    void theStoredPortalIsFoundByItsId()
+    {
+        Host().Exec(
+            "INSERT INTO answer_portal (orgarea_name, gui_description, url) VALUES ('nor', 'Manuals', "
+            "'https://kb.one'), ('nor', 'Manuals', 'https://kb.two')");
+        const QString second = FBed.Value(QStringLiteral("SELECT MAX(portal_id) FROM answer_portal"));
+        QMap<QString, QString> keys = CsAllKeys();
+        keys[QStringLiteral("rqans_portal")] = second;
+        keys[QStringLiteral("p:rqans_portal")] = second;
+        Seed(QStringLiteral("nor"), keys);
+        OkOnNorth([&](TClientSettingsFrm &form) {
+            QVERIFY(form.gbPortal->Checked());
+            for (QComboBox *box : {form.cbPortal, form.cbPPortal}) {
+                const auto *shown = ComboSelectedObject<TFAQPortal>(box);
+                QVERIFY2(shown, qPrintable(box->objectName()));
+                QCOMPARE(shown->DBName(), second);
+            }
+            form.gbPortal->CheckBox()->click();
+            form.gbPortal->CheckBox()->click();
+            emit form.cbPPortal->activated(form.cbPPortal->currentIndex());
+        });
+        QCOMPARE(Stored(QStringLiteral("rqans_portal")), second);
+        QCOMPARE(Stored(QStringLiteral("p:rqans_portal")), second);
     }
 
     // The second page's rules.

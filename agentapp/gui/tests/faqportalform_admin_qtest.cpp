@@ -13,6 +13,7 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/standardform.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -325,6 +326,16 @@ private slots:
             ChooseArea(form.AreaFilter, QStringLiteral("East"));
             SettleEvents();
             QCOMPARE(form.List()->Count(), 2);
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
+        // Opened again straight on East, the area the session now has, without a stored layout.
+        ClearFormDataList();
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("est"));
             const QString cut = GridCutText(form.cggPortals);
             QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }));

@@ -338,6 +338,30 @@ private slots:
             QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("est"));
             const QString cut = GridCutText(form.cggPortals);
             QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        }));
+        // Reopened with the widths kept from an area without portals, then East again.
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
+        // And opened straight on East with those widths kept.
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cggPortals->SetColWidth(fpcName, 20);
+        }));
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("est"));
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }));
     }
 

@@ -226,7 +226,8 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("nor")), (QStringList{"ani|Phone", "segment|Class"}));
     }
 
-    // The demo's East at the window's starting size: no short name or other cell cut short.
+    // The demo's East at the window's starting size, in a window opened before on West: no short name or
+    // other cell cut short.
     void theDemoExceptionsFitAtTheStartingSize()
     {
         Host().Exec("DELETE FROM udata");
@@ -235,6 +236,11 @@ private slots:
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
+        // Opened first on another area, then again: East's rows fit the reopened window too.
+        QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("West"));
+        }));
         QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -225,6 +225,22 @@ private slots:
         QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|plat|Platinum|1")));
     }
 
+    // Reopened, the window fits the values of the set chosen next: a task state is not cut short.
+    void anotherSetFitsInAReopenedWindow()
+    {
+        QVERIFY(FBed.Start());
+        for (const char *set : {"outcome", "segment"})
+            QVERIFY(InWindow([&](TValueSetFrm &form) {
+                form.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                ChooseArea(form.AreaFilter, QStringLiteral("North"));
+                VstChooseSet(form, QString::fromLatin1(set));
+                SettleEvents();
+                const QString cut = GridCutText(form.cggValues);
+                QVERIFY2(cut.isEmpty(), qPrintable(QString::fromLatin1(set) + QStringLiteral(": ") + cut));
+            }));
+    }
+
     void discardingBeforeAnotherArea_data()
     {
         QTest::addColumn<int>("answer");

@@ -1,4 +1,5 @@
 #include "agtudataform.h"
+#include "agentapp/gui/gridsteps.h"
 
 #include "agentapp/gui/savechanges.h"
 #include "agentapp/gui/taskframe.h"
@@ -308,8 +309,7 @@ void TAgtUdataFrm::FillRows()
     FBinding->SetList(FRows.get());
     FBinding->Fill(true);
     cggKeys->EndUpdate(true);
-    if (!FormData())
-        cggKeys->FitColumns(true, true);
+    FitFilledColumns(cggKeys, FormData() != nullptr);
 }
 
 void TAgtUdataFrm::ShowType()

@@ -31,7 +31,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextCursor>
@@ -225,7 +227,23 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
         if (IsOrg)
             load();
     };
-    resize(560, 640);
+    FitStartingSize();
+}
+
+void TClientSettingsFrm::FitStartingSize()
+{
+    // As wide as the wider page needs and as tall as its panels, within the screen's free area; a taller
+    // page scrolls.
+    QSize page = sbAgent->widget()->sizeHint().expandedTo(sbMistrow->widget()->sizeHint());
+    page.rwidth() += sbAgent->verticalScrollBar()->sizeHint().width();
+    if (QLayout *l = layout())
+        l->activate();
+    const QSize around = sizeHint() - sbAgent->sizeHint();
+    QSize wanted = page + QSize(std::max(0, around.width()), std::max(0, around.height()));
+    // Nine tenths of the free area leave room for the window's frame, unknown before it is first shown.
+    if (const QScreen *s = screen())
+        wanted = wanted.boundedTo(s->availableGeometry().size() * 9 / 10);
+    resize(wanted.expandedTo(minimumSize()));
 }
 
 TClientSettingsFrm::~TClientSettingsFrm() = default;
@@ -928,11 +946,15 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
                 const QSignalBlocker block(cbPortal);
                 cbPortal->clear();
                 TFAQPortalList &portals = FSettings->FAQPortals();
-                for (int i = 0; i < portals.Count(); ++i)
-                    AddComboItem(cbPortal, portals.GetRQObject(i)->GuiName(), portals.GetRQObject(i));
                 TFAQPortal *portal = FSettings->FAQPortal(stAgent);
-                const int i = portal ? cbPortal->findText(portal->GuiName()) : 0;
-                cbPortal->setCurrentIndex(std::max(0, i));
+                // The stored portal by its item, not by its name (names may repeat).
+                int chosen = 0;
+                for (int i = 0; i < portals.Count(); ++i) {
+                    if (portals.GetRQObject(i) == portal)
+                        chosen = cbPortal->count();
+                    AddComboItem(cbPortal, portals.GetRQObject(i)->GuiName(), portals.GetRQObject(i));
+                }
+                cbPortal->setCurrentIndex(portals.Count() > 0 ? chosen : -1);
                 cbPortal->setEnabled(portals.Count() > 1);
                 gbPortal->SetChecked(portal != nullptr);
             },
@@ -1141,9 +1163,13 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
                 // With no portal set, the entry standing for none comes first.
                 if (!portal && portals.Count() > 0)
                     AddComboItem(cbPPortal, QStringLiteral("-NONE-"), nullptr);
-                for (int i = 0; i < portals.Count(); ++i)
+                int chosen = 0;
+                for (int i = 0; i < portals.Count(); ++i) {
+                    if (portals.GetRQObject(i) == portal)
+                        chosen = cbPPortal->count();
                     AddComboItem(cbPPortal, portals.GetRQObject(i)->GuiName(), portals.GetRQObject(i));
-                cbPPortal->setCurrentIndex(portal ? std::max(0, cbPPortal->findText(portal->GuiName())) : 0);
+                }
+                cbPPortal->setCurrentIndex(cbPPortal->count() > 0 ? chosen : -1);
             },
             [this] { return FSettings->FAQPortals().Count() > 0; });
     }

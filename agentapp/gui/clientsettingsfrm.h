@@ -136,6 +136,7 @@ private:
     };
 
     QWidget *BuildAgentPage();
+    void FitStartingSize();
     QWidget *BuildMistrowPage();
     QToolButton *NewPropagate(QWidget *Parent, int Group);
     void SetupPropagateButton(QToolButton *Button, int Group);

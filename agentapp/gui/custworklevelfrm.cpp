@@ -1,4 +1,5 @@
 #include "custworklevelfrm.h"
+#include "agentapp/gui/gridsteps.h"
 
 #include "agentapp/custworklevel.h"
 #include "base/exceptions.h"
@@ -432,8 +433,7 @@ void TCustomWorkLevelFrm::LoadArea()
     }
     FBinding->SetList(FLevels.get());
     FBinding->Fill(true);
-    if (!FormData())
-        cggCWLs->FitColumns(true, true);
+    FitFilledColumns(cggCWLs, FormData() != nullptr);
     ShowLevel();
 }
 
@@ -600,6 +600,7 @@ void TCustomWorkLevelFrm::SetFormData(TFormData *Data)
         return;
     for (int c = 0; c < my->LevelWidths.size() && c < cggCWLs->ColCount(); ++c)
         cggCWLs->SetColWidth(c, my->LevelWidths.at(c));
+    FitFilledColumns(cggCWLs, true);
     if (auto *split = findChild<QSplitter *>(QStringLiteral("sptCWLs")); split && my->PanelWidth > 0)
         split->setSizes({my->PanelWidth, std::max(1, split->width() - my->PanelWidth)});
 }

@@ -193,8 +193,7 @@ void TFAQPortalForm::LoadArea()
         FBinding->SetList(FList.get());
         FBinding->Fill(true);
         // Without stored widths the columns start fitted; the last one takes the rest.
-        if (!FormData())
-            cggPortals->FitColumns(true, true);
+        FitFilledColumns(cggPortals, FormData() != nullptr);
     };
     try {
         FList->LoadFromDB(AreaFilter->OrgArea());
@@ -275,5 +274,6 @@ void TFAQPortalForm::SetFormData(TFormData *Data)
         return;
     for (int c = 0; c < my->ColWidths.size() && c < cggPortals->ColCount(); ++c)
         cggPortals->SetColWidth(c, my->ColWidths.at(c));
+    FitFilledColumns(cggPortals, true);
     cggPortals->SetButtonsMode(my->Buttons);
 }

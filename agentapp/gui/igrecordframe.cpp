@@ -328,7 +328,10 @@ void TIGRecordFrame::memTextExit()
 
 bool TIGRecordFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == pnlGrids && Event->type() == QEvent::Resize)
+    // The grids follow the text's width: laid out again whenever the text or their panel moves or resizes,
+    // whichever of the two the layout places last.
+    if ((Watched == pnlGrids || Watched == memText) &&
+        (Event->type() == QEvent::Resize || Event->type() == QEvent::Move))
         LayOutGrids();
     else if (Watched == memText && Event->type() == QEvent::FocusOut)
         memTextExit();

@@ -96,7 +96,8 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     areaLayout->addWidget(AreaFilter);
     top->addWidget(gbArea);
     gbGuide = new QGroupBox(QStringLiteral("Chosen guide"), pnlMain);
-    auto *guideLayout = new QHBoxLayout(gbGuide);
+    // The choice over its row of controls, so that no width of the window lays one over the other.
+    auto *guideLayout = new QGridLayout(gbGuide);
     cbGuide = new QComboBox(gbGuide);
     cbGuide->setObjectName(QStringLiteral("cbGuide"));
     cbGuide->setMinimumWidth(160);
@@ -106,10 +107,11 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     btnChangeGuide->setObjectName(QStringLiteral("btnChangeGuide"));
     btnRemoveGuide = new QPushButton(QStringLiteral("Delete..."), gbGuide);
     btnRemoveGuide->setObjectName(QStringLiteral("btnRemoveGuide"));
-    guideLayout->addWidget(cbGuide, 1);
-    guideLayout->addWidget(chEnabled);
-    guideLayout->addWidget(btnChangeGuide);
-    guideLayout->addWidget(btnRemoveGuide);
+    guideLayout->addWidget(cbGuide, 0, 0, 1, 4);
+    guideLayout->addWidget(chEnabled, 1, 0);
+    guideLayout->addWidget(btnChangeGuide, 1, 2);
+    guideLayout->addWidget(btnRemoveGuide, 1, 3);
+    guideLayout->setColumnStretch(1, 1);
     top->addWidget(gbGuide, 1);
     btnAddGuide = new QPushButton(QStringLiteral("Create new guide..."), pnlMain);
     btnAddGuide->setObjectName(QStringLiteral("btnAddGuide"));
@@ -314,6 +316,8 @@ TInformationGuideFrm::TInformationGuideFrm(QWidget *Owner) : TStandardForm(Owner
     chEnabled->setChecked(false);
     btnAddGuide->setEnabled(FFullRights);
     LoadGuides();
+    // Never smaller than the controls need side by side.
+    setMinimumSize(QSize(MinWidth, MinHeight).expandedTo(minimumSizeHint()));
     resize(820, 600);
 }
 
@@ -554,6 +558,7 @@ void TInformationGuideFrm::btnSearchClick()
     for (int i = 0; i < records.Count(); ++i)
         cggGuideRecords->AddRow(records.GetItem(i), RowTexts(*records.GetItem(i)));
     cggGuideRecords->EndUpdate(true);
+    FitChangeColumn();
     cggGuideRecords->setEnabled(true);
     lblFetched->setText(QStringLiteral("Search result") + QStringLiteral(", %1 ").arg(records.Count()) +
                         QStringLiteral("records fetched"));
@@ -585,6 +590,16 @@ void TInformationGuideFrm::UpdateButtons()
     btnCommit->setEnabled(pending);
 }
 
+void TInformationGuideFrm::FitChangeColumn()
+{
+    // The change column widens to its longest state; the text column gives up the width.
+    const int needed = cggGuideRecords->NeededColWidth(IgcChange, 0, cggGuideRecords->RowCount() - 1);
+    if (needed > cggGuideRecords->ColWidth(IgcChange)) {
+        cggGuideRecords->SetColWidth(IgcChange, needed);
+        cggGuideRecords->ResizeElasticColumns(IgcChange);
+    }
+}
+
 void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
 {
     if (!Record)
@@ -594,6 +609,7 @@ void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
         row = cggGuideRecords->AddRow(Record, RowTexts(*Record));
     else
         cggGuideRecords->SetRowCells(row, RowTexts(*Record));
+    FitChangeColumn();
     cggGuideRecords->setEnabled(true);
     cggGuideRecords->SelectRow(row);
     UpdateButtons();

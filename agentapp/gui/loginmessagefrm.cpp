@@ -81,6 +81,7 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     AreaFilter->SetShowAllSubs(true);
     AreaFilter->SetShowNoSub(true);
+    AreaFilter->SetShowFoundSubs(true);
     org->addWidget(AreaFilter);
     memOrg = new QPlainTextEdit(tsOrgArea);
     memOrg->setObjectName(QStringLiteral("memOrg"));
@@ -202,6 +203,14 @@ void TLoginMessageFrm::LoadArea()
         return;
     FAreaList->FreeObjects();
     FAreaList->LoadFromDB(AreaFilter->OrgArea());
+    // With the whole area the sub areas of the area's messages are offered too.
+    TOrgArea *area = AreaFilter->OrgArea();
+    if (area->AllSubAreas()) {
+        for (int i = 0; i < FAreaList->Count(); ++i)
+            if (const TLoginMsg *m = FAreaList->GetItem(i); !m->SubAreaName().isEmpty())
+                area->FindOrAddSubArea(m->SubAreaName(), m->GuiName());
+        AreaFilter->FillSubAreas();
+    }
     ShowSelected();
 }
 

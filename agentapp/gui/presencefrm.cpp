@@ -1,4 +1,5 @@
 #include "presencefrm.h"
+#include "agentapp/gui/gridsteps.h"
 
 #include "agentapp/presence.h"
 #include "base/exceptions.h"
@@ -551,8 +552,7 @@ void TPresenceFrm::LoadArea()
         FSettings.reset(TPresenceSettings::CreateFromDB(area, FLanguages.get()));
     FBinding->SetList(FSettings ? &FSettings->Types() : nullptr);
     FBinding->Fill(true);
-    if (!FormData())
-        cggTypes->FitColumns(true, true);
+    FitFilledColumns(cggTypes, FormData() != nullptr);
     FillLanguages();
     FillSettings();
     ShowDetails();
@@ -825,6 +825,7 @@ void TPresenceFrm::SetFormData(TFormData *Data)
         return;
     for (int c = 0; c < my->TypeWidths.size() && c < cggTypes->ColCount(); ++c)
         cggTypes->SetColWidth(c, my->TypeWidths.at(c));
+    FitFilledColumns(cggTypes, true);
     if (cggLang && my->LanguageWidth > 0)
         cggLang->SetColWidth(lcLanguage, my->LanguageWidth);
 }

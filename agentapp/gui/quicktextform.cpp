@@ -124,6 +124,7 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     AreaFilter->SetShowAllSubs(true);
     AreaFilter->SetShowNoSub(true);
+    AreaFilter->SetShowFoundSubs(true);
     layout->addWidget(AreaFilter);
 
     splMain = new QSplitter(Qt::Horizontal, pnlMain);
@@ -235,6 +236,8 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
                 UpdateCatalogueNames();
         }
         LoadArea();
+        if (IsOrg)
+            OfferFoundSubAreas();
     };
     SetClickHandler(btnOK, [this] {
         if (!Save(false))
@@ -245,6 +248,14 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
     splMain->setSizes({400, 460});
     splRight->setSizes({300, 160});
     LoadArea();
+    OfferFoundSubAreas();
+}
+
+void TQuickTextForm::OfferFoundSubAreas()
+{
+    // With the whole area the sub-area choice also offers the sub areas the area's quick texts are in.
+    if (TOrgArea *area = AreaFilter->OrgArea(); area && area->AllSubAreas())
+        AreaFilter->FillSubAreas();
 }
 
 TQuickTextForm::~TQuickTextForm()

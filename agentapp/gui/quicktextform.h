@@ -94,6 +94,7 @@ private:
     void BuildInsertMenu();
     void FillSubMenu(QMenu *Menu, int Type);
     void LoadArea();
+    void OfferFoundSubAreas();
     void FillGrid();
     void CurrentRowChanged();
     void SubAreasChanged();

@@ -1,4 +1,5 @@
 #include "udataexceptionform.h"
+#include "agentapp/gui/gridsteps.h"
 
 #include "agentapp/gui/savechanges.h"
 #include "base/exceptions.h"
@@ -238,8 +239,7 @@ void TUdataExceptionFrm::LoadEntries()
     FBinding->Fill(true);
     FillCombos();
     cggExceptions->EndUpdate(true);
-    if (!FormData())
-        cggExceptions->FitColumns(true, true);
+    FitFilledColumns(cggExceptions, FormData() != nullptr);
 }
 
 void TUdataExceptionFrm::ChooseEntry(TUdataGuiException *Chosen)

@@ -378,8 +378,7 @@ void TValueSetFrm::LoadArea()
     FSetsBinding->SetList(FSets.get());
     FSetsBinding->Fill();
     cggSets->EndUpdate();
-    if (!FormData())
-        cggSets->FitColumns(true, true);
+    FitFilledColumns(cggSets, FormData() != nullptr);
     ShowSet();
 }
 
@@ -393,8 +392,7 @@ void TValueSetFrm::ShowSet()
     if (FShownSet)
         FValuesBinding->Fill(true);
     cggValues->EndUpdate(true);
-    if (!FormData())
-        cggValues->FitColumns(true, true);
+    FitFilledColumns(cggValues, FormData() != nullptr);
     ShowTaskLists();
 }
 

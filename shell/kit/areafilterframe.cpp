@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace {
 
 TAreaFilterSession *GSession = nullptr;
@@ -188,6 +190,17 @@ void TAreaFilterFrame::FillSubAreas()
         for (TRQObject *obj : subs) {
             cbSubArea->addItem(obj->GuiName(), Ptr(obj));
         }
+        if (FShowFoundSubs && area->AllSubAreas()) {
+            QList<TRQObject *> found;
+            for (TRQObject *obj : area->ExtraSubAreas())
+                if (!obj->IsDeleted() && !subs.Contains(obj))
+                    found << obj;
+            std::sort(found.begin(), found.end(), [](const TRQObject *a, const TRQObject *b) {
+                return QString::localeAwareCompare(a->GuiName(), b->GuiName()) < 0;
+            });
+            for (TRQObject *obj : found)
+                cbSubArea->addItem(obj->GuiName(), Ptr(obj));
+        }
         int index = IndexOfSub(area->CurrentSubArea());
         if (index < 0 && cbSubArea->count() > 0) {
             index = 0;
@@ -347,6 +360,14 @@ void TAreaFilterFrame::SetShowNoSub(bool Value)
 {
     if (Value != FShowNoSub) {
         FShowNoSub = Value;
+        FillSubAreas();
+    }
+}
+
+void TAreaFilterFrame::SetShowFoundSubs(bool Value)
+{
+    if (Value != FShowFoundSubs) {
+        FShowFoundSubs = Value;
         FillSubAreas();
     }
 }

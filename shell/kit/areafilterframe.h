@@ -85,6 +85,9 @@ public:
     void SetShowAllSubs(bool Value);
     bool ShowNoSub() const { return FShowNoSub; }
     void SetShowNoSub(bool Value);
+    // With the whole area also the sub areas the area's objects were found in (the area's extra sub areas).
+    bool ShowFoundSubs() const { return FShowFoundSubs; }
+    void SetShowFoundSubs(bool Value);
     virtual void SetEnabled(bool Value);
     virtual void FillSubAreas();
 
@@ -123,4 +126,5 @@ private:
     bool FShowNoOrg = false;
     bool FShowAllSubs = false;
     bool FShowNoSub = false;
+    bool FShowFoundSubs = false;
 };

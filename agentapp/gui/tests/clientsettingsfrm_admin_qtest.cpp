@@ -5,7 +5,9 @@
 #include "agentapp/gui/clientsettingsfrm.h"
 
 #include "agentapp/clientsettings.h"
+#include "agentapp/faqportal.h"
 #include "agentapp/gui/settingframes.h"
+#include "base/gui/controlhelpers.h"
 #include "connection/tests/logcapture_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
@@ -23,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -357,6 +361,32 @@ private slots:
             form.gbGuide->CheckBox()->click();
         });
         QCOMPARE(Stored(QStringLiteral("guide")), alpha);
+    }
+
+    // Two portals of one name: each page shows the stored one, found by its id, and OK keeps it.
+    void theStoredPortalIsFoundByItsId()
+    {
+        Host().Exec(
+            "INSERT INTO answer_portal (orgarea_name, gui_description, url) VALUES ('nor', 'Manuals', "
+            "'https://kb.one'), ('nor', 'Manuals', 'https://kb.two')");
+        const QString second = FBed.Value(QStringLiteral("SELECT MAX(portal_id) FROM answer_portal"));
+        QMap<QString, QString> keys = CsAllKeys();
+        keys[QStringLiteral("rqans_portal")] = second;
+        keys[QStringLiteral("p:rqans_portal")] = second;
+        Seed(QStringLiteral("nor"), keys);
+        OkOnNorth([&](TClientSettingsFrm &form) {
+            QVERIFY(form.gbPortal->Checked());
+            for (QComboBox *box : {form.cbPortal, form.cbPPortal}) {
+                const auto *shown = ComboSelectedObject<TFAQPortal>(box);
+                QVERIFY2(shown, qPrintable(box->objectName()));
+                QCOMPARE(shown->DBName(), second);
+            }
+            form.gbPortal->CheckBox()->click();
+            form.gbPortal->CheckBox()->click();
+            emit form.cbPPortal->activated(form.cbPPortal->currentIndex());
+        });
+        QCOMPARE(Stored(QStringLiteral("rqans_portal")), second);
+        QCOMPARE(Stored(QStringLiteral("p:rqans_portal")), second);
     }
 
     // The second page's rules.
@@ -723,6 +753,37 @@ private slots:
         // The program started again.
         QVERIFY(FBed.Start());
         open(check);
+    }
+
+    // At its starting size the window lies on the screen, shows the pages' full width, and takes the screen's
+    // height (less room for its frame) before its page scrolls.
+    void theStartingSizeFitsThePages()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TClientSettingsFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const QRect free = form.screen()->availableGeometry();
+            QVERIFY2(form.frameGeometry().height() <= free.height() &&
+                         form.frameGeometry().width() <= free.width(),
+                     qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                    .arg(form.frameGeometry().width())
+                                    .arg(form.frameGeometry().height())
+                                    .arg(free.width())
+                                    .arg(free.height())));
+            for (QScrollArea *page : {form.sbAgent, form.sbMistrow}) {
+                form.tcClients->setCurrentIndex(page == form.sbAgent ? 0 : 1);
+                SettleEvents();
+                QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+                if (page->verticalScrollBar()->maximum() > 0)
+                    QVERIFY2(form.frameGeometry().height() >= free.height() * 17 / 20,
+                             qPrintable(QString::number(form.frameGeometry().height())));
+            }
+        }));
     }
 
     void screenshots()

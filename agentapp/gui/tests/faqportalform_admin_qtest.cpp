@@ -4,6 +4,7 @@
 #include "agentapp/gui/faqportalform.h"
 
 #include "agentapp/faqportal.h"
+#include "agentapp/gui/tests/gridcut_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -12,6 +13,7 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/standardform.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -310,6 +312,57 @@ private slots:
                  (QStringList{QStringLiteral("answerPortal|delete|nor|Old|") + old,
                               QStringLiteral("answerPortal|modify|nor|Manuals|") + manuals,
                               QStringLiteral("answerPortal|new|nor|Guides|") + guides}));
+    }
+
+    // The demo's East at the window's starting size: no name or address cut short.
+    void theDemoPortalsFitAtTheStartingSize()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            QCOMPARE(form.List()->Count(), 2);
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
+        // Opened again straight on East, the area the session now has, without a stored layout.
+        ClearFormDataList();
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("est"));
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        }));
+        // Reopened with the widths kept from an area without portals, then East again.
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
+        // And opened straight on East with those widths kept.
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cggPortals->SetColWidth(fpcName, 20);
+        }));
+        QVERIFY(InWindow([&](TFAQPortalForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("est"));
+            const QString cut = GridCutText(form.cggPortals);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }));
     }
 
     void screenshot()

@@ -538,6 +538,38 @@ private slots:
     // row gets a new empty row, clearing the last row keeps it, clearing another row removes it); the
     // saved record's row and its server rows; a guide without keys gives one grid; a record with one
     // deployed version opens with both tabs showing it, the second read-only.
+    // The record dialog's value grids share the text's width, from its left to its right edge, when it opens
+    // and after it is made wider.
+    void theValueGridsSpanTheText()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            form.show();
+            form.btnSearch->click();
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>(
+                [&] { form.btnAddText->click(); },
+                [&](TInformationGuideRecordFrm &dialog) {
+                    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                    TIGRecordFrame *frame = dialog.CopyFrame;
+                    for (const int wider : {0, 160}) {
+                        dialog.resize(dialog.width() + wider, dialog.height());
+                        SettleEvents();
+                        const int n = frame->KeyCount();
+                        QCOMPARE(n, 2);
+                        const QRect text(frame->memText->mapTo(frame, QPoint(0, 0)), frame->memText->size());
+                        const QRect first(frame->GridFrames(0)->mapTo(frame, QPoint(0, 0)),
+                                          frame->GridFrames(0)->size());
+                        const QRect last(frame->GridFrames(n - 1)->mapTo(frame, QPoint(0, 0)),
+                                         frame->GridFrames(n - 1)->size());
+                        QCOMPARE(first.left(), text.left());
+                        QCOMPARE(last.right(), text.right());
+                        QVERIFY(first.right() < last.left());
+                    }
+                    dialog.reject();
+                }));
+        }));
+    }
+
     void theRecordDialogThroughTheWindow()
     {
         Host().Exec("INSERT INTO guide (guide_id, orgarea_name, gui_description) VALUES (3, 'nor', 'Unsorted')");
@@ -616,6 +648,46 @@ private slots:
     }
 
     // The demo's guide of East looks used: hundreds of records, each pending state among them.
+    // At its starting and at its smallest size the guide choice shows its longest name and its arrow beside,
+    // not under, the "Enabled" check box.
+    void theGuideChoiceIsNotCovered_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("starting size") << QSize();
+        QTest::newRow("smallest size") << QSize(1, 1);
+    }
+    void theGuideChoiceIsNotCovered()
+    {
+        QFETCH(QSize, size);
+        FBed.End();
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Servers->LoadDemoData());
+        Host().Exec(
+            "INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+            "('admin', 'est', 'East')");
+        SetRight(QStringLiteral("own"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            if (size.isValid())
+                form.resize(size);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const QRect choice(form.cbGuide->mapTo(&form, QPoint(0, 0)), form.cbGuide->size());
+            const QRect check(form.chEnabled->mapTo(&form, QPoint(0, 0)), form.chEnabled->size());
+            QVERIFY2(!choice.intersects(check), qPrintable(QStringLiteral("%1,%2 %3 / %4,%5")
+                                                               .arg(choice.x())
+                                                               .arg(choice.width())
+                                                               .arg(choice.y())
+                                                               .arg(check.x())
+                                                               .arg(check.width())));
+            QVERIFY2(form.cbGuide->width() >= form.cbGuide->sizeHint().width(),
+                     qPrintable(QString::number(form.cbGuide->width())));
+            QVERIFY(form.chEnabled->width() >= form.chEnabled->sizeHint().width());
+        }));
+    }
+
     void theDemoGuide()
     {
         FBed.End();
@@ -638,6 +710,12 @@ private slots:
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
                 changes << grid->Cells(2, r);
             QCOMPARE(changes, (QSet<QString>{"", "New", "Updated", "Deleted"}));
+            // At the starting size the change column shows its longest state whole.
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            SettleEvents();
+            QVERIFY2(grid->NeededColWidth(2, 0, grid->RowCount() - 1) <= grid->ColWidth(2),
+                     qPrintable(QString::number(grid->ColWidth(2))));
             if (dir.isEmpty())
                 return;
             InstallPaletteColorResolver();

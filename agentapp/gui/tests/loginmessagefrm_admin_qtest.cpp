@@ -284,6 +284,29 @@ private slots:
                          QStringLiteral("loginMsg|modify|nor|nor")}));
     }
 
+    // An administrator with the whole area reaches the messages of its sub areas through the sub-area choice.
+    void theWholeAreaOffersItsSubAreas()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1), ('', 'north_team2', 'Night shift', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY2(ComboItems(form.AreaFilter->cbSubArea).contains(QStringLiteral("North team 2")),
+                     qPrintable(ComboItems(form.AreaFilter->cbSubArea).join(QStringLiteral(", "))));
+            LmChooseSub(form.AreaFilter, QStringLiteral("North team 2"));
+            QCOMPARE(form.SelectedKey(), QStringLiteral("north_team2"));
+            QCOMPARE(form.memOrg->toPlainText(), QStringLiteral("Night shift"));
+            form.memOrg->setPlainText(QStringLiteral("Night shift, changed"));
+            form.MemoExit(false);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), (QStringList{QStringLiteral("/north_team2=Night shift, changed:1"),
+                                        QStringLiteral("nor/=North own:1")}));
+    }
+
     // The area question's No: the area changes and its change is dropped.
     void theAreaQuestionsNoDropsTheChange()
     {

@@ -2,6 +2,7 @@
 // a new activity and its call forwarding, the log-out default's question and its deletion, the duration
 // cap, Cancel and the area question, the language question, and a refused save that keeps the window.
 #include "agentapp/gui/presencefrm.h"
+#include "agentapp/gui/tests/gridcut_helper.h"
 
 #include "agentapp/presence.h"
 #include "shell/admin/mainfrm.h"
@@ -295,6 +296,28 @@ private slots:
         QCOMPARE(FBed.Column("SELECT gui_description || limited_pause_type || allowed_when_queue FROM presence_type "
                              "ORDER BY gui_description"),
                  (QStringList{QStringLiteral("Lunchlimited1"), QStringLiteral("Meetingunlimited0")}));
+    }
+
+    // The demo's East with its UC system's columns at the window's starting size: nothing cut short.
+    void theDemoActivitiesFitAtTheStartingSize()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        UcType(QStringLiteral("zqf"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            Select(form, QStringLiteral("Lunch"));
+            SettleEvents();
+            for (TRQGridFrame *grid : form.findChildren<TRQGridFrame *>()) {
+                if (!grid->isVisibleTo(&form))
+                    continue;
+                const QString cut = GridCutText(grid);
+                QVERIFY2(cut.isEmpty(), qPrintable(grid->objectName() + QStringLiteral(" ") + cut));
+            }
+        }));
     }
 
     void screenshots()

@@ -340,6 +340,27 @@ private slots:
     void aLimitedUserKeepsItsSubArea() { TeamQuicktext(false); }
     void aWholeAreaUserMayDropIt() { TeamQuicktext(true); }
 
+    // With the whole area the sub-area choice offers the sub areas the area's quick texts are in, and
+    // choosing one shows its quick texts.
+    void theWholeAreaOffersTheSubAreasOfItsQuicktexts()
+    {
+        Store(QStringLiteral("q1"), QStringLiteral("team"), QStringLiteral("x"));
+        Store(QStringLiteral("q2"), QStringLiteral("open"), QStringLiteral("x"));
+        Host().Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
+                    "('north_team1', 'quicktext', 'q1')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TQuickTextForm &form) {
+            Open(form);
+            TAreaFilterFrame *filter = form.AreaFilter;
+            const int team = filter->cbSubArea->findText(QStringLiteral("North team 1"));
+            QVERIFY2(team >= 0, qPrintable(ComboItems(filter->cbSubArea).join(QStringLiteral(", "))));
+            filter->cbSubArea->setCurrentIndex(team);
+            filter->ChooseSubIndex(team);
+            QVERIFY(GridRowOfName(form.cggQTexts, QStringLiteral("team")) > 0);
+            QCOMPARE(GridRowOfName(form.cggQTexts, QStringLiteral("open")), -1);
+        }));
+    }
+
     void modifyRightAndARefusedSave()
     {
         Grant(QStringLiteral("modify"));

@@ -2,6 +2,7 @@
 // by its short name and by its name, typing, clearing and deleting exception names, Escape in the
 // editors, the area question's three answers, a refused save on OK, and a key chosen again after its
 // exception was deleted.
+#include "agentapp/gui/tests/gridcut_helper.h"
 #include "agentapp/gui/udataexceptionform.h"
 
 #include "model/orgarea.h"
@@ -223,6 +224,35 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Stored(QStringLiteral("nor")), (QStringList{"ani|Phone", "segment|Class"}));
+    }
+
+    // The demo's East at the window's starting size, in a window opened before on West: no short name or
+    // other cell cut short.
+    void theDemoExceptionsFitAtTheStartingSize()
+    {
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM udata_subset");
+        Host().Exec("DELETE FROM udata_gui_exception");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        // Opened first on another area, then again: East's rows fit the reopened window too.
+        QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("West"));
+        }));
+        QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            for (TRQGridFrame *grid : form.findChildren<TRQGridFrame *>()) {
+                if (!grid->isVisibleTo(&form))
+                    continue;
+                const QString cut = GridCutText(grid);
+                QVERIFY2(cut.isEmpty(), qPrintable(grid->objectName() + QStringLiteral(" ") + cut));
+            }
+        }));
     }
 
     void screenshot()

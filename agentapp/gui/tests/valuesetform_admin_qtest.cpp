@@ -1,6 +1,7 @@
 // The window "Contact data, value sets" inside Admin against the three test servers: the eligible keys,
 // new values with their made names, the short-name and name rules, the "In tasks" state from the
 // area's exclusions, deleting, saving on OK, and the discard question before another area.
+#include "agentapp/gui/tests/gridcut_helper.h"
 #include "agentapp/gui/valuesetform.h"
 
 #include "model/orgarea.h"
@@ -224,6 +225,22 @@ private slots:
         QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|plat|Platinum|1")));
     }
 
+    // Reopened, the window fits the values of the set chosen next: a task state is not cut short.
+    void anotherSetFitsInAReopenedWindow()
+    {
+        QVERIFY(FBed.Start());
+        for (const char *set : {"outcome", "segment"})
+            QVERIFY(InWindow([&](TValueSetFrm &form) {
+                form.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                ChooseArea(form.AreaFilter, QStringLiteral("North"));
+                VstChooseSet(form, QString::fromLatin1(set));
+                SettleEvents();
+                const QString cut = GridCutText(form.cggValues);
+                QVERIFY2(cut.isEmpty(), qPrintable(QString::fromLatin1(set) + QStringLiteral(": ") + cut));
+            }));
+    }
+
     void discardingBeforeAnotherArea_data()
     {
         QTest::addColumn<int>("answer");
@@ -369,6 +386,29 @@ private slots:
             QVERIFY(form.cggValues->RQObjects(sv)->IsNew());
             MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
             form.reject();
+        }));
+    }
+
+    // The demo's set of North at the window's starting size: no value or task state cut short.
+    void theDemoSetFitsAtTheStartingSize()
+    {
+        Host().Exec("DELETE FROM udata");
+        Host().Exec("DELETE FROM udata_set_value");
+        Host().Exec("DELETE FROM udata_set_limitation");
+        Host().Exec("DELETE FROM errand");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("customerSpecificSegment"));
+            SettleEvents();
+            for (TRQGridFrame *grid : {form.cggSets, form.cggValues}) {
+                const QString cut = GridCutText(grid);
+                QVERIFY2(cut.isEmpty(), qPrintable(grid->objectName() + QStringLiteral(" ") + cut));
+            }
         }));
     }
 

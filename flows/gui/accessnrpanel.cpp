@@ -30,15 +30,14 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -573,7 +572,7 @@ void TAccessNrPanel::HideBalloon()
 {
     BalloonTitle.clear();
     BalloonText.clear();
-    QToolTip::hideText();
+    ::HideBalloon();
 }
 
 void TAccessNrPanel::Reopen(int Col, int Row, const QString &Title, const QString &Text)

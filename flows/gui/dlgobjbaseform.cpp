@@ -31,15 +31,14 @@
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -357,7 +356,7 @@ void TDlgObjBaseForm::ClearHint()
     if (FRight >= alModify && !FReadOnlyRequest)
         btnOK->setEnabled(true);
     if (!FHintText.isEmpty())
-        QToolTip::hideText();
+        ::HideBalloon();
     FHintText.clear();
 }
 
@@ -849,7 +848,7 @@ void TDlgObjBaseForm::changeEvent(QEvent *Event)
 {
     QDialog::changeEvent(Event);
     if (Event->type() == QEvent::ActivationChange && isActiveWindow() && !FHintText.isEmpty()) {
-        QToolTip::hideText();
+        ::HideBalloon();
         tmrHint->start();
     }
 }
@@ -858,7 +857,7 @@ void TDlgObjBaseForm::moveEvent(QMoveEvent *Event)
 {
     QDialog::moveEvent(Event);
     if (!FHintText.isEmpty()) {
-        QToolTip::hideText();
+        ::HideBalloon();
         tmrHint->start();
     }
 }

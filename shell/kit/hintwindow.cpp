@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -200,16 +200,45 @@ void THintEx::paintEvent(QPaintEvent *)
     p.drawText(FLayout.Text, Qt::TextWordWrap, FText);
 }
 
+namespace {
+
+// The balloon shown, a window of the control's window (it goes with that window).
+QPointer<THintEx> GBalloon;
+
+} // namespace
+
 QRect ShowBalloonAt(const TBalloonHint &balloon, QWidget *control, int x, int y)
 {
     if (!control)
         return QRect();
     const QRect area(control->mapToGlobal(QPoint(x - 1, y - 1)), control->size());
-    QString text = balloon.Title.toHtmlEscaped();
+    // A hint window of its own rather than a tool tip: a tool tip goes with the next key (the release of
+    // the Enter that was refused) or mouse move, before the reason could be read.
+    QWidget *window = control->window();
+    if (!GBalloon || GBalloon->parentWidget() != window) {
+        delete GBalloon;
+        GBalloon = new THintEx(window);
+        GBalloon->setObjectName(QStringLiteral("BalloonHint"));
+        GBalloon->SetShape(hsRounded);
+    }
+    QString text = balloon.Title;
     if (!balloon.Description.isEmpty())
-        text = QStringLiteral("<b>%1</b><br>%2").arg(text, balloon.Description.toHtmlEscaped());
-    QToolTip::showText(area.topLeft(), text, control, QRect(QPoint(x - 1, y - 1), control->size()));
+        text += QLatin1Char('\n') + balloon.Description;
+    // Above the control, pointing at it.
+    GBalloon->DisplayHint(text, control->mapToGlobal(QPoint(x, 0)), false);
+    GBalloon->DelayExpired();
     return area;
+}
+
+void HideBalloon()
+{
+    if (GBalloon)
+        GBalloon->HideHint();
+}
+
+const THintEx *ShownBalloon()
+{
+    return GBalloon && GBalloon->isVisible() ? GBalloon.data() : nullptr;
 }
 
 QList<THelpLine> ParseHelpText(const QString &text)

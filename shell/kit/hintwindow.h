@@ -85,7 +85,11 @@ struct TBalloonHint
 // Shows the balloon for a rectangle of the control's size whose top-left is
 // the control's client point (x - 1, y - 1); returns that rectangle in screen
 // co-ordinates.
+// The balloon stays until the next one, HideBalloon, its window's end or the hint pause.
 QRect ShowBalloonAt(const TBalloonHint &balloon, QWidget *control, int x, int y);
+void HideBalloon();
+// The balloon on screen (its text: the title, then the description on a line of its own); null when none.
+const THintEx *ShownBalloon();
 
 // One laid-out line of a help text.
 struct THelpLine

@@ -370,8 +370,10 @@ void TListEditor::Add(int ARow, bool Query, TAddAction &Action)
     if (!FGrid->EmptyEnding() || FGrid->RQObjects(blank))
         return;
     FInsertBefore = Action == aaInsert && ARow < blank ? Object(ARow) : nullptr;
+    // The first cell the blank row takes a value in (the form's own rules for the blank row included).
     int col = 0;
-    while (col < ColumnCount() && (Column(col).Kind != eckText || !Column(col).Write))
+    while (col < ColumnCount() &&
+           (Column(col).Kind != eckText || !Column(col).Write || !FGrid->IsCellEditable(col, blank)))
         ++col;
     if (col >= ColumnCount())
         return;

@@ -57,8 +57,8 @@ struct TEditorColumn
     // The same asked per object (Required holds for every object).
     std::function<bool(const TRQObject &Obj)> RequiredFor;
     // The buttons of the warning a refused value raises (OK and Cancel without it): OK or Retry opens
-    // the editor again on the typed text, any other answer keeps the old value (and takes a new row's
-    // object made by the value away again); a lone OK only informs.
+    // the editor again on the typed text, any other answer keeps the old value (a blank row's refused
+    // first value makes no object); a lone OK only informs.
     std::function<QMessageBox::StandardButtons(const TRQObject &Obj, const QString &Value)> RefuseButtons;
     // A new object's cell left empty, even unchanged, is checked too (by Rule, else as Required): the
     // refusal's OK opens the cell again, its Cancel deletes the new object's row.
@@ -102,7 +102,8 @@ public:
     // --- Hooks (all optional) ---
     // Which objects of the list get rows (all but the removed ones without it).
     std::function<bool(const TRQObject &Obj)> Shows;
-    // Makes a new object (new status) for the blank row or the Add command; without it nothing is added.
+    // Makes a new object (new status) for the blank row's first value, which is checked on it before the
+    // object is kept (a refused value's object is freed again); without it nothing is added.
     std::function<TRQObject *()> CreateObject;
     // May the object be deleted (asked before the frame offers Delete).
     std::function<bool(const TRQObject &Obj)> CanDelete;

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -582,7 +581,7 @@ void TCallParamForm::HideBalloon()
     FBalloonTitle.clear();
     FBalloonText.clear();
     FBalloonControl = nullptr;
-    QToolTip::hideText();
+    ::HideBalloon();
 }
 
 void TCallParamForm::hideEvent(QHideEvent *Event)

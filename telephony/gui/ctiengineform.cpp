@@ -319,13 +319,7 @@ void TCTIEngineForm::BuildEngines()
         FLinkBinding->Fill(true);
         ScheduleLinkRefill();
     };
-    FEngineBinding->FreeObject = [this](TRQObject *o) {
-        // The engine takes its links with it: the links grid lets go of them first.
-        FLinkRows->Clear();
-        FLinkBinding->Fill(true);
-        delete o;
-        ScheduleLinkRefill();
-    };
+    FEngineBinding->FreeObject = [this](TRQObject *o) { FreeLinkedObject(o); };
 
     TEditorColumn name = GuiNameColumn(QStringLiteral("CTI Engine name"));
     name.Editor = edtEngineName;
@@ -746,19 +740,13 @@ void TCTIEngineForm::BuildSwitches()
     FSwitchBinding->CanDelete = [this](const TRQObject &o) {
         return !FReadOnly && !o.IsDeleted() && !AsSwitch(o).UsedByLocation();
     };
-    FSwitchBinding->FreeObject = [this](TRQObject *o) {
-        // The switch takes its links with it: the links grid lets go of them first.
-        FLinkRows->Clear();
-        FLinkBinding->Fill(true);
-        delete o;
-        ScheduleLinkRefill();
-    };
     // A switch marked deleted frees its new links: the links grid lets go of them first.
     FSwitchBinding->BeforeDelete = [this](TRQObject &) {
         FLinkRows->Clear();
         FLinkBinding->Fill(true);
         ScheduleLinkRefill();
     };
+    FSwitchBinding->FreeObject = [this](TRQObject *o) { FreeLinkedObject(o); };
     FSwitchBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
         if (ACol != 1)
             return nullptr;
@@ -1053,6 +1041,15 @@ void TCTIEngineForm::ScheduleDraw()
         return;
     FDrawPending = true;
     QTimer::singleShot(0, this, [this] { DrawPicture(); });
+}
+
+void TCTIEngineForm::FreeLinkedObject(TRQObject *Obj)
+{
+    // An engine or a switch takes its links with it: the links grid lets go of them first.
+    FLinkRows->Clear();
+    FLinkBinding->Fill(true);
+    delete Obj;
+    ScheduleLinkRefill();
 }
 
 void TCTIEngineForm::ScheduleLinkRefill()

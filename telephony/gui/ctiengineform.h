@@ -143,6 +143,8 @@ private:
     void RefreshEngineRow(const TRQObject *Engine);
     void CheckValidity();
     void ScheduleDraw();
+    // Frees a new engine or switch (and so its links), the links grid emptied first.
+    void FreeLinkedObject(TRQObject *Obj);
     void ScheduleLinkRefill();
     QStringList UnusedLinkNames(const TCTIEngine *Engine) const;
     bool LinkEditable(const TRQObject &Obj) const;

@@ -9,7 +9,6 @@
 
 #include <QLineEdit>
 #include <QSplitter>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -154,7 +153,7 @@ void TServiceNodeBalloon::Hide()
         return;
     FTitle.clear();
     FText.clear();
-    QToolTip::hideText();
+    HideBalloon();
 }
 
 void TServiceNodeBalloon::Follow(QWidget *Focus)

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -524,7 +523,7 @@ void TSideExitsForm::HideBalloon()
         return;
     FBalloonTitle.clear();
     FBalloonText.clear();
-    QToolTip::hideText();
+    ::HideBalloon();
 }
 
 void TSideExitsForm::PlaceBalloon()

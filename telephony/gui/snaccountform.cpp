@@ -18,10 +18,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleOptionViewItem>
 #include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -585,7 +584,7 @@ void TSNAccountForm::HideBalloon()
         return;
     FBalloonTitle.clear();
     FBalloonText.clear();
-    QToolTip::hideText();
+    ::HideBalloon();
 }
 
 void TSNAccountForm::hideEvent(QHideEvent *Event)

@@ -234,6 +234,34 @@ private slots:
                  QStringLiteral("nin_sales"));
     }
 
+    // A service's mode list left open while the levels' cursor goes to the blank row (as Add puts it
+    // there): the list closes with the level it was opened for, and a choice made in it then shows no
+    // queues of any level.
+    void aModeListOpenWhenTheLevelGoes()
+    {
+        StoreLevel(QStringLiteral("lvl"), QStringLiteral("Level"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TCustomWorkLevelFrm &form) {
+            Open(form);
+            Select(form, QStringLiteral("lvl"));
+            form.rbQueue->click();
+            TRQGridFrame *services = form.cggServices;
+            const int push = CwServiceRow(services, QStringLiteral("call"), QStringLiteral("push"));
+            services->GoToCell(TCustomWorkLevelFrm::scOn, push);
+            services->ToggleCheckState(TCustomWorkLevelFrm::scOn, push);
+            services->GoToCell(TCustomWorkLevelFrm::scMode, push);
+            services->Edit(TCustomWorkLevelFrm::scMode, push);
+            QCOMPARE(services->CurrentEditor(), static_cast<QWidget *>(form.cbMode));
+            form.cggCWLs->GoToCell(TCustomWorkLevelFrm::colGuiName, form.cggCWLs->RowCount() - 1);
+            QCoreApplication::processEvents();
+            QVERIFY(!form.Current());
+            QVERIFY(!services->CurrentEditor());
+            form.cbMode->show();
+            form.cbMode->setCurrentIndex(form.cbMode->findText(QStringLiteral("Selected")));
+            QVERIFY(form.slfDomains->ReadOnly());
+        }));
+    }
+
     void theNoteWhenNoLevelIsLeft()
     {
         Host().Exec("DELETE FROM cwl_level WHERE orgarea_name = 'nor'");

@@ -6,7 +6,8 @@
 // - a first value the grid refuses (a duplicate of the first row's), the refusal's OK, Escape, OK: the same;
 // - a new row whose required cell is empty stops OK: the window stays, the cell is marked and its
 //   reason shown, nothing is sent;
-// - after a new row the blank last row is there, and Add opens it for the next one.
+// - after a new row the blank last row is there, and Add opens it for the next one;
+// - a stored row deleted, then Apply: the row leaves the grid and Apply turns off.
 // What is stored is read from the servers' database: the row count of every table.
 #include "shell/admin/mainfrm.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
@@ -131,11 +133,13 @@ int AddAcceptedRow(const TAddingGrid &G, int Serial)
 
 // One row of the table: what is done in a window's adding grids; a fault found is appended to Faults,
 // Applies counts the grids the case could be tried on. Whatever is left unsaved afterwards is dropped
-// (the close question answered No): the servers' database must be as it was.
+// (the close question answered No): the servers' database must be as it was, unless the case saves.
 struct TGridCase
 {
     const char *Name;
     std::function<void(QDialog &, const QList<TAddingGrid> &, QStringList &Faults, int &Applies)> Run;
+    // The case saves on purpose (then the database is not compared).
+    bool Saves = false;
 };
 
 void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies, bool Insert)
@@ -268,6 +272,54 @@ void BlankRowAfterAdd(QDialog &, const QList<TAddingGrid> &Grids, QStringList &F
     }
 }
 
+// A stored row deleted, then the window's Apply: the row leaves the grid at the Apply that deleted it,
+// and Apply turns off (a window without an Apply button is not asked).
+void DeletedRowLeavesOnApply(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    auto *apply = W.findChild<QPushButton *>(QStringLiteral("btnApply"));
+    if (!apply || !apply->isVisible())
+        return;
+    for (const TAddingGrid &g : Grids) {
+        int row = -1;
+        for (int r = TRQGridFrame::FixedRows(); r < g.Grid->RowCount() && row < 0; ++r)
+            if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsSaved()) {
+                g.Grid->GoToCell(g.FirstCol, r);
+                if (g.Grid->ProposeDelete(false, false) != daNone)
+                    row = r;
+            }
+        if (row < 0)
+            continue;
+        const int objects = g.Objects();
+        const QString key = g.Grid->RQObjects(row)->DBName();
+        MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
+        g.Grid->StdDel();
+        SettleEvents();
+        if (!apply->isEnabled())
+            continue; // deleted at once, or not at all
+        const qsizetype shown = MessageBoxHook::Shown().size();
+        apply->click();
+        SettleEvents();
+        bool refused = false;
+        for (const MessageBoxHook::TShownBox &b : MessageBoxHook::Shown().mid(shown))
+            refused = refused || b.Icon == QMessageBox::Critical || b.Icon == QMessageBox::Warning;
+        if (refused)
+            continue; // the server keeps it (in use): another case
+        ++Applies;
+        bool stillShown = false;
+        for (int r = TRQGridFrame::FixedRows(); r < g.Grid->RowCount(); ++r)
+            if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsDeleted())
+                stillShown = true;
+        if (stillShown || g.Objects() != objects - 1 || apply->isEnabled())
+            Faults << g.Name() +
+                          QStringLiteral(": \"%1\" deleted and applied: %2 objects, %3 before, Apply %4")
+                              .arg(key)
+                              .arg(g.Objects())
+                              .arg(objects)
+                              .arg(apply->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+        return;
+    }
+}
+
 QList<TGridCase> GridCases()
 {
     return {
@@ -278,6 +330,7 @@ QList<TGridCase> GridCases()
         {"refused first value, Escape, OK", RefusedFirstValue},
         {"empty required cell, OK", EmptyRequiredCell},
         {"blank row after an add", BlankRowAfterAdd},
+        {"deleted row leaves on Apply", DeletedRowLeavesOnApply, true},
     };
 }
 
@@ -337,7 +390,8 @@ private slots:
             applies += here;
             for (const QString &f : found)
                 faults << action + QStringLiteral(" ") + f;
-            if (const QString stored = CountChanges(before, StoredCounts(FBed)); !stored.isEmpty())
+            if (const QString stored = CountChanges(before, StoredCounts(FBed));
+                !stored.isEmpty() && !c.Saves)
                 faults << action + QStringLiteral(": stored ") + stored;
         }
         qInfo("%s: %d grids in %s", c.Name, applies, qPrintable(tried.join(QLatin1Char(' '))));

@@ -617,6 +617,96 @@ private slots:
         }));
     }
 
+    // Add on the blank row, or Insert on a row, then Escape: no row is left behind, OK closes the window
+    // and nothing is stored, in each of the three grids.
+    void addOrInsertThenEscapeLeavesNoRow_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("insert");
+        for (const char *g : {"rqgEngines", "rqgLinks", "rqgSwitches"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 Add").arg(QLatin1String(g))))
+                << QString::fromLatin1(g) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 Insert").arg(QLatin1String(g))))
+                << QString::fromLatin1(g) << true;
+        }
+    }
+    void addOrInsertThenEscapeLeavesNoRow()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, insert);
+        const auto stored = [this] {
+            return FBed.Column(
+                "SELECT (SELECT COUNT(*) FROM cti_engine) || ' ' || (SELECT COUNT(*) FROM cti_link) "
+                "|| ' ' || (SELECT COUNT(*) FROM pbx_switch)");
+        };
+        const QStringList before = stored();
+        bool closed = false;
+        int rows = -1, after = -2;
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            auto *g = form.findChild<TRQGridFrame *>(grid);
+            QVERIFY(g);
+            rows = g->RowCount();
+            g->GoToCell(0, insert ? TRQGridFrame::FixedRows() : BlankRow(g));
+            g->StdAddAction(g->ProposeAdd());
+            Settle();
+            QVERIFY(g->CurrentEditor());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            Settle();
+            after = g->RowCount();
+            form.btnOK->click();
+            Settle();
+            closed = !form.isVisible();
+        }));
+        QCOMPARE(after, rows);
+        QVERIFY(closed);
+        QCOMPARE(stored(), before);
+    }
+
+    // A new engine or switch with a new link of the shown engine, deleted: it takes its link with it, and
+    // the links grid lets go of the link first (under the sanitizers a row painted or read after its link
+    // ends the test).
+    void aNewObjectWithANewLinkIsDeleted_data()
+    {
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("engine") << true;
+        QTest::newRow("switch") << false;
+    }
+    void aNewObjectWithANewLinkIsDeleted()
+    {
+        QFETCH(bool, engine);
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            TypeIn(form.rqgSwitches, 0, BlankRow(form.rqgSwitches), "Cloud");
+            Settle();
+            const int sw = RowOf(form.rqgSwitches, "Cloud");
+            QVERIFY(sw > 0);
+            TypeIn(form.rqgSwitches, 1, sw, "Vandro");
+            TypeIn(form.rqgEngines, 0, BlankRow(form.rqgEngines), "Fresh");
+            Settle();
+            const int er = RowOf(form.rqgEngines, engine ? "Fresh" : "Main");
+            QVERIFY(er > 0);
+            form.rqgEngines->GoToCell(0, er);
+            Settle();
+            TypeIn(form.rqgLinks, 1, BlankRow(form.rqgLinks), "Cloud");
+            Settle();
+            const int links = system.Links().Count();
+            QVERIFY(links > 0);
+            TRQGridFrame *grid = engine ? form.rqgEngines : form.rqgSwitches;
+            grid->GoToCell(0, engine ? er : RowOf(form.rqgSwitches, "Cloud"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->StdDel();
+            form.rqgLinks->repaint();
+            Settle();
+            QCOMPARE(system.Links().Count(), links - 1);
+            for (int r = TRQGridFrame::FixedRows(); r < form.rqgLinks->RowCount(); ++r)
+                if (const TRQObject *l = form.rqgLinks->RQObjects(r))
+                    QVERIFY(system.Links().Contains(l));
+        }));
+    }
+
     void aNetworkFrameOnlyWhileSortedByIt()
     {
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {

@@ -6,6 +6,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/spinedit.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
@@ -192,6 +193,51 @@ private slots:
         }));
         QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("RQInsServers_2")), 0);
         QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("RQDelServers_2")), 0);
+    }
+
+    // A new server takes the blank row and a new blank row follows: Add opens its name, and what is typed
+    // there is a second server; a name a server has already is refused with its reason in a balloon.
+    void theBlankRowFollowsEveryNewServer()
+    {
+        QString balloon;
+        bool tipShown = false;
+        QVERIFY(Run(
+            [&](TQuorSvrForm &Form) {
+                Form.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                TRQGridFrame *g = Form.rqgSvr;
+                const int blank = g->RowCount() - 1;
+                Type(g, TQuorSvrForm::scName, blank, QStringLiteral("Fresh"));
+                g->HideEditor();
+                QVERIFY(g->RQObjects(blank));
+                QCOMPARE(g->RowCount(), blank + 2);
+                QVERIFY(!g->RQObjects(g->RowCount() - 1));
+                g->GoToCell(TQuorSvrForm::scName, blank);
+                g->StdAddAction(g->ProposeAdd());
+                Settle();
+                QCOMPARE(g->Row(), g->RowCount() - 1);
+                Type(g, TQuorSvrForm::scName, g->RowCount() - 1, QStringLiteral("Second"));
+                g->HideEditor();
+                QCOMPARE(Form.Servers()->Count(), 5);
+                QCOMPARE(GridRowOfName(g, QStringLiteral("Fresh")), blank);
+                QCOMPARE(GridRowOfName(g, QStringLiteral("Second")), blank + 1);
+                // Refused on Enter: the balloon is still there after the key's release.
+                g->GoToCell(TQuorSvrForm::scName, g->RowCount() - 1);
+                g->Edit(TQuorSvrForm::scName, g->RowCount() - 1);
+                QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtName));
+                Form.edtName->setText(QStringLiteral("North A"));
+                QTest::keyPress(Form.edtName, Qt::Key_Return);
+                Settle();
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+                Settle();
+                balloon = Form.BalloonTitle();
+                tipShown = ShownBalloon() && ShownBalloon()->HintText().startsWith(balloon);
+                QCOMPARE(Form.Servers()->Count(), 5);
+                g->HideEditor();
+            },
+            [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); }));
+        QCOMPARE(balloon, QStringLiteral("The name already exists."));
+        QVERIFY(tipShown);
     }
 
     void aNewServerIsTypedCellByCellAndStored()

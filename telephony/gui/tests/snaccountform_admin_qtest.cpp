@@ -10,6 +10,7 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/hintwindow.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeaccount.h"
 
@@ -234,6 +235,49 @@ private slots:
         QCOMPARE(Stored("SELECT password FROM sn_login WHERE login_id = 5"), QStringLiteral("4711#*"));
     }
 
+    // Each answer of the password editor is still on screen after the Enter that brought it is released.
+    void thePasswordBalloonOutlivesTheKey_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first entry") << QString() << "4711#*"
+                                     << "Repeat password";
+        QTest::newRow("different repetition") << "4711#*"
+                                              << "4711#0"
+                                              << "The passwords did not match - try again";
+        QTest::newRow("too short") << QString() << "12345"
+                                   << "Invalid password";
+    }
+    void thePasswordBalloonOutlivesTheKey()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QString shown;
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TRQGridFrame *g = Form.rqgIVR;
+            const int row = GridRowOfName(g, QStringLiteral("1002"));
+            g->GoToCell(1, row);
+            g->Edit(1, row);
+            if (!first.isEmpty())
+                AccTypePassword(g, first);
+            AccSettle();
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtIvrPwd));
+            Form.edtIvrPwd->setText(typed);
+            QTest::keyPress(Form.edtIvrPwd, Qt::Key_Return);
+            AccSettle();
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+            AccSettle();
+            shown = ShownBalloon() ? ShownBalloon()->HintText() : QString();
+            QTest::keyClick(Form.edtIvrPwd, Qt::Key_Escape);
+            AccSettle();
+        }));
+        QVERIFY2(shown.startsWith(title), qPrintable(shown));
+    }
+
     void aNewAppSrvAccountIsStoredUnderItsName()
     {
         QVERIFY(Run([&](TSNAccountForm &Form) {
@@ -252,6 +296,33 @@ private slots:
         QCOMPARE(Stored("SELECT password FROM sn_login WHERE user_name = 'gateway' AND client_application_id = 12"),
                  XorToHex(QStringLiteral("pa55word"), QStringLiteral("gateway")));
         QCOMPARE(Stored("SELECT last_name FROM sn_login WHERE user_name = 'gateway'"), QStringLiteral("AS west"));
+    }
+
+    // A new IVR account takes the blank row and a new blank row follows: Add opens it, and what is typed
+    // there is a second account rather than the first renamed.
+    void theBlankRowFollowsEveryNewAccount()
+    {
+        QStringList names;
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            TRQGridFrame *g = Form.rqgIVR;
+            const int blank = g->RowCount() - 1;
+            AccType(g, 0, blank, QStringLiteral("2001"));
+            g->HideEditor();
+            QVERIFY(g->RQObjects(blank));
+            QCOMPARE(g->RowCount(), blank + 2);
+            QVERIFY(!g->RQObjects(g->RowCount() - 1));
+            g->GoToCell(0, blank);
+            g->StdAddAction(g->ProposeAdd());
+            AccSettle();
+            QCOMPARE(g->Row(), g->RowCount() - 1);
+            AccType(g, 0, g->RowCount() - 1, QStringLiteral("2002"));
+            g->HideEditor();
+            for (int r = blank; r < g->RowCount(); ++r)
+                if (const TRQObject *o = g->RQObjects(r))
+                    names << o->GuiName();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+        QCOMPARE(names, (QStringList{QStringLiteral("2001"), QStringLiteral("2002")}));
     }
 
     void aNewAccountWithoutPasswordIsRefusedOnOk()

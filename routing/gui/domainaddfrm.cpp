@@ -479,6 +479,7 @@ void TDomainAddFrm::Prepare(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *Tas
 {
     FOrgArea = OrgArea;
     FAccepted = false;
+    FShownAnnounce = cbAnnounce->currentIndex();
     edtDBName->clear();
     edtGuiName->clear();
     // The service remembered by its button's text (the services of the last opening may have been freed
@@ -547,7 +548,7 @@ void TDomainAddFrm::PrepareNew(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *
 TDomain *TDomainAddFrm::Execute(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *TaskItems, TServicesList *Services)
 {
     PrepareNew(OrgArea, SubArea, TaskItems, Services);
-    if (exec() != 1) {
+    if (RunWizard() != 1) {
         FreeDomain();
         return nullptr;
     }
@@ -592,7 +593,7 @@ TDomain *TDomainAddFrm::ExecuteForPartner(TOrgArea *OrgArea, TSubArea *SubArea, 
                                           QComboBox *TaskItems, TServicesList *Services)
 {
     PrepareForPartner(OrgArea, SubArea, Incoming, TaskItems, Services);
-    const int result = exec();
+    const int result = RunWizard();
     rgService->setEnabled(true);
     cbAnnounce->setEnabled(true);
     lblAnnounce->setEnabled(true);
@@ -633,13 +634,17 @@ void TDomainAddFrm::ServiceClicked()
 
 void TDomainAddFrm::AnnounceChanged()
 {
-    if (cbAnnounce->currentIndex() > 0) {
-        if (sedPrio->text() != QLatin1String("1"))
+    // The prio shown while not announced is remembered, 1 as well; between two announce types the
+    // shown 1 is the announced one and the remembered prio stays.
+    const int announce = cbAnnounce->currentIndex();
+    if (announce > 0) {
+        if (FShownAnnounce <= 0)
             FRememberedPrio = sedPrio->Value();
         sedPrio->SetValue(1);
     } else {
         sedPrio->SetValue(FRememberedPrio);
     }
+    FShownAnnounce = announce;
     const bool prio = cbAnnounce->currentIndex() == 0 && FPrioEditable;
     sedPrio->setEnabled(prio);
     lblPrio->setEnabled(prio);
@@ -703,21 +708,35 @@ bool TDomainAddFrm::Next()
     QList<TSubArea *> subs;
     for (TRQObject *s : slfSubArea->SelectedObjects())
         subs << static_cast<TSubArea *>(s);
-    // 9. The skills constraint (the wizard stays open beneath it).
-    FSkillFrm->Prepare(FDomain.get(), &subs);
-    const int result = FSkillFrm->exec();
-    if (result == DomainBackResult)
-        FSkillFrm->ApplyToDomain();
-    if (result == DomainBackResult)
-        return false;
-    if (result != 1) {
-        FAccepted = true; // closes with Cancel, without asking
-        return false;
-    }
-    for (TSubArea *s : subs)
-        FDomain->AddSubArea(s);
-    FDomain->SetNew();
+    // 9. The skills constraint: the wizard hides itself while it runs (RunWizard).
+    FSkillStepSubs = subs;
+    FSkillStepDue = true;
     return true;
+}
+
+int TDomainAddFrm::RunWizard()
+{
+    for (;;) {
+        FSkillStepDue = false;
+        const int shown = exec();
+        if (!FSkillStepDue || shown != 1)
+            return shown;
+        FSkillFrm->Prepare(FDomain.get(), &FSkillStepSubs);
+        const int result = FSkillFrm->exec();
+        if (result == DomainBackResult) {
+            // Back: the wizard shows again, its choices kept, the queue's constraint as chosen.
+            FSkillFrm->ApplyToDomain();
+            FAccepted = false;
+            continue;
+        }
+        slfSubArea->Clear();
+        if (result != 1)
+            return 2;
+        for (TSubArea *s : FSkillStepSubs)
+            FDomain->AddSubArea(s);
+        FDomain->SetNew();
+        return 1;
+    }
 }
 
 void TDomainAddFrm::done(int Result)
@@ -725,7 +744,9 @@ void TDomainAddFrm::done(int Result)
     if (Result != 1 && !FAccepted && isVisible() &&
         !AskYesNo(QStringLiteral("Do you want to exit the window without saving ?")))
         return;
-    slfSubArea->Clear();
+    // Hidden for the skills step, the wizard keeps its sub areas for a Back.
+    if (!(Result == 1 && FSkillStepDue))
+        slfSubArea->Clear();
     TStandardForm::done(Result);
 }
 

@@ -106,7 +106,7 @@ public:
     void PrepareNew(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *TaskItems, TServicesList *Services);
     void PrepareForPartner(TOrgArea *OrgArea, TSubArea *SubArea, TDomain *Incoming, QComboBox *TaskItems,
                            TServicesList *Services);
-    // Next's steps; true when the wizard closes with OK.
+    // Next's steps; true when the wizard closes for its skills step.
     bool Next();
     // Hands over the queue made (null when none); afterwards the wizard owns nothing.
     TDomain *TakeDomain();
@@ -145,6 +145,9 @@ private:
                  TDomain *Incoming);
     void FreeDomain();
     bool CanUnselectSubArea();
+    // Shows the wizard and, after a Next, its skills step with the wizard hidden, again after a Back;
+    // 1 when the queue is made.
+    int RunWizard();
 
     std::unique_ptr<TDomain> FDomain;
     std::unique_ptr<TDomainSkillCombFrm> FSkillFrm;
@@ -153,6 +156,9 @@ private:
     TRQObjectList FSubsAvailable;
     TRQObjectList FSubsSelected;
     int FRememberedPrio = 5;
+    int FShownAnnounce = -1;
+    bool FSkillStepDue = false;
+    QList<TSubArea *> FSkillStepSubs;
     int FRememberedTask = -1;
     bool FPrioEditable = true;
     bool FWholeArea = true;

@@ -477,6 +477,70 @@ private slots:
                  QStringList{"north_team1"});
     }
 
+    // The prio shown before an announce type comes back after it, 1 as well; the wizard is hidden while
+    // its skills step runs and shows again, sub areas kept, after Back, and the queue made holds the
+    // groups and skills chosen.
+    void theWizardsPrioAndSkillsStep()
+    {
+        QVERIFY(FBed.Start());
+        QStringList prios, steps;
+        QStringList names;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                // (shown prio, then the announce types chosen, then the prio shown after them)
+                const QList<QPair<int, QList<int>>> cases{
+                    {3, {1, 0}}, {1, {1, 0}}, {4, {1, 2, 0}}, {1, {2, 1, 0}}};
+                for (const auto &c : cases) {
+                    w.sedPrio->SetValue(c.first);
+                    for (int announce : c.second)
+                        w.cbAnnounce->setCurrentIndex(announce);
+                    prios << QStringLiteral("%1->%2").arg(c.first).arg(w.sedPrio->text());
+                }
+                w.edtDBName->setText("_two");
+                w.edtGuiName->setText("North two step line");
+                auto pick = [](TSelListFrame *Frame, const QString &Key) {
+                    TRQObjectList chosen;
+                    for (TRQObject *o : Frame->AvailableObjects())
+                        if (o->DBName() == Key)
+                            chosen.Add(o);
+                    Frame->SelectList(chosen);
+                };
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    steps << (w.isVisible() ? "wizard shown" : "wizard hidden");
+                    pick(skills.slfGroups, "nsales");
+                    pick(skills.slfSkills, "neng");
+                    DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &again) {
+                        steps << (again.isVisible() ? "wizard shown" : "wizard hidden")
+                              << QString::number(again.slfSubArea->SelectedObjects().Count());
+                        DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &second) {
+                            steps << (w.isVisible() ? "wizard shown" : "wizard hidden")
+                                  << QString::number(second.slfGroups->SelectedObjects().Count());
+                            second.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                            second.btnOK->click();
+                        });
+                        again.btnOK->click();
+                    });
+                    skills.btnBack->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            if (TDomain *made = Queue(form, "nor_two")) {
+                for (TRQObject *g : made->SkillComb().CurrentGroups())
+                    names << g->DBName();
+                for (TRQObject *k : made->SkillComb().CurrentSkills())
+                    names << k->DBName();
+            }
+            form.btnOK->click();
+        }));
+        QCOMPARE(prios, (QStringList{"3->3", "1->1", "4->4", "1->1"}));
+        QCOMPARE(steps, (QStringList{"wizard hidden", "wizard shown", "1", "wizard hidden", "1"}));
+        QCOMPARE(names, (QStringList{"nsales", "neng"}));
+    }
+
     // A cancelled wizard leaves no sub area pointing at the queue it made, and a queue of the same short
     // name replaces the unsaved one without a partner or sub area still pointing at it.
     void cancelledAndReplacedQueuesLeaveNoLinks()
@@ -657,12 +721,13 @@ private slots:
         QCOMPARE(fields.size(), 16);
         QVERIFY(!fields.contains("Agent count"));
         QCOMPARE(result, 1);
-        QCOMPARE(errors, (QStringList{"#1: \"nor_imp1\" already exists for Short name",
-                                      "#2: Missing value for Service",
-                                      "#3: Invalid value for Prio: \"12\"",
-                                      "#4: Invalid value for Collaborating queue or waiting list: \"North free line\"",
-                                      "#5: Invalid value for Task type for place in queue: \"No such task\"",
-                                      "#6: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
+        // Each rejected line by its line in the file (the head line is the first).
+        QCOMPARE(errors, (QStringList{
+                             "#3: \"nor_imp1\" already exists for Short name",
+                             "#4: Missing value for Service", "#5: Invalid value for Prio: \"12\"",
+                             "#6: Invalid value for Collaborating queue or waiting list: \"North free line\"",
+                             "#8: Invalid value for Task type for place in queue: \"No such task\"",
+                             "#9: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
         QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{neng,2}}/1", "flash/nin_ann", "free/saved", "1",
                                      "kept new"}));
         // The mapper's report of the rejected lines, then the refused add.

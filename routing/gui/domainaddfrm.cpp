@@ -10,6 +10,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/selectionlistframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -146,19 +147,24 @@ TDomainSkillCombFrm::TDomainSkillCombFrm(QWidget *Owner, bool WithBack) : TStand
     rbAnd->setChecked(true);
     layout->addWidget(op);
     layout->addWidget(new QLabel(QStringLiteral("Group membership required for delivery"), pnlMain));
-    slfGroups = new TSelListFrame(pnlMain);
+    slfGroups = new TSelectionListFrame(pnlMain);
     slfGroups->setObjectName(QStringLiteral("slfGroups"));
     slfGroups->SetNoTracking(true);
+    slfGroups->lblValue->hide();
+    slfGroups->sedtValue->hide();
     layout->addWidget(slfGroups, 1);
     layout->addWidget(new QLabel(QStringLiteral("Skills required for delivery"), pnlMain));
-    slfSkills = new TSelListFrame(pnlMain);
+    slfSkills = new TSelectionListFrame(pnlMain);
     slfSkills->setObjectName(QStringLiteral("slfSkills"));
-    slfSkills->SetNoTracking(true);
-    slfSkills->SetShowValues(true);
-    slfSkills->sedValue->SetMinValue(1);
-    slfSkills->sedValue->SetMaxValue(9);
-    slfSkills->lblSelected->setText(QStringLiteral("At least"));
-    slfSkills->OnCanEditValue = [](QObject *, TRQObject *, bool &Allow, int) { Allow = true; };
+    // Selecting gives the skill the value box's level; the objects are the dialog's own entries.
+    slfSkills->SetNoTracking(false);
+    slfSkills->sedtValue->SetMinValue(1);
+    slfSkills->sedtValue->SetMaxValue(9);
+    slfSkills->sedtValue->SetValue(1);
+    slfSkills->lblValue->setText(QStringLiteral("At least"));
+    slfSkills->SelectedText = [](const TRQObject *O) {
+        return QStringLiteral("%1 (%2)").arg(O->GuiName(), TSelListFrame::ValueText(O));
+    };
     layout->addWidget(slfSkills, 1);
     btnBack = DafBackButton(this);
     btnBack->setVisible(WithBack);
@@ -184,8 +190,10 @@ TDomainConfirmFrm *TDomainSkillCombFrm::ConfirmForm()
 
 void TDomainSkillCombFrm::ClearProxies()
 {
-    slfGroups->Clear();
-    slfSkills->Clear();
+    slfGroups->SetAvailableList(nullptr);
+    slfGroups->SetSelectedList(nullptr);
+    slfSkills->SetAvailableList(nullptr);
+    slfSkills->SetSelectedList(nullptr);
     FGroupsAvailable.Clear();
     FGroupsSelected.Clear();
     FSkillsAvailable.Clear();
@@ -256,8 +264,10 @@ void TDomainSkillCombFrm::Prepare(TDomain *Domain, const QList<TSubArea *> *SubA
         p->SetValue(QString::number(Domain->SkillComb().LevelOf(k)));
         FSkillsSelected.Add(p);
     }
-    slfGroups->Load(&FGroupsAvailable, &FGroupsSelected);
-    slfSkills->Load(&FSkillsAvailable, &FSkillsSelected);
+    slfGroups->SetAvailableList(&FGroupsAvailable);
+    slfGroups->SetSelectedList(&FGroupsSelected);
+    slfSkills->SetAvailableList(&FSkillsAvailable);
+    slfSkills->SetSelectedList(&FSkillsSelected);
 }
 
 QString TDomainSkillCombFrm::ChosenText() const
@@ -268,9 +278,9 @@ QString TDomainSkillCombFrm::ChosenText() const
     TGroupSkillList temp(dynamic_cast<TOrgArea *>(FDomain->OrgArea()));
     temp.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);
-    for (TRQObject *g : const_cast<TDomainSkillCombFrm *>(this)->slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         temp.AddGroup(g->DBName(), g->DBName());
-    for (TRQObject *k : const_cast<TDomainSkillCombFrm *>(this)->slfSkills->SelectedObjects()) {
+    for (TRQObject *k : FSkillsSelected) {
         bool ok = false;
         const int level = k->Value().toInt(&ok);
         temp.AddSkill(k->DBName(), k->DBName(), ok ? level : 1);
@@ -295,20 +305,20 @@ void TDomainSkillCombFrm::ApplyToDomain()
         return;
     TGroupSkillList &comb = FDomain->SkillComb();
     QSet<QString> groups, skills;
-    for (TRQObject *g : slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         groups.insert(g->DBName());
     for (TRQObject *g : comb.CurrentGroups())
         if (!groups.contains(g->DBName()))
             comb.RemoveGroup(g);
-    for (TRQObject *g : slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         if (!comb.HasGroup(g->DBName()))
             comb.AddGroup(g->DBName(), g->DBName());
-    for (TRQObject *k : slfSkills->SelectedObjects())
+    for (TRQObject *k : FSkillsSelected)
         skills.insert(k->DBName());
     for (TRQObject *k : comb.CurrentSkills())
         if (!skills.contains(k->DBName()))
             comb.RemoveSkill(k);
-    for (TRQObject *k : slfSkills->SelectedObjects()) {
+    for (TRQObject *k : FSkillsSelected) {
         bool ok = false;
         int level = k->Value().toInt(&ok);
         level = ok ? level : 1;

@@ -24,6 +24,7 @@ class TDomain;
 class TOrgArea;
 class TRQGridFrame;
 class TSelListFrame;
+class TSelectionListFrame;
 class TService;
 class TServicesList;
 class TSpinEdit;
@@ -73,8 +74,9 @@ public:
     QButtonGroup *rgOp;
     QRadioButton *rbAnd;
     QRadioButton *rbOr;
-    TSelListFrame *slfGroups;
-    TSelListFrame *slfSkills;
+    // Groups without values; skills with the value box "At least" (the level given to a skill selected).
+    TSelectionListFrame *slfGroups;
+    TSelectionListFrame *slfSkills;
     QLineEdit *edtGuiName;
     QPushButton *btnBack;
     // Tests answer the confirmation through it (shown modally when not set).

@@ -25,8 +25,9 @@ TGroupSkillList::TGroupSkillList(TOrgArea *OrgArea)
     : FOrgArea(OrgArea),
       FAgentOwner(std::make_unique<TRQObject>(QString(), QString(), OrgArea, QString(), true))
 {
-    FGroups.SetDuplicates(dupIgnore);
-    FSkills.SetDuplicates(dupIgnore);
+    // Kept by key (see Insert): two groups or skills may share a display name, and both stay listed.
+    FGroups.SetDuplicates(dupAccept);
+    FSkills.SetDuplicates(dupAccept);
 }
 
 TGroupSkillList::~TGroupSkillList()

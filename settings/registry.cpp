@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -656,6 +657,12 @@ void RemoveStaleTemporaries(const QString &path, const timespec &writeStart)
     ::closedir(dir);
 }
 
+TBeforeHiveRename &BeforeHiveRename()
+{
+    static TBeforeHiveRename hook;
+    return hook;
+}
+
 // Replaces the file in one step: a temporary file beside it is written and synced, then renamed over
 // it. A new file of the machine-wide hive is readable by all and writable by its owner only; an
 // existing file keeps its mode, less any group or other write bit on the machine-wide hive.
@@ -692,6 +699,8 @@ bool ReplaceFile(const QString &path, const QByteArray &data, bool machine, QStr
         ok = false;
         saved = errno;
     }
+    if (ok && BeforeHiveRename())
+        BeforeHiveRename()(QFile::decodeName(temp));
     if (ok && ::rename(temp.constData(), target.constData()) != 0) {
         ok = false;
         saved = errno;
@@ -791,6 +800,11 @@ bool IsValidKeyName(const QString &name)
         if (c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             return false;
     return true;
+}
+
+TBeforeHiveRename SetBeforeHiveRename(TBeforeHiveRename hook)
+{
+    return std::exchange(BeforeHiveRename(), std::move(hook));
 }
 
 TRegistryReporter SetRegistryReporter(TRegistryReporter reporter)

@@ -62,6 +62,12 @@ using TRegistryReporter = std::function<void(TRegistryReportKind kind, const QSt
 TRegistryReporter SetRegistryReporter(TRegistryReporter reporter);
 void ReportRegistryProblem(TRegistryReportKind kind, const QString &message);
 
+// Called by a hive write once its temporary copy is written and synced, just before the copy is renamed
+// over the hive (the copy's path as argument). For the test helpers that stop a writer there; none is
+// set in the programs. Returns the previous one.
+using TBeforeHiveRename = std::function<void(const QString &temporary)>;
+TBeforeHiveRename SetBeforeHiveRename(TBeforeHiveRename hook);
+
 // A value could not be read as the type asked for, or a write failed.
 class ERegistryException : public ERQException
 {

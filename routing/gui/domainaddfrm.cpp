@@ -10,6 +10,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/selectionlistframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
@@ -146,19 +147,24 @@ TDomainSkillCombFrm::TDomainSkillCombFrm(QWidget *Owner, bool WithBack) : TStand
     rbAnd->setChecked(true);
     layout->addWidget(op);
     layout->addWidget(new QLabel(QStringLiteral("Group membership required for delivery"), pnlMain));
-    slfGroups = new TSelListFrame(pnlMain);
+    slfGroups = new TSelectionListFrame(pnlMain);
     slfGroups->setObjectName(QStringLiteral("slfGroups"));
     slfGroups->SetNoTracking(true);
+    slfGroups->lblValue->hide();
+    slfGroups->sedtValue->hide();
     layout->addWidget(slfGroups, 1);
     layout->addWidget(new QLabel(QStringLiteral("Skills required for delivery"), pnlMain));
-    slfSkills = new TSelListFrame(pnlMain);
+    slfSkills = new TSelectionListFrame(pnlMain);
     slfSkills->setObjectName(QStringLiteral("slfSkills"));
-    slfSkills->SetNoTracking(true);
-    slfSkills->SetShowValues(true);
-    slfSkills->sedValue->SetMinValue(1);
-    slfSkills->sedValue->SetMaxValue(9);
-    slfSkills->lblSelected->setText(QStringLiteral("At least"));
-    slfSkills->OnCanEditValue = [](QObject *, TRQObject *, bool &Allow, int) { Allow = true; };
+    // Selecting gives the skill the value box's level; the objects are the dialog's own entries.
+    slfSkills->SetNoTracking(false);
+    slfSkills->sedtValue->SetMinValue(1);
+    slfSkills->sedtValue->SetMaxValue(9);
+    slfSkills->sedtValue->SetValue(1);
+    slfSkills->lblValue->setText(QStringLiteral("At least"));
+    slfSkills->SelectedText = [](const TRQObject *O) {
+        return QStringLiteral("%1 (%2)").arg(O->GuiName(), TSelListFrame::ValueText(O));
+    };
     layout->addWidget(slfSkills, 1);
     btnBack = DafBackButton(this);
     btnBack->setVisible(WithBack);
@@ -184,8 +190,10 @@ TDomainConfirmFrm *TDomainSkillCombFrm::ConfirmForm()
 
 void TDomainSkillCombFrm::ClearProxies()
 {
-    slfGroups->Clear();
-    slfSkills->Clear();
+    slfGroups->SetAvailableList(nullptr);
+    slfGroups->SetSelectedList(nullptr);
+    slfSkills->SetAvailableList(nullptr);
+    slfSkills->SetSelectedList(nullptr);
     FGroupsAvailable.Clear();
     FGroupsSelected.Clear();
     FSkillsAvailable.Clear();
@@ -256,8 +264,10 @@ void TDomainSkillCombFrm::Prepare(TDomain *Domain, const QList<TSubArea *> *SubA
         p->SetValue(QString::number(Domain->SkillComb().LevelOf(k)));
         FSkillsSelected.Add(p);
     }
-    slfGroups->Load(&FGroupsAvailable, &FGroupsSelected);
-    slfSkills->Load(&FSkillsAvailable, &FSkillsSelected);
+    slfGroups->SetAvailableList(&FGroupsAvailable);
+    slfGroups->SetSelectedList(&FGroupsSelected);
+    slfSkills->SetAvailableList(&FSkillsAvailable);
+    slfSkills->SetSelectedList(&FSkillsSelected);
 }
 
 QString TDomainSkillCombFrm::ChosenText() const
@@ -268,9 +278,9 @@ QString TDomainSkillCombFrm::ChosenText() const
     TGroupSkillList temp(dynamic_cast<TOrgArea *>(FDomain->OrgArea()));
     temp.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);
-    for (TRQObject *g : const_cast<TDomainSkillCombFrm *>(this)->slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         temp.AddGroup(g->DBName(), g->DBName());
-    for (TRQObject *k : const_cast<TDomainSkillCombFrm *>(this)->slfSkills->SelectedObjects()) {
+    for (TRQObject *k : FSkillsSelected) {
         bool ok = false;
         const int level = k->Value().toInt(&ok);
         temp.AddSkill(k->DBName(), k->DBName(), ok ? level : 1);
@@ -295,20 +305,20 @@ void TDomainSkillCombFrm::ApplyToDomain()
         return;
     TGroupSkillList &comb = FDomain->SkillComb();
     QSet<QString> groups, skills;
-    for (TRQObject *g : slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         groups.insert(g->DBName());
     for (TRQObject *g : comb.CurrentGroups())
         if (!groups.contains(g->DBName()))
             comb.RemoveGroup(g);
-    for (TRQObject *g : slfGroups->SelectedObjects())
+    for (TRQObject *g : FGroupsSelected)
         if (!comb.HasGroup(g->DBName()))
             comb.AddGroup(g->DBName(), g->DBName());
-    for (TRQObject *k : slfSkills->SelectedObjects())
+    for (TRQObject *k : FSkillsSelected)
         skills.insert(k->DBName());
     for (TRQObject *k : comb.CurrentSkills())
         if (!skills.contains(k->DBName()))
             comb.RemoveSkill(k);
-    for (TRQObject *k : slfSkills->SelectedObjects()) {
+    for (TRQObject *k : FSkillsSelected) {
         bool ok = false;
         int level = k->Value().toInt(&ok);
         level = ok ? level : 1;
@@ -479,6 +489,7 @@ void TDomainAddFrm::Prepare(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *Tas
 {
     FOrgArea = OrgArea;
     FAccepted = false;
+    FShownAnnounce = cbAnnounce->currentIndex();
     edtDBName->clear();
     edtGuiName->clear();
     // The service remembered by its button's text (the services of the last opening may have been freed
@@ -547,7 +558,7 @@ void TDomainAddFrm::PrepareNew(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *
 TDomain *TDomainAddFrm::Execute(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *TaskItems, TServicesList *Services)
 {
     PrepareNew(OrgArea, SubArea, TaskItems, Services);
-    if (exec() != 1) {
+    if (RunWizard() != 1) {
         FreeDomain();
         return nullptr;
     }
@@ -592,7 +603,7 @@ TDomain *TDomainAddFrm::ExecuteForPartner(TOrgArea *OrgArea, TSubArea *SubArea, 
                                           QComboBox *TaskItems, TServicesList *Services)
 {
     PrepareForPartner(OrgArea, SubArea, Incoming, TaskItems, Services);
-    const int result = exec();
+    const int result = RunWizard();
     rgService->setEnabled(true);
     cbAnnounce->setEnabled(true);
     lblAnnounce->setEnabled(true);
@@ -633,13 +644,17 @@ void TDomainAddFrm::ServiceClicked()
 
 void TDomainAddFrm::AnnounceChanged()
 {
-    if (cbAnnounce->currentIndex() > 0) {
-        if (sedPrio->text() != QLatin1String("1"))
+    // The prio shown while not announced is remembered, 1 as well; between two announce types the
+    // shown 1 is the announced one and the remembered prio stays.
+    const int announce = cbAnnounce->currentIndex();
+    if (announce > 0) {
+        if (FShownAnnounce <= 0)
             FRememberedPrio = sedPrio->Value();
         sedPrio->SetValue(1);
     } else {
         sedPrio->SetValue(FRememberedPrio);
     }
+    FShownAnnounce = announce;
     const bool prio = cbAnnounce->currentIndex() == 0 && FPrioEditable;
     sedPrio->setEnabled(prio);
     lblPrio->setEnabled(prio);
@@ -703,21 +718,35 @@ bool TDomainAddFrm::Next()
     QList<TSubArea *> subs;
     for (TRQObject *s : slfSubArea->SelectedObjects())
         subs << static_cast<TSubArea *>(s);
-    // 9. The skills constraint (the wizard stays open beneath it).
-    FSkillFrm->Prepare(FDomain.get(), &subs);
-    const int result = FSkillFrm->exec();
-    if (result == DomainBackResult)
-        FSkillFrm->ApplyToDomain();
-    if (result == DomainBackResult)
-        return false;
-    if (result != 1) {
-        FAccepted = true; // closes with Cancel, without asking
-        return false;
-    }
-    for (TSubArea *s : subs)
-        FDomain->AddSubArea(s);
-    FDomain->SetNew();
+    // 9. The skills constraint: the wizard hides itself while it runs (RunWizard).
+    FSkillStepSubs = subs;
+    FSkillStepDue = true;
     return true;
+}
+
+int TDomainAddFrm::RunWizard()
+{
+    for (;;) {
+        FSkillStepDue = false;
+        const int shown = exec();
+        if (!FSkillStepDue || shown != 1)
+            return shown;
+        FSkillFrm->Prepare(FDomain.get(), &FSkillStepSubs);
+        const int result = FSkillFrm->exec();
+        if (result == DomainBackResult) {
+            // Back: the wizard shows again, its choices kept, the queue's constraint as chosen.
+            FSkillFrm->ApplyToDomain();
+            FAccepted = false;
+            continue;
+        }
+        slfSubArea->Clear();
+        if (result != 1)
+            return 2;
+        for (TSubArea *s : FSkillStepSubs)
+            FDomain->AddSubArea(s);
+        FDomain->SetNew();
+        return 1;
+    }
 }
 
 void TDomainAddFrm::done(int Result)
@@ -725,7 +754,9 @@ void TDomainAddFrm::done(int Result)
     if (Result != 1 && !FAccepted && isVisible() &&
         !AskYesNo(QStringLiteral("Do you want to exit the window without saving ?")))
         return;
-    slfSubArea->Clear();
+    // Hidden for the skills step, the wizard keeps its sub areas for a Back.
+    if (!(Result == 1 && FSkillStepDue))
+        slfSubArea->Clear();
     TStandardForm::done(Result);
 }
 

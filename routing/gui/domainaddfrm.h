@@ -24,6 +24,7 @@ class TDomain;
 class TOrgArea;
 class TRQGridFrame;
 class TSelListFrame;
+class TSelectionListFrame;
 class TService;
 class TServicesList;
 class TSpinEdit;
@@ -73,8 +74,9 @@ public:
     QButtonGroup *rgOp;
     QRadioButton *rbAnd;
     QRadioButton *rbOr;
-    TSelListFrame *slfGroups;
-    TSelListFrame *slfSkills;
+    // Groups without values; skills with the value box "At least" (the level given to a skill selected).
+    TSelectionListFrame *slfGroups;
+    TSelectionListFrame *slfSkills;
     QLineEdit *edtGuiName;
     QPushButton *btnBack;
     // Tests answer the confirmation through it (shown modally when not set).
@@ -106,7 +108,7 @@ public:
     void PrepareNew(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *TaskItems, TServicesList *Services);
     void PrepareForPartner(TOrgArea *OrgArea, TSubArea *SubArea, TDomain *Incoming, QComboBox *TaskItems,
                            TServicesList *Services);
-    // Next's steps; true when the wizard closes with OK.
+    // Next's steps; true when the wizard closes for its skills step.
     bool Next();
     // Hands over the queue made (null when none); afterwards the wizard owns nothing.
     TDomain *TakeDomain();
@@ -145,6 +147,9 @@ private:
                  TDomain *Incoming);
     void FreeDomain();
     bool CanUnselectSubArea();
+    // Shows the wizard and, after a Next, its skills step with the wizard hidden, again after a Back;
+    // 1 when the queue is made.
+    int RunWizard();
 
     std::unique_ptr<TDomain> FDomain;
     std::unique_ptr<TDomainSkillCombFrm> FSkillFrm;
@@ -153,6 +158,9 @@ private:
     TRQObjectList FSubsAvailable;
     TRQObjectList FSubsSelected;
     int FRememberedPrio = 5;
+    int FShownAnnounce = -1;
+    bool FSkillStepDue = false;
+    QList<TSubArea *> FSkillStepSubs;
     int FRememberedTask = -1;
     bool FPrioEditable = true;
     bool FWholeArea = true;

@@ -1,6 +1,7 @@
 #include "connectionaddressfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "shell/core/spinvalue.h"
 #include "shell/kit/spinedit.h"
 
 #include <QGridLayout>
@@ -114,7 +115,9 @@ void TConnectionAddressFrm::done(int result)
             return;
         }
         if (!IsValidPortText(sedPort->text())) {
-            ShowInfoFmt(tr("The port must be a number from %1 to %2"), MinEndpointPort, MaxEndpointPort);
+            // Refused as the number editors refuse a number past a limit; the typing stays to be mended.
+            const QString refusal = SpinRangeRefusal(sedPort->text(), MinEndpointPort, MaxEndpointPort);
+            ShowInfo(refusal.isEmpty() ? tr("Invalid integer.") : refusal);
             sedPort->setFocus();
             sedPort->selectAll();
             return;

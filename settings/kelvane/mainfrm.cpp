@@ -13,6 +13,7 @@
 #include "connection/gui/splashbasefrm.h"
 #include "settings/connections.h"
 #include "settings/localeoverride.h"
+#include "shell/core/spinvalue.h"
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
@@ -1133,8 +1134,7 @@ bool TMainFrm::CheckNamesAndPorts()
             }
             if (d->Port() < MinEndpointPort || d->Port() > MaxEndpointPort) {
                 SelectConnectionRow(cggConnections->RowOf(c));
-                ShowInfoFmt(tr("The port of the connection endpoint %1 of %2 must be a number from %3 to %4"),
-                            d->ServerName(), c->Name(), MinEndpointPort, MaxEndpointPort);
+                ShowInfo(SpinRangeRefusal(QString::number(d->Port()), MinEndpointPort, MaxEndpointPort));
                 return false;
             }
         }

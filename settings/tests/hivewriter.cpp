@@ -3,12 +3,17 @@
 //   hivewriter write <prefix> <count>   writes the integers <prefix>0 .. <prefix><count-1> under
 //                                       Software\Quor\Test of the user's hive
 //   hivewriter loop <prefix>            the same without end, printing each number once it is written
+//   hivewriter stall <prefix>           writes the integer <prefix>1 and stops for good once its
+//                                       temporary copy is written, before the rename, after printing
+//                                       "temporary <path of the copy>"
 //   hivewriter probe                    prints whether the machine-wide hive opens for writing and
 //                                       what its Software\Quor\Probe value reads
 #include "registry.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +50,15 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
             }
         }
+        if (argc == 3 && std::strcmp(argv[1], "stall") == 0) {
+            SetBeforeHiveRename([](const QString &temporary) {
+                std::printf("temporary %s\n", qPrintable(temporary));
+                std::fflush(stdout);
+                for (;;)
+                    ::pause();
+            });
+            return WriteOne(QString::fromLocal8Bit(argv[2]), 1) ? 0 : 2;
+        }
         if (argc == 2 && std::strcmp(argv[1], "probe") == 0) {
             TRegistry reg(KEY_WRITE);
             reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -58,6 +72,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", e.what());
         return 3;
     }
-    std::fprintf(stderr, "usage: hivewriter write <prefix> <count> | loop <prefix> | probe\n");
+    std::fprintf(stderr,
+                 "usage: hivewriter write <prefix> <count> | loop <prefix> | stall <prefix> | probe\n");
     return 1;
 }

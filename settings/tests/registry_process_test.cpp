@@ -142,6 +142,39 @@ TEST_F(RegistryProcessTest, TheNextWriterRemovesTheTemporaryFilesOfKilledWriters
     EXPECT_TRUE(FDamageReports.isEmpty()) << FDamageReports.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(RegistryProcessTest, AWriterKilledBetweenItsCopyAndTheRenameLeavesTheCopyToTheNextWriter)
+{
+    PutInteger(HKEY_CURRENT_USER, TestKey, QStringLiteral("before"), 1);
+    QProcess writer;
+    Start(writer, {QStringLiteral("stall"), QStringLiteral("S")});
+    while (!writer.canReadLine())
+        ASSERT_TRUE(writer.waitForReadyRead(ProcessWaitMs)) << writer.readAllStandardError().toStdString();
+    const QByteArray line = writer.readLine().trimmed();
+    ASSERT_TRUE(line.startsWith("temporary ")) << line.toStdString();
+    const QString temporary = QFile::decodeName(line.mid(int(qstrlen("temporary "))));
+    const QString hiveName = QFileInfo(UserHive()).fileName();
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), QFileInfo(UserHive()).absolutePath());
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(hiveName + u'.'));
+    const QMap<QString, qint32> before{{QStringLiteral("before"), 1}};
+    // Stopped before its rename, the writer's copy is whole beside the hive, which has none of it yet.
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(TestValues(), before);
+
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(ProcessWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(TestValues(), before);
+
+    PutInteger(HKEY_CURRENT_USER, TestKey, QStringLiteral("after"), 2);
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_EQ(TestValues(),
+              (QMap<QString, qint32>{{QStringLiteral("before"), 1}, {QStringLiteral("after"), 2}}));
+    const QString folder = QFileInfo(UserHive()).absolutePath();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{hiveName, hiveName + QStringLiteral(".lock")}));
+    EXPECT_TRUE(FDamageReports.isEmpty()) << FDamageReports.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(RegistryProcessTest, AUserWithoutRightsReadsTheMachineHiveButCannotWriteIt)
 {
     if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/bin/setpriv")))

@@ -49,6 +49,18 @@ bool NextRecord(TDelimitedReader &reader, const TImportSplit &split, QStringList
     return reader.ReadRecord(pieces, withoutRaw ? nullptr : &raw, maxFields);
 }
 
+// The line ends inside a record's text (CR LF counting once).
+int LineBreaksIn(const QString &text)
+{
+    int breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+            ++breaks;
+        }
+    }
+    return breaks;
+}
+
 TDelimitedReader MakeReader(const QString &text, const TImportSplit &split)
 {
     // Fixed-width lines know no quotes: a quote character would join lines.
@@ -249,7 +261,10 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                                   : job.SourceFile.isEmpty() ? MakeReader(job.SourceText, job.Split)
                                                              : source.Reader(job.Split, job.MaxRecordChars);
         QString raw;
+        // Rejected records are named by the number of their first line in the file.
+        int linesRead = 0;
         for (int i = 0; i < job.Skip && reader.ReadLine(raw); ++i) {
+            ++linesRead;
             if (withLog) {
                 writeLog(raw);
             }
@@ -261,8 +276,10 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
             needed = std::max<qsizetype>(needed, col + 1);
         }
         QStringList pieces;
-        // The raw text of a record goes into the log only.
-        while (NextRecord(reader, job.Split, pieces, raw, needed, !withLog)) {
+        // The raw text of a record goes into the log, and its line breaks into the count of lines.
+        while (NextRecord(reader, job.Split, pieces, raw, needed)) {
+            const int firstLine = linesRead + 1;
+            linesRead += 1 + LineBreaksIn(raw);
             QString errorText = reader.FaultText();
             if (errorText.isEmpty()) {
                 const QStringList values = job.Mapping.Values(pieces);
@@ -277,7 +294,7 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
                 if (tooLong && withLog) {
                     errorText += QStringLiteral("; it is not written to the log file");
                 }
-                out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(out.Rejected), errorText));
+                out.Errors.append(QStringLiteral("#%1: %2").arg(QString::number(firstLine), errorText));
                 if (withLog && !tooLong) {
                     writeLog(raw);
                 }
@@ -308,6 +325,30 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
         }
     }
     return out;
+}
+
+QList<int> HeaderFieldColumns(const QStringList &firstLine, const QStringList &fields)
+{
+    QList<int> columns(fields.size(), -1);
+    int pieces = 0, named = 0;
+    for (int c = 0; c < firstLine.size(); ++c) {
+        const QString piece = firstLine[c].trimmed();
+        if (piece.isEmpty()) {
+            continue;
+        }
+        ++pieces;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (columns[f] < 0 && piece.compare(fields[f].trimmed(), Qt::CaseInsensitive) == 0) {
+                columns[f] = c;
+                ++named;
+                break;
+            }
+        }
+    }
+    if (named == 0 || 2 * named <= pieces) {
+        return {};
+    }
+    return columns;
 }
 
 QString ProposedLogFileName(const QString &sourceFileName)

@@ -133,7 +133,7 @@ struct TImportOutcome
     int Result = 1; // 1 done, 3 stopped on an exception
     int Lines = 0;  // lines handed to the row event
     int Rejected = 0;
-    QStringList Errors;        // "#n: text", one per rejected line
+    QStringList Errors; // "#n: text", one per rejected line, n the number of its first line in the file
     QString Failure;           // the exception's text when Result is 3
     bool LogKept = false;      // the log file stays (it holds rejected lines)
     bool SourceFailed = false; // the run stopped because the source could not be read
@@ -155,6 +155,12 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
 // The proposed log file name: the source without its extension, "_log", then
 // the source's extension (".xls" and ".xlsx" become ".txt").
 QString ProposedLogFileName(const QString &sourceFileName);
+
+// When a file's first line is a line of field names, the column of each field (-1 for a field it does
+// not name); else an empty list. A piece names a field when it equals the field's name, trimmed and
+// ignoring case, each field named once; the line is one of names when more than half of its
+// non-empty pieces name fields.
+QList<int> HeaderFieldColumns(const QStringList &firstLine, const QStringList &fields);
 
 // The data-file type of a source by its extension (exact, without the dot):
 // none or "txt" give ftAny, else the first of types with that extension, else ftAny.

@@ -616,6 +616,8 @@ void TImportMapperForm::SetSourceFile(const QString &FileName)
     if (edtFile->text() != FileName) {
         edtFile->setText(FileName); // textChanged reads the file
     } else {
+        // The same file chosen again is read again: it may have changed on disk since.
+        FSourceLoaded = false;
         FileChanged();
     }
 }
@@ -742,6 +744,7 @@ void TImportMapperForm::UpdatePreview()
     sgPreview->setColumnCount(qMax<int>(FFields.size(), 1));
     sgPreview->setRowCount(1);
     if (FSourceLoaded) {
+        MatchHeaderLine();
         const QList<QStringList> rows = FPreviewSource->ReadRecords(sedSkip->Value(), Split(), PreviewRows);
         sgPreview->setRowCount(qMax<int>(rows.size(), 1));
         for (int r = 0; r < rows.size(); ++r) {
@@ -759,6 +762,48 @@ void TImportMapperForm::UpdatePreview()
                                   qMin(col, sgPreview->columnCount() - 1));
     }
     UpdateActions();
+}
+
+void TImportMapperForm::MatchHeaderLine()
+{
+    const TImportSplit split = Split();
+    const QString checked =
+        FSourceFile + QChar(0) +
+        (split.FixedWidth ? QStringLiteral("width %1").arg(split.Width) : QString(split.Delimiter));
+    if (checked == FHeaderChecked) {
+        return;
+    }
+    FHeaderChecked = checked;
+    // Lines skipped by the administrator, and fixed-width columns, carry no names to go by.
+    if (sedSkip->Value() != 0 || split.FixedWidth || FOrigFields.isEmpty()) {
+        return;
+    }
+    const QList<QStringList> first = FPreviewSource->ReadRecords(0, split, 1);
+    const QList<int> columns =
+        first.isEmpty() ? QList<int>() : HeaderFieldColumns(first.first(), FOrigFields);
+    if (columns.isEmpty()) {
+        return;
+    }
+    // The named fields over their columns; the others after the file's columns, where no value stands.
+    const int width = int(first.first().size());
+    QStringList fields(width);
+    QList<int> orig(width, -1);
+    for (int f = 0; f < columns.size(); ++f) {
+        if (columns[f] >= 0) {
+            fields[columns[f]] = FOrigFields[f];
+            orig[columns[f]] = f;
+        }
+    }
+    for (int f = 0; f < columns.size(); ++f) {
+        if (columns[f] < 0) {
+            fields.append(FOrigFields[f]);
+            orig.append(f);
+        }
+    }
+    FFields = fields;
+    FColumnOrig = orig;
+    const QSignalBlocker block(sedSkip);
+    sedSkip->SetValue(1);
 }
 
 void TImportMapperForm::ChooseLogFile()

@@ -147,6 +147,9 @@ private:
     void StartColumnDrag();
     bool ColumnDragEvent(QEvent *event);
     void FitMinimumWidth();
+    // A first line of field names, once for each source and way of splitting: skipped, and every
+    // field it names put over its column.
+    void MatchHeaderLine();
 
     QStringList FFields;
     QStringList FOrigFields;
@@ -158,6 +161,7 @@ private:
     bool FSourceLoaded = false;
     bool FWorkbook = false;
     bool FPreviewPending = false;
+    QString FHeaderChecked; // the source and splitting whose first line MatchHeaderLine looked at
     TDataFileTypeArray FTypes;
     QStringList FNameFilters;
     QFileDialog *FOpenDialog = nullptr;

@@ -13,6 +13,7 @@
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/selectionlistframe.h"
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 #include "slevtreat_helper.h"
@@ -48,6 +49,19 @@ QStringList DftRow(TDomainFrm &Form, int Row, const QList<int> &Items)
         cells << Form.RQGrid->Cells(col, Row) + (Form.RQGrid->IsCellEditable(col, Row) ? "*" : "");
     }
     return cells;
+}
+
+// Selects the entry of Key in the frame's available list, the value box at Level first, as the
+// administrator's clicks do.
+void DftPick(TSelectionListFrame *Frame, const QString &Key, int Level = 1)
+{
+    Frame->sedtValue->SetValue(Level);
+    for (int i = 0; i < Frame->lbAvailable->count(); ++i) {
+        QListWidgetItem *item = Frame->lbAvailable->item(i);
+        auto *o = reinterpret_cast<TRQObject *>(item->data(Qt::UserRole).value<quintptr>());
+        item->setSelected(o && o->DBName() == Key);
+    }
+    Frame->btnSelect->click();
 }
 
 // Runs Inside on the next modal window of type T (when it opens), while the caller's code blocks in it.
@@ -278,20 +292,8 @@ private slots:
                 DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
                     skills.rbOr->setChecked(true);
                     // Group nsales and skill nfin at least 2, found by their keys.
-                    for (TSelListFrame *frame : {skills.slfGroups, skills.slfSkills}) {
-                        const QString key = frame == skills.slfGroups ? "nsales" : "nfin";
-                        TRQObjectList pick;
-                        for (TRQObject *o : frame->AvailableObjects())
-                            if (o->DBName() == key)
-                                pick.Add(o);
-                        frame->SelectList(pick);
-                    }
-                    if (skills.slfSkills->lbSelected->count() > 0) {
-                        skills.slfSkills->lbSelected->setCurrentRow(0);
-                        skills.slfSkills->StartValueEdit();
-                        skills.slfSkills->sedValue->SetValue(2);
-                        skills.slfSkills->EndValueEdit(true);
-                    }
+                    DftPick(skills.slfGroups, "nsales");
+                    DftPick(skills.slfSkills, "nfin", 2);
                     DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
                         confirmed << c.memAdvice->toPlainText();
                         for (int i = 0; i < c.lbAgents->count(); ++i)
@@ -477,6 +479,69 @@ private slots:
                  QStringList{"north_team1"});
     }
 
+    // The prio shown before an announce type comes back after it, 1 as well; the wizard is hidden while
+    // its skills step runs and shows again, sub areas kept, after Back, and the queue made holds the
+    // groups and skills chosen.
+    void theWizardsPrioAndSkillsStep()
+    {
+        QVERIFY(FBed.Start());
+        QStringList prios, steps;
+        QStringList names;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                // (shown prio, then the announce types chosen, then the prio shown after them)
+                const QList<QPair<int, QList<int>>> cases{
+                    {3, {1, 0}}, {1, {1, 0}}, {4, {1, 2, 0}}, {1, {2, 1, 0}}};
+                for (const auto &c : cases) {
+                    w.sedPrio->SetValue(c.first);
+                    for (int announce : c.second)
+                        w.cbAnnounce->setCurrentIndex(announce);
+                    prios << QStringLiteral("%1->%2").arg(c.first).arg(w.sedPrio->text());
+                }
+                w.edtDBName->setText("_two");
+                w.edtGuiName->setText("North two step line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    steps << (w.isVisible() ? "wizard shown" : "wizard hidden");
+                    // The level is chosen in the value box before the skill is selected.
+                    steps << skills.slfSkills->lblSelected->text() << skills.slfSkills->lblValue->text()
+                          << QString::number(skills.slfSkills->lbSelected->count());
+                    DftPick(skills.slfGroups, "nsales");
+                    DftPick(skills.slfSkills, "neng", 4);
+                    steps << skills.slfSkills->lbSelected->item(0)->text();
+                    DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &again) {
+                        steps << (again.isVisible() ? "wizard shown" : "wizard hidden")
+                              << QString::number(again.slfSubArea->SelectedObjects().Count());
+                        DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &second) {
+                            steps << (w.isVisible() ? "wizard shown" : "wizard hidden")
+                                  << QString::number(second.slfGroups->SelectedList()->Count())
+                                  << second.slfSkills->lbSelected->item(0)->text();
+                            second.RunConfirm = [](const QString &, TDomain *) { return 1; };
+                            second.btnOK->click();
+                        });
+                        again.btnOK->click();
+                    });
+                    skills.btnBack->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            if (TDomain *made = Queue(form, "nor_two")) {
+                for (TRQObject *g : made->SkillComb().CurrentGroups())
+                    names << g->DBName();
+                for (TRQObject *k : made->SkillComb().CurrentSkills())
+                    names << k->DBName() + QStringLiteral(" %1").arg(made->SkillComb().LevelOf(k));
+            }
+            form.btnOK->click();
+        }));
+        QCOMPARE(prios, (QStringList{"3->3", "1->1", "4->4", "1->1"}));
+        QCOMPARE(steps, (QStringList{"wizard hidden", "Selected", "At least", "0", "English (4)",
+                                     "wizard shown", "1", "wizard hidden", "1", "English (4)"}));
+        QCOMPARE(names, (QStringList{"nsales", "neng 4"}));
+    }
+
     // A cancelled wizard leaves no sub area pointing at the queue it made, and a queue of the same short
     // name replaces the unsaved one without a partner or sub area still pointing at it.
     void cancelledAndReplacedQueuesLeaveNoLinks()
@@ -657,12 +722,13 @@ private slots:
         QCOMPARE(fields.size(), 16);
         QVERIFY(!fields.contains("Agent count"));
         QCOMPARE(result, 1);
-        QCOMPARE(errors, (QStringList{"#1: \"nor_imp1\" already exists for Short name",
-                                      "#2: Missing value for Service",
-                                      "#3: Invalid value for Prio: \"12\"",
-                                      "#4: Invalid value for Collaborating queue or waiting list: \"North free line\"",
-                                      "#5: Invalid value for Task type for place in queue: \"No such task\"",
-                                      "#6: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
+        // Each rejected line by its line in the file (the head line is the first).
+        QCOMPARE(errors, (QStringList{
+                             "#3: \"nor_imp1\" already exists for Short name",
+                             "#4: Missing value for Service", "#5: Invalid value for Prio: \"12\"",
+                             "#6: Invalid value for Collaborating queue or waiting list: \"North free line\"",
+                             "#8: Invalid value for Task type for place in queue: \"No such task\"",
+                             "#9: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
         QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{neng,2}}/1", "flash/nin_ann", "free/saved", "1",
                                      "kept new"}));
         // The mapper's report of the rejected lines, then the refused add.
@@ -897,7 +963,7 @@ private slots:
             const int row = RowOfKey(form.RQGrid, "nin_sales");
             form.RQGrid->GoToCell(1, row);
             DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
-                seen << skills.windowTitle() << QString::number(skills.slfSkills->SelectedObjects().Count())
+                seen << skills.windowTitle() << QString::number(skills.slfSkills->SelectedList()->Count())
                      << (skills.btnBack->isVisibleTo(&skills) ? "back shown" : "no back");
                 // Back in the confirmation: the dialog stays.
                 DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {

@@ -133,12 +133,15 @@ private slots:
         QTest::newRow("empty name") << ""
                                     << "14711" << false << "Server name must not be blank";
         QTest::newRow("port 0") << "srv"
-                                << "0" << false << "The port must be a number from 1 to 65535";
+                                << "0" << false << "Integer is too small: it must be at least 1.";
         QTest::newRow("port 65536") << "srv"
-                                    << "65536" << false << "The port must be a number from 1 to 65535";
+                                    << "65536" << false
+                                    << "Integer is too large: it can be no larger than 65535.";
         QTest::newRow("port 2147483647")
             << "srv"
-            << "2147483647" << false << "The port must be a number from 1 to 65535";
+            << "2147483647" << false << "Integer is too large: it can be no larger than 65535.";
+        QTest::newRow("no port") << "srv"
+                                 << "" << false << "Invalid integer.";
     }
     void endpointOk()
     {
@@ -163,6 +166,49 @@ private slots:
         if (accepted) {
             QCOMPARE(dlg.ServerName(), server);
             QCOMPARE(dlg.Port(), port.toInt());
+        }
+    }
+
+    // Typed into the field and taken with Enter: a number past a limit is refused as typed, never
+    // taken as another number.
+    void typedPortTakenWithEnter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("15000") << "15000" << QString();
+        QTest::newRow("0") << "0"
+                           << "Integer is too small: it must be at least 1.";
+        QTest::newRow("70000") << "70000"
+                               << "Integer is too large: it can be no larger than 65535.";
+        QTest::newRow("123456") << "123456"
+                                << "Integer is too large: it can be no larger than 65535.";
+    }
+    void typedPortTakenWithEnter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TConnectionAddressFrm dlg;
+        QString shownWhenRefused;
+        bool open = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *d) {
+            d->edtServerName->setText(QStringLiteral("srv"));
+            d->sedPort->setFocus();
+            d->sedPort->selectAll();
+            QTest::keyClicks(d->sedPort, typed);
+            QTest::keyClick(d->sedPort, Qt::Key_Return);
+            open = d->isVisible();
+            shownWhenRefused = d->sedPort->text();
+            if (open)
+                d->btnCancel->click();
+        });
+        const int result = dlg.CreateNewConnectionAddress();
+        QCOMPARE(result == QDialog::Accepted, message.isEmpty());
+        QCOMPARE(MessageBoxHook::ShownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (message.isEmpty()) {
+            QCOMPARE(dlg.Port(), typed.toInt());
+        } else {
+            QVERIFY(open);
+            QCOMPARE(shownWhenRefused, typed);
         }
     }
 

@@ -360,9 +360,10 @@ private slots:
         QTest::newRow("blank server name")
             << QString() << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
         QTest::newRow("port 0") << QStringLiteral("srv") << QStringLiteral("0")
-                                << QStringLiteral("The port must be a number from 1 to 65535");
+                                << QStringLiteral("Integer is too small: it must be at least 1.");
         QTest::newRow("port 65536") << QStringLiteral("srv") << QStringLiteral("65536")
-                                    << QStringLiteral("The port must be a number from 1 to 65535");
+                                    << QStringLiteral(
+                                           "Integer is too large: it can be no larger than 65535.");
     }
     void endpointInputRefused()
     {

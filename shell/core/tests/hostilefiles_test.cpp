@@ -196,7 +196,7 @@ QList<THostileCase> Cases()
                   u',',
                   {},
                   {{"a", "1"}, {"c", "3"}},
-                  {"#1: The line holds a NUL character"},
+                  {"#2: The line holds a NUL character"},
                   64});
     cases.append({"invalid bytes after a UTF-8 mark",
                   "marked.csv",
@@ -207,7 +207,7 @@ QList<THostileCase> Cases()
                   u',',
                   {},
                   {{"a", "1"}, {"c", QString::fromUtf8("\xC3\xA4")}},
-                  {"#1: The line holds bytes that are not valid UTF-8"},
+                  {"#2: The line holds bytes that are not valid UTF-8"},
                   64});
     cases.append({"invalid UTF-16 after its mark",
                   "utf16.txt",
@@ -221,7 +221,7 @@ QList<THostileCase> Cases()
                   u'\t',
                   {},
                   {{"a", "1"}},
-                  {"#1: The line holds bytes that are not valid UTF-16"},
+                  {"#2: The line holds bytes that are not valid UTF-16"},
                   64});
     cases.append({"a quote that never closes",
                   "open.csv",

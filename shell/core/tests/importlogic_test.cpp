@@ -204,14 +204,14 @@ TEST(ImportLogicTest, RunWithRejectedLinesAndLog)
     EXPECT_EQ(out.Result, 1);
     EXPECT_EQ(out.Lines, 3);
     EXPECT_EQ(out.Rejected, 1);
-    EXPECT_EQ(out.Errors, QStringList({"#1: Missing value for Name"}));
+    EXPECT_EQ(out.Errors, QStringList({"#3: Missing value for Name"}));
     EXPECT_EQ(f.seen[2], QStringList({"q,x", "3"}));
     EXPECT_EQ(f.rejectIn, QList<bool>({true, true, true}));
     EXPECT_TRUE(out.LogKept);
     EXPECT_EQ(ReadBytes(f.job.LogFileName), QByteArray("header\r\nbad,2\r\n"));
     EXPECT_TRUE(
         out.RejectReport(true).startsWith("1 lines failed to import and was rejected to a log file.\r\n"));
-    EXPECT_TRUE(out.RejectReport(false).endsWith("#1: Missing value for Name"));
+    EXPECT_TRUE(out.RejectReport(false).endsWith("#3: Missing value for Name"));
 }
 
 TEST(ImportLogicTest, RunOutcomes)
@@ -302,7 +302,8 @@ TEST(ImportLogicTest, LongFieldIsRejectedAndTheRunGoesOn)
         }
         EXPECT_EQ(f.seen, expected);
         EXPECT_EQ(out.Rejected, 1);
-        const QString reason = QStringLiteral("#1: The line is longer than %1 characters").arg(c.limit);
+        const QString reason =
+            QStringLiteral("#%1: The line is longer than %2 characters").arg(c.longLine + 1).arg(c.limit);
         EXPECT_EQ(out.Errors,
                   QStringList{c.withLog ? reason + QStringLiteral("; it is not written to the log file") : reason});
         if (c.withLog) {
@@ -503,4 +504,29 @@ wb.save(sys.argv[1])
     }
     // 768,000 more cells held would be over 30 MB; a row and the buffers are far under 8 MB.
     EXPECT_LT(runs[1].PeakKb, runs[0].PeakKb + 8 * 1024);
+}
+
+TEST(ImportLogicTest, FirstLineOfFieldNames)
+{
+    const QStringList fields{"Username", "First name", "Surname"};
+    const struct
+    {
+        const char *what;
+        QStringList line;
+        QList<int> columns;
+    } cases[] = {
+        {"the names in order", {"Username", "First name", "Surname"}, {0, 1, 2}},
+        {"another order, case and blanks", {" surname", "USERNAME ", "First name"}, {1, 2, 0}},
+        {"a column of no field", {"Surname", "ID", "Username"}, {2, -1, 0}},
+        {"one name of three pieces", {"Surname", "x", "y"}, {}},
+        {"half the pieces names", {"Surname", "x"}, {}},
+        {"a name twice counts once", {"Surname", "Surname", "x"}, {}},
+        {"empty pieces left out", {"", "Username", "", "Surname"}, {1, -1, 3}},
+        {"a line of data", {"freja", "Freja", "Lund"}, {}},
+        {"an empty line", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HeaderFieldColumns(c.line, fields), c.columns);
+    }
 }

@@ -407,7 +407,7 @@ private slots:
         QCOMPARE(form.LastOutcome().Rejected, 1);
         const QStringList shown = MessageBoxHook::ShownTexts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].contains("#1: Missing value for Level"));
+        QVERIFY(shown[0].contains("#2: Missing value for Level"));
         QCOMPARE(shown[0].contains("rejected to a log file"), withLog);
         QCOMPARE(QFile::exists(log), withLog);
     }
@@ -457,7 +457,7 @@ private slots:
                                      {"Ann", QString::fromUtf8("K\xC3\xB6ln")}}));
         const QStringList shown = MessageBoxHook::ShownTexts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].contains("#1: The line holds a NUL character"));
+        QVERIFY(shown[0].contains("#2: The line holds a NUL character"));
         QFile kept(log);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("b\0x,2\r\n", 7));
@@ -492,14 +492,14 @@ private slots:
         QCOMPARE(form.Execute(Collect()), 2); // no file chosen
         QVERIFY(asked);
 
-        const QString file = Write(dir, "x.csv", "a\n");
+        const QString file = Write(dir, "x.csv", "v\n");
         form.ChooseSourceFile = [&] { return file; };
         QTimer::singleShot(0, &form, [&] { form.btnCancel->click(); });
         QCOMPARE(form.Execute(Collect()), 2);
         QVERIFY(rows.isEmpty());
         QTimer::singleShot(0, &form, [&] { form.btnOK->click(); });
         QCOMPARE(form.Execute(Collect()), 1);
-        QCOMPARE(rows, QList<QStringList>({{"a"}}));
+        QCOMPARE(rows, QList<QStringList>({{"v"}}));
     }
 
     void MissingFileDisablesOk()
@@ -531,8 +531,9 @@ private slots:
         QVERIFY(form.tbnTab->isChecked());
         QVERIFY(!form.edtQuote->isVisibleTo(&form));
         form.UpdatePreview();
-        QCOMPARE(Cell(form.sgPreview, 1, 0), QString("Smith; J"));
-        form.sedSkip->SetValue(1);
+        // The line of field names is skipped by itself.
+        QCOMPARE(form.sedSkip->Value(), 1);
+        QCOMPARE(Cell(form.sgPreview, 0, 0), QString("Smith; J"));
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"Smith; J", "4"}}));
 
@@ -585,8 +586,9 @@ private slots:
         form.SetFields({"Name", "Level"});
         form.SetSourceFile(book);
         form.UpdatePreview();
-        QCOMPARE(Cell(form.sgPreview, 1, 0), QString("Ann"));
-        form.sedSkip->SetValue(1);
+        // The line of field names is skipped by itself.
+        QCOMPARE(form.sedSkip->Value(), 1);
+        QCOMPARE(Cell(form.sgPreview, 0, 0), QString("Ann"));
         QCOMPARE(form.RunImportNow(Collect()), 1);
         QCOMPARE(rows, QList<QStringList>({{"Ann", "4"}}));
         QCOMPARE(TImportSource::WorkbookConversions() - before, 1);

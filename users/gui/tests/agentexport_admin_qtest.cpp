@@ -171,6 +171,66 @@ private slots:
         QVERIFY(filtered.value(6).value(m).contains(QStringLiteral(",DID code=0123,")));
     }
 
+    // Two groups of one display name, as the server may hold them: each has a column of its own, marked
+    // for its own members.
+    void groupsOfOneDisplayNameHaveAColumnEach()
+    {
+        TSpHost &host = Bed.Servers->Host();
+        host.Exec(QStringLiteral("INSERT INTO grp_group (group_name, orgarea_name, gui_description) VALUES "
+                                 "('nsales2', 'nor', 'North sales')"));
+        host.Exec(QStringLiteral("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) "
+                                 "VALUES ('north_team1', 'group', 'nsales2')"));
+        host.Exec(QStringLiteral(
+            "INSERT INTO grp_agent_group (agent_name, group_name) VALUES ('hanna', 'nsales2')"));
+        const QString fileName = FDir.filePath(QStringLiteral("groups_nor.txt"));
+        int m = 0;
+        QVERIFY(
+            RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+                ChooseArea(form.AreaFilter, QStringLiteral("North"));
+                m = form.ColumnOf(AgentForm::diRole) + 1;
+                form.PrepareExport();
+                TSaveAgentsDialog *dlg = form.ExportDialog();
+                dlg->SetMode(TSaveAgentsDialog::sbSubAreas, 0);
+                dlg->SetMode(TSaveAgentsDialog::sbGroups, 1);
+                dlg->SetMode(TSaveAgentsDialog::sbSkills, 0);
+                dlg->SetMode(TSaveAgentsDialog::sbOther, 0);
+                QString error;
+                QVERIFY2(form.WriteExport(fileName, &error), qPrintable(error));
+            }));
+        const QList<QStringList> rows = CsvRows(fileName);
+        const QStringList captions = rows.value(6);
+        QStringList exported;
+        for (int r = 7; r < rows.size(); ++r)
+            exported << rows.at(r).value(m - 4);
+        QList<QStringList> marked, members;
+        for (int c = 0; c < captions.size(); ++c) {
+            if (captions.at(c) != QLatin1String("North sales"))
+                continue;
+            QStringList users;
+            for (int r = 7; r < rows.size(); ++r)
+                if (rows.at(r).value(c) == QLatin1String("X"))
+                    users << rows.at(r).value(m - 4);
+            users.sort();
+            marked << users;
+        }
+        for (const char *group : {"nsales", "nsales2"}) {
+            QStringList users;
+            for (const QString &user :
+                 Bed.Column(QStringLiteral("SELECT agent_name FROM grp_agent_group WHERE group_name = '%1'")
+                                .arg(QLatin1String(group))))
+                if (exported.contains(user))
+                    users << user;
+            users.sort();
+            members << users;
+        }
+        std::sort(marked.begin(), marked.end());
+        std::sort(members.begin(), members.end());
+        QCOMPARE(marked.size(), 2);
+        QVERIFY(members.contains(QStringList{QStringLiteral("hanna")}));
+        QVERIFY(members.value(0).size() + members.value(1).size() >= 3);
+        QCOMPARE(marked, members);
+    }
+
     // South has no sub areas and a single group.
     void theDialogFollowsTheArea()
     {

@@ -12,7 +12,9 @@
 #include "users/tests/exportcsv_helper.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -135,16 +137,18 @@ private slots:
         QVERIFY(fields.contains("Code (Direct inward dialling (DID))"));
         QCOMPARE(fields.last(), QStringLiteral("Subareas"));
         QVERIFY(!fields.contains("ID") && !fields.contains("Locked"));
-        // The mapper numbers the rejected lines.
-        QStringList reasons{"\"freja\" already exists for Username"};
+        // The mapper names each rejected line by its line in the file: the field names are line 1.
+        QList<QPair<int, QString>> reasons{{0, "\"freja\" already exists for Username"}};
         if (strict)
-            reasons << "Missing value for First name" << "Missing value for Phone number (Voice mail)"
-                    << "Invalid value for Team: \"North team 2\"";
-        reasons << "Invalid value for Delay (ms) (Voice mail): \"soon\"" << "\"IMP_A\" already exists for Username"
-                << "Invalid value for Username: \"bad name!\"";
+            reasons << QPair<int, QString>{3, "Missing value for First name"}
+                    << QPair<int, QString>{4, "Missing value for Phone number (Voice mail)"}
+                    << QPair<int, QString>{5, "Invalid value for Team: \"North team 2\""};
+        reasons << QPair<int, QString>{6, "Invalid value for Delay (ms) (Voice mail): \"soon\""}
+                << QPair<int, QString>{7, "\"IMP_A\" already exists for Username"}
+                << QPair<int, QString>{8, "Invalid value for Username: \"bad name!\""};
         QStringList expected;
-        for (int i = 0; i < reasons.size(); ++i)
-            expected << QStringLiteral("#%1: %2").arg(i + 1).arg(reasons.at(i));
+        for (const auto &[index, reason] : reasons)
+            expected << QStringLiteral("#%1: %2").arg(index + 2).arg(reason);
         QCOMPARE(errors, expected);
         const QString latin = QString::fromUtf8("Ås"), asa = QString::fromUtf8("Åsa");
         QStringList accepted{"imp_a:=HYPERLINK(1)|" + latin + "|Agent|nin_sales|north_team1|north_team1||valid",
@@ -165,6 +169,76 @@ private slots:
                  qPrintable(shown.first()));
         QCOMPARE(Bed.Value("SELECT first_name FROM agent WHERE agent_name = 'imp_a'"), QStringLiteral("=HYPERLINK(1)"));
         QVERIFY(Bed.Value("SELECT agent_name FROM agent WHERE agent_name = '-imp'").isEmpty());
+    }
+
+    // A file whose first line names the fields, in an order of its own and with a column of no field: that
+    // line is no user, and each value goes to the field its column is named by.
+    void aLineOfFieldNamesMapsTheColumns()
+    {
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("named.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write("Surname,Comment,access role,Username,First name\r\n"
+                      "Lind,first,Agent,imp_n1,Nora\r\n"
+                      "Berg,second,Agent,imp_n2,Nils\r\n");
+        }
+        QStringList users, preview, errors;
+        int skip = -1;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            mapper.SetSourceFile(file);
+            mapper.tbnComma->click();
+            mapper.chReject->setChecked(true);
+            mapper.UpdatePreview();
+            skip = mapper.sedSkip->Value();
+            for (int c = 0; c < 5; ++c) {
+                const QTableWidgetItem *item = mapper.sgPreview->item(0, c);
+                preview << mapper.sgPreview->horizontalHeaderItem(c)->text() + QLatin1Char('=') +
+                               (item ? item->text() : QString());
+            }
+            QCOMPARE(mapper.RunImportNow(form.RQGrid->OnImportRow), 1);
+            errors = mapper.LastOutcome().Errors;
+            for (const QString &key : {"imp_n1", "imp_n2"})
+                users << key + QLatin1Char(':') + Describe(GridAgent(form.RQGrid, key));
+        }));
+        QCOMPARE(skip, 1);
+        QCOMPARE(preview, (QStringList{"Surname=Lind", "=first", "Access role=Agent", "Username=imp_n1",
+                                       "First name=Nora"}));
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(users,
+                 (QStringList{"imp_n1:Nora|Lind|Agent|||||valid", "imp_n2:Nils|Berg|Agent|||||valid"}));
+    }
+
+    // A file changed on disk and chosen again is read again: the preview shows what the file holds now.
+    void aFileChosenAgainIsPreviewedAsItIsNow()
+    {
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("again.csv"));
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            mapper.tbnComma->click();
+            for (const char *content : {"first_a,A\r\n", "second_b,B\r\nthird_c,C\r\n"}) {
+                QFile out(file);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(content);
+                out.close();
+                mapper.SetSourceFile(file);
+                mapper.UpdatePreview();
+                QStringList cells;
+                for (int r = 0; r < mapper.sgPreview->rowCount(); ++r)
+                    if (QTableWidgetItem *item = mapper.sgPreview->item(r, 0))
+                        cells << item->text();
+                shown << cells.join(QLatin1Char('+'));
+            }
+        }));
+        QCOMPARE(shown, (QStringList{"first_a", "second_b+third_c"}));
     }
 
 private:

@@ -265,7 +265,7 @@ TCodeJudgement JudgeCode(const QStringList &texts, int code, const TCaseMeaning 
     return judgement;
 }
 
-QList<TAnsweredCode> AnsweredCodes(TSpHost &host, int *unread)
+QList<TAnsweredCode> AnsweredCodes(TSpHost &host, const QSet<QPair<QString, int>> &readByCaller, int *unread)
 {
     QList<TAnsweredCode> answered;
     int notRead = 0;
@@ -277,12 +277,15 @@ QList<TAnsweredCode> AnsweredCodes(TSpHost &host, int *unread)
             operation = TAdminDM::DataSetNameOf(proc.Name);
         const bool hasTexts = HasErrorTexts(operation);
         const QStringList texts = hasTexts ? ErrorTextsOf(operation) : QStringList();
+        const auto read = [&](int code) {
+            return proc.Accepted.contains(code) || proc.ReadByCaller.contains(code) ||
+                   readByCaller.contains({proc.Name.toLower(), code});
+        };
         for (const auto &[kind, sql] : proc.Steps) {
             if (kind != QLatin1String("check"))
                 continue;
             for (const TCheckCase &c : CheckCases(sql)) {
-                if (c.Code < 1 || c.Code >= 1000 || proc.Accepted.contains(c.Code) ||
-                    proc.ReadByCaller.contains(c.Code) || !hasTexts) {
+                if (c.Code < 1 || c.Code >= 1000 || read(c.Code) || !hasTexts) {
                     ++notRead;
                     continue;
                 }
@@ -294,6 +297,8 @@ QList<TAnsweredCode> AnsweredCodes(TSpHost &host, int *unread)
                 a.Meaning = c.Meaning;
                 a.TableText = c.Code <= texts.size() ? texts.at(c.Code - 1) : QString();
                 a.Judgement = JudgeCode(texts, c.Code, c.Meaning);
+                if (a.Judgement.Verdict == TCodeJudgement::OtherCode && read(a.Judgement.Better))
+                    a.Judgement = {TCodeJudgement::NoFit, a.Judgement.Better};
                 answered << a;
             }
         }
@@ -319,7 +324,10 @@ QString Describe(const TAnsweredCode &a)
         verdict = QStringLiteral("is code %1 of %2").arg(a.Judgement.Better).arg(a.Operation);
         break;
     case TCodeJudgement::NoFit:
-        verdict = QStringLiteral("named by no text of %1").arg(a.Operation);
+        verdict = a.Judgement.Better ? QStringLiteral("is code %1 of %2, which its caller reads by number")
+                                           .arg(a.Judgement.Better)
+                                           .arg(a.Operation)
+                                     : QStringLiteral("named by no text of %1").arg(a.Operation);
         break;
     }
     return QStringLiteral("%1 %2: \"%3\" against \"%4\" %5")

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,9 +66,12 @@ struct TAnsweredCode
 };
 
 // Every code below 1000 that a check step of a loaded procedure can give and that the client reads
-// through a table (not accepted as success, not read by the caller by number, an operation with
-// texts); the others counted in *unread when given.
-QList<TAnsweredCode> AnsweredCodes(TSpHost &host, int *unread = nullptr);
+// through a table (not accepted as success, not read by the caller by number, here or in
+// readByCaller: lower-case procedure name and code, an operation with texts); the others counted in
+// *unread when given. A case another code names is not given that code when the caller reads it by
+// number: such a case is NoFit, for a reader to place.
+QList<TAnsweredCode> AnsweredCodes(TSpHost &host, const QSet<QPair<QString, int>> &readByCaller = {},
+                                   int *unread = nullptr);
 
 // "Procedure code: case -> verdict" for reports.
 QString Describe(const TAnsweredCode &answered);

@@ -54,10 +54,12 @@ QString Key(const QString &procedure, int code)
 TEST(CatalogueCodes, RegistryHoldsTheTablesTexts)
 {
     const QJsonArray rows = DataFile("operation_codes.json");
-    ASSERT_GT(rows.size(), 600);
+    ASSERT_GT(rows.size(), 650);
     QSet<QString> named;
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
+        if (!row.contains(QLatin1String("text")))
+            continue; // a code the caller reads by number, with no text of the table's
         const QString operation = row.value(QLatin1String("operation")).toString();
         const int code = row.value(QLatin1String("code")).toInt();
         named.insert(operation.toLower());
@@ -144,8 +146,17 @@ TEST(CatalogueCodes, EveryAnsweredCodeNamesItsCase)
     TSpHost host(QString(), false);
     host.LoadCatalogues(CatalogueFiles(), true);
     ASSERT_TRUE(host.LoadErrors().isEmpty());
+    // The codes the callers read by number, as the tables give them.
+    QSet<QPair<QString, int>> readByCaller;
+    for (const QJsonValue &v : DataFile("operation_codes.json")) {
+        const QJsonObject row = v.toObject();
+        if (row.value(QLatin1String("read_by_caller")).toBool())
+            readByCaller.insert({row.value(QLatin1String("operation")).toString().toLower(),
+                                 row.value(QLatin1String("code")).toInt()});
+    }
+    ASSERT_GT(readByCaller.size(), 60);
     int unread = 0;
-    const QList<TAnsweredCode> answered = AnsweredCodes(host, &unread);
+    const QList<TAnsweredCode> answered = AnsweredCodes(host, readByCaller, &unread);
     // The survey's size: a walk that found nothing would pass.
     EXPECT_GT(answered.size(), 550);
     EXPECT_GT(unread, 300);
@@ -207,6 +218,14 @@ TEST(CatalogueCodes, SeededWrongNumbersAreCaught)
             better.insert(a.Code, a.Judgement.Better);
     }
     EXPECT_EQ(better, (QMap<int, int>{{3, 2}, {2, 3}}));
+
+    // Where the caller reads the better code by number, the case is left to a reader.
+    QMap<int, TCodeJudgement::TVerdict> verdicts;
+    for (const TAnsweredCode &a : AnsweredCodes(host, {{QStringLiteral("seedgroupadd"), 2}})) {
+        if (a.Procedure == QLatin1String("SeedGroupAdd"))
+            verdicts.insert(a.Code, a.Judgement.Verdict);
+    }
+    EXPECT_EQ(verdicts, (QMap<int, TCodeJudgement::TVerdict>{{3, TCodeJudgement::NoFit}}));
 }
 
 } // namespace CatalogueCodesTest

@@ -168,7 +168,9 @@ QList<TCheckCase> CheckCases(const QString &checkSql)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression otherwise(QStringLiteral("\\bELSE\\s+(-?\\d+)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression message(QStringLiteral("\\bEND\\s*,\\s*'((?:[^']|'')*)'\\s*$"),
+    // The FaultMessage: the text that follows the CASE, or its first part where the message adds the
+    // value ("'Illegal status (' || :status || ')'").
+    static const QRegularExpression message(QStringLiteral("\\bEND\\s*,\\s*'((?:[^']|'')*)'"),
                                             QRegularExpression::CaseInsensitiveOption);
     struct TBranch
     {
@@ -191,7 +193,7 @@ QList<TCheckCase> CheckCases(const QString &checkSql)
             codes << b.Code;
     }
     std::sort(codes.begin(), codes.end());
-    const QRegularExpressionMatch fault = message.match(checkSql.trimmed());
+    const QRegularExpressionMatch fault = message.match(checkSql);
 
     QList<TCheckCase> cases;
     for (const int code : std::as_const(codes)) {

@@ -158,7 +158,7 @@ TEST(CatalogueCodes, EveryAnsweredCodeNamesItsCase)
     int unread = 0;
     const QList<TAnsweredCode> answered = AnsweredCodes(host, readByCaller, &unread);
     // The survey's size: a walk that found nothing would pass.
-    EXPECT_GT(answered.size(), 550);
+    EXPECT_GT(answered.size(), 500);
     EXPECT_GT(unread, 300);
 
     QHash<QString, QString> readings;

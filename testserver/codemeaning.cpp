@@ -24,8 +24,9 @@ struct TKindPhrases
 const QList<TKindPhrases> &KindPhrases()
 {
     static const QList<TKindPhrases> kinds{
-        {TCaseKind::Taken, QRegularExpression(QStringLiteral(
-                               "\\balready\\b|\\bexists already\\b|\\bnot unique\\b|\\bname in use\\b|\\bis taken\\b"))},
+        {TCaseKind::Taken,
+         QRegularExpression(QStringLiteral(
+             "\\balready\\b|\\bexists already\\b|\\bnot unique\\b|\\bname in use\\b|\\bis taken\\b"))},
         {TCaseKind::InUse,
          QRegularExpression(QStringLiteral("\\bin use\\b|\\bis used\\b|\\bcontains\\b|\\bassociated with\\b|"
                                            "\\bcannot be deleted\\b|\\bstill\\b"))},
@@ -35,10 +36,11 @@ const QList<TKindPhrases> &KindPhrases()
         {TCaseKind::Missing, QRegularExpression(QStringLiteral(
                                  "\\bdoes not exists?\\b|\\bdo not exist\\b|\\bnot found\\b|\\bunknown\\b|"
                                  "\\bno such\\b|\\bdoesn't exist\\b|\\bnot exist\\b"))},
-        {TCaseKind::Refused, QRegularExpression(QStringLiteral(
-                                 "\\billegal\\b|\\binvalid\\b|\\berroneous\\b|\\bnot valid\\b|\\bwrong\\b|\\bmust\\b|"
-                                 "\\brequired\\b|\\bempty\\b|\\bnot allowed\\b|\\bcannot\\b|\\bmay not\\b|"
-                                 "\\btoo long\\b|\\btoo short\\b|\\bnot within\\b|\\bdisallowed\\b|\\bnot encrypted\\b"))},
+        {TCaseKind::Refused,
+         QRegularExpression(QStringLiteral(
+             "\\billegal\\b|\\binvalid\\b|\\berroneous\\b|\\bnot valid\\b|\\bwrong\\b|\\bmust\\b|"
+             "\\brequired\\b|\\bempty\\b|\\bnot allowed\\b|\\bcannot\\b|\\bmay not\\b|"
+             "\\btoo long\\b|\\btoo short\\b|\\bnot within\\b|\\bdisallowed\\b|\\bnot encrypted\\b"))},
     };
     return kinds;
 }
@@ -47,20 +49,25 @@ const QList<TKindPhrases> &KindPhrases()
 const QSet<QString> &StopWords()
 {
     static const QSet<QString> words{
-        QStringLiteral("the"),     QStringLiteral("a"),       QStringLiteral("an"),      QStringLiteral("of"),
-        QStringLiteral("is"),      QStringLiteral("are"),     QStringLiteral("be"),      QStringLiteral("to"),
-        QStringLiteral("for"),     QStringLiteral("this"),    QStringLiteral("that"),    QStringLiteral("with"),
-        QStringLiteral("and"),     QStringLiteral("or"),      QStringLiteral("in"),      QStringLiteral("on"),
-        QStringLiteral("by"),      QStringLiteral("not"),     QStringLiteral("does"),    QStringLiteral("do"),
-        QStringLiteral("exist"),   QStringLiteral("exists"),  QStringLiteral("already"), QStringLiteral("has"),
-        QStringLiteral("have"),    QStringLiteral("been"),    QStringLiteral("no"),      QStringLiteral("unknown"),
-        QStringLiteral("illegal"), QStringLiteral("invalid"), QStringLiteral("value"),   QStringLiteral("it"),
-        QStringLiteral("its"),     QStringLiteral("cannot"),  QStringLiteral("deleted"), QStringLiteral("use"),
-        QStringLiteral("used"),    QStringLiteral("there"),   QStringLiteral("found"),   QStringLiteral("such"),
-        QStringLiteral("database"), QStringLiteral("anymore"), QStringLiteral("maybe"),  QStringLiteral("one"),
-        QStringLiteral("contains"), QStringLiteral("unique"), QStringLiteral("taken"),   QStringLiteral("granted"),
-        QStringLiteral("connected"), QStringLiteral("member"), QStringLiteral("erroneous"), QStringLiteral("must"),
-        QStringLiteral("required"), QStringLiteral("empty"),  QStringLiteral("id"),
+        QStringLiteral("the"),       QStringLiteral("a"),        QStringLiteral("an"),
+        QStringLiteral("of"),        QStringLiteral("is"),       QStringLiteral("are"),
+        QStringLiteral("be"),        QStringLiteral("to"),       QStringLiteral("for"),
+        QStringLiteral("this"),      QStringLiteral("that"),     QStringLiteral("with"),
+        QStringLiteral("and"),       QStringLiteral("or"),       QStringLiteral("in"),
+        QStringLiteral("on"),        QStringLiteral("by"),       QStringLiteral("not"),
+        QStringLiteral("does"),      QStringLiteral("do"),       QStringLiteral("exist"),
+        QStringLiteral("exists"),    QStringLiteral("already"),  QStringLiteral("has"),
+        QStringLiteral("have"),      QStringLiteral("been"),     QStringLiteral("no"),
+        QStringLiteral("unknown"),   QStringLiteral("illegal"),  QStringLiteral("invalid"),
+        QStringLiteral("value"),     QStringLiteral("it"),       QStringLiteral("its"),
+        QStringLiteral("cannot"),    QStringLiteral("deleted"),  QStringLiteral("use"),
+        QStringLiteral("used"),      QStringLiteral("there"),    QStringLiteral("found"),
+        QStringLiteral("such"),      QStringLiteral("database"), QStringLiteral("anymore"),
+        QStringLiteral("maybe"),     QStringLiteral("one"),      QStringLiteral("contains"),
+        QStringLiteral("unique"),    QStringLiteral("taken"),    QStringLiteral("granted"),
+        QStringLiteral("connected"), QStringLiteral("member"),   QStringLiteral("erroneous"),
+        QStringLiteral("must"),      QStringLiteral("required"), QStringLiteral("empty"),
+        QStringLiteral("id"),
     };
     return words;
 }
@@ -163,9 +170,9 @@ TCaseMeaning MeaningOfText(const QString &text)
 
 QList<TCheckCase> CheckCases(const QString &checkSql)
 {
-    static const QRegularExpression when(
-        QStringLiteral("\\bWHEN\\b(.*?)\\bTHEN\\s+(-?\\d+)\\b"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression when(QStringLiteral("\\bWHEN\\b(.*?)\\bTHEN\\s+(-?\\d+)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression otherwise(QStringLiteral("\\bELSE\\s+(-?\\d+)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     // The FaultMessage: the text that follows the CASE, or its first part where the message adds the
@@ -234,9 +241,9 @@ int TextFitsCase(const QString &tableText, const TCaseMeaning &meaning)
     if (!meaning.Text.isEmpty() && Normalised(tableText) == Normalised(meaning.Text))
         return 3;
     const TCaseMeaning text = MeaningOfText(tableText);
-    const bool sameKind = text.Kind == meaning.Kind ||
-                          (meaning.Kind == TCaseKind::Present &&
-                           (text.Kind == TCaseKind::Taken || text.Kind == TCaseKind::InUse));
+    const bool sameKind =
+        text.Kind == meaning.Kind || (meaning.Kind == TCaseKind::Present &&
+                                      (text.Kind == TCaseKind::Taken || text.Kind == TCaseKind::InUse));
     if (!sameKind || meaning.Kind == TCaseKind::Other)
         return 0;
     for (const QString &w : text.Subject) {

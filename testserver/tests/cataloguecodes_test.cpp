@@ -73,7 +73,8 @@ TEST(CatalogueCodes, RegistryHoldsTheTablesTexts)
         if (operation != QLatin1String("aemailgetaccount3"))
             EXPECT_TRUE(named.contains(operation)) << operation.toStdString() << " is in no table";
     }
-    EXPECT_EQ(ErrorTextsOf(QStringLiteral("AEmailGetAccount3")), ErrorTextsOf(QStringLiteral("AEmailGetAccount2")));
+    EXPECT_EQ(ErrorTextsOf(QStringLiteral("AEmailGetAccount3")),
+              ErrorTextsOf(QStringLiteral("AEmailGetAccount2")));
 }
 
 // The judge on its own: which code of a table names a case.
@@ -119,8 +120,8 @@ TEST(CatalogueCodes, CasesAgainstTexts)
         {"a taken name answered as a missing entrance", entranceCopy,
          "SELECT CASE WHEN EXISTS (SELECT 1 FROM chat_entrance WHERE entrance_desc = :n) THEN 3 ELSE 0 END",
          3, TCodeJudgement::OtherCode, 4},
-        {"a refusal no text names", group, "SELECT CASE WHEN :n = '' THEN 4 ELSE 0 END, 'The name is empty'", 4,
-         TCodeJudgement::NoFit, 0},
+        {"a refusal no text names", group, "SELECT CASE WHEN :n = '' THEN 4 ELSE 0 END, 'The name is empty'",
+         4, TCodeJudgement::NoFit, 0},
         {"a condition that is no EXISTS", group, "SELECT CASE WHEN :n = '' THEN 2 ELSE 0 END", 2,
          TCodeJudgement::NoFit, 0},
         {"a code past the texts", group,
@@ -130,7 +131,8 @@ TEST(CatalogueCodes, CasesAgainstTexts)
     };
     for (const Case &c : cases) {
         const QList<TCheckCase> found = CheckCases(QString::fromLatin1(c.CheckSql));
-        const auto it = std::find_if(found.begin(), found.end(), [&](const TCheckCase &k) { return k.Code == c.Code; });
+        const auto it =
+            std::find_if(found.begin(), found.end(), [&](const TCheckCase &k) { return k.Code == c.Code; });
         ASSERT_NE(it, found.end()) << c.What;
         const TCodeJudgement j = JudgeCode(c.Texts, c.Code, it->Meaning);
         EXPECT_EQ(j.Verdict, c.Verdict) << c.What;
@@ -164,8 +166,9 @@ TEST(CatalogueCodes, EveryAnsweredCodeNamesItsCase)
     QHash<QString, QString> readings;
     for (const QJsonValue &v : DataFile("code_readings.json")) {
         const QJsonObject r = v.toObject();
-        readings.insert(Key(r.value(QLatin1String("procedure")).toString(), r.value(QLatin1String("code")).toInt()),
-                        r.value(QLatin1String("reading")).toString());
+        readings.insert(
+            Key(r.value(QLatin1String("procedure")).toString(), r.value(QLatin1String("code")).toInt()),
+            r.value(QLatin1String("reading")).toString());
     }
     QStringList wrong;
     QStringList unplaced;
@@ -191,7 +194,8 @@ TEST(CatalogueCodes, EveryAnsweredCodeNamesItsCase)
         if (!needed.contains(it.key()))
             stale << it.key();
     }
-    EXPECT_TRUE(stale.isEmpty()) << "readings no code needs: " << stale.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "readings no code needs: "
+                                 << stale.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(fits, 0);
 }
 
@@ -210,7 +214,8 @@ TEST(CatalogueCodes, SeededWrongNumbersAreCaught)
          {"check": "SELECT CASE WHEN EXISTS (SELECT 1 FROM orgarea WHERE orgarea_name = :n) THEN 2 ELSE 0 END, 'The group already exists.'"}]}]})");
     f.close();
     TSpHost host(QString(), false);
-    host.LoadCatalogues({SourceRoot().filePath(QStringLiteral("testserver/catalogue/base.json")), f.fileName()}, true);
+    host.LoadCatalogues(
+        {SourceRoot().filePath(QStringLiteral("testserver/catalogue/base.json")), f.fileName()}, true);
     ASSERT_TRUE(host.LoadErrors().isEmpty()) << host.LoadErrors().join(QLatin1Char('\n')).toStdString();
     QMap<int, int> better;
     for (const TAnsweredCode &a : AnsweredCodes(host)) {

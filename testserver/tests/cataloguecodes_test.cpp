@@ -200,8 +200,9 @@ TEST(CatalogueCodes, EveryAnsweredCodeNamesItsCase)
                                  << stale.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(fits, 0);
     // The survey, for whoever reads the test's output.
-    std::cout << answered.size() << " codes answered through a table: " << fits << " named by their own text, "
-              << needed.size() << " read by hand; " << unread << " not read through a table\n";
+    std::cout << answered.size() << " codes answered through a table: " << fits
+              << " named by their own text, " << needed.size() << " read by hand; " << unread
+              << " not read through a table\n";
 }
 
 // A catalogue that answers a taken name with the code of a missing row is caught, and so is one whose

@@ -462,17 +462,17 @@ TEST_F(RestGateway, SingleCallResultCodes)
                      {}, h);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &e) {
-        EXPECT_EQ(e.ErrorCode(), 1);
+        EXPECT_EQ(e.ErrorCode(), 2);
         EXPECT_EQ(e.SPName(), QStringLiteral("ParamSet"));
-        EXPECT_EQ(e.Message(), ErrorCodeText("ParamSet", 1));
+        EXPECT_EQ(e.Message(), ErrorCodeText("ParamSet", 2));
         EXPECT_EQ(TVQConnection::GetFaultMessage(h), QStringLiteral("Unknown parameter Nope"));
     }
     EXPECT_EQ(Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"},
                            QString(), 4, {}, h),
-              1);
+              2);
     EXPECT_EQ(Conn->CallSP("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"},
-                           QString(), 0, {1}, h),
-              1);
+                           QString(), 0, {2}, h),
+              2);
 
     // A reply without a result code is a failure, never a success.
     Bed->Gateway().InjectReplyFault(ReplyFault([](TReplyFault &f) { f.OmitResultCode = true; }));
@@ -588,9 +588,9 @@ TEST_F(RestGateway, BundleMode)
     EXPECT_TRUE(list.Call(0)->Succeeded());
     EXPECT_EQ(list.Call(1)->ResultCode(), 123);
     EXPECT_TRUE(list.Call(1)->Succeeded());
-    EXPECT_EQ(list.Call(2)->ResultCode(), 1);
+    EXPECT_EQ(list.Call(2)->ResultCode(), 2);
     EXPECT_FALSE(list.Call(2)->Succeeded());
-    EXPECT_EQ(list.Call(2)->ErrorText(), ErrorCodeText("ParamGetByName", 1));
+    EXPECT_EQ(list.Call(2)->ErrorText(), ErrorCodeText("ParamGetByName", 2));
     EXPECT_TRUE(list.Call(3)->Succeeded());
     QString value;
     EXPECT_TRUE(list.Call(3)->GetOutParamStr("param_value", value));
@@ -623,18 +623,18 @@ TEST_F(RestGateway, BatchModeFailureAtIndexOne)
         list.AddCall(
             "ParamSet", {"orgarea_name", "", "param_name", name, "param_value", "42"}, QString(), 0,
             [&](IBatchCall &) { ++handled; }, nullptr);
-    EXPECT_EQ(list.Execute(bmBatch, false), 1);
+    EXPECT_EQ(list.Execute(bmBatch, false), 2);
     EXPECT_EQ(handled, 3);
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_EQ(Boxes[0],
               QStringLiteral("Error while executing compound database procedures. 1 of 3 operations "
-                             "succeeded, but the 2:th (ParamSet) failed with error #1 (\"Unknown parameter "
+                             "succeeded, but the 2:th (ParamSet) failed with error #2 (\"Unknown parameter "
                              "Nope\"). This is recorded in the log"));
     EXPECT_EQ(list.ErrorIndex(), 1);
-    EXPECT_EQ(list.ResultCode(), 1);
+    EXPECT_EQ(list.ResultCode(), 2);
     EXPECT_TRUE(list.Call(0)->Succeeded());
     EXPECT_FALSE(list.Call(1)->Succeeded());
-    EXPECT_EQ(list.Call(1)->ResultCode(), 1);
+    EXPECT_EQ(list.Call(1)->ResultCode(), 2);
     EXPECT_FALSE(list.Call(2)->Succeeded());
     EXPECT_EQ(Param("Greeting"), QStringLiteral("42")); // v1/batch keeps what went before
     EXPECT_EQ(Param("MaxSessions"), QStringLiteral("10"));
@@ -648,11 +648,11 @@ TEST_F(RestGateway, BatchModeErrorIndexUnknown)
         QString Box;
     } cases[] = {
         {-3, "Error while executing compound database procedures. 0 of 2 operations succeeded, but the 0:th "
-             "(ParamSet) failed with error #1 (\"Unknown parameter Nope\"). This is recorded in the log"},
+             "(ParamSet) failed with error #2 (\"Unknown parameter Nope\"). This is recorded in the log"},
         {-1, "Error while executing compound database procedures. 0 of 2 operations succeeded, but the 0:th "
-             "(ParamSet) failed with error #1 (\"Unknown parameter Nope\"). This is recorded in the log"},
+             "(ParamSet) failed with error #2 (\"Unknown parameter Nope\"). This is recorded in the log"},
         {7, "Error while executing compound database procedures. 0 of 2 operations succeeded, but the 0:th "
-            "(ParamSet) failed with error #1 (\"Unknown parameter Nope\"). This is recorded in the log"},
+            "(ParamSet) failed with error #2 (\"Unknown parameter Nope\"). This is recorded in the log"},
     };
     for (const Case &c : cases) {
         Boxes.clear();
@@ -662,7 +662,7 @@ TEST_F(RestGateway, BatchModeErrorIndexUnknown)
                      QString(), 0, nullptr, nullptr);
         list.AddCall("ParamSet", {"orgarea_name", "", "param_name", "Nope", "param_value", "1"}, QString(), 0,
                      nullptr, nullptr);
-        EXPECT_EQ(list.Execute(bmBatch, false), 1);
+        EXPECT_EQ(list.Execute(bmBatch, false), 2);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_EQ(Boxes[0], c.Box);
         EXPECT_FALSE(list.Call(0)->Succeeded()) << c.Index;
@@ -688,7 +688,7 @@ TEST_F(RestGateway, TransactionModeRaisesBeforeHandlers)
         list.Execute(bmTransaction, false);
         ADD_FAILURE() << "no exception";
     } catch (const ERQDatabaseException &e) {
-        EXPECT_EQ(e.ErrorCode(), 1);
+        EXPECT_EQ(e.ErrorCode(), 2);
         EXPECT_EQ(e.SPName(), QStringLiteral("ParamSet"));
         EXPECT_EQ(e.ObjRef(), &owner);
         EXPECT_EQ(e.ProcedureName(), QStringLiteral("Execute"));
@@ -956,7 +956,7 @@ TEST(RestCertificates, VerifySameSystem)
     conn->VerifySameSystem(candidate.BaseAddress(), "NoSuchParam", message);
     EXPECT_EQ(
         message,
-        QStringLiteral("Unable to verify NoSuchParam \"%1\", error code 1.").arg(candidate.BaseAddress()));
+        QStringLiteral("Unable to verify NoSuchParam \"%1\", error code 2.").arg(candidate.BaseAddress()));
 
     // The probe never accepts a self-signed certificate, whatever the session's setting.
     conn->VerifySameSystem(selfSigned.BaseAddress(), "pellorCWUrl", message);

@@ -91,7 +91,7 @@ TEST_F(UdataServer, ARefusedAddRaisesAndLogsNothing)
         twin->SaveToDB(true);
         FAIL() << "the add of a taken key passed";
     } catch (const ERQDatabaseException &e) {
-        EXPECT_EQ(e.ErrorCode(), 2);
+        EXPECT_EQ(e.ErrorCode(), 3);
         EXPECT_EQ(e.SPName(), QStringLiteral("AUdataAddKey"));
         EXPECT_EQ(e.ProcedureName(), QStringLiteral("AddToDB"));
         EXPECT_TRUE(e.ParamText().contains(QStringLiteral("udata_key=\"prio\"")))

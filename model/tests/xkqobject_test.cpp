@@ -144,7 +144,7 @@ TEST(XKQObjectServer, SavedCallsAreLoggedFailedOnesKeepTheirMark)
                 ADD_FAILURE() << "no exception";
             } catch (const ERQDatabaseException &e) {
                 EXPECT_EQ(e.SPName(), QStringLiteral("ParamSet"));
-                EXPECT_EQ(e.ErrorCode(), 1);
+                EXPECT_EQ(e.ErrorCode(), 2);
                 EXPECT_EQ(e.Message(), QStringLiteral("Unknown parameter noSuchParam"));
             }
             EXPECT_TRUE(o.IsSelfChanged()) << "the refused object keeps its mark";

@@ -195,7 +195,7 @@ TEST(AppServerRoad, MethodsWithOutSlotsProvidersAndFaults)
     OpenCdsEx(skills, "Test", "Load", &result, QString(),
               {QStringLiteral("@active_user"), QStringLiteral("admin"), QStringLiteral("@orgarea_name"),
                QStringLiteral("Nowhere")});
-    EXPECT_EQ(result.ReturnValue, 4);
+    EXPECT_EQ(result.ReturnValue, 2);
     EXPECT_EQ(result.FaultMessage, QStringLiteral("Unknown organisation area"));
     OpenCds(skills, "Test", "Load", QString(), {QStringLiteral("@active_user"), QStringLiteral("admin")});
     EXPECT_EQ(skills.RecordCount(), 3);

@@ -155,7 +155,7 @@ TEST(Gateway, ReplyShapes)
         "\"param_value\":\"x\"}}],\"resultFormat\":\"flatList\"}",
         head);
     EXPECT_EQ(QJsonDocument::fromJson(batch.Body).object(),
-              QJsonObject({{"result", QJsonObject({{"resultCode", 1},
+              QJsonObject({{"result", QJsonObject({{"resultCode", 2},
                                                    {"status", "error"},
                                                    {"storedProcedure", "ParamSet"},
                                                    {"errorData", QJsonObject({{"SpCallListIndex", 1}})}})},

@@ -62,7 +62,7 @@ TEST_F(SpHost, ValuesAreBoundNeverSpliced)
     EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
     EXPECT_EQ(Param(Host, "Greeting"), hostile);
     r = Host.Call(Call("ParamGetByName", {{"param_name", "Greeting' OR '1'='1"}}), Admin);
-    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Code, 2);
     EXPECT_EQ(Host.Query("SELECT COUNT(*) FROM param").value(0).value(0).toInt(), rows);
 }
 
@@ -180,7 +180,7 @@ TEST_F(SpHost, OutputParametersAndRows)
     EXPECT_FALSE(r.HasOutParams); // none asked for
     r = Host.Call(Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "1"}}), Admin);
     EXPECT_EQ(r.OutParams.value("FaultMessage").toString(), QStringLiteral("Unknown parameter Nope"));
-    r = Host.Call(Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "1"}}, {}, {1}), Admin);
+    r = Host.Call(Call("ParamSet", {{"param_name", "Nope"}, {"param_value", "1"}}, {}, {2}), Admin);
     EXPECT_TRUE(r.Ok);
 }
 
@@ -197,8 +197,8 @@ TEST(SpHostBatch, ThreeModes)
         const char *MaxSessions;
     } cases[] = {
         {bmBundle, 0, -1, 3, "new", "5"},
-        {bmBatch, 1, 1, 2, "new", "10"},
-        {bmTransaction, 1, 1, 2, "Hello", "10"},
+        {bmBatch, 2, 1, 2, "new", "10"},
+        {bmTransaction, 2, 1, 2, "Hello", "10"},
     };
     for (const Case &c : cases) {
         TSpHost host;

@@ -195,28 +195,11 @@ bool TJSAPIForm::SaveIfChanged(bool Ask)
     cggItems->CommitEditor();
     if (FOrigins && edtScript->hasFocus())
         FOrigins->SetScriptUrl(edtScript->text());
-    if (!FOrigins || FOrigins->IsSaved())
-        return true;
-    if (Ask) {
-        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes:
-            break;
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-        }
-    }
-    try {
-        FOrigins->SaveToDB();
-    } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Information,
-                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()), QMessageBox::Ok,
-                      QMessageBox::Ok);
+    bool saved = false;
+    if (!SaveOriginsIfChanged(FOrigins.get(), Ask, QMessageBox::Information, saved))
         return false;
-    }
-    ShowSettings();
+    if (saved)
+        ShowSettings();
     return true;
 }
 

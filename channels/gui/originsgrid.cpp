@@ -1,5 +1,6 @@
 #include "originsgrid.h"
 
+#include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "channels/origins.h"
@@ -177,6 +178,34 @@ void FillOriginsGrid(TRQGridFrame &Grid, TOrigins *Origins)
     for (int i = 0; Origins && i < Origins->Count(); ++i)
         Grid.AddRow(Origins->GetItem(i), QStringList{Origins->GetItem(i)->Value()});
     Grid.EndUpdate(true, false);
+}
+
+bool SaveOriginsIfChanged(TOrigins *Origins, bool Ask, QMessageBox::Icon FailureIcon, bool &Saved)
+{
+    Saved = false;
+    if (!Origins || Origins->IsSaved())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    try {
+        Origins->SaveToDB();
+    } catch (const ERQException &e) {
+        RunMessageBox(FailureIcon,
+                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    Saved = true;
+    return true;
 }
 
 void TOriginsFormData::Keep(const TRQGridFrame &Grid)

@@ -5,6 +5,7 @@
 #include "shell/kit/standardform.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
@@ -48,6 +49,11 @@ SetUpOriginsGrid(TRQGridFrame &Grid, const QString &Caption, TOriginCheck Check,
 
 // The grid's rows refilled with the origins of the list (no rows without one), its editor closed first.
 void FillOriginsGrid(TRQGridFrame &Grid, TOrigins *Origins);
+
+// The save of an origins window's unsaved list: after "Do you want to save changes?" when Ask (No saves
+// nothing, Cancel gives false); a failed save is shown with FailureIcon and gives false. Saved: whether
+// the list was saved (the window shows it again then). True when nothing was unsaved.
+bool SaveOriginsIfChanged(TOrigins *Origins, bool Ask, QMessageBox::Icon FailureIcon, bool &Saved);
 
 // The layout of an origins window kept for the run of the program: the grid's column widths and buttons.
 class TOriginsFormData : public TFormData

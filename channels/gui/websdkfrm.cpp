@@ -236,27 +236,11 @@ void TWebSDKForm::OriginsExport()
 bool TWebSDKForm::SaveIfChanged(bool Ask)
 {
     rqgOrigins->CommitEditor();
-    if (!FOrigins || FOrigins->IsSaved())
-        return true;
-    if (Ask) {
-        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes:
-            break;
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-        }
-    }
-    try {
-        FOrigins->SaveToDB();
-    } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
-                      QMessageBox::Ok, QMessageBox::Ok);
+    bool saved = false;
+    if (!SaveOriginsIfChanged(FOrigins.get(), Ask, QMessageBox::Critical, saved))
         return false;
-    }
-    ShowSettings();
+    if (saved)
+        ShowSettings();
     return true;
 }
 

@@ -34,11 +34,8 @@ bool JsScriptChar(char16_t C)
            (C >= u'?' && C <= u'Z') || C == u'_' || (C >= u'a' && C <= u'z');
 }
 
-class TJSAPIFormData : public TFormData
+class TJSAPIFormData : public TOriginsFormData
 {
-public:
-    QList<int> ColWidths;
-    TGridButtonsMode Buttons = gbmOpen;
 };
 
 } // namespace
@@ -110,19 +107,12 @@ TJSAPIForm::~TJSAPIForm()
 void TJSAPIForm::SetUpOrigins()
 {
     FOkRule = std::make_unique<TOriginsOkRule>(btnOK, cggItems);
-    edtOrigin = new QLineEdit(cggItems);
-    edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
-    edtOrigin->hide();
-    KeepTypedChars(edtOrigin, [](char16_t c) { return OriginChars().Contains(QChar(c)); }, true);
-
-    cggItems->SetColCount(1);
-    cggItems->SetCaptions(0, JsOriginsCaption);
-    cggItems->SetElastic(0, 1);
-    cggItems->SetControl(0, edtOrigin);
-    cggItems->SetBlankRow(true);
-    cggItems->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
-                                     TValueState) { OriginEdited(ARow, OldVal, NewVal); };
-    CheckOriginsGridValues(*cggItems, TJSAPIOrigins::ValidOrigin);
+    edtOrigin = SetUpOriginsGrid(
+        *cggItems, JsOriginsCaption, TJSAPIOrigins::ValidOrigin,
+        [this](int ARow, const QString &OldVal, const QString &NewVal) {
+            OriginEdited(ARow, OldVal, NewVal);
+        },
+        [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); }, [this] { Export(); });
     cggItems->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
         if (FOrigins && FOrigins->OriginsLoadFailed()) {
             Hint.HintStr = JsLoadFailedHint;
@@ -137,9 +127,6 @@ void TJSAPIForm::SetUpOrigins()
         else if (origin->IsDuplicate())
             Hint.HintStr += QStringLiteral("\n") + QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
     };
-    WireOriginsGrid(
-        *cggItems, [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); });
-    cggItems->SetOnExport([this](TRQGridFrame *) { Export(); });
 }
 
 TRQObject *TJSAPIForm::FilterArea() const
@@ -149,12 +136,7 @@ TRQObject *TJSAPIForm::FilterArea() const
 
 void TJSAPIForm::ShowSettings()
 {
-    cggItems->HideEditor();
-    cggItems->BeginUpdate();
-    cggItems->Clear();
-    for (int i = 0; FOrigins && i < FOrigins->Count(); ++i)
-        cggItems->AddRow(FOrigins->GetItem(i), QStringList{FOrigins->GetItem(i)->Value()});
-    cggItems->EndUpdate(true, false);
+    FillOriginsGrid(*cggItems, FOrigins.get());
     {
         const QSignalBlocker blockCheck(chNoOriginOK);
         const QSignalBlocker blockScript(edtScript);
@@ -213,28 +195,11 @@ bool TJSAPIForm::SaveIfChanged(bool Ask)
     cggItems->CommitEditor();
     if (FOrigins && edtScript->hasFocus())
         FOrigins->SetScriptUrl(edtScript->text());
-    if (!FOrigins || FOrigins->IsSaved())
-        return true;
-    if (Ask) {
-        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes:
-            break;
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-        }
-    }
-    try {
-        FOrigins->SaveToDB();
-    } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Information,
-                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()), QMessageBox::Ok,
-                      QMessageBox::Ok);
+    bool saved = false;
+    if (!SaveOriginsIfChanged(FOrigins.get(), Ask, QMessageBox::Information, saved))
         return false;
-    }
-    ShowSettings();
+    if (saved)
+        ShowSettings();
     return true;
 }
 
@@ -252,12 +217,8 @@ TFormData *TJSAPIForm::GetFormData()
     if (!FormData())
         NewFormData(new TJSAPIFormData);
     TFormData *d = TStandardForm::GetFormData();
-    if (auto *my = dynamic_cast<TJSAPIFormData *>(d)) {
-        my->ColWidths.clear();
-        for (int c = 0; c < cggItems->ColCount(); ++c)
-            my->ColWidths << cggItems->ColWidth(c);
-        my->Buttons = cggItems->ButtonsMode();
-    }
+    if (auto *my = dynamic_cast<TJSAPIFormData *>(d))
+        my->Keep(*cggItems);
     return d;
 }
 
@@ -265,9 +226,6 @@ void TJSAPIForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
     auto *my = dynamic_cast<TJSAPIFormData *>(Data);
-    if (!my)
-        return;
-    for (int c = 0; c < my->ColWidths.size() && c < cggItems->ColCount(); ++c)
-        cggItems->SetColWidth(c, my->ColWidths.at(c));
-    cggItems->SetButtonsMode(my->Buttons);
+    if (my)
+        my->Restore(*cggItems);
 }

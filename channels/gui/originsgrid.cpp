@@ -1,10 +1,13 @@
 #include "originsgrid.h"
 
+#include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "channels/origins.h"
 #include "shell/kit/gridframe.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -138,4 +141,84 @@ void TOriginsOkRule::Queue()
         if (FPending)
             Update();
     });
+}
+
+QLineEdit *
+SetUpOriginsGrid(TRQGridFrame &Grid, const QString &Caption, TOriginCheck Check,
+                 std::function<void(int ARow, const QString &OldVal, const QString &NewVal)> Edited,
+                 std::function<TOrigins *()> Origins, std::function<void()> Deleted,
+                 std::function<void()> Export)
+{
+    auto *edit = new QLineEdit(&Grid);
+    edit->setObjectName(QStringLiteral("edtOrigin"));
+    edit->hide();
+    // Typing keeps the origin characters only, with a beep for the others.
+    KeepTypedChars(
+        edit, [](char16_t c) { return OriginChars().Contains(QChar(c)); }, true);
+
+    Grid.SetColCount(1);
+    Grid.SetCaptions(0, Caption);
+    Grid.SetElastic(0, 1);
+    Grid.SetControl(0, edit);
+    Grid.SetBlankRow(true);
+    Grid.OnEditChecked = [Edited = std::move(Edited)](TRQGridFrame *, int, int ARow, const QString &OldVal,
+                                                      const QString &NewVal,
+                                                      TValueState) { Edited(ARow, OldVal, NewVal); };
+    CheckOriginsGridValues(Grid, Check);
+    WireOriginsGrid(Grid, std::move(Origins), std::move(Deleted));
+    Grid.SetOnExport([Export = std::move(Export)](TRQGridFrame *) { Export(); });
+    return edit;
+}
+
+void FillOriginsGrid(TRQGridFrame &Grid, TOrigins *Origins)
+{
+    Grid.HideEditor();
+    Grid.BeginUpdate();
+    Grid.Clear();
+    for (int i = 0; Origins && i < Origins->Count(); ++i)
+        Grid.AddRow(Origins->GetItem(i), QStringList{Origins->GetItem(i)->Value()});
+    Grid.EndUpdate(true, false);
+}
+
+bool SaveOriginsIfChanged(TOrigins *Origins, bool Ask, QMessageBox::Icon FailureIcon, bool &Saved)
+{
+    Saved = false;
+    if (!Origins || Origins->IsSaved())
+        return true;
+    if (Ask) {
+        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes:
+            break;
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+        }
+    }
+    try {
+        Origins->SaveToDB();
+    } catch (const ERQException &e) {
+        RunMessageBox(FailureIcon,
+                      QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
+                      QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    Saved = true;
+    return true;
+}
+
+void TOriginsFormData::Keep(const TRQGridFrame &Grid)
+{
+    ColWidths.clear();
+    for (int c = 0; c < Grid.ColCount(); ++c)
+        ColWidths << Grid.ColWidth(c);
+    Buttons = Grid.ButtonsMode();
+}
+
+void TOriginsFormData::Restore(TRQGridFrame &Grid) const
+{
+    for (int c = 0; c < ColWidths.size() && c < Grid.ColCount(); ++c)
+        Grid.SetColWidth(c, ColWidths.at(c));
+    Grid.SetButtonsMode(Buttons);
 }

@@ -35,11 +35,8 @@ const QString WsLoadFailedHint = QStringLiteral("The allowed origins could not b
 const QString WsCompanyParam = QStringLiteral("pellorUrlCompanyName");
 
 // The layout kept for the run of the program.
-class TWebSDKFormData : public TFormData
+class TWebSDKFormData : public TOriginsFormData
 {
-public:
-    QList<int> ColWidths;
-    TGridButtonsMode Buttons = gbmOpen;
 };
 
 } // namespace
@@ -137,20 +134,13 @@ TWebSDKForm::~TWebSDKForm()
 void TWebSDKForm::SetUpOrigins()
 {
     FOkRule = std::make_unique<TOriginsOkRule>(btnOK, rqgOrigins);
-    edtOrigin = new QLineEdit(rqgOrigins);
-    edtOrigin->setObjectName(QStringLiteral("edtOrigin"));
-    edtOrigin->hide();
-    // Typing keeps the origin characters only, with a beep for the others.
-    KeepTypedChars(edtOrigin, [](char16_t c) { return OriginChars().Contains(QChar(c)); }, true);
-
-    rqgOrigins->SetColCount(1);
-    rqgOrigins->SetCaptions(0, WsOriginsCaption);
-    rqgOrigins->SetElastic(0, 1);
-    rqgOrigins->SetControl(0, edtOrigin);
-    rqgOrigins->SetBlankRow(true);
-    rqgOrigins->OnEditChecked = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal,
-                                       TValueState) { OriginEdited(ARow, OldVal, NewVal); };
-    CheckOriginsGridValues(*rqgOrigins);
+    edtOrigin = SetUpOriginsGrid(
+        *rqgOrigins, WsOriginsCaption, nullptr,
+        [this](int ARow, const QString &OldVal, const QString &NewVal) {
+            OriginEdited(ARow, OldVal, NewVal);
+        },
+        [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); },
+        [this] { OriginsExport(); });
     rqgOrigins->OnCellHint = [this](TRQGridFrame *Sender, int, int ARow, TGridHintInfo &Hint) {
         if (FOrigins && FOrigins->OriginsLoadFailed()) {
             Hint.HintStr = WsLoadFailedHint;
@@ -163,9 +153,6 @@ void TWebSDKForm::SetUpOrigins()
         else if (origin && !origin->IsDeleted() && origin->IsDuplicate())
             Hint.HintStr = QStringLiteral("Duplicate %1").arg(QStringLiteral("Origin").toLower());
     };
-    WireOriginsGrid(
-        *rqgOrigins, [this]() -> TOrigins * { return FOrigins.get(); }, [this] { QueueUpdateOK(); });
-    rqgOrigins->SetOnExport([this](TRQGridFrame *) { OriginsExport(); });
 }
 
 TRQObject *TWebSDKForm::FilterArea() const
@@ -175,12 +162,7 @@ TRQObject *TWebSDKForm::FilterArea() const
 
 void TWebSDKForm::ShowSettings()
 {
-    rqgOrigins->HideEditor();
-    rqgOrigins->BeginUpdate();
-    rqgOrigins->Clear();
-    for (int i = 0; FOrigins && i < FOrigins->Count(); ++i)
-        rqgOrigins->AddRow(FOrigins->GetItem(i), QStringList{FOrigins->GetItem(i)->Value()});
-    rqgOrigins->EndUpdate(true, false);
+    FillOriginsGrid(*rqgOrigins, FOrigins.get());
     {
         const QSignalBlocker block(chWebAPI);
         chWebAPI->setChecked(FOrigins && FOrigins->EnableWebApi());
@@ -254,27 +236,11 @@ void TWebSDKForm::OriginsExport()
 bool TWebSDKForm::SaveIfChanged(bool Ask)
 {
     rqgOrigins->CommitEditor();
-    if (!FOrigins || FOrigins->IsSaved())
-        return true;
-    if (Ask) {
-        switch (RunMessageBox(QMessageBox::Question, QStringLiteral("Do you want to save changes?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-        case QMessageBox::Yes:
-            break;
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-        }
-    }
-    try {
-        FOrigins->SaveToDB();
-    } catch (const ERQException &e) {
-        RunMessageBox(QMessageBox::Critical, QStringLiteral("The change could not be saved because: %1").arg(e.Message()),
-                      QMessageBox::Ok, QMessageBox::Ok);
+    bool saved = false;
+    if (!SaveOriginsIfChanged(FOrigins.get(), Ask, QMessageBox::Critical, saved))
         return false;
-    }
-    ShowSettings();
+    if (saved)
+        ShowSettings();
     return true;
 }
 
@@ -292,12 +258,8 @@ TFormData *TWebSDKForm::GetFormData()
     if (!FormData())
         NewFormData(new TWebSDKFormData);
     TFormData *d = TStandardForm::GetFormData();
-    if (auto *my = dynamic_cast<TWebSDKFormData *>(d)) {
-        my->ColWidths.clear();
-        for (int c = 0; c < rqgOrigins->ColCount(); ++c)
-            my->ColWidths << rqgOrigins->ColWidth(c);
-        my->Buttons = rqgOrigins->ButtonsMode();
-    }
+    if (auto *my = dynamic_cast<TWebSDKFormData *>(d))
+        my->Keep(*rqgOrigins);
     return d;
 }
 
@@ -305,9 +267,6 @@ void TWebSDKForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
     auto *my = dynamic_cast<TWebSDKFormData *>(Data);
-    if (!my)
-        return;
-    for (int c = 0; c < my->ColWidths.size() && c < rqgOrigins->ColCount(); ++c)
-        rqgOrigins->SetColWidth(c, my->ColWidths.at(c));
-    rqgOrigins->SetButtonsMode(my->Buttons);
+    if (my)
+        my->Restore(*rqgOrigins);
 }

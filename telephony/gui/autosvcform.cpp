@@ -24,26 +24,6 @@
 
 namespace {
 
-const QString ServiceNameTaken = QStringLiteral("The name already exists.");
-
-TSpinEdit *ServiceSpin(QWidget *Parent, const char *Name)
-{
-    auto *s = new TSpinEdit(Parent);
-    s->setObjectName(QLatin1String(Name));
-    s->SetMinValue(0);
-    s->SetMaxValue(std::numeric_limits<int>::max());
-    s->hide();
-    return s;
-}
-
-QStringList ServiceParamNames(TCallParamList *List)
-{
-    QStringList names;
-    for (int i = 0; List && i < List->Count(); ++i)
-        names << List->GetItem(i)->GuiName();
-    return names;
-}
-
 TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
 {
     auto *f = new TSelListFrame(Parent);
@@ -54,29 +34,14 @@ TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
     return f;
 }
 
-
 } // namespace
 
 TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("AutoSvcForm"));
     setWindowTitle(QStringLiteral("Automatic services"));
-    auto *layout = new QVBoxLayout(pnlMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
-    sptParams->setObjectName(QStringLiteral("sptParams"));
-    layout->addWidget(sptParams);
-    rqgSvc = new TRQGridFrame(sptParams);
-    rqgSvc->setObjectName(QStringLiteral("rqgSvc"));
-    sptParams->addWidget(rqgSvc);
-    pnlParams = new QWidget(sptParams);
-    pnlParams->setObjectName(QStringLiteral("pnlParams"));
-    sptParams->addWidget(pnlParams);
-    sptParams->setStretchFactor(0, 1);
-    sptParams->setStretchFactor(1, 0);
     // Below the two labels the frames share the height equally.
-    auto *params = new QVBoxLayout(pnlParams);
-    params->setContentsMargins(4, 0, 0, 0);
+    QVBoxLayout *params = BuildGridAndPanel(QStringLiteral("rqgSvc"), sptParams, rqgSvc, pnlParams);
     lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
     lblInParams->setObjectName(QStringLiteral("lblInParams"));
     slfIn = ServiceParamFrame(pnlParams, "slfIn");
@@ -91,20 +56,14 @@ TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
     params->addWidget(slfOut, 1);
     rqgSvc->AssociateSplitter(sptParams, QString());
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->hide();
-    edtDescr = new QLineEdit(this);
-    edtDescr->setObjectName(QStringLiteral("edtDescr"));
-    edtDescr->hide();
-    edtStartStr = new QLineEdit(this);
-    edtStartStr->setObjectName(QStringLiteral("edtStartStr"));
-    edtStartStr->hide();
+    edtName = NewServiceNodeEdit(this, "edtName");
+    edtDescr = NewServiceNodeEdit(this, "edtDescr");
+    edtStartStr = NewServiceNodeEdit(this, "edtStartStr");
     KeepServiceNodeName(edtName, false);
     KeepServiceNodeName(edtDescr, true);
     KeepServiceNodeText(edtStartStr);
-    sedEstCalltime = ServiceSpin(this, "sedEstCalltime");
-    sedMaxQTime = ServiceSpin(this, "sedMaxQTime");
+    sedEstCalltime = NewServiceNodeSpin(this, "sedEstCalltime", std::numeric_limits<int>::max());
+    sedMaxQTime = NewServiceNodeSpin(this, "sedMaxQTime", std::numeric_limits<int>::max());
     cbPool = new QComboBox(this);
     cbPool->setObjectName(QStringLiteral("cbPool"));
     cbPool->hide();
@@ -189,17 +148,12 @@ void TAutoSvcForm::BuildGrid()
         cbPool->setCurrentIndex(s && s->Pool() ? cbPool->findData(QVariant::fromValue<void *>(s->Pool()))
                                                : -1);
     });
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
-                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeGrid(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); }, [this] { SelectionChanged(); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 TAutoService *TAutoSvcForm::ServiceOfRow(int Row) const
@@ -215,8 +169,8 @@ QStringList TAutoSvcForm::RowTexts(TAutoService *S) const
             QString::number(S->MaxQueueTime()),
             TNamedObject::GetName(S->Pool()),
             S->StartString(),
-            ServiceParamNames(S->GetInParams()).join(QLatin1Char(',')),
-            ServiceParamNames(S->GetOutParams()).join(QLatin1Char(','))};
+            CallParamNames(S->GetInParams()).join(QLatin1Char(',')),
+            CallParamNames(S->GetOutParams()).join(QLatin1Char(','))};
 }
 
 void TAutoSvcForm::Fill()
@@ -273,18 +227,8 @@ int TAutoSvcForm::ValidateCell(int Col, int Row) const
     if (!s || s->IsDeleted())
         return vsNormal;
     switch (Col) {
-    case acName: {
-        const QString name = s->GuiName();
-        if (name.isEmpty())
-            return vsMissing;
-        if (!TXKQObject::ValidGuiName(name))
-            return vsInvalid;
-        for (int i = 0; i < FServices->Count(); ++i)
-            if (FServices->GetItem(i) != s && !FServices->GetItem(i)->IsDeleted() &&
-                FServices->GetItem(i)->GuiName() == name)
-                return vsDuplicate;
-        return vsNormal;
-    }
+    case acName:
+        return ServiceNodeNameState(*FServices, s);
     case acPool:
         return s->Pool() ? vsNormal : vsMissing;
     case acStartStr:
@@ -300,9 +244,9 @@ QString TAutoSvcForm::CellHint(int Col, int Row) const
     if (!s || Row < TRQGridFrame::FixedRows())
         return QString();
     if (Col == acInParams)
-        return ServiceParamNames(s->GetInParams()).join(QLatin1Char('\n'));
+        return CallParamNames(s->GetInParams()).join(QLatin1Char('\n'));
     if (Col == acOutParams)
-        return ServiceParamNames(s->GetOutParams()).join(QLatin1Char('\n'));
+        return CallParamNames(s->GetOutParams()).join(QLatin1Char('\n'));
     return QString();
 }
 
@@ -310,13 +254,8 @@ bool TAutoSvcForm::TextRefused(int Col, int Row, const QString &OldVal, const QS
 {
     const TAutoService *s = ServiceOfRow(Row);
     QString err;
-    bool ok = Col == acName ? TXKQObject::ValidGuiName(NewVal, err) : TXKQObject::ValidValue(NewVal, err);
-    for (int i = 0; ok && Col == acName && i < FServices->Count(); ++i)
-        if (FServices->GetItem(i) != s && !FServices->GetItem(i)->IsDeleted() &&
-            FServices->GetItem(i)->GuiName() == NewVal) {
-            err = ServiceNameTaken;
-            ok = false;
-        }
+    const bool ok = Col == acName ? ServiceNodeNameAccepted(*FServices, s, NewVal, err)
+                                  : TXKQObject::ValidValue(NewVal, err);
     if (ok)
         return false;
     rqgSvc->SetCells(Col, Row, OldVal);

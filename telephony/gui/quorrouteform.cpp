@@ -23,50 +23,11 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-const QString RoutingNameTaken = QStringLiteral("The name already exists.");
-
-TSpinEdit *RouteSpin(QWidget *Parent, const char *Name, int Max)
-{
-    auto *s = new TSpinEdit(Parent);
-    s->setObjectName(QLatin1String(Name));
-    s->SetMinValue(0);
-    s->SetMaxValue(Max);
-    s->hide();
-    return s;
-}
-
-QStringList ParamNameList(TCallParamList *List)
-{
-    QStringList names;
-    for (int i = 0; List && i < List->Count(); ++i)
-        names << List->GetItem(i)->GuiName();
-    return names;
-}
-
-
-} // namespace
-
 TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("QuorRouteForm"));
     setWindowTitle(QStringLiteral("Quor routings"));
-    auto *layout = new QVBoxLayout(pnlMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
-    sptParams->setObjectName(QStringLiteral("sptParams"));
-    layout->addWidget(sptParams);
-    rqgItems = new TRQGridFrame(sptParams);
-    rqgItems->setObjectName(QStringLiteral("rqgItems"));
-    sptParams->addWidget(rqgItems);
-    pnlParams = new QWidget(sptParams);
-    pnlParams->setObjectName(QStringLiteral("pnlParams"));
-    sptParams->addWidget(pnlParams);
-    sptParams->setStretchFactor(0, 1);
-    sptParams->setStretchFactor(1, 0);
-    auto *params = new QVBoxLayout(pnlParams);
-    params->setContentsMargins(4, 0, 0, 0);
+    QVBoxLayout *params = BuildGridAndPanel(QStringLiteral("rqgItems"), sptParams, rqgItems, pnlParams);
     lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
     lblInParams->setObjectName(QStringLiteral("lblInParams"));
     params->addWidget(lblInParams);
@@ -79,16 +40,12 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
     params->addWidget(slfIn, 1);
     rqgItems->AssociateSplitter(sptParams, QString());
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->hide();
-    edtDescr = new QLineEdit(this);
-    edtDescr->setObjectName(QStringLiteral("edtDescr"));
-    edtDescr->hide();
+    edtName = NewServiceNodeEdit(this, "edtName");
+    edtDescr = NewServiceNodeEdit(this, "edtDescr");
     KeepServiceNodeName(edtName, false);
     KeepServiceNodeName(edtDescr, true);
-    sedPrio = RouteSpin(this, "sedPrio", 10);
-    sedInterval = RouteSpin(this, "sedInterval", std::numeric_limits<int>::max());
+    sedPrio = NewServiceNodeSpin(this, "sedPrio", 10);
+    sedInterval = NewServiceNodeSpin(this, "sedInterval", std::numeric_limits<int>::max());
     BuildGrid();
 
     FFlows = new TDialogFlowList();
@@ -150,17 +107,12 @@ void TQuorRouteForm::BuildGrid()
         else
             CanEdit = ACol == qcName || (r && ACol != qcParams);
     });
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnSelChanged = [this](TRQGridFrame *) { SelectionChanged(); };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
-                              const QString &NewVal, TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeGrid(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); }, [this] { SelectionChanged(); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 TQuorRouting *TQuorRouteForm::RoutingOfRow(int Row) const
@@ -171,7 +123,7 @@ TQuorRouting *TQuorRouteForm::RoutingOfRow(int Row) const
 QStringList TQuorRouteForm::RowTexts(TQuorRouting *R) const
 {
     return {R->GuiName(), R->Description(), QString::number(R->PrioNoAnswer()),
-            QString::number(R->RequestInterval()), ParamNameList(R->GetCallParams()).join(QLatin1Char(','))};
+            QString::number(R->RequestInterval()), CallParamNames(R->GetCallParams()).join(QLatin1Char(','))};
 }
 
 void TQuorRouteForm::Fill()
@@ -215,16 +167,7 @@ int TQuorRouteForm::ValidateCell(int Col, int Row) const
     const TQuorRouting *r = RoutingOfRow(Row);
     if (!r || r->IsDeleted() || Col != qcName)
         return vsNormal;
-    const QString name = r->GuiName();
-    if (name.isEmpty())
-        return vsMissing;
-    if (!TXKQObject::ValidGuiName(name))
-        return vsInvalid;
-    for (int i = 0; i < FRoutings->Count(); ++i)
-        if (FRoutings->GetItem(i) != r && !FRoutings->GetItem(i)->IsDeleted() &&
-            FRoutings->GetItem(i)->GuiName() == name)
-            return vsDuplicate;
-    return vsNormal;
+    return ServiceNodeNameState(*FRoutings, r);
 }
 
 QString TQuorRouteForm::CellHint(int Col, int Row) const
@@ -238,7 +181,7 @@ QString TQuorRouteForm::CellHint(int Col, int Row) const
     }
     TQuorRouting *r = RoutingOfRow(Row);
     if (r && Col == qcParams)
-        return ParamNameList(r->GetCallParams()).join(QLatin1Char('\n'));
+        return CallParamNames(r->GetCallParams()).join(QLatin1Char('\n'));
     return QString();
 }
 
@@ -270,14 +213,7 @@ void TQuorRouteForm::NameLeft(int Row, const QString &OldVal, const QString &New
 {
     TQuorRouting *r = RoutingOfRow(Row);
     QString err;
-    bool ok = TXKQObject::ValidGuiName(NewVal, err);
-    for (int i = 0; ok && i < FRoutings->Count(); ++i)
-        if (FRoutings->GetItem(i) != r && !FRoutings->GetItem(i)->IsDeleted() &&
-            FRoutings->GetItem(i)->GuiName() == NewVal) {
-            err = RoutingNameTaken;
-            ok = false;
-        }
-    if (!ok) {
+    if (!ServiceNodeNameAccepted(*FRoutings, r, NewVal, err)) {
         rqgItems->SetCells(qcName, Row, OldVal);
         if (AskOkCancel(err)) {
             rqgItems->Edit(qcName, Row);

@@ -2,13 +2,16 @@
 
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
+#include "flows/callparam.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/spinedit.h"
 
 #include <QLineEdit>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -108,6 +111,73 @@ void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth)
         return;
     const int total = std::max(Splitter->width(), FormWidth);
     Splitter->setSizes({std::max(100, total - PanelWidth), PanelWidth});
+}
+
+QStringList CallParamNames(TCallParamList *List)
+{
+    QStringList names;
+    for (int i = 0; List && i < List->Count(); ++i)
+        names << List->GetItem(i)->GuiName();
+    return names;
+}
+
+QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name)
+{
+    auto *edit = new QLineEdit(Parent);
+    edit->setObjectName(QLatin1String(Name));
+    edit->hide();
+    return edit;
+}
+
+TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max)
+{
+    auto *s = new TSpinEdit(Parent);
+    s->setObjectName(QLatin1String(Name));
+    s->SetMinValue(0);
+    s->SetMaxValue(Max);
+    s->hide();
+    return s;
+}
+
+void WireServiceNodeGrid(
+    TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
+    std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
+    std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left)
+{
+    Grid->OnValueCheck = [Validate = std::move(Validate)](TRQGridFrame *, int ACol, int ARow,
+                                                          TValueState &State) {
+        State = TValueState(Validate(ACol, ARow));
+    };
+    Grid->OnCellHint = [Hint = std::move(Hint)](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
+        const QString hint = Hint(ACol, ARow);
+        if (!hint.isEmpty())
+            Info.HintStr = hint;
+    };
+    Grid->OnSelChanged = [Selected = std::move(Selected)](TRQGridFrame *) { Selected(); };
+    Grid->OnEditChecked = [Left = std::move(Left)](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
+                                                   const QString &NewVal,
+                                                   TValueState) { Left(ACol, ARow, OldVal, NewVal); };
+}
+
+QVBoxLayout *TServiceNodeForm::BuildGridAndPanel(const QString &GridName, QSplitter *&Splitter,
+                                                 TRQGridFrame *&Grid, QWidget *&Panel)
+{
+    auto *layout = new QVBoxLayout(pnlMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter = new QSplitter(Qt::Horizontal, pnlMain);
+    Splitter->setObjectName(QStringLiteral("sptParams"));
+    layout->addWidget(Splitter);
+    Grid = new TRQGridFrame(Splitter);
+    Grid->setObjectName(GridName);
+    Splitter->addWidget(Grid);
+    Panel = new QWidget(Splitter);
+    Panel->setObjectName(QStringLiteral("pnlParams"));
+    Splitter->addWidget(Panel);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    auto *params = new QVBoxLayout(Panel);
+    params->setContentsMargins(4, 0, 0, 0);
+    return params;
 }
 
 TFormData *TServiceNodeForm::GetFormData()

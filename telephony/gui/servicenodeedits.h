@@ -4,15 +4,22 @@
 // bundle.
 #pragma once
 
+#include "model/xkqobject.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QLineEdit;
 class QSplitter;
+class QVBoxLayout;
 class QWidget;
+class TCallParamList;
+class TSpinEdit;
 
 // From now on typing into Edit drops leading blanks and every character outside 32 to 126 and 161 to 255
 // of ISO-8859-1 (173 only with Allow173), with a beep when something went.
@@ -54,6 +61,55 @@ void AddOnBlankRow(TRQGridFrame *Grid, int Col);
 // the window's width (at least 100); nothing without a stored width.
 void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth);
 
+// The names of a list of call parameters in its order (none without a list).
+QStringList CallParamNames(TCallParamList *List);
+// A hidden line editor, and a hidden whole-number editor from 0 to Max, for a column of a list grid.
+QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name);
+TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max);
+
+// The list grid's value check, cell hints, selection and the values left in its cells handed to the
+// window: Validate gives a cell's state (a TValueState), Hint its hint (none when empty).
+void WireServiceNodeGrid(
+    TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
+    std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
+    std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left);
+
+// Whether an item of List other than Item, and not deleted, has the name.
+template <class TList>
+bool ServiceNodeNameTaken(const TList &List, const TRQObject *Item, const QString &Name)
+{
+    for (int i = 0; i < List.Count(); ++i)
+        if (List.GetItem(i) != Item && !List.GetItem(i)->IsDeleted() && List.GetItem(i)->GuiName() == Name)
+            return true;
+    return false;
+}
+
+// How the grid marks the name cell of Item: missing, invalid, taken by another item, or normal.
+template <class TList> int ServiceNodeNameState(const TList &List, const TRQObject *Item)
+{
+    const QString name = Item->GuiName();
+    if (name.isEmpty())
+        return vsMissing;
+    if (!TXKQObject::ValidGuiName(name))
+        return vsInvalid;
+    if (ServiceNodeNameTaken(List, Item, name))
+        return vsDuplicate;
+    return vsNormal;
+}
+
+// Whether a name typed for Item (null: on the blank row) is accepted; Err says why not.
+template <class TList>
+bool ServiceNodeNameAccepted(const TList &List, const TRQObject *Item, const QString &Name, QString &Err)
+{
+    if (!TXKQObject::ValidGuiName(Name, Err))
+        return false;
+    if (ServiceNodeNameTaken(List, Item, Name)) {
+        Err = QStringLiteral("The name already exists.");
+        return false;
+    }
+    return true;
+}
+
 // A service node list window: the layout it keeps between openings is that of its grids (column widths,
 // button bar, grid lines) and, where it has a parameters panel beside them, the panel's width.
 class TServiceNodeForm : public TStandardForm
@@ -69,6 +125,11 @@ public:
     void SetFormData(TFormData *Data) override;
 
 protected:
+    // The list grid (object name GridName) and the parameters panel beside it, in a splitter that fills
+    // the window: the grid takes what the window's width gives, the panel keeps its own. The panel's
+    // layout, for its labels and frames.
+    QVBoxLayout *BuildGridAndPanel(const QString &GridName, QSplitter *&Splitter, TRQGridFrame *&Grid,
+                                   QWidget *&Panel);
     // The grids whose layout is kept and, where given, the parameters panel (the second pane of Splitter)
     // whose width is.
     void KeepLayoutOf(const QList<TRQGridFrame *> &Grids, QSplitter *Splitter = nullptr, QWidget *Panel = nullptr);

@@ -6,7 +6,7 @@
 #include "agentapp/currentcontacts.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -57,13 +57,10 @@ QStringList AcCells(TRQGridFrame *Grid, const QString &Type)
 class TAgtCurrentFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TAgtCurrentFrm> FBed{QStringLiteral("actACurrent"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TAgtCurrentFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgtCurrentFrm>(*FBed.Main, QStringLiteral("actACurrent"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TAgtCurrentFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Widths(const QString &Area)
     {
         return FBed.Column(QStringLiteral("SELECT pos || '=' || width FROM rqa_current_field WHERE orgarea_name = '%1' "

@@ -10,7 +10,7 @@
 #include "shell/kit/spinedit.h"
 #include "model/udatafields.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -73,13 +73,10 @@ void AuChooseTask(TAgtUdataFrm &Form, const QString &Key)
 class TAgtUdataFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TAgtUdataFrm> FBed{QStringLiteral("actAUdata"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TAgtUdataFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgtUdataFrm>(*FBed.Main, QStringLiteral("actAUdata"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TAgtUdataFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Type = QStringLiteral("ivr"))
     {
         return FBed.Column(QStringLiteral("SELECT pos || ':' || udata_key || ':' || lines || ':' || data_entry_principle "

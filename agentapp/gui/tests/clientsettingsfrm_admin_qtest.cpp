@@ -11,7 +11,7 @@
 #include "connection/tests/logcapture_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/groupbox.h"
@@ -93,15 +93,11 @@ void CsChoose(QComboBox *Box, const QString &Text)
 class TClientSettingsFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TClientSettingsFrm> FBed{QStringLiteral("actClientSettings"), true};
     std::unique_ptr<TLogCapture> FLog; // from the start of OkOnNorth
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TClientSettingsFrm &)> &Inside)
-    {
-        return RunInActionWindow<TClientSettingsFrm>(*FBed.Main, QStringLiteral("actClientSettings"), Inside,
-                                                     true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TClientSettingsFrm &)> &Inside) { return FBed.InWindow(Inside); }
     void Seed(const QString &Area, QMap<QString, QString> Keys)
     {
         for (auto it = Keys.cbegin(); it != Keys.cend(); ++it)
@@ -790,14 +786,7 @@ private slots:
     {
         if (ScreenshotDir().isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        InstallPaletteColorResolver();
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TClientSettingsFrm &form) {
-            form.resize(600, 900);
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(600, 900), [&](TClientSettingsFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("East"));
             QVERIFY(form.PagesEnabled());
             QCoreApplication::processEvents();
@@ -805,7 +794,8 @@ private slots:
             form.tcClients->setCurrentIndex(1);
             QCoreApplication::processEvents();
             QVERIFY(SaveScreenshot(form, QStringLiteral("client-settings-mistrow.png")));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

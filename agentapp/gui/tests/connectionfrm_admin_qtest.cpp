@@ -6,7 +6,7 @@
 
 #include "agentapp/connectionpoint.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "testserver/centralserver.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
@@ -49,13 +49,10 @@ void CfDelete(TRQGridFrame *Grid, const QString &Node)
 class TConnectionFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TConnectionFrm> FBed{QStringLiteral("actConnectionPoints"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TConnectionFrm &)> &Inside)
-    {
-        return RunInActionWindow<TConnectionFrm>(*FBed.Main, QStringLiteral("actConnectionPoints"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TConnectionFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Nodes()
     {
         return FBed.Column("SELECT node_name FROM cp_connection ORDER BY seq");

@@ -6,7 +6,7 @@
 #include "agentapp/custworklevel.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -58,13 +58,10 @@ int CwServiceRow(TRQGridFrame *Grid, const QString &Media, const QString &Distri
 class TCustomWorkLevelFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TCustomWorkLevelFrm> FBed{QStringLiteral("actCustWL"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TCustomWorkLevelFrm &)> &Inside)
-    {
-        return RunInActionWindow<TCustomWorkLevelFrm>(*FBed.Main, QStringLiteral("actCustWL"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TCustomWorkLevelFrm &)> &Inside) { return FBed.InWindow(Inside); }
     void Open(TCustomWorkLevelFrm &Form, const QString &Area = QStringLiteral("North"))
     {
         Form.show();

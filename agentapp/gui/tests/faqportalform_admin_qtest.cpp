@@ -7,7 +7,7 @@
 #include "agentapp/gui/tests/gridcut_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -45,13 +45,10 @@ void FpType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 class TFAQPortalFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TFAQPortalForm> FBed{QStringLiteral("actFAQ"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TFAQPortalForm &)> &Inside)
-    {
-        return RunInActionWindow<TFAQPortalForm>(*FBed.Main, QStringLiteral("actFAQ"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TFAQPortalForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area)
     {
         return FBed.Column(QStringLiteral("SELECT gui_description || '|' || url || '|' || guide_display_url FROM "

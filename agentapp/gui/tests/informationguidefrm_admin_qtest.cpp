@@ -13,7 +13,7 @@
 #include "agentapp/guide.h"
 #include "base/exceptions.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
@@ -98,13 +98,10 @@ int IgfChooseKey(TInformationGuideAddFrm &Dialog, int Row, int Index)
 class TInformationGuideFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TInformationGuideFrm> FBed{QStringLiteral("actInformationGuide"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TInformationGuideFrm &)> &Inside)
-    {
-        return RunInActionWindow<TInformationGuideFrm>(*FBed.Main, QStringLiteral("actInformationGuide"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TInformationGuideFrm &)> &Inside) { return FBed.InWindow(Inside); }
     void SetRight(const QString &Right)
     {
         Host().Exec("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'guide'");

@@ -6,7 +6,7 @@
 #include "agentapp/jsapiorigins.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
@@ -55,12 +55,12 @@ int JsRowOf(TRQGridFrame *Grid, const QString &Origin)
 class TJSAPIFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TJSAPIForm> FBed{QStringLiteral("actJSAPI"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
+    TSpHost &Host() { return FBed.Host(); }
     bool InWindow(const std::function<void(TJSAPIForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TJSAPIForm>(*FBed.Main, QStringLiteral("actJSAPI"), Inside, true, BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     QStringList Stored(const QString &Area = QString())
     {

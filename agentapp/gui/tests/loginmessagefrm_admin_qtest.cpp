@@ -6,7 +6,7 @@
 #include "agentapp/loginmsg.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 
@@ -37,13 +37,10 @@ void LmChooseSub(TAreaFilterFrame *Filter, const QString &Text)
 class TLoginMessageFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TLoginMessageFrm> FBed{QStringLiteral("actLoginMessage"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TLoginMessageFrm &)> &Inside)
-    {
-        return RunInActionWindow<TLoginMessageFrm>(*FBed.Main, QStringLiteral("actLoginMessage"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TLoginMessageFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored()
     {
         return FBed.Column(QStringLiteral("SELECT orgarea_name || '/' || subarea_name || '=' || login_message || ':' || "

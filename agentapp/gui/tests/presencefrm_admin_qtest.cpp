@@ -6,7 +6,7 @@
 
 #include "agentapp/presence.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -39,13 +39,10 @@ void PfType(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 class TPresenceFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TPresenceFrm> FBed{QStringLiteral("actPresence"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TPresenceFrm &)> &Inside)
-    {
-        return RunInActionWindow<TPresenceFrm>(*FBed.Main, QStringLiteral("actPresence"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TPresenceFrm &)> &Inside) { return FBed.InWindow(Inside); }
     void UcType(const QString &Type)
     {
         // zqf is not among the test server's own types.

@@ -8,7 +8,7 @@
 #include "agentapp/quicktext.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -49,13 +49,10 @@ void QtfCaret(TQTEditor *Editor, int Pos)
 class TQuickTextFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TQuickTextForm> FBed{QStringLiteral("actQuickTexts"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TQuickTextForm &)> &Inside)
-    {
-        return RunInActionWindow<TQuickTextForm>(*FBed.Main, QStringLiteral("actQuickTexts"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TQuickTextForm &)> &Inside) { return FBed.InWindow(Inside); }
     void Grant(const QString &Right)
     {
         Host().Exec("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'quicktext'");

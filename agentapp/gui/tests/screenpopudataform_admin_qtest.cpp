@@ -8,7 +8,7 @@
 #include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -65,13 +65,10 @@ void SpChooseType(TScreenPopUDataForm &Form, const QString &Key)
 class TScreenPopUDataFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TScreenPopUDataForm> FBed{QStringLiteral("actScreenPopUdata"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TScreenPopUDataForm &)> &Inside)
-    {
-        return RunInActionWindow<TScreenPopUDataForm>(*FBed.Main, QStringLiteral("actScreenPopUdata"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TScreenPopUDataForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area = QStringLiteral("nor"))
     {
         return FBed.Column(QStringLiteral("SELECT contact_source_type || ':' || udata_key FROM screenpop_key WHERE "

@@ -10,7 +10,7 @@
 #include "model/ucconfig.h"
 #include "base/gui/controlhelpers.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "testserver/centralserver.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -67,13 +67,10 @@ QStringList UcBoxTexts(const QListWidget *Box)
 class TUcConfigFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TUcConfigForm> FBed{QStringLiteral("actUcConfig"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TUcConfigForm &)> &Inside)
-    {
-        return RunInActionWindow<TUcConfigForm>(*FBed.Main, QStringLiteral("actUcConfig"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TUcConfigForm &)> &Inside) { return FBed.InWindow(Inside); }
     void SetParam(const QString &Area, const QString &Name, const QString &Value)
     {
         Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, "

@@ -8,7 +8,7 @@
 #include "model/orgarea.h"
 #include "model/udatasubset.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -61,13 +61,10 @@ void UeType(TRQGridFrame *Grid, int Row, const QString &Text)
 class TUdataExceptionFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TUdataExceptionFrm> FBed{QStringLiteral("actUdataExceptions"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TUdataExceptionFrm &)> &Inside)
-    {
-        return RunInActionWindow<TUdataExceptionFrm>(*FBed.Main, QStringLiteral("actUdataExceptions"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TUdataExceptionFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area)
     {
         return FBed.Column(QStringLiteral("SELECT udata_key || '|' || gui_description FROM udata_gui_exception "

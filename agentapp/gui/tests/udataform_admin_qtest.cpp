@@ -6,7 +6,7 @@
 
 #include "model/udata.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -62,13 +62,10 @@ void UdkDelete(TRQGridFrame *Grid, const QString &Key)
 class TUdataFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TUdataFrm> FBed{QStringLiteral("actUdata"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TUdataFrm &)> &Inside)
-    {
-        return RunInActionWindow<TUdataFrm>(*FBed.Main, QStringLiteral("actUdata"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TUdataFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored()
     {
         return FBed.Column(QStringLiteral(

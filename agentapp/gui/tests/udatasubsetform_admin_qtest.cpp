@@ -5,7 +5,7 @@
 
 #include "model/udata.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/selectionlistframe.h"
@@ -50,13 +50,10 @@ void UssChooseType(QComboBox *Box, const QString &Text)
 class TUdataSubsetFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TUdataSubsetFrm> FBed{QStringLiteral("actUdataSubset"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TUdataSubsetFrm &)> &Inside)
-    {
-        return RunInActionWindow<TUdataSubsetFrm>(*FBed.Main, QStringLiteral("actUdataSubset"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TUdataSubsetFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Type)
     {
         return FBed.Column(

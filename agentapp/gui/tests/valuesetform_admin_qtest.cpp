@@ -7,7 +7,7 @@
 #include "model/orgarea.h"
 #include "model/valueset.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -71,13 +71,10 @@ void VstChooseSet(TValueSetFrm &Form, const QString &Key)
 class TValueSetFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TValueSetFrm> FBed{QStringLiteral("actValueSet"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TValueSetFrm &)> &Inside)
-    {
-        return RunInActionWindow<TValueSetFrm>(*FBed.Main, QStringLiteral("actValueSet"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TValueSetFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area)
     {
         return FBed.Column(QStringLiteral("SELECT udata_key || '|' || set_value || '|' || set_value_gui_desc || '|' || "

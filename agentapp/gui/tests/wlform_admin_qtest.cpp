@@ -8,7 +8,7 @@
 #include "connection/tests/logcapture_helper.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -58,13 +58,10 @@ int WlRowOfDomain(TRQGridFrame *Grid, const QString &Key)
 class TWLFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TWLFrm> FBed{QStringLiteral("actAWL"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TWLFrm &)> &Inside)
-    {
-        return RunInActionWindow<TWLFrm>(*FBed.Main, QStringLiteral("actAWL"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TWLFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area = QStringLiteral("nor"), const QString &Type = QStringLiteral("ivr"))
     {
         return FBed.Column(QStringLiteral("SELECT pos || ':' || udata_key || ':' || width FROM rqa_wl WHERE orgarea_name = '%1' "

@@ -5,7 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "channels/autoanswer.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridframe.h"
 
@@ -58,13 +58,10 @@ void AafChoose(QComboBox *Box, const QString &Text)
 class TAutoAnswerFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TAutoAnswerForm> FBed{QStringLiteral("actAutoReply"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TAutoAnswerForm &)> &Inside)
-    {
-        return RunInActionWindow<TAutoAnswerForm>(*FBed.Main, QStringLiteral("actAutoReply"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TAutoAnswerForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Conditions()
     {
         return FBed.Column("SELECT udata_key || '=' || udata_value || '>' || answer_name FROM "

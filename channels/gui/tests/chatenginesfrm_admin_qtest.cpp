@@ -5,7 +5,7 @@
 
 #include "channels/chatengine.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
@@ -65,13 +65,12 @@ int BlankRow(TRQGridFrame *Grid)
 class TChatEnginesFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TChatEnginesFrm> FBed{QStringLiteral("actChatEngines")};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
+    TSpHost &Host() { return FBed.Host(); }
     bool InWindow(const std::function<void(TChatEnginesFrm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TChatEnginesFrm>(*FBed.Main, QStringLiteral("actChatEngines"), Inside, false,
-                                                  BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     QStringList ChatCalls()
     {

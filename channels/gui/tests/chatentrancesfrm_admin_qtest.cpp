@@ -8,7 +8,7 @@
 #include "channels/gui/chatentrancecopyfrm.h"
 #include "channels/gui/chatenginesfrm.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "model/orgarea.h"
 #include "shell/kit/areafilterframe.h"
@@ -57,13 +57,10 @@ bool Warned(const QWidget *Control)
 class TChatEntrancesFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TChatEntrancesForm> FBed{QStringLiteral("actChatEntrances")};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TChatEntrancesForm &)> &Inside)
-    {
-        return RunInActionWindow<TChatEntrancesForm>(*FBed.Main, QStringLiteral("actChatEntrances"), Inside);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TChatEntrancesForm &)> &Inside) { return FBed.InWindow(Inside); }
     void Grant(const QString &Function)
     {
         Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "

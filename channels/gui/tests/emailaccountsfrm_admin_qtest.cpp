@@ -9,7 +9,7 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "channels/emailaccount.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
@@ -97,14 +97,13 @@ private:
 class TEmailAccountsFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TEmailAccountConfigForm> FBed{QStringLiteral("actEmailAccounts"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
+    TSpHost &Host() { return FBed.Host(); }
     bool InWindow(const std::function<void(TEmailAccountConfigForm &)> &Inside,
                   const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TEmailAccountConfigForm>(*FBed.Main, QStringLiteral("actEmailAccounts"), Inside,
-                                                          true, BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     void Grant(const char *Function)
     {

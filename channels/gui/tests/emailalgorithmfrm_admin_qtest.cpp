@@ -7,7 +7,7 @@
 #include "base/gui/controlhelpers.h"
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
@@ -54,15 +54,11 @@ QString EalPython(const QString &Program, const QStringList &Args = {})
 class TEmailAlgorithmFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TEmailAlgorithmForm> FBed{QStringLiteral("actCategorizationAlgs"), true};
     QStringList FShown;
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TEmailAlgorithmForm &)> &Inside)
-    {
-        return RunInActionWindow<TEmailAlgorithmForm>(*FBed.Main, QStringLiteral("actCategorizationAlgs"), Inside,
-                                                      true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TEmailAlgorithmForm &)> &Inside) { return FBed.InWindow(Inside); }
     int Writes()
     {
         int n = 0;

@@ -7,7 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "channels/emailpattern.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
@@ -68,14 +68,10 @@ QStringList EpItems(QComboBox *Box)
 class TEmailPatternFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TEmailPatternMatchingForm> FBed{QStringLiteral("actKeysNSpecs"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TEmailPatternMatchingForm &)> &Inside)
-    {
-        return RunInActionWindow<TEmailPatternMatchingForm>(*FBed.Main, QStringLiteral("actKeysNSpecs"), Inside,
-                                                            true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TEmailPatternMatchingForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList WriteCalls()
     {
         QStringList calls;

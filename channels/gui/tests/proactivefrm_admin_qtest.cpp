@@ -9,7 +9,7 @@
 #include "model/entrance.h"
 #include "model/task.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "base/textutils.h"
 #include "shell/kit/gridcolors.h"
@@ -71,13 +71,10 @@ void PwTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 class TProactiveFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TProactiveForm> FBed{QStringLiteral("actProactiveWeb"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TProactiveForm &)> &Inside)
-    {
-        return RunInActionWindow<TProactiveForm>(*FBed.Main, QStringLiteral("actProactiveWeb"), Inside, true);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TProactiveForm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Stored(const QString &Rule, const QString &Column)
     {
         return FBed.Value(QStringLiteral("SELECT %1 FROM proactive_rule WHERE rule_name = '%2'").arg(Column, Rule));

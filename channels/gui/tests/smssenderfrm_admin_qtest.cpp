@@ -6,7 +6,7 @@
 #include "channels/smssender.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -43,18 +43,15 @@ void SmsTypeInCell(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 class TSmsSenderFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TSmsSenderForm> FBed{QStringLiteral("actSmsSenders"), true};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
+    TSpHost &Host() { return FBed.Host(); }
     bool Start()
     {
         FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
         return FBed.Start();
     }
-    bool InWindow(const std::function<void(TSmsSenderForm &)> &Inside)
-    {
-        return RunInActionWindow<TSmsSenderForm>(*FBed.Main, QStringLiteral("actSmsSenders"), Inside, true);
-    }
+    bool InWindow(const std::function<void(TSmsSenderForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area)
     {
         return FBed.Column(QStringLiteral("SELECT sender_address || ':' || description || ':' || default_address FROM "

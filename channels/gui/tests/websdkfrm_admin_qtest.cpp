@@ -6,7 +6,7 @@
 #include "channels/websdk.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
@@ -45,13 +45,10 @@ int WsBlankRow(TRQGridFrame *Grid)
 class TWebSDKFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TWebSDKForm> FBed{QStringLiteral("actWebSDK")};
 
-    TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TWebSDKForm &)> &Inside)
-    {
-        return RunInActionWindow<TWebSDKForm>(*FBed.Main, QStringLiteral("actWebSDK"), Inside);
-    }
+    TSpHost &Host() { return FBed.Host(); }
+    bool InWindow(const std::function<void(TWebSDKForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored(const QString &Area)
     {
         return FBed.Column(

@@ -67,6 +67,7 @@ TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
     sptParams->setObjectName(QStringLiteral("sptParams"));
     layout->addWidget(sptParams);
     rqgSvc = new TRQGridFrame(sptParams);
+    rqgSvc->SetShowObjectState(true);
     rqgSvc->setObjectName(QStringLiteral("rqgSvc"));
     sptParams->addWidget(rqgSvc);
     pnlParams = new QWidget(sptParams);

@@ -149,6 +149,7 @@ TProvisionForm::TProvisionForm(QWidget *Owner) : TStandardForm(Owner)
     auto *logLayout = new QVBoxLayout(FLogPanel);
     logLayout->setContentsMargins(0, 0, 0, 0);
     rqgItems = new TRQGridFrame(FLogPanel);
+    rqgItems->SetShowObjectState(true);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
     logLayout->addWidget(rqgItems);
     pnlShowItems = new QPushButton(pnlMain);

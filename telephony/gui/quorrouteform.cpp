@@ -58,6 +58,7 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
     sptParams->setObjectName(QStringLiteral("sptParams"));
     layout->addWidget(sptParams);
     rqgItems = new TRQGridFrame(sptParams);
+    rqgItems->SetShowObjectState(true);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
     sptParams->addWidget(rqgItems);
     pnlParams = new QWidget(sptParams);

@@ -69,6 +69,7 @@ TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
     rqgSvr = new TRQGridFrame(pnlMain);
+    rqgSvr->SetShowObjectState(true);
     rqgSvr->setObjectName(QStringLiteral("rqgSvr"));
     layout->addWidget(rqgSvr);
 

@@ -1,0 +1,102 @@
+// The telephony and service-node windows inside Admin on the demo's rows, logged in with elevated access:
+// a stored row deleted with the grid's Delete keeps its row until OK and is drawn in the deleted state
+// (text colour and locked cells), in every grid whose deletions wait for the save.
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/gridframe.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+
+// The first row whose object the servers hold and the window lets be deleted, or -1.
+int FirstStoredRow(TRQGridFrame *Grid)
+{
+    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r) {
+        const TRQObject *obj = Grid->RQObjects(r);
+        if (!obj || obj->IsNew() || obj->IsDeleted())
+            continue;
+        TDelAction action = daMark;
+        if (Grid->OnDel())
+            Grid->OnDel()(Grid, r, true, action);
+        if (action != daNone)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TTelephonyRowStatesTest : public TServiceNodeWindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Elevate();
+        QCOMPARE(FBed.StartOnDemoData(), QString());
+    }
+
+    void aDeletedRowIsDrawnDeleted_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("grid");
+        QTest::newRow("servers") << "actSnServers" << "rqgSvr";
+        QTest::newRow("gateways") << "actSnGateways" << "rqgGW";
+        QTest::newRow("accounts") << "actSnAccounts" << "rqgAppSrv";
+        QTest::newRow("ivr accounts") << "actSnAccounts" << "rqgIVR";
+        QTest::newRow("routings") << "actSnRouting" << "rqgItems";
+        QTest::newRow("call parameters") << "actSnParams" << "rqgParams";
+        QTest::newRow("automatic services") << "actSnAS" << "rqgSvc";
+        QTest::newRow("side exits") << "actSnSideExits" << "rqgExits";
+        QTest::newRow("routing strategies") << "actSnStrategies" << "rqgStrategies";
+        QTest::newRow("sip trunks") << "actSipTrunks" << "rqgSip";
+        QTest::newRow("direct routing") << "actDirectRouting" << "rqgRows";
+        QTest::newRow("query-call urls") << "actQueryCallUrls" << "rqgUrls";
+        QTest::newRow("extensions") << "actExtentions" << "sgDn";
+    }
+
+    void aDeletedRowIsDrawnDeleted()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, grid);
+        QString problem = QStringLiteral("not opened");
+        const bool opened = RunInActionWindow<QDialog>(*FBed.Main, action, [&](QDialog &Form) {
+            auto *g = Form.findChild<TRQGridFrame *>(grid);
+            if (!g) {
+                problem = QStringLiteral("no grid");
+                return;
+            }
+            const int row = FirstStoredRow(g);
+            if (row < 0) {
+                problem = QStringLiteral("no stored row");
+                return;
+            }
+            const TRQObject *obj = g->RQObjects(row);
+            g->GoToCell(0, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            g->ExecuteDelete();
+            QApplication::processEvents();
+            const int now = g->RowOf(obj);
+            int scheme = 0, text = 0;
+            if (now >= TRQGridFrame::FixedRows())
+                g->CellLook(0, now, scheme, text);
+            if (now < TRQGridFrame::FixedRows() || !obj->IsDeleted())
+                problem = QStringLiteral("the row left before the save");
+            else if (text != gtsDeleted || scheme != gcsReadOnly)
+                problem = QStringLiteral("drawn with text state %1, scheme %2").arg(text).arg(scheme);
+            else
+                problem.clear();
+            // Closed without saving.
+            MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+        });
+        QVERIFY2(opened, qPrintable(action));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+};
+
+QTEST_MAIN(TTelephonyRowStatesTest)
+#include "telephonyrowstates_admin_qtest.moc"

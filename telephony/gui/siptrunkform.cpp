@@ -7,6 +7,7 @@
 #include "flows/callparam.h"
 #include "flows/ivrpool.h"
 #include "shell/core/phonesyntax.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/siptrunk.h"
 
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,6 +73,7 @@ TSipTrunkForm::TSipTrunkForm(QWidget *Owner) : TStandardForm(Owner)
     sptDetails->setObjectName(QStringLiteral("sptDetails"));
     layout->addWidget(sptDetails);
     rqgSip = new TRQGridFrame(sptDetails);
+    rqgSip->SetShowObjectState(true);
     rqgSip->setObjectName(QStringLiteral("rqgSip"));
     pnlDetail = new QWidget(sptDetails);
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
@@ -82,8 +86,10 @@ TSipTrunkForm::TSipTrunkForm(QWidget *Owner) : TStandardForm(Owner)
     memDescr->setMaximumHeight(70);
     lblDescr->setBuddy(memDescr);
     rqgOpt = new TRQGridFrame(pnlDetail);
+    rqgOpt->SetShowObjectState(true);
     rqgOpt->setObjectName(QStringLiteral("rqgOpt"));
     rqgBilling = new TRQGridFrame(pnlDetail);
+    rqgBilling->SetShowObjectState(true);
     rqgBilling->setObjectName(QStringLiteral("rqgBilling"));
     detail->addWidget(lblDescr);
     detail->addWidget(memDescr);
@@ -907,6 +913,19 @@ TFormData *TSipTrunkForm::GetFormData()
         my->LabelWidth = lblDescr->width();
     }
     return TStandardForm::GetFormData();
+}
+
+void TSipTrunkForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    if (QLayout *l = layout())
+        l->activate();
+    // Kept widths are given while the grids are still small, where the current cell scrolls them sideways:
+    // shown, they start at their first column, the last column taking what is left.
+    for (TRQGridFrame *g : {rqgSip, rqgOpt, rqgBilling}) {
+        g->Grid()->horizontalScrollBar()->setValue(0);
+        g->ResizeElasticColumns(-1);
+    }
 }
 
 void TSipTrunkForm::SetFormData(TFormData *Data)

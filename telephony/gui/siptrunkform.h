@@ -62,6 +62,9 @@ public:
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     void BuildTrunkGrid();
     void BuildOptionGrid();

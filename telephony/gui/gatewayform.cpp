@@ -131,6 +131,7 @@ void TGatewayForm::BuildGatewayGrid()
     g->SetControl(gcName, edtName);
     g->SetControl(gcType, cbType);
     g->SetControl(gcIP, medIP);
+    FitAddressColumn(g, gcIP, medIP);
     g->SetControl(gcGroup, sedGroup);
     g->SetNoEdit(gcPools, true);
     g->SetElastic(gcPools, 1);

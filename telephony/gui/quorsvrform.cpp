@@ -139,6 +139,7 @@ void TQuorSvrForm::BuildGrid()
     g->SetControl(scName, edtName);
     g->SetControl(scDescription, edtDescr);
     g->SetControl(scAddress, medIP);
+    FitAddressColumn(g, scAddress, medIP);
     g->SetControl(scPort, sedPort);
     g->SetControl(scLocation, cbLoc);
     g->SetControl(scProtocol, edtProtocol);

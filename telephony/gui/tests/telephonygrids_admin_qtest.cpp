@@ -9,6 +9,8 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -170,7 +172,45 @@ private slots:
         QVERIFY2(opened, qPrintable(action));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+
+    // Each demo trunk chosen in turn: its options and billing numbers show with no caption or cell cut (on a
+    // screen too narrow for both grids, the last column may be short).
+    void everyTrunksDetailsShowWhole()
+    {
+        QStringList cut;
+        const bool opened =
+            RunInActionWindow<QDialog>(*FBed.Main, QStringLiteral("actSipTrunks"), [&](QDialog &Form) {
+                QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                auto *trunks = Form.findChild<TRQGridFrame *>(QStringLiteral("rqgSip"));
+                QVERIFY(trunks);
+                for (int r = TRQGridFrame::FixedRows(); r < trunks->RowCount(); ++r) {
+                    if (!trunks->RQObjects(r))
+                        continue;
+                    trunks->GoToCell(1, r);
+                    QApplication::processEvents();
+                    for (const char *name : {"rqgOpt", "rqgBilling"}) {
+                        auto *g = Form.findChild<TRQGridFrame *>(QLatin1String(name));
+                        int col = -1, row = -1;
+                        // Only a window as wide as the screen may leave the last column short.
+                        const bool screenWide =
+                            Form.frameGeometry().width() >= Form.screen()->availableGeometry().width();
+                        if (g && g->FindCutCell(col, row) && !(screenWide && col == g->ColCount() - 1))
+                            cut << QStringLiteral("%1 on %2: column %3 row %4 \"%5\"")
+                                       .arg(QLatin1String(name), trunks->Cells(1, r))
+                                       .arg(col)
+                                       .arg(row)
+                                       .arg(g->Cells(col, row));
+                    }
+                }
+                MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+            });
+        QVERIFY(opened);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
 };
 
-QTEST_MAIN(TTelephonyGridsTest)
+// A desktop's screen: the windows' widths are judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TTelephonyGridsTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "telephonygrids_admin_qtest.moc"

@@ -17,12 +17,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
-#include <QSplitterHandle>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
+#include <QSplitterHandle>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -907,6 +908,24 @@ private slots:
         }));
     }
 
+    // At the size it starts with, no grid of the window cuts a caption or a cell.
+    void nothingIsCutAtTheStartingSize()
+    {
+        QStringList cut;
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            Settle();
+            for (TRQGridFrame *g : {form.rqgEngines, form.rqgLinks, form.rqgSwitches}) {
+                int col = -1, row = -1;
+                if (g->FindCutCell(col, row))
+                    cut << QStringLiteral("%1 column %2 row %3").arg(g->objectName()).arg(col).arg(row);
+                if (g->MissingWidth() > 0)
+                    cut << QStringLiteral("%1 lacks %2 px").arg(g->objectName()).arg(g->MissingWidth());
+            }
+        }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     // Only a switch that some location uses has a solid border in the picture; the others are dotted.
     void aSwitchNoLocationUsesIsDotted()
     {
@@ -1037,7 +1056,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
-            form.resize(1000, 640);
             form.rqgSwitches->Sort(2, true);
             Settle();
             form.DrawPicture();
@@ -1047,5 +1065,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TCTIEngineFormTest)
+// A desktop's screen: the starting size is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TCTIEngineFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "ctiengineform_admin_qtest.moc"

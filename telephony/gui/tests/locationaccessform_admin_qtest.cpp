@@ -1051,7 +1051,6 @@ private slots:
             "('', 'IVR north', 'nor', 'Site', '71', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
-            form.resize(1260, 420);
             QCOMPARE(form.NoLinkSwitchCount, 1);
             QApplication::processEvents();
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("locations.png"))));

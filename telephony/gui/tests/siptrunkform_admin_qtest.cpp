@@ -433,8 +433,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TSipTrunkForm &Form) {
-            Form.resize(1300, 420);
-            Form.sptDetails->setSizes({900, 400});
             SipSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sip-trunks.png"))));
         }));

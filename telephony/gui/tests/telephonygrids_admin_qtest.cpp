@@ -2,11 +2,13 @@
 // in with elevated access: a stored row deleted with the grid's Delete keeps its row until OK and is drawn
 // in the deleted state (text colour and locked cells), in every grid whose deletions wait for the save; an
 // address column opens its mask editor wide enough for a whole address.
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/ipv4edit.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
 #include <QScreen>
@@ -201,6 +203,38 @@ private slots:
                                        .arg(row)
                                        .arg(g->Cells(col, row));
                     }
+                }
+                MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+            });
+        QVERIFY(opened);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // Each demo area chosen in turn in the locations window: the extension locations show with no caption or
+    // cell cut, and without scrolling sideways unless the window fills the screen.
+    void everyAreasLocationsShowWhole()
+    {
+        QStringList cut;
+        const bool opened = RunInActionWindow<QDialog>(
+            *FBed.Main, QStringLiteral("actLocationAndAccess"), [&](QDialog &Form) {
+                QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                auto *filter = Form.findChild<TAreaFilterFrame *>(QStringLiteral("AreaFilter1"));
+                auto *g = Form.findChild<TRQGridFrame *>(QStringLiteral("sgLocations"));
+                QVERIFY(filter && g);
+                QStringList areas;
+                for (int i = 0; i < filter->cbOrgArea->count(); ++i)
+                    areas << filter->cbOrgArea->itemText(i);
+                for (const QString &area : areas) {
+                    MessageBoxHook::SetNextAnswers({QMessageBox::No});
+                    ChooseArea(filter, area);
+                    QApplication::processEvents();
+                    const bool screenWide =
+                        Form.frameGeometry().width() >= Form.screen()->availableGeometry().width();
+                    int col = -1, row = -1;
+                    if (g->FindCutCell(col, row))
+                        cut << QStringLiteral("%1: column %2 row %3").arg(area).arg(col).arg(row);
+                    if (g->MissingWidth() > 0 && !screenWide)
+                        cut << QStringLiteral("%1: lacks %2 px").arg(area).arg(g->MissingWidth());
                 }
                 MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
             });

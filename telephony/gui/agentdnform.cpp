@@ -128,6 +128,7 @@ TAgentDnForm::TAgentDnForm(QWidget *Owner) : TStandardForm(Owner)
     layout->addLayout(top);
 
     sgDn = new TRQGridFrame(pnlMain);
+    sgDn->SetShowObjectState(true);
     sgDn->setObjectName(QStringLiteral("sgDn"));
     layout->addWidget(sgDn, 1);
     cbLocation = new QComboBox(sgDn);

@@ -54,6 +54,7 @@ TCallParamForm::TCallParamForm(QWidget *Owner) : TStandardForm(Owner), FStore(st
     splOrder->setObjectName(QStringLiteral("splOrder"));
     layout->addWidget(splOrder);
     rqgParams = new TRQGridFrame(splOrder);
+    rqgParams->SetShowObjectState(true);
     rqgParams->setObjectName(QStringLiteral("rqgParams"));
 
     edtName = new QLineEdit(this);

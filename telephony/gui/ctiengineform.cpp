@@ -428,27 +428,8 @@ void TCTIEngineForm::BuildLinks()
         QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
     };
     FLinkBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
-        if (ACol == 0) {
-            const QStringList unused = UnusedLinkNames(AsLink(o).Engine() ? AsLink(o).Engine() : SelectedEngine());
-            if (unused.size() > 1) {
-                cbLink->clear();
-                QStringList sorted = unused;
-                sorted.sort(Qt::CaseInsensitive);
-                cbLink->addItems(sorted);
-                cbLink->setEditable(true);
-                cbLink->setCurrentText(o.GuiName().isEmpty() ? sorted.first() : o.GuiName());
-                return cbLink;
-            }
-            if (o.GuiName().isEmpty() && !unused.isEmpty()) {
-                QTimer::singleShot(0, edtLinkName, [this, first = unused.first()] {
-                    if (edtLinkName->text().isEmpty()) {
-                        edtLinkName->setText(first);
-                        edtLinkName->selectAll();
-                    }
-                });
-            }
-            return edtLinkName;
-        }
+        if (ACol == 0)
+            return LinkNameEditor(&o);
         if (ACol == 1) {
             RebuildSwitchChoice();
             const int index = cbSwitch->findText(AsLink(o).Switch() ? AsLink(o).Switch()->GuiName() : QString());
@@ -513,6 +494,8 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                 rqgLinks->EditLater(&o, 1);
             if (link.HasAddresses() && !FSixColumns)
                 QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
+        } else {
+            MoveToFirstEmptyCell(&o);
         }
         RefreshEngineRow(link.Engine());
     };
@@ -560,6 +543,8 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
         }
         RefreshEngineRow(link.Engine());
         QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
+        if (link.NeedsAddresses())
+            MoveToFirstEmptyCell(&o);
     };
     std::vector<TEditorColumn> columns{name, pbx};
     if (Six) {
@@ -580,7 +565,11 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                     Err = QStringLiteral("Please enter a valid IP address.");
                 return ok;
             };
-            host.Write = [index](TRQObject &o, const QString &v) { AsLink(o).SetHost(index, v); };
+            host.Write = [this, index](TRQObject &o, const QString &v) {
+                AsLink(o).SetHost(index, v);
+                if (AsLink(o).NeedsAddresses())
+                    MoveToFirstEmptyCell(&o);
+            };
             TEditorColumn port;
             port.Caption = QStringLiteral("Port number") + QStringLiteral(" (") + which + QLatin1Char(')');
             port.Editor = sedLinkPort;
@@ -605,7 +594,15 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                 Err = QStringLiteral("Invalid value for %1").arg(QStringLiteral("Port number"));
                 return false;
             };
-            port.Write = [index](TRQObject &o, const QString &v) { AsLink(o).SetPort(index, v.trimmed().toInt()); };
+            // An empty other port takes the same number.
+            port.Write = [this, index](TRQObject &o, const QString &v) {
+                TCTLink &link = AsLink(o);
+                const int value = v.trimmed().toInt();
+                link.SetPort(index, value);
+                if (link.GetPort(3 - index) <= 0)
+                    link.SetPort(3 - index, value);
+                MoveToFirstEmptyCell(&o);
+            };
             if (index == 2)
                 port.Elastic = 1;
             columns.push_back(host);
@@ -614,6 +611,14 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
     }
     rqgLinks->HideEditor();
     FLinkBinding->SetColumns(columns);
+    // The blank row has no link yet: its name editor is chosen for the selected engine.
+    TCellEditEvent bindingEdit = rqgLinks->OnEditCell();
+    rqgLinks->SetOnEditCell([this, bindingEdit](TRQGridFrame *Sender, int ACol, int ARow, QWidget *&Editor) {
+        if (bindingEdit)
+            bindingEdit(Sender, ACol, ARow, Editor);
+        if (ACol == 0 && Editor && !Sender->RQObjects(ARow))
+            Editor = LinkNameEditor(nullptr);
+    });
     if (FFitted && !FStoredWidths)
         rqgLinks->FitColumns(true, true);
     else if (FFitted)
@@ -977,6 +982,53 @@ void TCTIEngineForm::UpdateLinkLayout()
     RebuildSwitchChoice();
     if (current)
         rqgLinks->GoToObject(current);
+}
+
+QWidget *TCTIEngineForm::LinkNameEditor(const TRQObject *Link)
+{
+    // The names of the system the engine does not use yet: a list of them when there are several, else an
+    // empty edit gets the one name, selected.
+    const TCTIEngine *engine = Link && AsLink(*Link).Engine() ? AsLink(*Link).Engine() : SelectedEngine();
+    const QString name = Link ? Link->GuiName() : QString();
+    QStringList unused = UnusedLinkNames(engine);
+    unused.sort(Qt::CaseInsensitive);
+    QWidget *editor = edtLinkName;
+    if (unused.size() > 1) {
+        cbLink->clear();
+        cbLink->addItems(unused);
+        cbLink->setEditable(true);
+        editor = cbLink;
+    }
+    // Once the grid has given the editor the cell's text.
+    if (name.isEmpty() && !unused.isEmpty()) {
+        QTimer::singleShot(0, editor, [this, editor, first = unused.first()] {
+            if (editor == cbLink && cbLink->currentText().isEmpty()) {
+                cbLink->setCurrentText(first);
+                if (QLineEdit *typed = cbLink->lineEdit())
+                    typed->selectAll();
+            } else if (editor == edtLinkName && edtLinkName->text().isEmpty()) {
+                edtLinkName->setText(first);
+                edtLinkName->selectAll();
+            }
+        });
+    }
+    return editor;
+}
+
+void TCTIEngineForm::MoveToFirstEmptyCell(const TRQObject *Link)
+{
+    // After the cell's value is in and the layout follows it; an editor opened meanwhile keeps the cursor.
+    QTimer::singleShot(0, this, [this, Link] {
+        const int row = rqgLinks->RowOf(Link);
+        if (row < TRQGridFrame::FixedRows() || rqgLinks->CurrentEditor())
+            return;
+        for (int c = 0; c < rqgLinks->ColCount(); ++c) {
+            if (rqgLinks->Cells(c, row).isEmpty() && rqgLinks->CanEditCell(c, row)) {
+                rqgLinks->GoToCell(c, row);
+                return;
+            }
+        }
+    });
 }
 
 void TCTIEngineForm::RefreshEngineRow(const TRQObject *Engine)

@@ -141,6 +141,10 @@ private:
     // Six columns exactly while a shown link has addresses.
     void UpdateLinkLayout();
     void RefreshEngineRow(const TRQObject *Engine);
+    // The name editor of a link's cell (null: the blank row's).
+    QWidget *LinkNameEditor(const TRQObject *Link);
+    // The cursor to the link's first empty cell that can be edited.
+    void MoveToFirstEmptyCell(const TRQObject *Link);
     void CheckValidity();
     void ScheduleDraw();
     // Frees a new engine or switch (and so its links), the links grid emptied first.

@@ -44,6 +44,7 @@ TDirectRoutingForm::TDirectRoutingForm(QWidget *Owner) : TServiceNodeForm(Owner)
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
     rqgRows = new TRQGridFrame(pnlMain);
+    rqgRows->SetShowObjectState(true);
     rqgRows->setObjectName(QStringLiteral("rqgRows"));
     layout->addWidget(rqgRows);
     rmfMove = new TGridRowMoveFrame(rqgRows);

@@ -52,6 +52,7 @@ TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeForm(Owner)
     pcTabs->addTab(tsPools, QStringLiteral("IVR pools"));
     auto *gwLayout = new QVBoxLayout(tsGateways);
     rqgGW = new TRQGridFrame(tsGateways);
+    rqgGW->SetShowObjectState(true);
     rqgGW->setObjectName(QStringLiteral("rqgGW"));
     gwLayout->addWidget(rqgGW);
 
@@ -130,6 +131,7 @@ void TGatewayForm::BuildGatewayGrid()
     g->SetControl(gcName, edtName);
     g->SetControl(gcType, cbType);
     g->SetControl(gcIP, medIP);
+    FitAddressColumn(g, gcIP, medIP);
     g->SetControl(gcGroup, sedGroup);
     g->SetNoEdit(gcPools, true);
     g->SetElastic(gcPools, 1);
@@ -198,6 +200,7 @@ void TGatewayForm::BuildPoolsPage()
     sptGWs->setObjectName(QStringLiteral("sptGWs"));
     layout->addWidget(sptGWs);
     rqgPools = new TRQGridFrame(sptGWs);
+    rqgPools->SetShowObjectState(true);
     rqgPools->setObjectName(QStringLiteral("rqgPools"));
     rqgPools->SetColCount(1);
     rqgPools->SetCaptions({QStringLiteral("Name")});

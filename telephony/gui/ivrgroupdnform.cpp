@@ -99,6 +99,7 @@ void TIvrGroupDnFrm::BuildControls()
     main->addLayout(top);
 
     sgDn = new TRQGridFrame(this);
+    sgDn->SetShowObjectState(true);
     sgDn->setObjectName(QStringLiteral("sgDn"));
     sgDn->SetColCount(2);
     sgDn->SetCaptions({QStringLiteral("IVR group"), QStringLiteral("Extension")});

@@ -65,10 +65,25 @@ template <class T> T *LacChosen(const QComboBox *Box)
     return Box->currentIndex() < 0 ? nullptr : static_cast<T *>(Box->currentData().value<void *>());
 }
 
-// The shared warning picture; null when the pictures are not loaded.
+// The warning picture of the pages: an amber triangle with an exclamation mark (a plain disc would read as a
+// radio button).
 inline QPixmap LacWarningPicture()
 {
-    return IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
+    static const QImage picture = [] {
+        QImage p(11, 11, QImage::Format_ARGB32_Premultiplied);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(150, 95, 0), 1));
+        painter.setBrush(QColor(245, 175, 0));
+        painter.drawPolygon(QPolygonF({QPointF(5.5, 0.5), QPointF(10.5, 10.5), QPointF(0.5, 10.5)}));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRect(5, 3, 1, 4), Qt::black);
+        painter.fillRect(QRect(5, 8, 1, 1), Qt::black);
+        painter.end();
+        return p;
+    }();
+    return QPixmap::fromImage(picture);
 }
 
 // The error colour of a field (light red).

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -149,6 +150,7 @@ TProvisionForm::TProvisionForm(QWidget *Owner) : TStandardForm(Owner)
     auto *logLayout = new QVBoxLayout(FLogPanel);
     logLayout->setContentsMargins(0, 0, 0, 0);
     rqgItems = new TRQGridFrame(FLogPanel);
+    rqgItems->SetShowObjectState(true);
     rqgItems->setObjectName(QStringLiteral("rqgItems"));
     logLayout->addWidget(rqgItems);
     pnlShowItems = new QPushButton(pnlMain);
@@ -450,9 +452,10 @@ void TProvisionForm::SetWide(bool Value)
     if (isVisible()) {
         if (FWide == Value && FLogPanel->isVisible() == Value)
             return;
-        if (!Value)
+        if (!Value) {
             FWideSize = size();
-        else
+            FWideKept = true;
+        } else
             FNarrowWidth = width();
     }
     FWide = Value;
@@ -466,6 +469,22 @@ void TProvisionForm::SetWide(bool Value)
         setGeometry(before.right() - width + 1, before.top(), width, height);
     else
         resize(width, height);
+    // Without a wide size of the administrator's, the log opens as wide as its columns need (within the
+    // screen), again growing on the left.
+    if (Value && !FWideKept && isVisible()) {
+        if (QLayout *l = layout())
+            l->activate();
+        if (const int missing = rqgItems->MissingWidth(); missing > 0) {
+            const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+            const QRect now = geometry();
+            int wider = now.width() + missing;
+            if (screen.isValid())
+                wider = std::min(wider, screen.width() - (frameGeometry().width() - now.width()));
+            setGeometry(now.right() - wider + 1, now.top(), wider, now.height());
+            if (screen.isValid() && frameGeometry().left() < screen.left())
+                move(pos().x() + screen.left() - frameGeometry().left(), pos().y());
+        }
+    }
     UpdateButtons();
 }
 
@@ -821,6 +840,8 @@ void TProvisionForm::SetFormData(TFormData *Data)
             rqgItems->SetColWidth(c, my->Widths.at(c));
     FWidthsKept = !my->Widths.isEmpty();
     rqgItems->SetButtonsMode(TGridButtonsMode(my->ButtonBar));
-    if (my->WideWidth > 0 && my->WideHeight > 0)
+    if (my->WideWidth > 0 && my->WideHeight > 0) {
         FWideSize = QSize(my->WideWidth, my->WideHeight);
+        FWideKept = true;
+    }
 }

@@ -97,4 +97,6 @@ private:
     QSize FWideSize{1240, 340};
     int FNarrowWidth = 380;
     bool FWidthsKept = false;
+    // The wide size is the administrator's (kept from an earlier opening).
+    bool FWideKept = false;
 };

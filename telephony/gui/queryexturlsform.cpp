@@ -36,6 +36,7 @@ TQueryCallExtUrlsForm::TQueryCallExtUrlsForm(QWidget *Owner) : TServiceNodeForm(
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
     rqgUrls = new TRQGridFrame(pnlMain);
+    rqgUrls->SetShowObjectState(true);
     rqgUrls->setObjectName(QStringLiteral("rqgUrls"));
     layout->addWidget(rqgUrls);
     edtURL = new TPrefixEdit(this);

@@ -185,6 +185,7 @@ void TQuorQueueForm::FormCreate()
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     layout->addWidget(AreaFilter);
     rqgQueues = new TQueueGrid(pnlMain);
+    rqgQueues->SetShowObjectState(true);
     rqgQueues->setObjectName(QStringLiteral("rqgQueues"));
     layout->addWidget(rqgQueues, 1);
     cbQueue = new QComboBox(this);

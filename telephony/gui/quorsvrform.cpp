@@ -69,6 +69,7 @@ TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
     rqgSvr = new TRQGridFrame(pnlMain);
+    rqgSvr->SetShowObjectState(true);
     rqgSvr->setObjectName(QStringLiteral("rqgSvr"));
     layout->addWidget(rqgSvr);
 
@@ -138,6 +139,7 @@ void TQuorSvrForm::BuildGrid()
     g->SetControl(scName, edtName);
     g->SetControl(scDescription, edtDescr);
     g->SetControl(scAddress, medIP);
+    FitAddressColumn(g, scAddress, medIP);
     g->SetControl(scPort, sedPort);
     g->SetControl(scLocation, cbLoc);
     g->SetControl(scProtocol, edtProtocol);

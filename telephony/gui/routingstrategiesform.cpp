@@ -108,6 +108,7 @@ TRoutingStrategiesForm::TRoutingStrategiesForm(QWidget *Owner) : TServiceNodeFor
     auto *layout = new QVBoxLayout(pnlMain);
     layout->setContentsMargins(0, 0, 0, 0);
     rqgStrategies = new TRQGridFrame(pnlMain);
+    rqgStrategies->SetShowObjectState(true);
     rqgStrategies->setObjectName(QStringLiteral("rqgStrategies"));
     layout->addWidget(rqgStrategies);
 

@@ -9,11 +9,16 @@
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/spinedit.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -103,6 +108,31 @@ void AddOnBlankRow(TRQGridFrame *Grid, int Col)
             Sender->Edit(Col, Sender->RowCount() - 1);
         }
     });
+}
+
+void FitAddressColumn(TRQGridFrame *Grid, int Col, QLineEdit *Edit)
+{
+    TCellMeasureEvent inner = Grid->OnCellMeasure;
+    Grid->OnCellMeasure = [inner, Col, Edit](TRQGridFrame *Sender, int ACol, int ARow, QSize &Size) {
+        if (inner)
+            inner(Sender, ACol, ARow, Size);
+        if (ACol != Col || ARow < TRQGridFrame::FixedRows())
+            return;
+        // The widest address with the line edit's text margins and frame around it.
+        QStyleOptionFrame option;
+        option.initFrom(Edit);
+        option.lineWidth = Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Edit);
+        const QMargins margins = Edit->textMargins();
+        const QSize text(Edit->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) + 4 +
+                             margins.left() + margins.right() + 2,
+                         Edit->fontMetrics().height());
+        const int needed = Edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, Edit).width();
+        const int own = Size.width() >= 0
+                            ? Size.width()
+                            : int(std::ceil(QFontMetricsF(Sender->Grid()->font(), Sender->Grid())
+                                                .horizontalAdvance(Sender->Cells(ACol, ARow))));
+        Size.setWidth(std::max(own, needed));
+    };
 }
 
 void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth)

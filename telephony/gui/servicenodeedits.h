@@ -57,6 +57,9 @@ void FillServiceNodeGrid(TRQGridFrame *Grid, TList *List, TRowTexts RowTexts)
 void SetUpServiceNodeGrid(TRQGridFrame *Grid, const QString &ExportName);
 // Add opens the editor of column Col on the empty last row.
 void AddOnBlankRow(TRQGridFrame *Grid, int Col);
+// Column Col, edited with the address mask Edit, is fitted wide enough for the editor to show a whole
+// address ("255.255.255.255") unscrolled.
+void FitAddressColumn(TRQGridFrame *Grid, int Col, QLineEdit *Edit);
 // The splitter gives its second pane (the parameters panel) the stored width, the first what is left of
 // the window's width (at least 100); nothing without a stored width.
 void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth);

@@ -85,8 +85,10 @@ TSideExitsForm::TSideExitsForm(QWidget *Owner) : TServiceNodeForm(Owner)
     sptDetails->setObjectName(QStringLiteral("sptDetails"));
     layout->addWidget(sptDetails);
     rqgExits = new TRQGridFrame(sptDetails);
+    rqgExits->SetShowObjectState(true);
     rqgExits->setObjectName(QStringLiteral("rqgExits"));
     rqgNumbers = new TRQGridFrame(sptDetails);
+    rqgNumbers->SetShowObjectState(true);
     rqgNumbers->setObjectName(QStringLiteral("rqgNumbers"));
     sptDetails->addWidget(rqgExits);
     sptDetails->addWidget(rqgNumbers);

@@ -7,6 +7,7 @@
 #include "flows/callparam.h"
 #include "flows/ivrpool.h"
 #include "shell/core/phonesyntax.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/siptrunk.h"
 
@@ -16,7 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,6 +75,7 @@ TSipTrunkForm::TSipTrunkForm(QWidget *Owner) : TStandardForm(Owner)
     sptDetails->setObjectName(QStringLiteral("sptDetails"));
     layout->addWidget(sptDetails);
     rqgSip = new TRQGridFrame(sptDetails);
+    rqgSip->SetShowObjectState(true);
     rqgSip->setObjectName(QStringLiteral("rqgSip"));
     pnlDetail = new QWidget(sptDetails);
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
@@ -82,8 +88,10 @@ TSipTrunkForm::TSipTrunkForm(QWidget *Owner) : TStandardForm(Owner)
     memDescr->setMaximumHeight(70);
     lblDescr->setBuddy(memDescr);
     rqgOpt = new TRQGridFrame(pnlDetail);
+    rqgOpt->SetShowObjectState(true);
     rqgOpt->setObjectName(QStringLiteral("rqgOpt"));
     rqgBilling = new TRQGridFrame(pnlDetail);
+    rqgBilling->SetShowObjectState(true);
     rqgBilling->setObjectName(QStringLiteral("rqgBilling"));
     detail->addWidget(lblDescr);
     detail->addWidget(memDescr);
@@ -184,7 +192,29 @@ void TSipTrunkForm::FormCreate()
     cbxOptValue->addItems(SipHeaderValueSuggestions());
     Fill();
     rqgSip->FitColumns(false, true);
-    rqgOpt->FitColumns(true, true);
+    FitOptionsToAllTrunks();
+}
+
+void TSipTrunkForm::FitOptionsToAllTrunks()
+{
+    // Every trunk's options at once: the columns fitted to the widest of them, so that choosing another
+    // trunk cuts none.
+    rqgOpt->BeginUpdate();
+    rqgOpt->Clear();
+    for (int t = 0; t < FTrunks->Count(); ++t)
+        for (int i = 0; i < FTrunks->GetItem(t)->Options()->Count(); ++i) {
+            const TSipTrunkOption *o = FTrunks->GetItem(t)->Options()->GetItem(i);
+            rqgOpt->AddRow(nullptr, {o->KeyText(), OptionKindTexts.value(o->Kind()), o->Value()});
+        }
+    rqgOpt->EndUpdate(true);
+    FOptionsWidth = 0;
+    for (int c = 0; c < rqgOpt->ColCount(); ++c) {
+        const int needed = rqgOpt->NeededColWidth(c, 0, rqgOpt->RowCount() - 1);
+        if (c + 1 < rqgOpt->ColCount())
+            rqgOpt->SetColWidth(c, needed);
+        FOptionsWidth += needed;
+    }
+    ShowDetails(FCurrent);
 }
 
 void TSipTrunkForm::BuildTrunkGrid()
@@ -465,6 +495,9 @@ void TSipTrunkForm::ShowDetails(TSipTrunk *Trunk)
     }
     rqgOpt->EndUpdate(true);
     rqgBilling->EndUpdate(true);
+    // Widths kept or fitted for another trunk never cut this one's texts.
+    rqgOpt->WidenColumnsToFit();
+    rqgBilling->WidenColumnsToFit();
     for (QWidget *w : std::initializer_list<QWidget *>{lblDescr, memDescr, rqgOpt, rqgBilling})
         w->setEnabled(Trunk != nullptr);
 }
@@ -909,6 +942,52 @@ TFormData *TSipTrunkForm::GetFormData()
     return TStandardForm::GetFormData();
 }
 
+void TSipTrunkForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    if (QLayout *l = layout())
+        l->activate();
+    // Kept widths are given while the grids are still small, where the current cell scrolls them sideways:
+    // shown, they start at their first column, the last column taking what is left.
+    // Without a layout of the administrator's, the details get the width every trunk's options need, the
+    // window growing by what they lack (within the screen).
+    if (!FLayoutKept && FOptionsWidth > 0)
+        QTimer::singleShot(0, this, [this] { WidenForOptions(); });
+    for (TRQGridFrame *g : {rqgSip, rqgOpt, rqgBilling}) {
+        g->Grid()->horizontalScrollBar()->setValue(0);
+        g->ResizeElasticColumns(-1);
+    }
+}
+
+void TSipTrunkForm::WidenForOptions()
+{
+    const int lack = FOptionsWidth - rqgOpt->Grid()->viewport()->width();
+    const QList<int> sizes = sptDetails->sizes();
+    if (lack > 0 && sizes.size() == 2) {
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        const int frame = frameGeometry().width() - width();
+        const int grow =
+            screen.isValid() ? std::max(0, std::min(lack, screen.width() - frame - width())) : lack;
+        const int left = std::max(screen.isValid() ? screen.left() : x(), x() - grow / 2);
+        setGeometry(left, y(), width() + grow, height());
+        if (QLayout *l = layout())
+            l->activate();
+        // The trunks give only what their columns can spare.
+        int trunksNeed = 0;
+        for (int c = 0; c < rqgSip->ColCount(); ++c)
+            trunksNeed += rqgSip->NeededColWidth(c, 0, rqgSip->RowCount() - 1);
+        const int spare = std::max(0, rqgSip->Grid()->viewport()->width() - trunksNeed - 2);
+        const int total = sptDetails->sizes().value(0) + sptDetails->sizes().value(1);
+        const int panel = std::min({total - 100, sizes.at(1) + lack, total - sizes.at(0) + spare});
+        if (panel > sizes.at(1))
+            sptDetails->setSizes({total - panel, panel});
+    }
+    for (TRQGridFrame *g : {rqgSip, rqgOpt, rqgBilling}) {
+        g->Grid()->horizontalScrollBar()->setValue(0);
+        g->ResizeElasticColumns(-1);
+    }
+}
+
 void TSipTrunkForm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
@@ -925,4 +1004,5 @@ void TSipTrunkForm::SetFormData(TFormData *Data)
     }
     if (my->LabelWidth > 0)
         lblDescr->setMinimumWidth(my->LabelWidth);
+    FLayoutKept = true;
 }

@@ -62,11 +62,17 @@ public:
     TFormData *GetFormData() override;
     void SetFormData(TFormData *Data) override;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     void BuildTrunkGrid();
     void BuildOptionGrid();
     void BuildBillingGrid();
     void FormCreate();
+    void FitOptionsToAllTrunks();
+    // The details widened (the window growing) to the width the options need.
+    void WidenForOptions();
     void Fill();
     void RefreshRow(int Row);
     void ShowDetails(TSipTrunk *Trunk);
@@ -85,4 +91,7 @@ private:
 
     TSipTrunkList *FTrunks = nullptr;
     TSipTrunk *FCurrent = nullptr;
+    // The width the options of every trunk need; whether the layout is one kept from an earlier opening.
+    int FOptionsWidth = 0;
+    bool FLayoutKept = false;
 };

@@ -167,6 +167,7 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     lblAppSrv = new QLabel(QStringLiteral("Application Server accounts"), upper);
     lblAppSrv->setObjectName(QStringLiteral("lblAppSrv"));
     rqgAppSrv = new TAppSrvGridFrame(upper);
+    rqgAppSrv->SetShowObjectState(true);
     rqgAppSrv->setObjectName(QStringLiteral("rqgAppSrv"));
     upperLayout->addWidget(lblAppSrv);
     upperLayout->addWidget(rqgAppSrv);
@@ -176,6 +177,7 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     lblIvr = new QLabel(QStringLiteral("IVR accounts"), lower);
     lblIvr->setObjectName(QStringLiteral("lblIvr"));
     rqgIVR = new TRQGridFrame(lower);
+    rqgIVR->SetShowObjectState(true);
     rqgIVR->setObjectName(QStringLiteral("rqgIVR"));
     lowerLayout->addWidget(lblIvr);
     lowerLayout->addWidget(rqgIVR);

@@ -291,7 +291,6 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TAutoSvcForm &Form) {
-            Form.resize(1500, 460);
             SettleEvents();
             TRQGridFrame *g = Form.rqgSvc;
             g->GoToCell(TAutoSvcForm::acName, GridRowOfKey(g, QString::number(1)));

@@ -307,7 +307,6 @@ private slots:
         QVERIFY(FBed.Servers->LoadDemoData());
         QVERIFY(StartElevated(true));
         QVERIFY(Run([&](TCallParamForm &Form) {
-            Form.resize(900, 640);
             CpSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-callparams.png"))));
         }));

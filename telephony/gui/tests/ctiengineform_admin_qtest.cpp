@@ -17,12 +17,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
-#include <QSplitterHandle>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
+#include <QSplitterHandle>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -835,6 +836,96 @@ private slots:
         }));
     }
 
+    // The blank row's link-name editor offers the names of the system the engine does not use yet: a list
+    // of them when there are several, else an edit holding the one name, selected.
+    void theLinkNameEditorOffersTheUnusedNames_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("items"); // empty: the plain edit
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two unused") << "Idle" << QStringList{"L1", "L2"} << "L1";
+        QTest::newRow("one unused") << "Main" << QStringList() << "L2";
+    }
+    void theLinkNameEditorOffersTheUnusedNames()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, items);
+        QFETCH(QString, text);
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, engine));
+            Settle();
+            TRQGridFrame *g = form.rqgLinks;
+            g->GoToCell(0, BlankRow(g));
+            g->Edit(0, BlankRow(g));
+            Settle();
+            QWidget *ed = g->CurrentEditor();
+            QVERIFY(ed);
+            if (items.isEmpty()) {
+                auto *le = qobject_cast<QLineEdit *>(ed);
+                QVERIFY2(le, ed->metaObject()->className());
+                QCOMPARE(le->text(), text);
+                QCOMPARE(le->selectedText(), text);
+            } else {
+                auto *cb = qobject_cast<QComboBox *>(ed);
+                QVERIFY2(cb, ed->metaObject()->className());
+                QStringList shown;
+                for (int i = 0; i < cb->count(); ++i)
+                    shown << cb->itemText(i);
+                QCOMPARE(shown, items);
+                QCOMPARE(cb->currentText(), text);
+            }
+            g->HideEditor();
+        }));
+    }
+
+    // On a link whose switch needs addresses, each value typed moves the cursor on to the row's first empty
+    // cell; a port typed first fills the other port too.
+    void theCursorMovesToTheFirstEmptyCell()
+    {
+        struct TStep
+        {
+            int Col;
+            const char *Text;
+            int Then; // the cursor's column afterwards
+        };
+        const QList<TStep> steps{{2, "10.0.0.1", 3}, {3, "5060", 4}, {4, "10.0.0.2", 4}};
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            form.resize(1400, 900);
+            Settle();
+            const int row = NewLinkOfIdle(form, QStringLiteral("Depot"));
+            QVERIFY(form.SixColumns());
+            for (const TStep &s : steps) {
+                TypeIn(form.rqgLinks, s.Col, row, QString::fromLatin1(s.Text));
+                Settle();
+                QCOMPARE(form.rqgLinks->Row(), row);
+                QVERIFY2(
+                    form.rqgLinks->Col() == s.Then,
+                    qPrintable(
+                        QStringLiteral("after column %1: column %2").arg(s.Col).arg(form.rqgLinks->Col())));
+            }
+            QCOMPARE(form.rqgLinks->Cells(5, row), QStringLiteral("5060"));
+            QCOMPARE(form.Validity(), quint8(0));
+        }));
+    }
+
+    // At the size it starts with, no grid of the window cuts a caption or a cell.
+    void nothingIsCutAtTheStartingSize()
+    {
+        QStringList cut;
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            Settle();
+            for (TRQGridFrame *g : {form.rqgEngines, form.rqgLinks, form.rqgSwitches}) {
+                int col = -1, row = -1;
+                if (g->FindCutCell(col, row))
+                    cut << QStringLiteral("%1 column %2 row %3").arg(g->objectName()).arg(col).arg(row);
+                if (g->MissingWidth() > 0)
+                    cut << QStringLiteral("%1 lacks %2 px").arg(g->objectName()).arg(g->MissingWidth());
+            }
+        }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     // Only a switch that some location uses has a solid border in the picture; the others are dotted.
     void aSwitchNoLocationUsesIsDotted()
     {
@@ -965,7 +1056,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &) {
-            form.resize(1000, 640);
             form.rqgSwitches->Sort(2, true);
             Settle();
             form.DrawPicture();
@@ -975,5 +1065,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TCTIEngineFormTest)
+// A desktop's screen: the starting size is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TCTIEngineFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "ctiengineform_admin_qtest.moc"

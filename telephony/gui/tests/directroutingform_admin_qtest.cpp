@@ -193,7 +193,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TDirectRoutingForm &Form) {
-            Form.resize(760, 300);
             DrSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("direct-routing.png"))));
         }));

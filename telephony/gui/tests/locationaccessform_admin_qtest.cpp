@@ -862,6 +862,40 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A switch without links chosen on a row: the row and the column's header are marked at once with the
+    // warning sign (amber, never a blue disc that reads as a radio button).
+    void aChosenSwitchWithoutLinksIsMarked()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            form.resize(1100, 500);
+            QApplication::processEvents();
+            QCOMPARE(form.NoLinkSwitchCount, 0);
+            const int site = LacRowOfId(form.sgLocations, "5");
+            LacTypeIn(form.sgLocations, 3, site, QStringLiteral("Depot"));
+            QApplication::processEvents();
+            QCOMPARE(form.sgLocations->Cells(3, site), QStringLiteral("Depot"));
+            QCOMPARE(form.NoLinkSwitchCount, 1);
+            // Away from the row, so that its cell is drawn unselected.
+            form.sgLocations->GoToCell(1, site);
+            QApplication::processEvents();
+            QTableView *view = form.sgLocations->Grid();
+            const QRect cell = view->visualRect(view->model()->index(site - TRQGridFrame::FixedRows(), 3));
+            const QImage shot = view->viewport()->grab().toImage();
+            int amber = 0, blue = 0;
+            for (int x = cell.right() - 16; x <= cell.right(); ++x)
+                for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                    const QColor c = shot.pixelColor(x, y);
+                    amber += c.red() > 200 && c.green() > 140 && c.green() < 200 && c.blue() < 60 ? 1 : 0;
+                    blue += c.blue() > 150 && c.red() < 60 ? 1 : 0;
+                }
+            QVERIFY2(amber >= 10, qPrintable(QString::number(amber)));
+            QCOMPARE(blue, 0);
+        }));
+    }
+
     // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
     void theWarningPicturesExplainThemselves()
     {
@@ -1017,7 +1051,6 @@ private slots:
             "('', 'IVR north', 'nor', 'Site', '71', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
-            form.resize(1260, 420);
             QCOMPARE(form.NoLinkSwitchCount, 1);
             QApplication::processEvents();
             QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("locations.png"))));

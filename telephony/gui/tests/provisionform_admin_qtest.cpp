@@ -14,6 +14,9 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -393,6 +396,33 @@ private slots:
         }));
     }
 
+    // On the demo's log, the first opening of the log shows every column whole without sideways scrolling,
+    // or as many as the screen's width allows.
+    void theLogOpensWideEnoughForItsColumns()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY(Form.Wide());
+            TRQGridFrame *g = Form.rqgItems;
+            // Only a screen too narrow for the columns leaves some to scroll to.
+            const int screen = Form.screen()->availableGeometry().width();
+            QVERIFY2(g->MissingWidth() == 0 || Form.frameGeometry().width() >= screen,
+                     qPrintable(QStringLiteral("%1 px missing, the window %2 px of %3")
+                                    .arg(g->MissingWidth())
+                                    .arg(Form.frameGeometry().width())
+                                    .arg(screen)));
+            QVERIFY(Form.frameGeometry().left() >= Form.screen()->availableGeometry().left());
+            QCOMPARE(g->Grid()->horizontalScrollBar()->value(), 0);
+            int col = -1, row = -1;
+            QVERIFY2(!g->FindCutCell(col, row), qPrintable(QStringLiteral("%1,%2").arg(col).arg(row)));
+            Form.reject();
+        }));
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
@@ -412,5 +442,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TProvisionFormTest)
+// A desktop's screen: the log's width is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TProvisionFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "provisionform_admin_qtest.moc"

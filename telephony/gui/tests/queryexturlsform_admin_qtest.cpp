@@ -141,7 +141,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TQueryCallExtUrlsForm &Form) {
-            Form.resize(720, 260);
             QuSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("query-call-urls.png"))));
         }));

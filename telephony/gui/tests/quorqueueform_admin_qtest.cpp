@@ -390,7 +390,6 @@ private slots:
         QVERIFY(FBed.Start());
         QVERIFY(Run([&](TQuorQueueForm &Form) {
             ChooseArea(Form.AreaFilter, QStringLiteral("[All]"));
-            Form.resize(900, 360);
             QqSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-queues.png"))));
         }));

@@ -244,7 +244,6 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](TQuorRouteForm &Form) {
-            Form.resize(1100, 380);
             SettleEvents();
             TRQGridFrame *g = Form.rqgItems;
             g->GoToCell(TQuorRouteForm::qcName, GridRowOfKey(g, QString::number(1)));

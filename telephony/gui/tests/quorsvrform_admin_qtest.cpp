@@ -329,7 +329,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TQuorSvrForm &Form) {
-            Form.resize(980, 300);
             Settle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sn-servers.png"))));
         }));

@@ -389,10 +389,6 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         FBed.Servers->LoadDemoData();
         QVERIFY(Run([&](RsForm &Form) {
-            Form.resize(1500, 420);
-            SettleEvents();
-            // Wide enough for every column at its fitted width.
-            Form.resize(Form.width() + Form.rqgStrategies->MissingWidth(), Form.height());
             SettleEvents();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             TRQGridFrame *g = Form.rqgStrategies;

@@ -403,7 +403,6 @@ private slots:
                                       "'Regional partners'"))
                 .toInt();
         QVERIFY(Run([&](SxForm &Form) {
-            Form.resize(1000, 380);
             SettleEvents();
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             Form.rqgExits->GoToCell(SxForm::ecName, GridRowOfKey(Form.rqgExits, QString::number(ninety)));

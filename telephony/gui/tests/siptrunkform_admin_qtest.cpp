@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -392,14 +393,46 @@ private slots:
                  (QStringList{QStringLiteral("Alpha PBX|Head office"), QStringLiteral("Beta operator|Carrier")}));
     }
 
+    // Reopened three times, closed with OK or Cancel: the window, the trunk grid and the details keep their
+    // sizes, and the grid starts scrolled to its first column with every column in view.
+    void reopeningsKeepTheLayout()
+    {
+        QList<QList<int>> splits;
+        QList<QSize> sizes;
+        QStringList problems;
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(Run([&](TSipTrunkForm &Form) {
+                QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                splits << Form.sptDetails->sizes();
+                sizes << Form.size();
+                const QTableView *view = Form.rqgSip->Grid();
+                if (view->horizontalScrollBar()->value() != 0)
+                    problems << QStringLiteral("round %1 scrolled by %2")
+                                    .arg(round)
+                                    .arg(view->horizontalScrollBar()->value());
+                if (const int missing = Form.rqgSip->MissingWidth(); missing > 0)
+                    problems << QStringLiteral("round %1 lacks %2 px").arg(round).arg(missing);
+                if (round % 2 == 0)
+                    Form.accept();
+                else
+                    Form.reject();
+            }));
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        for (int round = 1; round < splits.size(); ++round) {
+            QCOMPARE(sizes.at(round), sizes.first());
+            QCOMPARE(splits.at(round), splits.first());
+        }
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TSipTrunkForm &Form) {
-            Form.resize(1300, 420);
-            Form.sptDetails->setSizes({900, 400});
             SipSettle();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("sip-trunks.png"))));
         }));

@@ -475,7 +475,6 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
         QVERIFY(Run([&](TSNAccountForm &Form) {
-            Form.resize(760, 520);
             AccSettle();
             TRQGridFrame *g = Form.rqgIVR;
             const int row = GridRowOfName(g, QStringLiteral("1001"));
@@ -484,12 +483,7 @@ private slots:
             AccTypePassword(g, QStringLiteral("246810"));
             AccSettle();
             // The balloon is a window of its own: the screen is taken with it once it shows.
-            QVERIFY(QTest::qWaitFor([] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->inherits("QTipLabel") && w->isVisible())
-                        return true;
-                return false;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor([] { return ShownBalloon() && ShownBalloon()->isVisible(); }, 5000));
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             const QRect frame = Form.frameGeometry();
             const QPixmap shot =

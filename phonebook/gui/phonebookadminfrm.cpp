@@ -1417,9 +1417,12 @@ TPhonebookEntryFrm *TPhonebookAdminFrm::Dialog()
 bool TPhonebookAdminFrm::DialogBusy()
 {
     if (FEntryDialog && FEntryDialog->isVisible()) {
+        // Brought forward after the message too: the box hands the keyboard back to this window.
         FEntryDialog->raise();
         FEntryDialog->activateWindow();
         ShowMessage(PbFmt("Complete current entry."));
+        FEntryDialog->raise();
+        FEntryDialog->activateWindow();
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "phonebook/gui/phonebookadminfrm.h"
 #include "phonebook/gui/tests/phonebookadmin_helper.h"
 #include "phonebook/gui/phonebookentryfrm.h"
+#include "phonebook/gui/phonebookgui.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -325,6 +328,62 @@ private slots:
             f.NewEntry();
             Shown({QStringLiteral("Select a folder for the new entry.")});
         }));
+    }
+
+    // The busy entry dialog comes to the front: with the address-book window in front, opening another
+    // entry or a refused picture shows its message and leaves the dialog the active window.
+    void theBusyDialogComesToTheFront()
+    {
+        QVERIFY(FBed.StartSystem());
+        const QString big = FFiles.filePath(QStringLiteral("big.jpg"));
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(9000, 'x'));
+        }
+        SetPhonebookPictureDialogHook([&](const QString &) { return big; });
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            Select(f, 5002);
+            SelectRow(f, RowOfEntry(f, 7012));
+            f.btnEditItem->click();
+            TPhonebookEntryFrm *dialog = f.EntryDialog();
+            QVERIFY(dialog && QTest::qWaitForWindowActive(dialog));
+            // The boxes themselves, each answered once it is up.
+            MessageBoxHook::Reset();
+            QStringList shown;
+            QTimer answer;
+            answer.setInterval(10);
+            connect(&answer, &QTimer::timeout, [&shown] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shown << box->text();
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            answer.start();
+            const std::function<void()> steps[] = {
+                [&] { f.btnEditItem->click(); },
+                [&] {
+                    const QPoint at = f.lvItems->visualRect(f.lvItems->model()->index(RowOfEntry(f, 7011), 1)).center();
+                    QTest::mouseClick(f.lvItems->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(f.lvItems->viewport(), Qt::LeftButton, {}, at);
+                },
+                [&] { dialog->frmAttributes->btnSelectPictureClick(); },
+            };
+            for (const auto &step : steps) {
+                f.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&f));
+                SelectRow(f, RowOfEntry(f, 7011));
+                step();
+                QTRY_COMPARE(shown.size(), 1);
+                QTRY_VERIFY2(QApplication::activeWindow() == dialog, qPrintable(shown.join('|')));
+                QVERIFY(dialog->isVisible());
+                shown.clear();
+            }
+            QCOMPARE(f.EditedItem()->EntryId(), 7012);
+            dialog->btnCancel->click();
+        }));
+        SetPhonebookPictureDialogHook(nullptr);
     }
 
     // The dialog never works on an object the window freed.

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -528,6 +529,31 @@ private slots:
                     QCOMPARE(ShownMenu(f.mnuNew), m.New);
                 else
                     QVERIFY(!f.mnuNew->menuAction()->isVisible());
+            }
+        }));
+    }
+
+    // The names fit their columns when the list fills, also those of rows below the visible ones.
+    void namesFitTheirColumns()
+    {
+        QVERIFY(FBed.StartSystem());
+        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET sn = 'Customer service and returns' WHERE sn = 'Old 150'");
+        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET givenName = 'Maximiliana Josephina' WHERE sn = 'Old 180'");
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            for (int folder : {5002, 5003}) {
+                Select(f, folder);
+                const QFontMetrics fm(f.lvItems->font());
+                const int margins = 2 * (f.lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.lvItems) + 1);
+                const int icon = f.lvItems->iconSize().isValid()
+                                     ? f.lvItems->iconSize().width()
+                                     : f.lvItems->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, f.lvItems);
+                QStringList cut;
+                for (int c : {1, 2})
+                    for (const QString &text : Column(f, c))
+                        if (fm.horizontalAdvance(text) + margins + (c == 1 ? icon + margins : 0) > f.lvItems->columnWidth(c))
+                            cut << text;
+                QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
             }
         }));
     }

@@ -458,6 +458,7 @@ void TCBApptForm::SetupSettings()
 void TCBApptForm::SetupItems()
 {
     rqgItems->SetButtonsMode(gbmNone);
+    rqgItems->SetShowObjectState(true); // deleted rows drawn and locked as such
     rqgItems->SetColCount(3);
     rqgItems->SetCaptions({QStringLiteral("State"), QStringLiteral("Schedule"), QStringLiteral("Task type")});
     rqgItems->SetElastic(colName, 1);
@@ -588,6 +589,7 @@ void TCBApptForm::SetupItems()
 void TCBApptForm::SetupXDays()
 {
     rqgXDays->SetButtonsMode(gbmNone);
+    rqgXDays->SetShowObjectState(true);
     rqgXDays->SetColCount(2);
     rqgXDays->SetCaptions({QStringLiteral("Date"), QStringLiteral("Description")});
     rqgXDays->SetElastic(1, 1);

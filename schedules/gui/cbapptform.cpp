@@ -14,6 +14,7 @@
 #include "schedules/cbappt.h"
 #include "schedules/holidays.h"
 #include "shell/core/adminrights.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/richedit.h"
@@ -40,6 +41,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -844,6 +846,11 @@ void TCBApptForm::FillExceptionDates()
     }
     rqgXDays->EndUpdate(true);
     rqgXDays->FitColumn(0, true, true);
+    // Wide enough for the dates and their descriptions uncut, beside a scroll bar.
+    const int frame = rqgXDays->Grid()->frameWidth() * 2 +
+                      rqgXDays->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rqgXDays) + 2;
+    rqgXDays->setMinimumWidth(std::max(rqgXDays->minimumWidth(),
+                                       rqgXDays->ColWidth(0) + rqgXDays->NeededColWidth(1, 0, rqgXDays->RowCount() - 1) + frame));
     FLoading = false;
 }
 

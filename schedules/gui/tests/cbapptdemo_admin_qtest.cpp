@@ -75,6 +75,32 @@ private slots:
                      "SELECT COUNT(*) FROM appt_exception WHERE appt_schedule_name = 'East callbacks'")),
                  QStringLiteral("0"));
     }
+
+    // At the starting size, on each page, no grid cuts a caption or a cell of the East schedules.
+    void nothingCutAtTheStartingSize()
+    {
+        QVERIFY(RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), [&](TCBApptForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QStringList cut;
+            for (int r = 1; r < form.rqgItems->RowCount(); ++r) {
+                if (!form.rqgItems->RQObjects(r))
+                    continue;
+                form.rqgItems->SelectRow(r);
+                for (QWidget *page : {form.tsCurrent, form.tsSchedule, form.tsSettings}) {
+                    form.pcTime->setCurrentWidget(page);
+                    QCoreApplication::processEvents();
+                    for (TRQGridFrame *grid : form.findChildren<TRQGridFrame *>()) {
+                        int col = -1, row = -1;
+                        if (grid->isVisible() && grid->FindCutCell(col, row))
+                            cut << QStringLiteral("%1 %2,%3 \"%4\"").arg(grid->objectName()).arg(col).arg(row).arg(grid->Cells(col, row));
+                    }
+                }
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
+        }));
+    }
 };
 
 QTEST_MAIN(TCBApptDemoAdminTest)

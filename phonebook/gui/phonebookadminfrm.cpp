@@ -240,6 +240,7 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     cbOrgAreas->setObjectName(QStringLiteral("cbOrgAreas"));
     cbOrgAreas->setAccessibleName(PbTr("Organisation area"));
     cbOrgAreas->setMinimumContentsLength(16);
+    cbOrgAreas->setFocusPolicy(Qt::StrongFocus); // the wheel gives it no focus
     rbSystem = new QRadioButton(PbTr("System global"), this);
     rbSystem->setObjectName(QStringLiteral("rbSystem"));
     rbPersonal->setChecked(true);
@@ -1746,6 +1747,11 @@ bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (DragEvent(Watched, Event))
         return true;
+    // The area list without the focus leaves its choice alone: the wheel is not for it.
+    if (Watched == cbOrgAreas && Event->type() == QEvent::Wheel && !cbOrgAreas->hasFocus()) {
+        Event->ignore();
+        return true;
+    }
     if (Watched == edtName) {
         if (Event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(Event);

@@ -11,6 +11,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "model/orgarea.h"
+#include "shell/kit/msgdlgex.h"
 
 #include <QAction>
 #include <QApplication>
@@ -260,18 +261,16 @@ bool TPhonebookAdminFrm::ConfirmAndDelete(TRQPhonebookObject *Obj)
     else
         question = CmdFmt("Do you want to delete entry %s?", {Obj->DisplayText()});
     if (!FYesToAll) {
-        // The standard question box: no check box of its own.
-        const QMessageBox::StandardButtons buttons =
-            FMultiple ? QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll
-                      : QMessageBox::Yes | QMessageBox::No;
-        const QMessageBox::StandardButton answer =
-            RunMessageBox(QMessageBox::Question, question, buttons, QMessageBox::Yes);
-        if (answer == QMessageBox::YesToAll) {
+        bool checked = false;
+        const TMsgDlgButtons buttons = FMultiple ? MsgDlgButtons({mbYes, mbNo, mbNoToAll, mbYesToAll})
+                                                 : MsgDlgButtons({mbYes, mbNo});
+        const int answer = MessageDlgEx(question, mtConfirmation, buttons, mbYes, 0, checked, QString(), QString());
+        if (answer == MsgDlgBtnModalResult(mbYesToAll)) {
             FYesToAll = true;
-        } else if (answer == QMessageBox::NoToAll) {
+        } else if (answer == MsgDlgBtnModalResult(mbNoToAll)) {
             FStop = true;
             return false;
-        } else if (answer != QMessageBox::Yes) {
+        } else if (answer != MsgDlgBtnModalResult(mbYes)) {
             return false;
         }
     }

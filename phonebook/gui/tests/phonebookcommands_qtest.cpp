@@ -25,6 +25,11 @@ using namespace pbtest;
 
 namespace {
 
+int Answer(TMsgDlgBtn B)
+{
+    return MsgDlgBtnModalResult(B);
+}
+
 QColor Blend(const QColor &A, const QColor &B, int Weight)
 {
     const TColor c = BlendColors(MakeColor(A.red(), A.green(), A.blue()), MakeColor(B.red(), B.green(), B.blue()), Weight);
@@ -290,65 +295,67 @@ private slots:
             Shown({QStringLiteral("Not authorised to delete the address book.")});
             QCOMPARE(Count(QStringLiteral("appsrv_phonebook WHERE phonebook_id = 501")), 1);
 
-            // Five entries, yes to all at the first question: the standard question box, no check box.
+            // Five entries, yes to all at the first question.
             Select(f, 5002);
             QCOMPARE(f.ItemCount(), 5);
             Key(f.lvItems, Qt::Key_A, Qt::ControlModifier);
-            MessageBoxHook::SetNextAnswers({QMessageBox::YesToAll});
+            MessageDlgExHook::SetNextAnswers({{Answer(mbYesToAll)}});
             Key(f.lvItems, Qt::Key_Delete);
-            QCOMPARE(MessageBoxHook::Shown().size(), 1);
-            QCOMPARE(MessageBoxHook::Shown().first().Buttons,
-                     QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll);
-            QCOMPARE(MessageBoxHook::Shown().first().Icon, QMessageBox::Question);
-            QVERIFY(MessageDlgExHook::Asked().isEmpty());
+            QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+            QCOMPARE(MessageDlgExHook::Asked().first().Buttons, MsgDlgButtons({mbYes, mbNo, mbNoToAll, mbYesToAll}));
+            QCOMPARE(MessageDlgExHook::Asked().first().Type, mtConfirmation);
             QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = 5002")), 0);
             QCOMPARE(f.ItemCount(), 0);
-            Shown(MessageBoxHook::ShownTexts());
+            MessageDlgExHook::Reset();
 
             // Yes, then no to all: the rest stays.
             Select(f, 5004);
             Select(f, 5005);
             Key(f.lvItems, Qt::Key_A, Qt::ControlModifier);
-            MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::NoToAll});
+            MessageDlgExHook::SetNextAnswers({{Answer(mbYes)}, {Answer(mbNoToAll)}});
             Key(f.lvItems, Qt::Key_Delete);
-            QCOMPARE(MessageBoxHook::Shown().size(), 2);
+            QCOMPARE(MessageDlgExHook::Asked().size(), 2);
             QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE folder_id = 5005")), 3); // of four
             QCOMPARE(f.ItemCount(), 3);
-            Shown(MessageBoxHook::ShownTexts());
+            MessageDlgExHook::Reset();
 
             // The second of three gone on the server: the message with the question, No keeps the third.
             Select(f, 5012);
             FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 8112");
             Key(f.lvItems, Qt::Key_A, Qt::ControlModifier);
-            MessageBoxHook::SetNextAnswers({QMessageBox::YesToAll, QMessageBox::No});
+            MessageDlgExHook::SetNextAnswers({{Answer(mbYesToAll)}});
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
             Key(f.lvItems, Qt::Key_Delete);
-            QCOMPARE(MessageBoxHook::ShownTexts().mid(1),
+            QCOMPARE(MessageBoxHook::ShownTexts(),
                      QStringList{QStringLiteral("Entry B Two does not exist.\nUpdates the contents in Agencies.\nContinue?")});
-            QCOMPARE(MessageBoxHook::Shown().at(1).Buttons, QMessageBox::Yes | QMessageBox::No);
-            QCOMPARE(MessageBoxHook::Shown().at(1).Icon, QMessageBox::Information);
+            QCOMPARE(MessageBoxHook::Shown().first().Buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(MessageBoxHook::Shown().first().Icon, QMessageBox::Information);
             Shown(MessageBoxHook::ShownTexts());
             QCOMPARE(Column(f, 1), QStringList{QStringLiteral("C")}); // read again
             QCOMPARE(Count(QStringLiteral("appsrv_pb_entry WHERE entry_id = 8113")), 1);
+            MessageDlgExHook::Reset();
 
             // A folder the server no longer has: its node goes.
             Select(f, 5003);
             Shown({QStringLiteral("It is not possible to view all the entries in the folder.")});
             FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5003");
-            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            MessageDlgExHook::SetNextAnswers({{Answer(mbYes)}});
             Key(f.tvBooks, Qt::Key_Delete);
-            QCOMPARE(MessageBoxHook::Shown().first().Buttons, QMessageBox::Yes | QMessageBox::No);
-            Shown({QStringLiteral("Do you want to delete the folder Archive?"),
-                   QStringLiteral("The folder Archive does not exist.")});
+            QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+            QCOMPARE(MessageDlgExHook::Asked().first().Message, QStringLiteral("Do you want to delete the folder Archive?"));
+            QCOMPARE(MessageDlgExHook::Asked().first().Buttons, MsgDlgButtons({mbYes, mbNo}));
+            Shown({QStringLiteral("The folder Archive does not exist.")});
             QVERIFY(!NodeById(f, 5003));
+            MessageDlgExHook::Reset();
 
             // Deleted: the node goes with everything below, the parent is shown.
             Select(f, 5004);
-            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            MessageDlgExHook::SetNextAnswers({{Answer(mbYes)}});
             f.btnDelFolder->click();
             QVERIFY(!NodeById(f, 5004) && !NodeById(f, 5005));
             QCOMPARE(f.tvBooks->currentItem(), NodeById(f, 5001));
             QCOMPARE(Count(QStringLiteral("appsrv_pb_folder WHERE folder_id IN (5004, 5005)")), 0);
-            Shown({QStringLiteral("Do you want to delete the folder Regions?")});
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         }));
     }
 

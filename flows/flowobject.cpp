@@ -850,6 +850,10 @@ void TFlowObject::SaveToDB(bool Reset)
     if (IsSaved())
         return;
     TXKQObject::SaveToDB(Reset);
+    // A save that had nothing for the server (the parts stored already, by the editor of an object
+    // inserted on an exit, say) runs no settle marker: the object is settled here once its parts are.
+    if (!IsSaved() && !IsNew() && !IsDeleted() && !IsSelfChanged())
+        UpdateFlags();
 }
 
 void TFlowObject::BatchAdd(IBatchCallList *Batch)

@@ -32,6 +32,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -238,6 +240,7 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     cbOrgAreas->setObjectName(QStringLiteral("cbOrgAreas"));
     cbOrgAreas->setAccessibleName(PbTr("Organisation area"));
     cbOrgAreas->setMinimumContentsLength(16);
+    cbOrgAreas->setFocusPolicy(Qt::StrongFocus); // the wheel gives it no focus
     rbSystem = new QRadioButton(PbTr("System global"), this);
     rbSystem->setObjectName(QStringLiteral("rbSystem"));
     rbPersonal->setChecked(true);
@@ -561,8 +564,9 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateListActions(); });
     connect(lvItems->header(), &QHeaderView::sectionClicked, this, [this](int Column) { SortBy(Column); });
     // Widths the administrator sets are kept for the window's life; until then the columns fit.
-    connect(lvItems->header(), &QHeaderView::sectionResized, this, [this] {
-        if (!FFitting)
+    // (The stretched last column follows the window: only the fitted columns count.)
+    connect(lvItems->header(), &QHeaderView::sectionResized, this, [this](int Column) {
+        if (!FFitting && (Column == 1 || Column == 2))
             FWidthsSet = true;
     });
     tvBooks->installEventFilter(this);
@@ -1232,12 +1236,28 @@ void TPhonebookAdminFrm::FillItemList(const TRQObjectList &Items)
         if (auto *entry = dynamic_cast<TRQPhonebookEntry *>(o))
             AddItemRow(entry);
     SortItems();
-    if (!FWidthsSet) {
-        FFitting = true;
-        for (int c = 1; c <= 2; ++c)
-            lvItems->resizeColumnToContents(c);
-        FFitting = false;
+    if (!FWidthsSet)
+        FitItemColumns();
+}
+
+void TPhonebookAdminFrm::FitItemColumns()
+{
+    // Every row is measured: the view's own fitting looks only at the rows it shows.
+    QStyleOptionViewItem option;
+    option.initFrom(lvItems->viewport());
+    option.font = lvItems->font();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    const int icon = lvItems->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvItems);
+    option.decorationSize = lvItems->iconSize().isValid() ? lvItems->iconSize() : QSize(icon, icon);
+    QAbstractItemDelegate *delegate = lvItems->itemDelegate();
+    FFitting = true;
+    for (int c = 1; c <= 2; ++c) {
+        int width = lvItems->header()->sectionSizeHint(c);
+        for (int r = 0; r < FItemModel->rowCount(); ++r)
+            width = std::max(width, delegate->sizeHint(option, FItemModel->index(r, c)).width());
+        lvItems->setColumnWidth(c, width);
     }
+    FFitting = false;
 }
 
 void TPhonebookAdminFrm::SortBy(int Column)
@@ -1417,9 +1437,12 @@ TPhonebookEntryFrm *TPhonebookAdminFrm::Dialog()
 bool TPhonebookAdminFrm::DialogBusy()
 {
     if (FEntryDialog && FEntryDialog->isVisible()) {
+        // Brought forward after the message too: the box hands the keyboard back to this window.
         FEntryDialog->raise();
         FEntryDialog->activateWindow();
         ShowMessage(PbFmt("Complete current entry."));
+        FEntryDialog->raise();
+        FEntryDialog->activateWindow();
         return true;
     }
     return false;
@@ -1724,6 +1747,11 @@ bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (DragEvent(Watched, Event))
         return true;
+    // The area list without the focus leaves its choice alone: the wheel is not for it.
+    if (Watched == cbOrgAreas && Event->type() == QEvent::Wheel && !cbOrgAreas->hasFocus()) {
+        Event->ignore();
+        return true;
+    }
     if (Watched == edtName) {
         if (Event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(Event);

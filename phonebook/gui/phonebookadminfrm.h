@@ -114,6 +114,7 @@ public:
     void ReloadNode(QTreeWidgetItem *Node);
     void RemoveNode(QTreeWidgetItem *Node);
     void ShowFolderItems();
+    void FitItemColumns();
     void FillItemList(const TRQObjectList &Items);
     void CloseDialogs();
     void EntryCreated(int Code) override;

@@ -27,6 +27,17 @@
 
 namespace {
 
+// The message, then the dialog in front again with the keyboard, whichever window the box went back to.
+void MessageInFront(QWidget *Part, const QString &Text)
+{
+    ShowPhonebookMessage(Text);
+    QWidget *dialog = Part->window();
+    if (dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
 const TCharSet &GeneralChars()
 {
     static const TCharSet set({{32, 126}, {161, 172}, {174, 255}});
@@ -346,7 +357,7 @@ void TPhonebookEntryAttributeFrm::btnSelectPictureClick()
         return;
     const qint64 size = file.size();
     if (size > MaxPictureBytes) {
-        ShowPhonebookMessage(EntryTr("The picture is too big %d kB, maximum size allowed is %d kB.")
+        MessageInFront(this, EntryTr("The picture is too big %d kB, maximum size allowed is %d kB.")
                                  .replace(QStringLiteral("%d kB,"), QStringLiteral("%1 kB,"))
                                  .replace(QStringLiteral("%d kB."), QStringLiteral("%2 kB."))
                                  .arg(size / 1000 + 1)
@@ -355,7 +366,7 @@ void TPhonebookEntryAttributeFrm::btnSelectPictureClick()
     }
     const QByteArray bytes = file.readAll();
     if (PictureFormat(bytes).isEmpty()) {
-        ShowPhonebookMessage(EntryTr("The file %s is not a JPEG or GIF picture.")
+        MessageInFront(this, EntryTr("The file %s is not a JPEG or GIF picture.")
                                  .replace(QStringLiteral("%s"), QFileInfo(fileName).fileName()));
         return;
     }
@@ -426,7 +437,7 @@ void TPhonebookEntryFrm::btnOKClick()
         return;
     const TPhonebookEntryTexts texts = frmAttributes->GetTexts();
     if (texts.sn.isEmpty() && texts.givenName.isEmpty()) {
-        ShowPhonebookMessage(EntryTr("Enter the name for entry."));
+        MessageInFront(this, EntryTr("Enter the name for entry."));
         return;
     }
     const QByteArray picture = frmAttributes->GetPicture();
@@ -437,7 +448,7 @@ void TPhonebookEntryFrm::btnOKClick()
             FEntry->ChangeEntryInDB(picture, texts);
         } catch (const ERQDatabaseException &e) {
             if (e.ErrorCode() == 2) {
-                ShowPhonebookMessage(EntryTr("Entry %s does not exist.\n\rUpdates the contents in %s.")
+                MessageInFront(this, EntryTr("Entry %s does not exist.\n\rUpdates the contents in %s.")
                                          .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
                                          .replace(QStringLiteral("%s does"), QStringLiteral("%1 does"))
                                          .replace(QStringLiteral("in %s."), QStringLiteral("in %2."))
@@ -446,12 +457,12 @@ void TPhonebookEntryFrm::btnOKClick()
                 window->EntryChanged(2);
                 return;
             }
-            ShowPhonebookMessage(EntryTr("Could not save changes because: %s").replace(QStringLiteral("%s"), e.Message()));
+            MessageInFront(this, EntryTr("Could not save changes because: %s").replace(QStringLiteral("%s"), e.Message()));
             if (e.ErrorCode() != 3)
                 hide();
             return;
         } catch (const std::exception &e) {
-            ShowPhonebookMessage(EntryTr("Could not save changes because: %s")
+            MessageInFront(this, EntryTr("Could not save changes because: %s")
                                      .replace(QStringLiteral("%s"), QString::fromUtf8(e.what())));
             hide();
             return;
@@ -465,14 +476,14 @@ void TPhonebookEntryFrm::btnOKClick()
     try {
         TRQPhonebookEntry::CreateInDB(FFolder, picture, texts);
     } catch (const ERQDatabaseException &e) {
-        ShowPhonebookMessage(EntryTr("Could not create entry because: %s").replace(QStringLiteral("%s"), e.Message()));
+        MessageInFront(this, EntryTr("Could not create entry because: %s").replace(QStringLiteral("%s"), e.Message()));
         if (e.ErrorCode() == 4)
             return;
         hide();
         window->EntryCreated(e.ErrorCode());
         return;
     } catch (const std::exception &e) {
-        ShowPhonebookMessage(EntryTr("Could not create entry because: %s")
+        MessageInFront(this, EntryTr("Could not create entry because: %s")
                                  .replace(QStringLiteral("%s"), QString::fromUtf8(e.what())));
         hide();
         window->EntryCreated(-1);

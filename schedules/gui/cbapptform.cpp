@@ -14,6 +14,7 @@
 #include "schedules/cbappt.h"
 #include "schedules/holidays.h"
 #include "shell/core/adminrights.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/richedit.h"
@@ -40,6 +41,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -458,6 +460,7 @@ void TCBApptForm::SetupSettings()
 void TCBApptForm::SetupItems()
 {
     rqgItems->SetButtonsMode(gbmNone);
+    rqgItems->SetShowObjectState(true); // deleted rows drawn and locked as such
     rqgItems->SetColCount(3);
     rqgItems->SetCaptions({QStringLiteral("State"), QStringLiteral("Schedule"), QStringLiteral("Task type")});
     rqgItems->SetElastic(colName, 1);
@@ -588,6 +591,7 @@ void TCBApptForm::SetupItems()
 void TCBApptForm::SetupXDays()
 {
     rqgXDays->SetButtonsMode(gbmNone);
+    rqgXDays->SetShowObjectState(true);
     rqgXDays->SetColCount(2);
     rqgXDays->SetCaptions({QStringLiteral("Date"), QStringLiteral("Description")});
     rqgXDays->SetElastic(1, 1);
@@ -842,6 +846,11 @@ void TCBApptForm::FillExceptionDates()
     }
     rqgXDays->EndUpdate(true);
     rqgXDays->FitColumn(0, true, true);
+    // Wide enough for the dates and their descriptions uncut, beside a scroll bar.
+    const int frame = rqgXDays->Grid()->frameWidth() * 2 +
+                      rqgXDays->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rqgXDays) + 2;
+    rqgXDays->setMinimumWidth(std::max(rqgXDays->minimumWidth(),
+                                       rqgXDays->ColWidth(0) + rqgXDays->NeededColWidth(1, 0, rqgXDays->RowCount() - 1) + frame));
     FLoading = false;
 }
 

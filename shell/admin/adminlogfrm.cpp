@@ -331,6 +331,19 @@ void TAdminLogFrm::btnSearchClick()
     } else {
         cggLog->SetColWidth(kAreaColumn, 0);
     }
+    // Until widths of an earlier opening are applied, the columns before the work place (which takes the
+    // spare width) grow to the rows found, so that no cell is cut.
+    if (!FWidthsStored) {
+        for (int c = 0; c < 8; ++c) {
+            if (c == kAreaColumn) {
+                continue;
+            }
+            const int needed = cggLog->NeededColWidth(c, 0, cggLog->GetRowCount() - 1);
+            if (cggLog->GetColWidth(c) < needed) {
+                cggLog->SetColWidth(c, needed);
+            }
+        }
+    }
 }
 
 TFormData *TAdminLogFrm::GetFormData()
@@ -367,6 +380,7 @@ void TAdminLogFrm::SetFormData(TFormData *data)
     cggLog->Sort(my->SortColumn, my->SortForward);
     for (int c = 0; c < my->ColWidths.size() && c + 1 < cggLog->GetColCount(); ++c) {
         cggLog->SetColWidth(c, my->ColWidths.at(c));
+        FWidthsStored = true;
     }
     for (int i = 0; i < my->Events.size() && i < clbEvent->count(); ++i) {
         clbEvent->item(i)->setCheckState(my->Events.at(i) ? Qt::Checked : Qt::Unchecked);

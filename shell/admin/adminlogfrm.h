@@ -92,4 +92,6 @@ public:
 private:
     TOptions FOptions;
     std::unique_ptr<TLogList> FLog;
+    // Column widths of an earlier opening were applied.
+    bool FWidthsStored = false;
 };

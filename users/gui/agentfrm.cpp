@@ -359,6 +359,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
                 if (ColumnOf(TDataItemType(it.key())) >= 0)
                     RQGrid->SetColWidth(ColumnOf(TDataItemType(it.key())), it.value());
         }
+        else if (IsOrg)
+            WidenToRows();
         FRestoredWidths.clear();
         if (!key.isEmpty() && FAgents)
             if (TRQObject *obj = FAgents->GetByDBName(key); obj && RQGrid->RowOf(obj) > 0)
@@ -1021,6 +1023,12 @@ void TAgentFrm::done(int Result)
     TStandardForm::done(Result);
 }
 
+void TAgentFrm::WidenToRows()
+{
+    // Kept widths stay, but never narrower than the caption and the rows shown need.
+    RQGrid->WidenColumnsToFit();
+}
+
 TFormData *TAgentFrm::GetFormData()
 {
     if (!FormData())
@@ -1039,7 +1047,10 @@ void TAgentFrm::SetFormData(TFormData *Data)
 {
     TStandardForm::SetFormData(Data);
     if (auto *my = dynamic_cast<TAgentFormData *>(Data)) {
-        FWidthsStored = ApplyGridsLayout(*my, {RQGrid});
+        // Widths of another column set (the single sign-on columns of another area) are not applied.
+        const bool sameColumns = !my->Grids.isEmpty() && my->Grids.first().Widths.size() == RQGrid->ColCount();
+        FWidthsStored = ApplyGridsLayout(*my, {RQGrid}) && sameColumns;
+        WidenToRows();
         FAskFlags = my->AskFlags;
         FDetailsHeight = my->DetailsHeight;
         FExportModes = my->ExportModes;

@@ -239,6 +239,7 @@ private:
     int FRememberedRole = 0;
     bool FClosingChecked = false;
     bool FWidthsStored = false;
+    void WidenToRows();
     int FDetailsHeight = -1;
     // One refresh of the buttons per burst of grid changes.
     bool FRefreshQueued = false;

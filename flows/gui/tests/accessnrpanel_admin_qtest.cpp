@@ -16,10 +16,12 @@
 #include "flows/gui/startobjectsform.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -360,6 +362,38 @@ private slots:
 
     // Two rows with the same number: "Duplicate" on Apply and nothing sent. A refused insert: the server's
     // text under "Error saving B-number", and OK keeps the window open.
+    // Two B-numbers stored with the same alias: the second's alias cell is marked, and the mouse resting
+    // on it shows why.
+    void aDuplicateAliasShowsItsReason()
+    {
+        Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO b_number (b_no, alias_no, description, activated, "
+                                                "start_flow_id, start_object_id, ivr_pool_id) VALUES ('+46855594', "
+                                                "'+46855199', 'Second desk', 0, 0, 0, 1), ('+46855595', "
+                                                "'+46855199', 'Third desk', 0, 0, 0, 1)"));
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TAccessNrPanel &p = *Form.AccessPanel();
+            TRQGridFrame &g = *p.Grid();
+            const int row = Row(p, QStringLiteral("+46855594"));
+            QVERIFY(row > 0);
+            TValueState state = vsNormal;
+            g.DoValidateCell(TAccessNrPanel::anAlias, row, state);
+            QCOMPARE(state, vsDuplicate);
+            g.Grid()->scrollTo(g.Model()->index(row - TRQGridFrame::FixedRows(), TAccessNrPanel::anAlias));
+            QTableView *view = g.Grid();
+            const QPoint at = view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), TAccessNrPanel::anAlias)).center();
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+            auto *hint = g.findChild<THintEx *>(QStringLiteral("GridHint"));
+            QVERIFY(hint);
+            QTRY_VERIFY(hint->isVisible());
+            QCOMPARE(hint->HintText(), QStringLiteral("The alias already exists"));
+            hint->HideHint();
+        }));
+    }
+
     void duplicatesAndRefusedInserts()
     {
         QVERIFY(StartAs(QStringLiteral("own")));

@@ -4,10 +4,14 @@
 #include "flowwindow_helper.h"
 #include "flows/gui/branchforms.h"
 #include "flows/gui/copyflowform.h"
+#include "flows/gui/dlgstartform.h"
+#include "flows/gui/exitsframe.h"
+#include "flows/gui/menuforms.h"
 #include "shell/kit/spinedit.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
+#include "flows/startobject.h"
 #include "shell/kit/pulltab.h"
 #include "shell/kit/transparentpanel.h"
 
@@ -446,6 +450,59 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(Bed.Value(QStringLiteral("SELECT delay FROM delay_object WHERE dialog_flow_id = 49 AND dialog_object_id = 3")),
                  QStringLiteral("12"));
+    }
+
+    // A start object added and applied, then a menu inserted on its Open exit, renamed, applied and closed:
+    // Apply in the window stores what is left, or names what is refused, never a reason left empty.
+    void applyAfterANewObjectOnAnExit()
+    {
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            bool menu = false;
+            const TFlowObject *started = nullptr;
+            QVERIFY(InNewFlowObject<TfrmDlgStart>(Form, QStringLiteral("Partner line"), fotStart, [&](TfrmDlgStart &Dlg) {
+                Dlg.btnApply->click();
+                QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+                TDlgExitsFrame &f = *Dlg.fmeExits;
+                f.GoToCell(f.NextCol(), GridRowOf(f, 1, QStringLiteral("Open")));
+                QVERIFY(RunInEditor<TSelectFlowObjTypeForm>([&] { f.miInsertNewClick(); },
+                                                             [&](TSelectFlowObjTypeForm &Chooser) {
+                                                                 Chooser.cbObjType->setCurrentIndex(
+                                                                     Chooser.cbObjType->findData(int(fotMenu)));
+                                                                 WhenShown<TfrmDialogMenu>(
+                                                                     [&](TfrmDialogMenu &M) {
+                                                                         menu = true;
+                                                                         M.edtName->setText(QStringLiteral("Partner menu"));
+                                                                         M.btnApply->click();
+                                                                         M.btnOK->click();
+                                                                     },
+                                                                     &Dlg);
+                                                                 Chooser.btnOK->click();
+                                                             }));
+                started = Dlg.Object();
+                Dlg.btnOK->click();
+                QVERIFY(!Dlg.isVisible());
+            }));
+            QVERIFY(menu);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            // The start object is stored with its exit to the menu.
+            QVERIFY(started && started->IsSaved());
+            QCOMPARE(Bed.Value(QStringLiteral("SELECT m.dialog_object_name FROM object_outlet o JOIN dialog_object m ON "
+                                              "m.dialog_flow_id = o.next_flow_id AND m.dialog_object_id = "
+                                              "o.next_object_id WHERE o.dialog_flow_id = 13 AND o.dialog_object_id = %1 "
+                                              "AND o.object_outlet_id = 1")
+                                   .arg(started->Id())),
+                     QStringLiteral("Partner menu"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.btnApply->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            Form.btnOK->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QVERIFY(!Form.isVisible());
+        }));
     }
 
     // A right click on the flows grid shows its menu and nothing else; the menu's Add opens the new-flow dialog.

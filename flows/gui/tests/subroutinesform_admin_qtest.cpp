@@ -9,8 +9,11 @@
 #include "flows/startobject.h"
 #include "flows/subroutine.h"
 #include "flows/gui/subroutinesform.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 
+#include <QHelpEvent>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,6 +216,17 @@ private slots:
                 Dlg.ShowRoutineRow(row);
                 const QString shared = Dlg.RoutineCellError(TSubroutinesForm::rcFlowName, row);
                 QVERIFY(!shared.isEmpty());
+                // The mouse resting on the marked cell shows the reason.
+                QTableView *view = Dlg.rqgRoutines->Grid();
+                const QPoint at =
+                    view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), TSubroutinesForm::rcFlowName)).center();
+                QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(view->viewport(), &help);
+                auto *hint = Dlg.rqgRoutines->findChild<THintEx *>(QStringLiteral("GridHint"));
+                QVERIFY(hint);
+                QTRY_VERIFY(hint->isVisible());
+                QCOMPARE(hint->HintText(), shared);
+                hint->HideHint();
                 Dlg.btnOK->click();
                 QVERIFY(Dlg.isVisible());
                 QCOMPARE(MessageBoxHook::ShownTexts(),

@@ -5,6 +5,7 @@
 #include "phonebook/gui/phonebookadminfrm.h"
 #include "phonebook/gui/tests/phonebookadmin_helper.h"
 #include "phonebook/gui/phonebookentryfrm.h"
+#include "phonebook/gui/phonebookgui.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -22,13 +23,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -327,6 +331,62 @@ private slots:
         }));
     }
 
+    // The busy entry dialog comes to the front: with the address-book window in front, opening another
+    // entry or a refused picture shows its message and leaves the dialog the active window.
+    void theBusyDialogComesToTheFront()
+    {
+        QVERIFY(FBed.StartSystem());
+        const QString big = FFiles.filePath(QStringLiteral("big.jpg"));
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(9000, 'x'));
+        }
+        SetPhonebookPictureDialogHook([&](const QString &) { return big; });
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            Select(f, 5002);
+            SelectRow(f, RowOfEntry(f, 7012));
+            f.btnEditItem->click();
+            TPhonebookEntryFrm *dialog = f.EntryDialog();
+            QVERIFY(dialog && QTest::qWaitForWindowActive(dialog));
+            // The boxes themselves, each answered once it is up.
+            MessageBoxHook::Reset();
+            QStringList shown;
+            QTimer answer;
+            answer.setInterval(10);
+            connect(&answer, &QTimer::timeout, [&shown] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shown << box->text();
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            answer.start();
+            const std::function<void()> steps[] = {
+                [&] { f.btnEditItem->click(); },
+                [&] {
+                    const QPoint at = f.lvItems->visualRect(f.lvItems->model()->index(RowOfEntry(f, 7011), 1)).center();
+                    QTest::mouseClick(f.lvItems->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(f.lvItems->viewport(), Qt::LeftButton, {}, at);
+                },
+                [&] { dialog->frmAttributes->btnSelectPictureClick(); },
+            };
+            for (const auto &step : steps) {
+                f.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&f));
+                SelectRow(f, RowOfEntry(f, 7011));
+                step();
+                QTRY_COMPARE(shown.size(), 1);
+                QTRY_VERIFY2(QApplication::activeWindow() == dialog, qPrintable(shown.join('|')));
+                QVERIFY(dialog->isVisible());
+                shown.clear();
+            }
+            QCOMPARE(f.EditedItem()->EntryId(), 7012);
+            dialog->btnCancel->click();
+        }));
+        SetPhonebookPictureDialogHook(nullptr);
+    }
+
     // The dialog never works on an object the window freed.
     void dialogOutlivesNoObject()
     {
@@ -469,6 +529,31 @@ private slots:
                     QCOMPARE(ShownMenu(f.mnuNew), m.New);
                 else
                     QVERIFY(!f.mnuNew->menuAction()->isVisible());
+            }
+        }));
+    }
+
+    // The names fit their columns when the list fills, also those of rows below the visible ones.
+    void namesFitTheirColumns()
+    {
+        QVERIFY(FBed.StartSystem());
+        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET sn = 'Customer service and returns' WHERE sn = 'Old 150'");
+        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET givenName = 'Maximiliana Josephina' WHERE sn = 'Old 180'");
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.rbSystem->click();
+            for (int folder : {5002, 5003}) {
+                Select(f, folder);
+                const QFontMetrics fm(f.lvItems->font());
+                const int margins = 2 * (f.lvItems->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.lvItems) + 1);
+                const int icon = f.lvItems->iconSize().isValid()
+                                     ? f.lvItems->iconSize().width()
+                                     : f.lvItems->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, f.lvItems);
+                QStringList cut;
+                for (int c : {1, 2})
+                    for (const QString &text : Column(f, c))
+                        if (fm.horizontalAdvance(text) + margins + (c == 1 ? icon + margins : 0) > f.lvItems->columnWidth(c))
+                            cut << text;
+                QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
             }
         }));
     }

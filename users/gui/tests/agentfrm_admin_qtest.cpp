@@ -124,6 +124,29 @@ private slots:
         Bed.End();
     }
 
+    // Opened three times, each area chosen, the users' grid cuts no caption or cell.
+    void nothingCutOnReopening()
+    {
+        QVERIFY(Bed.Start());
+        QStringList cut;
+        for (int opening = 1; opening <= 3; ++opening) {
+            QVERIFY(InWindow([&](TAgentFrm &form) {
+                form.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                for (int area = 0; area < form.AreaFilter->cbOrgArea->count(); ++area) {
+                    ChooseArea(form.AreaFilter, form.AreaFilter->cbOrgArea->itemText(area));
+                    QCoreApplication::processEvents();
+                    int col = -1, row = -1;
+                    if (form.RQGrid->FindCutCell(col, row))
+                        cut << QStringLiteral("opening %1, %2: \"%3\"")
+                                   .arg(opening)
+                                   .arg(form.AreaFilter->cbOrgArea->itemText(area), form.RQGrid->Cells(col, row));
+                }
+            }));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
+    }
+
     void showsTheAreasUsersWithTheirDetails()
     {
         AddNorthUsers();

@@ -7,11 +7,14 @@
 #include "model/accessfunc.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 #include "users/gui/rolefrm.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -173,6 +176,38 @@ private slots:
             QCOMPARE(info.HintStr, QStringLiteral("This is a system role, and it cannot be deleted or modified."));
             QVERIFY(form.rqgRoles->GridHintShow(0, row, QPoint(cell.left() + 4, cell.center().y()), info));
             QVERIFY(info.HintStr.startsWith(QStringLiteral("This role have functions that are relevant for:")));
+        }));
+    }
+
+    // The mouse resting on a system role's image shows why it is locked, on the role's name its clients.
+    void hoveringTheSystemImageShowsItsHint()
+    {
+        QVERIFY(StartWithRoleRight(QStringLiteral("own")));
+        QVERIFY(InWindow([](TRoleFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const int row = form.RowOfRole(RoleNamed(form, QStringLiteral("Supervisor")));
+            QTableView *view = form.rqgRoles->Grid();
+            const QRect cell = view->visualRect(view->model()->index(row - 1, 0));
+            const struct
+            {
+                QPoint At;
+                QString Hint;
+            } cases[] = {
+                {QPoint(cell.right() - TRoleFrm::SystemImageWidth() / 2, cell.center().y()),
+                 QStringLiteral("This is a system role, and it cannot be deleted or modified.")},
+                {QPoint(cell.left() + 4, cell.center().y()),
+                 QStringLiteral("This role have functions that are relevant for:")},
+            };
+            for (const auto &c : cases) {
+                QHelpEvent help(QEvent::ToolTip, c.At, view->viewport()->mapToGlobal(c.At));
+                QApplication::sendEvent(view->viewport(), &help);
+                auto *shown = form.rqgRoles->findChild<THintEx *>(QStringLiteral("GridHint"));
+                QVERIFY(shown);
+                QTRY_VERIFY(shown->isVisible());
+                QVERIFY2(shown->HintText().startsWith(c.Hint), qPrintable(shown->HintText()));
+                shown->HideHint();
+            }
         }));
     }
 

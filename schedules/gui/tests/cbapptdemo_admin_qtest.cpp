@@ -1,0 +1,107 @@
+// The appointment schedules window in Admin on the demo's rows: the schedules of area East, one of them
+// without a usable task type, and the exception dates of the other.
+#include "schedules/cbappt.h"
+#include "schedules/gui/cbapptform.h"
+
+#include "base/gui/messagedialogs.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+class TCBApptDemoAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+    }
+    void cleanup()
+    {
+        FBed.EndChecked();
+        MessageBoxHook::Reset();
+        ClearFormDataList();
+    }
+
+    // Delete on a stored exception date of East callbacks marks its row deleted and OK deletes it; the
+    // other schedule's missing task type does not stop OK while that schedule is unchanged.
+    void anExceptionDateDeletedBesideAScheduleWithoutTaskType()
+    {
+        QVERIFY(RunInActionWindow<TCBApptForm>(
+            *FBed.Main, QStringLiteral("actApptSchedule"), [&](TCBApptForm &form) {
+                ChooseArea(form.AreaFilter, QStringLiteral("East"));
+                int row = -1;
+                for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+                    if (form.rqgItems->RQObjects(r) &&
+                        form.rqgItems->RQObjects(r)->DBName() == QStringLiteral("East callbacks"))
+                        row = r;
+                QVERIFY(row > 0);
+                form.rqgItems->SelectRow(row);
+                form.pcTime->setCurrentWidget(form.tsSchedule);
+                int xrow = -1;
+                for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                    if (form.rqgXDays->Cells(0, r) == QStringLiteral("2027-12-24"))
+                        xrow = r;
+                QVERIFY(xrow > 0);
+                form.rqgXDays->SelectRow(xrow);
+                TCBApptXDay *christmas = form.CurrentXDay();
+                QVERIFY(christmas);
+                form.show();
+                form.rqgXDays->Grid()->setFocus();
+                QTest::keyClick(form.rqgXDays->Grid(), Qt::Key_Delete);
+                QCoreApplication::processEvents();
+                QVERIFY(christmas->IsDeleted());
+                // Drawn as deleted, in both cells.
+                for (int c = 0; c < 2; ++c) {
+                    int scheme = 0, state = 0;
+                    form.rqgXDays->CellLook(c, xrow, scheme, state);
+                    QCOMPARE(state, int(gtsDeleted));
+                }
+                QVERIFY(form.btnOK->isEnabled());
+                form.btnOK->click();
+            }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(FBed.Value(QStringLiteral(
+                     "SELECT COUNT(*) FROM appt_exception WHERE appt_schedule_name = 'East callbacks'")),
+                 QStringLiteral("0"));
+    }
+
+    // At the starting size, on each page, no grid cuts a caption or a cell of the East schedules.
+    void nothingCutAtTheStartingSize()
+    {
+        QVERIFY(RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), [&](TCBApptForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            QStringList cut;
+            for (int r = 1; r < form.rqgItems->RowCount(); ++r) {
+                if (!form.rqgItems->RQObjects(r))
+                    continue;
+                form.rqgItems->SelectRow(r);
+                for (QWidget *page : {form.tsCurrent, form.tsSchedule, form.tsSettings}) {
+                    form.pcTime->setCurrentWidget(page);
+                    QCoreApplication::processEvents();
+                    for (TRQGridFrame *grid : form.findChildren<TRQGridFrame *>()) {
+                        int col = -1, row = -1;
+                        if (grid->isVisible() && grid->FindCutCell(col, row))
+                            cut << QStringLiteral("%1 %2,%3 \"%4\"").arg(grid->objectName()).arg(col).arg(row).arg(grid->Cells(col, row));
+                    }
+                }
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
+        }));
+    }
+};
+
+QTEST_MAIN(TCBApptDemoAdminTest)
+#include "cbapptdemo_admin_qtest.moc"

@@ -198,6 +198,7 @@ QVBoxLayout *TServiceNodeForm::BuildGridAndPanel(const QString &GridName, QSplit
     Splitter->setObjectName(QStringLiteral("sptParams"));
     layout->addWidget(Splitter);
     Grid = new TRQGridFrame(Splitter);
+    Grid->SetShowObjectState(true);
     Grid->setObjectName(GridName);
     Splitter->addWidget(Grid);
     Panel = new QWidget(Splitter);

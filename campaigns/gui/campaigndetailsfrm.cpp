@@ -67,6 +67,15 @@ TSpinEdit *CdSpin(QWidget *Parent, const char *Name, int Min, int Max)
     return s;
 }
 
+// A stored value is shown as it is, also past the edit's limits: clamped, the window would show and save
+// another number than the campaign holds. Such a value is marked bad until it is changed.
+void CdShowStored(TSpinEdit *Edit, int Value)
+{
+    Edit->SetValue(Value);
+    if (Edit->Value() != Value)
+        Edit->setText(QString::number(Value));
+}
+
 THMEdit *CdHM(QWidget *Parent, const char *Name)
 {
     auto *h = new THMEdit(Parent);
@@ -521,8 +530,13 @@ void TfrmCampaign::BuildControls()
     connect(dgbEscalatePCR, &TDynGroupBox::OnClick, this, [this] { UpdateOK(); });
     connect(sedEscalateDays, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(hmeEscalateTime, &THMEdit::OnChange, this, [this] { UpdateOK(); });
-    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer})
+    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
         e->setMaximumWidth(80);
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!FLoading)
+                UpdateOK();
+        });
+    }
     resize(820, 860);
 }
 
@@ -621,11 +635,11 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
     for (QRadioButton *rb : {rbQueue, rbWaitingList, rbDialer})
         rb->setEnabled(FNew);
     (c.Distribution() == 1 ? rbQueue : c.Distribution() == 4 ? rbDialer : rbWaitingList)->setChecked(true);
-    sedPrio->SetValue(c.Prio());
-    sedWeight->SetValue(c.WeightFactor());
-    sedNoAnswer->SetValue(c.NoAnswerDelay());
-    sedOverdial->SetValue(c.OverDialingRate());
-    sedSilent->SetValue(c.MaxSilentCallRate());
+    CdShowStored(sedPrio, c.Prio());
+    CdShowStored(sedWeight, c.WeightFactor());
+    CdShowStored(sedNoAnswer, c.NoAnswerDelay());
+    CdShowStored(sedOverdial, c.OverDialingRate());
+    CdShowStored(sedSilent, c.MaxSilentCallRate());
     chPCR->setChecked(c.PCROtherCampaignsAllowed());
     cbLocation->setCurrentIndex(cbLocation->findData(c.DialerLocationId()));
     DistributionClick();
@@ -887,8 +901,24 @@ void TfrmCampaign::UpdateOK()
     // A dialer campaign dials from its IVR location: with none chosen it would be stored without one.
     const bool location = CheckedDistribution() != 4 || !cbLocation->isEnabled() || cbLocation->currentIndex() >= 0;
     CdSetBack(cbLocation, location ? QColor() : BadColour);
+    // A number past its edit's limits (typed, or stored so) is marked and never saved as another one; the
+    // numbers the save writes decide.
+    QList<TSpinEdit *> saved{sedRedialDays};
+    if (dgbEscalatePCR->Checked())
+        saved << sedEscalateDays;
+    if (CheckedDistribution() == 1)
+        saved << sedPrio << sedWeight;
+    else if (CheckedDistribution() == 4)
+        saved << sedSilent << sedOverdial << sedNoAnswer;
+    bool numbers = true;
+    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
+        const bool inRange = e->RangeRefusal().isEmpty();
+        CdSetBack(e, inRange ? QColor() : BadColour);
+        if (!inRange && saved.contains(e))
+            numbers = false;
+    }
     const bool ok = !ledCampaignName->text().trimmed().isEmpty()
-        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location
+        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers
         && !slfSubAreas->SelectedObjects().IsEmpty()
         && (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));

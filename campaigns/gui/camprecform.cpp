@@ -1082,6 +1082,10 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
         QString text;
         if (f) {
             text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
+            // A record names its campaign by key; the administrator knows the campaign by its name.
+            if (key == QLatin1String("campaignName") && FCampaigns)
+                if (const TCampaign *c = FCampaigns->FindCampaign(text))
+                    text = c->GuiName();
             if (f->GetDataType() == udDateTime)
                 if (TDateTime t; TryDBStrToDateTime(text, t))
                     text = DateTimeToIsoStr(t);

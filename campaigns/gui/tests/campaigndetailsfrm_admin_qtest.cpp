@@ -414,6 +414,47 @@ private slots:
         }));
     }
 
+    // A number past its edit's limits is never shown or saved as another: the dialer's stored overdial
+    // ratio of 150 stays 150, marked, with OK off; a priority typed past 9 turns OK off before the edit is
+    // left; a value within the limits lets OK on again.
+    void aNumberPastItsLimitsIsNotSavedAsAnother()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                                  "VALUES (4711, 'North IVR', 'nor', 'ivr')");
+        FBed.Servers->Host().Exec("UPDATE campaign SET dialer_location_id = '4711', skill_comb = '{AND,{English,3}}' "
+                                  "WHERE campaign_name = 'norDial'");
+        QVERIFY(Start());
+        const QColor bad(255, 213, 215);
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("norDial"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QCOMPARE(Form.sedOverdial->text(), QStringLiteral("150"));
+                QCOMPARE(Form.sedOverdial->palette().color(QPalette::Base), bad);
+                QVERIFY(!Form.btnOK->isEnabled());
+                QCOMPARE(Form.cbLocation->currentData().toString(), QStringLiteral("4711"));
+                Form.sedOverdial->SetValue(80);
+                QVERIFY(Form.btnOK->isEnabled());
+                QCOMPARE(Form.sedOverdial->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+                Form.btnCancel->click();
+            }));
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.sedPrio->setFocus();
+                Form.sedPrio->selectAll();
+                QTest::keyClicks(Form.sedPrio, QStringLiteral("12"));
+                QCOMPARE(Form.sedPrio->text(), QStringLiteral("12"));
+                QVERIFY(!Form.btnOK->isEnabled());
+                Form.sedPrio->selectAll();
+                QTest::keyClicks(Form.sedPrio, QStringLiteral("4"));
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnCancel->click();
+            }));
+        }));
+        QCOMPARE(Stored(QStringLiteral("over_dialing_rate"), QStringLiteral("norDial")), QStringLiteral("150"));
+        QCOMPARE(Stored(QStringLiteral("prio"), QStringLiteral("northSales")), QStringLiteral("3"));
+    }
+
     // A copy under a short name already used: the question names the server's reason.
     void refusedCopyNamesTheReason()
     {

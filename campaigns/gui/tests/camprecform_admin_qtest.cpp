@@ -512,6 +512,13 @@ private slots:
             const QStringList captions = Form.cggRecords->GetCaptions();
             QVERIFY2(captions.size() >= 3, qPrintable(captions.join('|')));
             QCOMPARE(Form.cggRecords->Captions(0), UdataGuiText(Form.Records()->GetItem(0)->Field(QStringLiteral("campaignName"))));
+            // The campaign column names each record's campaign by its name, not its key.
+            QStringList shown;
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r)
+                if (Form.cggRecords->RQObjects(r))
+                    shown << Form.cggRecords->Cells(0, r);
+            shown.sort();
+            QCOMPARE(shown, QStringList({"North dialer", "North sales"}));
             // Customer name is held by one record alone: after every key both records hold.
             const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
             const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));

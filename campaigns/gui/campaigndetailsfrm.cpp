@@ -530,7 +530,8 @@ void TfrmCampaign::BuildControls()
     connect(dgbEscalatePCR, &TDynGroupBox::OnClick, this, [this] { UpdateOK(); });
     connect(sedEscalateDays, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(hmeEscalateTime, &THMEdit::OnChange, this, [this] { UpdateOK(); });
-    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
+    for (TSpinEdit *e :
+         {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
         e->setMaximumWidth(80);
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (!FLoading)
@@ -911,16 +912,17 @@ void TfrmCampaign::UpdateOK()
     else if (CheckedDistribution() == 4)
         saved << sedSilent << sedOverdial << sedNoAnswer;
     bool numbers = true;
-    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
+    for (TSpinEdit *e :
+         {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
         const bool inRange = e->RangeRefusal().isEmpty();
         CdSetBack(e, inRange ? QColor() : BadColour);
         if (!inRange && saved.contains(e))
             numbers = false;
     }
-    const bool ok = !ledCampaignName->text().trimmed().isEmpty()
-        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers
-        && !slfSubAreas->SelectedObjects().IsEmpty()
-        && (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
+    const bool ok = !ledCampaignName->text().trimmed().isEmpty() &&
+                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers &&
+                    !slfSubAreas->SelectedObjects().IsEmpty() &&
+                    (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));
 }
 

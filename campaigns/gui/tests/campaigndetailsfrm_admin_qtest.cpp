@@ -419,10 +419,12 @@ private slots:
     // left; a value within the limits lets OK on again.
     void aNumberPastItsLimitsIsNotSavedAsAnother()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                  "VALUES (4711, 'North IVR', 'nor', 'ivr')");
-        FBed.Servers->Host().Exec("UPDATE campaign SET dialer_location_id = '4711', skill_comb = '{AND,{English,3}}' "
-                                  "WHERE campaign_name = 'norDial'");
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+            "VALUES (4711, 'North IVR', 'nor', 'ivr')");
+        FBed.Servers->Host().Exec(
+            "UPDATE campaign SET dialer_location_id = '4711', skill_comb = '{AND,{English,3}}' "
+            "WHERE campaign_name = 'norDial'");
         QVERIFY(Start());
         const QColor bad(255, 213, 215);
         QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
@@ -451,7 +453,8 @@ private slots:
                 Form.btnCancel->click();
             }));
         }));
-        QCOMPARE(Stored(QStringLiteral("over_dialing_rate"), QStringLiteral("norDial")), QStringLiteral("150"));
+        QCOMPARE(Stored(QStringLiteral("over_dialing_rate"), QStringLiteral("norDial")),
+                 QStringLiteral("150"));
         QCOMPARE(Stored(QStringLiteral("prio"), QStringLiteral("northSales")), QStringLiteral("3"));
     }
 

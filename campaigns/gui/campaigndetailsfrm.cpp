@@ -246,7 +246,15 @@ void TfrmCampaign::BuildControls()
         ag->addWidget(Date, Row, 1);
         ag->addWidget(Time, Row, 2);
         ag->addWidget(NotConf, Row, 1, 1, 2);
-        connect(Box, &QComboBox::currentIndexChanged, this, [this, Row] { ChangeRowChanged(Row); });
+        connect(Box, &QComboBox::currentIndexChanged, this, [this, Row] {
+            ChangeRowChanged(Row);
+            if (!FLoading)
+                UpdateOK();
+        });
+        connect(Date, &QDateEdit::dateChanged, this, [this] {
+            if (!FLoading)
+                UpdateOK();
+        });
     };
     makeRow(0, cbStateA, dtpDateA, hmeTimeA, lblNotConfA, "A");
     makeRow(1, cbStateB, dtpDateB, hmeTimeB, lblNotConfB, "B");
@@ -693,12 +701,12 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
         if (ch) {
             const QDateTime t = DateTimeToQDateTime(ch->Time());
             rows[r].Box->setCurrentIndex(std::max(0, rows[r].Box->findData(ch->StoredWantedStatus())));
-            rows[r].Date->setMinimumDate(std::min(now, t).date());
+            FEarliest[r] = std::min(now, t).date();
             rows[r].Date->setDate(t.date());
             rows[r].Time->SetTime(TimeOf(ch->Time()));
         } else {
             rows[r].Box->setCurrentIndex(0);
-            rows[r].Date->setMinimumDate(now.date());
+            FEarliest[r] = now.date();
             rows[r].Date->setDate(now.addSecs(3600).date());
             rows[r].Time->SetTime(0.5);
         }
@@ -911,6 +919,16 @@ void TfrmCampaign::UpdateOK()
         saved << sedPrio << sedWeight;
     else if (CheckedDistribution() == 4)
         saved << sedSilent << sedOverdial << sedNoAnswer;
+    // A programmed change before its row's earliest day is marked, as the pickers take any typed day.
+    bool changes = true;
+    QDateEdit *dates[2] = {dtpDateA, dtpDateB};
+    TCampaignStateBox *boxes[2] = {cbStateA, cbStateB};
+    for (int r = 0; r < 2; ++r) {
+        const bool early = boxes[r]->ChosenStatus() > 0 && dates[r]->date() < FEarliest[r];
+        CdSetBack(dates[r], early ? BadColour : QColor());
+        if (early)
+            changes = false;
+    }
     bool numbers = true;
     for (TSpinEdit *e :
          {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
@@ -920,7 +938,7 @@ void TfrmCampaign::UpdateOK()
             numbers = false;
     }
     const bool ok = !ledCampaignName->text().trimmed().isEmpty() &&
-                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers &&
+                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers && changes &&
                     !slfSubAreas->SelectedObjects().IsEmpty() &&
                     (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));

@@ -15,6 +15,7 @@
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -456,6 +457,41 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("over_dialing_rate"), QStringLiteral("norDial")),
                  QStringLiteral("150"));
         QCOMPARE(Stored(QStringLiteral("prio"), QStringLiteral("northSales")), QStringLiteral("3"));
+    }
+
+    // Digits typed into the day of a programmed change's date picker make that day, one digit after the
+    // other; a day before the earliest one (today) is marked and keeps OK off instead of being refused
+    // while typed.
+    void typedDayDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("two digits") << QStringLiteral("28") << QDate(2026, 12, 28) << true;
+        QTest::newRow("a first digit below today's") << QStringLiteral("19") << QDate(2026, 12, 19) << true;
+        QTest::newRow("today") << QStringLiteral("17") << QDate(2026, 12, 17) << true;
+        QTest::newRow("before today") << QStringLiteral("9") << QDate(2026, 12, 9) << false;
+    }
+    void typedDayDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QFETCH(bool, ok);
+        QVERIFY(Start());
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                QVERIFY(Form.dtpDateA->isVisibleTo(&Form));
+                Form.dtpDateA->setFocus();
+                Form.dtpDateA->setSelectedSection(QDateTimeEdit::DaySection);
+                QTest::keyClicks(Form.dtpDateA, typed);
+                QCOMPARE(Form.dtpDateA->date(), date);
+                QCOMPARE(Form.btnOK->isEnabled(), ok);
+                QCOMPARE(Form.dtpDateA->palette().color(QPalette::Base) == TfrmCampaign::BadColour, !ok);
+                Form.btnCancel->click();
+            }));
+        }));
     }
 
     // A copy under a short name already used: the question names the server's reason.

@@ -938,8 +938,8 @@ void TfrmCampaign::UpdateOK()
             numbers = false;
     }
     const bool ok = !ledCampaignName->text().trimmed().isEmpty() &&
-                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers && changes &&
-                    !slfSubAreas->SelectedObjects().IsEmpty() &&
+                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers &&
+                    changes && !slfSubAreas->SelectedObjects().IsEmpty() &&
                     (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));
 }

@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +29,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include <functional>
@@ -465,6 +469,60 @@ private slots:
             QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
                      QStringLiteral("100"));
         }));
+    }
+
+    // Every text the window fills from a pattern (panels, counters, the analysis line, the start-time hint,
+    // the log, the error box, a missing file's message) is filled: no pattern mark is left and Qt reports no
+    // missing argument. The key/value list's duplicate-key text is the one shown as it is.
+    void everyFormattedTextIsFilled()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~dateTimeStart~3"), 1));
+        const QString file = WriteFile(QStringLiteral("texts.csv"),
+                                       CsvRows({{"phone", "name", "start"},
+                                                {"0701234567", "Anna", "20270101 08:00:00"},
+                                                {"12", "Bad", "20270101 08:00:00"},
+                                                {"0707654321", "Bo", "20270101 09:00:00"},
+                                                {"0707654322", "Cy", "20270101 10:00:00"}}));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
+            if (M.contains(QStringLiteral("QString::arg")) || M.contains(QStringLiteral("asprintf")))
+                warnings << M;
+        });
+        QStringList texts;
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            texts << Form.windowTitle();
+            Form.OnProgress = [&](int) { texts << Form.lblRecordsInFile->text(); };
+            QVERIFY(OpenThroughDialog(Form, file));
+            texts << Form.lblRecordsInFile->text() << Form.dtpDate->toolTip() << Form.dtpTime->toolTip();
+            QVERIFY2(Form.dtpDate->toolTip().contains(QStringLiteral("column 3")), qPrintable(Form.dtpDate->toolTip()));
+            // The third record is refused by the server: the run ends with the error box.
+            FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
+                                             TSpFault{22, false, QString(), 1, 1});
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            for (int i = 0; i <= 10; ++i)
+                texts << Form.Panel(i)->Value();
+            for (int row = 0; row < 4; ++row)
+                texts << Form.CounterPanel(row)->Value();
+            texts << ReadLinesWithPython(Form.LogFile()->DBName());
+            // A file gone from its panel.
+            const QString log = Form.LogFile()->DBName();
+            QVERIFY(QFile::remove(log));
+            Form.OpenPanelFile(Form.Panel(10));
+            texts << MessageBoxHook::ShownTexts();
+            QCOMPARE(MessageBoxHook::ShownTexts().value(1), QStringLiteral("The file '%1' does not exist").arg(log));
+        }));
+        qInstallMessageHandler(previous);
+        const QRegularExpression mark(QStringLiteral("%(\\d|s|d|\\d*\\.?\\d*f)"));
+        QStringList unfilled;
+        for (const QString &t : texts)
+            if (mark.match(t).hasMatch())
+                unfilled << t;
+        QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled.join(QStringLiteral(" | "))));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QStringLiteral(" | "))));
+        QCOMPARE(ImportResultText(10), QStringLiteral("The key '%s' occurs more than once in the key/value list"));
     }
 
     void aRunThatClosesByAKey()

@@ -477,25 +477,27 @@ private slots:
     void everyFormattedTextIsFilled()
     {
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~dateTimeStart~3"), 1));
-        const QString file = WriteFile(QStringLiteral("texts.csv"),
-                                       CsvRows({{"phone", "name", "start"},
-                                                {"0701234567", "Anna", "20270101 08:00:00"},
-                                                {"12", "Bad", "20270101 08:00:00"},
-                                                {"0707654321", "Bo", "20270101 09:00:00"},
-                                                {"0707654322", "Cy", "20270101 10:00:00"}}));
+        const QString file =
+            WriteFile(QStringLiteral("texts.csv"), CsvRows({{"phone", "name", "start"},
+                                                            {"0701234567", "Anna", "20270101 08:00:00"},
+                                                            {"12", "Bad", "20270101 08:00:00"},
+                                                            {"0707654321", "Bo", "20270101 09:00:00"},
+                                                            {"0707654322", "Cy", "20270101 10:00:00"}}));
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
-            if (M.contains(QStringLiteral("QString::arg")) || M.contains(QStringLiteral("asprintf")))
-                warnings << M;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
+                if (M.contains(QStringLiteral("QString::arg")) || M.contains(QStringLiteral("asprintf")))
+                    warnings << M;
+            });
         QStringList texts;
         QVERIFY(InImport([&](TCampaignImportForm &Form) {
             texts << Form.windowTitle();
             Form.OnProgress = [&](int) { texts << Form.lblRecordsInFile->text(); };
             QVERIFY(OpenThroughDialog(Form, file));
             texts << Form.lblRecordsInFile->text() << Form.dtpDate->toolTip() << Form.dtpTime->toolTip();
-            QVERIFY2(Form.dtpDate->toolTip().contains(QStringLiteral("column 3")), qPrintable(Form.dtpDate->toolTip()));
+            QVERIFY2(Form.dtpDate->toolTip().contains(QStringLiteral("column 3")),
+                     qPrintable(Form.dtpDate->toolTip()));
             // The third record is refused by the server: the run ends with the error box.
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
                                              TSpFault{22, false, QString(), 1, 1});
@@ -512,7 +514,8 @@ private slots:
             QVERIFY(QFile::remove(log));
             Form.OpenPanelFile(Form.Panel(10));
             texts << MessageBoxHook::ShownTexts();
-            QCOMPARE(MessageBoxHook::ShownTexts().value(1), QStringLiteral("The file '%1' does not exist").arg(log));
+            QCOMPARE(MessageBoxHook::ShownTexts().value(1),
+                     QStringLiteral("The file '%1' does not exist").arg(log));
         }));
         qInstallMessageHandler(previous);
         const QRegularExpression mark(QStringLiteral("%(\\d|s|d|\\d*\\.?\\d*f)"));
@@ -522,7 +525,8 @@ private slots:
                 unfilled << t;
         QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled.join(QStringLiteral(" | "))));
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QStringLiteral(" | "))));
-        QCOMPARE(ImportResultText(10), QStringLiteral("The key '%s' occurs more than once in the key/value list"));
+        QCOMPARE(ImportResultText(10),
+                 QStringLiteral("The key '%s' occurs more than once in the key/value list"));
     }
 
     void aRunThatClosesByAKey()

@@ -430,44 +430,55 @@ private slots:
     {
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
         QList<QStringList> lines;
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 250; ++i)
             lines << QStringList{QStringLiteral("07010%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
-        const QString file = WriteFile(QStringLiteral("hundred.csv"), lines);
+        const QString file = WriteFile(QStringLiteral("bundles.csv"), lines);
         QVERIFY(InImport([&](TCampaignImportForm &Form) {
             QVERIFY(OpenThroughDialog(Form, file));
             Form.OnProgress = [&](int Index) {
                 if (Index == 10)
                     Form.btnAbort->click();
             };
+            FBed.Servers->Gateway().ClearRequests();
             Form.btnImport->click();
             Form.OnProgress = nullptr;
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("10 of 100"));
+            QStringList adds;
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                if (r.Procedures.contains(QStringLiteral("OutboundCampaignAddRecord")))
+                    adds << r.Mode + QLatin1Char(' ') + QString::number(r.Procedures.size());
+            QCOMPARE(adds, QStringList{QStringLiteral("v2/bundle 100")});
+            // The records go in bundles: an abort ends the run after the bundle under way, whose records
+            // were sent.
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 250"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
             QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 91);
-            QCOMPARE(errors.first(), QStringLiteral("0701000010;C10"));
+            QCOMPARE(errors.size(), 151);
+            QCOMPARE(errors.first(), QStringLiteral("0701000100;C100"));
             // The log counts the lines never sent.
-            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName()).contains(QStringLiteral("\tLine format is OK: 90")));
+            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName()).contains(QStringLiteral("\tLine format is OK: 150")));
 
-            // A refusal ends the run after its record; the error file resumes it.
+            // A refusal ends the run after its bundle, whose other records keep their results; the error
+            // file holds the refused record and the ones never sent, and resumes the run.
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
                                              TSpFault{22, false, QString(), 4, 1});
             Form.ImportErrorFile();
-            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 90 records ready for import"));
+            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 150 records ready for import"));
             Form.btnImport->click();
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("5 of 90"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 150"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("99"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("error '")));
             QCOMPARE(MessageBoxHook::Shown().size(), 1);
             QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
                 QStringLiteral("An error occurred while trying to send this record to the database:\r\n")));
             errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 87);
-            QCOMPARE(errors.first(), QStringLiteral("0701000014;C14"));
+            QCOMPARE(errors.size(), 52);
+            QCOMPARE(errors.first(), QStringLiteral("0701000104;C104"));
+            QCOMPARE(errors.at(1), QStringLiteral("0701000200;C200"));
             Form.ImportErrorFile();
             Form.btnImport->click();
-            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("86"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("51"));
             QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
-                     QStringLiteral("100"));
+                     QStringLiteral("250"));
         }));
     }
 

@@ -877,7 +877,7 @@ int CallForResult(const QString &Proc, const QVariantList &Params, int LastAccep
 } // namespace
 
 QVariantList TCampaignImportRecord::AddCallInputs(bool AllowDuplicates, const QString &StoreTime,
-                                                 const QString &DefaultStart) const
+                                                  const QString &DefaultStart) const
 {
     TTask *errand = GetErrand();
     if (!errand)
@@ -890,12 +890,27 @@ QVariantList TCampaignImportRecord::AddCallInputs(bool AllowDuplicates, const QS
                            QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()),
                            const_cast<TCampaignImportRecord *>(this));
     const int pointer = !FAddresses[1].isEmpty() ? 1 : !FAddresses[2].isEmpty() ? 2 : 3;
-    return {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("outboundRecordStatus"), status->DBName(),
-            QStringLiteral("errand"), errand->DBName(), QStringLiteral("prio"), GetPrioText(),
-            QStringLiteral("phoneNumber1"), FAddresses[1], QStringLiteral("phoneNumber2"), FAddresses[2],
-            QStringLiteral("phoneNumber3"), FAddresses[3], QStringLiteral("phoneNumberPointer"), pointer,
-            QStringLiteral("phoneNumberLocked"), 0, QStringLiteral("key_value_list"),
-            GetKeyValueList(StoreTime, DefaultStart), QStringLiteral("allow_dupl_outgoingAddress"),
+    return {QStringLiteral("campaign_name"),
+            FConfig->DBName(),
+            QStringLiteral("outboundRecordStatus"),
+            status->DBName(),
+            QStringLiteral("errand"),
+            errand->DBName(),
+            QStringLiteral("prio"),
+            GetPrioText(),
+            QStringLiteral("phoneNumber1"),
+            FAddresses[1],
+            QStringLiteral("phoneNumber2"),
+            FAddresses[2],
+            QStringLiteral("phoneNumber3"),
+            FAddresses[3],
+            QStringLiteral("phoneNumberPointer"),
+            pointer,
+            QStringLiteral("phoneNumberLocked"),
+            0,
+            QStringLiteral("key_value_list"),
+            GetKeyValueList(StoreTime, DefaultStart),
+            QStringLiteral("allow_dupl_outgoingAddress"),
             AllowDuplicates ? 1 : 0};
 }
 
@@ -918,12 +933,13 @@ int TCampaignImportRecord::CloseResultOf(int Code)
 void TCampaignImportRecord::Send(bool AllowDuplicates, const QString &StoreTime, const QString &DefaultStart)
 {
     const int code = CallForResult(AddRecordProc, AddCallInputs(AllowDuplicates, StoreTime, DefaultStart), 21,
-                                   QStringLiteral("Send"), {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+                                   QStringLiteral("Send"),
+                                   {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
     SetResult(AddResultOf(code), FFailingMapping);
 }
 
-bool TCampaignImportRecord::CloseCallInputs(const TKeyIndex *KeyMapping, bool ExceptReestablishLater, QString &Proc,
-                                            QVariantList &Inputs, int &LastAccepted)
+bool TCampaignImportRecord::CloseCallInputs(const TKeyIndex *KeyMapping, bool ExceptReestablishLater,
+                                            QString &Proc, QVariantList &Inputs, int &LastAccepted)
 {
     const int reestablish = ExceptReestablishLater ? 0 : 1;
     if (KeyMapping) {
@@ -934,13 +950,21 @@ bool TCampaignImportRecord::CloseCallInputs(const TKeyIndex *KeyMapping, bool Ex
             return false;
         }
         Proc = CloseByKeyProc;
-        Inputs = {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("keyName"), KeyMapping->DBName(),
-                  QStringLiteral("keyValue"), value, QStringLiteral("closeReestablishLater"), reestablish};
+        Inputs = {QStringLiteral("campaign_name"),
+                  FConfig->DBName(),
+                  QStringLiteral("keyName"),
+                  KeyMapping->DBName(),
+                  QStringLiteral("keyValue"),
+                  value,
+                  QStringLiteral("closeReestablishLater"),
+                  reestablish};
         LastAccepted = 8;
     } else {
         Proc = CloseMatchingProc;
-        Inputs = {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("phoneNumber1"), FAddresses[1],
-                  QStringLiteral("phoneNumber2"), FAddresses[2], QStringLiteral("phoneNumber3"), FAddresses[3],
+        Inputs = {QStringLiteral("campaign_name"),         FConfig->DBName(),
+                  QStringLiteral("phoneNumber1"),          FAddresses[1],
+                  QStringLiteral("phoneNumber2"),          FAddresses[2],
+                  QStringLiteral("phoneNumber3"),          FAddresses[3],
                   QStringLiteral("closeReestablishLater"), reestablish};
         LastAccepted = 7;
     }
@@ -1165,5 +1189,6 @@ int TCampaignImportRecordList::CloseRecords(const QList<int> &Indexes, const TKe
             Count(R, 1);
             return call;
         },
-        &TCampaignImportRecord::CloseResultOf, [this](int Index, int Code) { SetRecordResult(Index, Code); }, {});
+        &TCampaignImportRecord::CloseResultOf, [this](int Index, int Code) { SetRecordResult(Index, Code); },
+        {});
 }

@@ -249,7 +249,8 @@ public:
     void Close(const TKeyIndex *KeyMapping, bool ExceptReestablishLater);
 
     // The add call's inputs; raises as Send does when the errand or status cannot be resolved.
-    QVariantList AddCallInputs(bool AllowDuplicates, const QString &StoreTime, const QString &DefaultStart) const;
+    QVariantList AddCallInputs(bool AllowDuplicates, const QString &StoreTime,
+                               const QString &DefaultStart) const;
     // The close call's procedure, inputs and last accepted code; false (and result 32) when the key's
     // value is empty, so that no call is made.
     bool CloseCallInputs(const TKeyIndex *KeyMapping, bool ExceptReestablishLater, QString &Proc,

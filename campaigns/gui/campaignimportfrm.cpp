@@ -827,8 +827,8 @@ void TCampaignImportForm::RunImport()
             for (; j < count && indexes.size() < TCampaignImportRecordList::BundleSize; ++j) {
                 TCampaignImportRecord &r = *FRecords->GetItem(j);
                 const int before = r.Result();
-                const bool process = before == irLineOk ||
-                                     (adding && allowDuplicates && (before == 15 || before == 17 || before == 18));
+                const bool process = before == irLineOk || (adding && allowDuplicates &&
+                                                            (before == 15 || before == 17 || before == 18));
                 // Sent by an earlier run and not to be sent again: not part of this run.
                 if (!process && FSent[size_t(j)]) {
                     verdict[size_t(j)] = 0;
@@ -851,9 +851,9 @@ void TCampaignImportForm::RunImport()
             }
             QString message;
             const int resolved = indexes.isEmpty() ? 0
-                                 : adding      ? FRecords->SendRecords(indexes, message)
-                                               : FRecords->CloseRecords(indexes, closeKey,
-                                                                        chExceptReestablish->isChecked(), message);
+                                 : adding          ? FRecords->SendRecords(indexes, message)
+                                                   : FRecords->CloseRecords(indexes, closeKey,
+                                                                            chExceptReestablish->isChecked(), message);
             bundleEnd = j;
             if (resolved < indexes.size()) {
                 // Not sent: as if never reached.

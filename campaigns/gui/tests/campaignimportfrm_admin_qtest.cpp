@@ -455,14 +455,16 @@ private slots:
             QCOMPARE(errors.size(), 151);
             QCOMPARE(errors.first(), QStringLiteral("0701000100;C100"));
             // The log counts the lines never sent.
-            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName()).contains(QStringLiteral("\tLine format is OK: 150")));
+            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName())
+                        .contains(QStringLiteral("\tLine format is OK: 150")));
 
             // A refusal ends the run after its bundle, whose other records keep their results; the error
             // file holds the refused record and the ones never sent, and resumes the run.
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
                                              TSpFault{22, false, QString(), 4, 1});
             Form.ImportErrorFile();
-            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 150 records ready for import"));
+            QCOMPARE(Form.lblRecordsInFile->text(),
+                     QStringLiteral("Input file: 150 records ready for import"));
             Form.btnImport->click();
             QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 150"));
             QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("99"));
@@ -477,7 +479,8 @@ private slots:
             Form.ImportErrorFile();
             Form.btnImport->click();
             QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("51"));
-            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+            QCOMPARE(FBed.Value(QStringLiteral(
+                         "SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
                      QStringLiteral("250"));
         }));
     }

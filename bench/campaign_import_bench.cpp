@@ -271,7 +271,8 @@ int Main(int argc, char **argv)
             TCampaignImportRecord *r = records.GetItem(i);
             if (r->Result() != irLineOk)
                 continue;
-            adds << r->AddCallInputs(true, QStringLiteral("20261217 10:00:00"), QStringLiteral("20261218 08:00:00"));
+            adds << r->AddCallInputs(true, QStringLiteral("20261217 10:00:00"),
+                                     QStringLiteral("20261218 08:00:00"));
             QString proc;
             QVariantList inputs;
             int last = 0;
@@ -288,11 +289,13 @@ int Main(int argc, char **argv)
         for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
             TBatchCallList batch;
             batch.SetFailureRaisedByCaller(true);
-            for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize); ++k)
-                batch.AddCall(Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
-                              Proc == QLatin1String("OutboundCampaignAddRecord")
-                                  ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
-                                  : QList<TDBParamDef>{});
+            for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize);
+                 ++k)
+                batch.AddCall(
+                    Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
+                    Proc == QLatin1String("OutboundCampaignAddRecord")
+                        ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
+                        : QList<TDBParamDef>{});
             batch.ExecuteOn(*VQConnection(), bmBundle, false);
         }
         return clock.nsecsElapsed() / 1e6;
@@ -337,15 +340,17 @@ int Main(int argc, char **argv)
     auto rate = [](qsizetype N, const TBenchStat &S) { return S.Median > 0 ? N / S.Median * 1000 : 0.0; };
     const TBenchStat oa = BenchStatOf(oursAdd), oc = BenchStatOf(oursClose), fa = BenchStatOf(floorAdd),
                      fc = BenchStatOf(floorClose);
-    std::printf("(d) the import run adding %d records (%d added): %s, %.0f records/s; the same calls straight in "
-                "bundles of %d (floor): %s, %.0f records/s; run/floor %.3f\n",
-                int(adds.size()), added, qPrintable(BenchStatText(oa)), rate(adds.size(), oa),
-                TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
-                fa.Median > 0 ? oa.Median / fa.Median : 0.0);
-    std::printf("(e) the import run closing %d records by phone number (%d closed): %s, %.0f records/s; the same "
-                "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
-                int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
-                qPrintable(BenchStatText(fc)), rate(closes.size(), fc), fc.Median > 0 ? oc.Median / fc.Median : 0.0);
+    std::printf(
+        "(d) the import run adding %d records (%d added): %s, %.0f records/s; the same calls straight in "
+        "bundles of %d (floor): %s, %.0f records/s; run/floor %.3f\n",
+        int(adds.size()), added, qPrintable(BenchStatText(oa)), rate(adds.size(), oa),
+        TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
+        fa.Median > 0 ? oa.Median / fa.Median : 0.0);
+    std::printf(
+        "(e) the import run closing %d records by phone number (%d closed): %s, %.0f records/s; the same "
+        "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
+        int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
+        qPrintable(BenchStatText(fc)), rate(closes.size(), fc), fc.Median > 0 ? oc.Median / fc.Median : 0.0);
     TRQObjectList::FreeAll(campaigns);
     TRQObjectList::FreeAll(keys.release());
     bed.End();

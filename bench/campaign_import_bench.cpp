@@ -302,6 +302,8 @@ int Main(int argc, char **argv)
     };
     QList<double> oursAdd, oursClose, floorAdd, floorClose;
     int added = 0, closed = 0;
+    {
+    // Freed before the session: its configuration's errands point into the session's areas.
     TCampaignImportForm form;
     QTimer::singleShot(0, &form, [&] {
         auto run = [&](bool Adding) {
@@ -337,6 +339,7 @@ int Main(int argc, char **argv)
         form.reject();
     });
     form.Execute(*sales);
+    }
     auto rate = [](qsizetype N, const TBenchStat &S) { return S.Median > 0 ? N / S.Median * 1000 : 0.0; };
     const TBenchStat oa = BenchStatOf(oursAdd), oc = BenchStatOf(oursClose), fa = BenchStatOf(floorAdd),
                      fc = BenchStatOf(floorClose);

@@ -303,42 +303,43 @@ int Main(int argc, char **argv)
     QList<double> oursAdd, oursClose, floorAdd, floorClose;
     int added = 0, closed = 0;
     {
-    // Freed before the session: its configuration's errands point into the session's areas.
-    TCampaignImportForm form;
-    QTimer::singleShot(0, &form, [&] {
-        auto run = [&](bool Adding) {
-            form.SetInputFile(runPath);
-            form.Analyse();
-            (Adding ? form.rbAdd : form.rbClose)->click();
-            form.chAllowDuplicates->setChecked(true);
-            if (!Adding)
-                form.cbCloseBy->setCurrentIndex(0); // the phone numbers
-            QElapsedTimer clock;
-            clock.start();
-            form.RunImport();
-            const double ms = clock.nsecsElapsed() / 1e6;
-            (Adding ? added : closed) = form.Records()->Counter(irImported);
-            return ms;
-        };
-        // One untimed round of each side first.
-        run(true);
-        run(false);
-        straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
-        straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
-        for (int i = 0; i < samples; ++i) {
-            for (int k = 0; k < 2; ++k) {
-                if ((i + k) % 2 == 0) {
-                    oursAdd << run(true);
-                    oursClose << run(false);
-                } else {
-                    floorAdd << straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
-                    floorClose << straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
+        // Freed before the session: its configuration's errands point into the session's areas.
+        TCampaignImportForm form;
+        QTimer::singleShot(0, &form, [&] {
+            auto run = [&](bool Adding) {
+                form.SetInputFile(runPath);
+                form.Analyse();
+                (Adding ? form.rbAdd : form.rbClose)->click();
+                form.chAllowDuplicates->setChecked(true);
+                if (!Adding)
+                    form.cbCloseBy->setCurrentIndex(0); // the phone numbers
+                QElapsedTimer clock;
+                clock.start();
+                form.RunImport();
+                const double ms = clock.nsecsElapsed() / 1e6;
+                (Adding ? added : closed) = form.Records()->Counter(irImported);
+                return ms;
+            };
+            // One untimed round of each side first.
+            run(true);
+            run(false);
+            straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+            straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
+            for (int i = 0; i < samples; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    if ((i + k) % 2 == 0) {
+                        oursAdd << run(true);
+                        oursClose << run(false);
+                    } else {
+                        floorAdd << straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+                        floorClose << straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes,
+                                               7);
+                    }
                 }
             }
-        }
-        form.reject();
-    });
-    form.Execute(*sales);
+            form.reject();
+        });
+        form.Execute(*sales);
     }
     auto rate = [](qsizetype N, const TBenchStat &S) { return S.Median > 0 ? N / S.Median * 1000 : 0.0; };
     const TBenchStat oa = BenchStatOf(oursAdd), oc = BenchStatOf(oursClose), fa = BenchStatOf(floorAdd),

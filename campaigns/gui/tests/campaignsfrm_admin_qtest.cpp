@@ -3,8 +3,8 @@
 // ended campaigns deleted (and a refused deletion kept), failed saves listed by row, the sub-area
 // filter, the stored view, undo, the export of both views read back by Python, and the timeline's
 // keys, wheel and menu.
-#include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/campaigndetailsfrm.h"
+#include "campaigns/gui/campaignsfrm.h"
 
 #include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
@@ -196,19 +196,23 @@ private slots:
     // shown whole.
     void aCopyIsSortedWithItsWholeName()
     {
-        FBed.Servers->Host().Exec("UPDATE campaign SET skill_comb = '{AND,{English,3}}' WHERE campaign_name = 'northSales'");
+        FBed.Servers->Host().Exec(
+            "UPDATE campaign SET skill_comb = '{AND,{English,3}}' WHERE campaign_name = 'northSales'");
         QVERIFY(Start());
         QStringList keys;
         QVERIFY(InWindow([&](TfrmCampaigns &Form) {
             Form.rqg->GoToCell(1, RowOf(Form.rqg, "northSales"));
-            QVERIFY(RunInModal<TfrmCampaign>([&] { Form.btnCopy->click(); }, [&](TfrmCampaign &Details) {
-                QCOMPARE(Details.ledCampaignName->text(), QStringLiteral("Copy of North sales"));
-                Details.ledCampaignName->setText(QStringLiteral("A copy of the North sales with a long name"));
-                QTest::keyClicks(Details.edtDBName, QStringLiteral("Copy1"));
-                QTRY_VERIFY_WITH_TIMEOUT(!Details.CountPending(), 10000);
-                QVERIFY(Details.btnOK->isEnabled());
-                Details.btnOK->click();
-            }));
+            QVERIFY(RunInModal<TfrmCampaign>([&] { Form.btnCopy->click(); },
+                                             [&](TfrmCampaign &Details) {
+                                                 QCOMPARE(Details.ledCampaignName->text(),
+                                                          QStringLiteral("Copy of North sales"));
+                                                 Details.ledCampaignName->setText(QStringLiteral(
+                                                     "A copy of the North sales with a long name"));
+                                                 QTest::keyClicks(Details.edtDBName, QStringLiteral("Copy1"));
+                                                 QTRY_VERIFY_WITH_TIMEOUT(!Details.CountPending(), 10000);
+                                                 QVERIFY(Details.btnOK->isEnabled());
+                                                 Details.btnOK->click();
+                                             }));
             for (int r = 1; r < Form.rqg->RowCount(); ++r)
                 if (TRQObject *o = Form.rqg->RQObjects(r))
                     keys << o->DBName();

@@ -317,7 +317,8 @@ int Main(int argc, char **argv)
                 clock.start();
                 form.RunImport();
                 const double ms = clock.nsecsElapsed() / 1e6;
-                (Adding ? added : closed) = form.Records()->Counter(irImported);
+                // Closing: the matching records of earlier rounds are closed already (25) besides the new ones.
+            (Adding ? added : closed) = form.Records()->Counter(irImported) + (Adding ? 0 : form.Records()->Counter(25));
                 return ms;
             };
             // One untimed round of each side first.
@@ -351,7 +352,7 @@ int Main(int argc, char **argv)
         TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
         fa.Median > 0 ? oa.Median / fa.Median : 0.0);
     std::printf(
-        "(e) the import run closing %d records by phone number (%d closed): %s, %.0f records/s; the same "
+        "(e) the import run closing %d records by phone number (%d closed, alone or with earlier ones): %s, %.0f records/s; the same "
         "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
         int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
         qPrintable(BenchStatText(fc)), rate(closes.size(), fc), fc.Median > 0 ? oc.Median / fc.Median : 0.0);

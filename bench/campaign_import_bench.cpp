@@ -317,8 +317,10 @@ int Main(int argc, char **argv)
                 clock.start();
                 form.RunImport();
                 const double ms = clock.nsecsElapsed() / 1e6;
-                // Closing: the matching records of earlier rounds are closed already (25) besides the new ones.
-            (Adding ? added : closed) = form.Records()->Counter(irImported) + (Adding ? 0 : form.Records()->Counter(25));
+                // Closing: the matching records of earlier rounds are closed already (25) besides the new
+                // ones.
+                (Adding ? added : closed) =
+                    form.Records()->Counter(irImported) + (Adding ? 0 : form.Records()->Counter(25));
                 return ms;
             };
             // One untimed round of each side first.
@@ -351,11 +353,12 @@ int Main(int argc, char **argv)
         int(adds.size()), added, qPrintable(BenchStatText(oa)), rate(adds.size(), oa),
         TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
         fa.Median > 0 ? oa.Median / fa.Median : 0.0);
-    std::printf(
-        "(e) the import run closing %d records by phone number (%d closed, alone or with earlier ones): %s, %.0f records/s; the same "
-        "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
-        int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
-        qPrintable(BenchStatText(fc)), rate(closes.size(), fc), fc.Median > 0 ? oc.Median / fc.Median : 0.0);
+    std::printf("(e) the import run closing %d records by phone number (%d closed, alone or with earlier "
+                "ones): %s, %.0f records/s; the same "
+                "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
+                int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
+                qPrintable(BenchStatText(fc)), rate(closes.size(), fc),
+                fc.Median > 0 ? oc.Median / fc.Median : 0.0);
     TRQObjectList::FreeAll(campaigns);
     TRQObjectList::FreeAll(keys.release());
     bed.End();

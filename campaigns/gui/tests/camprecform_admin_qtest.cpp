@@ -1144,10 +1144,15 @@ private slots:
                       QStringLiteral("import json, sys, openpyxl\n"
                                      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                      "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
-                                     "ws.iter_rows(values_only=True)]))\n"),
+                                     "ws.iter_rows(values_only=True)]))\n"
+                                     "print(json.dumps([type(c).__name__ for r in ws.iter_rows(values_only=True) for c in r "
+                                     "if c is not None and str(c) == '5']), file=sys.stderr)\n"),
                       book});
             QVERIFY(xl.waitForFinished(60000));
-            QVERIFY2(xl.exitCode() == 0, xl.readAllStandardError().constData());
+            // The priorities are numbers in the sheet, not texts.
+            const QByteArray types = xl.readAllStandardError().trimmed();
+            QVERIFY2(xl.exitCode() == 0, types.constData());
+            QCOMPARE(types, QByteArray("[\"int\", \"int\"]"));
             QStringList sheet;
             for (const QJsonValue &row : QJsonDocument::fromJson(xl.readAllStandardOutput()).array()) {
                 QStringList cells;

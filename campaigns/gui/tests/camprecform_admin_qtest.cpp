@@ -1139,15 +1139,17 @@ private slots:
             Form.btnExport->click();
             SetExportDialogHook(nullptr);
             QProcess xl;
-            xl.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import json, sys, openpyxl\n"
-                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
-                                     "ws.iter_rows(values_only=True)]))\n"
-                                     "print(json.dumps([type(c).__name__ for r in ws.iter_rows(values_only=True) for c in r "
-                                     "if c is not None and str(c) == '5']), file=sys.stderr)\n"),
-                      book});
+            xl.start(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import json, sys, openpyxl\n"
+                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
+                     "ws.iter_rows(values_only=True)]))\n"
+                     "print(json.dumps([type(c).__name__ for r in ws.iter_rows(values_only=True) for c in r "
+                     "if c is not None and str(c) == '5']), file=sys.stderr)\n"),
+                 book});
             QVERIFY(xl.waitForFinished(60000));
             // The priorities are numbers in the sheet, not texts.
             const QByteArray types = xl.readAllStandardError().trimmed();

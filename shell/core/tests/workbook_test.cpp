@@ -197,10 +197,10 @@ TEST_F(WorkbookTest, NumberTextsBecomeNumbers)
     {
         const char *text;
         bool number;
-    } cases[] = {{"5", true},          {"-12", true},         {"1.5", true},      {"0", true},
-                 {"0.25", true},       {"0042", false},       {"+4670121", false}, {"1.50", false},
-                 {"1,5", false},       {"1 000", false},      {"1e5", false},     {"12345678901234567", false},
-                 {"-", false},         {"5.", false},         {" 5", false},      {"North", false}};
+    } cases[] = {{"5", true},    {"-12", true},    {"1.5", true},       {"0", true},
+                 {"0.25", true}, {"0042", false},  {"+4670121", false}, {"1.50", false},
+                 {"1,5", false}, {"1 000", false}, {"1e5", false},      {"12345678901234567", false},
+                 {"-", false},   {"5.", false},    {" 5", false},       {"North", false}};
     TExcelWorkbook book;
     TExcelSheet *sheet = book.GetSheet(0);
     ASSERT_NE(sheet, nullptr);

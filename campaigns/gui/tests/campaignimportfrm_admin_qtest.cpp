@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -559,6 +560,18 @@ private slots:
             QCOMPARE(Form.CounterPanel(0)->Value(), QString());
             Form.rbClose->click();
             QVERIFY(Form.lblCloseNote->isVisible() || !Form.isVisible());
+            // Its warning sign is a sign: mostly yellow over its 16 pixels, not a dot of another colour.
+            {
+                const QImage sign = Form.imgWarning->pixmap().toImage();
+                QCOMPARE(sign.size(), QSize(16, 16));
+                int yellow = 0;
+                for (int y = 0; y < sign.height(); ++y)
+                    for (int x = 0; x < sign.width(); ++x) {
+                        const QColor c = sign.pixelColor(x, y);
+                        yellow += c.alpha() > 200 && c.red() > 200 && c.green() > 150 && c.blue() < 100;
+                    }
+                QVERIFY2(yellow > 40, qPrintable(QString::number(yellow)));
+            }
             // The add run's counts do not stand under the close captions.
             QCOMPARE(Form.CounterPanel(0)->Caption(), QStringLiteral("Successfully closed in database"));
             QVERIFY(Form.CounterPanel(0)->Value().isEmpty() && Form.CounterPanel(1)->Value().isEmpty());

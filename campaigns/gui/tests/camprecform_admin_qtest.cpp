@@ -961,7 +961,10 @@ private slots:
                     le->clear();
                 Rec.cggPhones->CommitEditor();
                 QCOMPARE(MarkedPhone(Rec), 2);
+                // Locked and unlocked look different.
+                const QImage unlocked = Rec.sbnLock->grab().toImage();
                 Rec.sbnLock->setChecked(true);
+                QVERIFY(Rec.sbnLock->grab().toImage() != unlocked);
                 Rec.btnOK->click();
             }));
             QCOMPARE(FBed.Value(QStringLiteral("SELECT phone_number1 || '|' || phone_number_pointer || '|' || "

@@ -4,9 +4,9 @@
 // of resident memory (VmHWM), five rounds with (a) and (b) in alternating order (medians and spreads
 // printed): (a) TCampaignImportRecordList::ReadFile of the whole file, (b) Python's csv module reading the
 // same file into a list, (c) the configuration's check at the import limit of 50,000 lines. In process,
-// with Admin logged in on the test servers: (d) SendRecord of the first records against the same
-// OutboundCampaignAddRecord calls made directly through the REST client (the floor), five alternating
-// samples a side.
+// with Admin logged in on the test servers: the import window's run over a file of the records sent,
+// (d) adding them and (e) closing them by phone number, against the same calls in the same bundles posted
+// straight through the REST client (the floor), five alternating samples a side.
 //
 //   campaign_import_bench [lines (1000000)] [records sent (10000)]
 //
@@ -16,6 +16,7 @@
 
 #include "campaigns/campaign.h"
 #include "campaigns/campaignimport.h"
+#include "campaigns/gui/campaignimportfrm.h"
 #include "campaigns/importfiles.h"
 #include "connection/batchcalls.h"
 #include "connection/vqconnection.h"
@@ -25,10 +26,14 @@
 #include "shell/admin/tests/adminstart_helper.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -249,53 +254,111 @@ int Main(int argc, char **argv)
     TCampaign *sales = campaigns->FindCampaign(QStringLiteral("northSales"));
     if (!sales)
         return 1;
+    // (d) The import window's run over a file of `sent` lines, adding and then closing by phone number,
+    // against the floor: the same calls, in the same bundles, posted straight through the REST client.
+    const QString runPath = dir.filePath(QStringLiteral("run.csv"));
+    if (!WriteInput(runPath, sent)) {
+        std::printf("the run's input could not be written by Python\n");
+        return 1;
+    }
+    QList<QVariantList> adds, closes;
     {
         TCampaignImportConfig config(sales);
-        TInputFileHandler input(path);
+        TInputFileHandler input(runPath);
         TCampaignImportRecordList records;
         records.ReadFile(&config, &input, sent);
-        records.SetRunParameters(true, QStringLiteral("20261217 10:00:00"), QStringLiteral("20261218 08:00:00"));
-        // Only the lines fit for sending are sent, as the import window sends them.
-        QList<int> fit;
-        QList<QVariantList> direct;
         for (int i = 0; i < records.Count(); ++i) {
-            const TCampaignImportRecord *r = records.GetItem(i);
+            TCampaignImportRecord *r = records.GetItem(i);
             if (r->Result() != irLineOk)
                 continue;
-            fit << i;
-            direct << QVariantList{QStringLiteral("campaign_name"), config.DBName(),
-                                   QStringLiteral("outboundRecordStatus"), QStringLiteral("open"),
-                                   QStringLiteral("errand"), QStringLiteral("5"), QStringLiteral("prio"), r->GetPrioText(),
-                                   QStringLiteral("phoneNumber1"), r->GetPhone(1), QStringLiteral("phoneNumber2"),
-                                   r->GetPhone(2), QStringLiteral("phoneNumber3"), r->GetPhone(3),
-                                   QStringLiteral("phoneNumberPointer"), 1, QStringLiteral("phoneNumberLocked"), 0,
-                                   QStringLiteral("key_value_list"),
-                                   r->GetKeyValueList(records.StoreTime(), records.StartTime()),
-                                   QStringLiteral("allow_dupl_outgoingAddress"), 1};
+            adds << r->AddCallInputs(true, QStringLiteral("20261217 10:00:00"),
+                                     QStringLiteral("20261218 08:00:00"));
+            QString proc;
+            QVariantList inputs;
+            int last = 0;
+            if (r->CloseCallInputs(nullptr, false, proc, inputs, last))
+                closes << inputs;
         }
-        // Every round sends the same records again (duplicates allowed), alternating with the floor.
-        const auto [sendStat, floorStat] = BenchAlternate(
-            samples,
-            [&] {
-                for (int i : fit)
-                    records.SendRecord(i);
-            },
-            [&] {
-                for (const QVariantList &params : direct) {
-                    TJSONHandle reply;
-                    VQConnection()->CallSP(QStringLiteral("OutboundCampaignAddRecord"), params, QString(), 0,
-                                           {1, 2, 3, 4, 5, 6, 7}, reply, {},
-                                           {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
-                }
-            });
-        std::printf(
-            "(d) SendRecord of %d records: %s (%.0f records/s), %d added, %d invalid numbers; the same calls "
-            "through the REST client (floor): %s; (d)/floor %.3f\n",
-            int(fit.size()), qPrintable(BenchStatText(sendStat)),
-            sendStat.Median > 0 ? fit.size() / sendStat.Median * 1000 : 0.0, records.Counter(0),
-            records.Counter(irInvalidPhone), qPrintable(BenchStatText(floorStat)),
-            floorStat.Median > 0 ? sendStat.Median / floorStat.Median : 0.0);
     }
+    auto straight = [](const QString &Proc, const QList<QVariantList> &Calls, int Last) {
+        QList<qint32> accepted;
+        for (int c = 1; c <= Last; ++c)
+            accepted << c;
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
+            TBatchCallList batch;
+            batch.SetFailureRaisedByCaller(true);
+            for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize);
+                 ++k)
+                batch.AddCall(
+                    Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
+                    Proc == QLatin1String("OutboundCampaignAddRecord")
+                        ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
+                        : QList<TDBParamDef>{});
+            batch.ExecuteOn(*VQConnection(), bmBundle, false);
+        }
+        return clock.nsecsElapsed() / 1e6;
+    };
+    QList<double> oursAdd, oursClose, floorAdd, floorClose;
+    int added = 0, closed = 0;
+    {
+        // Freed before the session: its configuration's errands point into the session's areas.
+        TCampaignImportForm form;
+        QTimer::singleShot(0, &form, [&] {
+            auto run = [&](bool Adding) {
+                form.SetInputFile(runPath);
+                form.Analyse();
+                (Adding ? form.rbAdd : form.rbClose)->click();
+                form.chAllowDuplicates->setChecked(true);
+                if (!Adding)
+                    form.cbCloseBy->setCurrentIndex(0); // the phone numbers
+                QElapsedTimer clock;
+                clock.start();
+                form.RunImport();
+                const double ms = clock.nsecsElapsed() / 1e6;
+                // Closing: the matching records of earlier rounds are closed already (25) besides the new
+                // ones.
+                (Adding ? added : closed) =
+                    form.Records()->Counter(irImported) + (Adding ? 0 : form.Records()->Counter(25));
+                return ms;
+            };
+            // One untimed round of each side first.
+            run(true);
+            run(false);
+            straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+            straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
+            for (int i = 0; i < samples; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    if ((i + k) % 2 == 0) {
+                        oursAdd << run(true);
+                        oursClose << run(false);
+                    } else {
+                        floorAdd << straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+                        floorClose << straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes,
+                                               7);
+                    }
+                }
+            }
+            form.reject();
+        });
+        form.Execute(*sales);
+    }
+    auto rate = [](qsizetype N, const TBenchStat &S) { return S.Median > 0 ? N / S.Median * 1000 : 0.0; };
+    const TBenchStat oa = BenchStatOf(oursAdd), oc = BenchStatOf(oursClose), fa = BenchStatOf(floorAdd),
+                     fc = BenchStatOf(floorClose);
+    std::printf(
+        "(d) the import run adding %d records (%d added): %s, %.0f records/s; the same calls straight in "
+        "bundles of %d (floor): %s, %.0f records/s; run/floor %.3f\n",
+        int(adds.size()), added, qPrintable(BenchStatText(oa)), rate(adds.size(), oa),
+        TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
+        fa.Median > 0 ? oa.Median / fa.Median : 0.0);
+    std::printf("(e) the import run closing %d records by phone number (%d closed, alone or with earlier "
+                "ones): %s, %.0f records/s; the same "
+                "calls straight (floor): %s, %.0f records/s; run/floor %.3f\n",
+                int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
+                qPrintable(BenchStatText(fc)), rate(closes.size(), fc),
+                fc.Median > 0 ? oc.Median / fc.Median : 0.0);
     TRQObjectList::FreeAll(campaigns);
     TRQObjectList::FreeAll(keys.release());
     bed.End();

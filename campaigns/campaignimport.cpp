@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "base/logger.h"
 #include "base/textutils.h"
+#include "connection/batchcalls.h"
 #include "connection/vqconnection.h"
 #include "model/callrows.h"
 #include "model/orgarea.h"
@@ -17,6 +18,8 @@
 
 #include <QFileInfo>
 #include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -873,62 +876,109 @@ int CallForResult(const QString &Proc, const QVariantList &Params, int LastAccep
 
 } // namespace
 
-void TCampaignImportRecord::Send(bool AllowDuplicates, const QString &StoreTime, const QString &DefaultStart)
+QVariantList TCampaignImportRecord::AddCallInputs(bool AllowDuplicates, const QString &StoreTime,
+                                                  const QString &DefaultStart) const
 {
     TTask *errand = GetErrand();
     if (!errand)
         throw ERQException(ClassName(), QStringLiteral("Send"),
-                           QStringLiteral("Task type \"%1\" was not found").arg(FConfig->DefaultErrand()), this);
+                           QStringLiteral("Task type \"%1\" was not found").arg(FConfig->DefaultErrand()),
+                           const_cast<TCampaignImportRecord *>(this));
     TValueSetValue *status = GetStatus();
     if (!status)
         throw ERQException(ClassName(), QStringLiteral("Send"),
-                           QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()), this);
+                           QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()),
+                           const_cast<TCampaignImportRecord *>(this));
     const int pointer = !FAddresses[1].isEmpty() ? 1 : !FAddresses[2].isEmpty() ? 2 : 3;
-    const int code = CallForResult(
-        AddRecordProc,
-        {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("outboundRecordStatus"), status->DBName(),
-         QStringLiteral("errand"), errand->DBName(), QStringLiteral("prio"), GetPrioText(),
-         QStringLiteral("phoneNumber1"), FAddresses[1], QStringLiteral("phoneNumber2"), FAddresses[2],
-         QStringLiteral("phoneNumber3"), FAddresses[3], QStringLiteral("phoneNumberPointer"), pointer,
-         QStringLiteral("phoneNumberLocked"), 0, QStringLiteral("key_value_list"),
-         GetKeyValueList(StoreTime, DefaultStart), QStringLiteral("allow_dupl_outgoingAddress"),
-         AllowDuplicates ? 1 : 0},
-        21, QStringLiteral("Send"), {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
-    SetResult(code >= 0 && code < 23 ? code : irServerException, FFailingMapping);
+    return {QStringLiteral("campaign_name"),
+            FConfig->DBName(),
+            QStringLiteral("outboundRecordStatus"),
+            status->DBName(),
+            QStringLiteral("errand"),
+            errand->DBName(),
+            QStringLiteral("prio"),
+            GetPrioText(),
+            QStringLiteral("phoneNumber1"),
+            FAddresses[1],
+            QStringLiteral("phoneNumber2"),
+            FAddresses[2],
+            QStringLiteral("phoneNumber3"),
+            FAddresses[3],
+            QStringLiteral("phoneNumberPointer"),
+            pointer,
+            QStringLiteral("phoneNumberLocked"),
+            0,
+            QStringLiteral("key_value_list"),
+            GetKeyValueList(StoreTime, DefaultStart),
+            QStringLiteral("allow_dupl_outgoingAddress"),
+            AllowDuplicates ? 1 : 0};
 }
 
-void TCampaignImportRecord::Close(const TKeyIndex *KeyMapping, bool ExceptReestablishLater)
+int TCampaignImportRecord::AddResultOf(int Code)
+{
+    return Code >= 0 && Code < 23 ? Code : irServerException;
+}
+
+int TCampaignImportRecord::CloseResultOf(int Code)
+{
+    if (Code >= 0 && Code <= 2)
+        return Code;
+    if (Code >= 3 && Code <= 7)
+        return Code + 20;
+    if (Code == 8)
+        return irAtLeastOneKey;
+    return irServerException;
+}
+
+void TCampaignImportRecord::Send(bool AllowDuplicates, const QString &StoreTime, const QString &DefaultStart)
+{
+    const int code = CallForResult(AddRecordProc, AddCallInputs(AllowDuplicates, StoreTime, DefaultStart), 21,
+                                   QStringLiteral("Send"),
+                                   {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+    SetResult(AddResultOf(code), FFailingMapping);
+}
+
+bool TCampaignImportRecord::CloseCallInputs(const TKeyIndex *KeyMapping, bool ExceptReestablishLater,
+                                            QString &Proc, QVariantList &Inputs, int &LastAccepted)
 {
     const int reestablish = ExceptReestablishLater ? 0 : 1;
-    int code;
     if (KeyMapping) {
         const QString value = GetKeyValue(KeyMapping->DBName());
         if (value.isEmpty()) {
             // An empty value would close every record whose key is empty.
             SetResult(irNoCloseKeyValue, FFailingMapping);
-            return;
+            return false;
         }
-        code = CallForResult(CloseByKeyProc,
-                             {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("keyName"),
-                              KeyMapping->DBName(), QStringLiteral("keyValue"), value,
-                              QStringLiteral("closeReestablishLater"), reestablish},
-                             8, QStringLiteral("Close"));
+        Proc = CloseByKeyProc;
+        Inputs = {QStringLiteral("campaign_name"),
+                  FConfig->DBName(),
+                  QStringLiteral("keyName"),
+                  KeyMapping->DBName(),
+                  QStringLiteral("keyValue"),
+                  value,
+                  QStringLiteral("closeReestablishLater"),
+                  reestablish};
+        LastAccepted = 8;
     } else {
-        code = CallForResult(CloseMatchingProc,
-                             {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("phoneNumber1"),
-                              FAddresses[1], QStringLiteral("phoneNumber2"), FAddresses[2],
-                              QStringLiteral("phoneNumber3"), FAddresses[3], QStringLiteral("closeReestablishLater"),
-                              reestablish},
-                             7, QStringLiteral("Close"));
+        Proc = CloseMatchingProc;
+        Inputs = {QStringLiteral("campaign_name"),         FConfig->DBName(),
+                  QStringLiteral("phoneNumber1"),          FAddresses[1],
+                  QStringLiteral("phoneNumber2"),          FAddresses[2],
+                  QStringLiteral("phoneNumber3"),          FAddresses[3],
+                  QStringLiteral("closeReestablishLater"), reestablish};
+        LastAccepted = 7;
     }
-    int result = irServerException;
-    if (code >= 0 && code <= 2)
-        result = code;
-    else if (code >= 3 && code <= 7)
-        result = code + 20;
-    else if (code == 8)
-        result = irAtLeastOneKey;
-    SetResult(result, FFailingMapping);
+    return true;
+}
+
+void TCampaignImportRecord::Close(const TKeyIndex *KeyMapping, bool ExceptReestablishLater)
+{
+    QString proc;
+    QVariantList inputs;
+    int last = 0;
+    if (!CloseCallInputs(KeyMapping, ExceptReestablishLater, proc, inputs, last))
+        return;
+    SetResult(CloseResultOf(CallForResult(proc, inputs, last, QStringLiteral("Close"))), FFailingMapping);
 }
 
 // --- TCampaignImportRecordList ---
@@ -1050,4 +1100,95 @@ void TCampaignImportRecordList::CloseRecord(int Index, const TKeyIndex *KeyMappi
         throw;
     }
     Count(record, 1);
+}
+
+namespace {
+
+// One bundle of the records' calls: Inputs gives each record's call (false: its result is set without one,
+// or raises when the inputs cannot be made). Each call's code gives its record's result through ResultOf; a
+// code the call does not accept gives 28 with the call's reason.
+int SendBundle(TCampaignImportRecordList &List, const QList<int> &Indexes, QString &Message,
+               const std::function<bool(TCampaignImportRecord &, QString &, QVariantList &, int &)> &Inputs,
+               const std::function<int(int)> &ResultOf, const std::function<void(int, int)> &SetResult,
+               const QList<TDBParamDef> &OutParams)
+{
+    TBatchCallList batch;
+    batch.SetFailureRaisedByCaller(true);
+    QList<int> called; // positions in Indexes with a call, in the bundle's order
+    int made = 0;
+    for (; made < Indexes.size(); ++made) {
+        TCampaignImportRecord &record = *List.GetItem(Indexes.at(made));
+        QString proc;
+        QVariantList inputs;
+        int last = 0;
+        try {
+            if (!Inputs(record, proc, inputs, last))
+                continue;
+            batch.AddCall(proc, inputs, QString(), 0, nullptr, nullptr, CodesUpTo(last), OutParams);
+            called << made;
+        } catch (const std::exception &e) {
+            Message = QString::fromUtf8(e.what());
+            SetResult(Indexes.at(made), irServerException);
+            break;
+        }
+    }
+    const int resolved = made < Indexes.size() ? made + 1 : made;
+    if (called.isEmpty())
+        return resolved;
+    try {
+        TVQConnection *c = VQConnection();
+        if (!c)
+            throw ERQException(QStringLiteral("TCampaignImportRecord"), QStringLiteral("Send"),
+                               QStringLiteral("No REST connection."));
+        batch.ExecuteOn(*c, bmBundle, false);
+    } catch (const std::exception &e) {
+        // No reply: the first record called fails, the ones after it are not sent as far as is known.
+        Message = QString::fromUtf8(e.what());
+        SetResult(Indexes.at(called.first()), irServerException);
+        return called.first() + 1;
+    }
+    for (int n = 0; n < called.size(); ++n) {
+        const TBatchCall &call = *batch.Call(n);
+        const int index = Indexes.at(called.at(n));
+        const bool answered = call.ResultCode() != BatchCallNotExecuted;
+        const bool accepted = call.ResultCode() == 0 || call.OkCodes().contains(call.ResultCode());
+        const int result = answered && accepted ? ResultOf(call.ResultCode()) : irServerException;
+        if (result == irServerException && Message.isEmpty())
+            Message = call.ErrorText();
+        SetResult(index, result);
+    }
+    return resolved;
+}
+
+} // namespace
+
+int TCampaignImportRecordList::SendRecords(const QList<int> &Indexes, QString &Message)
+{
+    const bool allow = FAllowDuplicates;
+    const QString store = FStoreTime, start = FStartTime;
+    return SendBundle(
+        *this, Indexes, Message,
+        [&](TCampaignImportRecord &R, QString &Proc, QVariantList &Inputs, int &Last) {
+            Inputs = R.AddCallInputs(allow, store, start);
+            Proc = AddRecordProc;
+            Last = 21;
+            return true;
+        },
+        &TCampaignImportRecord::AddResultOf, [this](int Index, int Code) { SetRecordResult(Index, Code); },
+        {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+}
+
+int TCampaignImportRecordList::CloseRecords(const QList<int> &Indexes, const TKeyIndex *KeyMapping,
+                                            bool ExceptReestablishLater, QString &Message)
+{
+    return SendBundle(
+        *this, Indexes, Message,
+        [&](TCampaignImportRecord &R, QString &Proc, QVariantList &Inputs, int &Last) {
+            Count(R, -1);
+            const bool call = R.CloseCallInputs(KeyMapping, ExceptReestablishLater, Proc, Inputs, Last);
+            Count(R, 1);
+            return call;
+        },
+        &TCampaignImportRecord::CloseResultOf, [this](int Index, int Code) { SetRecordResult(Index, Code); },
+        {});
 }

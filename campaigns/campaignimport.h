@@ -248,6 +248,17 @@ public:
     // else OutboundCampaignCloseMatchingRecords with the phone numbers.
     void Close(const TKeyIndex *KeyMapping, bool ExceptReestablishLater);
 
+    // The add call's inputs; raises as Send does when the errand or status cannot be resolved.
+    QVariantList AddCallInputs(bool AllowDuplicates, const QString &StoreTime,
+                               const QString &DefaultStart) const;
+    // The close call's procedure, inputs and last accepted code; false (and result 32) when the key's
+    // value is empty, so that no call is made.
+    bool CloseCallInputs(const TKeyIndex *KeyMapping, bool ExceptReestablishLater, QString &Proc,
+                         QVariantList &Inputs, int &LastAccepted);
+    // The record's result for an add or close call's code (-1: no result came).
+    static int AddResultOf(int Code);
+    static int CloseResultOf(int Code);
+
 private:
     TCampaignImportConfig *FConfig;
     int FFailingMapping = -1;
@@ -287,6 +298,16 @@ public:
     void SetRunParameters(bool AllowDuplicates, const QString &StoreTime, const QString &StartTime);
     void SendRecord(int Index);
     void CloseRecord(int Index, const TKeyIndex *KeyMapping, bool ExceptReestablishLater);
+    // The records of Indexes added (or closed) in one bundle, each call with its own result, and counted.
+    // A record the server refuses gets 28 and the rest of the bundle keeps its results; a record whose
+    // inputs cannot be made, or a bundle without reply, gets 28 and the records after it are not sent.
+    // Returns how many of Indexes have their result (all, or up to and with the first 28 that stopped the
+    // sending); Message is the reason of the first 28.
+    int SendRecords(const QList<int> &Indexes, QString &Message);
+    int CloseRecords(const QList<int> &Indexes, const TKeyIndex *KeyMapping, bool ExceptReestablishLater,
+                     QString &Message);
+    // The records one bundle carries.
+    static constexpr int BundleSize = 100;
     // A result given without a call (a close key value met before), counted.
     void SetRecordResult(int Index, int Code);
 

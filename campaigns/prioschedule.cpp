@@ -622,6 +622,11 @@ void TPrioHeatMap::LoadRows(const IBatchCall &Call)
         e.Minutes = int(rows.Int(r, c[1]));
         const qint64 weekday = rows.Int(r, c[2]);
         e.WeekDay = weekday >= 1 && weekday <= 7 ? int(weekday - 1) : -1;
+        // The end of a span that lasts to midnight comes at minute 1440: the start of the next day.
+        if (e.WeekDay >= 0 && e.Minutes >= 1440) {
+            e.WeekDay = (e.WeekDay + e.Minutes / 1440) % 7;
+            e.Minutes %= 1440;
+        }
         e.Activities = int(rows.Int(r, c[3]));
         e.Records = int(rows.Int(r, c[4]));
         FEvents->append(e);

@@ -2,8 +2,10 @@
 
 #include "callrecordaddfrm.h"
 
+#include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
+#include "model/udata.h"
 
 #include <QAction>
 
@@ -107,6 +109,19 @@ void DropErasedCallRecords(TRQGridFrame *Grid, const TGridRect &Rows, TCallRecor
         List.Remove(record);
         delete record;
     }
+}
+
+QString CallRecordCellText(const TUdata *Field)
+{
+    if (!Field)
+        return QString();
+    QString text = Field->HasValueSet() && Field->DBName() != QLatin1String("outboundRecordStatus")
+                       ? Field->GetValueText()
+                       : Field->Value();
+    if (Field->GetDataType() == udDateTime)
+        if (TDateTime t; TryDBStrToDateTime(text, t))
+            text = DateTimeToIsoStr(t);
+    return text;
 }
 
 QStringList CallRecordsExportHeader(const TRQObject *Area)

@@ -18,6 +18,7 @@ class TCallRecord;
 class TCallRecordAddFrm;
 class TCallRecordList;
 class TRQObject;
+class TUdata;
 class TUdataList;
 
 // How many rows the grid's selection spans (0 when none).
@@ -39,5 +40,8 @@ bool DuplicateCallRecords(TCallRecordAddFrm &Form, const QList<TCallRecord *> &R
                           TUdataList *Keys, const std::function<void(TCallRecord *)> &Added);
 // The rows of Rows whose records were erased leave the grid; the records leave List and are freed.
 void DropErasedCallRecords(TRQGridFrame *Grid, const TGridRect &Rows, TCallRecordList &List);
+// A record field's text in a record grid: a value of a value set by its display text (the record status
+// as it is), a date-time as "yyyy-mm-dd hh:nn:ss", anything else as it is; empty without a field.
+QString CallRecordCellText(const TUdata *Field);
 // The line above an export: the organisation area the records are of.
 QStringList CallRecordsExportHeader(const TRQObject *Area);

@@ -435,6 +435,12 @@ void TCallRecordsFrm::FillGrid()
     for (int i = 0; i < FList->Count(); ++i)
         AddRecordRow(FList->GetItem(i));
     cggResult->EndUpdate(true);
+    // The columns shown take the width their texts need (none narrowed, those hidden kept hidden).
+    cggResult->WidenColumnsToFit();
+    const QList<QAction *> items = pmColumns->actions();
+    for (int c = 0; c < items.size() && c < cggResult->ColCount(); ++c)
+        if (!items.at(c)->isChecked())
+            cggResult->SetColWidth(c, 0);
     UpdateCount();
     UpdateActions();
 }
@@ -443,7 +449,7 @@ void TCallRecordsFrm::AddRecordRow(TCallRecord *Record)
 {
     QStringList cells;
     for (const TRQObject *k : FList->FieldList())
-        cells << (k ? Record->FieldValue(k->DBName()) : QString());
+        cells << (k ? CallRecordCellText(Record->Field(k->DBName())) : QString());
     cggResult->AddRow(Record, cells);
 }
 
@@ -454,7 +460,7 @@ void TCallRecordsFrm::FillRow(int ARow)
         return;
     QStringList cells;
     for (const TRQObject *k : FList->FieldList())
-        cells << (k ? record->FieldValue(k->DBName()) : QString());
+        cells << (k ? CallRecordCellText(record->Field(k->DBName())) : QString());
     cggResult->SetRowCells(ARow, cells);
 }
 

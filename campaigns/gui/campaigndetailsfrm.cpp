@@ -67,6 +67,15 @@ TSpinEdit *CdSpin(QWidget *Parent, const char *Name, int Min, int Max)
     return s;
 }
 
+// A stored value is shown as it is, also past the edit's limits: clamped, the window would show and save
+// another number than the campaign holds. Such a value is marked bad until it is changed.
+void CdShowStored(TSpinEdit *Edit, int Value)
+{
+    Edit->SetValue(Value);
+    if (Edit->Value() != Value)
+        Edit->setText(QString::number(Value));
+}
+
 THMEdit *CdHM(QWidget *Parent, const char *Name)
 {
     auto *h = new THMEdit(Parent);
@@ -237,7 +246,15 @@ void TfrmCampaign::BuildControls()
         ag->addWidget(Date, Row, 1);
         ag->addWidget(Time, Row, 2);
         ag->addWidget(NotConf, Row, 1, 1, 2);
-        connect(Box, &QComboBox::currentIndexChanged, this, [this, Row] { ChangeRowChanged(Row); });
+        connect(Box, &QComboBox::currentIndexChanged, this, [this, Row] {
+            ChangeRowChanged(Row);
+            if (!FLoading)
+                UpdateOK();
+        });
+        connect(Date, &QDateEdit::dateChanged, this, [this] {
+            if (!FLoading)
+                UpdateOK();
+        });
     };
     makeRow(0, cbStateA, dtpDateA, hmeTimeA, lblNotConfA, "A");
     makeRow(1, cbStateB, dtpDateB, hmeTimeB, lblNotConfB, "B");
@@ -521,8 +538,14 @@ void TfrmCampaign::BuildControls()
     connect(dgbEscalatePCR, &TDynGroupBox::OnClick, this, [this] { UpdateOK(); });
     connect(sedEscalateDays, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(hmeEscalateTime, &THMEdit::OnChange, this, [this] { UpdateOK(); });
-    for (TSpinEdit *e : {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer})
+    for (TSpinEdit *e :
+         {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
         e->setMaximumWidth(80);
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!FLoading)
+                UpdateOK();
+        });
+    }
     resize(820, 860);
 }
 
@@ -621,11 +644,11 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
     for (QRadioButton *rb : {rbQueue, rbWaitingList, rbDialer})
         rb->setEnabled(FNew);
     (c.Distribution() == 1 ? rbQueue : c.Distribution() == 4 ? rbDialer : rbWaitingList)->setChecked(true);
-    sedPrio->SetValue(c.Prio());
-    sedWeight->SetValue(c.WeightFactor());
-    sedNoAnswer->SetValue(c.NoAnswerDelay());
-    sedOverdial->SetValue(c.OverDialingRate());
-    sedSilent->SetValue(c.MaxSilentCallRate());
+    CdShowStored(sedPrio, c.Prio());
+    CdShowStored(sedWeight, c.WeightFactor());
+    CdShowStored(sedNoAnswer, c.NoAnswerDelay());
+    CdShowStored(sedOverdial, c.OverDialingRate());
+    CdShowStored(sedSilent, c.MaxSilentCallRate());
     chPCR->setChecked(c.PCROtherCampaignsAllowed());
     cbLocation->setCurrentIndex(cbLocation->findData(c.DialerLocationId()));
     DistributionClick();
@@ -678,12 +701,12 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
         if (ch) {
             const QDateTime t = DateTimeToQDateTime(ch->Time());
             rows[r].Box->setCurrentIndex(std::max(0, rows[r].Box->findData(ch->StoredWantedStatus())));
-            rows[r].Date->setMinimumDate(std::min(now, t).date());
+            FEarliest[r] = std::min(now, t).date();
             rows[r].Date->setDate(t.date());
             rows[r].Time->SetTime(TimeOf(ch->Time()));
         } else {
             rows[r].Box->setCurrentIndex(0);
-            rows[r].Date->setMinimumDate(now.date());
+            FEarliest[r] = now.date();
             rows[r].Date->setDate(now.addSecs(3600).date());
             rows[r].Time->SetTime(0.5);
         }
@@ -887,10 +910,37 @@ void TfrmCampaign::UpdateOK()
     // A dialer campaign dials from its IVR location: with none chosen it would be stored without one.
     const bool location = CheckedDistribution() != 4 || !cbLocation->isEnabled() || cbLocation->currentIndex() >= 0;
     CdSetBack(cbLocation, location ? QColor() : BadColour);
-    const bool ok = !ledCampaignName->text().trimmed().isEmpty()
-        && (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location
-        && !slfSubAreas->SelectedObjects().IsEmpty()
-        && (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
+    // A number past its edit's limits (typed, or stored so) is marked and never saved as another one; the
+    // numbers the save writes decide.
+    QList<TSpinEdit *> saved{sedRedialDays};
+    if (dgbEscalatePCR->Checked())
+        saved << sedEscalateDays;
+    if (CheckedDistribution() == 1)
+        saved << sedPrio << sedWeight;
+    else if (CheckedDistribution() == 4)
+        saved << sedSilent << sedOverdial << sedNoAnswer;
+    // A programmed change before its row's earliest day is marked, as the pickers take any typed day.
+    bool changes = true;
+    QDateEdit *dates[2] = {dtpDateA, dtpDateB};
+    TCampaignStateBox *boxes[2] = {cbStateA, cbStateB};
+    for (int r = 0; r < 2; ++r) {
+        const bool early = boxes[r]->ChosenStatus() > 0 && dates[r]->date() < FEarliest[r];
+        CdSetBack(dates[r], early ? BadColour : QColor());
+        if (early)
+            changes = false;
+    }
+    bool numbers = true;
+    for (TSpinEdit *e :
+         {sedRedialDays, sedEscalateDays, sedPrio, sedWeight, sedSilent, sedOverdial, sedNoAnswer}) {
+        const bool inRange = e->RangeRefusal().isEmpty();
+        CdSetBack(e, inRange ? QColor() : BadColour);
+        if (!inRange && saved.contains(e))
+            numbers = false;
+    }
+    const bool ok = !ledCampaignName->text().trimmed().isEmpty() &&
+                    (!FNew || !edtDBName->text().trimmed().isEmpty()) && escalation && location && numbers &&
+                    changes && !slfSubAreas->SelectedObjects().IsEmpty() &&
+                    (!slfGroups->SelectedObjects().IsEmpty() || !slfSkills->SelectedObjects().IsEmpty());
     btnOK->setEnabled(ok && !(FCampaign && FCampaign->Status() == 4));
 }
 

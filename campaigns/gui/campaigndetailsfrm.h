@@ -5,6 +5,8 @@
 // into the campaign and saves it.
 #pragma once
 
+#include <QDate>
+
 #include "shell/kit/standardform.h"
 
 #include "base/rqobjectlist.h"
@@ -162,6 +164,9 @@ private:
     TOrgArea *FArea = nullptr;
     bool FNew = false;
     bool FLoading = false;
+    // The earliest day each programmed-change row may take; kept here, not in the pickers, so that the
+    // day's digits can be typed one by one.
+    QDate FEarliest[2];
     bool FFreed = false;
     std::unique_ptr<TGroupSkillList> FCatalogue;
     std::unique_ptr<TGroupSkillList> FConstraint;

@@ -27,6 +27,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +64,31 @@ int MaxLength(std::initializer_list<const char *> Labels)
     for (const char *l : Labels)
         n = std::max(n, int(qstrlen(l)));
     return n;
+}
+
+// The warning sign beside the close note: a yellow triangle with an exclamation mark, drawn so that it looks
+// the same under every style and theme (a theme's own warning icon can be a mere dot at this size).
+QPixmap ImportWarningPixmap(int Size)
+{
+    QPixmap pm(Size, Size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(Size / 2.0, 1);
+    triangle.lineTo(Size - 1, Size - 1);
+    triangle.lineTo(1, Size - 1);
+    triangle.closeSubpath();
+    p.fillPath(triangle, QColor(255, 204, 0));
+    p.setPen(QColor(120, 90, 0));
+    p.drawPath(triangle);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(6, Size * 2 / 3));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, Size / 5, Size, Size - Size / 5), Qt::AlignCenter, QStringLiteral("!"));
+    return pm;
 }
 
 // "<tabs><label>: <blanks><value>" with the value starting at the group's column.
@@ -229,7 +256,7 @@ TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
     pbAnalyzing->hide();
     imgWarning = new QLabel(pnlMain);
     imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    imgWarning->setPixmap(ImportWarningPixmap(16));
     lblCloseNote = new QLabel(QStringLiteral("Importing now will close all matching records in the campaign."), pnlMain);
     lblCloseNote->setObjectName(QStringLiteral("lblCloseNote"));
     btnClose = new QPushButton(QStringLiteral("Close"), pnlMain);
@@ -815,6 +842,60 @@ void TCampaignImportForm::RunImport()
         }
         QStringList seenValues;
         const bool allowDuplicates = chAllowDuplicates->isChecked();
+        // The records go in bundles: at the first record of a bundle the next records to process are
+        // collected and sent together; the loop then reports each record of it. Records sent are reported,
+        // so an abort or a refusal ends the run after the bundle under way.
+        std::vector<signed char> verdict(size_t(count), -1); // -1 not reached, 0 left out, 1 reported, 2 sent
+        int bundleEnd = 0;
+        int refusedAt = -1; // the record whose 28 ends the run after its bundle
+        auto sendBundle = [&](int From) {
+            QList<int> indexes;
+            int j = From;
+            for (; j < count && indexes.size() < TCampaignImportRecordList::BundleSize; ++j) {
+                TCampaignImportRecord &r = *FRecords->GetItem(j);
+                const int before = r.Result();
+                const bool process = before == irLineOk || (adding && allowDuplicates &&
+                                                            (before == 15 || before == 17 || before == 18));
+                // Sent by an earlier run and not to be sent again: not part of this run.
+                if (!process && FSent[size_t(j)]) {
+                    verdict[size_t(j)] = 0;
+                    continue;
+                }
+                FSent[size_t(j)] = process;
+                verdict[size_t(j)] = process ? 2 : 1;
+                if (!process)
+                    continue;
+                if (!adding) {
+                    const QString value = closeKey ? r.GetKeyValue(closeKey->DBName()) : QString();
+                    if (!value.isEmpty() && seenValues.contains(value)) {
+                        FRecords->SetRecordResult(j, irDuplicateValue);
+                        continue;
+                    }
+                    if (!value.isEmpty())
+                        seenValues << value;
+                }
+                indexes << j;
+            }
+            QString message;
+            const int resolved = indexes.isEmpty() ? 0
+                                 : adding          ? FRecords->SendRecords(indexes, message)
+                                                   : FRecords->CloseRecords(indexes, closeKey,
+                                                                            chExceptReestablish->isChecked(), message);
+            bundleEnd = j;
+            if (resolved < indexes.size()) {
+                // Not sent: as if never reached.
+                bundleEnd = indexes.at(resolved - 1) + 1;
+                for (int k = bundleEnd; k < j; ++k)
+                    verdict[size_t(k)] = -1;
+            }
+            for (int k = 0; k < resolved; ++k)
+                if (FRecords->GetItem(indexes.at(k))->Result() == irServerException) {
+                    refusedAt = indexes.at(k);
+                    errorMessage = message;
+                    errorRecordText = FRecords->GetItem(refusedAt)->GetKeyValueText();
+                    break;
+                }
+        };
 
         for (int i = 0; i < count; ++i) {
             pbImport->setValue(i);
@@ -822,41 +903,23 @@ void TCampaignImportForm::RunImport()
             QCoreApplication::processEvents();
             if (OnProgress)
                 OnProgress(i);
-            if (!FRunning) {
-                aborted = true;
-                stoppedAt = i;
-                break;
+            if (i >= bundleEnd) {
+                if (refusedAt >= 0) {
+                    failed = true;
+                    stoppedAt = i;
+                    break;
+                }
+                if (!FRunning) {
+                    aborted = true;
+                    stoppedAt = i;
+                    break;
+                }
+                sendBundle(i);
             }
             TCampaignImportRecord &record = *FRecords->GetItem(i);
-            const int before = record.Result();
-            const bool process = before == irLineOk ||
-                                 (adding && allowDuplicates && (before == 15 || before == 17 || before == 18));
-            // Sent by an earlier run and not to be sent again: not part of this run.
-            if (!process && FSent[size_t(i)])
+            if (verdict[size_t(i)] == 0)
                 continue;
-            FSent[size_t(i)] = process;
-            QString keyValue;
-            if (process) {
-                try {
-                    if (!adding) {
-                        keyValue = closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
-                        if (!keyValue.isEmpty() && seenValues.contains(keyValue)) {
-                            FRecords->SetRecordResult(i, irDuplicateValue);
-                        } else {
-                            FRecords->CloseRecord(i, closeKey, chExceptReestablish->isChecked());
-                            if (!keyValue.isEmpty())
-                                seenValues << keyValue;
-                        }
-                    } else {
-                        FRecords->SendRecord(i);
-                    }
-                } catch (const std::exception &e) {
-                    if (record.Result() != irServerException)
-                        FRecords->SetRecordResult(i, irServerException);
-                    errorMessage = QString::fromUtf8(e.what());
-                    errorRecordText = record.GetKeyValueText();
-                }
-            }
+            const QString keyValue = !adding && closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
             const int result = record.Result();
             ++processed;
             const double seconds = elapsed.elapsed() / 1000.0;
@@ -917,16 +980,17 @@ void TCampaignImportForm::RunImport()
             FPanels[2]->SetValue(QString::asprintf("%d (%1.0f%% of imported records)", failedCount, share));
             FPanels[2]->SetValueColour(share > 50.0 ? QColor(Qt::red) : QColor());
             FitWidth();
-            if (result == irServerException) {
-                failed = true;
-                stoppedAt = i + 1;
-                break;
-            }
+        }
+        if (refusedAt >= 0 && !failed) {
+            failed = true;
+            stoppedAt = std::min(count, bundleEnd);
         }
         // The lines not processed go to the error file, so that it can be imported again.
         if (failed || aborted) {
             makeErrorFile();
-            for (int i = failed ? stoppedAt - 1 : stoppedAt; i < count; ++i) {
+            if (refusedAt >= 0 && !FInErrorFile[size_t(refusedAt)])
+                WriteErrorLine(refusedAt);
+            for (int i = stoppedAt; i < count; ++i) {
                 if (!FInErrorFile[size_t(i)])
                     WriteErrorLine(i);
                 // The lines never reached are in the log's counts with the result they have.

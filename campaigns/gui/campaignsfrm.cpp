@@ -1001,8 +1001,14 @@ void TfrmCampaigns::NewCampaign(bool Copy)
     if (!c)
         return;
     FCampaigns->Add(c);
-    if (ShownBySubArea(*c))
-        Binding->AddObject(c);
+    if (ShownBySubArea(*c)) {
+        // The new campaign takes its place in the list's order, its name shown whole.
+        Fill();
+        for (int r = 1; r < rqg->RowCount(); ++r)
+            if (rqg->RQObjects(r) == c)
+                rqg->GoToCell(std::max(0, rqg->Col()), r);
+        rqg->WidenColumnsToFit();
+    }
     if (wasEmpty || true)
         UpdateButtons();
 }

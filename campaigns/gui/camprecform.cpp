@@ -1079,12 +1079,12 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
             FColumnAt[c] = at;
         }
         const TUdata *f = at >= 0 ? static_cast<const TUdata *>(fields.GetRQObject(at)) : nullptr;
-        QString text;
+        QString text = CallRecordCellText(f);
         if (f) {
-            text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
-            if (f->GetDataType() == udDateTime)
-                if (TDateTime t; TryDBStrToDateTime(text, t))
-                    text = DateTimeToIsoStr(t);
+            // A record names its campaign by key; the administrator knows the campaign by its name.
+            if (key == QLatin1String("campaignName") && FCampaigns)
+                if (const TCampaign *c = FCampaigns->FindCampaign(text))
+                    text = c->GuiName();
         }
         cells << text;
     }

@@ -314,11 +314,15 @@ TEST_F(PrioSchedule, HeatMapLoadsOnFirstUseAndSumsTheAreas)
     EXPECT_GT(map.GetCount(), 4);
     map.GetCount();
     EXPECT_EQ(Bed.Calls(), QStringList{"CampaignPrioStrategyScheduleCheck2"});
-    // 1440 (North's 13 ending at midnight) stays in the list and goes into no cell.
-    bool midnight = false;
-    for (int i = 0; i < map.GetCount(); ++i)
-        midnight = midnight || map.GetItem(i).Minutes == 1440;
+    // 1440 (North's 13 ending at midnight on Monday) is 00:00 on Tuesday, in the list and in its cell.
+    bool midnight = false, late = false;
+    for (int i = 0; i < map.GetCount(); ++i) {
+        midnight = midnight || (map.GetItem(i).Minutes == 0 && map.GetItem(i).WeekDay == 1);
+        late = late || map.GetItem(i).Minutes > 1439;
+    }
     EXPECT_TRUE(midnight);
+    EXPECT_FALSE(late);
+    EXPECT_EQ(map.GetCell(1, 0).Events, 1);
 }
 
 TEST_F(PrioSchedule, CopiesAndRuleTexts)

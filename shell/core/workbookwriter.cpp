@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+
+#include <cmath>
 
 using namespace WorkbookDetail;
 
@@ -148,6 +151,24 @@ void TExcelWorkbook::SaveAs(const QString &fileName, TExcelFileFormat fileFormat
     }
 }
 
+namespace {
+
+// The number a cell's text stands for when the sheet would take it typed as a number and show the same
+// text again ("5", "-12", "1.5"); NaN for any other text (a leading zero or sign, as phone numbers and codes
+// have, a trailing zero of a fraction, more than 15 digits), which stays a text.
+double SheetNumberOf(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{0,14}[1-9])?$"));
+    if (text.size() > 17 || !plain.match(text).hasMatch()) {
+        return std::nan("");
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && QString::number(value, 'g', 15) == text ? value : std::nan("");
+}
+
+} // namespace
+
 void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
 {
     if (!texts.isEmpty()) {
@@ -187,6 +208,8 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
             lxw_error error;
             if (text.isEmpty()) {
                 error = bold ? worksheet_write_blank(FSheet, row, col, format) : LXW_NO_ERROR;
+            } else if (const double number = SheetNumberOf(text); !std::isnan(number)) {
+                error = worksheet_write_number(FSheet, row, col, number, format);
             } else {
                 const QByteArray utf8 = text.toUtf8();
                 error = worksheet_write_string(FSheet, row, col, utf8.constData(), format);

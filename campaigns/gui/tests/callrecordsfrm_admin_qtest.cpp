@@ -377,6 +377,43 @@ private slots:
         }));
     }
 
+    // The result's cells show an errand by its name and a date-time whole ("yyyy-mm-dd hh:nn:ss"), and the
+    // columns fit them after the search: no cell is cut.
+    void cellsShowNamesAndWholeDates()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT OR IGNORE INTO udata_set_value (udata_key, orgarea_name, set_value, "
+            "set_value_gui_desc, set_value_all_errands) VALUES ('Errand', 'nor', 'CMP', "
+            "'Complaint', 1)");
+        const QString id = Seed(QStringLiteral("open"), 4, QStringLiteral("named"));
+        FBed.Servers->Host().Exec(
+            QStringLiteral("UPDATE callback_record SET errand = 'CMP' WHERE record_id = %1").arg(id));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCallRecordsFrm &Form) {
+            SearchAll(Form);
+            const int row = RowOfId(Form.cggResult, id);
+            QVERIFY(row > 0);
+            auto cellOf = [&](const QString &Key) {
+                for (int c = 0; c < Form.cggResult->ColCount(); ++c)
+                    if (const TRQObject *k = c < Form.Records()->FieldList().Count()
+                                                 ? Form.Records()->FieldList()[c]
+                                                 : nullptr;
+                        k && k->DBName() == Key)
+                        return Form.cggResult->Cells(c, row);
+                return QStringLiteral("(no column)");
+            };
+            QCOMPARE(cellOf(QStringLiteral("Errand")), QStringLiteral("Complaint"));
+            QCOMPARE(cellOf(QStringLiteral("dateTimeStart")), QStringLiteral("2026-12-20 09:00:00"));
+            QCOMPARE(cellOf(QStringLiteral("dateTimeStop")), QStringLiteral("2026-12-21 17:00:00"));
+            int col = -1, cutRow = -1;
+            QVERIFY2(!Form.cggResult->FindCutCell(col, cutRow),
+                     qPrintable(QStringLiteral("column %1 row %2: %3")
+                                    .arg(col)
+                                    .arg(cutRow)
+                                    .arg(Form.cggResult->Cells(col, cutRow))));
+        }));
+    }
+
     void theRecordWindowAddsAndEditsOne()
     {
         const QString id = Seed(QStringLiteral("open"), 4, QStringLiteral("before"));

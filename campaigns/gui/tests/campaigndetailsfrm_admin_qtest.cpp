@@ -15,6 +15,7 @@
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -409,6 +410,85 @@ private slots:
                 Form.rbQueue->click();
                 QVERIFY(Form.btnOK->isEnabled());
                 QCOMPARE(Form.cbLocation->palette().color(QPalette::Button), QPalette().color(QPalette::Button));
+                Form.btnCancel->click();
+            }));
+        }));
+    }
+
+    // A number past its edit's limits is never shown or saved as another: the dialer's stored overdial
+    // ratio of 150 stays 150, marked, with OK off; a priority typed past 9 turns OK off before the edit is
+    // left; a value within the limits lets OK on again.
+    void aNumberPastItsLimitsIsNotSavedAsAnother()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+            "VALUES (4711, 'North IVR', 'nor', 'ivr')");
+        FBed.Servers->Host().Exec(
+            "UPDATE campaign SET dialer_location_id = '4711', skill_comb = '{AND,{English,3}}' "
+            "WHERE campaign_name = 'norDial'");
+        QVERIFY(Start());
+        const QColor bad(255, 213, 215);
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("norDial"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QCOMPARE(Form.sedOverdial->text(), QStringLiteral("150"));
+                QCOMPARE(Form.sedOverdial->palette().color(QPalette::Base), bad);
+                QVERIFY(!Form.btnOK->isEnabled());
+                QCOMPARE(Form.cbLocation->currentData().toString(), QStringLiteral("4711"));
+                Form.sedOverdial->SetValue(80);
+                QVERIFY(Form.btnOK->isEnabled());
+                QCOMPARE(Form.sedOverdial->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+                Form.btnCancel->click();
+            }));
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.sedPrio->setFocus();
+                Form.sedPrio->selectAll();
+                QTest::keyClicks(Form.sedPrio, QStringLiteral("12"));
+                QCOMPARE(Form.sedPrio->text(), QStringLiteral("12"));
+                QVERIFY(!Form.btnOK->isEnabled());
+                Form.sedPrio->selectAll();
+                QTest::keyClicks(Form.sedPrio, QStringLiteral("4"));
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnCancel->click();
+            }));
+        }));
+        QCOMPARE(Stored(QStringLiteral("over_dialing_rate"), QStringLiteral("norDial")),
+                 QStringLiteral("150"));
+        QCOMPARE(Stored(QStringLiteral("prio"), QStringLiteral("northSales")), QStringLiteral("3"));
+    }
+
+    // Digits typed into the day of a programmed change's date picker make that day, one digit after the
+    // other; a day before the earliest one (today) is marked and keeps OK off instead of being refused
+    // while typed.
+    void typedDayDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("two digits") << QStringLiteral("28") << QDate(2026, 12, 28) << true;
+        QTest::newRow("a first digit below today's") << QStringLiteral("19") << QDate(2026, 12, 19) << true;
+        QTest::newRow("today") << QStringLiteral("17") << QDate(2026, 12, 17) << true;
+        QTest::newRow("before today") << QStringLiteral("9") << QDate(2026, 12, 9) << false;
+    }
+    void typedDayDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QFETCH(bool, ok);
+        QVERIFY(Start());
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QVERIFY(Form.btnOK->isEnabled());
+                QVERIFY(Form.dtpDateA->isVisibleTo(&Form));
+                Form.dtpDateA->setFocus();
+                Form.dtpDateA->setSelectedSection(QDateTimeEdit::DaySection);
+                QTest::keyClicks(Form.dtpDateA, typed);
+                QCOMPARE(Form.dtpDateA->date(), date);
+                QCOMPARE(Form.btnOK->isEnabled(), ok);
+                QCOMPARE(Form.dtpDateA->palette().color(QPalette::Base) == TfrmCampaign::BadColour, !ok);
                 Form.btnCancel->click();
             }));
         }));

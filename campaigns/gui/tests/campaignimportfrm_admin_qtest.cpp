@@ -19,17 +19,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include <functional>
@@ -426,45 +431,117 @@ private slots:
     {
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
         QList<QStringList> lines;
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 250; ++i)
             lines << QStringList{QStringLiteral("07010%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
-        const QString file = WriteFile(QStringLiteral("hundred.csv"), lines);
+        const QString file = WriteFile(QStringLiteral("bundles.csv"), lines);
         QVERIFY(InImport([&](TCampaignImportForm &Form) {
             QVERIFY(OpenThroughDialog(Form, file));
             Form.OnProgress = [&](int Index) {
                 if (Index == 10)
                     Form.btnAbort->click();
             };
+            FBed.Servers->Gateway().ClearRequests();
             Form.btnImport->click();
             Form.OnProgress = nullptr;
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("10 of 100"));
+            QStringList adds;
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                if (r.Procedures.contains(QStringLiteral("OutboundCampaignAddRecord")))
+                    adds << r.Mode + QLatin1Char(' ') + QString::number(r.Procedures.size());
+            QCOMPARE(adds, QStringList{QStringLiteral("v2/bundle 100")});
+            // The records go in bundles: an abort ends the run after the bundle under way, whose records
+            // were sent.
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 250"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
             QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 91);
-            QCOMPARE(errors.first(), QStringLiteral("0701000010;C10"));
+            QCOMPARE(errors.size(), 151);
+            QCOMPARE(errors.first(), QStringLiteral("0701000100;C100"));
             // The log counts the lines never sent.
-            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName()).contains(QStringLiteral("\tLine format is OK: 90")));
+            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName())
+                        .contains(QStringLiteral("\tLine format is OK: 150")));
 
-            // A refusal ends the run after its record; the error file resumes it.
+            // A refusal ends the run after its bundle, whose other records keep their results; the error
+            // file holds the refused record and the ones never sent, and resumes the run.
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
                                              TSpFault{22, false, QString(), 4, 1});
             Form.ImportErrorFile();
-            QCOMPARE(Form.lblRecordsInFile->text(), QStringLiteral("Input file: 90 records ready for import"));
+            QCOMPARE(Form.lblRecordsInFile->text(),
+                     QStringLiteral("Input file: 150 records ready for import"));
             Form.btnImport->click();
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("5 of 90"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 150"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("99"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("error '")));
             QCOMPARE(MessageBoxHook::Shown().size(), 1);
             QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
                 QStringLiteral("An error occurred while trying to send this record to the database:\r\n")));
             errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 87);
-            QCOMPARE(errors.first(), QStringLiteral("0701000014;C14"));
+            QCOMPARE(errors.size(), 52);
+            QCOMPARE(errors.first(), QStringLiteral("0701000104;C104"));
+            QCOMPARE(errors.at(1), QStringLiteral("0701000200;C200"));
             Form.ImportErrorFile();
             Form.btnImport->click();
-            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("86"));
-            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
-                     QStringLiteral("100"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("51"));
+            QCOMPARE(FBed.Value(QStringLiteral(
+                         "SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
+                     QStringLiteral("250"));
         }));
+    }
+
+    // Every text the window fills from a pattern (panels, counters, the analysis line, the start-time hint,
+    // the log, the error box, a missing file's message) is filled: no pattern mark is left and Qt reports no
+    // missing argument. The key/value list's duplicate-key text is the one shown as it is.
+    void everyFormattedTextIsFilled()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~dateTimeStart~3"), 1));
+        const QString file =
+            WriteFile(QStringLiteral("texts.csv"), CsvRows({{"phone", "name", "start"},
+                                                            {"0701234567", "Anna", "20270101 08:00:00"},
+                                                            {"12", "Bad", "20270101 08:00:00"},
+                                                            {"0707654321", "Bo", "20270101 09:00:00"},
+                                                            {"0707654322", "Cy", "20270101 10:00:00"}}));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
+                if (M.contains(QStringLiteral("QString::arg")) || M.contains(QStringLiteral("asprintf")))
+                    warnings << M;
+            });
+        QStringList texts;
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            texts << Form.windowTitle();
+            Form.OnProgress = [&](int) { texts << Form.lblRecordsInFile->text(); };
+            QVERIFY(OpenThroughDialog(Form, file));
+            texts << Form.lblRecordsInFile->text() << Form.dtpDate->toolTip() << Form.dtpTime->toolTip();
+            QVERIFY2(Form.dtpDate->toolTip().contains(QStringLiteral("column 3")),
+                     qPrintable(Form.dtpDate->toolTip()));
+            // The third record is refused by the server: the run ends with the error box.
+            FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
+                                             TSpFault{22, false, QString(), 1, 1});
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            for (int i = 0; i <= 10; ++i)
+                texts << Form.Panel(i)->Value();
+            for (int row = 0; row < 4; ++row)
+                texts << Form.CounterPanel(row)->Value();
+            texts << ReadLinesWithPython(Form.LogFile()->DBName());
+            // A file gone from its panel.
+            const QString log = Form.LogFile()->DBName();
+            QVERIFY(QFile::remove(log));
+            Form.OpenPanelFile(Form.Panel(10));
+            texts << MessageBoxHook::ShownTexts();
+            QCOMPARE(MessageBoxHook::ShownTexts().value(1),
+                     QStringLiteral("The file '%1' does not exist").arg(log));
+        }));
+        qInstallMessageHandler(previous);
+        const QRegularExpression mark(QStringLiteral("%(\\d|s|d|\\d*\\.?\\d*f)"));
+        QStringList unfilled;
+        for (const QString &t : texts)
+            if (mark.match(t).hasMatch())
+                unfilled << t;
+        QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled.join(QStringLiteral(" | "))));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QStringLiteral(" | "))));
+        QCOMPARE(ImportResultText(10),
+                 QStringLiteral("The key '%s' occurs more than once in the key/value list"));
     }
 
     void aRunThatClosesByAKey()
@@ -483,6 +560,18 @@ private slots:
             QCOMPARE(Form.CounterPanel(0)->Value(), QString());
             Form.rbClose->click();
             QVERIFY(Form.lblCloseNote->isVisible() || !Form.isVisible());
+            // Its warning sign is a sign: mostly yellow over its 16 pixels, not a dot of another colour.
+            {
+                const QImage sign = Form.imgWarning->pixmap().toImage();
+                QCOMPARE(sign.size(), QSize(16, 16));
+                int yellow = 0;
+                for (int y = 0; y < sign.height(); ++y)
+                    for (int x = 0; x < sign.width(); ++x) {
+                        const QColor c = sign.pixelColor(x, y);
+                        yellow += c.alpha() > 200 && c.red() > 200 && c.green() > 150 && c.blue() < 100;
+                    }
+                QVERIFY2(yellow > 40, qPrintable(QString::number(yellow)));
+            }
             // The add run's counts do not stand under the close captions.
             QCOMPARE(Form.CounterPanel(0)->Caption(), QStringLiteral("Successfully closed in database"));
             QVERIFY(Form.CounterPanel(0)->Value().isEmpty() && Form.CounterPanel(1)->Value().isEmpty());

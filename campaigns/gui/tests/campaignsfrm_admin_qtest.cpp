@@ -3,6 +3,7 @@
 // ended campaigns deleted (and a refused deletion kept), failed saves listed by row, the sub-area
 // filter, the stored view, undo, the export of both views read back by Python, and the timeline's
 // keys, wheel and menu.
+#include "campaigns/gui/campaigndetailsfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 
 #include "base/datetime.h"
@@ -189,6 +190,37 @@ private slots:
         QCOMPARE(summary, QStringLiteral("Started at 2026/12/01 08:00\nStop at 2026/12/24 18:00\nStart at 2027/01/02 08:00"));
         QCOMPARE(state, QStringLiteral("Ended"));
         QVERIFY(!saveEnabled);
+    }
+
+    // A copy made through Copy... and the details window's OK takes its place in the name order, its name
+    // shown whole.
+    void aCopyIsSortedWithItsWholeName()
+    {
+        FBed.Servers->Host().Exec(
+            "UPDATE campaign SET skill_comb = '{AND,{English,3}}' WHERE campaign_name = 'northSales'");
+        QVERIFY(Start());
+        QStringList keys;
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            Form.rqg->GoToCell(1, RowOf(Form.rqg, "northSales"));
+            QVERIFY(RunInModal<TfrmCampaign>([&] { Form.btnCopy->click(); },
+                                             [&](TfrmCampaign &Details) {
+                                                 QCOMPARE(Details.ledCampaignName->text(),
+                                                          QStringLiteral("Copy of North sales"));
+                                                 Details.ledCampaignName->setText(QStringLiteral(
+                                                     "A copy of the North sales with a long name"));
+                                                 QTest::keyClicks(Details.edtDBName, QStringLiteral("Copy1"));
+                                                 QTRY_VERIFY_WITH_TIMEOUT(!Details.CountPending(), 10000);
+                                                 QVERIFY(Details.btnOK->isEnabled());
+                                                 Details.btnOK->click();
+                                             }));
+            for (int r = 1; r < Form.rqg->RowCount(); ++r)
+                if (TRQObject *o = Form.rqg->RQObjects(r))
+                    keys << o->DBName();
+            QCOMPARE(Form.rqg->RQObjects(Form.rqg->Row())->DBName(), QStringLiteral("norCopy1"));
+            int col = -1, row = -1;
+            QVERIFY2(!Form.rqg->FindCutCell(col, row), qPrintable(Form.rqg->Cells(col, row)));
+        }));
+        QCOMPARE(keys, (QStringList{"norCopy1", "norDial", "norOld", "northSales"}));
     }
 
     // The table view's cells by the campaigns' settings, and its hints.

@@ -512,6 +512,13 @@ private slots:
             const QStringList captions = Form.cggRecords->GetCaptions();
             QVERIFY2(captions.size() >= 3, qPrintable(captions.join('|')));
             QCOMPARE(Form.cggRecords->Captions(0), UdataGuiText(Form.Records()->GetItem(0)->Field(QStringLiteral("campaignName"))));
+            // The campaign column names each record's campaign by its name, not its key.
+            QStringList shown;
+            for (int r = 1; r < Form.cggRecords->RowCount(); ++r)
+                if (Form.cggRecords->RQObjects(r))
+                    shown << Form.cggRecords->Cells(0, r);
+            shown.sort();
+            QCOMPARE(shown, QStringList({"North dialer", "North sales"}));
             // Customer name is held by one record alone: after every key both records hold.
             const int customer = int(captions.indexOf(QStringLiteral("Customer name")));
             const int phone = int(captions.indexOf(QStringLiteral("Second phone number")));
@@ -954,7 +961,10 @@ private slots:
                     le->clear();
                 Rec.cggPhones->CommitEditor();
                 QCOMPARE(MarkedPhone(Rec), 2);
+                // Locked and unlocked look different.
+                const QImage unlocked = Rec.sbnLock->grab().toImage();
                 Rec.sbnLock->setChecked(true);
+                QVERIFY(Rec.sbnLock->grab().toImage() != unlocked);
                 Rec.btnOK->click();
             }));
             QCOMPARE(FBed.Value(QStringLiteral("SELECT phone_number1 || '|' || phone_number_pointer || '|' || "
@@ -1132,15 +1142,22 @@ private slots:
             Form.btnExport->click();
             SetExportDialogHook(nullptr);
             QProcess xl;
-            xl.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import json, sys, openpyxl\n"
-                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
-                                     "ws.iter_rows(values_only=True)]))\n"),
-                      book});
+            xl.start(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import json, sys, openpyxl\n"
+                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                     "print(json.dumps([['' if c is None else str(c) for c in r] for r in "
+                     "ws.iter_rows(values_only=True)]))\n"
+                     "print(json.dumps([type(c).__name__ for r in ws.iter_rows(values_only=True) for c in r "
+                     "if c is not None and str(c) == '5']), file=sys.stderr)\n"),
+                 book});
             QVERIFY(xl.waitForFinished(60000));
-            QVERIFY2(xl.exitCode() == 0, xl.readAllStandardError().constData());
+            // The priorities are numbers in the sheet, not texts.
+            const QByteArray types = xl.readAllStandardError().trimmed();
+            QVERIFY2(xl.exitCode() == 0, types.constData());
+            QCOMPARE(types, QByteArray("[\"int\", \"int\"]"));
             QStringList sheet;
             for (const QJsonValue &row : QJsonDocument::fromJson(xl.readAllStandardOutput()).array()) {
                 QStringList cells;

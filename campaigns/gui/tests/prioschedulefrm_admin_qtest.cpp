@@ -589,7 +589,7 @@ private slots:
             "st.strategy_id = sp.strategy_id JOIN campaign c ON c.campaign_name = sp.campaign_name) e JOIN orgarea o ON "
             "o.orgarea_name = e.orgarea_name GROUP BY o.orgarea_name, e.weekday_no, e.minutes ORDER BY o.orgarea_name, "
             "e.weekday_no, e.minutes)");
-        QStringList perEvent, summed;
+        QStringList perEvent, summed, shownTimes;
         bool overCorner = false, overCell = true;
         QVERIFY(InScheduleOf(QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) {
             Form.btnCheck->click();
@@ -602,6 +602,7 @@ private slots:
             const QStringList days{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
             for (int r = 1; r < grid->RowCount(); ++r) {
                 const QString time = grid->Cells(1, r);
+                shownTimes << time;
                 const int minutes = time.left(2).toInt() * 60 + time.mid(3, 2).toInt();
                 perEvent << QStringList{grid->Cells(0, r), QString::number(minutes),
                                         QString::number(days.indexOf(grid->Cells(2, r)) + 1), grid->Cells(3, r),
@@ -633,7 +634,19 @@ private slots:
             grid->OnCellHint(grid, 3, 0, info);
             QCOMPARE(info.HintStr, QStringLiteral("Sum of activation and inactivation events"));
         }));
-        QCOMPARE(perEvent, server);
+        // Strategy 13's Monday span lasts to midnight: it ends at 00:00 on Tuesday, never "24:00".
+        QStringList expected;
+        for (const QString &row : server) {
+            QStringList f = row.split(QLatin1Char('|'));
+            if (f.value(1).toInt() >= 1440) {
+                f[2] = QString::number(f.value(2).toInt() % 7 + 1);
+                f[1] = QString::number(f.value(1).toInt() % 1440);
+            }
+            expected << f.join(QLatin1Char('|'));
+        }
+        QVERIFY(expected.contains(QStringLiteral("North|0|2|1|0")));
+        QCOMPARE(perEvent, expected);
+        QVERIFY(!shownTimes.contains(QStringLiteral("24:00")));
         QVERIFY(overCorner);
         QVERIFY(!overCell);
         // Strategy 12 (7 records) on Monday 08:00-09:30 and Wednesday 08:00-10:00; 13 has none.

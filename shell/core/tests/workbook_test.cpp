@@ -189,6 +189,41 @@ print(json.dumps({"sheets": wb.sheetnames, "rows": rows, "merged": [str(m) for m
     EXPECT_EQ(rows[4].toArray(), QJsonArray({"", "", "last\n\n "}));
 }
 
+// A text that is a number as it stands is written as that number (as a sheet takes it typed); a text a
+// number would show otherwise (leading zero or plus, trailing zero, thousands, too many digits) stays text.
+TEST_F(WorkbookTest, NumberTextsBecomeNumbers)
+{
+    const struct
+    {
+        const char *text;
+        bool number;
+    } cases[] = {{"5", true},    {"-12", true},    {"1.5", true},       {"0", true},
+                 {"0.25", true}, {"0042", false},  {"+4670121", false}, {"1.50", false},
+                 {"1,5", false}, {"1 000", false}, {"1e5", false},      {"12345678901234567", false},
+                 {"-", false},   {"5.", false},    {" 5", false},       {"North", false}};
+    TExcelWorkbook book;
+    TExcelSheet *sheet = book.GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    int row = 1;
+    QStringList texts;
+    for (const auto &c : cases)
+        texts << QString::fromLatin1(c.text);
+    sheet->PutRow(texts, row, false);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    book.SaveTo(buffer);
+    TWorkbookData data;
+    QString error;
+    ASSERT_TRUE(ReadXlsxWorkbook(buffer.data(), data, &error)) << error.toStdString();
+    ASSERT_EQ(data.Sheets.size(), 1);
+    ASSERT_EQ(data.Sheets[0].Rows.size(), 1);
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto &cell = data.Sheets[0].Rows[0][i];
+        EXPECT_EQ(cell.Type == wcNumber, cases[i].number) << cases[i].text;
+        EXPECT_EQ(SheetTexts(data.Sheets[0]).value(0).value(i), texts[i]) << cases[i].text;
+    }
+}
+
 TEST_F(WorkbookTest, SaveAsKeepsTheOldFileOnFailure)
 {
     const QString target = Path("keep.xlsx");

@@ -252,11 +252,9 @@ std::vector<int> OrderByRank(const std::vector<int> &Rank, std::size_t Ranks, bo
     return order;
 }
 
-// A column without numbers: one key per distinct text (most columns repeat their texts: types, areas,
-// yes and no; when the first rows hardly repeat, every row keeps a key of its own and nothing is hashed),
-// the keys sorted once, each row ordered by its key's rank.
-std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
-                                 bool Forward)
+// Whether hashing the texts pays: more than a quarter (Share 4) or a tenth (Share 10) of the first rows
+// repeat a text before them.
+bool TextsRepeat(std::size_t Count, const TCellTextAt &Text, std::size_t Share)
 {
     constexpr std::size_t kProbe = 2048;
     const std::size_t probe = std::min(Count, kProbe);
@@ -264,12 +262,18 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     probed.reserve(static_cast<qsizetype>(probe));
     for (std::size_t i = 0; i < probe; ++i)
         probed.insert(Text(i));
-    const bool repeats = static_cast<std::size_t>(probed.size()) * 4 <= probe * 3;
-    probed.clear();
+    return static_cast<std::size_t>(probed.size()) * Share <= probe * (Share - 1);
+}
 
-    std::vector<int> rank(Count); // first the row's distinct text, then its rank
+// Each row's rank among the column's texts in the collator's order (0 .. Ranks - 1, equal keys one rank):
+// one key per distinct text when Hashed (most columns repeat their texts: types, areas, yes and no), else
+// one per row, the keys sorted once.
+std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator, bool Hashed,
+                           std::size_t &Ranks)
+{
+    std::vector<int> rank(Count); // first the row's key, then its rank
     TTextKeyList keys(Collator);
-    if (repeats) {
+    if (Hashed) {
         QHash<QString, int> seen;
         for (std::size_t i = 0; i < Count; ++i) {
             const QString &text = Text(i);
@@ -284,16 +288,11 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
             rank[i] = k;
         }
     } else {
-        // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
         keys.Reserve(Count);
-        for (std::size_t i = 0; i < Count; ++i)
+        for (std::size_t i = 0; i < Count; ++i) {
             keys.Add(Text(i));
-        std::vector<int> order = IdentityOrder(Count);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
-            return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
-        });
-        return order;
+            rank[i] = static_cast<int>(i);
+        }
     }
     std::vector<int> byKey = IdentityOrder(keys.Size());
     std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
@@ -308,7 +307,31 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     }
     for (int &r : rank)
         r = rankOfKey[static_cast<std::size_t>(r)];
-    return OrderByRank(rank, static_cast<std::size_t>(ranks) + 1, Forward);
+    Ranks = byKey.empty() ? 0 : static_cast<std::size_t>(ranks) + 1;
+    return rank;
+}
+
+// A column without numbers: each row ordered by its text's rank (when the first rows hardly repeat, every
+// row keeps a key of its own and nothing is hashed: a stable sort of the rows by their keys).
+std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
+                                 bool Forward)
+{
+    if (TextsRepeat(Count, Text, 4)) {
+        std::size_t ranks = 0;
+        const std::vector<int> rank = TextRanks(Count, Text, Collator, true, ranks);
+        return OrderByRank(rank, ranks, Forward);
+    }
+    // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
+    TTextKeyList keys(Collator);
+    keys.Reserve(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys.Add(Text(i));
+    std::vector<int> order = IdentityOrder(Count);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+        return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
+    });
+    return order;
 }
 
 // A column of numbers only: ordered by value, rows of the same number by their texts.
@@ -365,10 +388,10 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
         return IdentityOrder(Count);
     std::vector<qint64> values;
     std::vector<bool> numeric;
+    std::size_t numbers = 0;
     if (!First) {
         values.resize(Count);
         numeric.resize(Count);
-        std::size_t numbers = 0;
         for (std::size_t i = 0; i < Count; ++i)
             if (NumericPart(Text(i), values[i])) {
                 numeric[i] = true;
@@ -381,28 +404,47 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
     }
     if (!First) {
         // Numbers among texts: the rows sorted themselves, each with its number at hand (most compares
-        // end there), the texts' keys made when a compare needs them. Answers as TCellSortKey's compare.
+        // end there). Where the texts are many, each row also carries its text's rank (a compare of two
+        // ranks answers as the compare of the two keys: one key per distinct text, no key compared in the
+        // rows' sort); where they are few among numbers, the texts' keys are made when a compare needs
+        // them. Either way the answers are TCellSortKey's compare, so the order is the same.
         struct TMixedRow
         {
             qint64 Value;
             int Row;
+            int Rank;
             bool Numeric;
         };
         std::vector<TMixedRow> rows(Count);
         for (std::size_t i = 0; i < Count; ++i)
-            rows[i] = TMixedRow{values[i], static_cast<int>(i), numeric[i]};
-        TLazyTextKeys keys(Count, Text, Collator);
-        const auto compare = [&keys](const TMixedRow &a, const TMixedRow &b) {
-            if (a.Numeric && b.Numeric && a.Value != b.Value)
-                return a.Value < b.Value ? -1 : 1;
-            const int r = keys.Compare(static_cast<std::size_t>(a.Row), static_cast<std::size_t>(b.Row));
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            rows[i] = TMixedRow{values[i], static_cast<int>(i), 0, numeric[i]};
+        const auto sortRows = [&rows, Forward](const auto &Compare) {
+            // Descending order swaps the two arguments.
+            if (Forward)
+                StableMergeSort(rows, Compare);
+            else
+                StableMergeSort(rows, [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
         };
-        // Descending order swaps the two arguments.
-        if (Forward)
-            StableMergeSort(rows, compare);
-        else
-            StableMergeSort(rows, [&compare](const TMixedRow &a, const TMixedRow &b) { return compare(b, a); });
+        const std::size_t texts = Count - numbers;
+        if (texts * 16 >= Count) {
+            std::size_t ranks = 0;
+            const std::vector<int> rank = TextRanks(Count, Text, Collator, TextsRepeat(Count, Text, 10), ranks);
+            for (std::size_t i = 0; i < Count; ++i)
+                rows[i].Rank = rank[i];
+            sortRows([](const TMixedRow &a, const TMixedRow &b) {
+                if (a.Numeric && b.Numeric && a.Value != b.Value)
+                    return a.Value < b.Value ? -1 : 1;
+                return a.Rank < b.Rank ? -1 : (a.Rank > b.Rank ? 1 : 0);
+            });
+        } else {
+            TLazyTextKeys keys(Count, Text, Collator);
+            sortRows([&keys](const TMixedRow &a, const TMixedRow &b) {
+                if (a.Numeric && b.Numeric && a.Value != b.Value)
+                    return a.Value < b.Value ? -1 : 1;
+                const int r = keys.Compare(static_cast<std::size_t>(a.Row), static_cast<std::size_t>(b.Row));
+                return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            });
+        }
         std::vector<int> order(Count);
         for (std::size_t i = 0; i < Count; ++i)
             order[i] = rows[i].Row;

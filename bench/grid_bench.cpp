@@ -317,8 +317,9 @@ public:
         keyed.reserve(Order.size());
         for (int r : Order)
             keyed.emplace_back(Make(Rows[std::size_t(r)]), r);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [&](const std::pair<Key, int> &a, const std::pair<Key, int> &b) { return L(a.first, b.first); });
+        std::stable_sort(
+            keyed.begin(), keyed.end(),
+            [&](const std::pair<Key, int> &a, const std::pair<Key, int> &b) { return L(a.first, b.first); });
         beginResetModel();
         for (std::size_t i = 0; i < keyed.size(); ++i)
             Order[i] = keyed[i].second;
@@ -465,12 +466,13 @@ int RunSide(const QString &Side, int Rows)
         QApplication::processEvents();
         distinctPhase.End(distinct);
         TPhase mixedPhase("mixed");
-        model.SortBy<TMixedKey>([&](const TRowTexts &r) { return MixedKeyOf(r[std::size_t(kMixedCol)], collator); },
-                                [](const TMixedKey &a, const TMixedKey &b) {
-                                    if (a.Numeric && b.Numeric && a.Number != b.Number)
-                                        return a.Number < b.Number;
-                                    return a.Key.compare(b.Key) < 0;
-                                });
+        model.SortBy<TMixedKey>(
+            [&](const TRowTexts &r) { return MixedKeyOf(r[std::size_t(kMixedCol)], collator); },
+            [](const TMixedKey &a, const TMixedKey &b) {
+                if (a.Numeric && b.Numeric && a.Number != b.Number)
+                    return a.Number < b.Number;
+                return a.Key.compare(b.Key) < 0;
+            });
         QApplication::processEvents();
         mixedPhase.End(mixed);
     } else {
@@ -601,7 +603,8 @@ int Main(int argc, char **argv)
                 samples);
     for (int rows : sizes) {
         QList<TSideResult> frames, anchors, keyeds;
-        const QString sideNames[] = {QStringLiteral("frame"), QStringLiteral("anchor"), QStringLiteral("keyed")};
+        const QString sideNames[] = {QStringLiteral("frame"), QStringLiteral("anchor"),
+                                     QStringLiteral("keyed")};
         QList<TSideResult> *const sideRuns[] = {&frames, &anchors, &keyeds};
         for (int i = 0; i < samples; ++i) {
             // Which side goes first turns round, so that every side sees the same state of the machine.

@@ -667,7 +667,8 @@ bool GetImportColumn(const QStringList &Fields, int Column, QString &Text)
 
 // --- TCampaignImportRecord ---
 
-TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int LineNumber, const QString &Line)
+TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int LineNumber,
+                                             const QString &Line)
     : FConfig(Config), FLineNumber(LineNumber)
 {
     const std::vector<TImportFieldText> columns = SplitImportLineInPlace(Line, Config->Delimiter());
@@ -755,7 +756,8 @@ void PutField(std::vector<TImportFieldText> &Fields, quint16 Tag, TImportFieldTe
 void TCampaignImportRecord::SetField(std::vector<TImportFieldText> &Fields, const QString &Key,
                                      const TImportFieldText &Value, QStringView Line)
 {
-    const QStringView value = Value.Own.isNull() ? Line.sliced(Value.From, Value.Length) : QStringView(Value.Own);
+    const QStringView value =
+        Value.Own.isNull() ? Line.sliced(Value.From, Value.Length) : QStringView(Value.Own);
     // A key's own text, shared with the errand's or status value's own key.
     const auto own = [](const QString &Text) {
         TImportFieldText f;
@@ -785,7 +787,8 @@ void TCampaignImportRecord::SetField(std::vector<TImportFieldText> &Fields, cons
                     break;
                 }
             }
-            if (!FieldOf(Fields, ImportField::ErrandKey) && !value.isEmpty() && FConfig->FindErrand(value.toString()))
+            if (!FieldOf(Fields, ImportField::ErrandKey) && !value.isEmpty() &&
+                FConfig->FindErrand(value.toString()))
                 PutField(Fields, ImportField::ErrandKey, Value);
         }
     } else if (Key == ImportKey::RecordStatus) {
@@ -797,7 +800,8 @@ void TCampaignImportRecord::SetField(std::vector<TImportFieldText> &Fields, cons
                     break;
                 }
             }
-            if (!FieldOf(Fields, ImportField::StatusKey) && !value.isEmpty() && FConfig->FindStatus(value.toString()))
+            if (!FieldOf(Fields, ImportField::StatusKey) && !value.isEmpty() &&
+                FConfig->FindStatus(value.toString()))
                 PutField(Fields, ImportField::StatusKey, Value);
         }
     } else if (Key == ImportKey::DateTimeStart) {
@@ -949,16 +953,31 @@ void TCampaignImportRecord::Send(bool AllowDuplicates, const QString &StoreTime,
                            QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()), this);
     const QString phones[] = {GetPhone(1), GetPhone(2), GetPhone(3)};
     const int pointer = !phones[0].isEmpty() ? 1 : !phones[1].isEmpty() ? 2 : 3;
-    const int code = CallForResult(
-        AddRecordProc,
-        {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("outboundRecordStatus"), status->DBName(),
-         QStringLiteral("errand"), errand->DBName(), QStringLiteral("prio"), GetPrioText(),
-         QStringLiteral("phoneNumber1"), phones[0], QStringLiteral("phoneNumber2"), phones[1],
-         QStringLiteral("phoneNumber3"), phones[2], QStringLiteral("phoneNumberPointer"), pointer,
-         QStringLiteral("phoneNumberLocked"), 0, QStringLiteral("key_value_list"),
-         GetKeyValueList(StoreTime, DefaultStart), QStringLiteral("allow_dupl_outgoingAddress"),
-         AllowDuplicates ? 1 : 0},
-        21, QStringLiteral("Send"), {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
+    const int code = CallForResult(AddRecordProc,
+                                   {QStringLiteral("campaign_name"),
+                                    FConfig->DBName(),
+                                    QStringLiteral("outboundRecordStatus"),
+                                    status->DBName(),
+                                    QStringLiteral("errand"),
+                                    errand->DBName(),
+                                    QStringLiteral("prio"),
+                                    GetPrioText(),
+                                    QStringLiteral("phoneNumber1"),
+                                    phones[0],
+                                    QStringLiteral("phoneNumber2"),
+                                    phones[1],
+                                    QStringLiteral("phoneNumber3"),
+                                    phones[2],
+                                    QStringLiteral("phoneNumberPointer"),
+                                    pointer,
+                                    QStringLiteral("phoneNumberLocked"),
+                                    0,
+                                    QStringLiteral("key_value_list"),
+                                    GetKeyValueList(StoreTime, DefaultStart),
+                                    QStringLiteral("allow_dupl_outgoingAddress"),
+                                    AllowDuplicates ? 1 : 0},
+                                   21, QStringLiteral("Send"),
+                                   {{QStringLiteral("outboundRecordId"), QStringLiteral("string")}});
     SetResult(code >= 0 && code < 23 ? code : irServerException, FFailingMapping);
 }
 
@@ -980,10 +999,10 @@ void TCampaignImportRecord::Close(const TKeyIndex *KeyMapping, bool ExceptReesta
                              8, QStringLiteral("Close"));
     } else {
         code = CallForResult(CloseMatchingProc,
-                             {QStringLiteral("campaign_name"), FConfig->DBName(), QStringLiteral("phoneNumber1"),
-                              GetPhone(1), QStringLiteral("phoneNumber2"), GetPhone(2),
-                              QStringLiteral("phoneNumber3"), GetPhone(3), QStringLiteral("closeReestablishLater"),
-                              reestablish},
+                             {QStringLiteral("campaign_name"), FConfig->DBName(),
+                              QStringLiteral("phoneNumber1"), GetPhone(1), QStringLiteral("phoneNumber2"),
+                              GetPhone(2), QStringLiteral("phoneNumber3"), GetPhone(3),
+                              QStringLiteral("closeReestablishLater"), reestablish},
                              7, QStringLiteral("Close"));
     }
     int result = irServerException;

@@ -169,7 +169,8 @@ int TImportRecordText::Count() const
 void TImportRecordText::Place(int Index, qsizetype &From, qsizetype &Length, quint16 &Tag) const
 {
     const THeader *h = Header();
-    const char *at = reinterpret_cast<const char *>(h) + kHeader + PlaceBytes(h->WidePlaces) * std::size_t(Index);
+    const char *at =
+        reinterpret_cast<const char *>(h) + kHeader + PlaceBytes(h->WidePlaces) * std::size_t(Index);
     if (h->WidePlaces) {
         quint32 v[3];
         std::memcpy(v, at, sizeof v);

@@ -423,12 +423,14 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
             if (Forward)
                 StableMergeSort(rows, Compare);
             else
-                StableMergeSort(rows, [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
+                StableMergeSort(rows,
+                                [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
         };
         const std::size_t texts = Count - numbers;
         if (texts * 16 >= Count) {
             std::size_t ranks = 0;
-            const std::vector<int> rank = TextRanks(Count, Text, Collator, TextsRepeat(Count, Text, 10), ranks);
+            const std::vector<int> rank =
+                TextRanks(Count, Text, Collator, TextsRepeat(Count, Text, 10), ranks);
             for (std::size_t i = 0; i < Count; ++i)
                 rows[i].Rank = rank[i];
             sortRows([](const TMixedRow &a, const TMixedRow &b) {

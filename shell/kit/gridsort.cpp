@@ -334,48 +334,133 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     return order;
 }
 
-// A column of numbers only: ordered by value, rows of the same number by their texts.
-std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text, const QCollator &Collator,
-                              bool Forward)
+struct TNumberedRow
 {
-    struct TNumberedRow
-    {
-        qint64 Value;
-        int Row;
-    };
-    std::vector<TNumberedRow> items(Values.size());
-    for (std::size_t i = 0; i < Values.size(); ++i)
-        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
+    qint64 Value;
+    int Row;
+};
+
+// Rows with numbers ordered by value, rows of the same number by their texts (stable).
+std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellTextAt &Text,
+                                   const QCollator &Collator, bool Forward)
+{
     // Value and row together are unique, so this order is the stable one.
-    std::sort(items.begin(), items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
+    std::sort(Items.begin(), Items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
         if (a.Value != b.Value)
             return Forward ? a.Value < b.Value : b.Value < a.Value;
         return a.Row < b.Row;
     });
-    std::vector<int> order(items.size());
-    for (std::size_t lo = 0; lo < items.size();) {
+    std::vector<int> order(Items.size());
+    for (std::size_t lo = 0; lo < Items.size();) {
         std::size_t hi = lo + 1;
-        while (hi < items.size() && items[hi].Value == items[lo].Value)
+        while (hi < Items.size() && Items[hi].Value == Items[lo].Value)
             ++hi;
         if (hi - lo == 1) {
-            order[lo] = items[lo].Row;
+            order[lo] = Items[lo].Row;
         } else {
             // The same number: the texts decide (the run is in row order, so equal texts keep it).
             TTextKeyList keys(Collator);
             keys.Reserve(hi - lo);
             for (std::size_t k = lo; k < hi; ++k)
-                keys.Add(Text(static_cast<std::size_t>(items[k].Row)));
+                keys.Add(Text(static_cast<std::size_t>(Items[k].Row)));
             std::vector<int> run = IdentityOrder(hi - lo);
             std::stable_sort(run.begin(), run.end(), [&](int a, int b) {
                 const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
                 return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
             });
             for (std::size_t j = 0; j < run.size(); ++j)
-                order[lo + j] = items[lo + static_cast<std::size_t>(run[j])].Row;
+                order[lo + j] = Items[lo + static_cast<std::size_t>(run[j])].Row;
         }
         lo = hi;
     }
     return order;
+}
+
+// A column of numbers only: ordered by value, rows of the same number by their texts.
+std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text, const QCollator &Collator,
+                              bool Forward)
+{
+    std::vector<TNumberedRow> items(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
+    return OrderNumberedRows(std::move(items), Text, Collator, Forward);
+}
+
+// The collator's keys of a few rows, each made when a compare first needs it.
+class TSparseTextKeys
+{
+public:
+    TSparseTextKeys(const TCellTextAt &Text, const QCollator &Collator) : FText(Text), FKeys(Collator) {}
+    int Compare(int A, int B) { return FKeys.Compare(KeyOf(A), KeyOf(B)); }
+
+private:
+    std::size_t KeyOf(int Row)
+    {
+        const auto it = FAt.constFind(Row);
+        if (it != FAt.cend())
+            return it.value();
+        const std::size_t k = FKeys.Size();
+        FKeys.Add(FText(static_cast<std::size_t>(Row)));
+        FAt.insert(Row, k);
+        return k;
+    }
+
+    const TCellTextAt &FText;
+    TTextKeyList FKeys;
+    QHash<int, std::size_t> FAt;
+};
+
+// A column of numbers with a few texts among them (a 0, a blank, a dash): the numbers ordered as a column
+// of numbers only, the texts among themselves, and each text put in its place among the numbers by a
+// binary search. The order a stable sort with the compare gives wherever the compare orders the column
+// consistently; false (nothing ordered) when a text and its new neighbours show it does not.
+bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &Numeric, const TCellTextAt &Text,
+                   const QCollator &Collator, bool Forward, std::vector<int> &Order)
+{
+    const std::size_t count = Values.size();
+    std::vector<TNumberedRow> items;
+    std::vector<int> texts;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Numeric[i])
+            items.push_back(TNumberedRow{Values[i], static_cast<int>(i)});
+        else
+            texts.push_back(static_cast<int>(i));
+    }
+    const std::vector<int> numbers = OrderNumberedRows(std::move(items), Text, Collator, Forward);
+    TSparseTextKeys keys(Text, Collator);
+    // The compare in the sort's direction, equal rows by their place (the stable order).
+    const auto before = [&](int A, int B) {
+        const auto a = static_cast<std::size_t>(A), b = static_cast<std::size_t>(B);
+        int r;
+        if (Numeric[a] && Numeric[b] && Values[a] != Values[b])
+            r = Values[a] < Values[b] ? -1 : 1;
+        else
+            r = keys.Compare(A, B);
+        if (!Forward)
+            r = -r;
+        return r < 0 || (r == 0 && A < B);
+    };
+    std::stable_sort(texts.begin(), texts.end(), before);
+    Order.clear();
+    Order.reserve(count);
+    std::vector<std::size_t> placed;
+    placed.reserve(texts.size());
+    auto from = numbers.begin();
+    for (const int t : texts) {
+        const auto to = std::partition_point(from, numbers.end(), [&](int a) { return before(a, t); });
+        Order.insert(Order.end(), from, to);
+        placed.push_back(Order.size());
+        Order.push_back(t);
+        from = to;
+    }
+    Order.insert(Order.end(), from, numbers.end());
+    for (const std::size_t p : placed) {
+        if ((p > 0 && !before(Order[p - 1], Order[p])) || (p + 1 < count && !before(Order[p], Order[p + 1]))) {
+            Order.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -427,6 +512,11 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
                                 [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
         };
         const std::size_t texts = Count - numbers;
+        if (texts * 64 <= Count) {
+            std::vector<int> order;
+            if (OrderFewTexts(values, numeric, Text, Collator, Forward, order))
+                return order;
+        }
         if (texts * 16 >= Count) {
             std::size_t ranks = 0;
             const std::vector<int> rank =

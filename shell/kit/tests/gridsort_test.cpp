@@ -269,6 +269,16 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              }
          },
          3000},
+        {"numbers with a few texts among them: 0, a blank, a dash, a word",
+         [](int i, std::mt19937 &rng) {
+             static const char *const few[] = {"0", "", "-", "n/a", "007"};
+             if (i % 97 == 5)
+                 return QString::fromLatin1(few[rng() % 5]);
+             return QString::number(int(rng() % 4000) - 2000);
+         },
+         3000},
+        {"numbers never repeating with one 0 among them",
+         [](int i, std::mt19937 &) { return QString::number((i * 7919) % 3001 - 1500); }, 3001},
         {"numbers among texts that never repeat",
          [](int i, std::mt19937 &) {
              return i % 2 ? QString::number(i * 7 - 9000) : QStringLiteral("%1 key%2").arg(i % 7).arg(i);

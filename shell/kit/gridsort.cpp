@@ -253,47 +253,50 @@ std::vector<int> OrderByRank(const std::vector<int> &Rank, std::size_t Ranks, bo
 }
 
 // Whether hashing the texts pays: more than a quarter (Share 4) or a tenth (Share 10) of the first rows
-// repeat a text before them.
-bool TextsRepeat(std::size_t Count, const TCellTextAt &Text, std::size_t Share)
+// that Probed takes (all when unset) repeat a text before them.
+bool TextsRepeat(std::size_t Count, const TCellTextAt &Text, std::size_t Share,
+                 const std::vector<bool> *Probed = nullptr, bool Value = true)
 {
     constexpr std::size_t kProbe = 2048;
-    const std::size_t probe = std::min(Count, kProbe);
     QSet<QString> probed;
-    probed.reserve(static_cast<qsizetype>(probe));
-    for (std::size_t i = 0; i < probe; ++i)
+    probed.reserve(static_cast<qsizetype>(std::min(Count, kProbe)));
+    std::size_t probes = 0;
+    for (std::size_t i = 0; i < Count && probes < kProbe; ++i) {
+        if (Probed && (*Probed)[i] != Value)
+            continue;
         probed.insert(Text(i));
-    return static_cast<std::size_t>(probed.size()) * Share <= probe * (Share - 1);
+        ++probes;
+    }
+    return probes > 0 && static_cast<std::size_t>(probed.size()) * Share <= probes * (Share - 1);
 }
 
 // Each row's rank among the column's texts in the collator's order (0 .. Ranks - 1, equal keys one rank):
-// one key per distinct text when Hashed (most columns repeat their texts: types, areas, yes and no), else
-// one per row, the keys sorted once.
-std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator, bool Hashed,
-                           std::size_t &Ranks)
+// one key per distinct text among the rows Hashed tells (most columns repeat their texts: types, areas,
+// yes and no), one per row for the others, the keys sorted once.
+std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
+                           const std::function<bool(std::size_t)> &Hashed, std::size_t &Ranks)
 {
     std::vector<int> rank(Count); // first the row's key, then its rank
     TTextKeyList keys(Collator);
-    if (Hashed) {
-        QHash<QString, int> seen;
-        for (std::size_t i = 0; i < Count; ++i) {
-            const QString &text = Text(i);
-            const auto it = seen.constFind(text);
-            if (it != seen.cend()) {
-                rank[i] = it.value();
-                continue;
-            }
-            const int k = static_cast<int>(keys.Size());
-            seen.insert(text, k);
+    QHash<QString, int> seen;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const QString &text = Text(i);
+        if (!Hashed(i)) {
+            rank[i] = static_cast<int>(keys.Size());
             keys.Add(text);
-            rank[i] = k;
+            continue;
         }
-    } else {
-        keys.Reserve(Count);
-        for (std::size_t i = 0; i < Count; ++i) {
-            keys.Add(Text(i));
-            rank[i] = static_cast<int>(i);
+        const auto it = seen.constFind(text);
+        if (it != seen.cend()) {
+            rank[i] = it.value();
+            continue;
         }
+        const int k = static_cast<int>(keys.Size());
+        seen.insert(text, k);
+        keys.Add(text);
+        rank[i] = k;
     }
+    seen.clear();
     std::vector<int> byKey = IdentityOrder(keys.Size());
     std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
         return keys.Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0;
@@ -318,7 +321,7 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
 {
     if (TextsRepeat(Count, Text, 4)) {
         std::size_t ranks = 0;
-        const std::vector<int> rank = TextRanks(Count, Text, Collator, true, ranks);
+        const std::vector<int> rank = TextRanks(Count, Text, Collator, [](std::size_t) { return true; }, ranks);
         return OrderByRank(rank, ranks, Forward);
     }
     // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
@@ -518,9 +521,13 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
                 return order;
         }
         if (texts * 16 >= Count) {
+            // Numbers and texts apart: a column's numbers (amounts, ids) seldom repeat where its words do.
+            const bool numbersRepeat = TextsRepeat(Count, Text, 10, &numeric, true);
+            const bool textsRepeat = TextsRepeat(Count, Text, 10, &numeric, false);
             std::size_t ranks = 0;
             const std::vector<int> rank =
-                TextRanks(Count, Text, Collator, TextsRepeat(Count, Text, 10), ranks);
+                TextRanks(Count, Text, Collator, [&](std::size_t i) { return numeric[i] ? numbersRepeat : textsRepeat; },
+                          ranks);
             for (std::size_t i = 0; i < Count; ++i)
                 rows[i].Rank = rank[i];
             sortRows([](const TMixedRow &a, const TMixedRow &b) {

@@ -423,6 +423,9 @@ bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &N
     const std::size_t count = Values.size();
     std::vector<TNumberedRow> items;
     std::vector<int> texts;
+    const auto numbered = static_cast<std::size_t>(std::count(Numeric.begin(), Numeric.end(), true));
+    items.reserve(numbered);
+    texts.reserve(count - numbered);
     for (std::size_t i = 0; i < count; ++i) {
         if (Numeric[i])
             items.push_back(TNumberedRow{Values[i], static_cast<int>(i)});

@@ -918,7 +918,8 @@ void TCampRecForm::AreaColumns()
                 countAt.resize(at + 1, -1);
             qsizetype k = countAt.at(at);
             if (k < 0 || counts.at(k).Key != key) {
-                k = std::find_if(counts.cbegin(), counts.cend(), [&key](const TCount &c) { return c.Key == key; }) -
+                k = std::find_if(counts.cbegin(), counts.cend(),
+                                 [&key](const TCount &c) { return c.Key == key; }) -
                     counts.cbegin();
                 if (k == counts.size())
                     counts.append({key, UdataGuiText(f), 0});

@@ -321,7 +321,8 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
 {
     if (TextsRepeat(Count, Text, 4)) {
         std::size_t ranks = 0;
-        const std::vector<int> rank = TextRanks(Count, Text, Collator, [](std::size_t) { return true; }, ranks);
+        const std::vector<int> rank = TextRanks(
+            Count, Text, Collator, [](std::size_t) { return true; }, ranks);
         return OrderByRank(rank, ranks, Forward);
     }
     // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
@@ -380,8 +381,8 @@ std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellT
 }
 
 // A column of numbers only: ordered by value, rows of the same number by their texts.
-std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text, const QCollator &Collator,
-                              bool Forward)
+std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text,
+                              const QCollator &Collator, bool Forward)
 {
     std::vector<TNumberedRow> items(Values.size());
     for (std::size_t i = 0; i < Values.size(); ++i)
@@ -417,8 +418,8 @@ private:
 // of numbers only, the texts among themselves, and each text put in its place among the numbers by a
 // binary search. The order a stable sort with the compare gives wherever the compare orders the column
 // consistently; false (nothing ordered) when a text and its new neighbours show it does not.
-bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &Numeric, const TCellTextAt &Text,
-                   const QCollator &Collator, bool Forward, std::vector<int> &Order)
+bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &Numeric,
+                   const TCellTextAt &Text, const QCollator &Collator, bool Forward, std::vector<int> &Order)
 {
     const std::size_t count = Values.size();
     std::vector<TNumberedRow> items;
@@ -461,7 +462,8 @@ bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &N
     }
     Order.insert(Order.end(), from, numbers.end());
     for (const std::size_t p : placed) {
-        if ((p > 0 && !before(Order[p - 1], Order[p])) || (p + 1 < count && !before(Order[p], Order[p + 1]))) {
+        if ((p > 0 && !before(Order[p - 1], Order[p])) ||
+            (p + 1 < count && !before(Order[p], Order[p + 1]))) {
             Order.clear();
             return false;
         }
@@ -528,9 +530,9 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
             const bool numbersRepeat = TextsRepeat(Count, Text, 10, &numeric, true);
             const bool textsRepeat = TextsRepeat(Count, Text, 10, &numeric, false);
             std::size_t ranks = 0;
-            const std::vector<int> rank =
-                TextRanks(Count, Text, Collator, [&](std::size_t i) { return numeric[i] ? numbersRepeat : textsRepeat; },
-                          ranks);
+            const std::vector<int> rank = TextRanks(
+                Count, Text, Collator,
+                [&](std::size_t i) { return numeric[i] ? numbersRepeat : textsRepeat; }, ranks);
             for (std::size_t i = 0; i < Count; ++i)
                 rows[i].Rank = rank[i];
             sortRows([](const TMixedRow &a, const TMixedRow &b) {

@@ -1102,23 +1102,26 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
     for (qsizetype c = 0; c < FColumns.size(); ++c) {
         const QString &key = FColumns.at(c);
         int at = FColumnAt.at(c);
-        if (at < 0 || at >= fields.Count() || fields.GetRQObject(at)->DBName() != key) {
+        const TRQObject *o = at >= 0 && at < fields.Count() ? fields.GetRQObject(at) : nullptr;
+        if (!o || o->DBName() != key) {
+            o = nullptr;
             at = -1;
             for (int i = 0; i < fields.Count(); ++i)
                 if (fields.GetRQObject(i)->DBName() == key) {
                     at = i;
+                    o = fields.GetRQObject(i);
                     break;
                 }
             FColumnAt[c] = at;
         }
-        const TUdata *f = at >= 0 ? static_cast<const TUdata *>(fields.GetRQObject(at)) : nullptr;
+        const TUdata *f = static_cast<const TUdata *>(o);
         QString text;
         if (f) {
             text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
             if (f->GetDataType() == udDateTime)
                 text = ShownDateTime(text);
         }
-        cells << text;
+        cells << std::move(text);
     }
     return cells;
 }

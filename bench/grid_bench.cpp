@@ -2,12 +2,14 @@
 // QAbstractTableModel on a std::vector of rows. Filling 10 columns, sorting by a
 // numeric, a text and a mixed column, and the peak memory above the data, for
 // 10,000, 100,000 and 1,000,000 rows. Each side runs in a process of its own,
-// so each peak is its own; the parent runs the two sides alternately, five
-// times each (GRID_BENCH_SAMPLES more), and prints the medians with their
-// spread and the ratios of the medians frame / anchor against the goals.
+// so each peak is its own; the parent runs the sides in turn (the first one
+// turning round), five times each (GRID_BENCH_SAMPLES more), and prints the
+// medians with their spread and the ratios of the medians frame / anchor and
+// frame / keyed anchor against the goals.
 //
 //   grid_bench [rows ...]            both sides at those sizes (10000 100000 1000000)
-//   grid_bench --side frame|anchor N one side, one size (what the parent runs)
+//   grid_bench --side frame|anchor|keyed N
+//                                    one side, one size (what the parent runs)
 //
 // Both sides, alike:
 //   data     the same texts, made before measuring (the cells share them)
@@ -26,6 +28,10 @@
 //            none) and the collator key, made once; numbers decide between two
 //            rows that both have one and differ, the keys otherwise (the
 //            frame's order of cell texts), stable sort of the row order
+// The keyed anchor, a third side: the bare view over the same rows as a careful hand-written model keeps
+// them (never moved, shown through an order of row numbers); each sort makes every row's key once (the
+// number, the collator key, the mixed key as above), sorts the keys side by side with their row numbers
+// (stable) and takes the new order. The goals against it: numeric and mixed <= 1.10.
 //   memory   the process's peak (VmHWM after the sorts) per row, counted three ways, each the same
 //            on both sides: "rows" (the goal's figure) less VmRSS once the texts were made, so
 //            that the frame's row objects count as its own (a window's grid shows one object per
@@ -273,6 +279,56 @@ public:
     std::vector<TRowTexts> Rows;
 };
 
+// The keyed anchor: the same rows, never moved, shown through an order of row numbers; a sort makes each
+// row's key once, sorts the keys with their row numbers side by side and takes the new order (what a
+// careful hand-written model does).
+class TKeyedModel : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : int(Rows.size());
+    }
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : kCols;
+    }
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        if (Role != Qt::DisplayRole || !Index.isValid())
+            return QVariant();
+        return Rows[std::size_t(Order[std::size_t(Index.row())])][std::size_t(Index.column())];
+    }
+    void Fill(const std::vector<TRowTexts> &Data)
+    {
+        beginResetModel();
+        Rows.reserve(Data.size());
+        Order.reserve(Data.size());
+        for (const TRowTexts &r : Data) {
+            Order.push_back(int(Rows.size()));
+            Rows.push_back(r);
+        }
+        endResetModel();
+    }
+    // Each shown row's key made by KeyOf, then a stable sort of the keys with their rows.
+    template <typename Key, typename KeyOf, typename Less> void SortBy(KeyOf Make, Less L)
+    {
+        std::vector<std::pair<Key, int>> keyed;
+        keyed.reserve(Order.size());
+        for (int r : Order)
+            keyed.emplace_back(Make(Rows[std::size_t(r)]), r);
+        std::stable_sort(
+            keyed.begin(), keyed.end(),
+            [&](const std::pair<Key, int> &a, const std::pair<Key, int> &b) { return L(a.first, b.first); });
+        beginResetModel();
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            Order[i] = keyed[i].second;
+        endResetModel();
+    }
+    std::vector<TRowTexts> Rows;
+    std::vector<int> Order;
+};
+
 // The anchor's key of a mixed column's text: its leading number where it has one that counts (not
 // after a "0"), and the collator's key.
 struct TMixedKey
@@ -373,6 +429,50 @@ int RunSide(const QString &Side, int Rows)
         distinctPhase.End(distinct);
         TPhase mixedPhase("mixed");
         frame.Sort(kMixedCol, true);
+        QApplication::processEvents();
+        mixedPhase.End(mixed);
+    } else if (Side == QLatin1String("keyed")) {
+        TKeyedModel model;
+        QTableView view;
+        view.resize(1000, 700);
+        view.setModel(&model);
+        ShapeLikeFrame(view);
+        view.show();
+        QApplication::processEvents();
+        TPhase fillPhase("fill");
+        model.Fill(data);
+        const TTimes rowsIn = fillPhase.Split();
+        QApplication::processEvents();
+        fillPhase.End(fill);
+        fillPhase.Detail(rowsIn, fill);
+        TPhase numericPhase("numeric");
+        model.SortBy<qint64>([](const TRowTexts &r) { return r[kNumericCol].toLongLong(); },
+                             [](qint64 a, qint64 b) { return a < b; });
+        QApplication::processEvents();
+        numericPhase.End(numeric);
+        QCollator collator{QLocale(QString::fromLatin1(kLocale))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const auto sortTexts = [&](int Col) {
+            model.SortBy<QCollatorSortKey>(
+                [&](const TRowTexts &r) { return collator.sortKey(r[std::size_t(Col)]); },
+                [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+        };
+        TPhase textPhase("text");
+        sortTexts(kTextCol);
+        QApplication::processEvents();
+        textPhase.End(text);
+        TPhase distinctPhase("distinct");
+        sortTexts(kDistinctCol);
+        QApplication::processEvents();
+        distinctPhase.End(distinct);
+        TPhase mixedPhase("mixed");
+        model.SortBy<TMixedKey>(
+            [&](const TRowTexts &r) { return MixedKeyOf(r[std::size_t(kMixedCol)], collator); },
+            [](const TMixedKey &a, const TMixedKey &b) {
+                if (a.Numeric && b.Numeric && a.Number != b.Number)
+                    return a.Number < b.Number;
+                return a.Key.compare(b.Key) < 0;
+            });
         QApplication::processEvents();
         mixedPhase.End(mixed);
     } else {
@@ -494,26 +594,28 @@ int Main(int argc, char **argv)
                 kLocale);
     std::printf(
         "goals: fill and every sort <= 1.00, memory of the rows (the frame's objects counted) <= 1.10\n"
-        "(distinct: the text sort on texts that never repeat, shown beside the goals)\n\n");
+        "(distinct: the text sort on texts that never repeat, shown beside the goals);\n"
+        "against the keyed anchor (\"/ keyed\"): numeric and mixed <= 1.10\n\n");
     std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
                 "text ms", "dist ms", "mixed ms", "rows kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
     std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
                 samples);
     for (int rows : sizes) {
-        QList<TSideResult> frames, anchors;
+        QList<TSideResult> frames, anchors, keyeds;
+        const QString sideNames[] = {QStringLiteral("frame"), QStringLiteral("anchor"),
+                                     QStringLiteral("keyed")};
+        QList<TSideResult> *const sideRuns[] = {&frames, &anchors, &keyeds};
         for (int i = 0; i < samples; ++i) {
-            // Which side goes first alternates, so that both see the same state of the machine.
-            for (int k = 0; k < 2; ++k) {
-                const bool frameSide = (i + k) % 2 == 0;
-                const TSideResult r =
-                    RunChild(quor::bench::Program(),
-                             frameSide ? QStringLiteral("frame") : QStringLiteral("anchor"), rows);
+            // Which side goes first turns round, so that every side sees the same state of the machine.
+            for (int k = 0; k < 3; ++k) {
+                const int side = (i + k) % 3;
+                const TSideResult r = RunChild(quor::bench::Program(), sideNames[side], rows);
                 if (r.Ok)
-                    (frameSide ? frames : anchors) << r;
+                    *sideRuns[side] << r;
             }
         }
-        if (frames.size() < samples || anchors.size() < samples) {
+        if (frames.size() < samples || anchors.size() < samples || keyeds.size() < samples) {
             std::printf("%9d  a side failed\n", rows);
             continue;
         }
@@ -529,7 +631,8 @@ int Main(int argc, char **argv)
         double TSideResult::*const cpu[] = {&TSideResult::FillCpu, &TSideResult::NumericCpu,
                                             &TSideResult::TextCpu, &TSideResult::DistinctCpu,
                                             &TSideResult::MixedCpu};
-        for (const auto &[name, runs] : {std::pair{"frame", frames}, std::pair{"anchor", anchors}}) {
+        for (const auto &[name, runs] :
+             {std::pair{"frame", frames}, std::pair{"anchor", anchors}, std::pair{"keyed", keyeds}}) {
             const TBenchStat above = field(runs, &TSideResult::AboveKb);
             std::printf("%9d  %-10s", rows, name);
             for (auto f : wall)
@@ -546,10 +649,11 @@ int Main(int argc, char **argv)
                 " %12s\n",
                 qPrintable(QStringLiteral("%1-%2").arg(above.Min, 0, 'f', 0).arg(above.Max, 0, 'f', 0)));
         }
-        const auto ratio = [&](double TSideResult::*f) {
-            const double a = field(anchors, f).Median;
+        const auto ratioTo = [&](const QList<TSideResult> &Floor, double TSideResult::*f) {
+            const double a = field(Floor, f).Median;
             return a > 0 ? field(frames, f).Median / a : 0.0;
         };
+        const auto ratio = [&](double TSideResult::*f) { return ratioTo(anchors, f); };
         std::printf("%9d  %-10s", rows, "ratio");
         for (auto f : wall)
             std::printf(" %10.2f", ratio(f));
@@ -557,7 +661,12 @@ int Main(int argc, char **argv)
             " %12.2f %10.1f\n", ratio(&TSideResult::AboveKb),
             (field(frames, &TSideResult::AboveKb).Median - field(anchors, &TSideResult::AboveKb).Median) *
                 1024.0 / rows);
-        for (const auto &[name, runs] : {std::pair{"frame cpu", frames}, std::pair{"anchor cpu", anchors}}) {
+        std::printf("%9d  %-10s", rows, "/ keyed");
+        for (auto f : wall)
+            std::printf(" %10.2f", ratioTo(keyeds, f));
+        std::printf(" %12.2f\n", ratioTo(keyeds, &TSideResult::AboveKb));
+        for (const auto &[name, runs] : {std::pair{"frame cpu", frames}, std::pair{"anchor cpu", anchors},
+                                         std::pair{"keyed cpu", keyeds}}) {
             std::printf("%9d  %-10s", rows, name);
             for (auto f : cpu)
                 std::printf(" %10.1f", field(runs, f).Median);
@@ -566,6 +675,9 @@ int Main(int argc, char **argv)
         std::printf("%9d  %-10s", rows, "cpu ratio");
         for (auto f : cpu)
             std::printf(" %10.2f", ratio(f));
+        std::printf("\n%9d  %-10s", rows, "/ keyed");
+        for (auto f : cpu)
+            std::printf(" %10.2f", ratioTo(keyeds, f));
         std::printf("\n");
         // Bytes per row of the three counts of the peak, each side's median with its spread, and the ratio.
         const auto perRow = [rows](double Kb) { return Kb * 1024.0 / rows; };

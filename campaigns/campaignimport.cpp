@@ -670,11 +670,22 @@ bool GetImportColumn(const QStringList &Fields, int Column, QString &Text)
 
 // --- TCampaignImportRecord ---
 
-TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int LineNumber, const QString &Line)
-    : FConfig(Config), FLine(Line), FLineNumber(LineNumber)
+TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int LineNumber,
+                                             const QString &Line)
+    : FConfig(Config), FLineNumber(LineNumber)
 {
-    QStringList fields;
-    SplitRecordImportLine(Line, Config->Delimiter(), fields);
+    const std::vector<TImportFieldText> columns = SplitImportLineInPlace(Line, Config->Delimiter());
+    const auto textOf = [&](const TImportFieldText &F) {
+        return F.Own.isNull() ? QStringView(Line).sliced(F.From, F.Length) : QStringView(F.Own);
+    };
+    // The mapping's column of the line; false where the line has none.
+    const auto column = [&](int Column, TImportFieldText &Field) {
+        Field = TImportFieldText();
+        if (Column < 1 || Column > qsizetype(columns.size()))
+            return false;
+        Field = columns[size_t(Column - 1)];
+        return true;
+    };
     TKeyIndexList &mappings = Config->Mappings();
     for (int i = 0; i < mappings.Count(); ++i)
         mappings.GetItem(i)->SetLineError(0);
@@ -690,29 +701,28 @@ TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int 
         if (found < 0)
             continue;
         lastLooked = found;
-        QString text;
-        if (!GetImportColumn(fields, mappings.GetItem(found)->Column(), text)) {
+        TImportFieldText field;
+        if (!column(mappings.GetItem(found)->Column(), field)) {
             mappings.GetItem(found)->SetLineError(irInvalidPhone);
             SetResult(irInvalidPhone, found);
             break;
         }
-        FAddresses[size_t(slot)] = text;
-        if (!text.isEmpty() && IsValidPhoneNumber(text))
+        const QStringView text = textOf(field);
+        if (!text.isEmpty() && IsValidPhoneNumber(text.toString()))
             anyValid = true;
     }
     if (!anyValid)
         SetResult(irInvalidPhone, lastLooked);
+    // Every mapping's field in the mappings' order (the last of a key's addresses wins, the first of its
+    // start time, priority, errand and status that counts).
+    std::vector<TImportFieldText> fields;
+    fields.reserve(size_t(mappings.Count()));
     for (int i = 0; i < mappings.Count(); ++i) {
-        QString text;
-        GetImportColumn(fields, mappings.GetItem(i)->Column(), text);
-        SetField(mappings.GetItem(i)->DBName(), text);
+        TImportFieldText field;
+        column(mappings.GetItem(i)->Column(), field);
+        SetField(fields, mappings.GetItem(i)->DBName(), field, Line);
     }
-    // What is kept is kept at its size: the fields were read a character at a time.
-    for (QString &address : FAddresses)
-        address.squeeze();
-    FStartTime.squeeze();
-    FPairText.squeeze();
-    FPairMarks.squeeze();
+    FText.Assign(Line, fields);
 }
 
 void TCampaignImportRecord::SetResult(int Code, int FailingMapping)
@@ -721,74 +731,131 @@ void TCampaignImportRecord::SetResult(int Code, int FailingMapping)
     FFailingMapping = FailingMapping;
 }
 
-void TCampaignImportRecord::SetField(const QString &Key, const QString &Value)
+namespace {
+
+// The field with the tag that is not empty; nullptr without one.
+const TImportFieldText *FieldOf(const std::vector<TImportFieldText> &Fields, quint16 Tag)
 {
+    for (const TImportFieldText &f : Fields)
+        if (f.Tag == Tag && (f.Own.isNull() ? f.Length : f.Own.size()) > 0)
+            return &f;
+    return nullptr;
+}
+
+// The field with the tag, the one before (if any) replaced.
+void PutField(std::vector<TImportFieldText> &Fields, quint16 Tag, TImportFieldText Field)
+{
+    Field.Tag = Tag;
+    for (TImportFieldText &f : Fields)
+        if (f.Tag == Tag) {
+            f = std::move(Field);
+            return;
+        }
+    Fields.push_back(std::move(Field));
+}
+
+} // namespace
+
+void TCampaignImportRecord::SetField(std::vector<TImportFieldText> &Fields, const QString &Key,
+                                     const TImportFieldText &Value, QStringView Line)
+{
+    const QStringView value =
+        Value.Own.isNull() ? Line.sliced(Value.From, Value.Length) : QStringView(Value.Own);
+    // A key's own text, shared with the errand's or status value's own key.
+    const auto own = [](const QString &Text) {
+        TImportFieldText f;
+        f.Own = Text;
+        return f;
+    };
     if (Key == ImportKey::OutgoingAddress) {
-        FAddresses[0] = Value;
+        PutField(Fields, ImportField::Address0, Value);
     } else if (Key == ImportKey::PhoneNumber1) {
-        FAddresses[1] = Value;
+        PutField(Fields, ImportField::Address0 + 1, Value);
     } else if (Key == ImportKey::PhoneNumber2) {
-        FAddresses[2] = Value;
+        PutField(Fields, ImportField::Address0 + 2, Value);
     } else if (Key == ImportKey::PhoneNumber3) {
-        FAddresses[3] = Value;
+        PutField(Fields, ImportField::Address0 + 3, Value);
     } else if (Key == ImportKey::Prio) {
         if (FPriority < 0) {
             bool ok = false;
-            const int prio = Value.toInt(&ok);
-            FPriority = ok && prio >= 1 && prio <= 9 ? prio : -1;
+            const int prio = value.toInt(&ok);
+            FPriority = qint8(ok && prio >= 1 && prio <= 9 ? prio : -1);
         }
     } else if (Key == ImportKey::Errand) {
-        if (FErrandKey.isEmpty()) {
+        if (!FieldOf(Fields, ImportField::ErrandKey)) {
             const TTaskList &errands = FConfig->Errands();
-            for (int i = 0; i < errands.Count() && FErrandKey.isEmpty(); ++i) {
-                if (errands.GetItem(i)->GuiName() == Value)
-                    FErrandKey = errands.GetItem(i)->DBName();
+            for (int i = 0; i < errands.Count(); ++i) {
+                if (errands.GetItem(i)->GuiName() == value && !errands.GetItem(i)->DBName().isEmpty()) {
+                    PutField(Fields, ImportField::ErrandKey, own(errands.GetItem(i)->DBName()));
+                    break;
+                }
             }
-            if (FErrandKey.isEmpty() && FConfig->FindErrand(Value))
-                FErrandKey = Value;
+            if (!FieldOf(Fields, ImportField::ErrandKey) && !value.isEmpty() &&
+                FConfig->FindErrand(value.toString()))
+                PutField(Fields, ImportField::ErrandKey, Value);
         }
     } else if (Key == ImportKey::RecordStatus) {
-        if (FStatusKey.isEmpty() && FConfig->StatusValues()) {
+        if (!FieldOf(Fields, ImportField::StatusKey) && FConfig->StatusValues()) {
             TValueSet *values = FConfig->StatusValues();
-            for (int i = 0; i < values->Values().Count() && FStatusKey.isEmpty(); ++i) {
-                if (values->GetItem(i)->GuiName() == Value)
-                    FStatusKey = values->GetItem(i)->DBName();
+            for (int i = 0; i < values->Values().Count(); ++i) {
+                if (values->GetItem(i)->GuiName() == value && !values->GetItem(i)->DBName().isEmpty()) {
+                    PutField(Fields, ImportField::StatusKey, own(values->GetItem(i)->DBName()));
+                    break;
+                }
             }
-            if (FStatusKey.isEmpty() && FConfig->FindStatus(Value))
-                FStatusKey = Value;
+            if (!FieldOf(Fields, ImportField::StatusKey) && !value.isEmpty() &&
+                FConfig->FindStatus(value.toString()))
+                PutField(Fields, ImportField::StatusKey, Value);
         }
     } else if (Key == ImportKey::DateTimeStart) {
-        if (FStartTime.isEmpty()) {
-            FStartTime = Value;
+        if (!FieldOf(Fields, ImportField::StartTime)) {
+            PutField(Fields, ImportField::StartTime, Value);
             TDateTime when;
-            FStartValid = !Value.isEmpty() && TryDBStrToDateTime(Value, when);
+            FStartValid = !value.isEmpty() && TryDBStrToDateTime(value.toString(), when);
         }
     } else {
-        FPairText += Key;
-        FPairText += u'=';
-        FPairText += Value;
-        FPairMarks << int(Key.size()) << int(FPairText.size());
+        TImportFieldText pair = Value;
+        pair.Tag = quint16(ImportField::Pair + ImportField::KeyNumber(Key));
+        Fields.push_back(std::move(pair));
     }
+}
+
+void TCampaignImportRecord::SetField(const QString &Key, const QString &Value)
+{
+    const QString line = FText.Line();
+    std::vector<TImportFieldText> fields = FText.Fields();
+    TImportFieldText value; // an empty text: an empty part of the line
+    if (!Value.isEmpty())
+        value.Own = Value;
+    SetField(fields, Key, value, line);
+    FText.Assign(line, fields);
 }
 
 QString TCampaignImportRecord::GetPhone(int Index) const
 {
-    return Index >= 0 && Index < 4 ? FAddresses[size_t(Index)] : QString();
+    return Index >= 0 && Index < 4 ? FText.TextOf(quint16(ImportField::Address0 + Index)) : QString();
 }
 
 void TCampaignImportRecord::SetPhone(int Index, const QString &Text)
 {
-    if (Index >= 0 && Index < 4)
-        FAddresses[size_t(Index)] = Text;
+    if (Index < 0 || Index >= 4)
+        return;
+    const QString line = FText.Line();
+    std::vector<TImportFieldText> fields = FText.Fields();
+    TImportFieldText value;
+    if (!Text.isEmpty())
+        value.Own = Text;
+    PutField(fields, quint16(ImportField::Address0 + Index), value);
+    FText.Assign(line, fields);
 }
 
 QStringList TCampaignImportRecord::Pairs() const
 {
     QStringList pairs;
-    pairs.reserve(FPairMarks.size() / 2);
-    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
-        pairs << FPairText.mid(start, FPairMarks.at(i + 1) - start);
-        start = FPairMarks.at(i + 1);
+    for (int i = 0; i < FText.Count(); ++i) {
+        const quint16 tag = FText.Tag(i);
+        if (tag >= ImportField::Pair)
+            pairs << ImportField::KeyText(quint16(tag - ImportField::Pair)) + u'=' + FText.Text(i);
     }
     return pairs;
 }
@@ -796,27 +863,26 @@ QStringList TCampaignImportRecord::Pairs() const
 QString TCampaignImportRecord::GetKeyValue(const QString &Key) const
 {
     const QString prefix = Key + u'=';
-    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
-        const QStringView pair = QStringView(FPairText).sliced(start, FPairMarks.at(i + 1) - start);
+    for (const QString &pair : Pairs())
         if (pair.startsWith(prefix))
-            return pair.sliced(prefix.size()).toString();
-        start = FPairMarks.at(i + 1);
-    }
+            return pair.sliced(prefix.size());
     return QString();
 }
 
 QString TCampaignImportRecord::GetKeyValueText() const
 {
     QString text;
-    for (qsizetype i = 0, start = 0; i + 1 < FPairMarks.size(); i += 2) {
-        const qsizetype key = FPairMarks.at(i);
-        const qsizetype end = FPairMarks.at(i + 1);
-        if (i > 0)
+    bool first = true;
+    for (int i = 0; i < FText.Count(); ++i) {
+        const quint16 tag = FText.Tag(i);
+        if (tag < ImportField::Pair)
+            continue;
+        if (!first)
             text += u'~';
-        text += QStringView(FPairText).sliced(start, key);
+        first = false;
+        text += ImportField::KeyText(quint16(tag - ImportField::Pair));
         text += u'~';
-        text += EscapeImportValue(FPairText.sliced(start + key + 1, end - start - key - 1));
-        start = end;
+        text += EscapeImportValue(FText.Text(i));
     }
     return text;
 }
@@ -824,7 +890,7 @@ QString TCampaignImportRecord::GetKeyValueText() const
 QString TCampaignImportRecord::GetKeyValueList(const QString &StoreTime, const QString &DefaultStart) const
 {
     QString text = ImportKey::StoreTime + u'~' + StoreTime + u'~' + ImportKey::DateTimeStart + u'~' +
-                   (FStartValid ? FStartTime : DefaultStart);
+                   (FStartValid ? GetStartTimeText() : DefaultStart);
     const QString pairs = GetKeyValueText();
     if (!pairs.isEmpty())
         text += u'~' + pairs;
@@ -838,12 +904,14 @@ QString TCampaignImportRecord::GetPrioText() const
 
 TTask *TCampaignImportRecord::GetErrand() const
 {
-    return FConfig->FindErrand(FErrandKey.isEmpty() ? FConfig->DefaultErrand() : FErrandKey);
+    const QString key = FText.TextOf(ImportField::ErrandKey);
+    return FConfig->FindErrand(key.isEmpty() ? FConfig->DefaultErrand() : key);
 }
 
 TValueSetValue *TCampaignImportRecord::GetStatus() const
 {
-    return FConfig->FindStatus(FStatusKey.isEmpty() ? FConfig->DefaultStatus() : FStatusKey);
+    const QString key = FText.TextOf(ImportField::StatusKey);
+    return FConfig->FindStatus(key.isEmpty() ? FConfig->DefaultStatus() : key);
 }
 
 namespace {
@@ -889,7 +957,7 @@ QVariantList TCampaignImportRecord::AddCallInputs(bool AllowDuplicates, const QS
         throw ERQException(ClassName(), QStringLiteral("Send"),
                            QStringLiteral("Record status \"%1\" was not found").arg(FConfig->DefaultStatus()),
                            const_cast<TCampaignImportRecord *>(this));
-    const int pointer = !FAddresses[1].isEmpty() ? 1 : !FAddresses[2].isEmpty() ? 2 : 3;
+    const int pointer = !GetPhone(1).isEmpty() ? 1 : !GetPhone(2).isEmpty() ? 2 : 3;
     return {QStringLiteral("campaign_name"),
             FConfig->DBName(),
             QStringLiteral("outboundRecordStatus"),
@@ -899,11 +967,11 @@ QVariantList TCampaignImportRecord::AddCallInputs(bool AllowDuplicates, const QS
             QStringLiteral("prio"),
             GetPrioText(),
             QStringLiteral("phoneNumber1"),
-            FAddresses[1],
+            GetPhone(1),
             QStringLiteral("phoneNumber2"),
-            FAddresses[2],
+            GetPhone(2),
             QStringLiteral("phoneNumber3"),
-            FAddresses[3],
+            GetPhone(3),
             QStringLiteral("phoneNumberPointer"),
             pointer,
             QStringLiteral("phoneNumberLocked"),
@@ -962,9 +1030,9 @@ bool TCampaignImportRecord::CloseCallInputs(const TKeyIndex *KeyMapping, bool Ex
     } else {
         Proc = CloseMatchingProc;
         Inputs = {QStringLiteral("campaign_name"),         FConfig->DBName(),
-                  QStringLiteral("phoneNumber1"),          FAddresses[1],
-                  QStringLiteral("phoneNumber2"),          FAddresses[2],
-                  QStringLiteral("phoneNumber3"),          FAddresses[3],
+                  QStringLiteral("phoneNumber1"),          GetPhone(1),
+                  QStringLiteral("phoneNumber2"),          GetPhone(2),
+                  QStringLiteral("phoneNumber3"),          GetPhone(3),
                   QStringLiteral("closeReestablishLater"), reestablish};
         LastAccepted = 7;
     }

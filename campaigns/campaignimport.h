@@ -8,6 +8,7 @@
 
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "campaigns/importrecordtext.h"
 
 #include <QChar>
 #include <QList>
@@ -222,7 +223,7 @@ public:
     int Result() const { return FResult; }
     int FailingMapping() const { return FFailingMapping; }
     void SetResult(int Code, int FailingMapping = -1);
-    QString Line() const { return FLine; }
+    QString Line() const { return FText.Line(); }
     int LineNumber() const { return FLineNumber; }
     int Priority() const { return FPriority; }
     bool StartValid() const { return FStartValid; }
@@ -237,7 +238,7 @@ public:
     QString GetPrioText() const;
     TTask *GetErrand() const;
     TValueSetValue *GetStatus() const;
-    QString GetStartTimeText() const { return FStartTime; }
+    QString GetStartTimeText() const { return FText.TextOf(ImportField::StartTime); }
     // The same pairs as the key-value list sends them: key, "~" and the value escaped, joined by "~".
     QString GetKeyValueText() const;
 
@@ -260,24 +261,20 @@ public:
     static int CloseResultOf(int Code);
 
 private:
+    // SetField on the fields as they are made (a part of Line or a text of its own), before they are kept.
+    void SetField(std::vector<TImportFieldText> &Fields, const QString &Key, const TImportFieldText &Value,
+                  QStringView Line);
+
     TCampaignImportConfig *FConfig;
+    // The line and the record's fields (the four addresses, the start time, the errand's and status's
+    // keys, the other keys' pairs in the order set) in one block: a file of a million lines keeps a
+    // million records.
+    TImportRecordText FText;
+    int FLineNumber;
     int FFailingMapping = -1;
     quint8 FResult = irLineOk;
-    QString FLine;
-    int FLineNumber;
-    // The pairs one after another in one text ("<key>=<value>" each), and for each pair its key's length
-    // and where it ends in the text: a file of a million lines keeps a million records, with two
-    // allocations each for however many keys.
-    QString FPairText;
-    QList<int> FPairMarks;
-    QString FStartTime;
-    // The line's own errand and status by key name (empty: the configuration's default), looked up when
-    // used: the configuration reloads its errands and status values, and a record outlives them.
-    QString FErrandKey;
-    QString FStatusKey;
-    int FPriority = -1;
+    qint8 FPriority = -1;
     bool FStartValid = false;
-    std::array<QString, 4> FAddresses;
 };
 
 // The records of one file (owned), counted by result.

@@ -4,6 +4,7 @@
 #include "callrecordselection.h"
 #include "campaignimportfrm.h"
 #include "campaignsfrm.h"
+#include "recordcolumnfit.h"
 #include "tableformatform.h"
 
 #include "base/datetime.h"
@@ -902,16 +903,29 @@ void TCampRecForm::AreaColumns()
         int Count = 0;
     };
     QList<TCount> counts;
+    // The records of one search hold their keys in one order: the count a field's place had in the record
+    // before is tried first.
+    QList<qsizetype> countAt;
     for (int i = 0; i < FList->Count(); ++i) {
+        qsizetype place = 0;
         for (const TRQObject *o : FList->GetItem(i)->Fields()) {
+            const qsizetype at = place++;
             const auto *f = dynamic_cast<const TUdata *>(o);
             if (!f || f->Value().isEmpty())
                 continue;
-            auto it = std::find_if(counts.begin(), counts.end(), [f](const TCount &c) { return c.Key == f->DBName(); });
-            if (it == counts.end())
-                counts.append({f->DBName(), UdataGuiText(f), 1});
-            else
-                ++it->Count;
+            const QString key = f->DBName();
+            if (countAt.size() <= at)
+                countAt.resize(at + 1, -1);
+            qsizetype k = countAt.at(at);
+            if (k < 0 || counts.at(k).Key != key) {
+                k = std::find_if(counts.cbegin(), counts.cend(),
+                                 [&key](const TCount &c) { return c.Key == key; }) -
+                    counts.cbegin();
+                if (k == counts.size())
+                    counts.append({key, UdataGuiText(f), 0});
+                countAt[at] = k;
+            }
+            ++counts[k].Count;
         }
     }
     std::stable_sort(counts.begin(), counts.end(), [](const TCount &a, const TCount &b) {
@@ -1057,6 +1071,25 @@ void TCampRecForm::Fetch()
     UpdateStatusBar();
 }
 
+namespace {
+
+// A stored time as the grid shows it (the text itself where it is none); the records of a search mostly
+// share their times, so the last one is kept.
+QString ShownDateTime(const QString &Stored)
+{
+    thread_local QString lastStored, lastShown;
+    if (Stored == lastStored && !Stored.isNull())
+        return lastShown;
+    QString shown = Stored;
+    if (TDateTime t; TryDBStrToDateTime(Stored, t))
+        shown = DateTimeToIsoStr(t);
+    lastStored = Stored;
+    lastShown = shown;
+    return shown;
+}
+
+} // namespace
+
 QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
 {
     QStringList cells;
@@ -1069,24 +1102,30 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
     for (qsizetype c = 0; c < FColumns.size(); ++c) {
         const QString &key = FColumns.at(c);
         int at = FColumnAt.at(c);
-        if (at < 0 || at >= fields.Count() || fields.GetRQObject(at)->DBName() != key) {
+        const TRQObject *o = at >= 0 && at < fields.Count() ? fields.GetRQObject(at) : nullptr;
+        if (!o || o->DBName() != key) {
+            o = nullptr;
             at = -1;
             for (int i = 0; i < fields.Count(); ++i)
                 if (fields.GetRQObject(i)->DBName() == key) {
                     at = i;
+                    o = fields.GetRQObject(i);
                     break;
                 }
             FColumnAt[c] = at;
         }
-        const TUdata *f = at >= 0 ? static_cast<const TUdata *>(fields.GetRQObject(at)) : nullptr;
-        QString text = CallRecordCellText(f);
+        const TUdata *f = static_cast<const TUdata *>(o);
+        QString text;
         if (f) {
+            text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
+            if (f->GetDataType() == udDateTime)
+                text = ShownDateTime(text);
             // A record names its campaign by key; the administrator knows the campaign by its name.
             if (key == QLatin1String("campaignName") && FCampaigns)
                 if (const TCampaign *c = FCampaigns->FindCampaign(text))
                     text = c->GuiName();
         }
-        cells << text;
+        cells << std::move(text);
     }
     return cells;
 }
@@ -1103,7 +1142,7 @@ void TCampRecForm::ShowResult()
     FillGrid();
     // The area's columns have no stored widths: they fit their captions and cells.
     if (!FCampaign)
-        cggRecords->FitColumns(true, true);
+        FitRecordColumns(*cggRecords);
 }
 
 void TCampRecForm::FillGrid()

@@ -252,49 +252,51 @@ std::vector<int> OrderByRank(const std::vector<int> &Rank, std::size_t Ranks, bo
     return order;
 }
 
-// A column without numbers: one key per distinct text (most columns repeat their texts: types, areas,
-// yes and no; when the first rows hardly repeat, every row keeps a key of its own and nothing is hashed),
-// the keys sorted once, each row ordered by its key's rank.
-std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
-                                 bool Forward)
+// Whether hashing the texts pays: more than a quarter (Share 4) or a tenth (Share 10) of the first rows
+// that Probed takes (all when unset) repeat a text before them.
+bool TextsRepeat(std::size_t Count, const TCellTextAt &Text, std::size_t Share,
+                 const std::vector<bool> *Probed = nullptr, bool Value = true)
 {
     constexpr std::size_t kProbe = 2048;
-    const std::size_t probe = std::min(Count, kProbe);
     QSet<QString> probed;
-    probed.reserve(static_cast<qsizetype>(probe));
-    for (std::size_t i = 0; i < probe; ++i)
+    probed.reserve(static_cast<qsizetype>(std::min(Count, kProbe)));
+    std::size_t probes = 0;
+    for (std::size_t i = 0; i < Count && probes < kProbe; ++i) {
+        if (Probed && (*Probed)[i] != Value)
+            continue;
         probed.insert(Text(i));
-    const bool repeats = static_cast<std::size_t>(probed.size()) * 4 <= probe * 3;
-    probed.clear();
-
-    std::vector<int> rank(Count); // first the row's distinct text, then its rank
-    TTextKeyList keys(Collator);
-    if (repeats) {
-        QHash<QString, int> seen;
-        for (std::size_t i = 0; i < Count; ++i) {
-            const QString &text = Text(i);
-            const auto it = seen.constFind(text);
-            if (it != seen.cend()) {
-                rank[i] = it.value();
-                continue;
-            }
-            const int k = static_cast<int>(keys.Size());
-            seen.insert(text, k);
-            keys.Add(text);
-            rank[i] = k;
-        }
-    } else {
-        // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
-        keys.Reserve(Count);
-        for (std::size_t i = 0; i < Count; ++i)
-            keys.Add(Text(i));
-        std::vector<int> order = IdentityOrder(Count);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
-            return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
-        });
-        return order;
+        ++probes;
     }
+    return probes > 0 && static_cast<std::size_t>(probed.size()) * Share <= probes * (Share - 1);
+}
+
+// Each row's rank among the column's texts in the collator's order (0 .. Ranks - 1, equal keys one rank):
+// one key per distinct text among the rows Hashed tells (most columns repeat their texts: types, areas,
+// yes and no), one per row for the others, the keys sorted once.
+std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
+                           const std::function<bool(std::size_t)> &Hashed, std::size_t &Ranks)
+{
+    std::vector<int> rank(Count); // first the row's key, then its rank
+    TTextKeyList keys(Collator);
+    QHash<QString, int> seen;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const QString &text = Text(i);
+        if (!Hashed(i)) {
+            rank[i] = static_cast<int>(keys.Size());
+            keys.Add(text);
+            continue;
+        }
+        const auto it = seen.constFind(text);
+        if (it != seen.cend()) {
+            rank[i] = it.value();
+            continue;
+        }
+        const int k = static_cast<int>(keys.Size());
+        seen.insert(text, k);
+        keys.Add(text);
+        rank[i] = k;
+    }
+    seen.clear();
     std::vector<int> byKey = IdentityOrder(keys.Size());
     std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
         return keys.Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0;
@@ -308,51 +310,165 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     }
     for (int &r : rank)
         r = rankOfKey[static_cast<std::size_t>(r)];
-    return OrderByRank(rank, static_cast<std::size_t>(ranks) + 1, Forward);
+    Ranks = byKey.empty() ? 0 : static_cast<std::size_t>(ranks) + 1;
+    return rank;
 }
 
-// A column of numbers only: ordered by value, rows of the same number by their texts.
-std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text, const QCollator &Collator,
-                              bool Forward)
+// A column without numbers: each row ordered by its text's rank (when the first rows hardly repeat, every
+// row keeps a key of its own and nothing is hashed: a stable sort of the rows by their keys).
+std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, const QCollator &Collator,
+                                 bool Forward)
 {
-    struct TNumberedRow
-    {
-        qint64 Value;
-        int Row;
-    };
-    std::vector<TNumberedRow> items(Values.size());
-    for (std::size_t i = 0; i < Values.size(); ++i)
-        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
+    if (TextsRepeat(Count, Text, 4)) {
+        std::size_t ranks = 0;
+        const std::vector<int> rank = TextRanks(
+            Count, Text, Collator, [](std::size_t) { return true; }, ranks);
+        return OrderByRank(rank, ranks, Forward);
+    }
+    // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
+    TTextKeyList keys(Collator);
+    keys.Reserve(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        keys.Add(Text(i));
+    std::vector<int> order = IdentityOrder(Count);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+        return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
+    });
+    return order;
+}
+
+struct TNumberedRow
+{
+    qint64 Value;
+    int Row;
+};
+
+// Rows with numbers ordered by value, rows of the same number by their texts (stable).
+std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellTextAt &Text,
+                                   const QCollator &Collator, bool Forward)
+{
     // Value and row together are unique, so this order is the stable one.
-    std::sort(items.begin(), items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
+    std::sort(Items.begin(), Items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
         if (a.Value != b.Value)
             return Forward ? a.Value < b.Value : b.Value < a.Value;
         return a.Row < b.Row;
     });
-    std::vector<int> order(items.size());
-    for (std::size_t lo = 0; lo < items.size();) {
+    std::vector<int> order(Items.size());
+    for (std::size_t lo = 0; lo < Items.size();) {
         std::size_t hi = lo + 1;
-        while (hi < items.size() && items[hi].Value == items[lo].Value)
+        while (hi < Items.size() && Items[hi].Value == Items[lo].Value)
             ++hi;
         if (hi - lo == 1) {
-            order[lo] = items[lo].Row;
+            order[lo] = Items[lo].Row;
         } else {
             // The same number: the texts decide (the run is in row order, so equal texts keep it).
             TTextKeyList keys(Collator);
             keys.Reserve(hi - lo);
             for (std::size_t k = lo; k < hi; ++k)
-                keys.Add(Text(static_cast<std::size_t>(items[k].Row)));
+                keys.Add(Text(static_cast<std::size_t>(Items[k].Row)));
             std::vector<int> run = IdentityOrder(hi - lo);
             std::stable_sort(run.begin(), run.end(), [&](int a, int b) {
                 const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
                 return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
             });
             for (std::size_t j = 0; j < run.size(); ++j)
-                order[lo + j] = items[lo + static_cast<std::size_t>(run[j])].Row;
+                order[lo + j] = Items[lo + static_cast<std::size_t>(run[j])].Row;
         }
         lo = hi;
     }
     return order;
+}
+
+// A column of numbers only: ordered by value, rows of the same number by their texts.
+std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text,
+                              const QCollator &Collator, bool Forward)
+{
+    std::vector<TNumberedRow> items(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
+    return OrderNumberedRows(std::move(items), Text, Collator, Forward);
+}
+
+// The collator's keys of a few rows, each made when a compare first needs it.
+class TSparseTextKeys
+{
+public:
+    TSparseTextKeys(const TCellTextAt &Text, const QCollator &Collator) : FText(Text), FKeys(Collator) {}
+    int Compare(int A, int B) { return FKeys.Compare(KeyOf(A), KeyOf(B)); }
+
+private:
+    std::size_t KeyOf(int Row)
+    {
+        const auto it = FAt.constFind(Row);
+        if (it != FAt.cend())
+            return it.value();
+        const std::size_t k = FKeys.Size();
+        FKeys.Add(FText(static_cast<std::size_t>(Row)));
+        FAt.insert(Row, k);
+        return k;
+    }
+
+    const TCellTextAt &FText;
+    TTextKeyList FKeys;
+    QHash<int, std::size_t> FAt;
+};
+
+// A column of numbers with a few texts among them (a 0, a blank, a dash): the numbers ordered as a column
+// of numbers only, the texts among themselves, and each text put in its place among the numbers by a
+// binary search. The order a stable sort with the compare gives wherever the compare orders the column
+// consistently; false (nothing ordered) when a text and its new neighbours show it does not.
+bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &Numeric,
+                   const TCellTextAt &Text, const QCollator &Collator, bool Forward, std::vector<int> &Order)
+{
+    const std::size_t count = Values.size();
+    std::vector<TNumberedRow> items;
+    std::vector<int> texts;
+    const auto numbered = static_cast<std::size_t>(std::count(Numeric.begin(), Numeric.end(), true));
+    items.reserve(numbered);
+    texts.reserve(count - numbered);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Numeric[i])
+            items.push_back(TNumberedRow{Values[i], static_cast<int>(i)});
+        else
+            texts.push_back(static_cast<int>(i));
+    }
+    const std::vector<int> numbers = OrderNumberedRows(std::move(items), Text, Collator, Forward);
+    TSparseTextKeys keys(Text, Collator);
+    // The compare in the sort's direction, equal rows by their place (the stable order).
+    const auto before = [&](int A, int B) {
+        const auto a = static_cast<std::size_t>(A), b = static_cast<std::size_t>(B);
+        int r;
+        if (Numeric[a] && Numeric[b] && Values[a] != Values[b])
+            r = Values[a] < Values[b] ? -1 : 1;
+        else
+            r = keys.Compare(A, B);
+        if (!Forward)
+            r = -r;
+        return r < 0 || (r == 0 && A < B);
+    };
+    std::stable_sort(texts.begin(), texts.end(), before);
+    Order.clear();
+    Order.reserve(count);
+    std::vector<std::size_t> placed;
+    placed.reserve(texts.size());
+    auto from = numbers.begin();
+    for (const int t : texts) {
+        const auto to = std::partition_point(from, numbers.end(), [&](int a) { return before(a, t); });
+        Order.insert(Order.end(), from, to);
+        placed.push_back(Order.size());
+        Order.push_back(t);
+        from = to;
+    }
+    Order.insert(Order.end(), from, numbers.end());
+    for (const std::size_t p : placed) {
+        if ((p > 0 && !before(Order[p - 1], Order[p])) ||
+            (p + 1 < count && !before(Order[p], Order[p + 1]))) {
+            Order.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -365,10 +481,10 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
         return IdentityOrder(Count);
     std::vector<qint64> values;
     std::vector<bool> numeric;
+    std::size_t numbers = 0;
     if (!First) {
         values.resize(Count);
         numeric.resize(Count);
-        std::size_t numbers = 0;
         for (std::size_t i = 0; i < Count; ++i)
             if (NumericPart(Text(i), values[i])) {
                 numeric[i] = true;
@@ -381,28 +497,58 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
     }
     if (!First) {
         // Numbers among texts: the rows sorted themselves, each with its number at hand (most compares
-        // end there), the texts' keys made when a compare needs them. Answers as TCellSortKey's compare.
+        // end there). Where the texts are many, each row also carries its text's rank (a compare of two
+        // ranks answers as the compare of the two keys: one key per distinct text, no key compared in the
+        // rows' sort); where they are few among numbers, the texts' keys are made when a compare needs
+        // them. Either way the answers are TCellSortKey's compare, so the order is the same.
         struct TMixedRow
         {
             qint64 Value;
             int Row;
+            int Rank;
             bool Numeric;
         };
         std::vector<TMixedRow> rows(Count);
         for (std::size_t i = 0; i < Count; ++i)
-            rows[i] = TMixedRow{values[i], static_cast<int>(i), numeric[i]};
-        TLazyTextKeys keys(Count, Text, Collator);
-        const auto compare = [&keys](const TMixedRow &a, const TMixedRow &b) {
-            if (a.Numeric && b.Numeric && a.Value != b.Value)
-                return a.Value < b.Value ? -1 : 1;
-            const int r = keys.Compare(static_cast<std::size_t>(a.Row), static_cast<std::size_t>(b.Row));
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            rows[i] = TMixedRow{values[i], static_cast<int>(i), 0, numeric[i]};
+        const auto sortRows = [&rows, Forward](const auto &Compare) {
+            // Descending order swaps the two arguments.
+            if (Forward)
+                StableMergeSort(rows, Compare);
+            else
+                StableMergeSort(rows,
+                                [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
         };
-        // Descending order swaps the two arguments.
-        if (Forward)
-            StableMergeSort(rows, compare);
-        else
-            StableMergeSort(rows, [&compare](const TMixedRow &a, const TMixedRow &b) { return compare(b, a); });
+        const std::size_t texts = Count - numbers;
+        if (texts * 64 <= Count) {
+            std::vector<int> order;
+            if (OrderFewTexts(values, numeric, Text, Collator, Forward, order))
+                return order;
+        }
+        if (texts * 16 >= Count) {
+            // Numbers and texts apart: a column's numbers (amounts, ids) seldom repeat where its words do.
+            const bool numbersRepeat = TextsRepeat(Count, Text, 10, &numeric, true);
+            const bool textsRepeat = TextsRepeat(Count, Text, 10, &numeric, false);
+            std::size_t ranks = 0;
+            const std::vector<int> rank = TextRanks(
+                Count, Text, Collator,
+                [&](std::size_t i) { return numeric[i] ? numbersRepeat : textsRepeat; }, ranks);
+            for (std::size_t i = 0; i < Count; ++i)
+                rows[i].Rank = rank[i];
+            sortRows([](const TMixedRow &a, const TMixedRow &b) {
+                if (a.Numeric && b.Numeric && a.Value != b.Value)
+                    return a.Value < b.Value ? -1 : 1;
+                return a.Rank < b.Rank ? -1 : (a.Rank > b.Rank ? 1 : 0);
+            });
+        } else {
+            TLazyTextKeys keys(Count, Text, Collator);
+            sortRows([&keys](const TMixedRow &a, const TMixedRow &b) {
+                if (a.Numeric && b.Numeric && a.Value != b.Value)
+                    return a.Value < b.Value ? -1 : 1;
+                const int r = keys.Compare(static_cast<std::size_t>(a.Row), static_cast<std::size_t>(b.Row));
+                return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            });
+        }
         std::vector<int> order(Count);
         for (std::size_t i = 0; i < Count; ++i)
             order[i] = rows[i].Row;

@@ -269,6 +269,16 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              }
          },
          3000},
+        {"numbers with a few texts among them: 0, a blank, a dash, a word",
+         [](int i, std::mt19937 &rng) {
+             static const char *const few[] = {"0", "", "-", "n/a", "007"};
+             if (i % 97 == 5)
+                 return QString::fromLatin1(few[rng() % 5]);
+             return QString::number(int(rng() % 4000) - 2000);
+         },
+         3000},
+        {"numbers never repeating with one 0 among them",
+         [](int i, std::mt19937 &) { return QString::number((i * 7919) % 3001 - 1500); }, 3001},
         {"numbers among texts that never repeat",
          [](int i, std::mt19937 &) {
              return i % 2 ? QString::number(i * 7 - 9000) : QStringLiteral("%1 key%2").arg(i % 7).arg(i);
@@ -306,6 +316,91 @@ TEST(GridSortTest, TheFirstCompareDecidesBeforeTheTexts)
     const auto n = static_cast<std::size_t>(texts.size());
     EXPECT_EQ(SortedCellOrder(n, text, byGroup, collator, true), (std::vector<int>{4, 1, 3, 5, 0, 2}));
     EXPECT_EQ(SortedCellOrder(n, text, byGroup, collator, false), (std::vector<int>{0, 2, 5, 1, 3, 4}));
+}
+
+struct TMixedOrderCase
+{
+    const char *Name;
+    const char *Locale;
+    Qt::CaseSensitivity Case;
+    QStringList Texts;
+    // The texts in their sorted order, ascending and descending, joined by "|".
+    const char8_t *Ascending;
+    const char8_t *Descending;
+};
+
+TEST(GridSortTest, MixedColumnsKeepTheirOrder)
+{
+    // Numbers, texts led by a number, by "0", by a sign or a blank, words in both cases, numbers past the
+    // 64-bit range and texts equal but for case: the order these columns have always had.
+    const QStringList mixed = {"10",
+                               "9 lives",
+                               "apple",
+                               "007",
+                               "-3",
+                               "Banana",
+                               "0",
+                               "10 apples",
+                               "-3 x",
+                               "",
+                               "9",
+                               "b",
+                               "B",
+                               "0x1",
+                               "12abc",
+                               "x12",
+                               "9223372036854775807",
+                               "-9223372036854775808",
+                               "99999999999999999999",
+                               "1e3",
+                               " 5",
+                               "+5",
+                               "10",
+                               "ä",
+                               "Zebra",
+                               "9 Lives",
+                               "-",
+                               "-0",
+                               "10apples",
+                               "a"};
+    // One text among many numbers.
+    const QStringList numbers = {"5",  "3", "12",  "-1", "7", "3 a", "100", "20", "2",  "",   "1",
+                                 "15", "4", "-20", "6",  "8", "9",   "11",  "13", "14", "16", "3"};
+    const TMixedOrderCase cases[] = {
+        {"mixed, en_US", "en_US", Qt::CaseInsensitive, mixed,
+         u8"| 5|-|-9223372036854775808|-3|-3 x|-0|+5|0|007|0x1|1e3|9|9 lives|9 Lives|10|10|10 "
+         u8"apples|10apples|12abc|99999999999999999999|9223372036854775807|a|ä|apple|b|B|Banana|x12|Zebra",
+         u8"Zebra|x12|Banana|b|B|apple|ä|a|9223372036854775807|99999999999999999999|12abc|10apples|10 "
+         u8"apples|10|10|9 lives|9 Lives|9|1e3|0x1|007|0|+5|-0|-3 x|-3|-9223372036854775808|-| 5|"},
+        {"mixed, en_US with case", "en_US", Qt::CaseSensitive, mixed,
+         u8"| 5|-|-9223372036854775808|-3|-3 x|-0|+5|0|007|0x1|1e3|9|9 lives|9 Lives|10|10|10 "
+         u8"apples|10apples|12abc|99999999999999999999|9223372036854775807|a|ä|apple|b|B|Banana|x12|Zebra",
+         u8"Zebra|x12|Banana|B|b|apple|ä|a|9223372036854775807|99999999999999999999|12abc|10apples|10 "
+         u8"apples|10|10|9 Lives|9 lives|9|1e3|0x1|007|0|+5|-0|-3 x|-3|-9223372036854775808|-| 5|"},
+        {"mixed, C", "C", Qt::CaseInsensitive, mixed,
+         u8"| 5|+5|-|-9223372036854775808|-3|-3 x|-0|0|007|0x1|1e3|9|9 lives|9 Lives|10|10|10 "
+         u8"apples|10apples|12abc|99999999999999999999|9223372036854775807|a|apple|b|B|Banana|x12|Zebra|ä",
+         u8"ä|Zebra|x12|Banana|b|B|apple|a|9223372036854775807|99999999999999999999|12abc|10apples|10 "
+         u8"apples|10|10|9 lives|9 Lives|9|1e3|0x1|007|0|-0|-3 x|-3|-9223372036854775808|-|+5| 5|"},
+        {"one text among numbers, en_US", "en_US", Qt::CaseInsensitive, numbers,
+         u8"|-20|-1|1|2|3|3|3 a|4|5|6|7|8|9|11|12|13|14|15|16|20|100",
+         u8"100|20|16|15|14|13|12|11|9|8|7|6|5|4|3 a|3|3|2|1|-1|-20|"},
+    };
+    for (const TMixedOrderCase &c : cases) {
+        QCollator collator{QLocale(QString::fromLatin1(c.Locale))};
+        collator.setCaseSensitivity(c.Case);
+        for (bool forward : {true, false}) {
+            const std::vector<int> order = SortedCellOrder(
+                std::size_t(c.Texts.size()),
+                [&](std::size_t i) -> const QString & { return c.Texts.at(qsizetype(i)); }, {}, collator,
+                forward);
+            QStringList sorted;
+            for (int i : order)
+                sorted << c.Texts.at(i);
+            EXPECT_EQ(sorted.join(u'|'), QString::fromUtf8(forward ? c.Ascending : c.Descending))
+                << c.Name << (forward ? " ascending" : " descending");
+        }
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@
 class TDialogueFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right, bool Elevated = false)
     {
@@ -85,7 +85,7 @@ private slots:
     void loadsThenSelectsTheSavedFlow()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InOtherWindow<TDialogueFrm>(QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
             QCOMPARE(Form.windowTitle(), QStringLiteral("Dialogue flows"));
             QVERIFY(!Form.pnlMain->isEnabled());
             QVERIFY(Form.pnlLoading->isVisible());
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(Form.rqgFlowsGrid->ColCount(), 2);
             SelectFlow(Form, QStringLiteral("Sales line"));
         }));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.SelectedFlow());
             QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Sales line"));
             QVERIFY(Form.pmiShowHidden->isVisible());
@@ -140,7 +140,7 @@ private slots:
         Bed.Servers->Host().InjectFault(QStringLiteral("RQGetDialogFlows_4"), fault);
         int result = -1;
         bool visible = true;
-        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InOtherWindow<TDialogueFrm>(QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
             FinishDialogueLoad(Form);
             visible = Form.isVisible();
             result = Form.result();
@@ -169,7 +169,7 @@ private slots:
         QFETCH(bool, edits);
         QFETCH(bool, owns);
         QVERIFY(StartAs(right));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QCOMPARE(!Form.btnOK->isHidden(), edits);
             QCOMPARE(!Form.btnApply->isHidden(), edits);
             QVERIFY(!Form.btnCancel->isHidden());
@@ -210,7 +210,7 @@ private slots:
                                      .arg(areas > 1 ? QStringLiteral(", ('admin', 'sou', 'South', '', '')")
                                                     : QString()));
         QVERIFY(StartAs(right));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QCOMPARE(Form.AreaFilter != nullptr, filter);
             QCOMPARE(Form.ptArea != nullptr, filter);
             if (filter)
@@ -222,7 +222,7 @@ private slots:
     void selectionDelayReadsOnlyTheFlowShown()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.tmrSelDelayTimer();
             const int before = Calls("RQGetDialogObjects_4");
             SelectFlow(Form, QStringLiteral("Main line"));
@@ -252,7 +252,7 @@ private slots:
     void invalidNameCancelledKeepsTheOldName()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             TypeName(Form, QStringLiteral("Main line"), QString());
             QCOMPARE(MessageBoxHook::Shown().size(), 1);
@@ -268,7 +268,7 @@ private slots:
     void renameToAUsedNameIsRefused()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Sales line"));
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
@@ -304,7 +304,7 @@ private slots:
     void applyStoresTheChangedFlowsInOneBundle()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.pmiShowHidden->trigger();
             TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Main line east"));
             QVERIFY(Form.btnApply->isEnabled());
@@ -337,7 +337,7 @@ private slots:
 
         const int requests = Bed.Servers->Gateway().RequestCount();
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.btnOK->click();
             closed = !Form.isVisible();
         }));
@@ -360,7 +360,7 @@ private slots:
         fault.ResultCode = 140002;
         fault.FaultMessage = QStringLiteral("A dialogue flow needs a name");
         Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdDialogFlows_3"), fault);
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TypeName(Form, QStringLiteral("Sales line"), QStringLiteral("Sales line west"));
             Form.btnOK->click();
             QVERIFY(Form.isVisible());
@@ -380,7 +380,7 @@ private slots:
                                  "(901, 'CallFlowConfigEnabled', '1')");
         QVERIFY(StartAs(QStringLiteral("modify"), true));
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.CallFlowConfig());
             TypeName(Form, QStringLiteral("Harnel desk"), QStringLiteral("Harnel desk 2"));
             Form.btnOK->click();
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
         const int requests = Bed.Servers->Gateway().RequestCount();
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1400, 1100);
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             SelectFlow(Form, QStringLiteral("Billing line"));
@@ -432,7 +432,7 @@ private slots:
     {
         QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
                 Dlg.sedDelay->SetValue(12);
                 Dlg.btnOK->click();
@@ -452,7 +452,7 @@ private slots:
     void rightClickShowsTheMenuOnly()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             QWidget *viewport = Form.rqgFlowsGrid->Grid()->viewport();
             const QPoint at(viewport->width() / 2, 5);
@@ -490,7 +490,7 @@ private slots:
     {
         QFETCH(QString, close);
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             // As large as the screen allows, up to a size that shows the grids side by side.
             const QSize room = QGuiApplication::primaryScreen()->availableSize();
             QVERIFY(Form.width() <= room.width() && Form.height() <= room.height());
@@ -516,7 +516,7 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!Form.isVisible());
         }));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.
@@ -524,7 +524,7 @@ private slots:
     {
         Bed.Servers->Host().Exec("DELETE FROM admin_procedure");
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.btnTools->isVisible());
             QWidget *focus = QApplication::focusWidget();
             QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_F,

@@ -14,17 +14,14 @@
 class TANumFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TANumForm> FBed{QStringLiteral("actANumbers")};
 
     bool Start(bool Elevated)
     {
         FBed.ExtraArguments = Elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
         return FBed.Start();
     }
-    bool InWindow(const std::function<void(TANumForm &)> &Inside)
-    {
-        return RunInActionWindow<TANumForm>(*FBed.Main, QStringLiteral("actANumbers"), Inside);
-    }
+    bool InWindow(const std::function<void(TANumForm &)> &Inside) { return FBed.InWindow(Inside); }
     static int RowOf(TANumForm &Form, const QString &Number)
     {
         for (int r = 1; r < Form.rqgNumbers->RowCount(); ++r)

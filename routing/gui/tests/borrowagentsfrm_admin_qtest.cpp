@@ -20,12 +20,9 @@
 class TBorrowAgentsFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TBorrowAgentsFrm> FBed{QStringLiteral("actBorrowAgents")};
 
-    bool InWindow(const std::function<void(TBorrowAgentsFrm &)> &Inside)
-    {
-        return RunInActionWindow<TBorrowAgentsFrm>(*FBed.Main, QStringLiteral("actBorrowAgents"), Inside);
-    }
+    bool InWindow(const std::function<void(TBorrowAgentsFrm &)> &Inside) { return FBed.InWindow(Inside); }
     static QString Hint(TRQGridFrame *Grid, int Col, int Row)
     {
         QString tip;

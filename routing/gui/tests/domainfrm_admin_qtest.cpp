@@ -78,12 +78,9 @@ template <class T> void DftOnNextModal(const std::function<void(T &)> &Inside)
 class TDomainFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TDomainFrm> FBed{QStringLiteral("actDomains")};
 
-    bool InWindow(const std::function<void(TDomainFrm &)> &Inside)
-    {
-        return RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), Inside);
-    }
+    bool InWindow(const std::function<void(TDomainFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Server(const QString &Column, const QString &Key)
     {
         return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))

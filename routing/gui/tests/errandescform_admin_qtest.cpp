@@ -17,12 +17,9 @@
 class TErrandEscFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TErrandEscForm> FBed{QStringLiteral("actErrandEscalation")};
 
-    bool InWindow(const std::function<void(TErrandEscForm &)> &Inside)
-    {
-        return RunInActionWindow<TErrandEscForm>(*FBed.Main, QStringLiteral("actErrandEscalation"), Inside);
-    }
+    bool InWindow(const std::function<void(TErrandEscForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored()
     {
         return FBed.Column(QStringLiteral(

@@ -17,12 +17,9 @@
 class TErrandWrapupFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TErrandWrapupFrm> FBed{QStringLiteral("actErrandWrapup")};
 
-    bool InWindow(const std::function<void(TErrandWrapupFrm &)> &Inside)
-    {
-        return RunInActionWindow<TErrandWrapupFrm>(*FBed.Main, QStringLiteral("actErrandWrapup"), Inside);
-    }
+    bool InWindow(const std::function<void(TErrandWrapupFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored() { return FBed.Column(QStringLiteral(
             "SELECT errand_id || '|' || wrapup_time || '|' || wrapup_extensions || '|' || extension_time FROM "
             "client_config_wrapup WHERE orgarea_name = 'nor' ORDER BY errand_id")); }

@@ -14,12 +14,9 @@
 class TFuncNumFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TFuncNumForm> FBed{QStringLiteral("actFuncNum")};
 
-    bool InWindow(const std::function<void(TFuncNumForm &)> &Inside)
-    {
-        return RunInActionWindow<TFuncNumForm>(*FBed.Main, QStringLiteral("actFuncNum"), Inside);
-    }
+    bool InWindow(const std::function<void(TFuncNumForm &)> &Inside) { return FBed.InWindow(Inside); }
     static int RowOfNumber(TFuncNumForm &Form, const QString &Number)
     {
         for (int r = 1; r < Form.Grid->RowCount(); ++r)

@@ -21,12 +21,9 @@
 class TIVStorageFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TIVStorageForm> FBed{QStringLiteral("actIVStorageRules")};
 
-    bool InWindow(const std::function<void(TIVStorageForm &)> &Inside)
-    {
-        return RunInActionWindow<TIVStorageForm>(*FBed.Main, QStringLiteral("actIVStorageRules"), Inside);
-    }
+    bool InWindow(const std::function<void(TIVStorageForm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Errand(const QString &Id)
     {
         return FBed.Column(QStringLiteral("SELECT vdr_data_storage_days || '/' || vdr_media_storage_days FROM errand "

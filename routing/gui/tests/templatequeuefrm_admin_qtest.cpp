@@ -18,7 +18,7 @@
 class TTemplateQueueFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TDynDomainFrm> FBed{QStringLiteral("actDynamicDomains")};
 
     // The templates of the cases: a waiting list, the dialer-campaign one, a personal one and the
     // routing-missing one, beside the two of the queue catalogue.
@@ -34,10 +34,7 @@ class TTemplateQueueFrmTest : public QObject
         FBed.Servers->Host().Exec("INSERT INTO dom_dynamic (domain_name, dynamic_domain) VALUES ('dyn_wait', ''), "
                                   "('ag_callcampdial', ''), ('dyn_agents', 'agents'), ('dyn_default', 'default')");
     }
-    bool InWindow(const std::function<void(TDynDomainFrm &)> &Inside)
-    {
-        return RunInActionWindow<TDynDomainFrm>(*FBed.Main, QStringLiteral("actDynamicDomains"), Inside);
-    }
+    bool InWindow(const std::function<void(TDynDomainFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Server(const QString &Column, const QString &Key)
     {
         return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))

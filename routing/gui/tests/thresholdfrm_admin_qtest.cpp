@@ -22,12 +22,9 @@
 class TServiceLevelFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TServiceLevelFrm> FBed{QStringLiteral("actThresholds")};
 
-    bool InWindow(const std::function<void(TServiceLevelFrm &)> &Inside)
-    {
-        return RunInActionWindow<TServiceLevelFrm>(*FBed.Main, QStringLiteral("actThresholds"), Inside);
-    }
+    bool InWindow(const std::function<void(TServiceLevelFrm &)> &Inside) { return FBed.InWindow(Inside); }
     static QStringList Keys(TRQGridFrame *Grid)
     {
         QStringList keys;

@@ -170,17 +170,13 @@ private slots:
         const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TErrandWrapupFrm &form) {
-            form.resize(640, 400);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(640, 400), [&](TErrandWrapupFrm &form) {
             ChooseArea(form.AreaFilter, "North");
             form.rqgTasks->GoToCell(0, RowOfKey(form.rqgTasks, "5"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("wrapup.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -161,16 +161,12 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         FBed.End();
         QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TDynDomainFrm &form) {
-            form.resize(760, 300);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(760, 300), [&](TDynDomainFrm &form) {
             form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "dyn_agents"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("template-queues.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -8,9 +8,9 @@
 #include "model/sysparams.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
-#include "shell/admin/tests/windowtestbed.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
@@ -46,10 +46,7 @@ class TParamFrmAdminTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-    }
+    void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
         QVERIFY(FBed.Begin());
@@ -67,13 +64,12 @@ private slots:
                 QStringLiteral("INSERT INTO param_tab (tab_name, gui_description, sort) VALUES (:t, :t, :s)"),
                 bind);
             FBed.Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, "
-                                                 "param_type, min_value, max_value) VALUES ('', :n, '3', "
-                                                 "'integer', 0, 9)"),
-                                  bind);
-            FBed.Host().Exec(
-                QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
-                               "gui_description) VALUES ('', :n, :t, 'Limit')"),
-                bind);
+                                            "param_type, min_value, max_value) VALUES ('', :n, '3', "
+                                            "'integer', 0, 9)"),
+                             bind);
+            FBed.Host().Exec(QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
+                                            "gui_description) VALUES ('', :n, :t, 'Limit')"),
+                             bind);
         }
         FBed.Host().Exec(QStringLiteral(
             "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) "

@@ -8,7 +8,7 @@
 #include "agentapp/interactionview.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -57,12 +57,12 @@ TValueState IvState(TRQGridFrame *Grid, int Col, int Row)
 class TInteractionViewFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TInteractionViewFrm> FBed{QStringLiteral("actInteractionView"), true};
 
     TSpHost &Host() { return FBed.Servers->Host(); }
     template <class T> bool InWindow(const QString &Action, const std::function<void(T &)> &Inside)
     {
-        return RunInActionWindow<T>(*FBed.Main, Action, Inside, true);
+        return FBed.InOtherWindow<T>(Action, Inside, true);
     }
     QStringList StoredKeys(const QString &Type = QStringLiteral("ivr"))
     {
@@ -116,7 +116,7 @@ private slots:
     {
         Grant();
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow<TInteractionViewFrm>(QStringLiteral("actInteractionView"), [&](TInteractionViewFrm &form) {
+        QVERIFY(FBed.InWindow([&](TInteractionViewFrm &form) {
             form.show();
             QCOMPARE(form.windowTitle(), QStringLiteral("Interaction View - Interaction keys"));
             QCOMPARE(form.lblContactSourceType->text(), QStringLiteral("Contact type:"));
@@ -164,7 +164,7 @@ private slots:
         QFETCH(int, answer);
         Grant();
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow<TInteractionViewFrm>(QStringLiteral("actInteractionView"), [&](TInteractionViewFrm &form) {
+        QVERIFY(FBed.InWindow([&](TInteractionViewFrm &form) {
             IvChoose(form.cggIV, ivcFormat, IvRowOf(form.cggIV, QStringLiteral("comment")), QStringLiteral("Phone number"));
             MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
             form.cbContactSourceType->setCurrentIndex(form.cbContactSourceType->findData(QStringLiteral("chat")));
@@ -302,7 +302,7 @@ private slots:
             QStringLiteral("DELETE FROM appsrv_user_function WHERE agent_name = 'admin' AND object_class_name = 'interactionView'");
         const QString refused =
             QStringLiteral("The change could not be saved because: User is not authorized for this operation.");
-        QVERIFY(InWindow<TInteractionViewFrm>(QStringLiteral("actInteractionView"), [&](TInteractionViewFrm &form) {
+        QVERIFY(FBed.InWindow([&](TInteractionViewFrm &form) {
             IvChoose(form.cggIV, ivcFormat, IvRowOf(form.cggIV, QStringLiteral("comment")), QStringLiteral("Phone number"));
             Host().Exec(revoke);
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
@@ -337,7 +337,7 @@ private slots:
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         Grant();
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow<TInteractionViewFrm>(QStringLiteral("actInteractionView"), [&](TInteractionViewFrm &form) {
+        QVERIFY(FBed.InWindow([&](TInteractionViewFrm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.AreaFilter, QStringLiteral("North"));

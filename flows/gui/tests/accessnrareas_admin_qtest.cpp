@@ -19,7 +19,7 @@
 class TAccessNrAreasAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(bool Elevated)
     {
@@ -56,7 +56,7 @@ private slots:
     void readOnlyWithoutElevatedAccess()
     {
         QVERIFY(StartAs(false));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInAreas(Form, QStringLiteral("+468555100"), [&](TAccessNrAreasForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Organisation areas"));
                 QVERIFY(Dlg.slfAreas->ReadOnly());
@@ -73,7 +73,7 @@ private slots:
     {
         GrantWholeAreas(Bed, {QStringLiteral("nor")});
         QVERIFY(StartAs(true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInAreas(Form, QStringLiteral("+468555100"), [&](TAccessNrAreasForm &Dlg) {
                 QVERIFY(!Dlg.slfAreas->ReadOnly());
                 TRQObject *unknown = nullptr;
@@ -123,7 +123,7 @@ private slots:
                                  "(0, 4501, 2, 4501, 'Sales entrance')"));
         GrantWholeAreas(Bed, {QStringLiteral("nor"), QStringLiteral("sou")});
         QVERIFY(StartAs(true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInAreas(Form, QStringLiteral("+46855545"), [&](TAccessNrAreasForm &Dlg) {
                 TRQObject *south = ModelSession().FindArea(QStringLiteral("sou"));
                 TRQObject *north = ModelSession().FindArea(QStringLiteral("nor"));
@@ -143,7 +143,7 @@ private slots:
     {
         GrantWholeAreas(Bed, {QStringLiteral("nor")});
         QVERIFY(StartAs(true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             auto *b = new TBNumber(QStringLiteral("+46855594"), 0, Form.FlowList());
             TAccessNrAreasForm form(&Form);
             QVERIFY(RunInModal<TAccessNrAreasForm>([&] { form.Execute(b); }, [&](TAccessNrAreasForm &Dlg) {

@@ -29,7 +29,7 @@
 class TAccessNrPanelAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right, bool Elevated = true)
     {
@@ -88,7 +88,7 @@ private slots:
         QFETCH(int, Columns);
         Bed.Servers->AppServer().SetServiceNodeConnectResult(SqlServer ? 0 : 1000);
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             QCOMPARE(g.ColCount(), Columns);
@@ -118,7 +118,7 @@ private slots:
     void typingANumber()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             QVERIFY(g.EmptyEnding());
@@ -160,7 +160,7 @@ private slots:
     {
         Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM start_object_category WHERE category_id = 11"));
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             QCOMPARE(p.BNoStartObjects().Count(), 0);
@@ -183,7 +183,7 @@ private slots:
     void theANumberRows()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             const int sales = Row(p, QStringLiteral("+46855520"));
@@ -239,7 +239,7 @@ private slots:
     {
         AddDedicatedNumber();
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             const int row = Row(p, QStringLiteral("+46855545"));
@@ -267,7 +267,7 @@ private slots:
     {
         GrantWholeAreas(Bed, {QStringLiteral("nor"), QStringLiteral("sou")});
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             Type(p, TAccessNrPanel::anNumber, g.RowCount() - 1, QStringLiteral("46855592"));
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(Bed.Column(QStringLiteral("SELECT orgarea_name FROM number_area WHERE number_type = 0 AND number_id = ") +
                             id + QStringLiteral(" ORDER BY position")),
                  QStringList({"nor", "sou"}));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             const int row = Row(p, QStringLiteral("+46855592"));
@@ -397,7 +397,7 @@ private slots:
     void duplicatesAndRefusedInserts()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             TRQGridFrame &g = *p.Grid();
             // The server holds a number this window does not know.

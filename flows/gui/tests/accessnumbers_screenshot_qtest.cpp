@@ -17,7 +17,7 @@
 class TAccessNumbersScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
     void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
@@ -39,7 +39,7 @@ private slots:
 
     void accessNumbers()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1400, 640);
             Form.splMain->setSizes({420, 980});
             TAccessNrPanel &p = *Form.AccessPanel();

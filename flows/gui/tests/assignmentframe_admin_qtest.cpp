@@ -52,7 +52,7 @@ public:
 class TAssignmentFrameAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // The agent tool's parameters, an integer without value set, a custom set without values, and an
     // access number of the agent tool's flow that sets parameter 47.
@@ -130,7 +130,7 @@ private slots:
             TDlgAssignmentFrame alone;
             QVERIFY(alone.ReadOnly());
         }
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAssignmentHost host(&Form);
             TDlgAssignmentFrame &frame = *host.Frame;
             QVERIFY(!frame.ReadOnly());
@@ -155,7 +155,7 @@ private slots:
     // parameter choice holds only 46, 47 and 91, and 47's value is fixed.
     void anAgentToolNumberOffersOnlyTheToolParameters()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TBNumberList &numbers = Form.FlowList()->GetBNumbers();
             TAccessNumber *desk = nullptr;
             for (int i = 0; i < numbers.Count(); ++i)
@@ -188,7 +188,7 @@ private slots:
     // added on the blank row and cleared again is gone; an empty integer fails; the save stores the rest.
     void rowsAreAddedClearedAndDeleted()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAssignmentHost host(&Form);
             QVERIFY(host.ShowActive());
             TDlgAssignmentFrame &frame = *host.Frame;
@@ -260,7 +260,7 @@ private slots:
     // empty value, the phone edit's filter and the checks with their messages.
     void theValueEditorFitsTheParameter()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAssignmentHost host(&Form);
             QVERIFY(host.ShowActive());
             TfmeCallParamEditor &cpe = *host.Editor;

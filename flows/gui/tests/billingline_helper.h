@@ -89,7 +89,7 @@ inline void TypeInCell(TRQGridFrame &Grid, int ACol, int ARow, const QString &Te
 class TBillingLineBed
 {
 public:
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     void InitCase() { Bed.UseTemporaryHives(); }
     bool Init() { return Bed.Begin(); }

@@ -36,7 +36,7 @@ private slots:
     void counterLimitsAndSave()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgCounter>(Form, "Retry counter", [&](TfrmDlgCounter &Dlg) {
                 TCounterExitsFrame &f = *Dlg.fmeExits;
                 QCOMPARE(f.Captions(1), QStringLiteral("Counter limit"));
@@ -87,7 +87,7 @@ private slots:
     void delayAndAssignmentSave()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
                 QCOMPARE(Dlg.lblDelay->text().remove(QLatin1Char('&')), QStringLiteral("Delay"));
                 QCOMPARE(Dlg.sedDelay->Value(), 5);
@@ -135,7 +135,7 @@ private slots:
     void parameterConditions()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgParameter>(Form, "Invoice count branch", [&](TfrmDlgParameter &Dlg) {
                 QCoreApplication::sendPostedEvents();
                 TfmeCondExits &f = *Dlg.fmeExits;
@@ -198,7 +198,7 @@ private slots:
     void viewRightIsReadOnly()
     {
         QVERIFY(StartAs(QStringLiteral("view")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
                 QVERIFY(Dlg.sedDelay->isReadOnly());
                 QVERIFY(!Dlg.lblDelay->isEnabled());

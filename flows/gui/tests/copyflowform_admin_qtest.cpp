@@ -16,7 +16,7 @@
 class TCopyFlowFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     static void SelectRow(TRQGridFrame &Grid, int Col, const QString &Text)
     {
@@ -39,7 +39,7 @@ private slots:
     void duplicateKeepsTheLastOptions()
     {
         QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             SelectRow(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             Form.tmrSelDelayTimer();
             QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnDupFlow->click(); }, [&](TCopyFlowForm &Dlg) {
@@ -83,7 +83,7 @@ private slots:
                                  "dialog_flow_type_id, is_hidden, dialog_template_id, has_access_numbers) VALUES "
                                  "(6, 'Short template', 'Just a start', 1, 0, NULL, 0)");
         QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnNewFlow->click(); }, [&](TCopyFlowForm &Dlg) {
                 QVERIFY(Dlg.grpKeep->isHidden());
                 QStringList templates = GridColumnTexts(*Dlg.rqgTemplates, 0);
@@ -128,7 +128,7 @@ private slots:
     void abortAfterARefusalMakesNoFlow()
     {
         QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             const int flows = Form.FlowList()->Count();
             QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnNewFlow->click(); }, [&](TCopyFlowForm &Dlg) {
                 TSpFault fault;

@@ -15,7 +15,7 @@
 class TCronFrameAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // Runs Inside on a timer frame in the flow editor, bound to a list with one stored timer
     // (Monday to Friday at 08:00, activate).

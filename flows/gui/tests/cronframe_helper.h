@@ -34,13 +34,13 @@ public:
 // Starts Admin with the right on the dialogue flows, opens the flow editor and runs Inside on a timer frame
 // in it (500 by 200 pixels) bound to an empty list that owns its timers. With a valid Now the clock stands
 // there from before the frame is made until it is gone.
-inline void RunInCronFrame(TAdminStartBed &Bed, const QString &Right,
+inline void RunInCronFrame(TDialogueBed &Bed, const QString &Right,
                            const std::function<void(TDlgStdCronFrame &, TCronList &)> &Inside,
                            const QDateTime &Now = {})
 {
     GrantDialogueFlows(Bed, Right);
     QVERIFY(Bed.Start());
-    QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+    QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
         std::unique_ptr<TFixedClock> clock;
         if (Now.isValid())
             clock = std::make_unique<TFixedClock>(Now);

@@ -46,7 +46,7 @@ bool Greyish(QRgb C)
 class TCronTimeLineAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     void InFrame(const std::function<void(TDlgStdCronFrame &, TCronList &)> &Inside)
     {

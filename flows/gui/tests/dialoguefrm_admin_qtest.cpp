@@ -30,7 +30,7 @@
 class TDialogueFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right, bool Elevated = false)
     {
@@ -89,7 +89,7 @@ private slots:
     void loadsThenSelectsTheSavedFlow()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InOtherWindow<TDialogueFrm>(QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
             QCOMPARE(Form.windowTitle(), QStringLiteral("Dialogue flows"));
             QVERIFY(!Form.pnlMain->isEnabled());
             QVERIFY(Form.pnlLoading->isVisible());
@@ -106,7 +106,7 @@ private slots:
             QCOMPARE(Form.rqgFlowsGrid->ColCount(), 2);
             SelectFlow(Form, QStringLiteral("Sales line"));
         }));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.SelectedFlow());
             QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Sales line"));
             QVERIFY(Form.pmiShowHidden->isVisible());
@@ -144,7 +144,7 @@ private slots:
         Bed.Servers->Host().InjectFault(QStringLiteral("RQGetDialogFlows_4"), fault);
         int result = -1;
         bool visible = true;
-        QVERIFY(RunInActionWindow<TDialogueFrm>(*Bed.Main, QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InOtherWindow<TDialogueFrm>(QStringLiteral("actDialogFlows"), [&](TDialogueFrm &Form) {
             FinishDialogueLoad(Form);
             visible = Form.isVisible();
             result = Form.result();
@@ -173,7 +173,7 @@ private slots:
         QFETCH(bool, edits);
         QFETCH(bool, owns);
         QVERIFY(StartAs(right));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QCOMPARE(!Form.btnOK->isHidden(), edits);
             QCOMPARE(!Form.btnApply->isHidden(), edits);
             QVERIFY(!Form.btnCancel->isHidden());
@@ -214,7 +214,7 @@ private slots:
                                      .arg(areas > 1 ? QStringLiteral(", ('admin', 'sou', 'South', '', '')")
                                                     : QString()));
         QVERIFY(StartAs(right));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QCOMPARE(Form.AreaFilter != nullptr, filter);
             QCOMPARE(Form.ptArea != nullptr, filter);
             if (filter)
@@ -226,7 +226,7 @@ private slots:
     void selectionDelayReadsOnlyTheFlowShown()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.tmrSelDelayTimer();
             const int before = Calls("RQGetDialogObjects_4");
             SelectFlow(Form, QStringLiteral("Main line"));
@@ -256,7 +256,7 @@ private slots:
     void invalidNameCancelledKeepsTheOldName()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             TypeName(Form, QStringLiteral("Main line"), QString());
             QCOMPARE(MessageBoxHook::Shown().size(), 1);
@@ -272,7 +272,7 @@ private slots:
     void renameToAUsedNameIsRefused()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
             TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Sales line"));
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
@@ -308,7 +308,7 @@ private slots:
     void applyStoresTheChangedFlowsInOneBundle()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.pmiShowHidden->trigger();
             TypeName(Form, QStringLiteral("Main line"), QStringLiteral("Main line east"));
             QVERIFY(Form.btnApply->isEnabled());
@@ -341,7 +341,7 @@ private slots:
 
         const int requests = Bed.Servers->Gateway().RequestCount();
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.btnOK->click();
             closed = !Form.isVisible();
         }));
@@ -364,7 +364,7 @@ private slots:
         fault.ResultCode = 140002;
         fault.FaultMessage = QStringLiteral("A dialogue flow needs a name");
         Bed.Servers->Host().InjectFault(QStringLiteral("RQUpdDialogFlows_3"), fault);
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TypeName(Form, QStringLiteral("Sales line"), QStringLiteral("Sales line west"));
             Form.btnOK->click();
             QVERIFY(Form.isVisible());
@@ -384,7 +384,7 @@ private slots:
                                  "(901, 'CallFlowConfigEnabled', '1')");
         QVERIFY(StartAs(QStringLiteral("modify"), true));
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.CallFlowConfig());
             TypeName(Form, QStringLiteral("Harnel desk"), QStringLiteral("Harnel desk 2"));
             Form.btnOK->click();
@@ -402,7 +402,7 @@ private slots:
         QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
         const int requests = Bed.Servers->Gateway().RequestCount();
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1400, 1100);
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             SelectFlow(Form, QStringLiteral("Billing line"));
@@ -436,7 +436,7 @@ private slots:
     {
         QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own")));
         bool closed = false;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgDelay>(Form, "Short pause", [&](TfrmDlgDelay &Dlg) {
                 Dlg.sedDelay->SetValue(12);
                 Dlg.btnOK->click();
@@ -509,7 +509,7 @@ private slots:
     void rightClickShowsTheMenuOnly()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             QWidget *viewport = Form.rqgFlowsGrid->Grid()->viewport();
             const QPoint at(viewport->width() / 2, 5);
@@ -547,7 +547,7 @@ private slots:
     {
         QFETCH(QString, close);
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             // As large as the screen allows, up to a size that shows the grids side by side.
             const QSize room = QGuiApplication::primaryScreen()->availableSize();
             QVERIFY(Form.width() <= room.width() && Form.height() <= room.height());
@@ -573,7 +573,7 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!Form.isVisible());
         }));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { QCOMPARE(Form.size(), QSize(1234, 777)); }));
     }
 
     // No procedures: the message with the elevated-access line, and the Tools button stays disabled.
@@ -581,7 +581,7 @@ private slots:
     {
         Bed.Servers->Host().Exec("DELETE FROM admin_procedure");
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.btnTools->isVisible());
             QWidget *focus = QApplication::focusWidget();
             QTest::keyClick(focus && focus->window() == &Form ? focus : &Form, Qt::Key_F,

@@ -49,7 +49,7 @@ public:
 class TDlgObjBaseFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     TFlowObjectEditorMaker FSaved;
     TFlowObjectEditorMaker FSavedStart;
 
@@ -116,7 +116,7 @@ private slots:
     void okStoresOnlyChanges()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             const int updates = Calls("RQUpdPhraseObjects_4");
             bool closed = false;
             QVERIFY(OpenEditor(Form, QStringLiteral("Greeting"), [&](TDlgObjTestEditor &Dlg) {
@@ -159,7 +159,7 @@ private slots:
     void newObjectsAreStored()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             const int flow = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             Form.rqgFlowsGrid->GoToCell(1, flow);
             if (Form.tmrSelDelay->isActive())
@@ -211,7 +211,7 @@ private slots:
     void browsingAwayAsks()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             const int reads = Calls("RQGetPhraseObjects_3");
             bool second = false, backEnabled = false, forwardEnabled = true;
             QString backItem;
@@ -256,7 +256,7 @@ private slots:
     void namesAreUniqueInTheFlow()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(OpenEditor(Form, QStringLiteral("Greeting"), [&](TDlgObjTestEditor &Dlg) {
                 Dlg.edtName->setText(QStringLiteral("Hang up"));
                 QVERIFY(HasErrorColor(Dlg.edtName));
@@ -283,7 +283,7 @@ private slots:
     void escapeInAGridCell()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             bool open = false, closed = false;
             QVERIFY(OpenEditor(Form, QStringLiteral("Greeting"), [&](TDlgObjTestEditor &Dlg) {
                 Dlg.Grid->GoToCell(0, 1);
@@ -307,7 +307,7 @@ private slots:
     void viewRightHidesOk()
     {
         QVERIFY(StartAs(QStringLiteral("view")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(OpenEditor(Form, QStringLiteral("Greeting"), [&](TDlgObjTestEditor &Dlg) {
                 QVERIFY(Dlg.btnOK->isHidden());
                 QVERIFY(Dlg.edtName->isReadOnly());
@@ -322,7 +322,7 @@ private slots:
     void readOnlyRequest()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             bool checked = false;
             QVERIFY(OpenEditor(
                 Form, QStringLiteral("Desk start"),

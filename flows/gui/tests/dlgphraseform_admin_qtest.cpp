@@ -20,7 +20,7 @@
 class TDlgPhraseFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right)
     {
@@ -35,7 +35,7 @@ class TDlgPhraseFormAdminTest : public QObject
     bool InEditor(const QString &Name, const std::function<void(TfrmDlgPhrase &)> &Inside)
     {
         bool opened = false;
-        const bool ran = RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        const bool ran = Bed.InWindow([&](TDialogueFrm &Form) {
             opened = OpenObjectEditor<TfrmDlgPhrase>(Form, QStringLiteral("Opening line"), Name, Inside);
         });
         return ran && opened;

@@ -25,7 +25,7 @@
 class TDlgQueryFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right)
     {
@@ -40,7 +40,7 @@ class TDlgQueryFormAdminTest : public QObject
     bool InEditor(const QString &Name, const std::function<void(TfrmDlgQuery &)> &Inside)
     {
         bool opened = false;
-        const bool ran = RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        const bool ran = Bed.InWindow([&](TDialogueFrm &Form) {
             opened = OpenObjectEditor<TfrmDlgQuery>(Form, QStringLiteral("Query line"), Name, Inside);
         });
         return ran && opened;

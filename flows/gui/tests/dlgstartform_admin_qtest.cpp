@@ -24,7 +24,7 @@
 class TDlgStartFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // BeforeStart runs on the fixture's rows.
     bool StartAs(const QString &Right, const std::function<void()> &BeforeStart = {})
@@ -72,7 +72,7 @@ private slots:
     void categoriesWithModifyRight()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InStart(Form, QStringLiteral("Support start"), [&](TfrmDlgStart &Dlg) {
                 QCOMPARE(Dlg.pcTabs->count(), 3);
                 QCOMPARE(Dlg.pcTabs->tabText(0).remove(QLatin1Char('&')), QStringLiteral("Exits"));
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(StartAs(QStringLiteral("own"), [&] {
             Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM start_object_category WHERE category_id = 11"));
         }));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.CanEditNumbers());
             TAccessNrPanel &p = *Form.AccessPanel();
             QCOMPARE(p.BNoStartObjects().Count(), 0);
@@ -148,7 +148,7 @@ private slots:
     void categoriesWithViewRight()
     {
         QVERIFY(StartAs(QStringLiteral("view")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InStart(Form, QStringLiteral("Support start"), [&](TfrmDlgStart &Dlg) {
                 QVERIFY(!Dlg.clbCategories->isEnabled());
                 QVERIFY(!Dlg.btnOK->isVisible());
@@ -163,7 +163,7 @@ private slots:
     void referencesPage()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TDialogFlow *partner = Form.FlowList()->FindFlow(13);
             QVERIFY(partner);
             QVERIFY(!partner->ObjectsLoaded());
@@ -195,7 +195,7 @@ private slots:
     void vanishedReference()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InStart(Form, QStringLiteral("Support callback"), [&](TfrmDlgStart &Dlg) {
                 Dlg.pcTabs->setCurrentWidget(Dlg.tsReferences);
                 Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM dialog_object WHERE dialog_flow_id = 13 AND dialog_object_id = 2"));
@@ -210,7 +210,7 @@ private slots:
     void genericEditorWithoutExits()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Support line"), QStringLiteral("Support end"),
                                                        [&](TfrmDialogObject &Dlg) {
                                                            QCOMPARE(Dlg.windowTitle(), QStringLiteral("Dialogue object"));
@@ -224,7 +224,7 @@ private slots:
     void genericEditorOfATypeWithoutUpdate()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(QTest::qWaitFor([&Form] { return Form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000));
             QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Main line"), QStringLiteral("Voice check"),
                                                        [&](TfrmDialogObject &Dlg) {
@@ -247,7 +247,7 @@ private slots:
     void referencesWindow()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.rqgFlowsGrid->GoToCell(1, GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Support line")));
             Form.tmrSelDelayTimer();
             const auto usage = [&](const QString &Name) {

@@ -24,7 +24,7 @@
 class TExitsFrameAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right, bool Elevated)
     {
@@ -66,7 +66,7 @@ private slots:
     void withoutElevatedAccessOnlyJumpEntries()
     {
         QVERIFY(StartAs(QStringLiteral("own"), false));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InEditor(Form, QStringLiteral("Support line"), QStringLiteral("Support menu"), [&](TfrmDialogObject &Dlg) {
                 TDlgExitsFrame &f = *Dlg.fmeExits;
                 QVERIFY(f.isVisible());
@@ -105,7 +105,7 @@ private slots:
     void addingAndDeletingOutlets()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InEditor(Form, QStringLiteral("Main line"), QStringLiteral("Main choice"), [&](TfrmDialogObject &Dlg) {
                 TDlgExitsFrame &f = *Dlg.fmeExits;
                 QCOMPARE(f.ProposeAdd(), aaAdd);
@@ -183,7 +183,7 @@ private slots:
     void pasteFromTheClipboard()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InEditor(Form, QStringLiteral("Support line"), QStringLiteral("Support menu"), [&](TfrmDialogObject &Dlg) {
                 TDlgExitsFrame &f = *Dlg.fmeExits;
                 TOutlet *spare = Outlet(f, "2");
@@ -244,7 +244,7 @@ private slots:
     void pasteIntoJumps()
     {
         QVERIFY(StartAs(QStringLiteral("own"), false));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             const struct
             {
                 const char *Flow;
@@ -281,7 +281,7 @@ private slots:
     void unconnectedOutletsAndBrowsing()
     {
         QVERIFY(StartAs(QStringLiteral("own"), false));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             bool back = false;
             QVERIFY(InEditor(Form, QStringLiteral("Support line"), QStringLiteral("Contract level"), [&](TfrmDialogObject &Dlg) {
                 TDlgExitsFrame &f = *Dlg.fmeExits;

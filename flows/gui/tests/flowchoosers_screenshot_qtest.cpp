@@ -22,7 +22,7 @@
 class TFlowChoosersScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
     void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
@@ -44,7 +44,7 @@ private slots:
 
     void choosersAndFrames()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TStartObjectsForm selector(&Form);
             TStartObject *none = nullptr;
             QVERIFY(RunInModal<TStartObjectsForm>([&] { selector.Select(&Form.FlowList()->GetStartObjects(), none); },

@@ -25,7 +25,7 @@
 class TFlowObjectsAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool StartAs(const QString &Right, bool Elevated = false)
     {
@@ -70,7 +70,7 @@ private slots:
     void rowsFillAsTheyAreDrawn()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(900, 600);
             ShowFlow(Form, QStringLiteral("Main line"));
             TFlowIconGrid &grid = *Form.rqgObjects;
@@ -128,7 +128,7 @@ private slots:
     void hintsOfInfoAndIcons()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(900, 600);
             ShowFlow(Form, QStringLiteral("Main line"));
             TFlowIconGrid &grid = *Form.rqgObjects;
@@ -157,7 +157,7 @@ private slots:
     void menuRowAfterItsRead()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(900, 600);
             ShowFlow(Form, QStringLiteral("Main line"));
             TFlowIconGrid &grid = *Form.rqgObjects;
@@ -218,13 +218,13 @@ private slots:
     {
         QVERIFY(StartAs(QStringLiteral("own")));
         const int saves = Calls("AgentSessionCacheSetValuesByCurrent");
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.pmiOldEdit->isChecked());
             Form.pmiOldEdit->trigger();
             QVERIFY(!Form.pmiOldEdit->isChecked());
         }));
         QCOMPARE(Calls("AgentSessionCacheSetValuesByCurrent"), saves + 1);
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) { QVERIFY(!Form.pmiOldEdit->isChecked()); }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { QVERIFY(!Form.pmiOldEdit->isChecked()); }));
     }
 
     // Deleting: a referenced object is refused without a question; a confirmed delete is stored at once; a
@@ -232,7 +232,7 @@ private slots:
     void deleteObjects()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             ShowFlow(Form, QStringLiteral("Main line"));
             TFlowIconGrid &grid = *Form.rqgObjects;
             QVERIFY(grid.OnDel());
@@ -281,7 +281,7 @@ private slots:
     void addThenCancel()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             ShowFlow(Form, QStringLiteral("Main line"));
             TFlowIconGrid &grid = *Form.rqgObjects;
             QVERIFY(grid.OnAdd());
@@ -321,7 +321,7 @@ private slots:
     void newMenuGivenUpWithEscapeIsNotRead()
     {
         QVERIFY(StartOnBillingLine(Bed, QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(900, 600);
             const TFlowObject *given = nullptr;
             bool queued = false;
@@ -346,7 +346,7 @@ private slots:
     void agentToolObjectsOpenReadOnly()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(!Form.CallFlowConfig());
             ShowFlow(Form, QStringLiteral("Harnel desk"));
             Form.rqgObjects->GoToCell(1, 1);

@@ -16,7 +16,7 @@
 class TFlowObjectsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
     void Save(QWidget &Window, const char *File)
@@ -45,7 +45,7 @@ private slots:
 
     void objectsAndTree()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1150, 720);
             const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             QVERIFY(main > 0);

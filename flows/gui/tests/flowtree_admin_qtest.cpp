@@ -17,7 +17,7 @@
 class TFlowTreeAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // Flow 12: 1 start (Open -> 2, Closed -> 3, Error -> nothing), 2 gosub (both -> 4), 3 voice input (Invalid -> 4,
     // Timeout -> 1, an unnamed third -> 5.1 of the hidden flow), 4 drop, 7 return (-> 4) that nothing reaches.
@@ -73,7 +73,7 @@ private slots:
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         AddTreeFlow();
         QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(!Form.btnTree->isEnabled() || Form.SelectedFlow());
             const int row = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Tree walk"));
             QVERIFY(row > 0);

@@ -6,7 +6,7 @@
 #include "flows/gui/flowimages.h"
 #include "base/rqobject.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -36,7 +36,15 @@ inline void FinishDialogueLoad(TDialogueFrm &Form)
     QCoreApplication::sendPostedEvents(&Form, QEvent::MetaCall);
 }
 
-// Opens the flow editor from the main window, lets it load and runs Inside on it.
+// The bed of the flow editor's tests: the editor opened from the main window as the administrator opens it,
+// its first load run before a test looks at it.
+class TDialogueBed : public TWindowTestBed<TDialogueFrm>
+{
+public:
+    TDialogueBed() : TWindowTestBed(QStringLiteral("actDialogFlows"), false, FinishDialogueLoad) {}
+};
+
+// The same opening on a bed of another window's tests (those that go through every window of Admin).
 inline bool RunInDialogueFrm(TAdminStartBed &Bed, const std::function<void(TDialogueFrm &)> &Inside,
                              const std::function<void()> &BeforeClose = {})
 {

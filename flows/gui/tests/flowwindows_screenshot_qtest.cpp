@@ -20,7 +20,7 @@
 class TFlowWindowsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
     void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
@@ -42,7 +42,7 @@ private slots:
 
     void flowWindows()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             // At the size the window starts at.
             const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             QVERIFY(main > 0);
@@ -70,7 +70,7 @@ private slots:
 
     void queryWindows()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInModal<TQueryDataForm>([&] { Form.btnQueryData->click(); }, [&](TQueryDataForm &Dlg) {
                 Dlg.resize(860, 420);
                 const int codes = GridRowOf(*Dlg.rqgTables, TQueryDataForm::tcName, QStringLiteral("Service codes"));

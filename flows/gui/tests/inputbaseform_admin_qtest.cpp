@@ -21,7 +21,7 @@
 class TInputBaseFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     int FMark = 0;
 
     void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
@@ -44,7 +44,7 @@ private slots:
     void stopAndRepetitionConflict()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
                 QCOMPARE(Editor.edtStop->text(), QStringLiteral("#"));
                 QCOMPARE(Editor.edtRepeat->text(), QStringLiteral("*"));
@@ -76,7 +76,7 @@ private slots:
     void typedAndInsertedSlotsAreNumbered()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
                 TRQGridFrame &g = *Editor.rqgPhrases;
                 QCOMPARE(Ids(Editor), QStringList({"1", "2", "3", "-"}));
@@ -112,7 +112,7 @@ private slots:
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("own"), true));
         QStringList before;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InNewFlowObject<TfrmDialogMenu>(Form, QStringLiteral("Order line"), fotMenu, [&](TfrmDialogMenu &Editor) {
                 TRQGridFrame &g = *Editor.rqgPhrases;
                 Editor.edtName->setText(QStringLiteral("Second menu"));
@@ -142,7 +142,7 @@ private slots:
     void fixedSlotOnlySwitches()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
                 TRQGridFrame &g = *Editor.rqgPhrases;
                 const int fixed = SlotRow(Editor, QStringLiteral("-"));
@@ -167,7 +167,7 @@ private slots:
     void callParameterNeededByInputsOnly()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Keyed extra", [&](TfrmDialogInput &Editor) {
                 QCOMPARE(Editor.cbCallParam->currentIndex(), -1);
                 QCOMPARE(Editor.LastHintText(), QStringLiteral("Please select a call parameter."));
@@ -189,7 +189,7 @@ private slots:
     void viewRight()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("view")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
                 QVERIFY(!Editor.tabMisc->isEnabled());
                 QVERIFY(!Editor.chActive->isEnabled());
@@ -208,7 +208,7 @@ private slots:
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
         const int inserts = Calls("RQInsInputPhrases");
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Order number", [&](TfrmDialogInput &Editor) {
                 TRQGridFrame &g = *Editor.rqgPhrases;
                 QCOMPARE(Ids(Editor), QStringList({"1", "2"}));

@@ -20,7 +20,7 @@
 class TInputFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     QString Row(int Object, const char *Columns)
     {
@@ -50,7 +50,7 @@ private slots:
     void pageByInputType()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Order note", [&](TfrmDialogInput &Editor) {
                 QCOMPARE(Editor.pcMode->currentWidget(), Editor.tsVoice);
                 QCOMPARE(Editor.sedRecTime->Value(), 30);
@@ -81,7 +81,7 @@ private slots:
     void voiceParameterChecks()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Spoken quantity", [&](TfrmDialogInput &Editor) {
                 QCOMPARE(Editor.cbCallParam->currentIndex(), 0);
                 QCOMPARE(Editor.cbCallParam->currentText(), QStringLiteral("Order quantity"));
@@ -107,7 +107,7 @@ private slots:
     void confirmByPage()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Order note", [&](TfrmDialogInput &Editor) {
                 Editor.pcMode->setCurrentWidget(Editor.tsDTMF);
                 Editor.sedMaxFirst->SetValue(7);
@@ -116,7 +116,7 @@ private slots:
             }));
         }));
         QCOMPARE(Row(4, "input_type || '/' || max_time_first_char || '/' || phrase_distribution"), QStringLiteral("1/7/2"));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Order note", [&](TfrmDialogInput &Editor) {
                 QCOMPARE(Editor.pcMode->currentWidget(), Editor.tsDTMF);
                 Editor.pcMode->setCurrentWidget(Editor.tsVoice);
@@ -133,7 +133,7 @@ private slots:
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
         TIvrItem *closed = nullptr;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InOrderLine<TfrmDialogInput>(Form, "Keyed extra", [&](TfrmDialogInput &Editor) {
                 closed = Form.FlowList()->GetPhraseDirectory().FindItem(3);
                 QVERIFY(closed);

@@ -30,7 +30,7 @@
 class TIvrPhraseDBAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     TPhraseTestFakes Fakes;
     TPhraseDialogAnswers &Answers = Fakes.Answers;
 
@@ -49,7 +49,7 @@ class TIvrPhraseDBAdminTest : public QObject
     bool InPhraseDB(const std::function<void(TIvrPhraseDBForm &, TDialogueFrm &)> &Inside)
     {
         bool opened = false;
-        const bool frm = RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        const bool frm = Bed.InWindow([&](TDialogueFrm &Form) {
             opened = RunInModal<TIvrPhraseDBForm>([&] { Form.btnPhrases->click(); },
                                                   [&](TIvrPhraseDBForm &Dlg) { Inside(Dlg, Form); });
         });
@@ -328,7 +328,7 @@ private slots:
     void aMenuSlotChoiceIsSavedAtOnce()
     {
         QVERIFY(Start(QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             auto *menu = dynamic_cast<TMenuObject *>(Form.FlowList()->FindObject(1, 9));
             QVERIFY(menu);
             TPhrase *slot = menu->GetPhrases()->GetItem(0);
@@ -367,7 +367,7 @@ private slots:
     void choosingInTheWindow()
     {
         QVERIFY(Start(QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TIvrItemList &dir = Form.FlowList()->GetPhraseDirectory();
             QWidget host;
             auto *frame = new TPhraseFrame(&host);

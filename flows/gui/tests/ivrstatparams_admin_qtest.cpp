@@ -11,7 +11,7 @@
 class TIvrStatParamsAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     int Stores() { return Bed.Servers->Host().CallCount(QStringLiteral("RQSetCPDistOrder_2")); }
     QStringList StoredOrder()
@@ -22,7 +22,7 @@ class TIvrStatParamsAdminTest : public QObject
     bool InDialog(const std::function<void(TIvrStatParamsForm &)> &Inside)
     {
         bool opened = false;
-        const bool frm = RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        const bool frm = Bed.InWindow([&](TDialogueFrm &Form) {
             opened = RunInModal<TIvrStatParamsForm>([&] { Form.btnIvrStat->click(); }, Inside);
         });
         return frm && opened;

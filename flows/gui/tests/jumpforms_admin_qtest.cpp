@@ -40,7 +40,7 @@ private slots:
         QVERIFY(StartAs(QStringLiteral("own")));
         QString chosen;
         int chosenId = 0;
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
                 Pending();
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
@@ -81,7 +81,7 @@ private slots:
     void newJumpObjectsCategory()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InNewBillingObject<TfrmDialogJump>(Form, fotGosub, [&](TfrmDialogJump &Dlg) {
                 Pending();
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
@@ -105,7 +105,7 @@ private slots:
     void parameterControlledExits()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
                 Pending();
                 TDlgPrmExitsFrame &f = *Dlg.fmeExits;
@@ -136,7 +136,7 @@ private slots:
     void routingAndDrop()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Billing again", [&](TfrmDialogJump &Dlg) {
                 Pending();
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object"));
@@ -185,7 +185,7 @@ private slots:
     {
         Bed.Servers->Host().Exec(QStringLiteral("DELETE FROM routing_strategy"));
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgRouting>(Form, "Billing routing", [&](TfrmDlgRouting &Dlg) { QVERIFY(!Dlg.pnlParams->isVisible()); }));
         }));
     }
@@ -194,7 +194,7 @@ private slots:
     void customerWithoutElevatedAccess()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgCustomer>(Form, "Clinic billing", [&](TfrmDlgCustomer &Dlg) {
                 QVERIFY(!Dlg.cbCustomer->isEnabled());
                 QVERIFY(!Dlg.edtTarget->isEnabled());
@@ -208,7 +208,7 @@ private slots:
     void customerWithElevatedAccess()
     {
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgCustomer>(Form, "Clinic billing", [&](TfrmDlgCustomer &Dlg) {
                 Pending();
                 QVERIFY(Dlg.cbCustomer->isEnabled());

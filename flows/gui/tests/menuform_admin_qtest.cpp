@@ -26,7 +26,7 @@ using TMenuExits = TDlgObjMenuExitsFrame;
 class TMenuFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     int FMark = 0;
 
     void Mark() { FMark = Bed.Servers->Gateway().RequestCount(); }
@@ -61,7 +61,7 @@ private slots:
     void duplicateChoicesAndTheCheckedOutlet()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 TMenuExits &f = *Editor.fmeExits;
                 QCOMPARE(GridColumnTexts(f, TMenuExits::mcDtmf), QStringList({"1", "2", "1", "", "", "", ""}));
@@ -95,7 +95,7 @@ private slots:
     void dtmfKeysTyped()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 Editor.pcPages->setCurrentWidget(Editor.tabExits);
                 TMenuExits &f = *Editor.fmeExits;
@@ -124,7 +124,7 @@ private slots:
     void fixedOutletsAreNotEdited()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 TMenuExits &f = *Editor.fmeExits;
                 for (int id : {1001, 1002, 1003, 1004}) {
@@ -150,7 +150,7 @@ private slots:
     void deletingTimersThroughTheGridMenu()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 TMenuExits &f = *Editor.fmeExits;
                 for (int id : {2, 3, 4, 5, 6, 7, 8, 9})
@@ -216,7 +216,7 @@ private slots:
     void fetchTimersFromASlot()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 TMenuExits &f = *Editor.fmeExits;
                 f.GoToCell(TMenuExits::mcName, ExitRow(f, 1));
@@ -260,7 +260,7 @@ private slots:
     void timerHints()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 Editor.pcPages->setCurrentWidget(Editor.tabExits);
                 TMenuExits &f = *Editor.fmeExits;
@@ -311,7 +311,7 @@ private slots:
     {
         QFETCH(bool, elevated);
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify"), elevated));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 QCOMPARE(Editor.fmeExits->Grid()->isColumnHidden(TMenuExits::mcId), !elevated);
             }));
@@ -323,7 +323,7 @@ private slots:
     void everyChangeInOneBatch()
     {
         QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify"), true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
                 TMenuExits &f = *Editor.fmeExits;
                 TypeIntoCell(f, TMenuExits::mcDtmf, ExitRow(f, 2), QStringLiteral("5"));

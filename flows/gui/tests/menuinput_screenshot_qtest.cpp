@@ -14,7 +14,7 @@
 class TMenuInputScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
 private slots:
@@ -34,7 +34,7 @@ private slots:
 
     void menuAndInputEditors()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
             QVERIFY(InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Dlg) {
                 Dlg.resize(760, 700);

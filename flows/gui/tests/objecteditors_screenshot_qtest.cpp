@@ -24,7 +24,7 @@
 class TObjectEditorsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
     void Save(QWidget &Window, const char *File) { SaveWindowShot(Window, FDir, File); }
@@ -51,7 +51,7 @@ private slots:
 
     void objectEditors()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
             QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Support line"), QStringLiteral("Support menu"),
                                                        [&](TfrmDialogObject &Dlg) {
@@ -85,7 +85,7 @@ private slots:
     // With the timeline switched on, on a Thursday morning; then the calendar opened from the grid's menu.
     void phraseObjectEditor()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
             const TFixedClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
             QVERIFY(OpenObjectEditor<TfrmDlgPhrase>(Form, QStringLiteral("Opening line"), QStringLiteral("Greeting"),
@@ -110,7 +110,7 @@ private slots:
 
     void queryObjectEditor()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
             QVERIFY(OpenObjectEditor<TfrmDlgQuery>(Form, QStringLiteral("Query line"), QStringLiteral("Order lookup"),
                                                    [&](TfrmDlgQuery &Dlg) {
@@ -143,7 +143,7 @@ private slots:
             {"Clinic billing", "customer-object-editor.png", {420, 300}},
             {"Billing end", "drop-object-editor.png", {400, 320}},
         };
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             Form.resize(1000, 620);
             for (const Shot &shot : shots)
                 QVERIFY2(OpenObjectEditor<TDlgObjBaseForm>(Form, QStringLiteral("Billing line"), QString::fromLatin1(shot.Object),

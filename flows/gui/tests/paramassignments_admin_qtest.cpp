@@ -18,7 +18,7 @@
 class TParamAssignmentsAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     int Calls(const char *Proc) { return Bed.Servers->Host().CallCount(QString::fromLatin1(Proc)); }
     // The modes of the requests that carried the procedure.
@@ -53,7 +53,7 @@ private slots:
     // assignments, the lower from the numbers'; value-set values by their names, unknown parameters marked.
     void allNumbersFirst()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.btnAssignments->isEnabled());
             QVERIFY(RunInAssignments(Form, [&](TParamAssignmentsForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Call parameter assignments"));
@@ -88,7 +88,7 @@ private slots:
     // outlets reach.
     void aFilterChangeReloadsTheUpperGrid()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInAssignments(Form, [&](TParamAssignmentsForm &Dlg) {
                 const int lower = Dlg.rqgAccess->RowCount();
                 const int numberCalls = Calls("RQGetNumberAssignments_4");
@@ -111,7 +111,7 @@ private slots:
     // Rows of a hidden flow only while the flow editor shows hidden flows, with the icon's hint.
     void hiddenFlowsFollowTheEditor()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInAssignments(Form, [&](TParamAssignmentsForm &Dlg) {
                 QCOMPARE(GridRowOf(*Dlg.rqgDialog, TParamAssignmentsForm::dcFlowId, QStringLiteral("5")), -1);
             }));
@@ -131,7 +131,7 @@ private slots:
     // The lower grid's link selects the number in the flow editor's access grid.
     void theNumberLinkSelectsTheAccessRow()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TAccessNrPanel &p = *Form.AccessPanel();
             p.Grid()->GoToCell(TAccessNrPanel::anNumber, GridRowOf(*p.Grid(), TAccessNrPanel::anNumber,
                                                                   QStringLiteral("+46855530")));

@@ -15,7 +15,7 @@
 class TPhraseDBScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     QString FDir;
 
 private slots:
@@ -37,7 +37,7 @@ private slots:
 
     void phraseDatabase()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(RunInModal<TIvrPhraseDBForm>([&] { Form.btnPhrases->click(); },
                                                  [&](TIvrPhraseDBForm &Dlg) {
                                                      Dlg.resize(1100, 420);

@@ -26,7 +26,7 @@
 class TPhraseFrameAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
     TPhraseTestFakes Fakes;
     TPhraseDialogAnswers &Answers = Fakes.Answers;
     QTemporaryDir Files;
@@ -54,7 +54,7 @@ class TPhraseFrameAdminTest : public QObject
         GrantDialogueFlows(Bed, Right);
         if (!Bed.Start())
             return false;
-        return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        return Bed.InWindow([&](TDialogueFrm &Form) {
             TIvrItemList &dir = Form.FlowList()->GetPhraseDirectory();
             QWidget host;
             auto *frame = new F(&host);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(Bed.Begin());
         GrantDialogueFlows(Bed, QStringLiteral("own"));
         QVERIFY(Bed.Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TIvrItemList &dir = Form.FlowList()->GetPhraseDirectory();
             for (bool readOnly : {false, true}) {
                 TDlgObjBaseForm editor(&Form);

@@ -16,7 +16,7 @@
 class TQueryCallFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool Start(const QString &Right)
     {
@@ -51,7 +51,7 @@ private slots:
     void modifyRightReadOnly()
     {
         QVERIFY(Start(QStringLiteral("modify")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InCalls(Form, [&](TfrmQueryCall &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Procedures"));
                 QCOMPARE(Dlg.Receiver(), 7);
@@ -72,7 +72,7 @@ private slots:
     void addingAndClosing()
     {
         QVERIFY(Start(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InCalls(Form, [&](TfrmQueryCall &Dlg) {
                 QVERIFY(!Dlg.ReadOnly());
                 QVERIFY(!Dlg.rqgQCalls->CanEditCell(TfrmQueryCall::ccName, 1));
@@ -118,7 +118,7 @@ private slots:
     void refusedSaveAsksToDiscard()
     {
         QVERIFY(Start(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InCalls(Form, [&](TfrmQueryCall &Dlg) {
                 const int blank = Dlg.rqgQCalls->RowCount() - 1;
                 Dlg.rqgQCalls->SetCells(TfrmQueryCall::ccName, blank, QStringLiteral("ZoneLookup"));

@@ -19,7 +19,7 @@
 class TQueryDataFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // With Zones the query line's table too: three input labels and no output label.
     bool Start(bool TableOwner, bool Zones = false)
@@ -73,7 +73,7 @@ private slots:
     {
         QVERIFY(Start(true));
         const QString storedRows = Bed.Value(QStringLiteral("SELECT COUNT(*) FROM query_data"));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Query data"));
                 QVERIFY(!Dlg.TablesReadOnly());
@@ -141,7 +141,7 @@ private slots:
     void saving()
     {
         QVERIFY(Start(true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Select(Dlg, QStringLiteral("Service codes")));
                 const int blank = Dlg.rqgData->RowCount() - 1;
@@ -185,7 +185,7 @@ private slots:
     void deletingTable()
     {
         QVERIFY(Start(true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 TQueryDataTable *codes = Select(Dlg, QStringLiteral("Service codes"));
                 QVERIFY(codes);
@@ -219,7 +219,7 @@ private slots:
     void labelFrames()
     {
         QVERIFY(Start(true, true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Dlg.pcPage->isTabVisible(Dlg.pcPage->indexOf(Dlg.tsLabels)));
                 TQueryDataTable *zones = Select(Dlg, QStringLiteral("Zones"));
@@ -289,7 +289,7 @@ private slots:
     void labelListsKeepTheirPositions()
     {
         QVERIFY(Start(true, true));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Select(Dlg, QStringLiteral("Zones")));
                 Dlg.pcPage->setCurrentWidget(Dlg.tsLabels);
@@ -318,7 +318,7 @@ private slots:
     void tablesReadOnly()
     {
         QVERIFY(Start(false));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InQueryData(Form, [&](TQueryDataForm &Dlg) {
                 QVERIFY(Dlg.TablesReadOnly());
                 QVERIFY(!Dlg.pcPage->isTabVisible(Dlg.pcPage->indexOf(Dlg.tsLabels)));

@@ -16,7 +16,7 @@
 class TSelectFlowObjTypeAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // Flow 6 holds the objects 1, 2 and 4; flow 7 every id from 1 to 9999.
     void AddFlows()
@@ -60,7 +60,7 @@ private slots:
     // One type: the list is disabled and the caption asks for the id; several: the types in number order.
     void theTypeListFollowsTheTypeSet()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TDialogFlow *flow = Form.FlowList()->FindFlow(6);
             TSelectFlowObjTypeForm dlg(&Form);
             QVERIFY(RunInModal<TSelectFlowObjTypeForm>([&] { dlg.Execute(1u << fotMenu, flow, nullptr); },
@@ -93,7 +93,7 @@ private slots:
     // colours the field and disables OK until a free one is typed.
     void takenIdsAreSkippedOrRefused()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TDialogFlow *flow = Form.FlowList()->FindFlow(6);
             TSelectFlowObjTypeForm dlg(&Form);
             QVERIFY(RunInModal<TSelectFlowObjTypeForm>(
@@ -143,7 +143,7 @@ private slots:
     // A flow whose ids are all taken opens with the field invalid and OK disabled.
     void aFullFlowOpensInvalid()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TDialogFlow *flow = Form.FlowList()->FindFlow(7);
             QCOMPARE(flow->GetObjects()->Count(), 9999);
             TSelectFlowObjTypeForm dlg(&Form);
@@ -161,7 +161,7 @@ private slots:
     // it; at a disconnected outlet nothing is asked.
     void dropAtAConnectedOutletAsks()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TDialogFlow *flow = Form.FlowList()->FindFlow(1);
             TOutlet *outlet = flow->GetObjects()->GetById(6)->GetOutlets()->GetItem(0);
             QCOMPARE(outlet->Target()->Id(), 7);

@@ -18,7 +18,7 @@
 class TStartObjectsFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     // Flow 12 with the start objects 3 "Main" (a subroutine) and 13 "Side" (for access numbers).
     void AddFlow()
@@ -97,7 +97,7 @@ private slots:
     // The terms split at the first two commas, untrimmed; the modes from the menu.
     void theFilterTermsAndModes()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TStartObjectsForm dlg(&Form);
             TStartObject *none = nullptr;
             QVERIFY(RunInModal<TStartObjectsForm>(
@@ -152,7 +152,7 @@ private slots:
     // "Show hidden flows"; a Goto of category 20 is aimed at the chosen start object on OK.
     void jumpOutletsRestrictTheChoice()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TStartObjectList *index = &Form.FlowList()->GetStartObjects();
             TOutlet *gosub = Object(Form, 1, 3)->GetOutlets()->GetItem(0);
             TStartObjectsForm dlg(&Form);
@@ -196,7 +196,7 @@ private slots:
     // Select with the current start object: OK waits for another row; that one is returned.
     void selectWantsAnotherStartObject()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TStartObjectList *index = &Form.FlowList()->GetStartObjects();
             TStartObject *current = index->GetStartObject(4, 1);
             TStartObject *chosen = current;
@@ -223,7 +223,7 @@ private slots:
     // all selected; the mode and the widths come back the next time, the columns then not fitted.
     void editItemsAndTheKeptState()
     {
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             TStartObjectList *index = &Form.FlowList()->GetStartObjects();
             TStartObject *none = nullptr;
             {

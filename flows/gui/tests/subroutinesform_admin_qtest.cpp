@@ -21,7 +21,7 @@
 class TSubroutinesFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     bool Start()
     {
@@ -66,7 +66,7 @@ private slots:
     void editingRules()
     {
         QVERIFY(Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InRoutines(Form, [&](TSubroutinesForm &Dlg) {
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Functions and external services for Quor Harnel"));
                 // Only the start objects of categories 14 and 15.
@@ -163,7 +163,7 @@ private slots:
     void saving()
     {
         QVERIFY(Start());
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InRoutines(Form, [&](TSubroutinesForm &Dlg) {
                 TFlowRoutine *balance = Select(Dlg, QStringLiteral("Balance"));
                 QVERIFY(balance);
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(Start());
         const QString count = QStringLiteral("SELECT COUNT(*) FROM subroutine");
         QCOMPARE(Bed.Value(count), QStringLiteral("3"));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InRoutines(Form, [&](TSubroutinesForm &Dlg) {
                 TFlowRoutine *balance = Select(Dlg, QStringLiteral("Balance"));
                 QVERIFY(balance && balance->StartObject());

@@ -109,7 +109,7 @@ private slots:
         QFETCH(QStringList, Controls);
         Bed.Servers->AppServer().SetServiceNodeConnectResult(ConnectResult);
         QVERIFY2(StartAs(QStringLiteral("own")), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Manual switch", [&](TfrmDlgSwitch &Dlg) {
                 QCOMPARE(ComboItems(Dlg.cbControl), Controls);
                 QCOMPARE(Dlg.cbControl->currentText(), QStringLiteral("Manual"));
@@ -125,7 +125,7 @@ private slots:
         SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0)); });
         GrantAreasAndSchedules();
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Office switch", [&](TfrmDlgSwitch &Dlg) {
                 QCoreApplication::sendPostedEvents();
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Switch object"));
@@ -180,7 +180,7 @@ private slots:
     void manualSwitch()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Manual switch", [&](TfrmDlgSwitch &Dlg) {
                 QVERIFY(!Dlg.cbController->isVisible());
                 QVERIFY(!Dlg.chInvSchedCtrl->isVisible());
@@ -223,7 +223,7 @@ private slots:
     {
         GrantAreasAndSchedules();
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Entrance switch", [&](TfrmDlgSwitch &Dlg) {
                 QVERIFY(Dlg.AreaFilter->isVisible());
                 QVERIFY(!Dlg.rgActiveExit->isVisible());
@@ -260,7 +260,7 @@ private slots:
     void switchViewRight()
     {
         QVERIFY(StartAs(QStringLiteral("view")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Manual switch", [&](TfrmDlgSwitch &Dlg) {
                 QVERIFY(!Dlg.pnlParams->isEnabled());
                 QVERIFY(!Dlg.cbControl->isEnabled());
@@ -288,7 +288,7 @@ private slots:
         QFETCH(QStringList, Percent);
         QFETCH(QString, Hint);
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogPercent>(Form, "Split calls", [&](TfrmDialogPercent &Dlg) {
                 QCoreApplication::sendPostedEvents();
                 QCOMPARE(Dlg.windowTitle(), QStringLiteral("Percentage distribution"));
@@ -325,7 +325,7 @@ private slots:
     void typedPercentage()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
-        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogPercent>(Form, "Split calls", [&](TfrmDialogPercent &Dlg) {
                 TPercentExitsFrame &f = *Dlg.fmeExits;
                 QCOMPARE(Dlg.SumHint(), QString());

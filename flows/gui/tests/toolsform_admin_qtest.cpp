@@ -16,7 +16,7 @@
 class TToolsFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TDialogueBed Bed;
 
     static void Choose(TToolsForm &Dlg, const QString &Name)
     {
@@ -47,7 +47,7 @@ class TToolsFormAdminTest : public QObject
     bool InTools(const std::function<void(TToolsForm &)> &Inside)
     {
         bool opened = false;
-        const bool frm = RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+        const bool frm = Bed.InWindow([&](TDialogueFrm &Form) {
             opened = RunInModal<TToolsForm>([&] { Form.btnTools->click(); }, Inside);
         });
         return frm && opened;

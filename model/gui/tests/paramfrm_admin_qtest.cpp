@@ -8,9 +8,9 @@
 #include "model/sysparams.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
 #include <QAction>
@@ -29,43 +29,30 @@ class TParamFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir FDir;
-    std::unique_ptr<TQuorTestServers> FServers;
+    TWindowTestBed<TParamFrm> FBed{QStringLiteral("actSysParam"), true};
 
-    std::unique_ptr<TMainFrm> Start()
+    // The window opened from another of the system-parameter actions.
+    bool InWindowOf(const QString &Action, const std::function<void(TParamFrm &)> &Inside)
     {
-        return StartTestMainFrm(*FServers, [] {});
-    }
-
-    // Triggers the action and runs Inside on the modal window it opens; false when none opened.
-    static bool InWindowOf(TMainFrm &Main, const QString &Action, const std::function<void(TParamFrm &)> &Inside)
-    {
-        return RunInActionWindow<TParamFrm>(Main, Action, Inside, true);
+        return FBed.InOtherWindow<TParamFrm>(Action, Inside, true);
     }
 
     QString ServerValue(const QString &Name)
     {
-        const QList<QVariantList> rows = FServers->Host().Query(
+        const QList<QVariantList> rows = FBed.Host().Query(
             QStringLiteral("SELECT param_value FROM param WHERE orgarea_name = '' AND param_name = :n"),
             {{QStringLiteral("n"), Name}});
         return rows.isEmpty() ? QString() : rows.first().value(0).toString();
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("QUOR_USER_HIVE", FDir.filePath(QStringLiteral("user.json")).toLocal8Bit());
-        qputenv("QUOR_MACHINE_HIVE", FDir.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-        RegisterAdminEditors(EditorRegistry());
-    }
+    void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        MessageBoxHook::Activate();
-        FServers = std::make_unique<TQuorTestServers>();
-        FServers->AddUser(TestAdmin());
+        QVERIFY(FBed.Begin());
         // The demo's rights: every access function, every area.
         QString error;
-        QVERIFY2(FServers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         // A tab for every action of the main window, each with a system parameter.
         const char *tabs[] = {"stat", "outgoing", "class", "chat"};
         int sort = 10;
@@ -73,37 +60,30 @@ private slots:
             const QVariantMap bind{{QStringLiteral("t"), QString::fromLatin1(t)},
                                    {QStringLiteral("n"), QString::fromLatin1(t) + QStringLiteral("Limit")},
                                    {QStringLiteral("s"), sort++}};
-            FServers->Host().Exec(
+            FBed.Host().Exec(
                 QStringLiteral("INSERT INTO param_tab (tab_name, gui_description, sort) VALUES (:t, :t, :s)"),
                 bind);
-            FServers->Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, "
-                                                 "param_type, min_value, max_value) VALUES ('', :n, '3', "
-                                                 "'integer', 0, 9)"),
-                                  bind);
-            FServers->Host().Exec(
-                QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
-                               "gui_description) VALUES ('', :n, :t, 'Limit')"),
-                bind);
+            FBed.Host().Exec(QStringLiteral("INSERT INTO param (orgarea_name, param_name, param_value, "
+                                            "param_type, min_value, max_value) VALUES ('', :n, '3', "
+                                            "'integer', 0, 9)"),
+                             bind);
+            FBed.Host().Exec(QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, "
+                                            "gui_description) VALUES ('', :n, :t, 'Limit')"),
+                             bind);
         }
-        FServers->Host().Exec(QStringLiteral(
+        FBed.Host().Exec(QStringLiteral(
             "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) "
             "VALUES ('', 'mailServer', 'smtp.old', 'string', 1, 80)"));
-        FServers->Host().Exec(
+        FBed.Host().Exec(
             QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, gui_description) "
                            "VALUES ('', 'mailServer', 'email', 'Mail server')"));
-        QVERIFY(FServers->Start());
-        FServers->ConfigureConnection();
     }
-    void cleanup()
-    {
-        FServers.reset();
-        MessageBoxHook::Reset();
-    }
+    void cleanup() { FBed.End(); }
 
     void EachActionOpensItsTab()
     {
-        auto frm = Start();
-        QVERIFY2(frm->Started(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        QVERIFY2(FBed.Start(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+        TMainFrm *frm = FBed.Main.get();
         struct Case
         {
             const char *Action;
@@ -115,14 +95,14 @@ private slots:
             QString tab;
             QWidget *owner = nullptr;
             int rows = 0;
-            const bool opened = InWindowOf(*frm, QString::fromLatin1(c.Action), [&](TParamFrm &form) {
+            const bool opened = InWindowOf(QString::fromLatin1(c.Action), [&](TParamFrm &form) {
                 tab = form.CurrentTab() ? form.CurrentTab()->DBName() : QString();
                 owner = form.parentWidget();
                 rows = form.rqgParam->RowCount() - 1;
             });
             QVERIFY2(opened, c.Action);
             QCOMPARE(tab, QString::fromLatin1(c.Tab));
-            QCOMPARE(owner, static_cast<QWidget *>(frm.get()));
+            QCOMPARE(owner, static_cast<QWidget *>(frm));
             QVERIFY2(rows > 0, c.Action);
         }
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
@@ -130,7 +110,7 @@ private slots:
         // An area chosen in the window is the user's current one only while the window is open.
         TOrgArea *before = AreaFilterSession()->FilterCurrentArea();
         TOrgArea *during = nullptr;
-        QVERIFY(InWindowOf(*frm, QStringLiteral("actSysParam"), [&](TParamFrm &form) {
+        QVERIFY(FBed.InWindow([&](TParamFrm &form) {
             QComboBox *cb = form.AreaFilter->cbOrgArea;
             for (int i = 0; i < cb->count(); ++i) {
                 auto *area = reinterpret_cast<TOrgArea *>(cb->itemData(i).value<quintptr>());
@@ -150,22 +130,22 @@ private slots:
     // says "multitenant" now) and sets its actions by the rights again.
     void SavedValueReloadsTheMainWindow()
     {
-        auto frm = Start();
-        QVERIFY(frm->Started());
+        QVERIFY(FBed.Start());
+        TMainFrm *frm = FBed.Main.get();
         QCOMPARE(frm->MultitenantState(), 0);
         QAction *versions = frm->Action(QStringLiteral("actVersions"));
         QVERIFY(versions->isEnabled());
         versions->setEnabled(false); // set again only by the rules
-        FServers->Host().Exec(
+        FBed.Host().Exec(
             QStringLiteral("UPDATE param SET param_value = 'multitenant' WHERE param_name = 'systemType'"));
 
         // Opened and closed without a change: nothing is read again.
-        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [](TParamFrm &) {}));
+        QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [](TParamFrm &) {}));
         QCOMPARE(frm->MultitenantState(), 0);
         QVERIFY(!versions->isEnabled());
 
         bool typed = false;
-        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+        QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
             form.activateWindow();
             if (!QTest::qWaitForWindowActive(&form))
                 return;
@@ -189,7 +169,7 @@ private slots:
 
         // Reopened: the server's value.
         QString shown;
-        QVERIFY(InWindowOf(*frm, QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+        QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
             shown = form.rqgParam->Cells(pcValue, form.RowOfParam(QStringLiteral("mailServer")));
         }));
         QCOMPARE(shown, QStringLiteral("smtp.new"));

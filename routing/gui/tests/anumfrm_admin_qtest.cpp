@@ -14,17 +14,14 @@
 class TANumFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TANumForm> FBed{QStringLiteral("actANumbers")};
 
     bool Start(bool Elevated)
     {
         FBed.ExtraArguments = Elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
         return FBed.Start();
     }
-    bool InWindow(const std::function<void(TANumForm &)> &Inside)
-    {
-        return RunInActionWindow<TANumForm>(*FBed.Main, QStringLiteral("actANumbers"), Inside);
-    }
+    bool InWindow(const std::function<void(TANumForm &)> &Inside) { return FBed.InWindow(Inside); }
     static int RowOf(TANumForm &Form, const QString &Number)
     {
         for (int r = 1; r < Form.rqgNumbers->RowCount(); ++r)
@@ -202,16 +199,13 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         FBed.Servers->Host().Exec("DELETE FROM dn_display_number");
         FBed.Servers->Host().Exec("UPDATE dom_domain SET display_number_type = 0, display_number_id = 0");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(Start(true));
-        QVERIFY(InWindow([&](TANumForm &form) {
-            form.resize(460, 320);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        const QString error = FBed.Screenshots(QSize(460, 320), [&](TANumForm &form) {
             ChooseArea(form.AreaFilter, "North");
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("caller-ids.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -20,12 +20,9 @@
 class TBorrowAgentsFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TBorrowAgentsFrm> FBed{QStringLiteral("actBorrowAgents")};
 
-    bool InWindow(const std::function<void(TBorrowAgentsFrm &)> &Inside)
-    {
-        return RunInActionWindow<TBorrowAgentsFrm>(*FBed.Main, QStringLiteral("actBorrowAgents"), Inside);
-    }
+    bool InWindow(const std::function<void(TBorrowAgentsFrm &)> &Inside) { return FBed.InWindow(Inside); }
     static QString Hint(TRQGridFrame *Grid, int Col, int Row)
     {
         QString tip;
@@ -246,16 +243,12 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         GrantWholeAreas(FBed.Servers->Host());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
-            form.resize(640, 520);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(640, 520), [&](TBorrowAgentsFrm &form) {
             ChooseArea(form.AreaFilter, "North");
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("borrowed-agents.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

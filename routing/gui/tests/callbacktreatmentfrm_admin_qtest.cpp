@@ -21,12 +21,9 @@
 class TTreatmentFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TTreatmentForm> FBed{QStringLiteral("actTreatments")};
 
-    bool InWindow(const std::function<void(TTreatmentForm &)> &Inside)
-    {
-        return RunInActionWindow<TTreatmentForm>(*FBed.Main, QStringLiteral("actTreatments"), Inside);
-    }
+    bool InWindow(const std::function<void(TTreatmentForm &)> &Inside) { return FBed.InWindow(Inside); }
     static void Choose(TTreatmentForm &Form, const QString &Area)
     {
         ChooseArea(Form.AreaFilter, Area);

@@ -78,12 +78,9 @@ template <class T> void DftOnNextModal(const std::function<void(T &)> &Inside)
 class TDomainFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TDomainFrm> FBed{QStringLiteral("actDomains")};
 
-    bool InWindow(const std::function<void(TDomainFrm &)> &Inside)
-    {
-        return RunInActionWindow<TDomainFrm>(*FBed.Main, QStringLiteral("actDomains"), Inside);
-    }
+    bool InWindow(const std::function<void(TDomainFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Server(const QString &Column, const QString &Key)
     {
         return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))
@@ -1036,17 +1033,12 @@ private slots:
         const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
         auto shoot = [&](QWidget &W, const char *Name) {
             QVERIFY(QTest::qWaitForWindowExposed(&W));
             QCoreApplication::processEvents();
             QVERIFY(W.grab().toImage().save(QDir(dir).filePath(QString::fromLatin1(Name)), "PNG"));
         };
-        QVERIFY(InWindow([&](TDomainFrm &form) {
-            form.resize(1240, 420);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(1240, 420), [&](TDomainFrm &form) {
             ChooseArea(form.AreaFilter, "North");
             form.RQGrid->SelectRow(RowOfKey(form.RQGrid, "nin_sales"));
             form.DrawLinks();
@@ -1082,7 +1074,8 @@ private slots:
             });
             form.btnAgents->click();
             form.btnCancel->click();
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -21,7 +21,7 @@
 class TEntrMenuTaskFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TEntrMenuTaskFrm> FBed{QStringLiteral("actErrand")};
 
     void Grant(const QStringList &Classes)
     {
@@ -34,7 +34,7 @@ class TEntrMenuTaskFrmTest : public QObject
     bool InWindow(const QString &Action, const std::function<void(TEntrMenuTaskFrm &)> &Inside,
                   const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TEntrMenuTaskFrm>(*FBed.Main, Action, Inside, false, BeforeClose);
+        return FBed.InOtherWindow<TEntrMenuTaskFrm>(Action, Inside, false, BeforeClose);
     }
     QStringList Column(const QString &Sql) { return FBed.Column(Sql); }
     static int BlankRow(TRQGridFrame *Grid) { return Grid->RowCount() - 1; }

@@ -17,12 +17,9 @@
 class TErrandEscFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TErrandEscForm> FBed{QStringLiteral("actErrandEscalation")};
 
-    bool InWindow(const std::function<void(TErrandEscForm &)> &Inside)
-    {
-        return RunInActionWindow<TErrandEscForm>(*FBed.Main, QStringLiteral("actErrandEscalation"), Inside);
-    }
+    bool InWindow(const std::function<void(TErrandEscForm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored()
     {
         return FBed.Column(QStringLiteral(
@@ -181,17 +178,13 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         FBed.Servers->Host().Exec("DELETE FROM esc_from_predef_agent");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TErrandEscForm &form) {
-            form.resize(720, 380);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(720, 380), [&](TErrandEscForm &form) {
             ChooseArea(form.AreaFilter, "North");
             QCoreApplication::processEvents();
             form.AlignDefaultPanel();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("errand-escalation.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

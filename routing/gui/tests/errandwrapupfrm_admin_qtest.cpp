@@ -17,12 +17,9 @@
 class TErrandWrapupFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TErrandWrapupFrm> FBed{QStringLiteral("actErrandWrapup")};
 
-    bool InWindow(const std::function<void(TErrandWrapupFrm &)> &Inside)
-    {
-        return RunInActionWindow<TErrandWrapupFrm>(*FBed.Main, QStringLiteral("actErrandWrapup"), Inside);
-    }
+    bool InWindow(const std::function<void(TErrandWrapupFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QStringList Stored() { return FBed.Column(QStringLiteral(
             "SELECT errand_id || '|' || wrapup_time || '|' || wrapup_extensions || '|' || extension_time FROM "
             "client_config_wrapup WHERE orgarea_name = 'nor' ORDER BY errand_id")); }
@@ -173,17 +170,13 @@ private slots:
         const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TErrandWrapupFrm &form) {
-            form.resize(640, 400);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(640, 400), [&](TErrandWrapupFrm &form) {
             ChooseArea(form.AreaFilter, "North");
             form.rqgTasks->GoToCell(0, RowOfKey(form.rqgTasks, "5"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("wrapup.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

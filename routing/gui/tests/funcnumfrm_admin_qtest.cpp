@@ -14,12 +14,9 @@
 class TFuncNumFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TFuncNumForm> FBed{QStringLiteral("actFuncNum")};
 
-    bool InWindow(const std::function<void(TFuncNumForm &)> &Inside)
-    {
-        return RunInActionWindow<TFuncNumForm>(*FBed.Main, QStringLiteral("actFuncNum"), Inside);
-    }
+    bool InWindow(const std::function<void(TFuncNumForm &)> &Inside) { return FBed.InWindow(Inside); }
     static int RowOfNumber(TFuncNumForm &Form, const QString &Number)
     {
         for (int r = 1; r < Form.Grid->RowCount(); ++r)
@@ -232,16 +229,12 @@ private slots:
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         FBed.Servers->Host().Exec("DELETE FROM fn_function_number");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TFuncNumForm &form) {
-            form.resize(460, 320);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(460, 320), [&](TFuncNumForm &form) {
             ChooseArea(form.AreaFilter, "North");
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("function-numbers.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -21,12 +21,9 @@
 class TIVStorageFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TIVStorageForm> FBed{QStringLiteral("actIVStorageRules")};
 
-    bool InWindow(const std::function<void(TIVStorageForm &)> &Inside)
-    {
-        return RunInActionWindow<TIVStorageForm>(*FBed.Main, QStringLiteral("actIVStorageRules"), Inside);
-    }
+    bool InWindow(const std::function<void(TIVStorageForm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Errand(const QString &Id)
     {
         return FBed.Column(QStringLiteral("SELECT vdr_data_storage_days || '/' || vdr_media_storage_days FROM errand "
@@ -343,17 +340,13 @@ private slots:
         const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TIVStorageForm &form) {
-            form.resize(620, 460);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(620, 460), [&](TIVStorageForm &form) {
             ChooseArea(form.AreaFilter, "North");
             form.sedStdDays->SetValue(60);
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("storage-rules.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -10,9 +10,9 @@
 #include "model/udata.h"
 #include "routing/escconstr.h"
 #include "routing/routing.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/areafilterframe.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
@@ -35,7 +35,7 @@ class TRoutingContactsAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed FBed;
+    TWindowTestBed<TRoutingFrm> FBed{QStringLiteral("actRouting")};
     QStringList FErrors;
     QStringList FQuestions;
     bool FAnswer = true;
@@ -43,7 +43,7 @@ class TRoutingContactsAdminTest : public QObject
     TSpHost &Host() { return FBed.Servers->Host(); }
     bool InWindow(const std::function<void(TRoutingFrm &)> &Inside)
     {
-        return RunInActionWindow<TRoutingFrm>(*FBed.Main, QStringLiteral("actRouting"), [&](TRoutingFrm &Form) {
+        return FBed.InWindow([&](TRoutingFrm &Form) {
             Form.ShowError = [this](const QString &Text) { FErrors << Text; };
             Form.GridFrame->Confirm = [this](const QString &Text) {
                 FQuestions << Text;

@@ -12,10 +12,10 @@
 #include "routing/escconstr.h"
 #include "routing/escpoint.h"
 #include "routing/searchorder.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
+#include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
-#include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -40,14 +40,14 @@ class TRoutingFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed FBed;
+    TWindowTestBed<TRoutSearchOrderFrm> FBed{QStringLiteral("actRoutSearchOrder")};
 
     TSpHost &Host() { return FBed.Servers->Host(); }
 
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.
     template <class TForm> bool InWindow(const char *ActionName, const std::function<void(TForm &)> &Inside)
     {
-        return RunInActionWindow<TForm>(*FBed.Main, QString::fromLatin1(ActionName), Inside);
+        return FBed.InOtherWindow<TForm>(QString::fromLatin1(ActionName), Inside);
     }
     // The keys of nor's IVR order on the server, top to bottom, each row as its keys joined by "+".
     QStringList ServerIvrOrder()

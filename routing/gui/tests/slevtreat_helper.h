@@ -1,12 +1,12 @@
 #pragma once
 
 // What the tests of the template-queue, service-level and treatment windows share: the administrator's
-// rights and areas on the test servers, and running a window opened by its main-window action.
+// rights and areas on the test servers, and the bed that opens a window from its main-window action.
 
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/areafilterframe.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "testserver/sphost.h"

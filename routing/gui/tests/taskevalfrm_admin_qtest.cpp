@@ -25,13 +25,10 @@
 class TTaskEvalFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TTaskEvalForm> FBed{QStringLiteral("actTaskEval")};
 
     TSpHost &Host() { return FBed.Servers->Host(); }
-    bool InWindow(const std::function<void(TTaskEvalForm &)> &Inside)
-    {
-        return RunInActionWindow<TTaskEvalForm>(*FBed.Main, QStringLiteral("actTaskEval"), Inside);
-    }
+    bool InWindow(const std::function<void(TTaskEvalForm &)> &Inside) { return FBed.InWindow(Inside); }
     // Rules of North's e-mail table, each as "pattern_list|errand_id", in order.
     void AddRules(const QStringList &Rules)
     {

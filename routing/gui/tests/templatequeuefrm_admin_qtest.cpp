@@ -18,7 +18,7 @@
 class TTemplateQueueFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TDynDomainFrm> FBed{QStringLiteral("actDynamicDomains")};
 
     // The templates of the cases: a waiting list, the dialer-campaign one, a personal one and the
     // routing-missing one, beside the two of the queue catalogue.
@@ -34,10 +34,7 @@ class TTemplateQueueFrmTest : public QObject
         FBed.Servers->Host().Exec("INSERT INTO dom_dynamic (domain_name, dynamic_domain) VALUES ('dyn_wait', ''), "
                                   "('ag_callcampdial', ''), ('dyn_agents', 'agents'), ('dyn_default', 'default')");
     }
-    bool InWindow(const std::function<void(TDynDomainFrm &)> &Inside)
-    {
-        return RunInActionWindow<TDynDomainFrm>(*FBed.Main, QStringLiteral("actDynamicDomains"), Inside);
-    }
+    bool InWindow(const std::function<void(TDynDomainFrm &)> &Inside) { return FBed.InWindow(Inside); }
     QString Server(const QString &Column, const QString &Key)
     {
         return FBed.Column(QStringLiteral("SELECT %1 FROM dom_domain WHERE domain_name = '%2'").arg(Column, Key))
@@ -164,16 +161,12 @@ private slots:
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
         FBed.End();
         QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TDynDomainFrm &form) {
-            form.resize(760, 300);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(760, 300), [&](TDynDomainFrm &form) {
             form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "dyn_agents"));
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("template-queues.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -22,12 +22,9 @@
 class TServiceLevelFrmTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TServiceLevelFrm> FBed{QStringLiteral("actThresholds")};
 
-    bool InWindow(const std::function<void(TServiceLevelFrm &)> &Inside)
-    {
-        return RunInActionWindow<TServiceLevelFrm>(*FBed.Main, QStringLiteral("actThresholds"), Inside);
-    }
+    bool InWindow(const std::function<void(TServiceLevelFrm &)> &Inside) { return FBed.InWindow(Inside); }
     static QStringList Keys(TRQGridFrame *Grid)
     {
         QStringList keys;
@@ -209,12 +206,7 @@ private slots:
         const QString dir = ScreenshotFolder();
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TServiceLevelFrm &form) {
-            form.resize(620, 560);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString error = FBed.Screenshots(QSize(620, 560), [&](TServiceLevelFrm &form) {
             ChooseArea(form.AreaFilter, "North");
             form.rqgArea->SelectRow(RowOfKey(form.rqgArea, "nhalf"));
             QCoreApplication::processEvents();
@@ -222,7 +214,8 @@ private slots:
             form.pgcTabs->setCurrentIndex(TServiceLevelFrm::tabTemplates);
             QCoreApplication::processEvents();
             QVERIFY(form.grab().toImage().save(QDir(dir).filePath("service-levels-templates.png"), "PNG"));
-        }));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -22,9 +22,11 @@ template <class TForm> class TWindowTestBed : public TAdminStartBed
 {
 public:
     // Action: the main window's action that opens the window; EnableAction: the action is enabled
-    // whatever the licences say.
-    explicit TWindowTestBed(QString Action, bool EnableAction = false)
-        : FAction(std::move(Action)), FEnableAction(EnableAction)
+    // whatever the licences say; Opened: what the window needs before a test looks at it, run on every
+    // opening (e.g. the first load a window posts to itself).
+    explicit TWindowTestBed(QString Action, bool EnableAction = false,
+                            std::function<void(TForm &)> Opened = {})
+        : FAction(std::move(Action)), FEnableAction(EnableAction), FOpened(std::move(Opened))
     {
     }
 
@@ -35,7 +37,15 @@ public:
     // its question). False when the action is missing or disabled or no such window opened.
     bool InWindow(const std::function<void(TForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TForm>(*Main, FAction, Inside, FEnableAction, BeforeClose);
+        if (!FOpened)
+            return RunInActionWindow<TForm>(*Main, FAction, Inside, FEnableAction, BeforeClose);
+        return RunInActionWindow<TForm>(
+            *Main, FAction,
+            [&](TForm &Form) {
+                FOpened(Form);
+                Inside(Form);
+            },
+            FEnableAction, BeforeClose);
     }
 
     // The same with the window shown first and its rows come: shown, exposed, and the work it queued
@@ -52,6 +62,16 @@ public:
                 Inside(Form);
             },
             BeforeClose);
+    }
+
+    // Another window of the same start, of type TOther, opened from its own action Action (enabled whatever
+    // the licences say with EnableAction), for the tests that go from one window to another; as InWindow
+    // otherwise.
+    template <class TOther>
+    bool InOtherWindow(const QString &Action, const std::function<void(TOther &)> &Inside,
+                       bool EnableAction = false, const std::function<void()> &BeforeClose = {})
+    {
+        return RunInActionWindow<TOther>(*Main, Action, Inside, EnableAction, BeforeClose);
     }
 
     // The window's pictures for docs/screenshots (after Begin): the colours of the program's windows, the
@@ -85,4 +105,5 @@ public:
 private:
     QString FAction;
     bool FEnableAction;
+    std::function<void(TForm &)> FOpened;
 };

@@ -8,7 +8,7 @@
 #include "base/textutils.h"
 #include "model/agent.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
@@ -23,7 +23,7 @@
 class TAgentExportAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
     QTemporaryDir FDir;
 
     static void ChooseArea(TAreaFilterFrame *Filter, const QString &Area)
@@ -84,7 +84,7 @@ private slots:
         QList<QStringList> gridMain, main, skills, filtered;
         QStringList captions, subNames, otherHeaders, label;
         QString fileName;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             gridMain = GridMain(form);
             for (int c = 0; c <= form.ColumnOf(AgentForm::diRole); ++c)
@@ -184,19 +184,18 @@ private slots:
             "INSERT INTO grp_agent_group (agent_name, group_name) VALUES ('hanna', 'nsales2')"));
         const QString fileName = FDir.filePath(QStringLiteral("groups_nor.txt"));
         int m = 0;
-        QVERIFY(
-            RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
-                ChooseArea(form.AreaFilter, QStringLiteral("North"));
-                m = form.ColumnOf(AgentForm::diRole) + 1;
-                form.PrepareExport();
-                TSaveAgentsDialog *dlg = form.ExportDialog();
-                dlg->SetMode(TSaveAgentsDialog::sbSubAreas, 0);
-                dlg->SetMode(TSaveAgentsDialog::sbGroups, 1);
-                dlg->SetMode(TSaveAgentsDialog::sbSkills, 0);
-                dlg->SetMode(TSaveAgentsDialog::sbOther, 0);
-                QString error;
-                QVERIFY2(form.WriteExport(fileName, &error), qPrintable(error));
-            }));
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            m = form.ColumnOf(AgentForm::diRole) + 1;
+            form.PrepareExport();
+            TSaveAgentsDialog *dlg = form.ExportDialog();
+            dlg->SetMode(TSaveAgentsDialog::sbSubAreas, 0);
+            dlg->SetMode(TSaveAgentsDialog::sbGroups, 1);
+            dlg->SetMode(TSaveAgentsDialog::sbSkills, 0);
+            dlg->SetMode(TSaveAgentsDialog::sbOther, 0);
+            QString error;
+            QVERIFY2(form.WriteExport(fileName, &error), qPrintable(error));
+        }));
         const QList<QStringList> rows = CsvRows(fileName);
         const QStringList captions = rows.value(6);
         QStringList exported;
@@ -236,7 +235,7 @@ private slots:
     {
         bool subsDisabled = false, subsSkip = false, colsDisabled = true, oneColumn = false;
         QString colsCaption;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("South"));
             form.PrepareExport();
             TSaveAgentsDialog *dlg = form.ExportDialog();

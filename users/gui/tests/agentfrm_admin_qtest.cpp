@@ -8,7 +8,7 @@
 #include "model/agent.h"
 #include "model/agentlist.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
@@ -34,12 +34,9 @@
 class TAgentFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
 
-    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
-    }
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside) { return Bed.InWindow(Inside); }
     static void ChooseArea(TAreaFilterFrame *Filter, const QString &Area, const QString &Sub = QStringLiteral("[All]"))
     {
         const int org = Filter->cbOrgArea->findText(Area);

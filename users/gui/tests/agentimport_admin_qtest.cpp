@@ -22,7 +22,7 @@
 class TAgentImportAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
     QTemporaryDir FDir;
 
     // A line by field name.
@@ -242,10 +242,7 @@ private slots:
     }
 
 private:
-    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
-    }
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside) { return Bed.InWindow(Inside); }
 };
 
 QTEST_MAIN(TAgentImportAdminTest)

@@ -5,7 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "model/agent.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"

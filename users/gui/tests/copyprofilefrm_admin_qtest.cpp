@@ -18,12 +18,9 @@
 class TCopyProfileAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
 
-    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
-    }
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside) { return Bed.InWindow(Inside); }
     // The dialog of the user Source, opened as the button does.
     static bool InCopyDialog(TAgentFrm &Form, const QString &Source, const std::function<void(TCopyProfileFrm &)> &Inside)
     {

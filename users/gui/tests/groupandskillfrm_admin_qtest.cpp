@@ -11,7 +11,7 @@
 #include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -42,16 +42,13 @@ class TGroupAndSkillFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed Bed;
+    TWindowTestBed<TGroupAndSkillFrm> Bed{QStringLiteral("actGroupsAndSkills")};
 
     template <class TForm> bool InModal(const QString &Action, const std::function<void(TForm &)> &Inside)
     {
-        return RunInActionWindow<TForm>(*Bed.Main, Action, Inside);
+        return Bed.InOtherWindow<TForm>(Action, Inside);
     }
-    bool InWindow(const std::function<void(TGroupAndSkillFrm &)> &Inside)
-    {
-        return InModal<TGroupAndSkillFrm>(QStringLiteral("actGroupsAndSkills"), Inside);
-    }
+    bool InWindow(const std::function<void(TGroupAndSkillFrm &)> &Inside) { return Bed.InWindow(Inside); }
     // The area by display name and its "[All]" sub area, as the administrator picks them.
     static void ChooseArea(TAreaFilterFrame *Filter, const QString &Area, const QString &Sub = QStringLiteral("[All]"))
     {

@@ -10,9 +10,9 @@
 #include "model/orgarea.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/findbar.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -33,7 +33,7 @@ class TOrgAreaFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed Bed;
+    TWindowTestBed<TOrgAreaFrm> Bed{QStringLiteral("actOrgAreas")};
 
     // Starts Admin (elevated: with a one-time ticket; Multitenant: the system serves tenants).
     bool StartAdmin(bool Elevated = false, bool Multitenant = false)
@@ -46,10 +46,7 @@ class TOrgAreaFrmAdminTest : public QObject
     }
 
     // Triggers the action and runs Inside on the modal window it opens; false when none opened.
-    bool InWindow(const std::function<void(TOrgAreaFrm &)> &Inside)
-    {
-        return RunInActionWindow<TOrgAreaFrm>(*Bed.Main, QStringLiteral("actOrgAreas"), Inside);
-    }
+    bool InWindow(const std::function<void(TOrgAreaFrm &)> &Inside) { return Bed.InWindow(Inside); }
 
     QStringList ServerAreas()
     {

@@ -5,7 +5,7 @@
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/accessfunc.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
@@ -24,7 +24,7 @@
 class TRoleFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TRoleFrm> Bed{QStringLiteral("actRoles")};
 
     // The administrator's level on roles; Admin started.
     bool StartWithRoleRight(const QString &Right)
@@ -36,10 +36,7 @@ class TRoleFrmAdminTest : public QObject
                 .arg(Right));
         return Bed.Start();
     }
-    bool InWindow(const std::function<void(TRoleFrm &)> &Inside)
-    {
-        return RunInActionWindow<TRoleFrm>(*Bed.Main, QStringLiteral("actRoles"), Inside);
-    }
+    bool InWindow(const std::function<void(TRoleFrm &)> &Inside) { return Bed.InWindow(Inside); }
     static TRole *RoleNamed(TRoleFrm &Form, const QString &Name)
     {
         for (int r = 1; r < Form.rqgRoles->RowCount(); ++r)

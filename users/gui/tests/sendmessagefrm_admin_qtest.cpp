@@ -21,12 +21,9 @@
 class TSendMessageAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TSendMessageFrm> Bed{QStringLiteral("actSendMessage"), true};
 
-    bool InForm(const std::function<void(TSendMessageFrm &)> &Inside)
-    {
-        return RunInActionWindow<TSendMessageFrm>(*Bed.Main, QStringLiteral("actSendMessage"), Inside, true);
-    }
+    bool InForm(const std::function<void(TSendMessageFrm &)> &Inside) { return Bed.InWindow(Inside); }
     static void ChooseTab(TSendMessageFrm &Form, const QString &Caption)
     {
         for (int i = 0; i < Form.tcTabs->count(); ++i)

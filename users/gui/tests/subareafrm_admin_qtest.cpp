@@ -8,7 +8,7 @@
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -29,12 +29,9 @@ class TSubAreaFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed Bed;
+    TWindowTestBed<TSubAreaFrm> Bed{QStringLiteral("actSubAreas")};
 
-    bool InWindow(const std::function<void(TSubAreaFrm &)> &Inside)
-    {
-        return RunInActionWindow<TSubAreaFrm>(*Bed.Main, QStringLiteral("actSubAreas"), Inside);
-    }
+    bool InWindow(const std::function<void(TSubAreaFrm &)> &Inside) { return Bed.InWindow(Inside); }
     static int RowOfKey(TSubAreaFrm &Form, const QString &Key)
     {
         for (int r = 1; r < Form.rqgSub->RowCount(); ++r)

@@ -4,27 +4,27 @@
 #include "model/agent.h"
 #include "model/agentlist.h"
 #include "model/modelsession.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
 #include "users/gui/agentaccessfrm.h"
-#include "users/gui/agentfrm.h"
-#include "users/gui/saveagentsdlg.h"
 #include "users/gui/agentdomainsfrm.h"
+#include "users/gui/agentfrm.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/agentsubareafrm.h"
-#include "users/gui/rolefrm.h"
-#include "users/gui/securityfrm.h"
 #include "users/gui/copyprofilefrm.h"
+#include "users/gui/rolefrm.h"
+#include "users/gui/saveagentsdlg.h"
+#include "users/gui/securityfrm.h"
 #include "users/gui/sendmessagefrm.h"
 #include "users/gui/tests/agentwindow_helper.h"
 #include "users/tests/exportcsv_helper.h"
-#include "shell/kit/importmapper.h"
-#include "shell/kit/sellistframe.h"
-#include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -41,7 +41,7 @@
 class TUserAccountScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
     std::unique_ptr<TAgentList> FAgents;
     QString FDir;
 
@@ -81,7 +81,7 @@ private slots:
     void accessRoles()
     {
         bool saved = false;
-        QVERIFY(RunInActionWindow<TRoleFrm>(*Bed.Main, QStringLiteral("actRoles"), [&](TRoleFrm &form) {
+        QVERIFY(Bed.InOtherWindow<TRoleFrm>(QStringLiteral("actRoles"), [&](TRoleFrm &form) {
             form.resize(900, 520);
             TRole *leader = nullptr;
             for (int r = 1; r < form.rqgRoles->RowCount(); ++r)
@@ -98,7 +98,7 @@ private slots:
     void userAccounts()
     {
         bool saved = false;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             form.resize(1240, 640);
             const int org = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             form.AreaFilter->cbOrgArea->setCurrentIndex(org);
@@ -119,7 +119,7 @@ private slots:
     void userExportDialog()
     {
         bool saved = false;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             const int org = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             form.AreaFilter->cbOrgArea->setCurrentIndex(org);
             form.AreaFilter->ChooseOrgIndex(org);
@@ -138,7 +138,7 @@ private slots:
     void copyProfile()
     {
         bool saved = false;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
             form.RQGrid->SelectCell(form.ColumnOf(AgentForm::diUsrName), GridRowOfKey(form.RQGrid, QStringLiteral("chen")));
             QVERIFY(RunInModal<TCopyProfileFrm>([&form] { form.btnProfileClick(); }, [&](TCopyProfileFrm &dlg) {
@@ -154,7 +154,7 @@ private slots:
     {
         bool saved = false;
         QTemporaryDir dir;
-        QVERIFY(RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), [&](TAgentFrm &form) {
+        QVERIFY(Bed.InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
             TImportMapperForm mapper(&form);
             form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
@@ -185,16 +185,21 @@ private slots:
     void sendMessage()
     {
         bool saved = false;
-        QVERIFY(RunInActionWindow<TSendMessageFrm>(*Bed.Main, QStringLiteral("actSendMessage"), [&](TSendMessageFrm &form) {
-            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
-            TRQObjectList chosen;
-            for (TRQObject *o : form.slfSelection->AvailableObjects())
-                if (o->DBName() == QLatin1String("chen") || o->DBName() == QLatin1String("freja"))
-                    chosen.Add(o);
-            form.slfSelection->SelectList(chosen);
-            form.memMessage->setPlainText(QStringLiteral("The team meeting moves to 14:00 in room B.\nPlease log out of the queue five minutes before."));
-            saved = Shoot(form, QStringLiteral("send-message.png"));
-        }, true));
+        QVERIFY(Bed.InOtherWindow<TSendMessageFrm>(
+            QStringLiteral("actSendMessage"),
+            [&](TSendMessageFrm &form) {
+                ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+                TRQObjectList chosen;
+                for (TRQObject *o : form.slfSelection->AvailableObjects())
+                    if (o->DBName() == QLatin1String("chen") || o->DBName() == QLatin1String("freja"))
+                        chosen.Add(o);
+                form.slfSelection->SelectList(chosen);
+                form.memMessage->setPlainText(
+                    QStringLiteral("The team meeting moves to 14:00 in room B.\nPlease log out of the queue "
+                                   "five minutes before."));
+                saved = Shoot(form, QStringLiteral("send-message.png"));
+            },
+            true));
         QVERIFY(saved);
     }
     void userAccessAreas()

@@ -7,14 +7,14 @@
 #include "base/gui/messagedialogs.h"
 #include "model/agent.h"
 #include "shell/admin/mainfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
 #include "users/gui/agentskillcombfrm.h"
-#include "users/gui/tests/agentwindow_helper.h"
 #include "users/gui/rolefrm.h"
+#include "users/gui/tests/agentwindow_helper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,12 +29,9 @@
 class TUserAccountsUseTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed Bed;
+    TWindowTestBed<TAgentFrm> Bed{QStringLiteral("actUserAccounts")};
 
-    bool InWindow(const std::function<void(TAgentFrm &)> &Inside)
-    {
-        return RunInActionWindow<TAgentFrm>(*Bed.Main, QStringLiteral("actUserAccounts"), Inside);
-    }
+    bool InWindow(const std::function<void(TAgentFrm &)> &Inside) { return Bed.InWindow(Inside); }
     static QStringList Items(const QListWidget *Box)
     {
         QStringList items;

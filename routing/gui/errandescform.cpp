@@ -188,6 +188,8 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
             return EscRule(o).Queue() ? DelayCellTexts(EscRule(o).Delay()).at(u) : QString();
         };
         c.CanEdit = [](const TRQObject &o) { return EscRule(o).Queue() != nullptr; };
+        // Days past the most the delay holds are cut to it.
+        c.OwnNumberRule = u == 0;
         c.Write = [u](TRQObject &o, const QString &Value) {
             TDelayParts p = DelayParts(EscRule(o).Delay());
             const qint64 v = Value.toLongLong();

@@ -415,14 +415,16 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     const int col = Col(), row = Row();
     QString oldVal, newVal;
     const bool escaped = Ctrl && Ctrl->property(kEscapeProperty).toBool();
-    // A number typed past its editor's limits is refused, never kept as another number: the cell keeps
-    // its value; OK reopens the editor on the typed one, Cancel leaves it.
+    // A number typed past its editor's limits that no rule of the form's own judges is refused, never
+    // kept as another number: the editor closes on the cell's value; OK reopens it on the typed one,
+    // Cancel leaves it.
     if (auto *spin = qobject_cast<TSpinEdit *>(Ctrl); spin && !escaped) {
-        if (const QString refusal = spin->RangeRefusal(); !refusal.isEmpty()) {
+        const QString refusal = spin->RangeRefusal();
+        if (!refusal.isEmpty() && !DoOwnNumberRule(col, row, spin->text())) {
             const QString typed = spin->text();
             const TRQObject *obj = RQObjects(row);
             spin->setText(SelectedCell());
-            InvalidateRow(row);
+            WinControlExit(spin);
             if (AskOkCancel(refusal))
                 EditLater(obj, col, typed);
             return;

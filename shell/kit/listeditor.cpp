@@ -161,8 +161,22 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
                                   const QString &NewVal,
                                   TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
     FGrid->OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &Val) {
+        // The blank row left as it was (Escape included): an Insert's place is given up.
+        if (!Object(ARow))
+            FInsertBefore = nullptr;
         if (Val.isEmpty())
             EmptyLeft(ACol, ARow);
+    };
+    // A number past its spin edit's limits: the column's rule speaks first, with its own message.
+    FGrid->OnOwnNumberRule = [this](int ACol, int ARow, const QString &Typed) {
+        if (ACol < 0 || ACol >= ColumnCount())
+            return false;
+        const TEditorColumn &c = Column(ACol);
+        if (c.OwnNumberRule)
+            return true;
+        const TRQObject *obj = Object(ARow);
+        QString err;
+        return obj && c.Rule && !c.Rule(*obj, Typed.trimmed(), err);
     };
     FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
         ToggleCheck(ACol, ARow, Checked);
@@ -263,6 +277,7 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
     // nothing typed, or a value refused, makes nothing.
     TRQObject *obj = NewVal.isEmpty() || !CreateObject ? nullptr : CreateObject();
     if (!obj) {
+        FInsertBefore = nullptr;
         FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
@@ -275,8 +290,11 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
         FGrid->InvalidateRow(ARow);
         const bool again = AskAgain(c, *obj, NewVal, err);
         Free(obj);
+        // The editor opened again on the typed value keeps an Insert's place; anything else gives it up.
         if (again)
             FGrid->EditLater(nullptr, ACol, NewVal);
+        else
+            FInsertBefore = nullptr;
         return;
     }
     FMade = obj;

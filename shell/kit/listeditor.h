@@ -7,7 +7,7 @@
 // dropped, a save error shown), and asks before the window closes with unsaved objects.
 //
 // The binding takes these events of the frame: OnAdd, OnDel, OnEditQuery, OnEditCell, OnValueCheck,
-// OnEditChecked and OnCheckToggle. Every other event, the frame's drawing and its menu stay the form's;
+// OnEditChecked, OnOwnNumberRule and OnCheckToggle. Every other event, the frame's drawing and its menu stay the form's;
 // what the binding does not cover the form may still do on the frame directly (then RefreshRow).
 // docs/editor-forms.md shows a form written on it.
 #pragma once
@@ -60,6 +60,10 @@ struct TEditorColumn
     // the editor again on the typed text, any other answer keeps the old value (a blank row's refused
     // first value makes no object); a lone OK only informs.
     std::function<QMessageBox::StandardButtons(const TRQObject &Obj, const QString &Value)> RefuseButtons;
+    // A number typed past the limits of the column's spin edit goes to Write, which takes it by a rule of
+    // the window's own (without it such a number is refused with the edit's message, unless Rule
+    // refuses it first with its own).
+    bool OwnNumberRule = false;
     // A new object's cell left empty, even unchanged, is checked too (by Rule, else as Required): the
     // refusal's OK opens the cell again, its Cancel deletes the new object's row.
     bool CheckEmptyLeave = false;

@@ -7,8 +7,8 @@
 // dropped, a save error shown), and asks before the window closes with unsaved objects.
 //
 // The binding takes these events of the frame: OnAdd, OnDel, OnEditQuery, OnEditCell, OnValueCheck,
-// OnEditChecked, OnOwnNumberRule and OnCheckToggle. Every other event, the frame's drawing and its menu stay the form's;
-// what the binding does not cover the form may still do on the frame directly (then RefreshRow).
+// OnEditChecked, OnOwnNumberRule and OnCheckToggle. Every other event, the frame's drawing and its menu stay
+// the form's; what the binding does not cover the form may still do on the frame directly (then RefreshRow).
 // docs/editor-forms.md shows a form written on it.
 #pragma once
 

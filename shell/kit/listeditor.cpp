@@ -143,6 +143,7 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         if (obj && EditorFor)
             if (QWidget *own = EditorFor(*obj, ACol))
                 Editor = own;
+        FOpened = Editor;
     });
     FGrid->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         if (State != vsNormal)
@@ -266,9 +267,20 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
             FGrid->EditLater(obj, ACol, NewVal);
         return;
     }
-    c.Write(*obj, NewVal);
+    WriteValue(c, *obj, NewVal);
     RefreshObject(obj);
     Changed();
+}
+
+void TListEditor::WriteValue(const TEditorColumn &Column, TRQObject &Obj, const QString &Value)
+{
+    const auto *box = qobject_cast<const QComboBox *>(FOpened.data());
+    if (Column.WriteItem && box && box->currentIndex() >= 0 && box->currentText() == Value &&
+        box->itemData(box->currentIndex()).isValid()) {
+        Column.WriteItem(Obj, box->currentData());
+        return;
+    }
+    Column.Write(Obj, Value);
 }
 
 void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
@@ -306,7 +318,7 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
         FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
-    c.Write(*obj, NewVal);
+    WriteValue(c, *obj, NewVal);
     RefreshObject(obj);
     Changed();
 }

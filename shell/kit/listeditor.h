@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,10 @@ struct TEditorColumn
     std::function<QString(const TRQObject &Obj)> Text;
     // Writes an accepted value into the object. Without it the column is read-only.
     std::function<void(TRQObject &Obj, const QString &Value)> Write;
+    // A drop-down column: writes the data of the item chosen in the cell's combo box (its object's key, or
+    // the object), so that items of equal text stay apart; taken instead of Write when the value left a
+    // combo box on a chosen item of that text. Write takes any other value.
+    std::function<void(TRQObject &Obj, const QVariant &Item)> WriteItem;
     // The rule a typed value must pass (Err: the message of a refused one). Without it any value goes.
     std::function<bool(const TRQObject &Obj, const QString &Value, QString &Err)> Rule;
     // Asked before a cell of the column is edited (and for a check box whether it may toggle).
@@ -166,6 +171,8 @@ private:
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void EmptyLeft(int ACol, int ARow);
+    // An accepted value into the object: the chosen item's data where the column takes it, else Write.
+    void WriteValue(const TEditorColumn &Column, TRQObject &Obj, const QString &Value);
     // The warning of a refused value with the column's buttons; true when the answer opens the editor again.
     bool AskAgain(const TEditorColumn &Column, const TRQObject &Obj, const QString &Value, const QString &Err);
     void Add(int ARow, bool Query, TAddAction &Action);
@@ -182,6 +189,8 @@ private:
     std::vector<QLineEdit *> FOwnEditors;
     // The object of the blank row's accepted first value, on its way through the frame's add event.
     TRQObject *FMade = nullptr;
+    // The control of the cell last opened (a combo box keeps the item chosen in it).
+    QPointer<QWidget> FOpened;
     // The row an Insert opened the blank row for: the new object goes before it (compared, never read).
     const TRQObject *FInsertBefore = nullptr;
 };

@@ -217,9 +217,12 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
         const TEscalation &rule = EscRule(o);
         if (ACol <= 1)
             FillTaskItems(&rule);
-        else if (ACol == 2)
+        else if (ACol == 2) {
             FillQueueItems(cbQueue);
-        else if (ACol == 5)
+            if (rule.Queue())
+                cbQueue->setCurrentIndex(cbQueue->findData(QVariant::fromValue<void *>(
+                    static_cast<TRQObject *>(const_cast<TBasicDomain *>(rule.Queue())))));
+        } else if (ACol == 5)
             sedMinutes->SetMinValue(rule.Delay() < 60 ? TEscalation::MinDelay : 0);
         return nullptr;
     };

@@ -5,12 +5,14 @@
 // - Add, or Insert on a row, then Escape, then OK: no row is left and nothing reaches the servers;
 // - a first value the grid refuses (a duplicate of the first row's), the refusal's OK, Escape, OK: the same;
 // - a new row whose required cell is empty stops OK: the window stays, the cell is marked and its
-//   reason shown, nothing is sent;
+//   reason shown (in a message, or in the cell's hint while the window keeps OK off), nothing is sent;
 // - after a new row the blank last row is there, and Add opens it for the next one;
 // - a stored row deleted, then Apply: the row leaves the grid and Apply turns off;
 // - Insert on a row, Escape, then a value in the blank row: the new row comes last;
 // - a number one past its spin edit's largest typed into a stored row: refused with a message, nothing
 //   kept or stored changed.
+// Grids on pages the window does not show at first are brought to the front; each grid's first cell is
+// the first the blank row takes a value in.
 // What is stored is read from the servers' database: the row count of every table.
 #include "shell/admin/mainfrm.h"
 
@@ -18,6 +20,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/msgdlgex.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/standardform.h"
 
@@ -93,38 +96,53 @@ struct TAddingGrid
     TRQObject *FirstObject() const { return Grid->RQObjects(TRQGridFrame::FixedRows()); }
 };
 
-// Brings the pages that hold the widget to the front: the tabs and stacked pages of its window.
-void Reveal(QWidget *Widget, QDialog &W)
+// Brings the pages that hold the widget to the front: the tabs and stacked pages of its window (a page
+// left with unsaved changes is left unsaved: its question answered No). Whether the widget is shown (a
+// window may keep a page in front).
+bool Reveal(QWidget *Widget, QDialog &W)
 {
     for (QWidget *w = Widget; w && w != &W; w = w->parentWidget()) {
         auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
         if (!stack || stack->currentWidget() == w)
             continue;
+        const MessageDlgExHook::TAnswer no{MsgDlgBtnModalResult(mbNo), false};
+        MessageDlgExHook::SetNextAnswers({no, no});
+        MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
         if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
             tabs->setCurrentWidget(w);
         else
             stack->setCurrentWidget(w);
+        SettleEvents();
+        MessageDlgExHook::Reset();
+        MessageBoxHook::SetNextAnswers({});
     }
     SettleEvents();
+    return Widget->isVisible();
 }
 
 QList<TAddingGrid> AddingGrids(QDialog &W)
 {
     QList<TAddingGrid> grids;
+    QList<QPair<QTabWidget *, int>> shown;
+    for (QTabWidget *t : W.findChildren<QTabWidget *>())
+        shown.append({t, t->currentIndex()});
     for (TListEditor *b : W.findChildren<TListEditor *>()) {
         TRQGridFrame *g = b->Grid();
+        Reveal(g, W);
         if (!b->CreateObject || !b->List() || !g->isVisibleTo(&W) || !g->isEnabled() || g->ReadOnly() ||
             !g->EmptyEnding() || g->RQObjects(g->RowCount() - 1))
             continue;
+        // The first cell the blank row takes a value in.
         int col = 0;
-        while (col < b->ColumnCount() && (b->Column(col).Kind != eckText || !b->Column(col).Write))
+        while (col < b->ColumnCount() && (b->Column(col).Kind != eckText || !b->Column(col).Write ||
+                                          !g->IsCellEditable(col, g->RowCount() - 1)))
             ++col;
-        bool canEdit = col < b->ColumnCount();
-        if (canEdit && g->OnEditQuery())
-            g->OnEditQuery()(g, col, g->RowCount() - 1, canEdit);
-        if (canEdit)
+        if (col < b->ColumnCount())
             grids.append({b, g, col});
     }
+    for (const auto &[tabs, index] : shown)
+        tabs->setCurrentIndex(index);
+    SettleEvents();
     return grids;
 }
 
@@ -187,7 +205,8 @@ struct TGridCase
 void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies, bool Insert)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         if (Insert && !g.FirstObject())
             continue;
         const int rows = g.Grid->RowCount(), objects = g.Objects();
@@ -214,7 +233,8 @@ void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Fault
 void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         const TRQObject *first = g.FirstObject();
         const TEditorColumn &c = g.Binding->Column(g.FirstCol);
         if (!first || !c.Text || c.Text(*first).isEmpty())
@@ -249,7 +269,8 @@ void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
 void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         int required = -1;
         for (int c = 0; c < g.Binding->ColumnCount() && required < 0; ++c)
             if (c != g.FirstCol && g.Binding->Column(c).Required && g.Binding->Column(c).Kind == eckText)
@@ -263,6 +284,9 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
             return; // the new object has a value there already
         ++Applies;
         const qsizetype shown = MessageBoxHook::ShownTexts().size();
+        // A window may turn OK off while a row is invalid: then the marked cell's hint gives the reason.
+        auto *form = qobject_cast<TStandardForm *>(&W);
+        const bool okOff = form && form->btnOK && !form->btnOK->isEnabled();
         PressOK(W);
         bool found = false;
         int col = -1, at = -1;
@@ -277,7 +301,7 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
         else if (!found || at != row || col > required || g.Binding->CellMessage(required, row).isEmpty())
             Faults << g.Name() +
                           QStringLiteral(": the empty \"%1\" is not marked").arg(g.Grid->Cells(required, 0));
-        else if (reason.isEmpty() || texts.isEmpty())
+        else if (reason.isEmpty() || (texts.isEmpty() && !okOff))
             Faults << g.Name() + QStringLiteral(": no reason shown for \"%1\"").arg(reason);
         return;
     }
@@ -286,7 +310,8 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
 void BlankRowAfterAdd(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         const int objects = g.Objects();
         const int row = AddAcceptedRow(g, 1);
         if (row < 0)
@@ -326,7 +351,8 @@ void DeletedRowLeavesOnApply(QDialog &W, const QList<TAddingGrid> &Grids, QStrin
     if (!apply || !apply->isVisible())
         return;
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         int row = -1;
         for (int r = TRQGridFrame::FixedRows(); r < g.Grid->RowCount() && row < 0; ++r)
             if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsSaved()) {
@@ -372,7 +398,8 @@ void DeletedRowLeavesOnApply(QDialog &W, const QList<TAddingGrid> &Grids, QStrin
 void InsertEscapeThenBlankRow(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         if (!g.FirstObject())
             continue;
         g.Grid->GoToCell(g.FirstCol, TRQGridFrame::FixedRows());
@@ -399,7 +426,8 @@ void InsertEscapeThenBlankRow(QDialog &W, const QList<TAddingGrid> &Grids, QStri
 void NumberPastItsLimit(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
-        Reveal(g.Grid, W);
+        if (!Reveal(g.Grid, W))
+            continue;
         int row = -1;
         for (int r = TRQGridFrame::FixedRows(); r < g.Blank() && row < 0; ++r)
             if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsSaved() && !o->IsDeleted())

@@ -44,7 +44,9 @@ public:
         TEditorColumn kind;
         kind.Caption = QStringLiteral("Kind");
         kind.Editor = Kind;
-        kind.Text = [this](const TRQObject &o) { return Kinds.value(&o).isEmpty() ? QString() : Kind->itemText(Kind->findData(Kinds.value(&o))); };
+        kind.Text = [this](const TRQObject &o) {
+            return Kinds.value(&o).isEmpty() ? QString() : Kind->itemText(Kind->findData(Kinds.value(&o)));
+        };
         kind.Write = [this](TRQObject &o, const QString &v) { Kinds[&o] = v; };
         kind.WriteItem = [this](TRQObject &o, const QVariant &Item) { Kinds[&o] = Item.toString(); };
         Binding->SetColumns(

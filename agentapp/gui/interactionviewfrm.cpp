@@ -98,6 +98,12 @@ TInteractionViewFrm::TInteractionViewFrm(QWidget *Owner)
         if (FType)
             FType->SetChanged();
     };
+    // The chosen item's key: format types of equal names stay apart.
+    format.WriteItem = [this](TRQObject &o, const QVariant &Item) {
+        IfKey(o)->SetFormatType(Item.toString());
+        if (FType)
+            FType->SetChanged();
+    };
     format.Editor = cbIVTypes;
     format.Elastic = 1;
     FBinding->SetColumns({ReadOnlyColumn(QStringLiteral("Short name"), [](const TRQObject &o) { return o.DBName(); }),
@@ -197,7 +203,7 @@ void TInteractionViewFrm::Fill()
         const QSignalBlocker b2(cbIVTypes);
         cbIVTypes->clear();
         for (const TRQObject *f : FFields->FormatTypes())
-            cbIVTypes->addItem(f->GuiName());
+            cbIVTypes->addItem(f->GuiName(), f->DBName());
     }
     FBinding->SetList(FRows.get());
     FBinding->Fill(true);

@@ -26,13 +26,18 @@ IVAutomaticSearchU::TUdataContactType *IsType(const TRQObject &Obj)
     return static_cast<IVAutomaticSearchU::TUdataContactType *>(const_cast<TRQObject *>(&Obj));
 }
 
-QStringList IsSortedTexts(const TRQObjectList &List, bool ByName)
+// The objects' texts, sorted, as the items of the box, each holding its object's key.
+void IsAddSortedItems(QComboBox *Box, const TRQObjectList &List, bool ByName)
 {
-    QStringList texts;
+    std::vector<const TRQObject *> items;
     for (const TRQObject *o : List)
-        texts << (ByName ? o->GuiName() : o->DisplayText());
-    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
-    return texts;
+        items.push_back(o);
+    const auto text = [ByName](const TRQObject *o) { return ByName ? o->GuiName() : o->DisplayText(); };
+    std::stable_sort(items.begin(), items.end(), [&text](const TRQObject *a, const TRQObject *b) {
+        return QString::localeAwareCompare(text(a), text(b)) < 0;
+    });
+    for (const TRQObject *o : items)
+        Box->addItem(text(o), o->DBName());
 }
 
 QString IsKeyOfText(const TRQObjectList &List, const QString &Text, bool ByName)
@@ -91,6 +96,7 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
         else
             IsType(o)->SetTarget(key);
     };
+    target.WriteItem = [](TRQObject &o, const QVariant &Item) { IsType(o)->SetTarget(Item.toString()); };
     target.CanEdit = editable;
     target.Editor = cbIVKey;
     TEditorColumn value;
@@ -103,6 +109,7 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
         else
             IsType(o)->SetValueKey(key);
     };
+    value.WriteItem = [](TRQObject &o, const QVariant &Item) { IsType(o)->SetValueKey(Item.toString()); };
     value.CanEdit = editable;
     value.Editor = cbIVValue;
     TEditorColumn format;
@@ -111,6 +118,8 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
     format.Write = [this](TRQObject &o, const QString &Text) {
         IsType(o)->SetFormatType(IsKeyOfText(FFields->FormatTypes(), Text, true));
     };
+    // The chosen item's key: types of equal names stay apart.
+    format.WriteItem = [](TRQObject &o, const QVariant &Item) { IsType(o)->SetFormatType(Item.toString()); };
     format.CanEdit = editable;
     format.Editor = cbIVType;
     format.Elastic = 1;
@@ -144,7 +153,7 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
         cbIVValue->clear();
         cbIVValue->addItem(QString());
         if (TRQObject *obj = Sender->RQObjects(ARow))
-            cbIVValue->addItems(IsSortedTexts(IsType(*obj)->ValueKeys(), false));
+            IsAddSortedItems(cbIVValue, IsType(*obj)->ValueKeys(), false);
     });
     cggIV->OnGridKeyDown = [this](TRQGridFrame *, int &Key, Qt::KeyboardModifiers Shift) {
         if (Key == Qt::Key_Delete && Shift == Qt::NoModifier) {
@@ -252,11 +261,11 @@ void TIVAutomaticSearchFrm::Fill()
         const QSignalBlocker b1(cbIVKey);
         cbIVKey->clear();
         cbIVKey->addItem(QString());
-        cbIVKey->addItems(IsSortedTexts(FFields->SearchableKeys(), false));
+        IsAddSortedItems(cbIVKey, FFields->SearchableKeys(), false);
         const QSignalBlocker b2(cbIVType);
         cbIVType->clear();
         cbIVType->addItem(QString());
-        cbIVType->addItems(IsSortedTexts(FFields->FormatTypes(), true));
+        IsAddSortedItems(cbIVType, FFields->FormatTypes(), true);
     }
     cggIV->BeginUpdate();
     FBinding->SetList(AreaFilter->OrgArea() && !FLoadFailed ? FFields.get() : nullptr);

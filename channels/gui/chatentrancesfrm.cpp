@@ -227,6 +227,10 @@ void TChatEntrancesForm::SetUpEntrances()
     engine.Editor = cbEngine;
     engine.Text = [](const TRQObject &o) { return TRQObject::SafeDBName(Ent(o).Engine()); };
     engine.Write = [this](TRQObject &o, const QString &v) { EngineChosen(Ent(o), v); };
+    // The chosen item's engine itself: engines of equal names stay apart.
+    engine.WriteItem = [](TRQObject &o, const QVariant &Item) {
+        Ent(o).SetEngine(static_cast<TChatEngine *>(Item.value<void *>()));
+    };
     FBinding->SetColumns({name, active, engine});
     // Three states: checked, unchecked, grayed (active without engine).
     rqgEntrances->AddCheckBox(ecActive, QStringLiteral("x"), QString(), "?",
@@ -516,7 +520,7 @@ void TChatEntrancesForm::FillEngines()
     cbEngine->addItem(QString());
     TChatEngineList &engines = FList->Engines();
     for (int i = 0; i < engines.Count(); ++i)
-        cbEngine->addItem(engines.GetItem(i)->Name());
+        cbEngine->addItem(engines.GetItem(i)->Name(), QVariant::fromValue<void *>(engines.GetItem(i)));
     if (FCanCreateEngines)
         cbEngine->addItem(ChatEngineCreateNewText());
 }

@@ -104,6 +104,23 @@ void EpFillCombo(QComboBox *Box, QStringList Names, const QString &Current)
     Box->setCurrentIndex(Box->findText(Current));
 }
 
+// Fills the contact-data key list: each key's name with the key itself as the item's data, a current
+// key missing among them put first, and selects the current key.
+void EpFillKeyCombo(QComboBox *Box, const TRQObjectList &Keys, const TUdata *Current)
+{
+    Box->clear();
+    for (TRQObject *k : Keys)
+        Box->addItem(EpNameOf(k), QVariant::fromValue<void *>(static_cast<TUdata *>(k)));
+    if (!Current) {
+        Box->setCurrentIndex(-1);
+        return;
+    }
+    const QVariant current = QVariant::fromValue<void *>(const_cast<TUdata *>(Current));
+    if (Box->findData(current) < 0)
+        Box->insertItem(0, EpNameOf(Current), current);
+    Box->setCurrentIndex(Box->findData(current));
+}
+
 QComboBox *EpListCombo(QWidget *Parent, const QString &Name, const QStringList &Items)
 {
     auto *box = new QComboBox(Parent);
@@ -257,8 +274,8 @@ void TEmailPatternMatchingForm::SetUpPatterns()
     // A new pattern takes what the drop-down lists show (nothing before their first use).
     FPatternBinding->CreateObject = [this]() -> TRQObject * {
         return new TMailPattern(FStore.get(), QString(), cbLSep->currentText(), cbRSep->currentText(),
-                                SelectableSpec(cbKeySpec->currentText()), SubsetKey(cbUdataKey->currentText()),
-                                true);
+                                SelectableSpec(cbKeySpec->currentText()),
+                                static_cast<TUdata *>(cbUdataKey->currentData().value<void *>()), true);
     };
     FPatternBinding->OnChanged = [this] { UpdateTabSignals(); };
 
@@ -318,6 +335,11 @@ void TEmailPatternMatchingForm::SetUpPatterns()
         if (TUdata *k = SubsetKey(v))
             EpPat(o).SetUdataKey(k);
     };
+    // The chosen item's key itself: keys of equal names stay apart.
+    key.WriteItem = [](TRQObject &o, const QVariant &Item) {
+        if (auto *k = static_cast<TUdata *>(Item.value<void *>()))
+            EpPat(o).SetUdataKey(k);
+    };
 
     FPatternBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
         if (ACol == pacSpec) {
@@ -325,10 +347,7 @@ void TEmailPatternMatchingForm::SetUpPatterns()
             return cbKeySpec;
         }
         if (ACol == pacKey) {
-            QStringList keys;
-            for (TRQObject *k : FStore->Keys())
-                keys << EpNameOf(k);
-            EpFillCombo(cbUdataKey, keys, EpNameOf(EpPat(o).UdataKey()));
+            EpFillKeyCombo(cbUdataKey, FStore->Keys(), EpPat(o).UdataKey());
             return cbUdataKey;
         }
         return nullptr;
@@ -723,11 +742,7 @@ void TEmailPatternMatchingForm::Fill()
     FSpecBinding->Fill(true);
     FPatternBinding->SetList(FPatterns.get());
     FPatternBinding->Fill(true);
-    QStringList keys;
-    for (TRQObject *k : FStore->Keys())
-        keys << EpNameOf(k);
-    cbUdataKey->addItems(keys);
-    cbUdataKey->setCurrentIndex(-1);
+    EpFillKeyCombo(cbUdataKey, FStore->Keys(), nullptr);
     cbKeySpec->addItems(EpSelectableNames(*FSelectable));
     cbKeySpec->setCurrentIndex(-1);
     ShowParts();

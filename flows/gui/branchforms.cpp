@@ -110,6 +110,12 @@ void TCounterExitsFrame::DoGetControl(int ACol, int ARow, QWidget *&Editor)
     TDlgExitsFrame::DoGetControl(ACol, ARow, Editor);
 }
 
+bool TCounterExitsFrame::DoOwnNumberRule(int ACol, int ARow, const QString &Typed)
+{
+    return (ACol == 1 && dynamic_cast<TCounterOutlet *>(RowOutlet(ARow))) ||
+           TDlgExitsFrame::DoOwnNumberRule(ACol, ARow, Typed);
+}
+
 void TCounterExitsFrame::sedCountExit(int ARow, const QString &OldVal, const QString &NewVal)
 {
     auto *outlet = dynamic_cast<TCounterOutlet *>(RowOutlet(ARow));

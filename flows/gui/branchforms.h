@@ -38,6 +38,8 @@ public:
     void EditorLeft(int ACol, int ARow, const QString &OldVal, const QString &NewVal) override;
     bool CanEditCell(int ACol, int ARow) override;
     void DoGetControl(int ACol, int ARow, QWidget *&Editor) override;
+    // A limit below the lowest is raised to it (sedCountExit).
+    bool DoOwnNumberRule(int ACol, int ARow, const QString &Typed) override;
 
 private:
     void sedCountExit(int ARow, const QString &OldVal, const QString &NewVal);

@@ -149,23 +149,31 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
             return t ? (WithId ? t->DBName() : t->GuiName()) : QString();
         };
         c.CanEdit = [](const TRQObject &o) { return o.IsNew(); };
-        c.Write = [this, WithId](TRQObject &o, const QString &Value) {
+        const auto taskChosen = [this](TRQObject &o, TTask *t) {
+            EscRule(o).SetTask(t);
+            if (!EscRule(o).Queue()) {
+                // A new rule wants its queue next.
+                TRQObject *rule = &o;
+                QTimer::singleShot(0, rqgEsc, [this, rule] {
+                    const int row = rqgEsc->RowOf(rule);
+                    if (row > 0 && rqgEsc->isVisible()) {
+                        rqgEsc->GoToCell(2, row);
+                        rqgEsc->Edit(2, row);
+                    }
+                });
+            }
+        };
+        c.Write = [this, WithId, taskChosen](TRQObject &o, const QString &Value) {
             for (TRQObject *t : FList->Tasks())
                 if ((WithId ? EscTaskItem(t) : t->GuiName()) == Value || (WithId && t->DBName() == Value)) {
-                    EscRule(o).SetTask(static_cast<TTask *>(t));
-                    if (!EscRule(o).Queue()) {
-                        // A new rule wants its queue next.
-                        TRQObject *rule = &o;
-                        QTimer::singleShot(0, rqgEsc, [this, rule] {
-                            const int row = rqgEsc->RowOf(rule);
-                            if (row > 0 && rqgEsc->isVisible()) {
-                                rqgEsc->GoToCell(2, row);
-                                rqgEsc->Edit(2, row);
-                            }
-                        });
-                    }
+                    taskChosen(o, static_cast<TTask *>(t));
                     break;
                 }
+        };
+        // The chosen item's task type itself: task types of equal names stay apart.
+        c.WriteItem = [taskChosen](TRQObject &o, const QVariant &Item) {
+            if (auto *t = static_cast<TTask *>(static_cast<TRQObject *>(Item.value<void *>())))
+                taskChosen(o, t);
         };
         return c;
     };
@@ -175,6 +183,10 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
     queue.Text = [](const TRQObject &o) { return EscRule(o).Queue() ? EscRule(o).Queue()->GuiName() : QString(); };
     queue.CanEdit = [](const TRQObject &o) { return EscRule(o).Task() != nullptr; };
     queue.Write = [this](TRQObject &o, const QString &Value) { EscRule(o).SetQueue(QueueOfText(Value)); };
+    // The chosen item's queue itself: queues of equal names stay apart.
+    queue.WriteItem = [](TRQObject &o, const QVariant &Item) {
+        EscRule(o).SetQueue(static_cast<TBasicDomain *>(static_cast<TRQObject *>(Item.value<void *>())));
+    };
     std::vector<TEditorColumn> columns{taskColumn(QStringLiteral("ID"), cbTaskId, true),
                                        taskColumn(QStringLiteral("Task type"), cbTaskName, false), queue};
     const QStringList units{QStringLiteral("Days"), QStringLiteral("Hours"), QStringLiteral("Minutes")};
@@ -188,6 +200,8 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
             return EscRule(o).Queue() ? DelayCellTexts(EscRule(o).Delay()).at(u) : QString();
         };
         c.CanEdit = [](const TRQObject &o) { return EscRule(o).Queue() != nullptr; };
+        // Days past the most the delay holds are cut to it.
+        c.OwnNumberRule = u == 0;
         c.Write = [u](TRQObject &o, const QString &Value) {
             TDelayParts p = DelayParts(EscRule(o).Delay());
             const qint64 v = Value.toLongLong();
@@ -203,9 +217,12 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
         const TEscalation &rule = EscRule(o);
         if (ACol <= 1)
             FillTaskItems(&rule);
-        else if (ACol == 2)
+        else if (ACol == 2) {
             FillQueueItems(cbQueue);
-        else if (ACol == 5)
+            if (rule.Queue())
+                cbQueue->setCurrentIndex(cbQueue->findData(QVariant::fromValue<void *>(
+                    static_cast<TRQObject *>(const_cast<TBasicDomain *>(rule.Queue())))));
+        } else if (ACol == 5)
             sedMinutes->SetMinValue(rule.Delay() < 60 ? TEscalation::MinDelay : 0);
         return nullptr;
     };
@@ -296,7 +313,7 @@ void TErrandEscForm::FillQueueItems(QComboBox *Box)
     Box->clear();
     Box->addItem(QString()); // no queue
     for (TRQObject *q : FList->GetDomains(SourceType()))
-        Box->addItem(q->GuiName());
+        Box->addItem(q->GuiName(), QVariant::fromValue<void *>(q));
     FFilling = filling;
 }
 
@@ -338,8 +355,8 @@ void TErrandEscForm::FillTaskItems(const TEscalation *Rule)
         }
         if (used)
             continue;
-        cbTaskId->addItem(EscTaskItem(t));
-        cbTaskName->addItem(t->GuiName());
+        cbTaskId->addItem(EscTaskItem(t), QVariant::fromValue<void *>(t));
+        cbTaskName->addItem(t->GuiName(), QVariant::fromValue<void *>(t));
         if (Rule && Rule->Task() == t) {
             cbTaskId->setCurrentIndex(cbTaskId->count() - 1);
             cbTaskName->setCurrentIndex(cbTaskName->count() - 1);
@@ -357,7 +374,9 @@ void TErrandEscForm::SourceTypeChanged()
     if (FList->OrgArea()) {
         TEscalation *def = DefaultRule();
         FFilling = true;
-        cbDefQueue->setCurrentIndex(def->Queue() ? qMax(0, cbDefQueue->findText(def->Queue()->GuiName())) : 0);
+        cbDefQueue->setCurrentIndex(def->Queue() ? qMax(0, cbDefQueue->findData(QVariant::fromValue<void *>(
+                                                               static_cast<TRQObject *>(def->Queue()))))
+                                                 : 0);
         FFilling = false;
     }
     DefaultQueueChanged();
@@ -368,7 +387,8 @@ void TErrandEscForm::DefaultQueueChanged()
 {
     TEscalation *def = FList->OrgArea() ? DefaultRule() : nullptr;
     if (def && FCanModify)
-        def->SetQueue(QueueOfText(cbDefQueue->currentText()));
+        def->SetQueue(
+            static_cast<TBasicDomain *>(static_cast<TRQObject *>(cbDefQueue->currentData().value<void *>())));
     const bool withQueue = def && def->Queue();
     const TDelayParts p = withQueue ? DelayParts(def->Delay()) : TDelayParts{};
     TSpinEdit *spins[3] = {sedDefDays, sedDefHours, sedDefMinutes};

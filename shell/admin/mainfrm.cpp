@@ -15,6 +15,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
+#include "shell/kit/wheelguard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,6 +138,7 @@ TMainFrm::TMainFrm(TAdminSessionFactory sessionFactory, QWidget *parent)
     : QMainWindow(parent), FSessionFactory(std::move(sessionFactory)), FRegistry(&EditorRegistry())
 {
     setObjectName(QStringLiteral("TMainFrm"));
+    InstallWheelGuard();
     setWindowTitle(QStringLiteral("Tallyra Admin"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -1145,6 +1145,11 @@ void TRQGridFrame::DoValidateCell(int ACol, int ARow, TValueState &State)
         OnValueCheck(this, ACol, ARow, State);
 }
 
+bool TRQGridFrame::DoOwnNumberRule(int ACol, int ARow, const QString &Typed)
+{
+    return OnOwnNumberRule && OnOwnNumberRule(ACol, ARow, Typed);
+}
+
 // --- Event filter -------------------------------------------------------------------------------------
 
 bool TRQGridFrame::eventFilter(QObject *Watched, QEvent *Event)

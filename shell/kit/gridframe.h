@@ -823,6 +823,10 @@ public:
     TEditCheckedEvent OnEditChecked;
     // An in-place editor was left with its value unchanged (not by Escape); Val is that value.
     std::function<void(TRQGridFrame *Sender, int ACol, int ARow, const QString &Val)> OnEditUnchanged;
+    // A number typed past the limits of a cell's spin edit: whether the form's own rule judges it (true:
+    // the typed text goes on as any value, to OnValueCheck, OnEditChecked and OnEditDone). Without it,
+    // or false, the edit's refusal is shown and the cell keeps its value.
+    std::function<bool(int ACol, int ARow, const QString &Typed)> OnOwnNumberRule;
     // Keys of the grid, seen first (a row-move frame takes this over and calls the previous handler).
     TGridKeyEvent OnGridKeyDown;
     // The grid's own select-cell question (GoToCell asks it).
@@ -857,6 +861,8 @@ public:
     virtual void DoSelect();
     virtual void DoTopLeftChanged();
     virtual void DoValidateCell(int ACol, int ARow, TValueState &State);
+    // Asks OnOwnNumberRule (false without it).
+    virtual bool DoOwnNumberRule(int ACol, int ARow, const QString &Typed);
     // Accessibility role and state of a cell (the grid's answer comes in).
     virtual void GridGetAccRole(int ACol, int ARow, int &Role);
     virtual void GridGetAccState(int ACol, int ARow, unsigned &State);

@@ -30,6 +30,21 @@ namespace {
 constexpr int kPasswordCellLength = 7;
 // Marks a date-time editor left with Escape until EndEdit reads it.
 const char *const kEscapeProperty = "quorGridEscape";
+// The item a combo-box editor opened on (items of equal texts are told apart by it).
+const char *const kOpenedItemProperty = "quorGridOpenedItem";
+
+// Whether a combo-box editor was left on another item than it opened on, of the same text.
+bool OtherItemOfTheText(const QWidget *Ctrl)
+{
+    const auto *cb = qobject_cast<const QComboBox *>(Ctrl);
+    if (!cb)
+        return false;
+    bool ok = false;
+    const int opened = cb->property(kOpenedItemProperty).toInt(&ok);
+    const int now = cb->currentIndex();
+    return ok && opened >= 0 && now >= 0 && now != opened && opened < cb->count() &&
+           cb->itemText(now) == cb->itemText(opened) && cb->itemData(now) != cb->itemData(opened);
+}
 
 bool IsPasswordEdit(const QLineEdit *Edit)
 {
@@ -269,8 +284,12 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
         return;
     const QString text = Cells(ACol, ARow);
     if (auto *cb = qobject_cast<QComboBox *>(ed)) {
-        const int index = cb->findText(text, Qt::MatchExactly);
+        // An item of the cell's text the form chose stays chosen (items of equal texts stay apart).
+        int index = cb->currentIndex();
+        if (index < 0 || cb->itemText(index) != text)
+            index = cb->findText(text, Qt::MatchExactly);
         cb->setCurrentIndex(index);
+        cb->setProperty(kOpenedItemProperty, index);
         if (index < 0 && cb->isEditable())
             cb->setEditText(QString());
         SetComboDropWidth(cb, 0);
@@ -415,14 +434,16 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     const int col = Col(), row = Row();
     QString oldVal, newVal;
     const bool escaped = Ctrl && Ctrl->property(kEscapeProperty).toBool();
-    // A number typed past its editor's limits is refused, never kept as another number: the cell keeps
-    // its value; OK reopens the editor on the typed one, Cancel leaves it.
+    // A number typed past its editor's limits that no rule of the form's own judges is refused, never
+    // kept as another number: the editor closes on the cell's value; OK reopens it on the typed one,
+    // Cancel leaves it.
     if (auto *spin = qobject_cast<TSpinEdit *>(Ctrl); spin && !escaped) {
-        if (const QString refusal = spin->RangeRefusal(); !refusal.isEmpty()) {
+        const QString refusal = spin->RangeRefusal();
+        if (!refusal.isEmpty() && !DoOwnNumberRule(col, row, spin->text())) {
             const QString typed = spin->text();
             const TRQObject *obj = RQObjects(row);
             spin->setText(SelectedCell());
-            InvalidateRow(row);
+            WinControlExit(spin);
             if (AskOkCancel(refusal))
                 EditLater(obj, col, typed);
             return;
@@ -431,7 +452,9 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     // An editor with the property quorGridKeepBlanks set hands its text on untrimmed, for a rule that
     // refuses blanks at either end.
     const bool trim = !(Ctrl && Ctrl->property("quorGridKeepBlanks").toBool());
-    if (!EndEdit(Ctrl, oldVal, newVal, trim)) {
+    // Another item of the same text chosen is a change too.
+    const bool otherItem = !escaped && OtherItemOfTheText(Ctrl);
+    if (!EndEdit(Ctrl, oldVal, newVal, trim) && !otherItem) {
         if (!escaped && OnEditUnchanged)
             OnEditUnchanged(this, col, row, newVal);
         return;
@@ -464,12 +487,17 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         case Qt::Key_Enter:
             SetFocus();
             return true;
-        case Qt::Key_Escape:
-            cb->setCurrentIndex(cb->findText(cellText, Qt::MatchExactly));
+        case Qt::Key_Escape: {
+            bool opened = false;
+            const int index = cb->property(kOpenedItemProperty).toInt(&opened);
+            cb->setCurrentIndex(opened && index < cb->count() && cb->itemText(index) == cellText
+                                    ? index
+                                    : cb->findText(cellText, Qt::MatchExactly));
             if (cb->isEditable() && cb->currentIndex() < 0)
                 cb->setEditText(QString());
             SetFocus();
             return true;
+        }
         case Qt::Key_Left:
         case Qt::Key_Right:
             if (!cb->isEditable()) {

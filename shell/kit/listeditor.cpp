@@ -143,6 +143,7 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         if (obj && EditorFor)
             if (QWidget *own = EditorFor(*obj, ACol))
                 Editor = own;
+        FOpened = Editor;
     });
     FGrid->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
         if (State != vsNormal)
@@ -161,8 +162,22 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
                                   const QString &NewVal,
                                   TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
     FGrid->OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &Val) {
+        // The blank row left as it was (Escape included): an Insert's place is given up.
+        if (!Object(ARow))
+            FInsertBefore = nullptr;
         if (Val.isEmpty())
             EmptyLeft(ACol, ARow);
+    };
+    // A number past its spin edit's limits: the column's rule speaks first, with its own message.
+    FGrid->OnOwnNumberRule = [this](int ACol, int ARow, const QString &Typed) {
+        if (ACol < 0 || ACol >= ColumnCount())
+            return false;
+        const TEditorColumn &c = Column(ACol);
+        if (c.OwnNumberRule)
+            return true;
+        const TRQObject *obj = Object(ARow);
+        QString err;
+        return obj && c.Rule && !c.Rule(*obj, Typed.trimmed(), err);
     };
     FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
         ToggleCheck(ACol, ARow, Checked);
@@ -252,9 +267,20 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
             FGrid->EditLater(obj, ACol, NewVal);
         return;
     }
-    c.Write(*obj, NewVal);
+    WriteValue(c, *obj, NewVal);
     RefreshObject(obj);
     Changed();
+}
+
+void TListEditor::WriteValue(const TEditorColumn &Column, TRQObject &Obj, const QString &Value)
+{
+    const auto *box = qobject_cast<const QComboBox *>(FOpened.data());
+    if (Column.WriteItem && box && box->currentIndex() >= 0 && box->currentText() == Value &&
+        box->itemData(box->currentIndex()).isValid()) {
+        Column.WriteItem(Obj, box->currentData());
+        return;
+    }
+    Column.Write(Obj, Value);
 }
 
 void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal)
@@ -263,6 +289,7 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
     // nothing typed, or a value refused, makes nothing.
     TRQObject *obj = NewVal.isEmpty() || !CreateObject ? nullptr : CreateObject();
     if (!obj) {
+        FInsertBefore = nullptr;
         FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
@@ -275,8 +302,11 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
         FGrid->InvalidateRow(ARow);
         const bool again = AskAgain(c, *obj, NewVal, err);
         Free(obj);
+        // The editor opened again on the typed value keeps an Insert's place; anything else gives it up.
         if (again)
             FGrid->EditLater(nullptr, ACol, NewVal);
+        else
+            FInsertBefore = nullptr;
         return;
     }
     FMade = obj;
@@ -288,7 +318,7 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
         FGrid->SetCells(ACol, ARow, OldVal);
         return;
     }
-    c.Write(*obj, NewVal);
+    WriteValue(c, *obj, NewVal);
     RefreshObject(obj);
     Changed();
 }

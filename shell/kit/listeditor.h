@@ -7,8 +7,8 @@
 // dropped, a save error shown), and asks before the window closes with unsaved objects.
 //
 // The binding takes these events of the frame: OnAdd, OnDel, OnEditQuery, OnEditCell, OnValueCheck,
-// OnEditChecked and OnCheckToggle. Every other event, the frame's drawing and its menu stay the form's;
-// what the binding does not cover the form may still do on the frame directly (then RefreshRow).
+// OnEditChecked, OnOwnNumberRule and OnCheckToggle. Every other event, the frame's drawing and its menu stay
+// the form's; what the binding does not cover the form may still do on the frame directly (then RefreshRow).
 // docs/editor-forms.md shows a form written on it.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,10 @@ struct TEditorColumn
     std::function<QString(const TRQObject &Obj)> Text;
     // Writes an accepted value into the object. Without it the column is read-only.
     std::function<void(TRQObject &Obj, const QString &Value)> Write;
+    // A drop-down column: writes the data of the item chosen in the cell's combo box (its object's key, or
+    // the object), so that items of equal text stay apart; taken instead of Write when the value left a
+    // combo box on a chosen item of that text. Write takes any other value.
+    std::function<void(TRQObject &Obj, const QVariant &Item)> WriteItem;
     // The rule a typed value must pass (Err: the message of a refused one). Without it any value goes.
     std::function<bool(const TRQObject &Obj, const QString &Value, QString &Err)> Rule;
     // Asked before a cell of the column is edited (and for a check box whether it may toggle).
@@ -60,6 +65,10 @@ struct TEditorColumn
     // the editor again on the typed text, any other answer keeps the old value (a blank row's refused
     // first value makes no object); a lone OK only informs.
     std::function<QMessageBox::StandardButtons(const TRQObject &Obj, const QString &Value)> RefuseButtons;
+    // A number typed past the limits of the column's spin edit goes to Write, which takes it by a rule of
+    // the window's own (without it such a number is refused with the edit's message, unless Rule
+    // refuses it first with its own).
+    bool OwnNumberRule = false;
     // A new object's cell left empty, even unchanged, is checked too (by Rule, else as Required): the
     // refusal's OK opens the cell again, its Cancel deletes the new object's row.
     bool CheckEmptyLeave = false;
@@ -162,6 +171,8 @@ private:
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void MakeObject(int ACol, int ARow, const QString &OldVal, const QString &NewVal);
     void EmptyLeft(int ACol, int ARow);
+    // An accepted value into the object: the chosen item's data where the column takes it, else Write.
+    void WriteValue(const TEditorColumn &Column, TRQObject &Obj, const QString &Value);
     // The warning of a refused value with the column's buttons; true when the answer opens the editor again.
     bool AskAgain(const TEditorColumn &Column, const TRQObject &Obj, const QString &Value, const QString &Err);
     void Add(int ARow, bool Query, TAddAction &Action);
@@ -178,6 +189,8 @@ private:
     std::vector<QLineEdit *> FOwnEditors;
     // The object of the blank row's accepted first value, on its way through the frame's add event.
     TRQObject *FMade = nullptr;
+    // The control of the cell last opened (a combo box keeps the item chosen in it).
+    QPointer<QWidget> FOpened;
     // The row an Insert opened the blank row for: the new object goes before it (compared, never read).
     const TRQObject *FInsertBefore = nullptr;
 };

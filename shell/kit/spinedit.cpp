@@ -473,6 +473,18 @@ void TSpinEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+        // A digit past the edit's length would be dropped and leave another number: one that passes a
+        // limit is refused with its message and the value from before comes back.
+        if (produced.size() > maxLength()) {
+            Refuse();
+            if (const QString refusal = SpinRangeRefusal(produced, FMinValue, FMaxValue);
+                !refusal.isEmpty()) {
+                SetValue(FAccepted);
+                ShowRefusal(refusal);
+            }
+            event->accept();
+            return;
+        }
     }
     QLineEdit::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "standardform.h"
 
 #include "gridframe.h"
+#include "wheelguard.h"
 #include <QLayout>
 #include <QScreen>
 #include <QSplitter>
@@ -8,7 +9,6 @@
 #include "base/gui/controlhelpers.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cxxabi.h>
 
@@ -225,6 +224,7 @@ TStandardForm::TStandardForm(QWidget *parent) : QDialog(parent)
     FHelpPopup->SetHideAfter(HintHidePause());
 
     qApp->installEventFilter(this);
+    InstallWheelGuard();
 }
 
 TStandardForm::~TStandardForm()
@@ -466,42 +466,9 @@ TFormData *TStandardForm::GetFormData()
     return FFormData;
 }
 
-namespace {
-
-// Drop-downs and spin boxes, which Qt lets the wheel change.
-bool IsWheelEditor(const QWidget *w)
-{
-    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
-}
-
-} // namespace
-
-bool TStandardForm::PassWheelOn(QWidget *target, QEvent *event)
-{
-    // A drop-down or spin box without the focus leaves its value alone: the wheel scrolls the page.
-    if (!IsWheelEditor(target) || target->hasFocus() || target->window() != this)
-        return false;
-    if (QWidget *parent = target->parentWidget()) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        QWheelEvent passed(target->mapTo(parent, wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
-                           wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                           wheel->inverted(), wheel->source());
-        QApplication::sendEvent(parent, &passed);
-    }
-    return true;
-}
-
 bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Polish && watched->isWidgetType()) {
-        // Nor does the wheel give them the focus on its way.
-        auto *w = static_cast<QWidget *>(watched);
-        if (IsWheelEditor(w) && w->focusPolicy() == Qt::WheelFocus && w->window() == this)
-            w->setFocusPolicy(Qt::StrongFocus);
-    }
-    if (type == QEvent::Wheel && watched->isWidgetType() && PassWheelOn(static_cast<QWidget *>(watched), event))
-        return true;
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
         // Only the first delivery, to the focused control (or the form itself).

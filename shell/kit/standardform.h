@@ -178,8 +178,6 @@ protected:
 private:
     void ButtonClicked(QAbstractButton *button);
     void ShowHelpFor(QWidget *control);
-    // A wheel over an unfocused drop-down or spin box of the form goes to its parent instead.
-    bool PassWheelOn(QWidget *target, QEvent *event);
 
     THelpPopup *FHelpPopup = nullptr;
     TFormData *FFormData = nullptr;

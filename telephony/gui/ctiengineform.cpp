@@ -764,7 +764,9 @@ void TCTIEngineForm::BuildSwitches()
             cbSwitchType->addItem(t->GuiName(), QVariant::fromValue(static_cast<void *>(t)));
             descriptions << t->GuiName();
         }
-        int index = pbx.SwitchType() ? cbSwitchType->findText(pbx.SwitchType()->GuiName()) : -1;
+        int index = pbx.SwitchType()
+                        ? cbSwitchType->findData(QVariant::fromValue(static_cast<void *>(pbx.SwitchType())))
+                        : -1;
         if (index < 0)
             index = pbx.GuiName().isEmpty() ? 0 : ClosestMatch(pbx.GuiName(), descriptions, true);
         cbSwitchType->setCurrentIndex(index);
@@ -800,16 +802,25 @@ void TCTIEngineForm::BuildSwitches()
     type.Required = true;
     type.Text = [](const TRQObject &o) { return TRQObject::SafeGuiName(AsSwitch(o).SwitchType()); };
     type.CanEdit = [this](const TRQObject &) { return !FReadOnly; };
-    type.Write = [this](TRQObject &o, const QString &v) {
-        for (TRQObject *t : FSystem->GetSwitchTypes()) {
-            if (t->GuiName() == v) {
-                AsSwitch(o).SetSwitchType(static_cast<TSwitchType *>(t));
-                break;
-            }
-        }
+    const auto typeChosen = [this](TRQObject &o, TSwitchType *t) {
+        if (t)
+            AsSwitch(o).SetSwitchType(t);
         RebuildSwitchChoice();
         FLinkBinding->Refresh();
         QTimer::singleShot(0, this, [this] { UpdateLinkLayout(); });
+    };
+    type.Write = [this, typeChosen](TRQObject &o, const QString &v) {
+        TSwitchType *chosen = nullptr;
+        for (TRQObject *t : FSystem->GetSwitchTypes())
+            if (t->GuiName() == v) {
+                chosen = static_cast<TSwitchType *>(t);
+                break;
+            }
+        typeChosen(o, chosen);
+    };
+    // The chosen item's type itself: types of equal names stay apart.
+    type.WriteItem = [typeChosen](TRQObject &o, const QVariant &Item) {
+        typeChosen(o, static_cast<TSwitchType *>(static_cast<TRQObject *>(Item.value<void *>())));
     };
 
     TEditorColumn group;

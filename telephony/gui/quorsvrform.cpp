@@ -4,6 +4,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -458,8 +459,7 @@ void TQuorSvrForm::LocationLeft(int Row, const QString &OldVal, const QString &N
     if (!s || NewVal == OldVal)
         return;
     // The chosen location, or the typed text read as a number (0 for none).
-    const int index = NewVal.isEmpty() ? -1 : cbLoc->findText(NewVal, Qt::MatchExactly);
-    auto *loc = index >= 0 ? static_cast<TRQObject *>(cbLoc->itemData(index).value<void *>()) : nullptr;
+    auto *loc = static_cast<TRQObject *>(ChosenItemData(cbLoc, NewVal).value<void *>());
     const int id = std::max(0, loc ? loc->DBName().toInt() : NewVal.trimmed().toInt());
     s->SetLocationId(id);
     RefreshRow(Row);

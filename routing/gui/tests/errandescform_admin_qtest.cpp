@@ -128,6 +128,40 @@ private slots:
                                         "|teleport|nodd|60|"}));
     }
 
+    // Two queues of one display name: the one chosen, in the grid and as the default, is the one stored.
+    void equalQueueNamesStayApart()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, "
+                                  "media, direction, distribution, "
+                                  "contact_source_type) VALUES ('ncb3', 'nor', 'North callbacks', 'call', "
+                                  "'outgoing', 'push', 'callback')");
+        QVERIFY(FBed.Start());
+        const auto second = [](QComboBox *Box) {
+            for (int i = 0; i < Box->count(); ++i)
+                if (auto *q = static_cast<TRQObject *>(Box->itemData(i).value<void *>());
+                    q && q->DBName() == "ncb3")
+                    return i;
+            return -1;
+        };
+        QVERIFY(InWindow([&](TErrandEscForm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgEsc;
+            const int row = RowOfKey(grid, "5");
+            grid->GoToCell(2, row);
+            grid->Edit(2, row);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbQueue));
+            const int index = second(form.cbQueue);
+            QVERIFY(index >= 0);
+            QCOMPARE(form.cbQueue->itemText(index), QStringLiteral("North callbacks"));
+            form.cbQueue->setCurrentIndex(index);
+            grid->CommitEditor();
+            form.cbDefQueue->setCurrentIndex(second(form.cbDefQueue));
+            QVERIFY(form.Save());
+        }));
+        QCOMPARE(Stored(), (QStringList{"|callback|ncb3|60|admin", "5|callback|ncb3|1505|admin",
+                                        "|teleport|nodd|60|"}));
+    }
+
     // Removing a saved rule's queue deletes it; a rule added since the last save sends nothing; the
     // default's queue chosen again sends no delete; a delete of a row that is gone (2) counts as done.
     void removingQueues()

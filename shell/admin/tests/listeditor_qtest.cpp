@@ -11,6 +11,8 @@
 #include "testserver/fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,9 +35,23 @@ public:
         Binding->CanDelete = [](const TRQObject &Obj) {
             return !static_cast<const TRole &>(Obj).IsPredefined();
         };
+        // A drop-down whose first two items read alike: the item's data is the kind kept.
+        Kind = new QComboBox(Grid);
+        Kind->addItem(QStringLiteral("Same"), QStringLiteral("a"));
+        Kind->addItem(QStringLiteral("Same"), QStringLiteral("b"));
+        Kind->addItem(QStringLiteral("Other"), QStringLiteral("c"));
+        Kind->hide();
+        TEditorColumn kind;
+        kind.Caption = QStringLiteral("Kind");
+        kind.Editor = Kind;
+        kind.Text = [this](const TRQObject &o) {
+            return Kinds.value(&o).isEmpty() ? QString() : Kind->itemText(Kind->findData(Kinds.value(&o)));
+        };
+        kind.Write = [this](TRQObject &o, const QString &v) { Kinds[&o] = v; };
+        kind.WriteItem = [this](TRQObject &o, const QVariant &Item) { Kinds[&o] = Item.toString(); };
         Binding->SetColumns(
             {ReadOnlyColumn(QStringLiteral("Number"), [](const TRQObject &o) { return o.DBName(); }),
-             GuiNameColumn(QStringLiteral("Role"))});
+             GuiNameColumn(QStringLiteral("Role")), kind});
         Reload();
         resize(500, 400);
     }
@@ -73,6 +89,8 @@ public:
     TRQGridFrame *Grid;
     TListEditor *Binding;
     TRoleList *List = nullptr;
+    QComboBox *Kind;
+    QHash<const TRQObject *, QString> Kinds;
 };
 
 // Types into a cell's editor and leaves it as the user does (the focus goes elsewhere).
@@ -156,6 +174,26 @@ private slots:
         // The server's number shows.
         QVERIFY(!form.Grid->Cells(0, form.RowOfName(QStringLiteral("Night shift"))).isEmpty());
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+    }
+
+    // Two items of one text in a drop-down: the one chosen is kept, by its data, each time another is
+    // chosen (the text alone never changes).
+    void EqualItemTextsStayApart()
+    {
+        TRoleTestForm form;
+        form.show();
+        const int row = 1;
+        const TRQObject *role = form.Grid->RQObjects(row);
+        QVERIFY(role);
+        for (const QString &key : {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}) {
+            form.Grid->GoToCell(2, row);
+            form.Grid->Edit(2, row);
+            QCOMPARE(form.Grid->CurrentEditor(), static_cast<QWidget *>(form.Kind));
+            form.Kind->setCurrentIndex(form.Kind->findData(key));
+            form.Grid->CommitEditor();
+            QCOMPARE(form.Kinds.value(role), key);
+            QCOMPARE(form.Grid->Cells(2, row), QStringLiteral("Same"));
+        }
     }
 
     // Insert on a row opens the blank row; the object its first value makes stands where Insert was asked,

@@ -5,9 +5,14 @@
 // - Add, or Insert on a row, then Escape, then OK: no row is left and nothing reaches the servers;
 // - a first value the grid refuses (a duplicate of the first row's), the refusal's OK, Escape, OK: the same;
 // - a new row whose required cell is empty stops OK: the window stays, the cell is marked and its
-//   reason shown, nothing is sent;
+//   reason shown (in a message, or in the cell's hint while the window keeps OK off), nothing is sent;
 // - after a new row the blank last row is there, and Add opens it for the next one;
-// - a stored row deleted, then Apply: the row leaves the grid and Apply turns off.
+// - a stored row deleted, then Apply: the row leaves the grid and Apply turns off;
+// - Insert on a row, Escape, then a value in the blank row: the new row comes last;
+// - a number one past its spin edit's largest typed into a stored row: refused with a message, nothing
+//   kept or stored changed.
+// Grids on pages the window does not show at first are brought to the front; each grid's first cell is
+// the first the blank row takes a value in.
 // What is stored is read from the servers' database: the row count of every table.
 #include "shell/admin/mainfrm.h"
 
@@ -15,6 +20,8 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
+#include "shell/kit/msgdlgex.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/standardform.h"
 
 #include <QApplication>
@@ -22,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -37,6 +46,25 @@ QStringList StoredCounts(const TAdminStartBed &Bed)
     for (const QString &t : tables)
         selects << QStringLiteral("SELECT '%1=' || count(*) FROM \"%1\"").arg(t);
     return selects.isEmpty() ? QStringList() : Bed.Column(selects.join(QStringLiteral(" UNION ALL ")));
+}
+
+// Every row of every table of the servers' database, "table: row|row|..." each.
+QStringList StoredContents(const TAdminStartBed &Bed)
+{
+    QStringList contents;
+    const QStringList tables = Bed.Column(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    for (const QString &t : tables) {
+        QStringList quoted;
+        for (const QString &c : Bed.Column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t)))
+            quoted << QStringLiteral("quote(\"%1\")").arg(c);
+        if (quoted.isEmpty())
+            continue;
+        const QStringList rows = Bed.Column(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY 1")
+                                                .arg(quoted.join(QStringLiteral(" || ',' || ")), t));
+        contents << t + QStringLiteral(": ") + rows.join(QLatin1Char('|'));
+    }
+    return contents;
 }
 
 // The tables whose counts differ, "table=before->after" each.
@@ -68,23 +96,53 @@ struct TAddingGrid
     TRQObject *FirstObject() const { return Grid->RQObjects(TRQGridFrame::FixedRows()); }
 };
 
+// Brings the pages that hold the widget to the front: the tabs and stacked pages of its window (a page
+// left with unsaved changes is left unsaved: its question answered No). Whether the widget is shown (a
+// window may keep a page in front).
+bool Reveal(QWidget *Widget, QDialog &W)
+{
+    for (QWidget *w = Widget; w && w != &W; w = w->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (!stack || stack->currentWidget() == w)
+            continue;
+        const MessageDlgExHook::TAnswer no{MsgDlgBtnModalResult(mbNo), false};
+        MessageDlgExHook::SetNextAnswers({no, no});
+        MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
+        SettleEvents();
+        MessageDlgExHook::Reset();
+        MessageBoxHook::SetNextAnswers({});
+    }
+    SettleEvents();
+    return Widget->isVisible();
+}
+
 QList<TAddingGrid> AddingGrids(QDialog &W)
 {
     QList<TAddingGrid> grids;
+    QList<QPair<QTabWidget *, int>> shown;
+    for (QTabWidget *t : W.findChildren<QTabWidget *>())
+        shown.append({t, t->currentIndex()});
     for (TListEditor *b : W.findChildren<TListEditor *>()) {
         TRQGridFrame *g = b->Grid();
+        Reveal(g, W);
         if (!b->CreateObject || !b->List() || !g->isVisibleTo(&W) || !g->isEnabled() || g->ReadOnly() ||
             !g->EmptyEnding() || g->RQObjects(g->RowCount() - 1))
             continue;
+        // The first cell the blank row takes a value in.
         int col = 0;
-        while (col < b->ColumnCount() && (b->Column(col).Kind != eckText || !b->Column(col).Write))
+        while (col < b->ColumnCount() && (b->Column(col).Kind != eckText || !b->Column(col).Write ||
+                                          !g->IsCellEditable(col, g->RowCount() - 1)))
             ++col;
-        bool canEdit = col < b->ColumnCount();
-        if (canEdit && g->OnEditQuery())
-            g->OnEditQuery()(g, col, g->RowCount() - 1, canEdit);
-        if (canEdit)
+        if (col < b->ColumnCount())
             grids.append({b, g, col});
     }
+    for (const auto &[tabs, index] : shown)
+        tabs->setCurrentIndex(index);
+    SettleEvents();
     return grids;
 }
 
@@ -140,11 +198,15 @@ struct TGridCase
     std::function<void(QDialog &, const QList<TAddingGrid> &, QStringList &Faults, int &Applies)> Run;
     // The case saves on purpose (then the database is not compared).
     bool Saves = false;
+    // The database's contents are compared, not only its row counts.
+    bool Contents = false;
 };
 
 void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies, bool Insert)
 {
     for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
         if (Insert && !g.FirstObject())
             continue;
         const int rows = g.Grid->RowCount(), objects = g.Objects();
@@ -171,6 +233,8 @@ void AddEscapeOK(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Fault
 void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
         const TRQObject *first = g.FirstObject();
         const TEditorColumn &c = g.Binding->Column(g.FirstCol);
         if (!first || !c.Text || c.Text(*first).isEmpty())
@@ -205,6 +269,8 @@ void RefusedFirstValue(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
 void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
         int required = -1;
         for (int c = 0; c < g.Binding->ColumnCount() && required < 0; ++c)
             if (c != g.FirstCol && g.Binding->Column(c).Required && g.Binding->Column(c).Kind == eckText)
@@ -218,6 +284,9 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
             return; // the new object has a value there already
         ++Applies;
         const qsizetype shown = MessageBoxHook::ShownTexts().size();
+        // A window may turn OK off while a row is invalid: then the marked cell's hint gives the reason.
+        auto *form = qobject_cast<TStandardForm *>(&W);
+        const bool okOff = form && form->btnOK && !form->btnOK->isEnabled();
         PressOK(W);
         bool found = false;
         int col = -1, at = -1;
@@ -232,15 +301,17 @@ void EmptyRequiredCell(QDialog &W, const QList<TAddingGrid> &Grids, QStringList 
         else if (!found || at != row || col > required || g.Binding->CellMessage(required, row).isEmpty())
             Faults << g.Name() +
                           QStringLiteral(": the empty \"%1\" is not marked").arg(g.Grid->Cells(required, 0));
-        else if (reason.isEmpty() || texts.isEmpty())
+        else if (reason.isEmpty() || (texts.isEmpty() && !okOff))
             Faults << g.Name() + QStringLiteral(": no reason shown for \"%1\"").arg(reason);
         return;
     }
 }
 
-void BlankRowAfterAdd(QDialog &, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+void BlankRowAfterAdd(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
 {
     for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
         const int objects = g.Objects();
         const int row = AddAcceptedRow(g, 1);
         if (row < 0)
@@ -280,6 +351,8 @@ void DeletedRowLeavesOnApply(QDialog &W, const QList<TAddingGrid> &Grids, QStrin
     if (!apply || !apply->isVisible())
         return;
     for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
         int row = -1;
         for (int r = TRQGridFrame::FixedRows(); r < g.Grid->RowCount() && row < 0; ++r)
             if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsSaved()) {
@@ -320,6 +393,81 @@ void DeletedRowLeavesOnApply(QDialog &W, const QList<TAddingGrid> &Grids, QStrin
     }
 }
 
+// Insert on a row, Escape, then a value typed into the blank row: the new row comes last, not where the
+// Insert was given up.
+void InsertEscapeThenBlankRow(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
+        if (!g.FirstObject())
+            continue;
+        g.Grid->GoToCell(g.FirstCol, TRQGridFrame::FixedRows());
+        if (g.Grid->ProposeAdd() != aaInsert)
+            continue;
+        g.Grid->StdAddAction(aaInsert);
+        SettleEvents();
+        PressEscape(W);
+        const int row = AddAcceptedRow(g, 1);
+        if (row < 0)
+            continue;
+        ++Applies;
+        if (row != g.Blank() - 1)
+            Faults << g.Name() + QStringLiteral(
+                                     ": after Insert and Escape the blank row's value went to row %1 of %2")
+                                     .arg(row)
+                                     .arg(g.Grid->RowCount());
+    }
+}
+
+// In every number cell of a stored row, one past the largest number its spin edit takes: refused with a
+// message, the cell and the object keep their value; OK then stores no changed value (the database's
+// contents are compared).
+void NumberPastItsLimit(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
+        int row = -1;
+        for (int r = TRQGridFrame::FixedRows(); r < g.Blank() && row < 0; ++r)
+            if (const TRQObject *o = g.Grid->RQObjects(r); o && o->IsSaved() && !o->IsDeleted())
+                row = r;
+        if (row < 0)
+            continue;
+        const TRQObject *obj = g.Grid->RQObjects(row);
+        for (int c = 0; c < g.Binding->ColumnCount(); ++c) {
+            const TEditorColumn &col = g.Binding->Column(c);
+            if (col.Kind != eckText || !col.Write || col.OwnNumberRule || !g.Grid->IsCellEditable(c, row))
+                continue;
+            g.Grid->GoToCell(c, row);
+            g.Grid->Edit(c, row);
+            SettleEvents();
+            auto *spin = qobject_cast<TSpinEdit *>(g.Grid->CurrentEditor());
+            const bool limited = spin && spin->MaxValue() >= spin->MinValue();
+            const QString typed = limited ? QString::number(qint64(spin->MaxValue()) + 1) : QString();
+            g.Grid->HideEditor();
+            if (!limited)
+                continue;
+            ++Applies;
+            const QString cell = g.Grid->Cells(c, row), held = col.Text ? col.Text(*obj) : QString();
+            const qsizetype shown = MessageBoxHook::ShownTexts().size();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIntoCell(g.Grid, c, row, typed);
+            SettleEvents();
+            g.Grid->HideEditor();
+            const QString now = col.Text ? col.Text(*obj) : QString();
+            if (g.Grid->Cells(c, row) != cell || now != held)
+                Faults << g.Name() +
+                              QStringLiteral(": %1 typed under \"%2\" left \"%3\" (object \"%4\") of \"%5\"")
+                                  .arg(typed, col.Caption, g.Grid->Cells(c, row), now, cell);
+            else if (MessageBoxHook::ShownTexts().size() == shown)
+                Faults << g.Name() + QStringLiteral(": %1 typed under \"%2\" refused without a message")
+                                         .arg(typed, col.Caption);
+        }
+    }
+    PressOK(W);
+}
+
 QList<TGridCase> GridCases()
 {
     return {
@@ -331,6 +479,8 @@ QList<TGridCase> GridCases()
         {"empty required cell, OK", EmptyRequiredCell},
         {"blank row after an add", BlankRowAfterAdd},
         {"deleted row leaves on Apply", DeletedRowLeavesOnApply, true},
+        {"Insert, Escape, a value in the blank row", InsertEscapeThenBlankRow},
+        {"number past its limit", NumberPastItsLimit, false, true},
     };
 }
 
@@ -368,6 +518,7 @@ private slots:
         int applies = 0;
         for (const QString &action : WindowActionNames(*FBed.Main, true)) {
             const QStringList before = StoredCounts(FBed);
+            const QStringList held = c.Contents ? StoredContents(FBed) : QStringList();
             QStringList found;
             int here = 0;
             RunInOpenedWindow(*FBed.Main, action, [&](QDialog &w) {
@@ -393,6 +544,11 @@ private slots:
             if (const QString stored = CountChanges(before, StoredCounts(FBed));
                 !stored.isEmpty() && !c.Saves)
                 faults << action + QStringLiteral(": stored ") + stored;
+            if (c.Contents)
+                for (const QString &t : StoredContents(FBed))
+                    if (!held.contains(t))
+                        faults << action + QStringLiteral(": stored a change in ") +
+                                      t.section(QLatin1Char(':'), 0, 0);
         }
         qInfo("%s: %d grids in %s", c.Name, applies, qPrintable(tried.join(QLatin1Char(' '))));
         QVERIFY2(applies > 0, c.Name);

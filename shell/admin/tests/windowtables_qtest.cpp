@@ -579,8 +579,11 @@ QList<THintCase> HintCases()
          [](QDialog &w, TRQGridFrame *&grid, int &col, int &row) {
              auto &form = As<TSubAreaFrm>(w);
              grid = form.rqgSub;
-             // A new sub area of North without its name.
-             Typed(grid, 1, grid->RowCount() - 1, QStringLiteral("nortemp"));
+             // A new sub area of North without its name: the area chosen on the blank row (the
+             // administrator has no current area yet), then the key after the area's prefix "nor".
+             Typed(grid, 0, grid->RowCount() - 1, QStringLiteral("North"));
+             grid->HideEditor();
+             Typed(grid, 1, grid->RowCount() - 2, QStringLiteral("temp"));
              row = RowOfKey(grid, "nortemp");
              col = 2;
          },

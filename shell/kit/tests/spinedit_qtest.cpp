@@ -270,6 +270,43 @@ private slots:
         QCOMPARE(MessageBoxHook::ShownTexts(), shown);
     }
 
+    // A digit past the edit's length: past a limit it is refused with its message and the value from
+    // before comes back (never the shorter number that is left); within the limits it only beeps.
+    void aDigitPastTheLengthIsRefused_data()
+    {
+        QTest::addColumn<int>("maxValue");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("past the maximum")
+            << 99 << "250"
+            << "12" << QStringList{"Integer is too large: it can be no larger than 99."};
+        QTest::newRow("within the limits") << 500 << "250"
+                                           << "25" << QStringList();
+    }
+
+    void aDigitPastTheLengthIsRefused()
+    {
+        QFETCH(int, maxValue);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        FEdit->SetMinValue(10);
+        FEdit->SetMaxValue(maxValue);
+        FEdit->setMaxLength(2);
+        FEdit->SetValue(12);
+        Focus();
+        FEdit->selectAll();
+        const int before = BeepCount();
+        QTest::keyClicks(FEdit, typed);
+        QCOMPARE(FEdit->text(), text);
+        QCOMPARE(BeepCount() - before, 1);
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QCOMPARE(FEdit->text(), text);
+        QCOMPARE(MessageBoxHook::ShownTexts(), shown);
+    }
+
     // Another window taking the focus for a while leaves the typing alone.
     void deactivationKeepsTheTypedNumber()
     {

@@ -5,7 +5,7 @@
 #include "phonebook/gui/phonebooknamefrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +26,7 @@
 class TPhonebookScreenshotTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TPhonebookAdminFrm> FBed{QStringLiteral("actPhonebookAdmin")};
 
     // What the screen shows over the window's place, its tool tip included (an X display only).
     static bool SaveScreen(QWidget &W, const QString &Name, int ExtraWidth, int ExtraHeight)
@@ -127,8 +127,8 @@ private slots:
     // search page with results in the list.
     void adminWindow()
     {
-        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
-            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+        const bool opened =
+            FBed.InWindow([&](TPhonebookAdminFrm &f) {
                 f.resize(900, 560);
                 f.rbSystem->click();
                 QTreeWidgetItem *stockholm = NodeOfFolder(f, 9002);
@@ -181,8 +181,8 @@ private slots:
     // another book of East.
     void commandPictures()
     {
-        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
-            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+        const bool opened =
+            FBed.InWindow([&](TPhonebookAdminFrm &f) {
                 f.resize(900, 560);
                 f.activateWindow();
                 QApplication::setActiveWindow(&f);

@@ -46,14 +46,17 @@ QStringList AsTexts(const QListWidget *Box)
 
 } // namespace
 
-class TAutoSvcFormTest : public TServiceNodeWindowTest
+class TAutoSvcFormTest : public TServiceNodeWindowTest<TAutoSvcForm>
 {
     Q_OBJECT
 
+public:
+    TAutoSvcFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAS")) {}
+
+private:
     bool Run(const std::function<void(TAutoSvcForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TAutoSvcForm>(*FBed.Main, QStringLiteral("actSnAS"), Inside, false,
-                                               BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
 
 private slots:

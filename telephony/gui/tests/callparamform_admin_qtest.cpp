@@ -44,14 +44,17 @@ QStringList CpListTexts(const QListWidget *Box)
 
 } // namespace
 
-class TCallParamFormTest : public TServiceNodeWindowTest
+class TCallParamFormTest : public TServiceNodeWindowTest<TCallParamForm>
 {
     Q_OBJECT
 
+public:
+    TCallParamFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnParams")) {}
+
+private:
     bool Run(const std::function<void(TCallParamForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TCallParamForm>(*FBed.Main, QStringLiteral("actSnParams"), Inside, false,
-                                                 BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     bool StartElevated(bool Elevated)
     {

@@ -35,14 +35,17 @@ void DrSeed(TSpHost &Host)
 
 } // namespace
 
-class TDirectRoutingFormTest : public TServiceNodeWindowTest
+class TDirectRoutingFormTest : public TServiceNodeWindowTest<TDirectRoutingForm>
 {
     Q_OBJECT
 
+public:
+    TDirectRoutingFormTest() : TServiceNodeWindowTest(QStringLiteral("actDirectRouting")) {}
+
+private:
     bool Run(const std::function<void(TDirectRoutingForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TDirectRoutingForm>(*FBed.Main, QStringLiteral("actDirectRouting"), Inside, false,
-                                                     BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     QStringList Stored() const
     {

@@ -23,14 +23,17 @@ void QuSettle()
 
 } // namespace
 
-class TQueryCallExtUrlsFormTest : public TServiceNodeWindowTest
+class TQueryCallExtUrlsFormTest : public TServiceNodeWindowTest<TQueryCallExtUrlsForm>
 {
     Q_OBJECT
 
+public:
+    TQueryCallExtUrlsFormTest() : TServiceNodeWindowTest(QStringLiteral("actQueryCallUrls")) {}
+
+private:
     bool Run(const std::function<void(TQueryCallExtUrlsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TQueryCallExtUrlsForm>(*FBed.Main, QStringLiteral("actQueryCallUrls"), Inside, false,
-                                                        BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     // Opens the address editor of the row, types the text (after the prefix) and leaves it.
     static void TypeUrl(TQueryCallExtUrlsForm &Form, int Row, const QString &Text)

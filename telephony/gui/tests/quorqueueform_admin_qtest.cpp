@@ -54,14 +54,17 @@ QStringList QueueNames(TRQGridFrame *Grid)
 
 } // namespace
 
-class TQuorQueueFormTest : public TServiceNodeWindowTest
+class TQuorQueueFormTest : public TServiceNodeWindowTest<TQuorQueueForm>
 {
     Q_OBJECT
 
+public:
+    TQuorQueueFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnQueues")) {}
+
+private:
     bool Run(const std::function<void(TQuorQueueForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TQuorQueueForm>(*FBed.Main, QStringLiteral("actSnQueues"), Inside, false,
-                                                 BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     QStringList Log() const
     {

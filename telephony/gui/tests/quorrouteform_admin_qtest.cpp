@@ -39,15 +39,18 @@ bool QrMove(TSelListFrame *Frame, TRQObject *Param, bool Select)
 
 } // namespace
 
-class TQuorRouteFormTest : public TServiceNodeWindowTest
+class TQuorRouteFormTest : public TServiceNodeWindowTest<TQuorRouteForm>
 {
     Q_OBJECT
 
+public:
+    TQuorRouteFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnRouting")) {}
+
+private:
     bool Run(const std::function<void(TQuorRouteForm &)> &Inside,
              const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TQuorRouteForm>(*FBed.Main, QStringLiteral("actSnRouting"), Inside, false,
-                                                 BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
 
 private slots:

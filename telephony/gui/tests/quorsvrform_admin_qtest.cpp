@@ -55,15 +55,18 @@ void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 
 } // namespace
 
-class TQuorSvrFormTest : public TServiceNodeWindowTest
+class TQuorSvrFormTest : public TServiceNodeWindowTest<TQuorSvrForm>
 {
     Q_OBJECT
 
+public:
+    TQuorSvrFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnServers")) {}
+
+private:
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
     bool Run(const std::function<void(TQuorSvrForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TQuorSvrForm>(*FBed.Main, QStringLiteral("actSnServers"), Inside, false,
-                                               BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
 
 private slots:

@@ -26,14 +26,17 @@ using RsForm = TRoutingStrategiesForm;
 
 } // namespace
 
-class TRoutingStrategiesFormTest : public TServiceNodeWindowTest
+class TRoutingStrategiesFormTest : public TServiceNodeWindowTest<RsForm>
 {
     Q_OBJECT
 
+public:
+    TRoutingStrategiesFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnStrategies")) {}
+
+private:
     bool Run(const std::function<void(RsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<RsForm>(*FBed.Main, QStringLiteral("actSnStrategies"), Inside, false,
-                                         BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
 
 private slots:

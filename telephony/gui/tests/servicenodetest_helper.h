@@ -1,38 +1,56 @@
 // What the tests of the service node windows share: Admin's test bed with the settings hives, the palette's
 // colours and the grid colour tables set up once, and after every test the message-box hook reset and the
-// bed ended (a call the servers could not read fails the test). A test class derives from it and begins the
-// bed in its own init.
+// bed ended (a call the servers could not read fails the test). A test of one window derives from
+// TServiceNodeWindowTest with the window's type and main-window action and begins the bed in its own init;
+// a test over several windows derives from TServiceNodeTestBase with a bed of its own.
 #pragma once
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/gridcolors.h"
 
 #include <QObject>
 
-class TServiceNodeWindowTest : public QObject
+#include <utility>
+
+class TServiceNodeTestBase : public QObject
 {
     Q_OBJECT
 
 protected:
-    TAdminStartBed FBed;
+    // The bed the shared steps work on.
+    virtual TAdminStartBed &StartBed() = 0;
 
     // The next Start logs in with the elevated access the service node windows ask for (the test servers'
     // ticket).
-    void Elevate() { FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")}; }
+    void Elevate() { StartBed().ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")}; }
     // How often the servers have run the procedure.
-    int Calls(const char *Proc) const { return FBed.Servers->Host().CallCount(QLatin1String(Proc)); }
+    int Calls(const char *Proc) { return StartBed().Servers->Host().CallCount(QLatin1String(Proc)); }
 
 protected slots:
     void initTestCase()
     {
-        FBed.UseTemporaryHives();
+        StartBed().UseTemporaryHives();
         InstallPaletteColorResolver();
         BuildGridColourTables();
     }
     void cleanup()
     {
         MessageBoxHook::Reset();
-        FBed.EndChecked();
+        StartBed().EndChecked();
     }
+};
+
+// The same for the tests of one window: the bed opens the window of type TForm from its main-window action.
+template <class TForm> class TServiceNodeWindowTest : public TServiceNodeTestBase
+{
+protected:
+    explicit TServiceNodeWindowTest(QString Action, bool EnableAction = false)
+        : FBed(std::move(Action), EnableAction)
+    {
+    }
+
+    TWindowTestBed<TForm> FBed;
+
+    TAdminStartBed &StartBed() override { return FBed; }
 };

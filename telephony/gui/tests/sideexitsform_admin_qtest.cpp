@@ -64,14 +64,17 @@ bool SxAdjust(SxForm &Form)
 
 } // namespace
 
-class TSideExitsFormTest : public TServiceNodeWindowTest
+class TSideExitsFormTest : public TServiceNodeWindowTest<SxForm>
 {
     Q_OBJECT
 
+public:
+    TSideExitsFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnSideExits")) {}
+
+private:
     bool Run(const std::function<void(SxForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<SxForm>(*FBed.Main, QStringLiteral("actSnSideExits"), Inside, false,
-                                         BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     TSpHost &Host() { return FBed.Servers->Host(); }
 

@@ -85,15 +85,18 @@ QStringList SipItems(QComboBox *Combo)
 
 } // namespace
 
-class TSipTrunkFormTest : public TServiceNodeWindowTest
+class TSipTrunkFormTest : public TServiceNodeWindowTest<TSipTrunkForm>
 {
     Q_OBJECT
 
+public:
+    TSipTrunkFormTest() : TServiceNodeWindowTest(QStringLiteral("actSipTrunks")) {}
+
+private:
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
     bool Run(const std::function<void(TSipTrunkForm &)> &Inside, const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TSipTrunkForm>(*FBed.Main, QStringLiteral("actSipTrunks"), Inside, false,
-                                                BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
 
 private slots:

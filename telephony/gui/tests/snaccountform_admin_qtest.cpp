@@ -127,15 +127,16 @@ private:
 
 } // namespace
 
-class TSNAccountFormTest : public TServiceNodeWindowTest
+class TSNAccountFormTest : public TServiceNodeWindowTest<TSNAccountForm>
 {
     Q_OBJECT
 
+public:
+    TSNAccountFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAccounts")) {}
+
+private:
     QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TSNAccountForm &)> &Inside)
-    {
-        return RunInActionWindow<TSNAccountForm>(*FBed.Main, QStringLiteral("actSnAccounts"), Inside);
-    }
+    bool Run(const std::function<void(TSNAccountForm &)> &Inside) { return FBed.InWindow(Inside); }
 
 private slots:
     void init()

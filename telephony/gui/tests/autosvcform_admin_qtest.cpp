@@ -53,20 +53,7 @@ class TAutoSvcFormTest : public TServiceNodeWindowTest<TAutoSvcForm>
 public:
     TAutoSvcFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAS")) {}
 
-private:
-    bool Run(const std::function<void(TAutoSvcForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
-
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheServicesWithTheirPoolsAndLists()
     {
         QStringList rows, pools, selectedIn, hints;

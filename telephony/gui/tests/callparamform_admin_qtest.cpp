@@ -52,10 +52,6 @@ public:
     TCallParamFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnParams")) {}
 
 private:
-    bool Run(const std::function<void(TCallParamForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
     bool StartElevated(bool Elevated)
     {
         if (Elevated)

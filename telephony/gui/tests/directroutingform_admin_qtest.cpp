@@ -42,11 +42,10 @@ class TDirectRoutingFormTest : public TServiceNodeWindowTest<TDirectRoutingForm>
 public:
     TDirectRoutingFormTest() : TServiceNodeWindowTest(QStringLiteral("actDirectRouting")) {}
 
+protected:
+    void Seed(TSpHost &Host) override { DrSeed(Host); }
+
 private:
-    bool Run(const std::function<void(TDirectRoutingForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
     QStringList Stored() const
     {
         return FBed.Column(QStringLiteral("SELECT orgarea_name || '|' || number || '|' || prefix FROM direct_routing "
@@ -72,14 +71,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        DrSeed(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void aRowMovedUpIsStoredInTheNewOrder()
     {
         QVERIFY(Run([&](TDirectRoutingForm &Form) {

@@ -56,7 +56,6 @@ public:
     TGatewayFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnGateways")) {}
 
 private:
-    bool Run(const std::function<void(TGatewayForm &)> &Inside) { return FBed.InWindow(Inside); }
     // The pool's gateways as stored, by id.
     QStringList Members(int Pool) const
     {

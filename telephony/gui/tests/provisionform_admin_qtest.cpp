@@ -65,7 +65,6 @@ private:
         return -1;
     }
 
-    bool Run(const std::function<void(TProvisionForm &)> &Inside) { return FBed.InWindow(Inside); }
     // A record of the details: template North, then the texts.
     static void Fill(TProvisionForm &Form, const QString &Name, const QString &Url, const QString &Number)
     {

@@ -31,10 +31,6 @@ public:
     TQueryCallExtUrlsFormTest() : TServiceNodeWindowTest(QStringLiteral("actQueryCallUrls")) {}
 
 private:
-    bool Run(const std::function<void(TQueryCallExtUrlsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
     // Opens the address editor of the row, types the text (after the prefix) and leaves it.
     static void TypeUrl(TQueryCallExtUrlsForm &Form, int Row, const QString &Text)
     {

@@ -62,10 +62,6 @@ public:
     TQuorQueueFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnQueues")) {}
 
 private:
-    bool Run(const std::function<void(TQuorQueueForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
     QStringList Log() const
     {
         return FBed.Column(QStringLiteral("SELECT operation FROM admin_log WHERE object_category = 'Quor queue' "

@@ -46,21 +46,7 @@ class TQuorRouteFormTest : public TServiceNodeWindowTest<TQuorRouteForm>
 public:
     TQuorRouteFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnRouting")) {}
 
-private:
-    bool Run(const std::function<void(TQuorRouteForm &)> &Inside,
-             const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
-
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheRequestsWithTheirParameters()
     {
         QStringList rows, hints, selected;

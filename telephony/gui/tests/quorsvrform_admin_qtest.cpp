@@ -62,22 +62,16 @@ class TQuorSvrFormTest : public TServiceNodeWindowTest<TQuorSvrForm>
 public:
     TQuorSvrFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnServers")) {}
 
+protected:
+    void Seed(TSpHost &Host) override { SeedServers(Host); }
+
 private:
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TQuorSvrForm &)> &Inside, const std::function<void()> &BeforeClose = {})
+    QString Stored(const QString &Sql)
     {
-        return FBed.InWindow(Inside, BeforeClose);
+        return FBed.Servers->Host().Query(Sql).value(0).value(0).toString();
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedServers(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheServersWithTheirGroupsAndOffsets()
     {
         QStringList rows;

@@ -33,20 +33,7 @@ class TRoutingStrategiesFormTest : public TServiceNodeWindowTest<RsForm>
 public:
     TRoutingStrategiesFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnStrategies")) {}
 
-private:
-    bool Run(const std::function<void(RsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
-
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsEveryTypeWithOnlyItsOwnCells()
     {
         QStringList rows;

@@ -1,8 +1,9 @@
 // What the tests of the service node windows share: Admin's test bed with the settings hives, the palette's
 // colours and the grid colour tables set up once, and after every test the message-box hook reset and the
 // bed ended (a call the servers could not read fails the test). A test of one window derives from
-// TServiceNodeWindowTest with the window's type and main-window action and begins the bed in its own init;
-// a test over several windows derives from TServiceNodeTestBase with a bed of its own.
+// TServiceNodeWindowTest with the window's type and main-window action; before each test the bed begins,
+// Seed adds the rows the test needs and Admin starts with elevated access, unless the test has an init of
+// its own. A test over several windows derives from TServiceNodeTestBase with a bed of its own.
 #pragma once
 
 #include "base/gui/messagedialogs.h"
@@ -10,7 +11,9 @@
 #include "shell/kit/gridcolors.h"
 
 #include <QObject>
+#include <QTest>
 
+#include <functional>
 #include <utility>
 
 class TServiceNodeTestBase : public QObject
@@ -20,6 +23,8 @@ class TServiceNodeTestBase : public QObject
 protected:
     // The bed the shared steps work on.
     virtual TAdminStartBed &StartBed() = 0;
+    // The rows the tests need, added to the servers before Admin starts.
+    virtual void Seed(TSpHost &) {}
 
     // The next Start logs in with the elevated access the service node windows ask for (the test servers'
     // ticket).
@@ -33,6 +38,13 @@ protected slots:
         StartBed().UseTemporaryHives();
         InstallPaletteColorResolver();
         BuildGridColourTables();
+    }
+    void init()
+    {
+        QVERIFY(StartBed().Begin());
+        Seed(StartBed().Servers->Host());
+        Elevate();
+        QVERIFY(StartBed().Start());
     }
     void cleanup()
     {
@@ -53,4 +65,10 @@ protected:
     TWindowTestBed<TForm> FBed;
 
     TAdminStartBed &StartBed() override { return FBed; }
+
+    // The window opened from its action with Inside run on it; BeforeClose before it is closed.
+    bool Run(const std::function<void(TForm &)> &Inside, const std::function<void()> &BeforeClose = {})
+    {
+        return FBed.InWindow(Inside, BeforeClose);
+    }
 };

@@ -72,10 +72,6 @@ public:
     TSideExitsFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnSideExits")) {}
 
 private:
-    bool Run(const std::function<void(SxForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return FBed.InWindow(Inside, BeforeClose);
-    }
     TSpHost &Host() { return FBed.Servers->Host(); }
 
 private slots:

@@ -92,22 +92,16 @@ class TSipTrunkFormTest : public TServiceNodeWindowTest<TSipTrunkForm>
 public:
     TSipTrunkFormTest() : TServiceNodeWindowTest(QStringLiteral("actSipTrunks")) {}
 
+protected:
+    void Seed(TSpHost &Host) override { SipSeedTrunks(Host); }
+
 private:
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TSipTrunkForm &)> &Inside, const std::function<void()> &BeforeClose = {})
+    QString Stored(const QString &Sql)
     {
-        return FBed.InWindow(Inside, BeforeClose);
+        return FBed.Servers->Host().Query(Sql).value(0).value(0).toString();
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SipSeedTrunks(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheTrunksAndTheSelectedTrunksDetails()
     {
         QVERIFY(Run([&](TSipTrunkForm &Form) {

@@ -134,19 +134,16 @@ class TSNAccountFormTest : public TServiceNodeWindowTest<TSNAccountForm>
 public:
     TSNAccountFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAccounts")) {}
 
-private:
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TSNAccountForm &)> &Inside) { return FBed.InWindow(Inside); }
+protected:
+    void Seed(TSpHost &Host) override { AccSeed(Host); }
 
-private slots:
-    void init()
+private:
+    QString Stored(const QString &Sql)
     {
-        QVERIFY(FBed.Begin());
-        AccSeed(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
+        return FBed.Servers->Host().Query(Sql).value(0).value(0).toString();
     }
 
+private slots:
     void showsBothKindsWithPredefinedAccountsLocked()
     {
         QVERIFY(Run([&](TSNAccountForm &Form) {

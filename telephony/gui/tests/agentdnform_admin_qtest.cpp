@@ -10,6 +10,7 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/dn.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/location.h"
 
 #include <QCheckBox>
@@ -61,11 +62,17 @@ int DnRow(const TRQGridFrame *Grid, const QString &Text)
 
 } // namespace
 
-class TAgentDnFormTest : public QObject
+class TAgentDnFormTest : public TServiceNodeWindowTest<TAgentDnForm>
 {
     Q_OBJECT
-    TWindowTestBed<TAgentDnForm> FBed{QStringLiteral("actExtentions"), true};
 
+public:
+    TAgentDnFormTest() : TServiceNodeWindowTest(QStringLiteral("actExtentions"), true) { FElevated = false; }
+
+protected:
+    void Seed(TSpHost &Host) override { SeedExtensions(Host); }
+
+private:
     bool InWindow(const std::function<void(TAgentDnForm &)> &Inside)
     {
         return FBed.InWindow(Inside, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
@@ -110,23 +117,6 @@ class TAgentDnFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedExtensions(FBed.Host());
-        QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
-    }
 
     void showsTheAreasExtensions()
     {

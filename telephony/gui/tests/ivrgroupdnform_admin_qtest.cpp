@@ -11,6 +11,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 #include "telephony/dn.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/location.h"
 
 #include <QComboBox>
@@ -53,11 +54,20 @@ int NumberRow(const TRQGridFrame *Grid, const QString &Number)
 
 } // namespace
 
-class TIvrGroupDnFrmTest : public QObject
+class TIvrGroupDnFrmTest : public TServiceNodeWindowTest<TIvrGroupDnFrm>
 {
     Q_OBJECT
-    TWindowTestBed<TIvrGroupDnFrm> FBed{QStringLiteral("actIvrGroupDns"), true};
 
+public:
+    TIvrGroupDnFrmTest() : TServiceNodeWindowTest(QStringLiteral("actIvrGroupDns"), true)
+    {
+        FElevated = false;
+    }
+
+protected:
+    void Seed(TSpHost &Host) override { SeedNumbers(Host); }
+
+private:
     QStringList Stored()
     {
         QStringList rows;
@@ -73,23 +83,6 @@ class TIvrGroupDnFrmTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedNumbers(FBed.Host());
-        QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
-    }
 
     void opensFromItsAction()
     {

@@ -65,12 +65,6 @@ public:
 protected:
     void Seed(TSpHost &Host) override { SeedServers(Host); }
 
-private:
-    QString Stored(const QString &Sql)
-    {
-        return FBed.Servers->Host().Query(Sql).value(0).value(0).toString();
-    }
-
 private slots:
     void showsTheServersWithTheirGroupsAndOffsets()
     {

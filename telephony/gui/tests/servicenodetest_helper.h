@@ -1,9 +1,10 @@
-// What the tests of the service node windows share: Admin's test bed with the settings hives, the palette's
+// What the tests of the telephony windows share: Admin's test bed with the settings hives, the palette's
 // colours and the grid colour tables set up once, and after every test the message-box hook reset and the
 // bed ended (a call the servers could not read fails the test). A test of one window derives from
 // TServiceNodeWindowTest with the window's type and main-window action; before each test the bed begins,
-// Seed adds the rows the test needs and Admin starts with elevated access, unless the test has an init of
-// its own. A test over several windows derives from TServiceNodeTestBase with a bed of its own.
+// Seed adds the rows the test needs and Admin starts (with elevated access unless the test says otherwise),
+// unless the test has an init of its own. A test over several windows derives from TServiceNodeTestBase with
+// a bed of its own.
 #pragma once
 
 #include "base/gui/messagedialogs.h"
@@ -25,6 +26,8 @@ protected:
     virtual TAdminStartBed &StartBed() = 0;
     // The rows the tests need, added to the servers before Admin starts.
     virtual void Seed(TSpHost &) {}
+    // Whether init starts Admin with elevated access.
+    bool FElevated = true;
 
     // The next Start logs in with the elevated access the service node windows ask for (the test servers'
     // ticket).
@@ -43,7 +46,8 @@ protected slots:
     {
         QVERIFY(StartBed().Begin());
         Seed(StartBed().Servers->Host());
-        Elevate();
+        if (FElevated)
+            Elevate();
         QVERIFY(StartBed().Start());
     }
     void cleanup()
@@ -71,4 +75,6 @@ protected:
     {
         return FBed.InWindow(Inside, BeforeClose);
     }
+    // The first value Sql selects from the servers' database; empty when it selects no row.
+    QString Stored(const QString &Sql) { return FBed.Value(Sql); }
 };

@@ -137,12 +137,6 @@ public:
 protected:
     void Seed(TSpHost &Host) override { AccSeed(Host); }
 
-private:
-    QString Stored(const QString &Sql)
-    {
-        return FBed.Servers->Host().Query(Sql).value(0).value(0).toString();
-    }
-
 private slots:
     void showsBothKindsWithPredefinedAccountsLocked()
     {

@@ -65,15 +65,10 @@ void TCBApptForm::SetupCurrent()
     pnlToday->setObjectName(QStringLiteral("pnlToday"));
     auto *todayCol = new QVBoxLayout(pnlToday);
     todayCol->setContentsMargins(0, 0, 0, 0);
-    txtToday = new QLabel(QStringLiteral("Today"), pnlToday);
-    txtToday->setObjectName(QStringLiteral("txtToday"));
-    fmeToday = new TCBApptFrame(pnlToday);
-    fmeToday->setObjectName(QStringLiteral("fmeToday"));
-    fmeToday->SetSingleDay(true);
+    fmeToday = CBApptCaptionedFrame(pnlToday, todayCol, txtToday, QStringLiteral("Today"),
+                                    QStringLiteral("txtToday"), QStringLiteral("fmeToday"), true);
     fmeToday->setMinimumWidth(160);
     txtToday->setBuddy(fmeToday);
-    todayCol->addWidget(txtToday);
-    todayCol->addWidget(fmeToday, 1);
     top->addWidget(pnlToday);
     auto *pnlAppts = new QWidget(top);
     auto *apptCol = new QVBoxLayout(pnlAppts);

@@ -165,13 +165,8 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     tsSchedule->setObjectName(QStringLiteral("tsSchedule"));
     auto *sched = new QHBoxLayout(tsSchedule);
     auto *weekCol = new QVBoxLayout;
-    txtWeek = new QLabel(QStringLiteral("General weekly schedule"), tsSchedule);
-    txtWeek->setObjectName(QStringLiteral("txtWeek"));
-    fmeWeek = new TCBApptFrame(tsSchedule);
-    fmeWeek->setObjectName(QStringLiteral("fmeWeek"));
-    fmeWeek->SetSingleDay(false);
-    weekCol->addWidget(txtWeek);
-    weekCol->addWidget(fmeWeek, 1);
+    fmeWeek = CBApptCaptionedFrame(tsSchedule, weekCol, txtWeek, QStringLiteral("General weekly schedule"),
+                                   QStringLiteral("txtWeek"), QStringLiteral("fmeWeek"), false);
     sched->addLayout(weekCol, 5);
     auto *xDaysCol = new QVBoxLayout;
     rqgXDays = new TRQGridFrame(tsSchedule);
@@ -181,14 +176,9 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
     xDaysCol->addWidget(txtHolidays);
     sched->addLayout(xDaysCol, 2);
     auto *xCol = new QVBoxLayout;
-    txtException = new QLabel(QStringLiteral("Exception date"), tsSchedule);
-    txtException->setObjectName(QStringLiteral("txtException"));
-    fmeXDay = new TCBApptFrame(tsSchedule);
-    fmeXDay->setObjectName(QStringLiteral("fmeXDay"));
-    fmeXDay->SetSingleDay(true);
+    fmeXDay = CBApptCaptionedFrame(tsSchedule, xCol, txtException, QStringLiteral("Exception date"),
+                                   QStringLiteral("txtException"), QStringLiteral("fmeXDay"), true);
     fmeXDay->setMinimumWidth(140);
-    xCol->addWidget(txtException);
-    xCol->addWidget(fmeXDay, 1);
     sched->addLayout(xCol, 1);
     pcTime->addTab(tsSchedule, QStringLiteral("Schedule"));
 

@@ -5,6 +5,7 @@
 #include "phonebook/gui/phonebooknamefrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
+#include "phonebook/gui/tests/phonebookadmin_helper.h"
 #include "shell/admin/tests/windowtestbed.h"
 
 #include <QCheckBox>
@@ -48,16 +49,7 @@ class TPhonebookScreenshotTest : public QObject
     }
     static QTreeWidgetItem *NodeOfFolder(TPhonebookAdminFrm &F, int FolderId)
     {
-        QList<QTreeWidgetItem *> nodes;
-        for (int i = 0; i < F.tvBooks->topLevelItemCount(); ++i)
-            nodes << F.tvBooks->topLevelItem(i);
-        for (int i = 0; i < nodes.size(); ++i) {
-            if (TPhonebookAdminFrm::NodeFolder(nodes[i])->FolderId() == FolderId)
-                return nodes[i];
-            for (int c = 0; c < nodes[i]->childCount(); ++c)
-                nodes << nodes[i]->child(c);
-        }
-        return nullptr;
+        return pbtest::NodeById(F, FolderId);
     }
     static TRQObject *ByDBName(TRQObjectList &List, const QString &Name)
     {

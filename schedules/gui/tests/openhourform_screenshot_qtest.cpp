@@ -44,12 +44,8 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
-        // The program's start-up does the same: system colours from the palette, then the grid tables.
-        const QString started = FBed.StartOnDemoData();
+        const QString started = ScheduleShotStart(FBed, dir);
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        GetHolidayFetchSettings().SetCountry(3);
 
         bool shot = false;
         QVERIFY(FBed.InWindow([&](TOpenHourForm &form) {
@@ -85,8 +81,7 @@ private slots:
             form.miHolidaySettingsClick();
         }));
         QVERIFY(shot);
-        SetDateTimeClock(nullptr);
-        FreeHolidayFetchSettings();
+        ScheduleShotEnd();
     }
 };
 

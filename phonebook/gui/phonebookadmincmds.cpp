@@ -2,6 +2,7 @@
 // delete, and the marks of Cut and Copy with Paste and the drag of entries and folders onto the tree.
 #include "phonebookadminfrm.h"
 
+#include "phonebook/gui/phonebookadminparts.h"
 #include "phonebook/gui/phonebookentryfrm.h"
 #include "phonebook/gui/phonebookmarks.h"
 #include "phonebook/gui/phonebooknamefrm.h"
@@ -30,37 +31,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+using namespace PhonebookAdmin;
+
 namespace {
-
-QString CmdTr(const char *Text)
-{
-    return QCoreApplication::translate("TPhonebookAdminFrm", Text);
-}
-
-// The text with each "%s" replaced by the next argument, and "\n\r" shown as one line break.
-QString CmdFmt(const char *Text, const QStringList &Args = {})
-{
-    const QString in = CmdTr(Text).replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    QString out;
-    int arg = 0;
-    for (int i = 0; i < in.size(); ++i) {
-        if (in[i] == QLatin1Char('%') && i + 1 < in.size() && in[i + 1] == QLatin1Char('s')) {
-            out += arg < Args.size() ? Args[arg] : QString();
-            ++arg;
-            ++i;
-        } else {
-            out += in[i];
-        }
-    }
-    return out;
-}
-
-QString ErrorOf(const std::exception &E)
-{
-    if (const auto *rq = dynamic_cast<const ERQException *>(&E))
-        return rq->Message();
-    return QString::fromUtf8(E.what());
-}
 
 TColor ToTColor(const QColor &C)
 {
@@ -106,7 +79,7 @@ void TPhonebookAdminFrm::NewFolder()
 {
     QTreeWidgetItem *node = TargetNode();
     if (!node) {
-        ShowMessage(CmdFmt("Select a folder/phonebook where the new folder should be placed."));
+        ShowMessage(PbFmt("Select a folder/phonebook where the new folder should be placed."));
         return;
     }
     FFolderNode = node;
@@ -130,13 +103,13 @@ bool TPhonebookAdminFrm::CreateFolder(const QString &Name, TRQPhonebookFolder *F
         if (IsLive(node))
             tvBooks->setCurrentItem(node);
     } catch (const ERQDatabaseException &e) {
-        ShowMessage(CmdFmt("Could not create folder because: %s", {e.Message()}));
+        ShowMessage(PbFmt("Could not create folder because: %s", {e.Message()}));
         if (e.ErrorCode() == 2)
             ReloadNode(parent);
         else if (e.ErrorCode() == 4)
             RemoveNode(parent);
     } catch (const std::exception &e) {
-        ShowMessage(CmdFmt("Could not create folder because: %s", {ErrorOf(e)}));
+        ShowMessage(PbFmt("Could not create folder because: %s", {ErrorText(e)}));
     }
     return true;
 }
@@ -166,11 +139,11 @@ bool TPhonebookAdminFrm::CreateBook(const QString &Name, const QString &OrgAreaN
         PhonebookSearch->FillBooks(*FBooks);
         tvBooks->setCurrentItem(node);
     } catch (const ERQDatabaseException &e) {
-        ShowMessage(CmdFmt("Could not create address book because: %s", {e.Message()}));
+        ShowMessage(PbFmt("Could not create address book because: %s", {e.Message()}));
         // Another try with the typed name.
         return e.ErrorCode() != 8;
     } catch (const std::exception &e) {
-        ShowMessage(CmdFmt("Could not create address book because: %s", {ErrorOf(e)}));
+        ShowMessage(PbFmt("Could not create address book because: %s", {ErrorText(e)}));
     }
     return true;
 }
@@ -209,7 +182,7 @@ void TPhonebookAdminFrm::FinishRename()
     if (name == node->text(0))
         return;
     if (name.isEmpty()) {
-        ShowMessage(CmdFmt("The name must not be empty."));
+        ShowMessage(PbFmt("The name must not be empty."));
         return;
     }
     if (RenameFolder(NodeFolder(node), name) && IsLive(node)) {
@@ -228,15 +201,15 @@ bool TPhonebookAdminFrm::RenameFolder(TRQPhonebookFolder *Folder, const QString 
         return true;
     } catch (const ERQDatabaseException &e) {
         if (e.ErrorCode() == 3) {
-            ShowMessage(CmdFmt("The folder %s already exists.", {Name}));
+            ShowMessage(PbFmt("The folder %s already exists.", {Name}));
         } else if (e.ErrorCode() == 4) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {old}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {old}));
             ReloadNode(tvBooks->currentItem());
         } else {
-            ShowMessage(CmdFmt("The name of folder %s could not be changed because: %s", {old, e.Message()}));
+            ShowMessage(PbFmt("The name of folder %s could not be changed because: %s", {old, e.Message()}));
         }
     } catch (const std::exception &e) {
-        ShowMessage(CmdFmt("The name of folder %s could not be changed because: %s", {old, ErrorOf(e)}));
+        ShowMessage(PbFmt("The name of folder %s could not be changed because: %s", {old, ErrorText(e)}));
     }
     return false;
 }
@@ -255,11 +228,11 @@ bool TPhonebookAdminFrm::ConfirmAndDelete(TRQPhonebookObject *Obj)
 {
     QString question;
     if (dynamic_cast<TRQPhonebookRootFolder *>(Obj))
-        question = CmdFmt("Do you want to delete the address book %s?", {Obj->DisplayText()});
+        question = PbFmt("Do you want to delete the address book %s?", {Obj->DisplayText()});
     else if (dynamic_cast<TRQPhonebookFolder *>(Obj))
-        question = CmdFmt("Do you want to delete the folder %s?", {Obj->DisplayText()});
+        question = PbFmt("Do you want to delete the folder %s?", {Obj->DisplayText()});
     else
-        question = CmdFmt("Do you want to delete entry %s?", {Obj->DisplayText()});
+        question = PbFmt("Do you want to delete entry %s?", {Obj->DisplayText()});
     if (!FYesToAll) {
         bool checked = false;
         const TMsgDlgButtons buttons = FMultiple ? MsgDlgButtons({mbYes, mbNo, mbNoToAll, mbYesToAll})
@@ -302,7 +275,7 @@ void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem *Node)
     TRQPhonebookFolder *folder = NodeFolder(Node);
     const bool book = !Node->parent();
     if (book && !FCanManageBooks) {
-        ShowMessage(CmdFmt("Not authorised to delete the address book."));
+        ShowMessage(PbFmt("Not authorised to delete the address book."));
         return;
     }
     const QString name = folder->GuiName();
@@ -327,29 +300,29 @@ void TPhonebookAdminFrm::DeleteNode(QTreeWidgetItem *Node)
             if (e.ErrorCode() == 2)
                 DropBook(Node);
             else
-                ShowMessage(CmdFmt("Could not delete the address book %s because: %s", {name, e.Message()}));
+                ShowMessage(PbFmt("Could not delete the address book %s because: %s", {name, e.Message()}));
             return;
         }
         if (e.ErrorCode() == 2) {
-            ShowMessage(CmdFmt("Could not delete the folder %s because: %s", {name, e.Message()}));
+            ShowMessage(PbFmt("Could not delete the folder %s because: %s", {name, e.Message()}));
             ReloadNode(Node);
         } else if (e.ErrorCode() == 3) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {name}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {name}));
             RemoveNode(Node);
         } else {
-            ShowMessage(CmdFmt("Could not delete the folder %s because: %s", {name, e.Message()}));
+            ShowMessage(PbFmt("Could not delete the folder %s because: %s", {name, e.Message()}));
         }
     } catch (const std::exception &e) {
         if (book)
-            ShowMessage(CmdFmt("Could not delete the address book %s because: %s", {name, ErrorOf(e)}));
+            ShowMessage(PbFmt("Could not delete the address book %s because: %s", {name, ErrorText(e)}));
         else
-            ShowMessage(CmdFmt("Could not delete the folder %s because: %s", {name, ErrorOf(e)}));
+            ShowMessage(PbFmt("Could not delete the folder %s because: %s", {name, ErrorText(e)}));
     }
 }
 
 bool TPhonebookAdminFrm::AskContinue(const QString &Text)
 {
-    return RunMessageBox(QMessageBox::Information, Text + CmdFmt("\n\rContinue?"),
+    return RunMessageBox(QMessageBox::Information, Text + PbFmt("\n\rContinue?"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
@@ -381,13 +354,13 @@ void TPhonebookAdminFrm::DeleteSelectedEntries()
             }
         } catch (const ERQDatabaseException &e) {
             if (e.ErrorCode() == 2) {
-                failure = CmdFmt("Entry %s does not exist.\n\rUpdates the contents in %s.", {text, folder});
+                failure = PbFmt("Entry %s does not exist.\n\rUpdates the contents in %s.", {text, folder});
                 reload = true;
             } else {
-                failure = CmdFmt("Could not delete entry %s because: %s", {text, e.Message()});
+                failure = PbFmt("Could not delete entry %s because: %s", {text, e.Message()});
             }
         } catch (const std::exception &e) {
-            failure = CmdFmt("Could not delete entry %s because: %s", {text, ErrorOf(e)});
+            failure = PbFmt("Could not delete entry %s because: %s", {text, ErrorText(e)});
         }
         if (failure.isEmpty())
             continue;
@@ -662,40 +635,41 @@ void TPhonebookAdminFrm::Paste()
             const QString targetText = target->DisplayText();
             if (entry) {
                 if (code == 2) {
-                    failure = CmdFmt("Entry %s does not exist.\n\rUpdates the contents in %s.", {markText, targetText});
+                    failure = PbFmt("Entry %s does not exist.\n\rUpdates the contents in %s.",
+                                    {markText, targetText});
                 } else if (code == 3) {
-                    failure = CmdFmt("The folder %s does not exist.", {targetText});
+                    failure = PbFmt("The folder %s does not exist.", {targetText});
                     note(selected ? selected->parent() : nullptr);
                     stop = true;
                 } else {
-                    failure = m->Cut ? CmdFmt("An attempt to transfer %s to %s failed because: \n\r%s",
-                                              {markText, targetText, e.Message()})
-                                     : CmdFmt("An attempt to copy %s to %s failed because: \n\r%s",
-                                              {markText, targetText, e.Message()});
+                    failure = m->Cut ? PbFmt("An attempt to transfer %s to %s failed because: \n\r%s",
+                                             {markText, targetText, e.Message()})
+                                     : PbFmt("An attempt to copy %s to %s failed because: \n\r%s",
+                                             {markText, targetText, e.Message()});
                 }
             } else if (m->Cut) {
                 if (code == 2) {
-                    failure = CmdFmt("The folder %s does not exist.", {markText});
+                    failure = PbFmt("The folder %s does not exist.", {markText});
                     note(IsLive(m->Node) ? m->Node->parent() : nullptr);
                 } else if (code == 3) {
-                    failure = CmdFmt("The folder %s does not exist.", {targetText});
+                    failure = PbFmt("The folder %s does not exist.", {targetText});
                     note(selected ? selected->parent() : nullptr);
                     stop = true;
                 } else {
-                    failure = CmdFmt("An attempt to transfer %s to %s failed because: \n\r%s",
-                                     {markText, targetText, e.Message()});
+                    failure = PbFmt("An attempt to transfer %s to %s failed because: \n\r%s",
+                                    {markText, targetText, e.Message()});
                 }
             } else {
                 if (code == 2) {
-                    failure = CmdFmt("A copy of folder %s already exists in %s.", {markText, targetText});
+                    failure = PbFmt("A copy of folder %s already exists in %s.", {markText, targetText});
                     note(IsLive(m->Node) ? m->Node->parent() : nullptr);
                 } else if (code == 4) {
-                    failure = CmdFmt("The folder %s does not exist.", {targetText});
+                    failure = PbFmt("The folder %s does not exist.", {targetText});
                     note(selected ? selected->parent() : nullptr);
                     stop = true;
                 } else {
-                    failure = CmdFmt("An attempt to copy %s to %s failed because: \n\r%s",
-                                     {markText, targetText, e.Message()});
+                    failure = PbFmt("An attempt to copy %s to %s failed because: \n\r%s",
+                                    {markText, targetText, e.Message()});
                 }
             }
         }
@@ -740,8 +714,8 @@ void TPhonebookAdminFrm::MoveSelectedEntries(QTreeWidgetItem *Node)
             FMarks->ForgetItem(FItemModel->index(row, 0), false);
             FItemModel->removeRow(row);
         } catch (const ERQDatabaseException &e) {
-            failure = CmdFmt("An attempt to transfer %s to %s failed because: \n\r%s",
-                             {caption, target->GuiName(), e.Message()});
+            failure = PbFmt("An attempt to transfer %s to %s failed because: \n\r%s",
+                            {caption, target->GuiName(), e.Message()});
             if (e.ErrorCode() == 3)
                 removeTarget = true;
             else if (e.ErrorCode() == 2)
@@ -783,14 +757,14 @@ void TPhonebookAdminFrm::MoveNode(QTreeWidgetItem *Source, QTreeWidgetItem *Targ
         Target->setExpanded(true);
     } catch (const ERQDatabaseException &e) {
         if (e.ErrorCode() == 2) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {folder->GuiName()}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {folder->GuiName()}));
             RemoveNode(Source);
         } else if (e.ErrorCode() == 3) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {target->GuiName()}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {target->GuiName()}));
             RemoveNode(Target);
         } else {
-            ShowMessage(CmdFmt("An attempt to transfer %s to %s failed because: \n\r%s",
-                               {folder->GuiName(), target->GuiName(), e.Message()}));
+            ShowMessage(PbFmt("An attempt to transfer %s to %s failed because: \n\r%s",
+                              {folder->GuiName(), target->GuiName(), e.Message()}));
         }
     }
     FMenuNode = nullptr;
@@ -811,17 +785,18 @@ void TPhonebookAdminFrm::CopyNode(QTreeWidgetItem *Source, QTreeWidgetItem *Targ
         // The folder copy's codes, as the paste reads them: 2 the name is taken in the target, 3 the
         // copied folder is gone, 4 the target is gone.
         if (e.ErrorCode() == 2) {
-            ShowMessage(CmdFmt("A copy of folder %s already exists in %s.", {folder->GuiName(), target->GuiName()}));
+            ShowMessage(
+                PbFmt("A copy of folder %s already exists in %s.", {folder->GuiName(), target->GuiName()}));
             ReloadNode(Target);
         } else if (e.ErrorCode() == 3) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {folder->GuiName()}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {folder->GuiName()}));
             RemoveNode(Source);
         } else if (e.ErrorCode() == 4) {
-            ShowMessage(CmdFmt("The folder %s does not exist.", {target->GuiName()}));
+            ShowMessage(PbFmt("The folder %s does not exist.", {target->GuiName()}));
             RemoveNode(Target);
         } else {
-            ShowMessage(CmdFmt("An attempt to copy %s to %s failed because: \n\r%s",
-                               {folder->GuiName(), target->GuiName(), e.Message()}));
+            ShowMessage(PbFmt("An attempt to copy %s to %s failed because: \n\r%s",
+                              {folder->GuiName(), target->GuiName(), e.Message()}));
         }
     }
     FMenuNode = nullptr;

@@ -5,7 +5,8 @@
 #include "phonebook/gui/phonebooknamefrm.h"
 #include "phonebook/gui/phonebooksearchfrm.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "phonebook/gui/tests/phonebookadmin_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@
 class TPhonebookScreenshotTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TPhonebookAdminFrm> FBed{QStringLiteral("actPhonebookAdmin")};
 
     // What the screen shows over the window's place, its tool tip included (an X display only).
     static bool SaveScreen(QWidget &W, const QString &Name, int ExtraWidth, int ExtraHeight)
@@ -48,16 +49,7 @@ class TPhonebookScreenshotTest : public QObject
     }
     static QTreeWidgetItem *NodeOfFolder(TPhonebookAdminFrm &F, int FolderId)
     {
-        QList<QTreeWidgetItem *> nodes;
-        for (int i = 0; i < F.tvBooks->topLevelItemCount(); ++i)
-            nodes << F.tvBooks->topLevelItem(i);
-        for (int i = 0; i < nodes.size(); ++i) {
-            if (TPhonebookAdminFrm::NodeFolder(nodes[i])->FolderId() == FolderId)
-                return nodes[i];
-            for (int c = 0; c < nodes[i]->childCount(); ++c)
-                nodes << nodes[i]->child(c);
-        }
-        return nullptr;
+        return pbtest::NodeById(F, FolderId);
     }
     static TRQObject *ByDBName(TRQObjectList &List, const QString &Name)
     {
@@ -127,8 +119,8 @@ private slots:
     // search page with results in the list.
     void adminWindow()
     {
-        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
-            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+        const bool opened =
+            FBed.InWindow([&](TPhonebookAdminFrm &f) {
                 f.resize(900, 560);
                 f.rbSystem->click();
                 QTreeWidgetItem *stockholm = NodeOfFolder(f, 9002);
@@ -181,8 +173,8 @@ private slots:
     // another book of East.
     void commandPictures()
     {
-        const bool opened = RunInActionWindow<TPhonebookAdminFrm>(
-            *FBed.Main, QStringLiteral("actPhonebookAdmin"), [&](TPhonebookAdminFrm &f) {
+        const bool opened =
+            FBed.InWindow([&](TPhonebookAdminFrm &f) {
                 f.resize(900, 560);
                 f.activateWindow();
                 QApplication::setActiveWindow(&f);

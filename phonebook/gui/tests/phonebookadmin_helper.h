@@ -3,7 +3,7 @@
 #pragma once
 
 #include "phonebook/gui/phonebookadminfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 
 #include <QTest>
 
@@ -94,28 +94,29 @@ inline QStringList ShownMenu(QMenu *Menu)
 
 
 // The Admin test bed with the company books and the window's opening.
-class TPhonebookBed : public TAdminStartBed
+class TPhonebookBed : public TWindowTestBed<TFrm>
 {
 public:
+    TPhonebookBed() : TWindowTestBed<TFrm>(QStringLiteral("actPhonebookAdmin")) {}
     void Seed(const QList<TRightRow> &Rights, const QStringList &Areas = {})
     {
         for (const TRightRow &r : Rights)
-            Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                "right_gui_description, object_class_name, "
-                                                "object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', "
-                                                "'%2')")
-                                     .arg(QString::fromLatin1(r.Right), QString::fromLatin1(r.Function)));
+            Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
+                                       "right_gui_description, object_class_name, "
+                                       "object_class_gui_description) VALUES ('admin', '%1', '%1', '%2', "
+                                       "'%2')")
+                            .arg(QString::fromLatin1(r.Right), QString::fromLatin1(r.Function)));
         for (const QString &a : Areas)
-            Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, "
-                                                "org_gui_description, subarea_name, subarea_gui_description) "
-                                                "SELECT 'admin', orgarea_name, gui_description, '', '' FROM orgarea "
-                                                "WHERE orgarea_name = '%1'")
-                                     .arg(a));
+            Host().Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, "
+                                       "org_gui_description, subarea_name, subarea_gui_description) "
+                                       "SELECT 'admin', orgarea_name, gui_description, '', '' FROM orgarea "
+                                       "WHERE orgarea_name = '%1'")
+                            .arg(a));
     }
     void SeedCompany()
     {
         for (const char *sql : CompanySeed)
-            Servers->Host().Exec(QString::fromUtf8(sql));
+            Host().Exec(QString::fromUtf8(sql));
     }
     // Logged in with "own" on the system books, the company books seeded.
     bool StartSystem()
@@ -127,7 +128,7 @@ public:
     // The window opened from the main window's action, the front window with the keyboard.
     bool Open(const std::function<void(TFrm &)> &Inside)
     {
-        return RunInActionWindow<TFrm>(*Main, QStringLiteral("actPhonebookAdmin"), [&](TFrm &F) {
+        return InWindow([&](TFrm &F) {
             F.activateWindow();
             QApplication::setActiveWindow(&F);
             QVERIFY(QTest::qWaitFor([&F] { return QApplication::activeWindow() == &F; }, 5000));

@@ -84,12 +84,12 @@ private slots:
                 FBed.End();
             QVERIFY(FBed.Begin());
             FBed.Seed(c.Rights, c.Areas);
-            FBed.Servers->Host().Exec(
-                "INSERT INTO appsrv_phonebook (phonebook_id, gui_description, phonebook_scope, orgarea_name) VALUES "
-                "(601, 'North list', 'orgArea', 'nor'), (602, 'South list', 'orgArea', 'sou')");
-            FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
-                                      "gui_description) VALUES (6001, 601, NULL, 'North list'), (6002, 602, NULL, "
-                                      "'South list')");
+            FBed.Host().Exec("INSERT INTO appsrv_phonebook (phonebook_id, gui_description, phonebook_scope, "
+                             "orgarea_name) VALUES "
+                             "(601, 'North list', 'orgArea', 'nor'), (602, 'South list', 'orgArea', 'sou')");
+            FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
+                             "gui_description) VALUES (6001, 601, NULL, 'North list'), (6002, 602, NULL, "
+                             "'South list')");
             QVERIFY(FBed.Start());
             CurrentUser()->SetCurrentArea(CurrentUser()->FindArea(c.Current));
             const bool opened = FBed.Open([&](TFrm &f) {
@@ -150,8 +150,8 @@ private slots:
     // Folders and books that are gone on the server, the capped folder, and F5.
     void foldersAsTheServerHasThem()
     {
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
-                                  "VALUES (5006, 501, 5004, 'South')");
+        FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                         "VALUES (5006, 501, 5004, 'South')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -173,7 +173,8 @@ private slots:
 
             // F5 reads the folder again.
             const int reads = FBed.Calls("APhonebookGetFolderContentProvider");
-            FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_entry (folder_id, sn, givenName) VALUES (5002, 'New', 'Nina')");
+            FBed.Host().Exec(
+                "INSERT INTO appsrv_pb_entry (folder_id, sn, givenName) VALUES (5002, 'New', 'Nina')");
             Key(f.tvBooks, Qt::Key_F5);
             QCOMPARE(FBed.Calls("APhonebookGetFolderContentProvider"), reads + 1);
             QCOMPARE(f.ItemCount(), 4);
@@ -182,8 +183,9 @@ private slots:
             // A folder another user deleted before it was read (North, below the level read with the book):
             // the message when it is selected, its parent read again (and the renamed sibling shows the
             // server's name).
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5005");
-            FBed.Servers->Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Old south' WHERE folder_id = 5006");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5005");
+            FBed.Host().Exec(
+                "UPDATE appsrv_pb_folder SET gui_description = 'Old south' WHERE folder_id = 5006");
             Select(f, 5005);
             Shown({QStringLiteral("The folder North does not exist.")});
             QVERIFY(!NodeById(f, 5005));
@@ -194,8 +196,8 @@ private slots:
             QCOMPARE(f.ItemCount(), 0);
 
             // A book another user deleted leaves the tree when it is read again.
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE phonebook_id = 502");
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_phonebook WHERE phonebook_id = 502");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_folder WHERE phonebook_id = 502");
+            FBed.Host().Exec("DELETE FROM appsrv_phonebook WHERE phonebook_id = 502");
             Select(f, 5011);
             Key(f.tvBooks, Qt::Key_F5);
             Shown({QStringLiteral("The address book Partners does not exist.")});
@@ -210,8 +212,8 @@ private slots:
     // that cannot be read shows no entries, never the previous folder's.
     void theLevelBelowAndAFailedRead()
     {
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
-                                  "VALUES (5007, 501, 5005, 'Coast'), (5008, 501, 5007, 'Bay')");
+        FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                         "VALUES (5007, 501, 5005, 'Coast'), (5008, 501, 5007, 'Bay')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -236,7 +238,7 @@ private slots:
             TSpFault fault;
             fault.ResultCode = 5;
             fault.Times = 1;
-            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookGetFolderContentProvider"), fault);
+            FBed.Host().InjectFault(QStringLiteral("APhonebookGetFolderContentProvider"), fault);
             Select(f, 5008);
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
             QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("The contents in folder Bay could not be updated because: ")));
@@ -302,14 +304,14 @@ private slots:
             // Gone on the server before OK: the message and the folder read again.
             SelectRow(f, RowOfEntry(f, 7011));
             f.btnEditItem->click();
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 7011");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 7011");
             f.EntryDialog()->btnOK->click();
             Shown({QStringLiteral("Entry Per berg does not exist.\nUpdates the contents in Sales.")});
             QCOMPARE(RowOfEntry(f, 7011), -1);
             QCOMPARE(f.ItemCount(), 2);
 
             // Gone before it was opened.
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 7013");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 7013");
             SelectRow(f, RowOfEntry(f, 7013));
             f.btnDupItem->click();
             Shown({QStringLiteral("Entry Eva Åberg does not exist.\nUpdates the contents in Sales.")});
@@ -437,7 +439,8 @@ private slots:
             QCOMPARE(FBed.Calls("APhonebookChange"), 1);
             QVERIFY(f.actNoNumberAnalysis->isChecked());
             // Refused: the message, the tick as it was.
-            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookChange"), TSpFault{1000, false, QStringLiteral("No right"), 0, 1});
+            FBed.Host().InjectFault(QStringLiteral("APhonebookChange"),
+                                    TSpFault{1000, false, QStringLiteral("No right"), 0, 1});
             f.PreparePopup(true);
             f.actNoNumberAnalysis->trigger();
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
@@ -537,8 +540,10 @@ private slots:
     void namesFitTheirColumns()
     {
         QVERIFY(FBed.StartSystem());
-        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET sn = 'Customer service and returns' WHERE sn = 'Old 150'");
-        FBed.Servers->Host().Exec("UPDATE appsrv_pb_entry SET givenName = 'Maximiliana Josephina' WHERE sn = 'Old 180'");
+        FBed.Host().Exec(
+            "UPDATE appsrv_pb_entry SET sn = 'Customer service and returns' WHERE sn = 'Old 150'");
+        FBed.Host().Exec(
+            "UPDATE appsrv_pb_entry SET givenName = 'Maximiliana Josephina' WHERE sn = 'Old 180'");
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             for (int folder : {5002, 5003}) {
@@ -659,12 +664,13 @@ private slots:
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
             // The second book, renamed "Book", with "Sales" below it.
-            FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, uid, "
-                                      "jpegPhoto) VALUES (8031, 5011, 'Bo One', 'One', 'Bo', 'b1', x''), (8033, 5011, 'Zed', 'Last', 'Zed', 'z', x''), "
-                                      "(8032, 5012, '', 'Agent', 'Ada', 'aa', zeroblob(5000))");
-            FBed.Servers->Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Sales' WHERE folder_id = 5012");
-            FBed.Servers->Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Book' WHERE folder_id = 5011");
-            FBed.Servers->Host().Exec("UPDATE appsrv_phonebook SET gui_description = 'Book' WHERE phonebook_id = 502");
+            FBed.Host().Exec("INSERT INTO appsrv_pb_entry (entry_id, folder_id, cn, sn, givenName, uid, "
+                             "jpegPhoto) VALUES (8031, 5011, 'Bo One', 'One', 'Bo', 'b1', x''), (8033, 5011, "
+                             "'Zed', 'Last', 'Zed', 'z', x''), "
+                             "(8032, 5012, '', 'Agent', 'Ada', 'aa', zeroblob(5000))");
+            FBed.Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Sales' WHERE folder_id = 5012");
+            FBed.Host().Exec("UPDATE appsrv_pb_folder SET gui_description = 'Book' WHERE folder_id = 5011");
+            FBed.Host().Exec("UPDATE appsrv_phonebook SET gui_description = 'Book' WHERE phonebook_id = 502");
             f.rbPersonal->click();
             f.rbSystem->click();
             for (const TCase &c : cases) {
@@ -726,7 +732,7 @@ private slots:
                 return true;
             });
             Select(f, 5004); // North shown below, not read yet
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5005");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5005");
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
             Select(f, 5001);

@@ -160,8 +160,8 @@ private slots:
 
             // A sibling of that name made meanwhile: the message, the parent read again showing it.
             Select(f, 5001);
-            FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
-                                      "gui_description) VALUES (5099, 501, 5001, 'Offers')");
+            FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
+                             "gui_description) VALUES (5099, 501, 5001, 'Offers')");
             f.actNewFolder->trigger();
             QCOMPARE(f.NewFolderDialog(), folderDialog); // the same dialog
             QTest::keyClicks(folderDialog->edtName, QStringLiteral("offers"));
@@ -170,7 +170,7 @@ private slots:
             QVERIFY(NodeById(f, 5099));
             // The parent deleted meanwhile: its node goes.
             Select(f, 5004);
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id IN (5004, 5005)");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id IN (5004, 5005)");
             f.actNewFolder->trigger();
             QTest::keyClicks(folderDialog->edtName, QStringLiteral("West"));
             folderDialog->btnOK->click();
@@ -191,7 +191,8 @@ private slots:
             QVERIFY(bookDialog->isVisible());
             QCOMPARE(bookDialog->edtName->text(), QStringLiteral("partners"));
             // Another refusal closes it.
-            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookAdd2"), TSpFault{5, false, QStringLiteral("Busy"), 0, 1});
+            FBed.Host().InjectFault(QStringLiteral("APhonebookAdd2"),
+                                    TSpFault{5, false, QStringLiteral("Busy"), 0, 1});
             bookDialog->edtName->setText(QStringLiteral("Fresh"));
             bookDialog->btnOK->click();
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
@@ -282,10 +283,10 @@ private slots:
     {
         FBed.Seed({{"modify", "phoneBookGlobal"}});
         FBed.SeedCompany();
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_entry (entry_id, folder_id, sn, givenName) VALUES "
-                                  "(8101, 5002, 'Four', 'D'), (8102, 5002, 'Five', 'E'), (8111, 5012, 'One', 'A'), "
-                                  "(8112, 5012, 'Two', 'B'), (8113, 5012, 'Three', 'C'), (8121, 5005, 'One', 'X'), "
-                                  "(8122, 5005, 'Two', 'Y'), (8123, 5005, 'Three', 'Z')");
+        FBed.Host().Exec("INSERT INTO appsrv_pb_entry (entry_id, folder_id, sn, givenName) VALUES "
+                         "(8101, 5002, 'Four', 'D'), (8102, 5002, 'Five', 'E'), (8111, 5012, 'One', 'A'), "
+                         "(8112, 5012, 'Two', 'B'), (8113, 5012, 'Three', 'C'), (8121, 5005, 'One', 'X'), "
+                         "(8122, 5005, 'Two', 'Y'), (8123, 5005, 'Three', 'Z')");
         QVERIFY(FBed.Start());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -321,7 +322,7 @@ private slots:
 
             // The second of three gone on the server: the message with the question, No keeps the third.
             Select(f, 5012);
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 8112");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_entry WHERE entry_id = 8112");
             Key(f.lvItems, Qt::Key_A, Qt::ControlModifier);
             MessageDlgExHook::SetNextAnswers({{Answer(mbYesToAll)}});
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
@@ -338,7 +339,7 @@ private slots:
             // A folder the server no longer has: its node goes.
             Select(f, 5003);
             Shown({QStringLiteral("It is not possible to view all the entries in the folder.")});
-            FBed.Servers->Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5003");
+            FBed.Host().Exec("DELETE FROM appsrv_pb_folder WHERE folder_id = 5003");
             MessageDlgExHook::SetNextAnswers({{Answer(mbYes)}});
             Key(f.tvBooks, Qt::Key_Delete);
             QCOMPARE(MessageDlgExHook::Asked().size(), 1);
@@ -423,8 +424,8 @@ private slots:
         QFETCH(int, marksLeft);
         QFETCH(int, sourceItems);
         QFETCH(int, targetItems);
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
-                                  "VALUES (5021, 501, 5002, 'Leads')");
+        FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                         "VALUES (5021, 501, 5002, 'Leads')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -558,8 +559,8 @@ private slots:
     // The copy looks: a copied item's and a copied node's colours (and those of the nodes below it).
     void theCopyLooks()
     {
-        FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
-                                  "VALUES (5021, 501, 5002, 'Leads')");
+        FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, gui_description) "
+                         "VALUES (5021, 501, 5002, 'Leads')");
         QVERIFY(FBed.StartSystem());
         QVERIFY(FBed.Open([&](TFrm &f) {
             f.rbSystem->click();
@@ -602,7 +603,7 @@ private slots:
             TSpFault fault;
             fault.ResultCode = 5;
             fault.Times = 1;
-            FBed.Servers->Host().InjectFault(QStringLiteral("APhonebookCopyEntry"), fault);
+            FBed.Host().InjectFault(QStringLiteral("APhonebookCopyEntry"), fault);
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             Key(f.tvBooks, Qt::Key_V, Qt::ControlModifier);
             const QStringList asked = MessageBoxHook::ShownTexts();
@@ -617,8 +618,8 @@ private slots:
             QCOMPARE(f.Marks()->Count(), 3);
 
             // One copied folder refused with 2: the message without the question.
-            FBed.Servers->Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
-                                      "gui_description) VALUES (5098, 502, 5012, 'Copy of Regions')");
+            FBed.Host().Exec("INSERT INTO appsrv_pb_folder (folder_id, phonebook_id, parent_id, "
+                             "gui_description) VALUES (5098, 502, 5012, 'Copy of Regions')");
             Select(f, 5004);
             Key(f.tvBooks, Qt::Key_C, Qt::ControlModifier);
             QCOMPARE(f.Marks()->Count(), 1);

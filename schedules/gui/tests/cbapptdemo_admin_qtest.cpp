@@ -4,7 +4,7 @@
 #include "schedules/gui/cbapptform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 
@@ -15,7 +15,7 @@
 class TCBApptDemoAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TCBApptForm> FBed{QStringLiteral("actApptSchedule")};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -37,39 +37,38 @@ private slots:
     // other schedule's missing task type does not stop OK while that schedule is unchanged.
     void anExceptionDateDeletedBesideAScheduleWithoutTaskType()
     {
-        QVERIFY(RunInActionWindow<TCBApptForm>(
-            *FBed.Main, QStringLiteral("actApptSchedule"), [&](TCBApptForm &form) {
-                ChooseArea(form.AreaFilter, QStringLiteral("East"));
-                int row = -1;
-                for (int r = 1; r < form.rqgItems->RowCount(); ++r)
-                    if (form.rqgItems->RQObjects(r) &&
-                        form.rqgItems->RQObjects(r)->DBName() == QStringLiteral("East callbacks"))
-                        row = r;
-                QVERIFY(row > 0);
-                form.rqgItems->SelectRow(row);
-                form.pcTime->setCurrentWidget(form.tsSchedule);
-                int xrow = -1;
-                for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
-                    if (form.rqgXDays->Cells(0, r) == QStringLiteral("2027-12-24"))
-                        xrow = r;
-                QVERIFY(xrow > 0);
-                form.rqgXDays->SelectRow(xrow);
-                TCBApptXDay *christmas = form.CurrentXDay();
-                QVERIFY(christmas);
-                form.show();
-                form.rqgXDays->Grid()->setFocus();
-                QTest::keyClick(form.rqgXDays->Grid(), Qt::Key_Delete);
-                QCoreApplication::processEvents();
-                QVERIFY(christmas->IsDeleted());
-                // Drawn as deleted, in both cells.
-                for (int c = 0; c < 2; ++c) {
-                    int scheme = 0, state = 0;
-                    form.rqgXDays->CellLook(c, xrow, scheme, state);
-                    QCOMPARE(state, int(gtsDeleted));
-                }
-                QVERIFY(form.btnOK->isEnabled());
-                form.btnOK->click();
-            }));
+        QVERIFY(FBed.InWindow([&](TCBApptForm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            int row = -1;
+            for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+                if (form.rqgItems->RQObjects(r) &&
+                    form.rqgItems->RQObjects(r)->DBName() == QStringLiteral("East callbacks"))
+                    row = r;
+            QVERIFY(row > 0);
+            form.rqgItems->SelectRow(row);
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            int xrow = -1;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->Cells(0, r) == QStringLiteral("2027-12-24"))
+                    xrow = r;
+            QVERIFY(xrow > 0);
+            form.rqgXDays->SelectRow(xrow);
+            TCBApptXDay *christmas = form.CurrentXDay();
+            QVERIFY(christmas);
+            form.show();
+            form.rqgXDays->Grid()->setFocus();
+            QTest::keyClick(form.rqgXDays->Grid(), Qt::Key_Delete);
+            QCoreApplication::processEvents();
+            QVERIFY(christmas->IsDeleted());
+            // Drawn as deleted, in both cells.
+            for (int c = 0; c < 2; ++c) {
+                int scheme = 0, state = 0;
+                form.rqgXDays->CellLook(c, xrow, scheme, state);
+                QCOMPARE(state, int(gtsDeleted));
+            }
+            QVERIFY(form.btnOK->isEnabled());
+            form.btnOK->click();
+        }));
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
         QCOMPARE(FBed.Value(QStringLiteral(
                      "SELECT COUNT(*) FROM appt_exception WHERE appt_schedule_name = 'East callbacks'")),
@@ -79,7 +78,7 @@ private slots:
     // At the starting size, on each page, no grid cuts a caption or a cell of the East schedules.
     void nothingCutAtTheStartingSize()
     {
-        QVERIFY(RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), [&](TCBApptForm &form) {
+        QVERIFY(FBed.InWindow([&](TCBApptForm &form) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.AreaFilter, QStringLiteral("East"));

@@ -13,7 +13,7 @@
 #include "schedules/gui/cbapptsettimeform.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/holidays.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/richedit.h"
@@ -45,12 +45,11 @@ const QDateTime CBApptFormTestNow(QDate(2026, 12, 17), QTime(10, 0));
 class TCBApptFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TCBApptForm> FBed{QStringLiteral("actApptSchedule")};
 
     bool InWindow(const std::function<void(TCBApptForm &)> &Inside)
     {
-        return RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), Inside, false,
-                                              [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+        return FBed.InWindow(Inside, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
     static int RowOf(TCBApptForm &Form, const QString &Name)
     {
@@ -95,15 +94,13 @@ class TCBApptFormAdminTest : public QObject
     void AddCallbacks()
     {
         // The contact data keys of callbacks that the appointment list shows.
-        FBed.Servers->Host().Exec(
-            "INSERT OR IGNORE INTO udata (udata_key, gui_description, type) VALUES "
-            "('dateTimeStart', 'Start time', 'read'), ('outgoingAddress', 'Phone number', "
-            "'write'), ('comment', 'Comment', 'write')");
-        FBed.Servers->Host().Exec(
-            "INSERT OR IGNORE INTO udata_subset (contact_source_type, udata_key) VALUES "
-            "('callback', 'dateTimeStart'), ('callback', 'outgoingAddress'), ('callback', "
-            "'comment')");
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type) VALUES "
+                         "('dateTimeStart', 'Start time', 'read'), ('outgoingAddress', 'Phone number', "
+                         "'write'), ('comment', 'Comment', 'write')");
+        FBed.Host().Exec("INSERT OR IGNORE INTO udata_subset (contact_source_type, udata_key) VALUES "
+                         "('callback', 'dateTimeStart'), ('callback', 'outgoingAddress'), ('callback', "
+                         "'comment')");
+        FBed.Host().Exec(
             "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, date_time_start, "
             "date_time_stop, record_status, outgoing_address) VALUES "
             "('nor', 'Mornings', '20261217 09:00:00', '20261217 09:20:00', 'open', '111'), "
@@ -122,7 +119,7 @@ private slots:
     {
         QVERIFY(FBed.Begin());
         SetDateTimeClock([] { return CBApptFormTestNow; });
-        TSpHost &host = FBed.Servers->Host();
+        TSpHost &host = FBed.Host();
         host.Exec(
             "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
             "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
@@ -412,10 +409,9 @@ private slots:
                 heads << form.rqgAppts->Cells(c, 0), cells << form.rqgAppts->Cells(c, 1);
             QCOMPARE(heads, (QStringList{"Phone number", "Start time", "Comment"}));
             QCOMPARE(cells, (QStringList{"111", "20261217 09:00:00", ""}));
-            FBed.Servers->Host().Exec(
-                "INSERT INTO callback_record (orgarea_name, appointment_schedule_name, "
-                "date_time_start, date_time_stop, record_status, outgoing_address) VALUES "
-                "('nor', 'Mornings', '20261220 11:00:00', '20261220 11:20:00', 'open', '9')");
+            FBed.Host().Exec("INSERT INTO callback_record (orgarea_name, appointment_schedule_name, "
+                             "date_time_start, date_time_stop, record_status, outgoing_address) VALUES "
+                             "('nor', 'Mornings', '20261220 11:00:00', '20261220 11:20:00', 'open', '9')");
             QTest::keyClick(&form, Qt::Key_F5);
             QCOMPARE(ApptRows(form), 8);
         }));
@@ -517,7 +513,7 @@ private slots:
             fault.ResultCode = 2000;
             fault.Skip = 1;
             fault.Times = 1;
-            FBed.Servers->Host().InjectFault(QStringLiteral("ApptScheduleChange4"), fault);
+            FBed.Host().InjectFault(QStringLiteral("ApptScheduleChange4"), fault);
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
             form.done(ModalResultOk);
@@ -542,7 +538,7 @@ private slots:
                      2);
             QCOMPARE(Stored("SELECT comment FROM appt_schedule WHERE appt_schedule_name = '" + refused + "'"),
                      QStringList{""});
-            FBed.Servers->Host().ClearFaults();
+            FBed.Host().ClearFaults();
         }));
     }
 
@@ -550,7 +546,7 @@ private slots:
     // without exception dates; a span with trailing minutes ends with them in brackets.
     void theReport()
     {
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO appt_schedule (appt_schedule_name, orgarea_name, errand_id, "
             "schedule_weekday1, booking_enabled, booking_disabled_last_date, "
             "cancelling_enabled) VALUES ('Trailing', 'nor', '5', '25~09:00~10:00~2~3', 1, '', 1)");

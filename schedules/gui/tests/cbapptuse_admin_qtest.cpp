@@ -6,7 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "schedules/cbappt.h"
 #include "schedules/holidays.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -25,12 +25,11 @@
 class TCBApptUseTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TCBApptForm> FBed{QStringLiteral("actApptSchedule")};
 
     bool InWindow(const std::function<void(TCBApptForm &)> &Inside)
     {
-        return RunInActionWindow<TCBApptForm>(*FBed.Main, QStringLiteral("actApptSchedule"), Inside, false,
-                                              [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+        return FBed.InWindow(Inside, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
         static int RowOf(TCBApptForm &Form, const QString &Key)
     {

@@ -9,7 +9,7 @@
 #include "schedules/gui/ivrtemplatedayform.h"
 #include "schedules/holidays.h"
 #include "schedulescreenshot_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 
@@ -26,7 +26,7 @@
 class TIvrScheduleScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TScheduleFrm> FBed{QStringLiteral("actIVRSchedule")};
 
     template <class T> static void OnNextModal(QObject *Context, const std::function<void(T &)> &Inside)
     {
@@ -43,18 +43,12 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-        GetHolidayFetchSettings().SetCountry(3);
+        const QString started = ScheduleShotStart(FBed, dir);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         QStringList shots;
-        OnNextModal<TScheduleFrm>(FBed.Main.get(), [&](TScheduleFrm &form) {
+        QVERIFY(FBed.InWindow([&](TScheduleFrm &form) {
+            QCoreApplication::processEvents();
             form.resize(1000, 660);
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             form.cbSchedule->setCurrentIndex(form.cbSchedule->findText(QStringLiteral("North hotline")));
@@ -101,12 +95,10 @@ private slots:
                 t.btnDelClick();
             });
             form.btnTemplateDays->click();
-        });
-        FBed.Main->Action(QStringLiteral("actIVRSchedule"))->trigger();
+        }));
         QCOMPARE(shots, (QStringList{"ivr-schedules", "schedule-usage", "schedule-details", "template-days",
                                      "template-day-set-time", "delete-template-day"}));
-        SetDateTimeClock(nullptr);
-        FreeHolidayFetchSettings();
+        ScheduleShotEnd();
     }
 };
 

@@ -4,12 +4,12 @@
 #include "schedules/gui/ivrscheduledetails.h"
 
 #include "base/gui/messagedialogs.h"
+#include "ivrschedule_test_helper.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "schedules/schedule.h"
-#include "ivrschedule_test_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/sellistframe.h"
 
 #include <QApplication>
@@ -26,14 +26,14 @@
 class TScheduleDetailsAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TScheduleFrm> FBed{QStringLiteral("actIVRSchedule")};
 
     void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // Whole: all of North with its teams, else only its two teams; South whole in both cases. Teams
     // false: the whole of North without the team rows (the user's copy of North holds no sub area).
     bool StartWith(bool Whole, const QString &GlobalLevel = QString(), bool Teams = true)
     {
-        TSpHost &host = FBed.Servers->Host();
+        TSpHost &host = FBed.Host();
         Grant(QStringLiteral("scheduleIvr"), QStringLiteral("own"));
         if (!GlobalLevel.isEmpty())
             Grant(QStringLiteral("scheduleIvrGlob"), GlobalLevel);
@@ -60,8 +60,7 @@ class TScheduleDetailsAdminTest : public QObject
     bool InDetails(const QString &Schedule, const std::function<void(TScheduleDetailsFrm &)> &Inside)
     {
         bool opened = false;
-        const bool window = RunInActionWindow<TScheduleFrm>(*FBed.Main, QStringLiteral("actIVRSchedule"),
-                                                            [&](TScheduleFrm &form) {
+        const bool window = FBed.InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             const int i = form.cbSchedule->findText(Schedule);
             QVERIFY(i >= 0);
@@ -187,7 +186,7 @@ private slots:
         fault.ResultCode = 5;
         fault.FaultMessage = QStringLiteral("Refused");
         fault.Times = 1;
-        FBed.Servers->Host().InjectFault(QStringLiteral("RQInsSchedules_3"), fault);
+        FBed.Host().InjectFault(QStringLiteral("RQInsSchedules_3"), fault);
         bool stayed = false;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.edtName->setText(QStringLiteral("North evening"));
@@ -237,7 +236,7 @@ private slots:
     void usageWindowListsTheFlowObjects()
     {
         QVERIFY(StartWith(true));
-        QVERIFY(RunInActionWindow<TScheduleFrm>(*FBed.Main, QStringLiteral("actIVRSchedule"), [&](TScheduleFrm &form) {
+        QVERIFY(FBed.InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             form.cbSchedule->setCurrentIndex(form.cbSchedule->findText(QStringLiteral("North team")));
             form.ScheduleSelected();

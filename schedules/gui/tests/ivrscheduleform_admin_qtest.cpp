@@ -4,14 +4,14 @@
 #include "schedules/gui/ivrscheduleform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "ivrschedule_test_helper.h"
 #include "model/orgarea.h"
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/ivrscheduledetails.h"
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
-#include "ivrschedule_test_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/sellistframe.h"
 
@@ -57,13 +57,13 @@ QStringList IvrFormSpans(TScheduleDay *Day)
 class TScheduleFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TScheduleFrm> FBed{QStringLiteral("actIVRSchedule")};
 
     void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // North (whole) and South; schedules of both and a global one, template days and dates.
     bool StartWith(const QString &IvrLevel, const QString &GlobalLevel)
     {
-        TSpHost &host = FBed.Servers->Host();
+        TSpHost &host = FBed.Host();
         Grant(QStringLiteral("scheduleIvr"), IvrLevel);
         if (!GlobalLevel.isEmpty())
             Grant(QStringLiteral("scheduleIvrGlob"), GlobalLevel);
@@ -86,10 +86,7 @@ class TScheduleFrmAdminTest : public QObject
                   "(2, '2026-12-24', 2, 'Christmas Eve'), (2, '2026-12-28', 2, '')");
         return FBed.Start();
     }
-    bool InWindow(const std::function<void(TScheduleFrm &)> &Inside)
-    {
-        return RunInActionWindow<TScheduleFrm>(*FBed.Main, QStringLiteral("actIVRSchedule"), Inside);
-    }
+    bool InWindow(const std::function<void(TScheduleFrm &)> &Inside) { return FBed.InWindow(Inside); }
     static bool Select(TScheduleFrm &Form, const QString &Name)
     {
         const int i = Form.cbSchedule->findText(Name);
@@ -319,7 +316,7 @@ private slots:
         TSpFault fault;
         fault.ResultCode = 5;
         fault.FaultMessage = QStringLiteral("Locked");
-        FBed.Servers->Host().InjectFault(QStringLiteral("RQDelSchedules_2"), fault);
+        FBed.Host().InjectFault(QStringLiteral("RQDelSchedules_2"), fault);
         QVERIFY(InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             QVERIFY(Select(form, QStringLiteral("North day")));
@@ -350,7 +347,7 @@ private slots:
         TSpFault fault;
         fault.ResultCode = 140153;
         fault.FaultMessage = QStringLiteral("The schedule has an exception on that date");
-        FBed.Servers->Host().InjectFault(QStringLiteral("RQInsExceptionDates_2"), fault);
+        FBed.Host().InjectFault(QStringLiteral("RQInsExceptionDates_2"), fault);
         QVERIFY(InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             QVERIFY(Select(form, QStringLiteral("North day")));
@@ -404,7 +401,7 @@ private slots:
         TSpFault fault;
         fault.ResultCode = 2000;
         fault.FaultMessage = QStringLiteral("Maintenance");
-        FBed.Servers->Host().InjectFault(QStringLiteral("RQGetSchedules_4"), fault);
+        FBed.Host().InjectFault(QStringLiteral("RQGetSchedules_4"), fault);
         QVERIFY(StartWith(QStringLiteral("own"), QString()));
         QVERIFY(FBed.Main->Action(QStringLiteral("actIVRSchedule"))->isEnabled());
         QVERIFY(!InWindow([](TScheduleFrm &) {}));

@@ -4,10 +4,10 @@
 #include "schedules/gui/ivrtemplatedayform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "ivrschedule_test_helper.h"
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/ivrscheduleform.h"
-#include "ivrschedule_test_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/hmedit.h"
 
 #include <QApplication>
@@ -24,14 +24,14 @@
 class TScheduleAddTDayAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TScheduleFrm> FBed{QStringLiteral("actIVRSchedule")};
 
     void Grant(const QString &Function, const QString &Level) { IvrGrantRight(FBed, Function, Level); }
     // Areas: the whole of North, or only its team 2. Extra: "North long" (a second template day of
     // North), "Team one only" (one of North's team 1).
     bool StartWith(bool Whole, const QStringList &Extra = {})
     {
-        TSpHost &host = FBed.Servers->Host();
+        TSpHost &host = FBed.Host();
         Grant(QStringLiteral("scheduleIvr"), QStringLiteral("own"));
         host.Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, "
                                  "subarea_name, subarea_gui_description) VALUES %1")
@@ -60,8 +60,7 @@ class TScheduleAddTDayAdminTest : public QObject
     bool InEditor(const std::function<void(TScheduleAddTDayFrm &)> &Inside)
     {
         bool opened = false;
-        const bool window = RunInActionWindow<TScheduleFrm>(*FBed.Main, QStringLiteral("actIVRSchedule"),
-                                                            [&](TScheduleFrm &form) {
+        const bool window = FBed.InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             QTimer::singleShot(0, &form, [&] {
                 if (auto *d = qobject_cast<TScheduleAddTDayFrm *>(QApplication::activeModalWidget())) {

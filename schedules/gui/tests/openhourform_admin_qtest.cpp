@@ -7,12 +7,12 @@
 #include "model/entrance.h"
 #include "model/modelsession.h"
 #include "model/openhours.h"
+#include "model/orgarea.h"
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "model/orgarea.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/hmedit.h"
@@ -53,20 +53,21 @@ const QDateTime OpenHourTestNow(QDate(2026, 12, 17), QTime(10, 0));
 class TOpenHourFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TOpenHourForm> FBed{QStringLiteral("actOpenHours")};
 
     // The user with the rights named (modify) on the whole of North and South, logged in.
     bool StartWith(const QStringList &Rights)
     {
         for (const QString &r : Rights)
-            FBed.Servers->Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
-                                                     "right_gui_description, object_class_name, "
-                                                     "object_class_gui_description) VALUES ('admin', 'modify', "
-                                                     "'Modify', '%1', '%1')")
-                                          .arg(r));
-        FBed.Servers->Host().Exec(
+            FBed.Host().Exec(QStringLiteral("INSERT INTO appsrv_user_function (agent_name, right_name, "
+                                            "right_gui_description, object_class_name, "
+                                            "object_class_gui_description) VALUES ('admin', 'modify', "
+                                            "'Modify', '%1', '%1')")
+                                 .arg(r));
+        FBed.Host().Exec(
             "INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', '', '')");
+            "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', ''), ('admin', 'sou', 'South', "
+            "'', '')");
         return FBed.Start();
     }
     bool StartWithBoth()
@@ -78,8 +79,7 @@ class TOpenHourFormAdminTest : public QObject
     // open is closed dropping its changes.
     bool InWindow(const std::function<void(TOpenHourForm &)> &Inside)
     {
-        return RunInActionWindow<TOpenHourForm>(*FBed.Main, QStringLiteral("actOpenHours"), Inside, false,
-                                                [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+        return FBed.InWindow(Inside, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
     // Selects the item of the current tab by name.
     static TOpenHourItem *SelectItem(TOpenHourForm &Form, const QString &Name)
@@ -273,14 +273,14 @@ private slots:
     void deletedDateOfNewlyFlowUsedEntranceIsRestored()
     {
         QFETCH(bool, namesFail);
-        FBed.Servers->Host().Exec("INSERT INTO hours_exception_date (kind, item_key, date, comment) VALUES "
-                                  "('entrance', 'Web entrance', '20270101', 'New Year')");
+        FBed.Host().Exec("INSERT INTO hours_exception_date (kind, item_key, date, comment) VALUES "
+                         "('entrance', 'Web entrance', '20270101', 'New Year')");
         QVERIFY(StartWithBoth());
         if (namesFail) {
             TSpFault fault;
             fault.ResultCode = 2000;
             fault.Times = 1;
-            FBed.Servers->Host().InjectFault(QStringLiteral("RQGetCallFlowEntrances_2"), fault);
+            FBed.Host().InjectFault(QStringLiteral("RQGetCallFlowEntrances_2"), fault);
         }
         QString shown;
         QVERIFY(InWindow([&](TOpenHourForm &form) {
@@ -291,9 +291,9 @@ private slots:
             QVERIFY(form.btnDelXDay->isEnabled());
             form.btnDelXDay->click();
             QVERIFY(form.CurrentXDay()->IsDeleted());
-            FBed.Servers->Host().Exec(
-                "INSERT INTO flow_entrance (dialog_flow_id, dialog_object_id, entrance_desc) VALUES (1, 12, 'Web "
-                "entrance')");
+            FBed.Host().Exec("INSERT INTO flow_entrance (dialog_flow_id, dialog_object_id, entrance_desc) "
+                             "VALUES (1, 12, 'Web "
+                             "entrance')");
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
             QVERIFY(form.SaveOpenHours());
@@ -420,7 +420,7 @@ private slots:
             form.SetSelectionOpen(form.dgWeek, true);
             TSpFault fault;
             fault.ResultCode = 2000;
-            FBed.Servers->Host().InjectFault(QStringLiteral("AAddWeekdayEntrance"), fault);
+            FBed.Host().InjectFault(QStringLiteral("AAddWeekdayEntrance"), fault);
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
             form.done(ModalResultOk);
@@ -430,7 +430,7 @@ private slots:
             QVERIFY(!web->IsSaved());
             QCOMPARE(web->Status(), isSchedule);
             QCOMPARE(OpenHourSpans(web->GetDay(wdWednesday)), QStringList{"300-360"});
-            FBed.Servers->Host().ClearFaults();
+            FBed.Host().ClearFaults();
             form.done(ModalResultOk);
             QVERIFY(!form.isVisible());
         }));

@@ -9,7 +9,7 @@
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
 #include "schedulescreenshot_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -27,7 +27,7 @@
 class TOpenHourFormScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TOpenHourForm> FBed{QStringLiteral("actOpenHours")};
 
     template <class T> static void OnNextModal(QObject *Context, const std::function<void(T &)> &Inside)
     {
@@ -44,19 +44,12 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR is not set");
-        QVERIFY(QDir(dir).mkpath(QStringLiteral(".")));
-        SetDateTimeClock([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        // The program's start-up does the same: system colours from the palette, then the grid tables.
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-        GetHolidayFetchSettings().SetCountry(3);
+        const QString started = ScheduleShotStart(FBed, dir);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         bool shot = false;
-        OnNextModal<TOpenHourForm>(FBed.Main.get(), [&](TOpenHourForm &form) {
+        QVERIFY(FBed.InWindow([&](TOpenHourForm &form) {
+            QCoreApplication::processEvents();
             form.resize(1040, 640);
             const int north = form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             form.AreaFilter->cbOrgArea->setCurrentIndex(north);
@@ -86,11 +79,9 @@ private slots:
                 shot = true;
             });
             form.miHolidaySettingsClick();
-        });
-        FBed.Main->Action(QStringLiteral("actOpenHours"))->trigger();
+        }));
         QVERIFY(shot);
-        SetDateTimeClock(nullptr);
-        FreeHolidayFetchSettings();
+        ScheduleShotEnd();
     }
 };
 

@@ -4,13 +4,14 @@
 #include "telephony/gui/agentdnform.h"
 
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "model/orgarea.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/dn.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/location.h"
-#include "model/orgarea.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,22 +62,27 @@ int DnRow(const TRQGridFrame *Grid, const QString &Text)
 
 } // namespace
 
-class TAgentDnFormTest : public QObject
+class TAgentDnFormTest : public TServiceNodeWindowTest<TAgentDnForm>
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
+public:
+    TAgentDnFormTest() : TServiceNodeWindowTest(QStringLiteral("actExtentions"), true) { FElevated = false; }
+
+protected:
+    void Seed(TSpHost &Host) override { SeedExtensions(Host); }
+
+private:
     bool InWindow(const std::function<void(TAgentDnForm &)> &Inside)
     {
-        return RunInActionWindow<TAgentDnForm>(*FBed.Main, QStringLiteral("actExtentions"), Inside, true,
-                                               [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
+        return FBed.InWindow(Inside, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); });
     }
     QStringList Stored()
     {
         QStringList rows;
-        for (const QVariantList &r : FBed.Servers->Host().Query(
-                 "SELECT l.location_name || '/' || d.dn_number FROM dn d JOIN location l ON "
-                 "l.location_id = d.location_id ORDER BY l.location_name, d.dn_number"))
+        for (const QVariantList &r :
+             FBed.Host().Query("SELECT l.location_name || '/' || d.dn_number FROM dn d JOIN location l ON "
+                               "l.location_id = d.location_id ORDER BY l.location_name, d.dn_number"))
             rows << r.value(0).toString();
         return rows;
     }
@@ -111,23 +117,6 @@ class TAgentDnFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedExtensions(FBed.Servers->Host());
-        QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
-    }
 
     void showsTheAreasExtensions()
     {
@@ -295,9 +284,8 @@ private slots:
             sent += int(r.Procedures.count(QStringLiteral("AddDN")));
         }
         QCOMPARE(sent, 10018);
-        QCOMPARE(
-            FBed.Servers->Host().Query("SELECT COUNT(DISTINCT dn_number) FROM dn").value(0).value(0).toInt(),
-            10018 + 5);
+        QCOMPARE(FBed.Host().Query("SELECT COUNT(DISTINCT dn_number) FROM dn").value(0).value(0).toInt(),
+                 10018 + 5);
     }
 
     void cancelClosesAtOnceAndAnAreaChangeAsks()
@@ -335,7 +323,7 @@ private slots:
             NewRow(Form, QStringLiteral("Office"), QStringLiteral("1400"));
             NewRow(Form, QStringLiteral("Office"), QStringLiteral("1401"));
             // Someone else stores 1401 meanwhile: the server answers 3 for it.
-            FBed.Servers->Host().Exec("INSERT INTO dn (dn_number, location_id) VALUES ('1401', 10)");
+            FBed.Host().Exec("INSERT INTO dn (dn_number, location_id) VALUES ('1401', 10)");
             MessageBoxHook::Reset();
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             QVERIFY(!Form.SaveChanges(false));
@@ -377,7 +365,7 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(shown, (QStringList{QStringLiteral("A sequence can hold no more than 10000 extensions."),
                                      QStringLiteral("Missing value for Extension")}));
-        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("AddDN")), 0);
+        QCOMPARE(FBed.Host().CallCount(QStringLiteral("AddDN")), 0);
         QCOMPARE(Stored().size(), 5);
     }
 

@@ -46,24 +46,14 @@ QStringList AsTexts(const QListWidget *Box)
 
 } // namespace
 
-class TAutoSvcFormTest : public TServiceNodeWindowTest
+class TAutoSvcFormTest : public TServiceNodeWindowTest<TAutoSvcForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TAutoSvcForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TAutoSvcForm>(*FBed.Main, QStringLiteral("actSnAS"), Inside, false,
-                                               BeforeClose);
-    }
+public:
+    TAutoSvcFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAS")) {}
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheServicesWithTheirPoolsAndLists()
     {
         QStringList rows, pools, selectedIn, hints;

@@ -44,15 +44,14 @@ QStringList CpListTexts(const QListWidget *Box)
 
 } // namespace
 
-class TCallParamFormTest : public TServiceNodeWindowTest
+class TCallParamFormTest : public TServiceNodeWindowTest<TCallParamForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TCallParamForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TCallParamForm>(*FBed.Main, QStringLiteral("actSnParams"), Inside, false,
-                                                 BeforeClose);
-    }
+public:
+    TCallParamFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnParams")) {}
+
+private:
     bool StartElevated(bool Elevated)
     {
         if (Elevated)

@@ -35,15 +35,17 @@ void DrSeed(TSpHost &Host)
 
 } // namespace
 
-class TDirectRoutingFormTest : public TServiceNodeWindowTest
+class TDirectRoutingFormTest : public TServiceNodeWindowTest<TDirectRoutingForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TDirectRoutingForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TDirectRoutingForm>(*FBed.Main, QStringLiteral("actDirectRouting"), Inside, false,
-                                                     BeforeClose);
-    }
+public:
+    TDirectRoutingFormTest() : TServiceNodeWindowTest(QStringLiteral("actDirectRouting")) {}
+
+protected:
+    void Seed(TSpHost &Host) override { DrSeed(Host); }
+
+private:
     QStringList Stored() const
     {
         return FBed.Column(QStringLiteral("SELECT orgarea_name || '|' || number || '|' || prefix FROM direct_routing "
@@ -69,14 +71,6 @@ class TDirectRoutingFormTest : public TServiceNodeWindowTest
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        DrSeed(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void aRowMovedUpIsStoredInTheNewOrder()
     {
         QVERIFY(Run([&](TDirectRoutingForm &Form) {

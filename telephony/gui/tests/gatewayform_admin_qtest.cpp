@@ -48,14 +48,14 @@ QStringList GwColumn(TRQGridFrame *Grid, int Col)
 
 } // namespace
 
-class TGatewayFormTest : public TServiceNodeWindowTest
+class TGatewayFormTest : public TServiceNodeWindowTest<TGatewayForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TGatewayForm &)> &Inside)
-    {
-        return RunInActionWindow<TGatewayForm>(*FBed.Main, QStringLiteral("actSnGateways"), Inside);
-    }
+public:
+    TGatewayFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnGateways")) {}
+
+private:
     // The pool's gateways as stored, by id.
     QStringList Members(int Pool) const
     {

@@ -5,12 +5,13 @@
 
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 #include "telephony/dn.h"
+#include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/location.h"
 
 #include <QComboBox>
@@ -53,17 +54,26 @@ int NumberRow(const TRQGridFrame *Grid, const QString &Number)
 
 } // namespace
 
-class TIvrGroupDnFrmTest : public QObject
+class TIvrGroupDnFrmTest : public TServiceNodeWindowTest<TIvrGroupDnFrm>
 {
     Q_OBJECT
-    TAdminStartBed FBed;
 
+public:
+    TIvrGroupDnFrmTest() : TServiceNodeWindowTest(QStringLiteral("actIvrGroupDns"), true)
+    {
+        FElevated = false;
+    }
+
+protected:
+    void Seed(TSpHost &Host) override { SeedNumbers(Host); }
+
+private:
     QStringList Stored()
     {
         QStringList rows;
-        for (const QVariantList &r : FBed.Servers->Host().Query(
-                 "SELECT l.location_name || '/' || d.dn_number FROM dn d JOIN location l ON "
-                 "l.location_id = d.location_id ORDER BY l.location_name, d.dn_number"))
+        for (const QVariantList &r :
+             FBed.Host().Query("SELECT l.location_name || '/' || d.dn_number FROM dn d JOIN location l ON "
+                               "l.location_id = d.location_id ORDER BY l.location_name, d.dn_number"))
             rows << r.value(0).toString();
         return rows;
     }
@@ -73,34 +83,14 @@ class TIvrGroupDnFrmTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        FBed.UseTemporaryHives();
-        InstallPaletteColorResolver();
-        BuildGridColourTables();
-    }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedNumbers(FBed.Servers->Host());
-        QVERIFY(FBed.Start());
-    }
-    void cleanup()
-    {
-        MessageBoxHook::Reset();
-        FBed.EndChecked();
-    }
 
     void opensFromItsAction()
     {
         QStringList rows;
-        QVERIFY(RunInActionWindow<TIvrGroupDnFrm>(
-            *FBed.Main, QStringLiteral("actIvrGroupDns"),
-            [&](TIvrGroupDnFrm &Form) {
-                QCOMPARE(Form.windowTitle(), QStringLiteral("Numbers for park and place in queue"));
-                rows = GridRows(Form.sgDn);
-            },
-            true));
+        QVERIFY(FBed.InWindow([&](TIvrGroupDnFrm &Form) {
+            QCOMPARE(Form.windowTitle(), QStringLiteral("Numbers for park and place in queue"));
+            rows = GridRows(Form.sgDn);
+        }));
         QCOMPARE(rows, (QStringList{"Park group/3000", "Park group/3001", "Queue group/0050"}));
     }
 
@@ -176,7 +166,7 @@ private slots:
         form.edtDNNumber->setText(QStringLiteral("4000"));
         QVERIFY(form.btnAdd->isEnabled());
         // Another user adds it first: the server answers 3, nothing is shown and the list is read again.
-        FBed.Servers->Host().Exec("INSERT INTO dn (dn_number, location_id) VALUES ('4000', 31)");
+        FBed.Host().Exec("INSERT INTO dn (dn_number, location_id) VALUES ('4000', 31)");
         MessageBoxHook::Activate();
         form.btnAdd->click();
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
@@ -229,9 +219,8 @@ private slots:
         form.sedCount->SetValue(5);
         QVERIFY(form.btnAdd->isEnabled());
         if (!storedMeanwhile.isEmpty())
-            FBed.Servers->Host().Exec(
-                QStringLiteral("INSERT INTO dn (dn_number, location_id) VALUES ('%1', 31)")
-                    .arg(storedMeanwhile));
+            FBed.Host().Exec(QStringLiteral("INSERT INTO dn (dn_number, location_id) VALUES ('%1', 31)")
+                                 .arg(storedMeanwhile));
         const QStringList before = Stored();
         MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Ok});
         form.btnAdd->click();
@@ -303,7 +292,7 @@ private slots:
     {
         TIvrGroupDnFrm form;
         // Removed by someone else: the server answers 2.
-        FBed.Servers->Host().Exec("DELETE FROM dn WHERE dn_id = 3");
+        FBed.Host().Exec("DELETE FROM dn WHERE dn_id = 3");
         form.sgDn->GoToCell(1, NumberRow(form.sgDn, QStringLiteral("0050")));
         MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Ok});
         form.sgDn->StdDel();

@@ -6,19 +6,19 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "connection/vqconnection.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
-#include "testserver/sphost.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/msgdlgex.h"
-#include "telephony/gui/ctiengineform.h"
-#include "telephony/country.h"
 #include "telephony/accesscode.h"
+#include "telephony/country.h"
+#include "telephony/gui/ctiengineform.h"
 #include "telephony/gui/locationaccess_p.h"
 #include "telephony/location.h"
+#include "testserver/sphost.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -151,13 +151,13 @@ QString LacHintAt(TRQGridFrame *Grid, int Col, int Row, int Inset)
 class TLocationAccessFormTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TLocationAccessCodesForm> FBed{QStringLiteral("actLocationAndAccess"), true};
 
     bool StartWith(const QList<QPair<const char *, const char *>> &Rights)
     {
         for (const auto &r : Rights)
-            LacRight(FBed.Servers->Host(), r.first, r.second);
-        SeedLocations(FBed.Servers->Host());
+            LacRight(FBed.Host(), r.first, r.second);
+        SeedLocations(FBed.Host());
         return FBed.Start();
     }
     bool StartAll()
@@ -167,12 +167,11 @@ class TLocationAccessFormTest : public QObject
     bool InWindow(const std::function<void(TLocationAccessCodesForm &)> &Inside,
                   const std::function<void()> &BeforeClose = {})
     {
-        return RunInActionWindow<TLocationAccessCodesForm>(*FBed.Main, QStringLiteral("actLocationAndAccess"), Inside,
-                                                           true, BeforeClose);
+        return FBed.InWindow(Inside, BeforeClose);
     }
     QString Stored(const QString &Sql)
     {
-        const auto rows = FBed.Servers->Host().Query(Sql);
+        const auto rows = FBed.Host().Query(Sql);
         return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().value(0).toString();
     }
 
@@ -409,7 +408,7 @@ private slots:
     {
         QFETCH(bool, withSweden);
         if (!withSweden)
-            FBed.Servers->Host().Exec("DELETE FROM country WHERE country_name = 'SE'");
+            FBed.Host().Exec("DELETE FROM country WHERE country_name = 'SE'");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             ChooseArea(form.AreaFilter1, QStringLiteral("South"));
@@ -428,9 +427,9 @@ private slots:
     // error colour, and its error once "Country" is left.
     void aFormatTheCountryCannotUseIsKeptMarked()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
-                                  "country_name, switch_id, external_number_format) VALUES "
-                                  "(9, 'Harbour', 'nor', 'dn', 'SE', 1, 'always_national')");
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                         "country_name, switch_id, external_number_format) VALUES "
+                         "(9, 'Harbour', 'nor', 'dn', 'SE', 1, 'always_national')");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             TRQGridFrame *grid = form.sgLocations;
@@ -558,7 +557,7 @@ private slots:
         TSpFault fault;
         fault.ResultCode = 1000;
         fault.FaultMessage = QStringLiteral("Not allowed");
-        FBed.Servers->Host().InjectFault(QStringLiteral("ChangeLocation2"), fault);
+        FBed.Host().InjectFault(QStringLiteral("ChangeLocation2"), fault);
         bool stayedOpen = false;
         QStringList shown;
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
@@ -668,8 +667,8 @@ private slots:
     // with both areas; the same two ends are refused.
     void theFirstPageMakesCodesFromItsChoices()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                  "VALUES (6, 'Depot', 'nor', 'dn')");
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                         "VALUES (6, 'Depot', 'nor', 'dn')");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
@@ -717,11 +716,12 @@ private slots:
     // for it, and a save of the page's other changes writes it back as stored.
     void aCodeIntoAnAreaOutsideTheUsersIsKept()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                  "VALUES (8, 'Faraway', 'far', 'dn')");
-        FBed.Servers->Host().Exec("INSERT INTO location_to_location (orgarea_name_from, location_name_from, "
-                                  "orgarea_name_to, location_name_to, no_prefix_out, ivr_info) VALUES "
-                                  "('nor', 'Site', 'far', 'Faraway', '78', 0), ('nor', 'Site', '', 'Park group', '44', 0)");
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                         "VALUES (8, 'Faraway', 'far', 'dn')");
+        FBed.Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, "
+            "orgarea_name_to, location_name_to, no_prefix_out, ivr_info) VALUES "
+            "('nor', 'Site', 'far', 'Faraway', '78', 0), ('nor', 'Site', '', 'Park group', '44', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgAccessCodes));
@@ -750,8 +750,8 @@ private slots:
     // choice empties the blank row.
     void theIvrPagesMakeCodesFromTheirChoices()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                         "VALUES (7, 'Harbour', 'sou', 'dn')");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             QVERIFY(form.ChangePage(TLocationAccessCodesForm::pgIvrAccessCodes));
@@ -805,9 +805,9 @@ private slots:
     // The first page follows its own area filter; without a current area it shows and offers nothing.
     void theFirstPageFollowsItsArea()
     {
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
-                                  "VALUES (7, 'Harbour', 'sou', 'dn')");
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type) "
+                         "VALUES (7, 'Harbour', 'sou', 'dn')");
+        FBed.Host().Exec(
             "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
             "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', 'sou', 'Harbour', '12', 1), "
             "('sou', 'Harbour', 'sou', 'Harbour', '13', 1)");
@@ -837,7 +837,7 @@ private slots:
     // row's picture away but keeps the header's until the page is read again, and the reminder stops.
     void anUndefinedDelayIsMarkedUntilThePageIsReadAgain()
     {
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
             "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
         QVERIFY(StartAll());
@@ -866,7 +866,7 @@ private slots:
     // warning sign (amber, never a blue disc that reads as a radio button).
     void aChosenSwitchWithoutLinksIsMarked()
     {
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
@@ -899,12 +899,13 @@ private slots:
     // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
     void theWarningPicturesExplainThemselves()
     {
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
             "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1)");
-        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
-        FBed.Servers->Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
-                                  "country_name, switch_id) VALUES (9, 'Harbour', 'nor', 'dn', 'SE', 3)");
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                         "country_name, switch_id) VALUES (9, 'Harbour', 'nor', 'dn', 'SE', 3)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             form.resize(1100, 500);
@@ -937,7 +938,7 @@ private slots:
 
     void undefinedDelaysAreRemindedBeforeSaving()
     {
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
             "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '55', -1), "
             "('', 'IVR north', 'nor', 'Site', '66', 1)");
@@ -1037,17 +1038,22 @@ private slots:
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("QUOR_SCREENSHOT_DIR not set");
-        FBed.Servers->Host().Exec("INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
-        FBed.Servers->Host().Exec(
-            "INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, switch_id, "
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Host().Exec(
+            "INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, "
+            "switch_id, "
             "external_number_format, dn_format, area_code, prefix_dn, comment, startup_sequence) VALUES "
-            "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', '*21#'), "
+            "(7, 'Reception', 'nor', 'dn', 'SE', 3, 'always_national', 'national', '08', '9', 'Front desk', "
+            "'*21#'), "
             "(8, 'Warehouse', 'nor', 'dn', 'NO', 1, 'canonical', 'international', '', '', '', ''), "
             "(31, 'Night group', '', 'ivr_group', '', 0, 'shortest', 'short_number', '', '', '', '')");
-        FBed.Servers->Host().Exec(
+        FBed.Host().Exec(
             "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
-            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Reception', 'nor', 'Warehouse', '8045', 1), "
-            "('nor', 'Warehouse', 'nor', 'Reception', '8046', -1), ('nor', 'Site', '', 'Night group', '5', 2), "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Reception', 'nor', 'Warehouse', "
+            "'8045', 1), "
+            "('nor', 'Warehouse', 'nor', 'Reception', '8046', -1), ('nor', 'Site', '', 'Night group', '5', "
+            "2), "
             "('', 'IVR north', 'nor', 'Site', '71', 0)");
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {

@@ -49,10 +49,14 @@ void PvChoose(QComboBox *Box, const QString &Text)
 
 } // namespace
 
-class TProvisionFormTest : public TServiceNodeWindowTest
+class TProvisionFormTest : public TServiceNodeWindowTest<TProvisionForm>
 {
     Q_OBJECT
 
+public:
+    TProvisionFormTest() : TServiceNodeWindowTest(QStringLiteral("actProvision")) {}
+
+private:
     static int RowOfCurrent(TProvisionForm &Form)
     {
         for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
@@ -61,10 +65,6 @@ class TProvisionFormTest : public TServiceNodeWindowTest
         return -1;
     }
 
-    bool Run(const std::function<void(TProvisionForm &)> &Inside)
-    {
-        return RunInActionWindow<TProvisionForm>(*FBed.Main, QStringLiteral("actProvision"), Inside);
-    }
     // A record of the details: template North, then the texts.
     static void Fill(TProvisionForm &Form, const QString &Name, const QString &Url, const QString &Number)
     {

@@ -23,15 +23,14 @@ void QuSettle()
 
 } // namespace
 
-class TQueryCallExtUrlsFormTest : public TServiceNodeWindowTest
+class TQueryCallExtUrlsFormTest : public TServiceNodeWindowTest<TQueryCallExtUrlsForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TQueryCallExtUrlsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TQueryCallExtUrlsForm>(*FBed.Main, QStringLiteral("actQueryCallUrls"), Inside, false,
-                                                        BeforeClose);
-    }
+public:
+    TQueryCallExtUrlsFormTest() : TServiceNodeWindowTest(QStringLiteral("actQueryCallUrls")) {}
+
+private:
     // Opens the address editor of the row, types the text (after the prefix) and leaves it.
     static void TypeUrl(TQueryCallExtUrlsForm &Form, int Row, const QString &Text)
     {

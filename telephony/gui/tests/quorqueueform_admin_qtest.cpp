@@ -54,15 +54,14 @@ QStringList QueueNames(TRQGridFrame *Grid)
 
 } // namespace
 
-class TQuorQueueFormTest : public TServiceNodeWindowTest
+class TQuorQueueFormTest : public TServiceNodeWindowTest<TQuorQueueForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TQuorQueueForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TQuorQueueForm>(*FBed.Main, QStringLiteral("actSnQueues"), Inside, false,
-                                                 BeforeClose);
-    }
+public:
+    TQuorQueueFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnQueues")) {}
+
+private:
     QStringList Log() const
     {
         return FBed.Column(QStringLiteral("SELECT operation FROM admin_log WHERE object_category = 'Quor queue' "

@@ -39,25 +39,14 @@ bool QrMove(TSelListFrame *Frame, TRQObject *Param, bool Select)
 
 } // namespace
 
-class TQuorRouteFormTest : public TServiceNodeWindowTest
+class TQuorRouteFormTest : public TServiceNodeWindowTest<TQuorRouteForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(TQuorRouteForm &)> &Inside,
-             const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TQuorRouteForm>(*FBed.Main, QStringLiteral("actSnRouting"), Inside, false,
-                                                 BeforeClose);
-    }
+public:
+    TQuorRouteFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnRouting")) {}
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheRequestsWithTheirParameters()
     {
         QStringList rows, hints, selected;

@@ -55,26 +55,17 @@ void Type(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
 
 } // namespace
 
-class TQuorSvrFormTest : public TServiceNodeWindowTest
+class TQuorSvrFormTest : public TServiceNodeWindowTest<TQuorSvrForm>
 {
     Q_OBJECT
 
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TQuorSvrForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TQuorSvrForm>(*FBed.Main, QStringLiteral("actSnServers"), Inside, false,
-                                               BeforeClose);
-    }
+public:
+    TQuorSvrFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnServers")) {}
+
+protected:
+    void Seed(TSpHost &Host) override { SeedServers(Host); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SeedServers(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheServersWithTheirGroupsAndOffsets()
     {
         QStringList rows;

@@ -26,24 +26,14 @@ using RsForm = TRoutingStrategiesForm;
 
 } // namespace
 
-class TRoutingStrategiesFormTest : public TServiceNodeWindowTest
+class TRoutingStrategiesFormTest : public TServiceNodeWindowTest<RsForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(RsForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<RsForm>(*FBed.Main, QStringLiteral("actSnStrategies"), Inside, false,
-                                         BeforeClose);
-    }
+public:
+    TRoutingStrategiesFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnStrategies")) {}
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsEveryTypeWithOnlyItsOwnCells()
     {
         QStringList rows;

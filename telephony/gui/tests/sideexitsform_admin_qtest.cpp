@@ -64,15 +64,14 @@ bool SxAdjust(SxForm &Form)
 
 } // namespace
 
-class TSideExitsFormTest : public TServiceNodeWindowTest
+class TSideExitsFormTest : public TServiceNodeWindowTest<SxForm>
 {
     Q_OBJECT
 
-    bool Run(const std::function<void(SxForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<SxForm>(*FBed.Main, QStringLiteral("actSnSideExits"), Inside, false,
-                                         BeforeClose);
-    }
+public:
+    TSideExitsFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnSideExits")) {}
+
+private:
     TSpHost &Host() { return FBed.Servers->Host(); }
 
 private slots:

@@ -85,26 +85,17 @@ QStringList SipItems(QComboBox *Combo)
 
 } // namespace
 
-class TSipTrunkFormTest : public TServiceNodeWindowTest
+class TSipTrunkFormTest : public TServiceNodeWindowTest<TSipTrunkForm>
 {
     Q_OBJECT
 
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TSipTrunkForm &)> &Inside, const std::function<void()> &BeforeClose = {})
-    {
-        return RunInActionWindow<TSipTrunkForm>(*FBed.Main, QStringLiteral("actSipTrunks"), Inside, false,
-                                                BeforeClose);
-    }
+public:
+    TSipTrunkFormTest() : TServiceNodeWindowTest(QStringLiteral("actSipTrunks")) {}
+
+protected:
+    void Seed(TSpHost &Host) override { SipSeedTrunks(Host); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        SipSeedTrunks(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsTheTrunksAndTheSelectedTrunksDetails()
     {
         QVERIFY(Run([&](TSipTrunkForm &Form) {

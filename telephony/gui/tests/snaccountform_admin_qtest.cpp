@@ -127,25 +127,17 @@ private:
 
 } // namespace
 
-class TSNAccountFormTest : public TServiceNodeWindowTest
+class TSNAccountFormTest : public TServiceNodeWindowTest<TSNAccountForm>
 {
     Q_OBJECT
 
-    QString Stored(const QString &Sql) { return FBed.Servers->Host().Query(Sql).value(0).value(0).toString(); }
-    bool Run(const std::function<void(TSNAccountForm &)> &Inside)
-    {
-        return RunInActionWindow<TSNAccountForm>(*FBed.Main, QStringLiteral("actSnAccounts"), Inside);
-    }
+public:
+    TSNAccountFormTest() : TServiceNodeWindowTest(QStringLiteral("actSnAccounts")) {}
+
+protected:
+    void Seed(TSpHost &Host) override { AccSeed(Host); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        AccSeed(FBed.Servers->Host());
-        Elevate();
-        QVERIFY(FBed.Start());
-    }
-
     void showsBothKindsWithPredefinedAccountsLocked()
     {
         QVERIFY(Run([&](TSNAccountForm &Form) {

@@ -35,9 +35,12 @@ int FirstStoredRow(TRQGridFrame *Grid)
 
 } // namespace
 
-class TTelephonyGridsTest : public TServiceNodeWindowTest
+class TTelephonyGridsTest : public TServiceNodeTestBase
 {
     Q_OBJECT
+    TAdminStartBed FBed;
+
+    TAdminStartBed &StartBed() override { return FBed; }
 
 private slots:
     void init()

@@ -40,25 +40,9 @@ TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("AutoSvcForm"));
     setWindowTitle(QStringLiteral("Automatic services"));
-<<<<<<< HEAD
-=======
-    auto *layout = new QVBoxLayout(pnlMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
-    sptParams->setObjectName(QStringLiteral("sptParams"));
-    layout->addWidget(sptParams);
-    rqgSvc = new TRQGridFrame(sptParams);
-    rqgSvc->SetShowObjectState(true);
-    rqgSvc->setObjectName(QStringLiteral("rqgSvc"));
-    sptParams->addWidget(rqgSvc);
-    pnlParams = new QWidget(sptParams);
-    pnlParams->setObjectName(QStringLiteral("pnlParams"));
-    sptParams->addWidget(pnlParams);
-    sptParams->setStretchFactor(0, 1);
-    sptParams->setStretchFactor(1, 0);
->>>>>>> ht138
     // Below the two labels the frames share the height equally.
     QVBoxLayout *params = BuildGridAndPanel(QStringLiteral("rqgSvc"), sptParams, rqgSvc, pnlParams);
+    rqgSvc->SetShowObjectState(true);
     lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
     lblInParams->setObjectName(QStringLiteral("lblInParams"));
     slfIn = ServiceParamFrame(pnlParams, "slfIn");

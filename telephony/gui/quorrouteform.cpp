@@ -27,26 +27,8 @@ TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
 {
     setObjectName(QStringLiteral("QuorRouteForm"));
     setWindowTitle(QStringLiteral("Quor routings"));
-<<<<<<< HEAD
     QVBoxLayout *params = BuildGridAndPanel(QStringLiteral("rqgItems"), sptParams, rqgItems, pnlParams);
-=======
-    auto *layout = new QVBoxLayout(pnlMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sptParams = new QSplitter(Qt::Horizontal, pnlMain);
-    sptParams->setObjectName(QStringLiteral("sptParams"));
-    layout->addWidget(sptParams);
-    rqgItems = new TRQGridFrame(sptParams);
     rqgItems->SetShowObjectState(true);
-    rqgItems->setObjectName(QStringLiteral("rqgItems"));
-    sptParams->addWidget(rqgItems);
-    pnlParams = new QWidget(sptParams);
-    pnlParams->setObjectName(QStringLiteral("pnlParams"));
-    sptParams->addWidget(pnlParams);
-    sptParams->setStretchFactor(0, 1);
-    sptParams->setStretchFactor(1, 0);
-    auto *params = new QVBoxLayout(pnlParams);
-    params->setContentsMargins(4, 0, 0, 0);
->>>>>>> ht138
     lblInParams = new QLabel(QStringLiteral("Input parameters"), pnlParams);
     lblInParams->setObjectName(QStringLiteral("lblInParams"));
     params->addWidget(lblInParams);

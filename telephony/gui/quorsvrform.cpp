@@ -62,7 +62,7 @@ const QString SvrNotUniqueAddress = QStringLiteral("The combination of IP addres
 
 } // namespace
 
-TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
+TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeBalloonForm(Owner)
 {
     setObjectName(QStringLiteral("QuorSvrForm"));
     setWindowTitle(QStringLiteral("Quor servers"));
@@ -202,16 +202,12 @@ void TQuorSvrForm::BuildGrid()
         }
         Sender->InvalidateRow(ARow);
     };
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 TQuorServer *TQuorSvrForm::ServerOfRow(int Row) const
@@ -492,34 +488,6 @@ void TQuorSvrForm::AddressTyped()
         const int nl = err.indexOf(QLatin1Char('\n'));
         ShowBalloon(medIP, nl < 0 ? err : err.left(nl), nl < 0 ? QString() : err.mid(nl + 1));
     }
-}
-
-void TQuorSvrForm::ShowBalloon(QWidget *Control, const QString &Title, const QString &Text)
-{
-    FBalloon.Show(Control, Title, Text);
-}
-
-void TQuorSvrForm::HideBalloon()
-{
-    FBalloon.Hide();
-}
-
-void TQuorSvrForm::hideEvent(QHideEvent *Event)
-{
-    HideBalloon();
-    TStandardForm::hideEvent(Event);
-}
-
-void TQuorSvrForm::moveEvent(QMoveEvent *Event)
-{
-    TStandardForm::moveEvent(Event);
-    FBalloon.Follow(focusWidget());
-}
-
-void TQuorSvrForm::resizeEvent(QResizeEvent *Event)
-{
-    TStandardForm::resizeEvent(Event);
-    FBalloon.Follow(focusWidget());
 }
 
 void TQuorSvrForm::done(int Result)

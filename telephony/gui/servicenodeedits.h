@@ -70,8 +70,13 @@ QStringList CallParamNames(TCallParamList *List);
 QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name);
 TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max);
 
-// The list grid's value check, cell hints, selection and the values left in its cells handed to the
-// window: Validate gives a cell's state (a TValueState), Hint its hint (none when empty).
+// A grid's value check, cell hints and the values left in its cells handed to the window: Validate gives a
+// cell's state (a TValueState), Hint its hint (none when empty).
+void WireServiceNodeCells(
+    TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
+    std::function<QString(int Col, int Row)> Hint,
+    std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left);
+// The same for the list grid, and its selection handed to Selected.
 void WireServiceNodeGrid(
     TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
     std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
@@ -159,4 +164,27 @@ public:
 private:
     QString FTitle;
     QString FText;
+};
+
+// A service node list window that shows a balloon at a refused value: hidden with the window, standing again
+// at the focused control when the window moves or resizes.
+class TServiceNodeBalloonForm : public TServiceNodeForm
+{
+    Q_OBJECT
+public:
+    using TServiceNodeForm::TServiceNodeForm;
+
+    // The balloon last shown (empty when hidden).
+    QString BalloonTitle() const { return FBalloon.Title(); }
+    QString BalloonText() const { return FBalloon.Text(); }
+
+protected:
+    void ShowBalloon(QWidget *Control, const QString &Title, const QString &Text);
+    void HideBalloon();
+    void hideEvent(QHideEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    TServiceNodeBalloon FBalloon;
 };

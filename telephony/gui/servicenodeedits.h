@@ -14,11 +14,14 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QSplitter;
 class QVBoxLayout;
 class QWidget;
 class TCallParamList;
+class TDialogFlowList;
+class TSelListFrame;
 class TSpinEdit;
 
 // From now on typing into Edit drops leading blanks and every character outside 32 to 126 and 161 to 255
@@ -146,6 +149,28 @@ private:
     QList<TRQGridFrame *> FLayoutGrids;
     QSplitter *FSplitter = nullptr;
     QWidget *FPanel = nullptr;
+};
+
+// A service node list window whose rows are edited in its grid and whose call parameters are chosen in the
+// panel beside it (sptParams): the grid's name and description editors, the panel's input parameters, and
+// the flows list the rows are read from (made and freed by the window).
+class TServiceNodeParamsForm : public TServiceNodeForm
+{
+    Q_OBJECT
+public:
+    using TServiceNodeForm::TServiceNodeForm;
+
+    QSplitter *sptParams = nullptr;
+    QWidget *pnlParams = nullptr;
+    QLabel *lblInParams = nullptr;
+    TSelListFrame *slfIn = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtDescr = nullptr;
+
+    TDialogFlowList *Flows() const { return FFlows; }
+
+protected:
+    TDialogFlowList *FFlows = nullptr;
 };
 
 // The balloon a window shows at a control whose value was refused; it stands again at the focused control

@@ -56,20 +56,13 @@ TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeBalloonForm(Owner)
     rqgGW->setObjectName(QStringLiteral("rqgGW"));
     gwLayout->addWidget(rqgGW);
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = NewServiceNodeEdit(this, "edtName");
     cbType = new QComboBox(this);
     cbType->setObjectName(QStringLiteral("cbType"));
-    medIP = new TIPv4Edit(this);
-    medIP->setObjectName(QStringLiteral("medIP"));
-    sedGroup = new TSpinEdit(this);
-    sedGroup->setObjectName(QStringLiteral("sedGroup"));
-    sedGroup->SetMinValue(0);
-    sedGroup->SetMaxValue(INT_MAX);
-    for (QWidget *w : std::initializer_list<QWidget *>{edtName, cbType, medIP, sedGroup})
-        w->hide();
+    cbType->hide();
+    medIP = NewServiceNodeAddress(this, "medIP", [this] { AddressTyped(); });
+    sedGroup = NewServiceNodeSpin(this, "sedGroup", INT_MAX);
     KeepSnTypedChars(edtName, SnNameChars());
-    connect(medIP, &QLineEdit::textEdited, this, [this] { AddressTyped(); });
 
     BuildGatewayGrid();
     BuildPoolsPage();

@@ -73,28 +73,20 @@ TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeBalloonForm(Owner)
     rqgSvr->setObjectName(QStringLiteral("rqgSvr"));
     layout->addWidget(rqgSvr);
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtDescr = new QLineEdit(this);
-    edtDescr->setObjectName(QStringLiteral("edtDescr"));
-    medIP = new TIPv4Edit(this);
-    medIP->setObjectName(QStringLiteral("medIP"));
-    sedPort = new TSpinEdit(this);
-    sedPort->setObjectName(QStringLiteral("sedPort"));
-    sedPort->SetMinValue(0);
-    sedPort->SetMaxValue(SvrMaxPort);
+    edtName = NewServiceNodeEdit(this, "edtName");
+    edtDescr = NewServiceNodeEdit(this, "edtDescr");
+    medIP = NewServiceNodeAddress(this, "medIP", [this] { AddressTyped(); });
+    sedPort = NewServiceNodeSpin(this, "sedPort", SvrMaxPort);
     cbLoc = new QComboBox(this);
     cbLoc->setObjectName(QStringLiteral("cbLoc"));
     cbLoc->setEditable(true);
     cbLoc->setInsertPolicy(QComboBox::NoInsert);
-    edtProtocol = new QLineEdit(this);
-    edtProtocol->setObjectName(QStringLiteral("edtProtocol"));
-    for (QWidget *w : std::initializer_list<QWidget *>{edtName, edtDescr, medIP, sedPort, cbLoc, edtProtocol})
-        w->hide();
+    cbLoc->hide();
+    edtProtocol = NewServiceNodeEdit(this, "edtProtocol");
     connect(edtName, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtName, SvrNameChars()); });
     connect(edtDescr, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtDescr, SvrTextChars()); });
-    connect(edtProtocol, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtProtocol, SvrTextChars()); });
-    connect(medIP, &QLineEdit::textEdited, this, [this] { AddressTyped(); });
+    connect(edtProtocol, &QLineEdit::textChanged, this,
+            [this] { SvrFilterTyped(edtProtocol, SvrTextChars()); });
 
     BuildGrid();
 

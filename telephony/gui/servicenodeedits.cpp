@@ -7,6 +7,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/ipv4edit.h"
 #include "shell/kit/spinedit.h"
 
 #include <QFontMetricsF>
@@ -167,6 +168,15 @@ TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max)
     s->SetMaxValue(Max);
     s->hide();
     return s;
+}
+
+TIPv4Edit *NewServiceNodeAddress(QWidget *Parent, const char *Name, std::function<void()> Typed)
+{
+    auto *edit = new TIPv4Edit(Parent);
+    edit->setObjectName(QLatin1String(Name));
+    edit->hide();
+    QObject::connect(edit, &QLineEdit::textEdited, Parent, [Typed = std::move(Typed)] { Typed(); });
+    return edit;
 }
 
 void WireServiceNodeCells(

@@ -21,6 +21,7 @@ class QVBoxLayout;
 class QWidget;
 class TCallParamList;
 class TDialogFlowList;
+class TIPv4Edit;
 class TSelListFrame;
 class TSpinEdit;
 
@@ -72,6 +73,8 @@ QStringList CallParamNames(TCallParamList *List);
 // A hidden line editor, and a hidden whole-number editor from 0 to Max, for a column of a list grid.
 QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name);
 TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max);
+// A hidden address editor for the IP address column of a list grid; Typed is told of each edit typed into it.
+TIPv4Edit *NewServiceNodeAddress(QWidget *Parent, const char *Name, std::function<void()> Typed);
 
 // A grid's value check, cell hints and the values left in its cells handed to the window: Validate gives a
 // cell's state (a TValueState), Hint its hint (none when empty).

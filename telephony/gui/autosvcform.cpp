@@ -36,7 +36,7 @@ TSelListFrame *ServiceParamFrame(QWidget *Parent, const char *Name)
 
 } // namespace
 
-TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeForm(Owner)
+TAutoSvcForm::TAutoSvcForm(QWidget *Owner) : TServiceNodeParamsForm(Owner)
 {
     setObjectName(QStringLiteral("AutoSvcForm"));
     setWindowTitle(QStringLiteral("Automatic services"));

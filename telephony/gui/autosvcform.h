@@ -9,16 +9,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSplitter;
 class TAutoService;
 class TAutoServiceList;
-class TDialogFlowList;
 class TRQGridFrame;
 class TRQObject;
 class TSelListFrame;
 class TSpinEdit;
 
-class TAutoSvcForm : public TServiceNodeForm
+class TAutoSvcForm : public TServiceNodeParamsForm
 {
     Q_OBJECT
 public:
@@ -38,20 +36,13 @@ public:
     };
 
     TRQGridFrame *rqgSvc = nullptr;
-    QSplitter *sptParams = nullptr;
-    QWidget *pnlParams = nullptr;
-    QLabel *lblInParams = nullptr;
-    TSelListFrame *slfIn = nullptr;
     QLabel *lblOutParams = nullptr;
     TSelListFrame *slfOut = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLineEdit *edtDescr = nullptr;
     TSpinEdit *sedEstCalltime = nullptr;
     TSpinEdit *sedMaxQTime = nullptr;
     QComboBox *cbPool = nullptr;
     QLineEdit *edtStartStr = nullptr;
 
-    TDialogFlowList *Flows() const { return FFlows; }
     TAutoServiceList *Services() const { return FServices; }
     TAutoService *ServiceOfRow(int Row) const;
     QStringList RowTexts(TAutoService *Service) const;
@@ -71,7 +62,6 @@ private:
     bool TextRefused(int Col, int Row, const QString &OldVal, const QString &NewVal);
     bool SaveOrAsk(int Result);
 
-    TDialogFlowList *FFlows = nullptr;
     TAutoServiceList *FServices = nullptr;
     int FShownRow = -1;
     TRQObject *FShownObject = nullptr;

@@ -1,4 +1,5 @@
 #include "callparamform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 #include "base/batchcall.h"
 #include "base/exceptions.h"
@@ -165,16 +166,12 @@ void TCallParamForm::BuildGrid()
             PrepareKeys(p);
         }
     });
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 void TCallParamForm::BuildEvents()

@@ -158,16 +158,12 @@ void TDirectRoutingForm::BuildGrid()
         if (index < 0)
             cbArea->setEditText(text);
     });
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
     g->OnSelChanged = [this](TRQGridFrame *) { QTimer::singleShot(0, this, [this] { DropEmptyRows(); }); };
     rmfMove->SetGrid(g);
     rmfMove->OnMove = [this](QObject *, int, int ToRow) {

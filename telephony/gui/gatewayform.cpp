@@ -34,7 +34,7 @@ const QString GwAddressTaken = QStringLiteral("The IP address is not unique");
 
 } // namespace
 
-TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeForm(Owner)
+TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeBalloonForm(Owner)
 {
     setObjectName(QStringLiteral("GatewayForm"));
     setWindowTitle(QStringLiteral("Gateways"));
@@ -56,20 +56,13 @@ TGatewayForm::TGatewayForm(QWidget *Owner) : TServiceNodeForm(Owner)
     rqgGW->setObjectName(QStringLiteral("rqgGW"));
     gwLayout->addWidget(rqgGW);
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName = NewServiceNodeEdit(this, "edtName");
     cbType = new QComboBox(this);
     cbType->setObjectName(QStringLiteral("cbType"));
-    medIP = new TIPv4Edit(this);
-    medIP->setObjectName(QStringLiteral("medIP"));
-    sedGroup = new TSpinEdit(this);
-    sedGroup->setObjectName(QStringLiteral("sedGroup"));
-    sedGroup->SetMinValue(0);
-    sedGroup->SetMaxValue(INT_MAX);
-    for (QWidget *w : std::initializer_list<QWidget *>{edtName, cbType, medIP, sedGroup})
-        w->hide();
+    cbType->hide();
+    medIP = NewServiceNodeAddress(this, "medIP", [this] { AddressTyped(); });
+    sedGroup = NewServiceNodeSpin(this, "sedGroup", INT_MAX);
     KeepSnTypedChars(edtName, SnNameChars());
-    connect(medIP, &QLineEdit::textEdited, this, [this] { AddressTyped(); });
 
     BuildGatewayGrid();
     BuildPoolsPage();
@@ -181,16 +174,12 @@ void TGatewayForm::BuildGatewayGrid()
             gw->SetMediaRelay(Checked);
         Sender->InvalidateRow(ARow);
     };
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 void TGatewayForm::BuildPoolsPage()
@@ -584,31 +573,8 @@ bool TGatewayForm::ReportFailure(const IBatchCallList &Batch, int Code)
 void TGatewayForm::ShowBalloon(QWidget *Control, const QString &Message)
 {
     const int nl = Message.indexOf(QLatin1Char('\n'));
-    FBalloon.Show(Control, nl < 0 ? Message : Message.left(nl).trimmed(),
-                  nl < 0 ? QString() : Message.mid(nl + 1).trimmed());
-}
-
-void TGatewayForm::HideBalloon()
-{
-    FBalloon.Hide();
-}
-
-void TGatewayForm::hideEvent(QHideEvent *Event)
-{
-    HideBalloon();
-    TStandardForm::hideEvent(Event);
-}
-
-void TGatewayForm::moveEvent(QMoveEvent *Event)
-{
-    TStandardForm::moveEvent(Event);
-    FBalloon.Follow(focusWidget());
-}
-
-void TGatewayForm::resizeEvent(QResizeEvent *Event)
-{
-    TStandardForm::resizeEvent(Event);
-    FBalloon.Follow(focusWidget());
+    TServiceNodeBalloonForm::ShowBalloon(Control, nl < 0 ? Message : Message.left(nl).trimmed(),
+                                         nl < 0 ? QString() : Message.mid(nl + 1).trimmed());
 }
 
 void TGatewayForm::done(int Result)

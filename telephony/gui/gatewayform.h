@@ -19,7 +19,7 @@ class TRQGridFrame;
 class TSelListFrame;
 class TSpinEdit;
 
-class TGatewayForm : public TServiceNodeForm
+class TGatewayForm : public TServiceNodeBalloonForm
 {
     Q_OBJECT
 public:
@@ -51,17 +51,10 @@ public:
     // 0 valid, 1 invalid, 2 missing, 3 not unique.
     int ValidateCell(int Col, int Row) const;
     QString CellHint(int Col, int Row) const;
-    QString BalloonTitle() const { return FBalloon.Title(); }
-    QString BalloonText() const { return FBalloon.Text(); }
 
     void ShowPool(TIvrPool *Pool);
     bool Save();
     void done(int Result) override;
-
-protected:
-    void hideEvent(QHideEvent *Event) override;
-    void moveEvent(QMoveEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void BuildGatewayGrid();
@@ -78,12 +71,11 @@ private:
     void EditFirstInvalid(int Row);
     // Shows the batch's refused call; false when there was one.
     bool ReportFailure(const IBatchCallList &Batch, int Code);
+    // The message's first line as the balloon's title, the rest as its text.
     void ShowBalloon(QWidget *Control, const QString &Message);
-    void HideBalloon();
 
     TIvrPoolList *FPools = nullptr;
     TGatewayList *FGateways = nullptr;
     bool FMembershipsChanged = false;
     bool FShowingPool = false;
-    TServiceNodeBalloon FBalloon;
 };

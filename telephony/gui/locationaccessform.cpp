@@ -150,32 +150,26 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
          {sgLocations, sgLocationsIvr, sgIvrGroups, sgAccessCodes, sgIvrAccessCodes, sgIvrGroupAccessCodes})
         grid->SetEmptyEnding(!grid->ReadOnly());
 
-    AreaFilter1->SetOnlyOrg(true);
-    AreaFilter1->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
-        if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
-            Allow = false;
-            return;
-        }
-        Allow = ConfirmSave(sjOrgArea);
-    };
-    AreaFilter1->OnAreaChange = [this](QObject *, bool) {
-        if (LacUser())
-            LacUser()->SetCurrentArea(AreaFilter1->OrgArea());
-        LoadLocationsPage();
-    };
-    AreaFilter2->SetOnlyOrg(true);
-    AreaFilter2->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
-        if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
-            Allow = false;
-            return;
-        }
-        Allow = ConfirmSave(sjOrgArea);
-    };
-    AreaFilter2->OnAreaChange = [this](QObject *, bool) {
-        if (LacUser())
-            LacUser()->SetCurrentArea(AreaFilter2->OrgArea());
-        LoadAccessCodesPage();
-    };
+    // The area filters of the locations page and of the access codes between extension locations: a change
+    // of area is asked like leaving the page, then the page reads the new area's rows.
+    using TLoad = void (TLocationAccessCodesForm::*)();
+    for (auto [filter, load] :
+         {std::pair<TAreaFilterFrame *, TLoad>{AreaFilter1, &TLocationAccessCodesForm::LoadLocationsPage},
+          {AreaFilter2, &TLocationAccessCodesForm::LoadAccessCodesPage}}) {
+        filter->SetOnlyOrg(true);
+        filter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+            if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
+                Allow = false;
+                return;
+            }
+            Allow = ConfirmSave(sjOrgArea);
+        };
+        filter->OnAreaChange = [this, filter = filter, load = load](QObject *, bool) {
+            if (LacUser())
+                LacUser()->SetCurrentArea(filter->OrgArea());
+            (this->*load)();
+        };
+    }
 
     // The change is judged once the tab has moved (a click, the keys): a refused change puts the page back.
     connect(pcPages, &QTabWidget::currentChanged, this, [this](int Index) {
@@ -240,6 +234,127 @@ void TLocationAccessCodesForm::SetFormData(TFormData *Data)
 
 // ---------------------------------------------------------------------------------------------------
 // Pages
+
+// One page of locations of its kind (extension locations, IVR locations, IVR groups): the binding on its
+// grid and the columns and steps the three kinds share.
+class TLocationAccessCodesForm::TLocationPage
+{
+public:
+    TLocationPage(TLocationAccessCodesForm &Form, int Page) : F(Form), P(Page) {}
+
+    // A page's grid alone on its tab.
+    static TRQGridFrame *NewGrid(QWidget *Tab, const char *Name)
+    {
+        auto *layout = new QVBoxLayout(Tab);
+        auto *grid = new TRQGridFrame(Tab);
+        grid->setObjectName(QString::fromLatin1(Name));
+        layout->addWidget(grid);
+        return grid;
+    }
+
+    // The page's binding on its grid; its new rows are locations of the page's kind.
+    TListEditor *Bind() const
+    {
+        auto *binding = new TListEditor(F.PageGrid(P));
+        F.FPages[P].Binding = binding;
+        binding->CreateObject = [&Form = F, Page = P]() -> TRQObject * { return Form.NewLocation(Page); };
+        return binding;
+    }
+    std::vector<TEditorColumn> Columns(std::initializer_list<const char *> Captions,
+                                       std::initializer_list<QWidget *> Editors) const
+    {
+        std::vector<TEditorColumn> cols(Captions.size());
+        auto editor = Editors.begin();
+        auto caption = Captions.begin();
+        for (TEditorColumn &col : cols) {
+            col.Caption = QString::fromLatin1(*caption++);
+            col.Editor = *editor++;
+        }
+        return cols;
+    }
+    // A cell's text: the refused text while it has one, else what Get shows.
+    std::function<QString(const TRQObject &)> Text(int Col,
+                                                   std::function<QString(const TLocation &)> Get) const
+    {
+        return [&Form = F, Page = P, Col, Get](const TRQObject &o) {
+            return Form.CellText(Page, o, Col, Get(LacLoc(o)));
+        };
+    }
+    // The id: typed on new rows only, a valid id none of the page's rows has.
+    void Id(TEditorColumn &Col) const
+    {
+        Col.Text = Text(0, [](const TLocation &l) { return l.DBName(); });
+        Col.CanEdit = [](const TRQObject &o) { return o.IsNew(); };
+        Col.Write = [&Form = F, Page = P](TRQObject &o, const QString &v) {
+            QString err;
+            if (!TLocation::ValidDBName(v, err))
+                Form.Mark(Page, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
+            else if (Form.IdTaken(Page, o, v))
+                Form.Mark(Page, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
+            else {
+                o.SetDBName(v);
+                Form.Mark(Page, o, 0, {});
+            }
+        };
+    }
+    void Name(TEditorColumn &Col) const
+    {
+        Col.Text = Text(1, [](const TLocation &l) { return l.GuiName(); });
+        Col.Write = [&Form = F, Page = P](TRQObject &o, const QString &v) {
+            QString err;
+            if (!TRQObject::ValidGuiName(v, err))
+                return Form.Mark(Page, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
+            o.SetGuiName(v);
+            Form.Mark(Page, o, 1, {});
+        };
+    }
+    // The DTMF prefix for calls out.
+    void Prefix(TEditorColumn &Col, int ACol) const
+    {
+        Col.Text = Text(ACol, [](const TLocation &l) { return l.NoPrefixOut(); });
+        Col.Write = [&Form = F, Page = P, ACol](TRQObject &o, const QString &v) {
+            if (!TLocation::ValidPrefix(v))
+                return Form.Mark(Page, o, ACol, QStringLiteral("Invalid DTMF prefix"), v);
+            LacLoc(o).SetNoPrefixOut(v);
+            Form.Mark(Page, o, ACol, {});
+        };
+    }
+    // A limit of calls: empty for none (stored as -1).
+    void Limit(TEditorColumn &Col, int ACol, const QString &Error, std::function<int(const TLocation &)> Get,
+               std::function<void(TLocation &, int)> Set) const
+    {
+        Col.Text = Text(ACol, [Get](const TLocation &l) { return LacLimit(Get(l)); });
+        Col.Write = [&Form = F, Page = P, ACol, Error, Set](TRQObject &o, const QString &v) {
+            if (!TLocation::ValidMaxCalls(v))
+                return Form.Mark(Page, o, ACol, Error, v);
+            Set(LacLoc(o), v.isEmpty() ? -1 : v.toInt());
+            Form.Mark(Page, o, ACol, {});
+        };
+    }
+    // The columns given to the binding and the page's rules set on its grid.
+    void Finish(std::vector<TEditorColumn> Cols) const
+    {
+        F.FPages[P].Binding->SetColumns(std::move(Cols));
+        F.SetUpGrid(P, F.PageGrid(P));
+    }
+    // The grid emptied and let go of its list, before the list is read again.
+    void Detach() const
+    {
+        F.FPages[P].Binding->SetList(nullptr);
+        F.PageGrid(P)->Clear();
+    }
+    // The list read shown on the grid, its columns widened to their texts.
+    void Show(TLocationList *List) const
+    {
+        F.FPages[P].Binding->SetList(List);
+        F.FPages[P].Binding->Fill(true);
+        F.PageGrid(P)->WidenColumnsToFit();
+    }
+
+private:
+    TLocationAccessCodesForm &F;
+    int P;
+};
 
 void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
 {
@@ -505,55 +620,21 @@ void TLocationAccessCodesForm::BuildLocationsPage()
         }
     });
 
-    auto *binding = new TListEditor(sgLocations);
-    FPages[pgLocations].Binding = binding;
-    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgLocations); };
     constexpr int P = pgLocations;
-    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
-        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
-    };
-    std::vector<TEditorColumn> cols(13);
-    const char *captions[13] = {"ID", "Extension location", "Prefix for call out", "Switch", "Country",
-                                "External number format", "Extension format", "Area code", "Prefix DN",
-                                "IVR group", "Startup sequence", "Comment", "Switch domain"};
-    QWidget *editors[13] = {edtId, edtLocationName, edtLocationPrefix, cbSwitch, cbCountry, cbXDnFormat, cbDnFormat,
-                            edtAreaCode, edtLocDnPrefix, cbLocIvrGroup, edtInitCode, edtComment, edtCID};
-    for (int c = 0; c < 13; ++c) {
-        cols[c].Caption = QString::fromLatin1(captions[c]);
-        cols[c].Editor = editors[c];
-    }
+    const TLocationPage page(*this, P);
+    TListEditor *binding = page.Bind();
+    std::vector<TEditorColumn> cols =
+        page.Columns({"ID", "Extension location", "Prefix for call out", "Switch", "Country",
+                      "External number format", "Extension format", "Area code", "Prefix DN", "IVR group",
+                      "Startup sequence", "Comment", "Switch domain"},
+                     {edtId, edtLocationName, edtLocationPrefix, cbSwitch, cbCountry, cbXDnFormat, cbDnFormat,
+                      edtAreaCode, edtLocDnPrefix, cbLocIvrGroup, edtInitCode, edtComment, edtCID});
     cols[11].Elastic = 1;
-    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
-    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
-    cols[0].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TLocation::ValidDBName(v, err))
-            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
-        else if (IdTaken(P, o, v))
-            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
-        else {
-            o.SetDBName(v);
-            Mark(P, o, 0, {});
-        }
-    };
-    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
-    cols[1].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TRQObject::ValidGuiName(v, err))
-            Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
-        else {
-            o.SetGuiName(v);
-            Mark(P, o, 1, {});
-        }
-    };
-    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
-    cols[2].Write = [this](TRQObject &o, const QString &v) {
-        if (!TLocation::ValidPrefix(v))
-            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
-        LacLoc(o).SetNoPrefixOut(v);
-        Mark(P, o, 2, {});
-    };
-    cols[3].Text = text(3, [](const TLocation &l) { return l.Switch() ? l.Switch()->GuiName() : QString(); });
+    page.Id(cols[0]);
+    page.Name(cols[1]);
+    page.Prefix(cols[2], 2);
+    cols[3].Text =
+        page.Text(3, [](const TLocation &l) { return l.Switch() ? l.Switch()->GuiName() : QString(); });
     cols[3].Write = [this](TRQObject &o, const QString &) {
         TLocation &l = LacLoc(o);
         TCTSwitch *s = LacChosen<TCTSwitch>(cbSwitch);
@@ -561,43 +642,46 @@ void TLocationAccessCodesForm::BuildLocationsPage()
         CountNoLinkSwitches();
         SwitchRule(l, s && (s->SwitchType() && s->SwitchType()->NeedsAddresses()));
     };
-    cols[4].Text = text(4, [](const TLocation &l) { return l.Country() ? l.Country()->DBName() : l.CountryName(); });
+    cols[4].Text = page.Text(
+        4, [](const TLocation &l) { return l.Country() ? l.Country()->DBName() : l.CountryName(); });
     cols[4].Write = [this](TRQObject &o, const QString &) {
         TLocation &l = LacLoc(o);
         if (TCountry *c = LacChosen<TCountry>(cbCountry))
             l.SetCountry(c);
         FormatRule(l);
     };
-    cols[5].Text = text(5, [](const TLocation &l) { return ExternalNumberFormatGuiText(l.ExternalNumberFormat()); });
+    cols[5].Text = page.Text(
+        5, [](const TLocation &l) { return ExternalNumberFormatGuiText(l.ExternalNumberFormat()); });
     cols[5].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() != nullptr; };
     cols[5].Write = [this](TRQObject &o, const QString &) {
         TLocation &l = LacLoc(o);
         l.SetExternalNumberFormat(quint8(cbXDnFormat->currentIndex() < 0 ? 0 : cbXDnFormat->currentData().toInt()));
         FormatRule(l);
     };
-    cols[6].Text = text(6, [](const TLocation &l) { return DnFormatGuiText(l.DnFormat()); });
+    cols[6].Text = page.Text(6, [](const TLocation &l) { return DnFormatGuiText(l.DnFormat()); });
     cols[6].Write = [this](TRQObject &o, const QString &) {
         if (cbDnFormat->currentIndex() >= 0)
             LacLoc(o).SetDnFormat(quint8(cbDnFormat->currentData().toInt()));
     };
-    cols[7].Text = text(7, [](const TLocation &l) { return l.AreaCode(); });
+    cols[7].Text = page.Text(7, [](const TLocation &l) { return l.AreaCode(); });
     cols[7].CanEdit = [](const TRQObject &o) { return LacLoc(o).Country() && LacLoc(o).Country()->UsesAreaCode(); };
     cols[7].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetAreaCode(v); };
-    cols[8].Text = text(8, [](const TLocation &l) { return l.PrefixDn(); });
+    cols[8].Text = page.Text(8, [](const TLocation &l) { return l.PrefixDn(); });
     cols[8].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetPrefixDn(v); };
-    cols[9].Text = text(9, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    cols[9].Text =
+        page.Text(9, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
     cols[9].CanEdit = [](const TRQObject &) { return LacHas(3, "locationIVR"); };
     cols[9].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbLocIvrGroup)); };
-    cols[10].Text = text(10, [](const TLocation &l) { return l.StartupSequence(); });
+    cols[10].Text = page.Text(10, [](const TLocation &l) { return l.StartupSequence(); });
     cols[10].Write = [this](TRQObject &o, const QString &v) {
         if (!TLocation::ValidStartupSequence(v))
             return Mark(P, o, 10, QStringLiteral("Invalid initialisation code"), v);
         LacLoc(o).SetStartupSequence(v);
         Mark(P, o, 10, {});
     };
-    cols[11].Text = text(11, [](const TLocation &l) { return l.Comment(); });
+    cols[11].Text = page.Text(11, [](const TLocation &l) { return l.Comment(); });
     cols[11].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
-    cols[12].Text = text(12, [](const TLocation &l) { return l.SwitchCustomerId(); });
+    cols[12].Text = page.Text(12, [](const TLocation &l) { return l.SwitchCustomerId(); });
     cols[12].CanEdit = [](const TRQObject &) { return LacUser() && LacUser()->HasElevatedAccess(); };
     cols[12].Write = [this](TRQObject &o, const QString &v) {
         TLocation &l = LacLoc(o);
@@ -644,16 +728,12 @@ void TLocationAccessCodesForm::BuildLocationsPage()
             select(cbLocIvrGroup, l.IvrGroup());
         return nullptr;
     };
-    binding->SetColumns(std::move(cols));
-    SetUpGrid(pgLocations, sgLocations);
+    page.Finish(std::move(cols));
 }
 
 void TLocationAccessCodesForm::BuildIvrLocationsPage()
 {
-    auto *layout = new QVBoxLayout(tsIvrLocations);
-    sgLocationsIvr = new TRQGridFrame(tsIvrLocations);
-    sgLocationsIvr->setObjectName(QStringLiteral("sgLocationsIvr"));
-    layout->addWidget(sgLocationsIvr);
+    sgLocationsIvr = TLocationPage::NewGrid(tsIvrLocations, "sgLocationsIvr");
     edtIdIvr = LacEdit(sgLocationsIvr, "edtIdIvr");
     edtLocationNameIvr = LacEdit(sgLocationsIvr, "edtLocationNameIvr");
     edtLocationPrefixIvr = LacEdit(sgLocationsIvr, "edtLocationPrefixIvr");
@@ -665,68 +745,33 @@ void TLocationAccessCodesForm::BuildIvrLocationsPage()
         LacFilter(e, LacDigits());
     LacFilter(edtIvrComment, LacCommentChars());
 
-    auto *binding = new TListEditor(sgLocationsIvr);
-    FPages[pgIvrLocations].Binding = binding;
-    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrLocations); };
     constexpr int P = pgIvrLocations;
-    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
-        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
-    };
-    std::vector<TEditorColumn> cols(7);
-    const char *captions[7] = {"ID", "IVR location", "Prefix for call out", "Max calls queued", "IVR group",
-                               "Association number", "Comment"};
-    QWidget *editors[7] = {edtIdIvr, edtLocationNameIvr, edtLocationPrefixIvr, edtMaxQueuedIvrCalls,
-                           cbIvrGroup, edtIvrGroupNo, edtIvrComment};
-    for (int c = 0; c < 7; ++c) {
-        cols[c].Caption = QString::fromLatin1(captions[c]);
-        cols[c].Editor = editors[c];
-    }
+    const TLocationPage page(*this, P);
+    TListEditor *binding = page.Bind();
+    std::vector<TEditorColumn> cols =
+        page.Columns({"ID", "IVR location", "Prefix for call out", "Max calls queued", "IVR group",
+                      "Association number", "Comment"},
+                     {edtIdIvr, edtLocationNameIvr, edtLocationPrefixIvr, edtMaxQueuedIvrCalls, cbIvrGroup,
+                      edtIvrGroupNo, edtIvrComment});
     cols[6].Elastic = 1;
-    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
-    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
-    cols[0].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TLocation::ValidDBName(v, err))
-            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
-        else if (IdTaken(P, o, v))
-            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
-        else {
-            o.SetDBName(v);
-            Mark(P, o, 0, {});
-        }
-    };
-    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
-    cols[1].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TRQObject::ValidGuiName(v, err))
-            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
-        o.SetGuiName(v);
-        Mark(P, o, 1, {});
-    };
-    cols[2].Text = text(2, [](const TLocation &l) { return l.NoPrefixOut(); });
-    cols[2].Write = [this](TRQObject &o, const QString &v) {
-        if (!TLocation::ValidPrefix(v))
-            return Mark(P, o, 2, QStringLiteral("Invalid DTMF prefix"), v);
-        LacLoc(o).SetNoPrefixOut(v);
-        Mark(P, o, 2, {});
-    };
-    cols[3].Text = text(3, [](const TLocation &l) { return LacLimit(l.MaxQueuedIvrCalls()); });
-    cols[3].Write = [this](TRQObject &o, const QString &v) {
-        if (!TLocation::ValidMaxCalls(v))
-            return Mark(P, o, 3, QStringLiteral("Invalid value for max queued IVR calls"), v);
-        LacLoc(o).SetMaxQueuedIvrCalls(v.isEmpty() ? -1 : v.toInt());
-        Mark(P, o, 3, {});
-    };
-    cols[4].Text = text(4, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
+    page.Id(cols[0]);
+    page.Name(cols[1]);
+    page.Prefix(cols[2], 2);
+    page.Limit(
+        cols[3], 3, QStringLiteral("Invalid value for max queued IVR calls"),
+        [](const TLocation &l) { return l.MaxQueuedIvrCalls(); },
+        [](TLocation &l, int v) { l.SetMaxQueuedIvrCalls(v); });
+    cols[4].Text =
+        page.Text(4, [](const TLocation &l) { return l.IvrGroup() ? l.IvrGroup()->GuiName() : QString(); });
     cols[4].Write = [this](TRQObject &o, const QString &) { LacLoc(o).SetIvrGroup(LacChosen<TLocation>(cbIvrGroup)); };
-    cols[5].Text = text(5, [](const TLocation &l) { return l.AssocDnNumber(); });
+    cols[5].Text = page.Text(5, [](const TLocation &l) { return l.AssocDnNumber(); });
     cols[5].Write = [this](TRQObject &o, const QString &v) {
         if (!TLocation::ValidAssocNumber(v))
             return Mark(P, o, 5, QStringLiteral("Invalid group number"), v);
         LacLoc(o).SetAssocDnNumber(v);
         Mark(P, o, 5, {});
     };
-    cols[6].Text = text(6, [](const TLocation &l) { return l.Comment(); });
+    cols[6].Text = page.Text(6, [](const TLocation &l) { return l.Comment(); });
     cols[6].Write = [](TRQObject &o, const QString &v) { LacLoc(o).SetComment(v); };
     binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
         if (ACol == 4)
@@ -734,63 +779,28 @@ void TLocationAccessCodesForm::BuildIvrLocationsPage()
                 std::max(0, cbIvrGroup->findData(QVariant::fromValue<void *>(LacLoc(o).IvrGroup()))));
         return nullptr;
     };
-    binding->SetColumns(std::move(cols));
-    SetUpGrid(pgIvrLocations, sgLocationsIvr);
+    page.Finish(std::move(cols));
 }
 
 void TLocationAccessCodesForm::BuildIvrGroupsPage()
 {
-    auto *layout = new QVBoxLayout(tsIvrGroups);
-    sgIvrGroups = new TRQGridFrame(tsIvrGroups);
-    sgIvrGroups->setObjectName(QStringLiteral("sgIvrGroups"));
-    layout->addWidget(sgIvrGroups);
+    sgIvrGroups = TLocationPage::NewGrid(tsIvrGroups, "sgIvrGroups");
     edtIdGr = LacEdit(sgIvrGroups, "edtIdGr");
     edtIvrGroupName = LacEdit(sgIvrGroups, "edtIvrGroupName");
     edtMaxParkedIvrCalls = LacEdit(sgIvrGroups, "edtMaxParkedIvrCalls");
     LacFilter(edtIdGr, LacDigits());
 
-    auto *binding = new TListEditor(sgIvrGroups);
-    FPages[pgIvrGroups].Binding = binding;
-    binding->CreateObject = [this]() -> TRQObject * { return NewLocation(pgIvrGroups); };
     constexpr int P = pgIvrGroups;
-    auto text = [this](int Col, std::function<QString(const TLocation &)> Get) {
-        return [this, Col, Get](const TRQObject &o) { return CellText(P, o, Col, Get(LacLoc(o))); };
-    };
-    std::vector<TEditorColumn> cols(3);
-    cols[0].Caption = QStringLiteral("ID");
-    cols[0].Editor = edtIdGr;
-    cols[0].Text = text(0, [](const TLocation &l) { return l.DBName(); });
-    cols[0].CanEdit = [](const TRQObject &o) { return o.IsNew(); };
-    cols[0].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TLocation::ValidDBName(v, err))
-            Mark(P, o, 0, QStringLiteral("Invalid ID\r\n") + err, v);
-        else if (IdTaken(P, o, v))
-            Mark(P, o, 0, QStringLiteral("ID %1 already exists!").arg(v), v);
-        else {
-            o.SetDBName(v);
-            Mark(P, o, 0, {});
-        }
-    };
-    cols[1].Caption = QStringLiteral("IVR group");
-    cols[1].Editor = edtIvrGroupName;
-    cols[1].Text = text(1, [](const TLocation &l) { return l.GuiName(); });
-    cols[1].Write = [this](TRQObject &o, const QString &v) {
-        QString err;
-        if (!TRQObject::ValidGuiName(v, err))
-            return Mark(P, o, 1, QStringLiteral("Invalid location name\r\n") + err, v);
-        o.SetGuiName(v);
-        Mark(P, o, 1, {});
-    };
-    cols[2].Caption = QStringLiteral("Max calls parked/placed in queue");
-    cols[2].Editor = edtMaxParkedIvrCalls;
-    cols[2].Text = text(2, [](const TLocation &l) { return LacLimit(l.MaxParkedIvrCalls()); });
-    cols[2].Write = [this](TRQObject &o, const QString &v) {
-        if (!TLocation::ValidMaxCalls(v))
-            return Mark(P, o, 2, QStringLiteral("Invalid value for max parked IVR calls"), v);
-        LacLoc(o).SetMaxParkedIvrCalls(v.isEmpty() ? -1 : v.toInt());
-        Mark(P, o, 2, {});
-    };
+    const TLocationPage page(*this, P);
+    page.Bind();
+    std::vector<TEditorColumn> cols = page.Columns({"ID", "IVR group", "Max calls parked/placed in queue"},
+                                                   {edtIdGr, edtIvrGroupName, edtMaxParkedIvrCalls});
+    page.Id(cols[0]);
+    page.Name(cols[1]);
+    page.Limit(
+        cols[2], 2, QStringLiteral("Invalid value for max parked IVR calls"),
+        [](const TLocation &l) { return l.MaxParkedIvrCalls(); },
+        [](TLocation &l, int v) { l.SetMaxParkedIvrCalls(v); });
     TEditorColumn always = CheckBoxColumn(
         QStringLiteral("Always allow park and place in queue"),
         [](const TRQObject &o) { return LacLoc(o).AlwaysAllowParkAndQueue(); },
@@ -798,8 +808,7 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
     always.CanEdit = [](const TRQObject &o) { return TLocation::ValidDBName(o.DBName()); };
     always.Elastic = 1;
     cols.push_back(always);
-    binding->SetColumns(std::move(cols));
-    SetUpGrid(pgIvrGroups, sgIvrGroups);
+    page.Finish(std::move(cols));
     sgIvrGroups->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         const TRQObject *obj = sgIvrGroups->RQObjects(ARow);
         QStringList lines;
@@ -863,8 +872,8 @@ void TLocationAccessCodesForm::LoadLocationsPage()
 {
     CtiSystem->LoadAll(false);
     FillSwitches();
-    FPages[pgLocations].Binding->SetList(nullptr);
-    sgLocations->Clear();
+    const TLocationPage page(*this, pgLocations);
+    page.Detach();
     TOrgArea *area = LacUser() ? LacUser()->CurrentArea() : nullptr;
     ExtLocations.reset();
     if (area)
@@ -872,32 +881,26 @@ void TLocationAccessCodesForm::LoadLocationsPage()
                                                        &CtiSystem->GetSwitches());
     FillGroups(cbLocIvrGroup, ExtLocations ? ExtLocations->IvrGroups() : nullptr);
     AreaFilter1->SetOrgArea(area);
-    FPages[pgLocations].Binding->SetList(ExtLocations.get());
-    FPages[pgLocations].Binding->Fill(true);
-    sgLocations->WidenColumnsToFit();
+    page.Show(ExtLocations.get());
     CountNoLinkSwitches();
 }
 
 void TLocationAccessCodesForm::LoadIvrLocationsPage()
 {
     CtiSystem->LoadAll(false);
-    FPages[pgIvrLocations].Binding->SetList(nullptr);
-    sgLocationsIvr->Clear();
+    const TLocationPage page(*this, pgIvrLocations);
+    page.Detach();
     IvrLocations = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvr, &CtiSystem->GetSwitches());
     FillGroups(cbIvrGroup, IvrLocations->IvrGroups());
-    FPages[pgIvrLocations].Binding->SetList(IvrLocations.get());
-    FPages[pgIvrLocations].Binding->Fill(true);
-    sgLocationsIvr->WidenColumnsToFit();
+    page.Show(IvrLocations.get());
 }
 
 void TLocationAccessCodesForm::LoadIvrGroupsPage()
 {
-    FPages[pgIvrGroups].Binding->SetList(nullptr);
-    sgIvrGroups->Clear();
+    const TLocationPage page(*this, pgIvrGroups);
+    page.Detach();
     IvrGroups = std::make_unique<TLocationList>(nullptr, nullptr, Countries.get(), ltIvrGroup, nullptr);
-    FPages[pgIvrGroups].Binding->SetList(IvrGroups.get());
-    FPages[pgIvrGroups].Binding->Fill(true);
-    sgIvrGroups->WidenColumnsToFit();
+    page.Show(IvrGroups.get());
 }
 
 void TLocationAccessCodesForm::LoadPage(int Page)

@@ -122,6 +122,8 @@ public:
     bool AskFlags[5] = {true, true, true, true, true};
 
 private:
+    // One page of locations of its kind: what the three location pages share.
+    class TLocationPage;
     struct TPageState
     {
         TListEditor *Binding = nullptr;

@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <limits>
 
-TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeForm(Owner)
+TQuorRouteForm::TQuorRouteForm(QWidget *Owner) : TServiceNodeParamsForm(Owner)
 {
     setObjectName(QStringLiteral("QuorRouteForm"));
     setWindowTitle(QStringLiteral("Quor routings"));

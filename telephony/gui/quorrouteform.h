@@ -5,17 +5,12 @@
 
 #include "telephony/gui/servicenodeedits.h"
 
-class QLabel;
-class QLineEdit;
-class QSplitter;
-class TDialogFlowList;
 class TQuorRouting;
 class TQuorRoutingList;
 class TRQGridFrame;
-class TSelListFrame;
 class TSpinEdit;
 
-class TQuorRouteForm : public TServiceNodeForm
+class TQuorRouteForm : public TServiceNodeParamsForm
 {
     Q_OBJECT
 public:
@@ -25,16 +20,9 @@ public:
     enum TColumn { qcName = 0, qcDescr, qcPrio, qcInterval, qcParams, qcCount };
 
     TRQGridFrame *rqgItems = nullptr;
-    QSplitter *sptParams = nullptr;
-    QWidget *pnlParams = nullptr;
-    QLabel *lblInParams = nullptr;
-    TSelListFrame *slfIn = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLineEdit *edtDescr = nullptr;
     TSpinEdit *sedPrio = nullptr;
     TSpinEdit *sedInterval = nullptr;
 
-    TDialogFlowList *Flows() const { return FFlows; }
     TQuorRoutingList *Routings() const { return FRoutings; }
     TQuorRouting *RoutingOfRow(int Row) const;
     QStringList RowTexts(TQuorRouting *Routing) const;
@@ -54,6 +42,5 @@ private:
     void NameLeft(int Row, const QString &OldVal, const QString &NewVal);
     bool SaveOrAsk(int Result);
 
-    TDialogFlowList *FFlows = nullptr;
     TQuorRoutingList *FRoutings = nullptr;
 };

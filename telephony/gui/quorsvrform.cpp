@@ -63,7 +63,7 @@ const QString SvrNotUniqueAddress = QStringLiteral("The combination of IP addres
 
 } // namespace
 
-TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
+TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeBalloonForm(Owner)
 {
     setObjectName(QStringLiteral("QuorSvrForm"));
     setWindowTitle(QStringLiteral("Quor servers"));
@@ -74,28 +74,20 @@ TQuorSvrForm::TQuorSvrForm(QWidget *Owner) : TServiceNodeForm(Owner)
     rqgSvr->setObjectName(QStringLiteral("rqgSvr"));
     layout->addWidget(rqgSvr);
 
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtDescr = new QLineEdit(this);
-    edtDescr->setObjectName(QStringLiteral("edtDescr"));
-    medIP = new TIPv4Edit(this);
-    medIP->setObjectName(QStringLiteral("medIP"));
-    sedPort = new TSpinEdit(this);
-    sedPort->setObjectName(QStringLiteral("sedPort"));
-    sedPort->SetMinValue(0);
-    sedPort->SetMaxValue(SvrMaxPort);
+    edtName = NewServiceNodeEdit(this, "edtName");
+    edtDescr = NewServiceNodeEdit(this, "edtDescr");
+    medIP = NewServiceNodeAddress(this, "medIP", [this] { AddressTyped(); });
+    sedPort = NewServiceNodeSpin(this, "sedPort", SvrMaxPort);
     cbLoc = new QComboBox(this);
     cbLoc->setObjectName(QStringLiteral("cbLoc"));
     cbLoc->setEditable(true);
     cbLoc->setInsertPolicy(QComboBox::NoInsert);
-    edtProtocol = new QLineEdit(this);
-    edtProtocol->setObjectName(QStringLiteral("edtProtocol"));
-    for (QWidget *w : std::initializer_list<QWidget *>{edtName, edtDescr, medIP, sedPort, cbLoc, edtProtocol})
-        w->hide();
+    cbLoc->hide();
+    edtProtocol = NewServiceNodeEdit(this, "edtProtocol");
     connect(edtName, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtName, SvrNameChars()); });
     connect(edtDescr, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtDescr, SvrTextChars()); });
-    connect(edtProtocol, &QLineEdit::textChanged, this, [this] { SvrFilterTyped(edtProtocol, SvrTextChars()); });
-    connect(medIP, &QLineEdit::textEdited, this, [this] { AddressTyped(); });
+    connect(edtProtocol, &QLineEdit::textChanged, this,
+            [this] { SvrFilterTyped(edtProtocol, SvrTextChars()); });
 
     BuildGrid();
 
@@ -203,16 +195,12 @@ void TQuorSvrForm::BuildGrid()
         }
         Sender->InvalidateRow(ARow);
     };
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { EditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            EditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 TQuorServer *TQuorSvrForm::ServerOfRow(int Row) const
@@ -492,34 +480,6 @@ void TQuorSvrForm::AddressTyped()
         const int nl = err.indexOf(QLatin1Char('\n'));
         ShowBalloon(medIP, nl < 0 ? err : err.left(nl), nl < 0 ? QString() : err.mid(nl + 1));
     }
-}
-
-void TQuorSvrForm::ShowBalloon(QWidget *Control, const QString &Title, const QString &Text)
-{
-    FBalloon.Show(Control, Title, Text);
-}
-
-void TQuorSvrForm::HideBalloon()
-{
-    FBalloon.Hide();
-}
-
-void TQuorSvrForm::hideEvent(QHideEvent *Event)
-{
-    HideBalloon();
-    TStandardForm::hideEvent(Event);
-}
-
-void TQuorSvrForm::moveEvent(QMoveEvent *Event)
-{
-    TStandardForm::moveEvent(Event);
-    FBalloon.Follow(focusWidget());
-}
-
-void TQuorSvrForm::resizeEvent(QResizeEvent *Event)
-{
-    TStandardForm::resizeEvent(Event);
-    FBalloon.Follow(focusWidget());
 }
 
 void TQuorSvrForm::done(int Result)

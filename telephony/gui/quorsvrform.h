@@ -13,7 +13,7 @@ class TQuorServerList;
 class TRQGridFrame;
 class TSpinEdit;
 
-class TQuorSvrForm : public TServiceNodeForm
+class TQuorSvrForm : public TServiceNodeBalloonForm
 {
     Q_OBJECT
 public:
@@ -49,16 +49,8 @@ public:
     // 0 valid, 1 invalid, 2 missing, 3 not unique, as the grid marks the cell.
     int ValidateCell(int Col, int Row) const;
     QString CellHint(int Col, int Row) const;
-    // The balloon last shown (empty when hidden).
-    QString BalloonTitle() const { return FBalloon.Title(); }
-    QString BalloonText() const { return FBalloon.Text(); }
 
     void done(int Result) override;
-
-protected:
-    void hideEvent(QHideEvent *Event) override;
-    void moveEvent(QMoveEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void BuildGrid();
@@ -72,10 +64,7 @@ private:
     void RefreshRow(int Row);
     void AddressTyped();
     QString LocationText(int LocationId) const;
-    void ShowBalloon(QWidget *Control, const QString &Title, const QString &Text);
-    void HideBalloon();
 
     TQuorServerList *FServers = nullptr;
     TLocationBaseList *FLocations = nullptr;
-    TServiceNodeBalloon FBalloon;
 };

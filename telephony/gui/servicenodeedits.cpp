@@ -7,6 +7,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
 #include "shell/kit/hintwindow.h"
+#include "shell/kit/ipv4edit.h"
 #include "shell/kit/spinedit.h"
 
 #include <QFontMetricsF>
@@ -169,9 +170,18 @@ TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max)
     return s;
 }
 
-void WireServiceNodeGrid(
+TIPv4Edit *NewServiceNodeAddress(QWidget *Parent, const char *Name, std::function<void()> Typed)
+{
+    auto *edit = new TIPv4Edit(Parent);
+    edit->setObjectName(QLatin1String(Name));
+    edit->hide();
+    QObject::connect(edit, &QLineEdit::textEdited, Parent, [Typed = std::move(Typed)] { Typed(); });
+    return edit;
+}
+
+void WireServiceNodeCells(
     TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
-    std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
+    std::function<QString(int Col, int Row)> Hint,
     std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left)
 {
     Grid->OnValueCheck = [Validate = std::move(Validate)](TRQGridFrame *, int ACol, int ARow,
@@ -183,10 +193,18 @@ void WireServiceNodeGrid(
         if (!hint.isEmpty())
             Info.HintStr = hint;
     };
-    Grid->OnSelChanged = [Selected = std::move(Selected)](TRQGridFrame *) { Selected(); };
     Grid->OnEditChecked = [Left = std::move(Left)](TRQGridFrame *, int ACol, int ARow, const QString &OldVal,
                                                    const QString &NewVal,
                                                    TValueState) { Left(ACol, ARow, OldVal, NewVal); };
+}
+
+void WireServiceNodeGrid(
+    TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
+    std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
+    std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left)
+{
+    WireServiceNodeCells(Grid, std::move(Validate), std::move(Hint), std::move(Left));
+    Grid->OnSelChanged = [Selected = std::move(Selected)](TRQGridFrame *) { Selected(); };
 }
 
 QVBoxLayout *TServiceNodeForm::BuildGridAndPanel(const QString &GridName, QSplitter *&Splitter,
@@ -261,4 +279,32 @@ void TServiceNodeBalloon::Follow(QWidget *Focus)
 {
     if (!FTitle.isEmpty() && Focus)
         ShowBalloonAt(TBalloonHint{FTitle, FText}, Focus, 0, Focus->height());
+}
+
+void TServiceNodeBalloonForm::ShowBalloon(QWidget *Control, const QString &Title, const QString &Text)
+{
+    FBalloon.Show(Control, Title, Text);
+}
+
+void TServiceNodeBalloonForm::HideBalloon()
+{
+    FBalloon.Hide();
+}
+
+void TServiceNodeBalloonForm::hideEvent(QHideEvent *Event)
+{
+    HideBalloon();
+    TServiceNodeForm::hideEvent(Event);
+}
+
+void TServiceNodeBalloonForm::moveEvent(QMoveEvent *Event)
+{
+    TServiceNodeForm::moveEvent(Event);
+    FBalloon.Follow(focusWidget());
+}
+
+void TServiceNodeBalloonForm::resizeEvent(QResizeEvent *Event)
+{
+    TServiceNodeForm::resizeEvent(Event);
+    FBalloon.Follow(focusWidget());
 }

@@ -14,11 +14,15 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QSplitter;
 class QVBoxLayout;
 class QWidget;
 class TCallParamList;
+class TDialogFlowList;
+class TIPv4Edit;
+class TSelListFrame;
 class TSpinEdit;
 
 // From now on typing into Edit drops leading blanks and every character outside 32 to 126 and 161 to 255
@@ -69,9 +73,16 @@ QStringList CallParamNames(TCallParamList *List);
 // A hidden line editor, and a hidden whole-number editor from 0 to Max, for a column of a list grid.
 QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name);
 TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max);
+// A hidden address editor for the IP address column of a list grid; Typed is told of each edit typed into it.
+TIPv4Edit *NewServiceNodeAddress(QWidget *Parent, const char *Name, std::function<void()> Typed);
 
-// The list grid's value check, cell hints, selection and the values left in its cells handed to the
-// window: Validate gives a cell's state (a TValueState), Hint its hint (none when empty).
+// A grid's value check, cell hints and the values left in its cells handed to the window: Validate gives a
+// cell's state (a TValueState), Hint its hint (none when empty).
+void WireServiceNodeCells(
+    TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
+    std::function<QString(int Col, int Row)> Hint,
+    std::function<void(int Col, int Row, const QString &OldVal, const QString &NewVal)> Left);
+// The same for the list grid, and its selection handed to Selected.
 void WireServiceNodeGrid(
     TRQGridFrame *Grid, std::function<int(int Col, int Row)> Validate,
     std::function<QString(int Col, int Row)> Hint, std::function<void()> Selected,
@@ -143,6 +154,28 @@ private:
     QWidget *FPanel = nullptr;
 };
 
+// A service node list window whose rows are edited in its grid and whose call parameters are chosen in the
+// panel beside it (sptParams): the grid's name and description editors, the panel's input parameters, and
+// the flows list the rows are read from (made and freed by the window).
+class TServiceNodeParamsForm : public TServiceNodeForm
+{
+    Q_OBJECT
+public:
+    using TServiceNodeForm::TServiceNodeForm;
+
+    QSplitter *sptParams = nullptr;
+    QWidget *pnlParams = nullptr;
+    QLabel *lblInParams = nullptr;
+    TSelListFrame *slfIn = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtDescr = nullptr;
+
+    TDialogFlowList *Flows() const { return FFlows; }
+
+protected:
+    TDialogFlowList *FFlows = nullptr;
+};
+
 // The balloon a window shows at a control whose value was refused; it stands again at the focused control
 // when the window moves or resizes.
 class TServiceNodeBalloon
@@ -159,4 +192,27 @@ public:
 private:
     QString FTitle;
     QString FText;
+};
+
+// A service node list window that shows a balloon at a refused value: hidden with the window, standing again
+// at the focused control when the window moves or resizes.
+class TServiceNodeBalloonForm : public TServiceNodeForm
+{
+    Q_OBJECT
+public:
+    using TServiceNodeForm::TServiceNodeForm;
+
+    // The balloon last shown (empty when hidden).
+    QString BalloonTitle() const { return FBalloon.Title(); }
+    QString BalloonText() const { return FBalloon.Text(); }
+
+protected:
+    void ShowBalloon(QWidget *Control, const QString &Title, const QString &Text);
+    void HideBalloon();
+    void hideEvent(QHideEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    TServiceNodeBalloon FBalloon;
 };

@@ -1,4 +1,5 @@
 #include "siptrunkform.h"
+#include "telephony/gui/servicenodeedits.h"
 
 #include "base/batchcall.h"
 #include "base/gui/controlhelpers.h"
@@ -290,16 +291,12 @@ void TSipTrunkForm::BuildTrunkGrid()
             t->SetVerifyBillingNo(Checked);
         Sender->InvalidateRow(ARow);
     };
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = CellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { TrunkEditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateCell(Col, Row); },
+        [this](int Col, int Row) { return CellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            TrunkEditLeft(Col, Row, OldVal, NewVal);
+        });
     // The panel follows the current row however it moves: a click, the keys, a find or the program.
     g->OnSelChanged = [this](TRQGridFrame *Sender) {
         if (TrunkOfRow(Sender->Row()) != FCurrent || !FCurrent)
@@ -364,16 +361,12 @@ void TSipTrunkForm::BuildOptionGrid()
             }
         }
     });
-    g->OnValueCheck = [this](TRQGridFrame *, int ACol, int ARow, TValueState &State) {
-        State = TValueState(ValidateOptCell(ACol, ARow));
-    };
-    g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
-        const QString hint = OptCellHint(ACol, ARow);
-        if (!hint.isEmpty())
-            Info.HintStr = hint;
-    };
-    g->OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
-                              TValueState) { OptEditLeft(ACol, ARow, OldVal, NewVal); };
+    WireServiceNodeCells(
+        g, [this](int Col, int Row) { return ValidateOptCell(Col, Row); },
+        [this](int Col, int Row) { return OptCellHint(Col, Row); },
+        [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
+            OptEditLeft(Col, Row, OldVal, NewVal);
+        });
 }
 
 void TSipTrunkForm::BuildBillingGrid()

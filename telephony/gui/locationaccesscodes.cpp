@@ -171,6 +171,7 @@ void TLocationAccessCodesForm::BuildCodePage(int Kind)
 
     auto *binding = new TListEditor(grid);
     FPages[page].Binding = binding;
+    binding->FreeObject = [this, page](TRQObject *Obj) { FreePageObject(page, Obj); };
     binding->EditorFor = [delay, D](const TRQObject &o, int ACol) -> QWidget * {
         if (ACol == D)
             delay->setCurrentIndex(delay->findData(QVariant::fromValue<void *>(Code(o).IvrInfo())));

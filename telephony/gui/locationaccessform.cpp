@@ -258,6 +258,7 @@ public:
         auto *binding = new TListEditor(F.PageGrid(P));
         F.FPages[P].Binding = binding;
         binding->CreateObject = [&Form = F, Page = P]() -> TRQObject * { return Form.NewLocation(Page); };
+        binding->FreeObject = [&Form = F, Page = P](TRQObject *Obj) { Form.FreePageObject(Page, Obj); };
         return binding;
     }
     std::vector<TEditorColumn> Columns(std::initializer_list<const char *> Captions,
@@ -401,17 +402,8 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
     auto innerDel = Grid->OnDel();
     Grid->SetOnDel([this, Page, Grid, innerDel](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         if (!Query) {
-            if (const TRQObject *obj = Grid->RQObjects(ARow)) {
-                auto it = FPages[Page].Errors.find(obj);
-                if (it != FPages[Page].Errors.end()) {
-                    ErrorCounts[Page] -= it->second.Count();
-                    FPages[Page].Errors.erase(it);
-                }
-                for (auto r = FPages[Page].Refused.begin(); r != FPages[Page].Refused.end();)
-                    r = r->first.first == obj ? FPages[Page].Refused.erase(r) : std::next(r);
-                FPages[Page].NeedsLink.erase(obj);
-                btnOK->setEnabled(ErrorCounts[Page] == 0);
-            }
+            if (const TRQObject *obj = Grid->RQObjects(ARow))
+                ForgetObject(Page, obj);
         }
         if (innerDel)
             innerDel(Sender, ARow, Query, Action);
@@ -1005,6 +997,28 @@ void TLocationAccessCodesForm::ClearPageErrors(TRQGridFrame *Grid)
     btnOK->setEnabled(true);
     if (FPages[page].Binding)
         FPages[page].Binding->Refresh();
+}
+
+void TLocationAccessCodesForm::ForgetObject(int Page, const TRQObject *Obj)
+{
+    // The page's errors, refused texts and missing links of an object that leaves the page.
+    TPageState &state = FPages[Page];
+    auto it = state.Errors.find(Obj);
+    if (it != state.Errors.end()) {
+        ErrorCounts[Page] -= it->second.Count();
+        state.Errors.erase(it);
+    }
+    for (auto r = state.Refused.begin(); r != state.Refused.end();)
+        r = r->first.first == Obj ? state.Refused.erase(r) : std::next(r);
+    state.NeedsLink.erase(Obj);
+    btnOK->setEnabled(ErrorCounts[Page] == 0);
+}
+
+void TLocationAccessCodesForm::FreePageObject(int Page, TRQObject *Obj)
+{
+    // A new object its binding gives up (its first value refused) takes its page state with it.
+    ForgetObject(Page, Obj);
+    delete Obj;
 }
 
 bool TLocationAccessCodesForm::DropFaultyRows(int Page)

@@ -177,6 +177,8 @@ private:
     void FillGroups(QComboBox *Box, TLocationList *Groups);
     // OK after the question of a page with errors: faulty new rows freed, faulty stored rows reset.
     bool DropFaultyRows(int Page);
+    void ForgetObject(int Page, const TRQObject *Obj);
+    void FreePageObject(int Page, TRQObject *Obj);
     void SwitchesClick();
     void LoadPage(int Page);
     void DoneOk();

@@ -46,22 +46,6 @@ TUdata *CopyOfKey(const TUdata &Key)
     return TRQObject::CreateCopy(Key);
 }
 
-bool IsBlankOrControl(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-QString TrimImportField(const QString &Text)
-{
-    qsizetype start = 0;
-    qsizetype end = Text.size();
-    while (start < end && IsBlankOrControl(Text[start]))
-        ++start;
-    while (end > start && IsBlankOrControl(Text[end - 1]))
-        --end;
-    return Text.mid(start, end - start);
-}
-
 QString EscapeImportValue(const QString &Value)
 {
     QString text = Value;
@@ -628,34 +612,8 @@ QString ImportResultText(int Code)
 void SplitRecordImportLine(const QString &Line, QChar Delimiter, QStringList &Fields)
 {
     Fields.clear();
-    if (Line.isEmpty())
-        return;
-    QString buffer;
-    bool inQuotes = false;
-    const qsizetype n = Line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = Line[i];
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < n && Line[i + 1] == u'"') {
-                    buffer += u'"';
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                buffer += c;
-            }
-        } else if (c == u'"' && buffer.isEmpty()) {
-            inQuotes = true;
-        } else if (c == Delimiter) {
-            Fields << TrimImportField(buffer);
-            buffer.clear();
-        } else {
-            buffer += c;
-        }
-    }
-    Fields << TrimImportField(buffer);
+    for (const TImportFieldText &f : SplitImportLineInPlace(Line, Delimiter))
+        Fields << (f.Own.isNull() ? Line.mid(f.From, f.Length) : f.Own);
 }
 
 bool GetImportColumn(const QStringList &Fields, int Column, QString &Text)

@@ -11,6 +11,7 @@
 #include "model/modelsession.h"
 #include "model/task.h"
 #include "model/valueset.h"
+#include "shell/kit/imagelists.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,31 +64,6 @@ int MaxLength(std::initializer_list<const char *> Labels)
     for (const char *l : Labels)
         n = std::max(n, int(qstrlen(l)));
     return n;
-}
-
-// The warning sign beside the close note: a yellow triangle with an exclamation mark, drawn so that it looks
-// the same under every style and theme (a theme's own warning icon can be a mere dot at this size).
-QPixmap ImportWarningPixmap(int Size)
-{
-    QPixmap pm(Size, Size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath triangle;
-    triangle.moveTo(Size / 2.0, 1);
-    triangle.lineTo(Size - 1, Size - 1);
-    triangle.lineTo(1, Size - 1);
-    triangle.closeSubpath();
-    p.fillPath(triangle, QColor(255, 204, 0));
-    p.setPen(QColor(120, 90, 0));
-    p.drawPath(triangle);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(std::max(6, Size * 2 / 3));
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, Size / 5, Size, Size - Size / 5), Qt::AlignCenter, QStringLiteral("!"));
-    return pm;
 }
 
 // "<tabs><label>: <blanks><value>" with the value starting at the group's column.
@@ -256,7 +231,7 @@ TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
     pbAnalyzing->hide();
     imgWarning = new QLabel(pnlMain);
     imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    imgWarning->setPixmap(ImportWarningPixmap(16));
+    imgWarning->setPixmap(WarningSignPixmap(16));
     lblCloseNote = new QLabel(QStringLiteral("Importing now will close all matching records in the campaign."), pnlMain);
     lblCloseNote->setObjectName(QStringLiteral("lblCloseNote"));
     btnClose = new QPushButton(QStringLiteral("Close"), pnlMain);

@@ -410,3 +410,26 @@ QCursor ZoomCursor()
     p.end();
     return QCursor(pix, 11, 11);
 }
+
+QPixmap WarningSignPixmap(int Size)
+{
+    QPixmap pm(Size, Size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(Size / 2.0, 1);
+    triangle.lineTo(Size - 1, Size - 1);
+    triangle.lineTo(1, Size - 1);
+    triangle.closeSubpath();
+    p.fillPath(triangle, QColor(255, 204, 0));
+    p.setPen(QColor(120, 90, 0));
+    p.drawPath(triangle);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(6, Size * 2 / 3));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, Size / 5, Size, Size - Size / 5), Qt::AlignCenter, QStringLiteral("!"));
+    return pm;
+}

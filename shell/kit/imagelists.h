@@ -78,3 +78,7 @@ QCursor ScreenCursor(int number);
 bool HasScreenCursor(int number);
 // The zoom cursor of the timelines: a magnifier with a plus, drawn by the program.
 QCursor ZoomCursor();
+
+// The warning sign beside a note: a yellow triangle with an exclamation mark, drawn so that it looks the
+// same under every style (a style's own warning icon can be a mere dot at small sizes).
+QPixmap WarningSignPixmap(int Size);

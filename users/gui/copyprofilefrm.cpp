@@ -12,13 +12,13 @@
 #include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/imagelists.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
@@ -70,30 +70,6 @@ public:
     std::array<bool, TCopyProfileFrm::cbxCount> States{true, true, true, true, true, true};
     QList<int> Widths;
 };
-
-// The warning sign: a yellow triangle with an exclamation mark.
-QPixmap CopyProfileWarningPixmap(int Size)
-{
-    QPixmap pm(Size, Size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tri;
-    tri.moveTo(Size / 2.0, 1);
-    tri.lineTo(Size - 1, Size - 1);
-    tri.lineTo(1, Size - 1);
-    tri.closeSubpath();
-    p.fillPath(tri, QColor(255, 204, 0));
-    p.setPen(QColor(120, 90, 0));
-    p.drawPath(tri);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(std::max(6, Size * 2 / 3));
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, Size / 5, Size, Size - Size / 5), Qt::AlignCenter, QStringLiteral("!"));
-    return pm;
-}
 
 // The target grid: the frame's own drawing, then the form's marks.
 class TCopyProfileGrid : public TRQGridFrame
@@ -167,7 +143,7 @@ TCopyProfileFrm::TCopyProfileFrm(QWidget *Owner) : TStandardForm(Owner)
     // The warning stands right of the widest box; the labels start right of it.
     imgWarning = new QLabel(pnlBoxes);
     imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    imgWarning->setPixmap(CopyProfileWarningPixmap(ScaleByDPI(16)));
+    imgWarning->setPixmap(WarningSignPixmap(ScaleByDPI(16)));
     imgWarning->setFixedSize(ScaleByDPI(16), ScaleByDPI(16));
     imgWarning->hide();
     grid->setColumnMinimumWidth(1, ScaleByDPI(16));
@@ -219,7 +195,7 @@ TCopyProfileFrm::TCopyProfileFrm(QWidget *Owner) : TStandardForm(Owner)
             const int y = Rect.center().y();
             Painter->drawLine(Rect.left(), y, Rect.right(), y);
         } else if (rqgTargets->Captions(ACol) == QLatin1String("Team")) {
-            const QPixmap pm = CopyProfileWarningPixmap(std::min(ScaleByDPI(16), Rect.height() - 2));
+            const QPixmap pm = WarningSignPixmap(std::min(ScaleByDPI(16), Rect.height() - 2));
             Painter->drawPixmap(Rect.right() - pm.width() - 2, Rect.top() + (Rect.height() - pm.height()) / 2, pm);
         }
         Painter->restore();

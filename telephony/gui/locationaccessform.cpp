@@ -167,6 +167,8 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         filter->OnAreaChange = [this, filter = filter, load = load](QObject *, bool) {
             if (LacUser())
                 LacUser()->SetCurrentArea(filter->OrgArea());
+            // The old area's rows go with their errors.
+            ClearAllErrors();
             (this->*load)();
         };
     }
@@ -1032,12 +1034,15 @@ bool TLocationAccessCodesForm::DropFaultyRows(int Page)
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     TPageState &state = FPages[Page];
-    std::vector<TRQObject *> faulty;
-    for (auto &[obj, array] : state.Errors)
-        faulty.push_back(const_cast<TRQObject *>(obj));
-    ClearPageErrors(PageGrid(Page));
     TRQGridFrame *grid = PageGrid(Page);
     TRQObjectList *list = PageList(Page);
+    // Only the page's own rows are dropped: an error of an object no row shows (a new row's first value
+    // still being asked about) goes with the errors, its object stays with whoever holds it.
+    std::vector<TRQObject *> faulty;
+    for (auto &[obj, array] : state.Errors)
+        if (list && list->IndexOfObject(obj) >= 0)
+            faulty.push_back(const_cast<TRQObject *>(obj));
+    ClearPageErrors(grid);
     for (TRQObject *obj : faulty) {
         if (obj->IsNew()) {
             for (int r = grid->RowCount() - 1; r >= 1; --r)

@@ -181,6 +181,7 @@ void TDialogueFrm::BuildControls()
 
     splMain = new QSplitter(Qt::Horizontal, pnlMain);
     splMain->setObjectName(QStringLiteral("splMain"));
+    connect(splMain, &QSplitter::splitterMoved, this, [this] { FStartingSplit = false; });
     layout->addWidget(splMain, 1);
 
     // Left: flows, their buttons, the detail panel and the objects.
@@ -454,6 +455,27 @@ void TDialogueFrm::SetStartingSize()
     resize(size);
     const int left = std::max(splFlows->sizeHint().height(), size.height() - 120);
     splFlows->setSizes({left / 3, left - left / 3});
+    FStartingSplit = true;
+}
+
+void TDialogueFrm::GiveObjectsRoom()
+{
+    if (!FStartingSplit || !isVisible())
+        return;
+    int needed = 0;
+    for (int c = 0; c < rqgObjects->ColCount(); ++c)
+        needed +=
+            std::max(rqgObjects->ColWidth(c), rqgObjects->NeededColWidth(c, 0, rqgObjects->RowCount() - 1));
+    const int lack = needed - rqgObjects->Grid()->viewport()->width();
+    QList<int> sizes = splMain->sizes();
+    if (lack <= 0 || sizes.size() != 2)
+        return;
+    const int give =
+        std::min(lack, sizes[1] - std::max(pnlAccess->minimumWidth(), pnlAccess->minimumSizeHint().width()));
+    if (give <= 0)
+        return;
+    splMain->setSizes({sizes[0] + give, sizes[1] - give});
+    rqgObjects->ResizeElasticColumns(-1);
 }
 
 void TDialogueFrm::SetFlowColumns()
@@ -536,6 +558,7 @@ void TDialogueFrm::resizeEvent(QResizeEvent *Event)
     TStandardForm::resizeEvent(Event);
     pnlLoading->setGeometry(rect());
     pbLoading->move((width() - pbLoading->width()) / 2, (height() - pbLoading->height()) / 2);
+    GiveObjectsRoom();
 }
 
 void TDialogueFrm::WMInit()
@@ -688,6 +711,7 @@ void TDialogueFrm::FillObjectsGrid(TDialogFlow *Flow)
         rqgObjects->FitColumns(true, true);
     else
         DialogueApplyWidths(rqgObjects, FSavedObjectWidths);
+    GiveObjectsRoom();
 }
 
 void TDialogueFrm::UpdateFlowButtons()
@@ -962,8 +986,10 @@ void TDialogueFrm::SetFormData(TFormData *Data)
     auto *my = dynamic_cast<TDialogueFormData *>(Data);
     if (!my)
         return;
-    if (!my->SplitMain.isEmpty())
+    if (!my->SplitMain.isEmpty()) {
         splMain->setSizes(my->SplitMain);
+        FStartingSplit = false;
+    }
     if (!my->SplitFlows.isEmpty())
         splFlows->setSizes(my->SplitFlows);
     chkDeferLoading->setChecked(my->DeferLoading);

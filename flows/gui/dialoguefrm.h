@@ -166,6 +166,9 @@ protected:
 private:
     void BuildControls();
     void SetStartingSize();
+    // While the window keeps its starting split, the objects grid takes from the access numbers the
+    // room its columns need.
+    void GiveObjectsRoom();
     void SetFlowColumns();
     void FlowSelected();
     void ShowSelected();
@@ -193,6 +196,8 @@ private:
     int FSavedFlowId = 0;
     QList<int> FSavedFlowWidths;
     QList<int> FSavedObjectWidths;
+    // The split between the flows and the access numbers is the starting one (no stored, no dragged).
+    bool FStartingSplit = false;
     QList<TFlowObject *> FPendingLoads;
     bool FObjectDoubleClick = false;
     QObject *FObjectsViewport = nullptr;

@@ -548,8 +548,9 @@ void TDialogueFrm::SetupObjectsGrid()
         const int w = FlowTypeImages().ImageSize().width() + 2;
         if (col == 2)
             return TypeIconIndex(o->TypeId()) >= 0 ? w : 0;
+        // Every icon the description cell draws, so that its text is measured beside them.
         if (col == 4)
-            return (o->HasTimers() ? w : 0) + (o->HasAssignments() ? w : 0) + (o->HasAccessNumbers() ? w : 0);
+            return ObjGridIconsWidth(ObjGridIcons(*o));
         return 0;
     };
     rqgObjects->DrawnIconsWidth = [this](int col, int row) {
@@ -743,6 +744,15 @@ void TDialogueFrm::tmrLoadTimer()
     }
     if (const int row = rqgObjects->RowOf(o); row > 0) {
         FillObjectRow(row);
+        // The texts read now widen their columns when they need it, as the texts known at the start did.
+        bool widened = false;
+        for (const int col : {3, 4})
+            if (rqgObjects->NeededColWidth(col, row, row) > rqgObjects->ColWidth(col)) {
+                rqgObjects->FitColumn(col, true, true);
+                widened = true;
+            }
+        if (widened)
+            GiveObjectsRoom();
         rqgObjects->InvalidateRow(row);
     }
     if (!FPendingLoads.isEmpty())

@@ -25,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -539,8 +541,25 @@ void TDomainAddFrm::Prepare(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *Tas
         FSubsSelected.Add(SubArea);
     }
     slfSubArea->Load(&FSubsAvailable, &FSubsSelected);
+    FitSubAreaLists();
     sedMaxCB->SetValue(-1);
     SelectService(remembered);
+}
+
+// Both sub area lists show their longest name whole (they share the frame's width beside its buttons),
+// the window widened for them.
+void TDomainAddFrm::FitSubAreaLists()
+{
+    int widest = 0;
+    for (QListWidget *box : {slfSubArea->lbAvailable, slfSubArea->lbSelected})
+        widest = std::max(widest, box->sizeHintForColumn(0));
+    QListWidget *box = slfSubArea->lbAvailable;
+    const int list =
+        widest + 2 * box->frameWidth() + box->verticalScrollBar()->sizeHint().width() + ScaleByDPI(4);
+    slfSubArea->setMinimumWidth(2 * (list + slfSubArea->pnlButtons->width()));
+    // The queue's own fields beside them keep the same width: the two sides share the window evenly.
+    const int half = slfSubArea->parentWidget()->minimumSizeHint().width();
+    resize(std::max(width(), 2 * half + ScaleByDPI(40)), height());
 }
 
 void TDomainAddFrm::PrepareNew(TOrgArea *OrgArea, TSubArea *SubArea, QComboBox *TaskItems, TServicesList *Services)

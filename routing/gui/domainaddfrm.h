@@ -147,6 +147,7 @@ private:
                  TDomain *Incoming);
     void FreeDomain();
     bool CanUnselectSubArea();
+    void FitSubAreaLists();
     // Shows the wizard and, after a Next, its skills step with the wizard hidden, again after a Back;
     // 1 when the queue is made.
     int RunWizard();

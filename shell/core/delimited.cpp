@@ -564,6 +564,7 @@ bool TDelimitedReader::SkipLongRecord(bool quoted)
     const bool quoting = quoted && !FQuote.isNull() && FQuote != FDelimiter;
     bool fieldStart = true;
     bool inQuote = false;
+    FLongRecordBreaks = 0;
     qsizetype i = FPos;
     // The character at i, reading on when the piece held is used up; false at the end of the text.
     auto have = [&](qsizetype at) {
@@ -592,6 +593,8 @@ bool TDelimitedReader::SkipLongRecord(bool quoted)
                     continue;
                 }
                 inQuote = false;
+            } else if (c == u'\n' || (c == u'\r' && !(have(i + 1) && FText.at(i + 1) == u'\n'))) {
+                ++FLongRecordBreaks;
             }
             ++i;
             continue;

@@ -102,6 +102,9 @@ public:
     // What is wrong with the record or line read last, and its reason as a text.
     TRecordFault Fault() const { return FFault; }
     QString FaultText() const;
+    // The line ends inside the record read last when it was too long to hold (CR LF counting once):
+    // its text is not kept, so this is how the lines after it keep their numbers.
+    int LongRecordLineBreaks() const { return FLongRecordBreaks; }
     // Why reading stopped before the end (a read error, a record too long); empty when it did not.
     QString Error() const { return FError; }
 
@@ -126,6 +129,7 @@ private:
     QList<qint64> FBad; // positions of undecodable bytes, counted from the start
     qsizetype FBadNext = 0;
     TRecordFault FFault = TRecordFault::None;
+    int FLongRecordBreaks = 0;
     QString FError;
 };
 

@@ -279,7 +279,9 @@ TImportOutcome RunImport(const TImportJob &job, const TImportLineHandler &onLine
         // The raw text of a record goes into the log, and its line breaks into the count of lines.
         while (NextRecord(reader, job.Split, pieces, raw, needed)) {
             const int firstLine = linesRead + 1;
-            linesRead += 1 + LineBreaksIn(raw);
+            // A record too long to hold keeps no text: the reader counted its line ends.
+            linesRead += 1 + (reader.Fault() == TRecordFault::TooLong ? reader.LongRecordLineBreaks()
+                                                                      : LineBreaksIn(raw));
             QString errorText = reader.FaultText();
             if (errorText.isEmpty()) {
                 const QStringList values = job.Mapping.Values(pieces);

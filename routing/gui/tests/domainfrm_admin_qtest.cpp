@@ -18,17 +18,20 @@
 #include "shell/kit/spinedit.h"
 #include "slevtreat_helper.h"
 
+#include "shell/kit/gridcolors.h"
+#include "shell/kit/hintwindow.h"
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include "shell/kit/gridcolors.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -351,7 +354,7 @@ private slots:
                                   "('nbroken', 'nor', 'North broken line', 'call', 'incoming', 'push', 'longestIdle', "
                                   "'{OR,{nsales},{nfin,2}}', 3, 'inbound')");
         QVERIFY(FBed.Start());
-        QString cell, hint, afterRepair;
+        QString cell, hint, hovered, afterRepair;
         bool marked = false;
         QVERIFY(InWindow([&](TDomainFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
@@ -363,6 +366,15 @@ private slots:
             form.RQGrid->CellLook(col, row, scheme, textState);
             marked = scheme == gcsInvalid;
             hint = form.CellHint(col, row);
+            // The mouse rests on the cell: its reason shows.
+            QTableView *view = form.RQGrid->Grid();
+            const QPoint at =
+                view->visualRect(view->model()->index(row - TRQGridFrame::FixedRows(), col)).center();
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+            auto *shown = form.RQGrid->findChild<THintEx *>(QStringLiteral("GridHint"));
+            if (shown && QTest::qWaitFor([shown] { return shown->isVisible(); }, 2000))
+                hovered = shown->HintText();
             TypeInCell(form.RQGrid, form.ColumnOf(diPrio), row, "4");
             form.btnApply->click();
         }));
@@ -370,6 +382,7 @@ private slots:
         QVERIFY(marked);
         QVERIFY2(hint.startsWith(QStringLiteral("The stored skills constraint cannot be read: PARSE ERROR")),
                  qPrintable(hint));
+        QCOMPARE(hovered, hint);
         QCOMPARE(Server("prio || '/' || skill_comb", "nbroken"), QStringLiteral("4/{OR,{nsales},{nfin,2}}"));
         QVERIFY(InWindow([&](TDomainFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
@@ -1026,6 +1039,39 @@ private slots:
                   [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) > 0; });
         QCOMPARE(first, backwards);
         QCOMPARE(again, first);
+    }
+
+    // The new queue's sub area lists show every sub area's name whole at the wizard's starting size,
+    // whichever list holds it.
+    void theWizardsSubAreaListsShowWholeNames()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QStringList cut;
+        int listed = 0;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                QCoreApplication::processEvents();
+                for (QListWidget *box : {w.slfSubArea->lbAvailable, w.slfSubArea->lbSelected})
+                    for (int i = 0; i < box->count(); ++i) {
+                        ++listed;
+                        const int needed = box->fontMetrics().horizontalAdvance(box->item(i)->text());
+                        if (needed > box->viewport()->width())
+                            cut << QStringLiteral("\"%1\" needs %2, has %3")
+                                       .arg(box->item(i)->text())
+                                       .arg(needed)
+                                       .arg(box->viewport()->width());
+                    }
+                w.btnCancel->click();
+            });
+            form.btnAdd->click();
+            form.btnCancel->click();
+        }));
+        QVERIFY(listed >= 3);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void screenshots()

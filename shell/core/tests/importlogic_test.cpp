@@ -313,6 +313,40 @@ TEST(ImportLogicTest, LongFieldIsRejectedAndTheRunGoesOn)
     }
 }
 
+// The lines after a rejected long record keep their numbers in the file, however its inner line ends
+// are written (each CR LF, LF or lone CR is one line end), and wherever a read piece cuts them.
+TEST(ImportLogicTest, LinesAfterALongRecordKeepTheirNumbers)
+{
+    struct Case
+    {
+        const char *what;
+        const char *breaks; // the line ends inside the long field
+        int lines;          // the lines they make of it
+    } cases[] = {
+        {"one LF", "\n", 2},
+        {"CR LF, LF and a lone CR", "\r\n\n\r", 4},
+        {"two lone CRs", "\r\r", 3},
+        {"none", "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        QByteArray field(1500, 'x');
+        field.insert(700, c.breaks);
+        const QByteArray bytes = "ok,1\r\nlong,\"" + field + "\"\r\nbad,2\r\nok,3\r\nbad,4\r\n";
+        f.job.SourceFile = WriteBytes(f.dir, "long.csv", bytes);
+        f.job.Split = Delimited(u',');
+        f.job.Mapping = TFieldMapping::Identity(2);
+        f.job.MaxRecordChars = 1000;
+        const TImportOutcome out = RunImport(f.job, f.Handler("bad"));
+        EXPECT_EQ(out.Result, 1) << out.Failure.toStdString();
+        const QString missing = EMissingValue("Name").Message();
+        EXPECT_EQ(out.Errors, (QStringList{QStringLiteral("#2: The line is longer than 1000 characters"),
+                                           QStringLiteral("#%1: %2").arg(2 + c.lines).arg(missing),
+                                           QStringLiteral("#%1: %2").arg(4 + c.lines).arg(missing)}));
+    }
+}
+
 // A quote that is never closed still stops the reading: the record has no end to go on after.
 TEST(ImportLogicTest, UnclosedQuoteStopsTheRun)
 {

@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "model/domain.h"
 #include "model/orgarea.h"
+#include "shell/core/delimited.h"
 #include "shell/kit/importmapper.h"
 #include "shell/kit/spinedit.h"
 #include "users/tests/exportcsv_helper.h"
@@ -239,6 +240,44 @@ private slots:
             }
         }));
         QCOMPARE(shown, (QStringList{"first_a", "second_b+third_c"}));
+    }
+
+    // A record too long to import that spans lines is rejected, and the lines after it are named by
+    // their lines in the file: its inner line ends count as the lines they are.
+    void theLinesAfterALongRecordKeepTheirNumbers()
+    {
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("long.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write("Surname,Username,First name,Access role\r\n"
+                      "Lind,imp_l1,Nora,Agent\r\n");
+            // Lines 3 to 5: a quoted surname past the limit, with a CR LF and a LF inside.
+            QByteArray surname(TDelimitedReader::DefaultMaxRecordChars + 10, 'x');
+            surname.replace(100, 2, "\r\n");
+            surname.replace(200, 1, "\n");
+            out.write("\"" + surname + "\",imp_long,Long,Agent\r\n");
+            out.write("Berg,freja,Nils,Agent\r\n"
+                      "Holm,imp_l2,Nils,Agent\r\n"
+                      "Dahl,bad name!,Ida,Agent\r\n");
+        }
+        QStringList errors;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            TImportMapperForm mapper(&form);
+            form.RQGrid->OnImportInit()(form.RQGrid, &mapper);
+            mapper.SetSourceFile(file);
+            mapper.tbnComma->click();
+            mapper.UpdatePreview();
+            QCOMPARE(mapper.RunImportNow(form.RQGrid->OnImportRow), 1);
+            errors = mapper.LastOutcome().Errors;
+        }));
+        const QStringList expected{QStringLiteral("#3: The line is longer than %1 characters")
+                                       .arg(TDelimitedReader::DefaultMaxRecordChars),
+                                   QStringLiteral("#6: \"freja\" already exists for Username"),
+                                   QStringLiteral("#8: Invalid value for Username: \"bad name!\"")};
+        QCOMPARE(errors.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 
 private:

@@ -1,0 +1,83 @@
+// The flow editor at the size it starts with on an administrator's screen, in Admin against the test
+// servers with the demo's rows: whichever flow of whichever area it shows, no grid of it (the objects,
+// the access numbers) cuts a caption or a text in view, the texts read only when their rows are drawn
+// included, and the objects grid shows all its columns without scrolling sideways.
+#include "flowwindow_helper.h"
+
+#include "flows/gui/dialoguefrm.h"
+#include "flows/gui/flowimages.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/areafilterframe.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TFlowObjectColumnsAdminTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed Bed;
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init() { QVERIFY(Bed.Begin()); }
+    void cleanup() { Bed.EndChecked(); }
+
+    void noObjectCellIsCutAtTheStartingSize()
+    {
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        GrantDialogueFlows(Bed, QStringLiteral("own"));
+        Bed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(Bed.Start());
+        QStringList cut, shown;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            TFlowIconGrid &grid = *Form.rqgObjects;
+            for (const QString &area : ComboItems(Form.AreaFilter->cbOrgArea)) {
+                ChooseArea(Form.AreaFilter, area);
+                (void)QTest::qWaitFor([&Form] { return Form.rqgFlowsGrid->RQObjects(1) != nullptr; }, 5000);
+                for (const QString &flow : GridColumnTexts(*Form.rqgFlowsGrid, 1)) {
+                    Form.rqgFlowsGrid->GoToCell(1, GridRowOf(*Form.rqgFlowsGrid, 1, flow));
+                    if (Form.tmrSelDelay->isActive())
+                        Form.tmrSelDelayTimer();
+                    shown << flow;
+                    // The rows in view are drawn, and what they queue is read.
+                    for (int pass = 0; pass < 2; ++pass) {
+                        QCoreApplication::processEvents();
+                        (void)grid.Grid()->viewport()->grab();
+                        while (!Form.PendingLoads().isEmpty())
+                            Form.tmrLoadTimer();
+                    }
+                    for (TRQGridFrame *g : Form.findChildren<TRQGridFrame *>()) {
+                        if (!g->isVisibleTo(&Form))
+                            continue;
+                        const QString where = QStringLiteral("%1x%2 %3, %4 %5")
+                                                  .arg(Form.width())
+                                                  .arg(Form.height())
+                                                  .arg(area, flow, g->objectName());
+                        // The objects show all their columns; the access numbers and their assignments
+                        // have more columns than the screen's width and scroll sideways.
+                        if (const int missing = g->MissingWidth(); g == &grid && missing > 0)
+                            cut << where +
+                                       QStringLiteral(" lacks %1 pixels to show its columns").arg(missing);
+                        int col = -1, row = -1;
+                        if (g->FindCutCell(col, row))
+                            cut << where + QStringLiteral(" column %1 row %2: \"%3\" needs %4, has %5")
+                                               .arg(QString::number(col), QString::number(row),
+                                                    g->Cells(col, row),
+                                                    QString::number(g->NeededColWidth(col, row, row)),
+                                                    QString::number(g->ColWidth(col)));
+                    }
+                }
+            }
+        }));
+        QVERIFY2(shown.size() >= 5, qPrintable(shown.join(QStringLiteral(", "))));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+};
+
+// A desktop's screen: the starting size is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TFlowObjectColumnsAdminTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
+#include "flowobjectcolumns_admin_qtest.moc"

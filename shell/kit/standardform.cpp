@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -325,6 +326,20 @@ void TStandardForm::done(int result)
 
 void TStandardForm::reject()
 {
+    // A window closed from below while one of its own handlers waits in a loop of its own (a question it
+    // asked, a server call it waits for) is closed once that handler has returned: the handler still
+    // holds the window's objects.
+    if (isVisible() && FLoopLevel >= 0 && QThread::currentThread()->loopLevel() > FLoopLevel + 1) {
+        if (!FRejectPending) {
+            FRejectPending = true;
+            QTimer::singleShot(10, this, [this] {
+                FRejectPending = false;
+                if (isVisible())
+                    reject();
+            });
+        }
+        return;
+    }
     done(ModalResultEscape);
 }
 
@@ -336,6 +351,8 @@ void TStandardForm::setVisible(bool visible)
         FormDestroy();
     if (visible)
         FModalResult = 0;
+    // The loop level the window was shown from: a modal run's own loop is the next one.
+    FLoopLevel = visible ? QThread::currentThread()->loopLevel() : -1;
     QDialog::setVisible(visible);
     if (visible && !FFitted) {
         FFitted = true;

@@ -186,6 +186,8 @@ private:
     bool FHadStoredLayout = false;
     bool FFitted = false;
     int FModalResult = 0;
+    int FLoopLevel = -1;
+    bool FRejectPending = false;
     int FButtonDepth = 0;
     QList<QPair<QPointer<QAbstractButton>, std::function<void()>>> FClickHandlers;
 };

@@ -1,6 +1,7 @@
 #include "rsamd5.h"
 
 #include "base/exceptions.h"
+#include <algorithm>
 
 #include <QCryptographicHash>
 
@@ -100,6 +101,11 @@ QString TRSACrypto::Modulus() const
 QString TRSACrypto::Exponent() const
 {
     return ToDecimal(d->E.get());
+}
+
+bool TRSACrypto::CanEncryptText(const QString &Text)
+{
+    return std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 QString TRSACrypto::EncryptText(const QString &Text) const

@@ -23,6 +23,8 @@ public:
     // Characters with codes of 256 and above cannot be encrypted (ERQException);
     // an empty text gives "0".
     QString EncryptText(const QString &Text) const;
+    // Whether EncryptText takes the text (every character code below 256).
+    static bool CanEncryptText(const QString &Text);
     // Throws ERQException when the bytes' integer is not below n; empty bytes
     // give "0".
     QString EncryptBytes(const QByteArray &Bytes) const;

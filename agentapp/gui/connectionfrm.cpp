@@ -4,6 +4,7 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
+#include "connection/rsamd5.h"
 #include "model/modelsession.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
@@ -341,6 +342,12 @@ void TConnectionFrm::CellEdited(int ACol, int ARow, const QString &OldVal, const
         break;
     case colPassword:
         // Only a typed password is taken, encrypted with the server's key; it is never shown or kept plain.
+        if (c && !TRSACrypto::CanEncryptText(NewVal)) {
+            // Kept only encrypted, which takes single-byte characters alone.
+            rqgConnections->SetCells(ACol, ARow, OldVal);
+            Ask(QStringLiteral("Invalid value for %1").arg(CfCaptions().value(ACol)), ACol, ARow, NewVal);
+            return;
+        }
         if (c) {
             const QString stored = NewVal.isEmpty() ? QString() : ModelSession().EncryptWithServerKey(NewVal);
             c->SetSnPassword(stored);

@@ -5,6 +5,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
+#include "connection/rsamd5.h"
 #include "connection/session/rquser.h"
 #include "gridlayout.h"
 #include "model/areaprops.h"
@@ -234,6 +235,11 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
         // The secret itself is never shown, only that there is one.
         secret.Text = [](const TRQObject &Obj) {
             return OrgAreaOf(Obj)->OTokOverride() ? kOrgAreaSecretMask : QString();
+        };
+        // The secret is kept only encrypted, which takes single-byte characters alone.
+        secret.Rule = [](const TRQObject &, const QString &Value, QString &Err) {
+            Err.clear();
+            return TRSACrypto::CanEncryptText(Value);
         };
         secret.Write = [this](TRQObject &Obj, const QString &Value) {
             if (Value == kOrgAreaSecretMask)

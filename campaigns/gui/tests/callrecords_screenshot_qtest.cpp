@@ -9,7 +9,7 @@
 #include "campaigns/gui/tableformatform.h"
 #include "campaigns/callrecord.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
@@ -26,7 +26,7 @@
 class TCallRecordsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TCallRecordsFrm> FBed{QStringLiteral("actCallRecords"), true};
 
     static bool Save(QWidget &W, const QString &Name)
     {
@@ -51,7 +51,7 @@ private slots:
         InstallPaletteColorResolver();
         BuildGridColourTables();
         int shots = 0;
-        QVERIFY(RunInActionWindow<TCallRecordsFrm>(*FBed.Main, QStringLiteral("actCallRecords"), [&](TCallRecordsFrm &Form) {
+        QVERIFY(FBed.InWindow([&](TCallRecordsFrm &Form) {
             Form.resize(1100, 700);
             ChooseArea(Form.AreaFilter, QStringLiteral("North"));
             for (QCheckBox *c : {Form.chOpen, Form.chActive, Form.chPaused, Form.chClosing, Form.chClosed})
@@ -88,7 +88,7 @@ private slots:
                 if (Save(Rec, QStringLiteral("call-records-several.png")))
                     ++shots;
             });
-        }, true));
+        }));
         QCOMPARE(shots, 3);
     }
 
@@ -105,7 +105,7 @@ private slots:
         InstallPaletteColorResolver();
         BuildGridColourTables();
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Campaigns) {
+        QVERIFY(FBed.InOtherWindow<TfrmCampaigns>(QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Campaigns) {
             ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
             int row = 1;
             while (row < Campaigns.rqg->RowCount() && (!Campaigns.rqg->RQObjects(row) ||

@@ -9,8 +9,8 @@
 #include "campaigns/callrecord.h"
 #include "campaigns/stringfreqlist.h"
 #include "model/udata.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "recordgrid_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridmodel.h"
@@ -80,7 +80,7 @@ class TCallRecordsFrmAdminTest : public QObject
 {
     Q_OBJECT
 
-    TAdminStartBed FBed;
+    TWindowTestBed<TCallRecordsFrm> FBed{QStringLiteral("actCallRecords")};
 
     bool Start()
     {
@@ -114,7 +114,7 @@ class TCallRecordsFrmAdminTest : public QObject
     }
     bool InWindow(const std::function<void(TCallRecordsFrm &)> &Inside)
     {
-        return RunInActionWindow<TCallRecordsFrm>(*FBed.Main, QStringLiteral("actCallRecords"), [&](TCallRecordsFrm &Form) {
+        return FBed.InWindow([&](TCallRecordsFrm &Form) {
             ChooseArea(Form.AreaFilter, QStringLiteral("North"));
             Inside(Form);
         });

@@ -8,9 +8,9 @@
 #include "campaigns/campaign.h"
 #include "campaigns/campaignudatawindows.h"
 #include "campaigns/gui/campaignsfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/gridframe.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 
 #include <QComboBox>
@@ -76,7 +76,7 @@ QStringList UvComboItems(QComboBox *Box)
 class TCampaignAgentViewsFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     // northSales carries three more keys (isVip is read only); window 1 shows three, window 2 one; a row
     // names a window 3 the campaign lacks.
@@ -98,7 +98,7 @@ class TCampaignAgentViewsFrmAdminTest : public QObject
     bool InWindows(const std::function<void(TCampaignAgentViewsFrm &)> &Inside)
     {
         bool opened = false;
-        const bool list = RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        const bool list = FBed.InWindow([&](TfrmCampaigns &List) {
             List.rqg->GoToCell(1, UvRowOfKey(List.rqg, QStringLiteral("northSales")));
             if (List.btnCDWindows->isEnabled())
                 opened = RunInModal<TCampaignAgentViewsFrm>([&] { List.btnCDWindows->click(); }, Inside);

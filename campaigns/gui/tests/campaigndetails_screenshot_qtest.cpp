@@ -5,7 +5,7 @@
 #include "campaigns/gui/campaigndetailsfrm.h"
 
 #include "campaigns/gui/campaignsfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -21,7 +21,7 @@
 class TCampaignDetailsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -36,7 +36,7 @@ private slots:
         const QString error = FBed.StartOnDemoData();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &List) {
             const int north = List.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             List.AreaFilter->cbOrgArea->setCurrentIndex(north);
             List.AreaFilter->ChooseOrgIndex(north);
@@ -61,7 +61,7 @@ private slots:
                 if (SaveScreenshot(Form, QStringLiteral("campaign-details-dialer.png")))
                     ++shots;
             });
-        }, true));
+        }));
         QCOMPARE(shots, 3);
     }
 };

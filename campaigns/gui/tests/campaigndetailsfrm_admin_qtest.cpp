@@ -8,7 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "campaigns/campaign.h"
 #include "campaigns/gui/campaignsfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/groupbox.h"
 #include "shell/kit/hmedit.h"
@@ -77,7 +77,7 @@ bool DetMove(TSelListFrame *Frame, const QString &Key, bool Select)
 class TCampaignDetailsFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     bool Start()
     {
@@ -93,7 +93,7 @@ class TCampaignDetailsFrmAdminTest : public QObject
     }
     bool InList(const QString &AreaText, const std::function<void(TfrmCampaigns &)> &Inside)
     {
-        return RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
+        return FBed.InWindow([&](TfrmCampaigns &Form) {
             const int index = Form.AreaFilter->cbOrgArea->findText(AreaText);
             if (index >= 0 && Form.AreaFilter->cbOrgArea->currentIndex() != index) {
                 Form.AreaFilter->cbOrgArea->setCurrentIndex(index);

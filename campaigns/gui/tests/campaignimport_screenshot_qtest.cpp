@@ -10,7 +10,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "importpython_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -28,7 +28,7 @@
 class TCampaignImportScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     static bool Save(QWidget &W, const QString &Name)
     {
@@ -69,7 +69,7 @@ private slots:
              {"+46701234505", "Eva Lind", "x", "Invoice", "", "", ""}},
             QStringLiteral(";"), QStringLiteral("utf-8")));
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &List) {
             const int north = List.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             List.AreaFilter->cbOrgArea->setCurrentIndex(north);
             List.AreaFilter->ChooseOrgIndex(north);

@@ -12,7 +12,7 @@
 #include "campaigns/campaignimport.h"
 #include "campaigns/importfiles.h"
 #include "importpython_helper.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -64,7 +64,7 @@ QColor LabelTextColour(const QWidget *W)
 class TCampaignImportFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
     QTemporaryDir FDir;
 
     bool Start(const QString &Mapping = QStringLiteral("phoneNumber1~1~customerName~2~customerId~3"),
@@ -92,19 +92,16 @@ class TCampaignImportFrmAdminTest : public QObject
     bool InImport(const std::function<void(TCampaignImportForm &)> &Inside)
     {
         bool opened = false;
-        const bool list = RunInActionWindow<TfrmCampaigns>(
-            *FBed.Main, QStringLiteral("actCampaigns"),
-            [&](TfrmCampaigns &Campaigns) {
-                ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
-                Campaigns.rqg->GoToCell(0, CampaignRowOfKey(Campaigns.rqg, QStringLiteral("northSales")));
-                RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); },
-                                         [&](TCampRecForm &Records) {
-                                             QVERIFY(Records.btnImport->isEnabled());
-                                             opened = RunInModal<TCampaignImportForm>(
-                                                 [&] { Records.btnImport->click(); }, Inside);
-                                         });
-            },
-            true);
+        const bool list = FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            Campaigns.rqg->GoToCell(0, CampaignRowOfKey(Campaigns.rqg, QStringLiteral("northSales")));
+            RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); },
+                                     [&](TCampRecForm &Records) {
+                                         QVERIFY(Records.btnImport->isEnabled());
+                                         opened = RunInModal<TCampaignImportForm>(
+                                             [&] { Records.btnImport->click(); }, Inside);
+                                     });
+        });
         return list && opened;
     }
 

@@ -7,7 +7,7 @@
 #include "campaigns/campaign.h"
 #include "campaigns/campaignfeedback.h"
 #include "campaigns/gui/campaignsfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/listeditor.h"
 
 #include <QComboBox>
@@ -60,7 +60,7 @@ void CrTypeOpen(TRQGridFrame *Grid, const QString &Text)
 class TCampaignReasonsFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     bool Start()
     {
@@ -79,7 +79,7 @@ class TCampaignReasonsFrmAdminTest : public QObject
     bool InReasons(const QString &Key, const std::function<void(TCampaignReasonsFrm &)> &Inside)
     {
         bool opened = false;
-        const bool list = RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        const bool list = FBed.InWindow([&](TfrmCampaigns &List) {
             List.rqg->GoToCell(1, CrRowOfKey(List.rqg, Key));
             if (List.btnReasons->isEnabled())
                 opened = RunInModal<TCampaignReasonsFrm>([&] { List.btnReasons->click(); }, Inside);

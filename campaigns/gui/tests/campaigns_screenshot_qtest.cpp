@@ -3,7 +3,7 @@
 // when QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
 #include "campaigns/gui/campaignsfrm.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -18,7 +18,7 @@
 class TCampaignsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -33,7 +33,7 @@ private slots:
         const QString error = FBed.StartOnDemoData();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Form) {
             Form.resize(1100, 600);
             const int north = Form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
             Form.AreaFilter->cbOrgArea->setCurrentIndex(north);
@@ -48,7 +48,7 @@ private slots:
             QCoreApplication::processEvents();
             if (SaveScreenshot(Form, QStringLiteral("campaigns-table.png")))
                 ++shots;
-        }, true));
+        }));
         QCOMPARE(shots, 2);
     }
 };

@@ -9,12 +9,12 @@
 #include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
 #include "campaigns/campaign.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
-#include "shell/kit/gridcolors.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/listeditor.h"
 
 #include <QAction>
@@ -117,7 +117,7 @@ QList<QStringList> ReadExport(const QString &File)
 class TCampaignsFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     bool Start()
     {
@@ -131,7 +131,7 @@ class TCampaignsFrmAdminTest : public QObject
     }
     bool InWindow(const std::function<void(TfrmCampaigns &)> &Inside)
     {
-        return RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
+        return FBed.InWindow([&](TfrmCampaigns &Form) {
             if (Form.OrgArea() && Form.OrgArea()->DBName() != QLatin1String("nor")) {
                 const int index = Form.AreaFilter->cbOrgArea->findText(QStringLiteral("North"));
                 Form.AreaFilter->cbOrgArea->setCurrentIndex(index);

@@ -7,7 +7,7 @@
 #include "campaigns/campaign.h"
 #include "campaigns/campaignfeedback.h"
 #include "campaigns/gui/campaignsfrm.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/listeditor.h"
 
@@ -60,7 +60,7 @@ void CtEnter(TRQGridFrame *Grid, int ACol, int ARow, const QString &Text)
 class TCampaignTreatmentsFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     bool Start()
     {
@@ -75,7 +75,7 @@ class TCampaignTreatmentsFrmAdminTest : public QObject
     bool InTreatments(const QString &Key, const std::function<void(TTf &)> &Inside)
     {
         bool opened = false;
-        const bool list = RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        const bool list = FBed.InWindow([&](TfrmCampaigns &List) {
             List.rqg->GoToCell(1, CtRowOfKey(List.rqg, Key));
             if (List.btnTreatments->isEnabled())
                 opened = RunInModal<TTf>([&] { List.btnTreatments->click(); }, Inside);

@@ -5,7 +5,7 @@
 #include "campaigns/gui/campaignsfrm.h"
 #include "shell/kit/gridframe.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 
@@ -17,7 +17,7 @@
 class TCampaignWindowsScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -32,7 +32,7 @@ private slots:
         const QString error = FBed.StartOnDemoData();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &List) {
             ChooseArea(List.AreaFilter, QStringLiteral("North"));
             List.rqg->GoToCell(1, GridRowOfKey(List.rqg, QStringLiteral("norSpring")));
             RunInModal<TCampaignAgentViewsFrm>([&] { List.btnCDWindows->click(); }, [&](TCampaignAgentViewsFrm &Form) {
@@ -43,7 +43,7 @@ private slots:
                 if (SaveScreenshot(Form, QStringLiteral("campaign-contact-windows.png")))
                     ++shots;
             });
-        }, true));
+        }));
         QCOMPARE(shots, 1);
     }
 };

@@ -11,8 +11,8 @@
 #include "campaigns/callrecord.h"
 #include "model/tableformat.h"
 #include "model/udata.h"
-#include "shell/admin/tests/adminstart_helper.h"
 #include "recordgrid_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
@@ -108,7 +108,7 @@ void MoveColumn(TSelListFrame *Frame, const QString &Key, bool Select)
 class TCampRecFormAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
 
     bool Start()
     {
@@ -182,11 +182,11 @@ class TCampRecFormAdminTest : public QObject
     bool InWindow(const std::function<void(TCampRecForm &)> &Inside)
     {
         bool opened = false;
-        const bool list = RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Campaigns) {
+        const bool list = FBed.InWindow([&](TfrmCampaigns &Campaigns) {
             ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
             Campaigns.rqg->GoToCell(0, RowOfKey(Campaigns.rqg, QStringLiteral("northSales")));
             opened = RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, Inside);
-        }, true);
+        });
         return list && opened;
     }
 

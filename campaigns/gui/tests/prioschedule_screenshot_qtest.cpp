@@ -6,7 +6,7 @@
 #include "campaigns/gui/prioschedulefrm.h"
 #include "campaigns/gui/weekgrid.h"
 
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/gridcolors.h"
 
@@ -19,7 +19,7 @@
 class TPrioScheduleScreenshot : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns"), true};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
@@ -34,7 +34,7 @@ private slots:
         const QString error = FBed.StartOnDemoData();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         int shots = 0;
-        QVERIFY(RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &List) {
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &List) {
             ChooseArea(List.AreaFilter, QStringLiteral("North"));
             List.rqg->GoToCell(1, GridRowOfKey(List.rqg, QStringLiteral("norSpring")));
             RunInModal<TPrioScheduleForm>([&] { List.btnPrioSched->click(); }, [&](TPrioScheduleForm &Form) {
@@ -57,7 +57,7 @@ private slots:
                 if (SaveScreenshot(*heat, QStringLiteral("prio-concurrency.png")))
                     ++shots;
             });
-        }, true));
+        }));
         QCOMPARE(shots, 2);
     }
 };

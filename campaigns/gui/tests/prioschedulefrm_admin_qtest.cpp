@@ -11,7 +11,7 @@
 #include "campaigns/gui/weekgrid.h"
 #include "campaigns/prioschedule.h"
 #include "model/udata.h"
-#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/spinedit.h"
@@ -90,7 +90,7 @@ void PsScheduleMonday(TPrioScheduleForm &Form)
 class TPrioScheduleFrmAdminTest : public QObject
 {
     Q_OBJECT
-    TAdminStartBed FBed;
+    TWindowTestBed<TfrmCampaigns> FBed{QStringLiteral("actCampaigns")};
 
     bool Start()
     {
@@ -107,7 +107,7 @@ class TPrioScheduleFrmAdminTest : public QObject
     }
     bool InList(const std::function<void(TfrmCampaigns &)> &Inside)
     {
-        return RunInActionWindow<TfrmCampaigns>(*FBed.Main, QStringLiteral("actCampaigns"), [&](TfrmCampaigns &Form) {
+        return FBed.InWindow([&](TfrmCampaigns &Form) {
             if (Form.OrgArea() && Form.OrgArea()->DBName() != QLatin1String("nor"))
                 ChooseArea(Form.AreaFilter, QStringLiteral("North"));
             Inside(Form);

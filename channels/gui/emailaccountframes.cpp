@@ -3,6 +3,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "channels/emailaccount.h"
+#include "connection/rsamd5.h"
 #include "model/emailcheck.h"
 #include "model/modelsession.h"
 #include "shell/kit/spinedit.h"
@@ -273,7 +274,9 @@ void TfrmFrame::PopNameChanged()
 
 void TfrmFrame::PasswordChanged()
 {
-    MarkError(lblPassword, edtPassword, edtPassword->text().isEmpty());
+    // The password is kept only encrypted, which takes single-byte characters alone.
+    MarkError(lblPassword, edtPassword,
+              edtPassword->text().isEmpty() || !TRSACrypto::CanEncryptText(edtPassword->text()));
     EnableField(lblConfirmPass, edtConfirmPass, !edtPassword->text().isEmpty());
     CheckConfirmation();
 }
@@ -318,7 +321,7 @@ void TfrmFrame::PasswordLeft(bool FromPassword)
     if (!left->isModified())
         return;
     if (edtPassword->isModified() && edtPassword->text() == edtConfirmPass->text()) {
-        if (FAccount && !edtPassword->text().isEmpty())
+        if (FAccount && !edtPassword->text().isEmpty() && TRSACrypto::CanEncryptText(edtPassword->text()))
             FAccount->SetPassword(ModelSession().EncryptWithServerKey(edtPassword->text()));
         edtPassword->setModified(false);
         edtConfirmPass->setModified(false);
@@ -544,7 +547,8 @@ void TSmtpFrame::UserChanged()
 void TSmtpFrame::PasswordChanged()
 {
     const bool auth = cbSMTPAuthentication->isChecked();
-    MarkError(edtAuthPassword, auth && edtAuthPassword->text().isEmpty());
+    MarkError(edtAuthPassword, auth && (edtAuthPassword->text().isEmpty() ||
+                                        !TRSACrypto::CanEncryptText(edtAuthPassword->text())));
     const bool confirm = auth && !edtAuthPassword->text().isEmpty();
     lblConfirmPass2->setEnabled(confirm);
     edtConfirmPass2->setEnabled(confirm);
@@ -579,7 +583,8 @@ void TSmtpFrame::PasswordLeft(bool FromPassword)
     if (!left->isModified())
         return;
     if (edtAuthPassword->text() == edtConfirmPass2->text()) {
-        if (FServer && !edtAuthPassword->text().isEmpty())
+        if (FServer && !edtAuthPassword->text().isEmpty() &&
+            TRSACrypto::CanEncryptText(edtAuthPassword->text()))
             FServer->SetPassword(ModelSession().EncryptWithServerKey(edtAuthPassword->text()));
         edtAuthPassword->setModified(false);
         edtConfirmPass2->setModified(false);

@@ -671,6 +671,7 @@ private slots:
         QTest::newRow("pop with a space") << "edtPOPSrvName" << "pop example" << true;
         QTest::newRow("password") << "edtPassword" << "x" << false;
         QTest::newRow("password empty") << "edtPassword" << "" << true;
+        QTest::newRow("password beyond single bytes") << "edtPassword" << QStringLiteral("p\u65e5\u672c") << true;
         QTest::newRow("return address") << "edtReturnAddress" << "a@x.example" << false;
         QTest::newRow("return address empty") << "edtReturnAddress" << "" << false;
         QTest::newRow("return address malformed") << "edtReturnAddress" << "a@" << true;

@@ -339,8 +339,8 @@ private slots:
         QCOMPARE(Parts("custno"), (QStringList{QStringLiteral("'-'"), QStringLiteral("digit")}));
     }
 
-    // The blank part row of a specification just typed offers every other specification at once.
-    void aSubSpecificationOnTheBlankRow()
+    // The blank part row of a pattern just typed offers every other pattern at once.
+    void aSubPatternOnTheBlankRow()
     {
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TEmailPatternMatchingForm &form) {
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(Parts("fresh"), QStringList{QStringLiteral("custno")});
     }
 
-    // Blanks at either end of a prefix or a specification's name are refused, not trimmed away.
+    // Blanks at either end of a prefix or a pattern's name are refused, not trimmed away.
     void blanksAtTheEnds_data()
     {
         QTest::addColumn<bool>("pattern");
@@ -400,7 +400,7 @@ private slots:
         }));
     }
 
-    // The splitter beside the specifications draws its tab at the current specification's row.
+    // The splitter beside the patterns draws its tab at the current pattern's row.
     void theSplitterPointsAtTheRow()
     {
         QVERIFY(FBed.Start());

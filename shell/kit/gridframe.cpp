@@ -282,6 +282,9 @@ TRQObject *TRQGridFrame::DelRow(int ARow)
     // object always is.
     if (HasBlankRow() && !RQObjects(ARow) && RowIsBlank(ARow))
         return nullptr;
+    // The row being edited goes: its editor goes with it, never ending on the row that takes its place.
+    if (ARow == Row())
+        HideEditor();
     TRQObject *obj = RQObjects(ARow);
     const int dataRows = RowCount() - FixedRows();
     if (dataRows == 1 || (HasBlankRow() && dataRows == 2))
@@ -325,6 +328,9 @@ int TRQGridFrame::DelObject(TRQObject *Obj)
 
 void TRQGridFrame::Clear()
 {
+    // An editor left open would hand its text to whatever row stands under it once the rows are
+    // gone: it ends on the row it was opened for, while that row is still there.
+    CommitEditor();
     FModel->BeginBulk();
     FCurRow = FixedRows();
     FHiddenRows.clear();
@@ -451,6 +457,8 @@ void TRQGridFrame::SetRowCount(int Value)
         return;
     if (Value > RowCount())
         NoteSortDirty();
+    else if (Row() >= Value)
+        HideEditor();
     FSyncing = true;
     FModel->SetRowCount(Value - FixedRows());
     FSyncing = false;

@@ -106,6 +106,8 @@ private slots:
     void tabLeavesTheEditorBesideTheGrid_data();
     void tabLeavesTheEditorBesideTheGrid();
     void comboDropDownAsWideAsItsItems();
+    void anOpenEditorNeverEndsOnAnotherRow_data();
+    void anOpenEditorNeverEndsOnAnotherRow();
     void hidingTheFrameHidesTheEditor();
     void deleteCommand_data();
     void deleteCommand();
@@ -549,6 +551,69 @@ void GridEditTest::tabLeavesTheEditorBesideTheGrid()
         QVERIFY(edit->isHidden());
         QCOMPARE(f->Cells(1, 1), QString::fromUtf8(step.Typed));
     }
+}
+
+void GridEditTest::anOpenEditorNeverEndsOnAnotherRow_data()
+{
+    // What the form does while an editor on row 3 holds a typed text; whether that text is kept (on
+    // row 3's object, reported while the row still holds it).
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the rows cleared and filled again") << 0 << true;
+    QTest::newRow("the columns changed") << 1 << true;
+    QTest::newRow("its row deleted") << 2 << false;
+    QTest::newRow("the rows cut above it") << 3 << false;
+}
+
+void GridEditTest::anOpenEditorNeverEndsOnAnotherRow()
+{
+    QFETCH(int, change);
+    QFETCH(bool, kept);
+    TEditForm t;
+    TRQGridFrame *f = t.Frame;
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    const TRQObject *edited = f->RQObjects(3);
+    QList<std::pair<const TRQObject *, QString>> reported;
+    f->OnEditChecked = [&](TRQGridFrame *Sender, int, int ARow, const QString &, const QString &NewVal,
+                           TValueState) {
+        reported.append({Sender->RQObjects(ARow), NewVal});
+    };
+    f->Edit(2, 3);
+    QCOMPARE(f->CurrentEditor(), t.Editor);
+    t.Editor->setText(QStringLiteral("typed"));
+    switch (change) {
+    case 0: {
+        // The form fills its rows anew from its objects, as after a change elsewhere.
+        std::vector<TCountingObject *> objs;
+        for (const auto &o : t.Objs.Items)
+            objs.push_back(o.get());
+        f->BeginUpdate();
+        f->Clear();
+        for (TCountingObject *o : objs)
+            f->SetCells(0, f->AddRow(o), o->GuiName());
+        f->EndUpdate(true);
+        break;
+    }
+    case 1:
+        f->SetColCount(9);
+        break;
+    case 2:
+        f->DelRow(3);
+        break;
+    case 3:
+        f->SetRowCount(3);
+        break;
+    }
+    // Focus goes elsewhere: an editor still open would end now, on whatever row stands under it.
+    t.Above->setFocus();
+    f->CommitEditor();
+    QCOMPARE(f->CurrentEditor(), nullptr);
+    QCOMPARE(reported.size(), kept ? 1 : 0);
+    if (kept)
+        QCOMPARE(reported.first(), std::make_pair(edited, QStringLiteral("typed")));
+    for (int r = 1; r < f->RowCount(); ++r)
+        QVERIFY2(f->Cells(2, r).isEmpty() || f->RQObjects(r) == edited, qPrintable(QString::number(r)));
 }
 
 void GridEditTest::comboDropDownAsWideAsItsItems()

@@ -286,15 +286,13 @@ enum class TStreamed { Done, Failed, NotStreamed };
 // was, for a file that is no .xlsx package or a sheet whose rows are not in order.
 TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
                           const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
-                          const TWorkbookTextForm &form,
-                          QString &why);
+                          const TWorkbookTextForm &form, QString &why);
 
 // The conversion of an .xls sheet as the reader program sends its cells (see TRowStreamer): the program
 // reads a sheet row by row, so the rows always come in order and any target takes the text as it comes.
 // NotStreamed, with nothing written, for a file that is no .xls workbook.
 TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString &delimiter,
                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
-                          const TWorkbookTextForm &form,
-                         QString &why);
+                         const TWorkbookTextForm &form, QString &why);
 
 } // namespace WorkbookDetail

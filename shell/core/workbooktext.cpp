@@ -156,8 +156,7 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
         pending.clear();
         return true;
     };
-    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, form, why,
-                                 [&](const QString &record) {
+    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, form, why, [&](const QString &record) {
         pending += record.toUtf8();
         return pending.size() < (1 << 16) || flush();
     });
@@ -176,8 +175,7 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
     // An .xls sheet, and an .xlsx sheet whose rows come in order, is converted as it is read.
-    TStreamed streamed =
-        StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, form, why);
+    TStreamed streamed = StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, form, why);
     if (streamed == TStreamed::NotStreamed) {
         streamed = StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, form, why);
     }

@@ -434,8 +434,7 @@ namespace WorkbookDetail {
 // NotStreamed, with nothing written, for a file that is no .xls workbook.
 TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString &delimiter,
                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
-                          const TWorkbookTextForm &form,
-                         QString &why)
+                         const TWorkbookTextForm &form, QString &why)
 {
     {
         QFile in(source);

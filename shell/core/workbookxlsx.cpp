@@ -553,8 +553,7 @@ namespace WorkbookDetail {
 // was, for a file that is no .xlsx package or a sheet whose rows are not in order.
 TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
                           const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
-                          const TWorkbookTextForm &form,
-                          QString &why)
+                          const TWorkbookTextForm &form, QString &why)
 {
     auto *file = qobject_cast<QFileDevice *>(&target);
     if (!file || file->isSequential()) {

@@ -105,16 +105,16 @@ TEST(WorkbookDateCellsTest, DateCellsBecomeTheTextTheReaderAsks)
         QString error;
         QFile file(dir.filePath(QStringLiteral("streamed.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(WorkbookToDelimitedText(path, file, &error, 0, QStringLiteral("\t"), TWorkbookLimits(), -1,
-                                            TWorkbookTextForm{true, dates}))
+        ASSERT_TRUE(WorkbookToDelimitedText(path, file, &error, 0, QStringLiteral("\t"), TWorkbookLimits(),
+                                            -1, TWorkbookTextForm{true, dates}))
             << error.toStdString();
         file.close();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QStringList streamed = FirstFields(file.readAll());
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(WorkbookToDelimitedText(path, buffer, &error, 0, QStringLiteral("\t"), TWorkbookLimits(), -1,
-                                            TWorkbookTextForm{false, dates}))
+        ASSERT_TRUE(WorkbookToDelimitedText(path, buffer, &error, 0, QStringLiteral("\t"), TWorkbookLimits(),
+                                            -1, TWorkbookTextForm{false, dates}))
             << error.toStdString();
         EXPECT_EQ(FirstFields(buffer.data()), streamed);
         ASSERT_EQ(streamed.size(), qsizetype(std::size(DateCases)));

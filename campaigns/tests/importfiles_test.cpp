@@ -161,7 +161,8 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
         QStringList Lines;
     };
     const TBookCase cases[] = {
-        // Every row as wide as the sheet's used columns; a date cell as the server's date-time the import reads.
+        // Every row as wide as the sheet's used columns; a date cell as the server's date-time the import
+        // reads.
         {xlsx, {"0701234567\tAnna\t42\t20270102 08:30:00\t\ttwo lines", "0707654321\tBo\t\t\t\t"}},
         {xls, {"0701234567\tJosé\t7", "0707654321\t\t"}},
     };

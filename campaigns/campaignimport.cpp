@@ -515,7 +515,7 @@ QString ImportCheckFormatText(int Code)
     case 2:
         return QStringLiteral("You must choose a delimiter");
     case 3:
-        return QStringLiteral("Skip row count cannot be negative");
+        return QStringLiteral("Skip row count must be larger than 0");
     case 4:
         return QStringLiteral("Insufficent mapping information provided.\r\nYou must supply a column for a "
                               "telephone number!");
@@ -545,7 +545,7 @@ QString ImportCheckImportText(int Code)
     case 2:
         return QStringLiteral("File format: No delimiter specified");
     case 3:
-        return QStringLiteral("File format: Skip row count cannot be negative");
+        return QStringLiteral("File format: Skip row count must be larger than 0");
     case 4:
         return QStringLiteral("File format: No telephone number mapping specified!");
     case 5:

@@ -450,9 +450,10 @@ void TInputFileHandler::Copy()
             SetError(FileErrorWithReason, text.errorString());
             return;
         }
-        // One line per row: a line break inside a cell becomes a blank.
+        // One line per row: a line break inside a cell becomes a blank. A date cell becomes the
+        // server's date-time, which the start time and the date-time fields read.
         bool converted = WorkbookToDelimitedText(FWorkbookCopy, text, &reason, 0, QStringLiteral("\t"),
-                                                 TWorkbookLimits(), -1, true) &&
+                                                 TWorkbookLimits(), -1, TWorkbookTextForm{true, wdServer}) &&
                          text.flush();
         text.close();
         converted = converted && PadConvertedRows(FWorkingFile, reason);

@@ -366,8 +366,8 @@ TEST_F(CampaignImport, TheCheckAnswersTheFirstFailingTest)
             EXPECT_EQ(records.Count(), 20);
         }
     }
-    EXPECT_EQ(ImportCheckFormatText(3), QStringLiteral("Skip row count cannot be negative"));
-    EXPECT_EQ(ImportCheckImportText(3), QStringLiteral("File format: Skip row count cannot be negative"));
+    EXPECT_EQ(ImportCheckFormatText(3), QStringLiteral("Skip row count must be larger than 0"));
+    EXPECT_EQ(ImportCheckImportText(3), QStringLiteral("File format: Skip row count must be larger than 0"));
     EXPECT_EQ(ImportCheckImportText(9), ImportResultText(30));
     EXPECT_EQ(ImportCheckImportText(10), ImportResultText(31));
     EXPECT_EQ(ImportCheckFormatText(0), QString());

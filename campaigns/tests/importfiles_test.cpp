@@ -161,8 +161,9 @@ TEST_F(ImportFiles, AWorkbookIsReadAsOneTabLinePerRow)
         QStringList Lines;
     };
     const TBookCase cases[] = {
-        // Every row as wide as the sheet's used columns.
-        {xlsx, {"0701234567\tAnna\t42\t2027-01-02 08:30:00\t\ttwo lines", "0707654321\tBo\t\t\t\t"}},
+        // Every row as wide as the sheet's used columns; a date cell as the server's date-time the import
+        // reads.
+        {xlsx, {"0701234567\tAnna\t42\t20270102 08:30:00\t\ttwo lines", "0707654321\tBo\t\t\t\t"}},
         {xls, {"0701234567\tJosé\t7", "0707654321\t\t"}},
     };
     for (const TBookCase &c : cases) {

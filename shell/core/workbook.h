@@ -88,6 +88,15 @@ private:
 
 enum TWorkbookCellType { wcEmpty, wcText, wcNumber, wcDate, wcBoolean, wcError };
 
+// The text a date cell becomes.
+enum TWorkbookDateText {
+    // "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss", or "hh:nn:ss" for a time of day only.
+    wdIso,
+    // The server's date-time "yyyymmdd hh:nn:ss" (a date alone at 00:00:00), or "hh:nn:ss" for a time of
+    // day only: what the campaign record import reads as a start time or a date-time field.
+    wdServer,
+};
+
 struct TWorkbookCell
 {
     TWorkbookCellType Type = wcEmpty;
@@ -95,9 +104,10 @@ struct TWorkbookCell
     double Value = 0; // wcNumber: the number; wcDate: a TDateTime; wcBoolean: 0 or 1
 
     // The text a delimited conversion writes: numbers in the shortest form
-    // (15 significant digits), dates "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or
-    // "hh:nn:ss" (time of day only), booleans "TRUE"/"FALSE".
-    QString DisplayText() const;
+    // (15 significant digits), date cells to the nearest second in the
+    // form dates names,
+    // booleans "TRUE"/"FALSE"; a text as it is.
+    QString DisplayText(TWorkbookDateText dates = wdIso) const;
     bool operator==(const TWorkbookCell &other) const = default;
 };
 
@@ -179,6 +189,14 @@ bool ReadWorkbookFile(const QString &fileName, TWorkbookData &book, QString *err
 
 // --- Conversion -------------------------------------------------------------------------------------
 
+// How a conversion writes the cells of a row.
+struct TWorkbookTextForm
+{
+    // Each line break inside a cell written as a blank, so that a reader of lines sees one line per row.
+    bool LineBreaksAsBlanks = false;
+    TWorkbookDateText Dates = wdIso;
+};
+
 // A sheet as delimited text: one record per row ended by CR LF, each cell's
 // DisplayText quoted like a text export, a row up to its last cell. Empty
 // (with the reason in error) when a cell's text or the whole text goes beyond
@@ -187,19 +205,17 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
                             const TWorkbookLimits &limits = TWorkbookLimits(), QString *error = nullptr);
 
 // The same records written to a device as UTF-8, at most maxRecords of them
-// (all when negative); with lineBreaksAsBlanks each line break inside a cell
-// is written as a blank, so that every row is one line. False with the
-// reason when a limit is reached or writing fails.
+// (all when negative), the cells in the form asked. False with the reason
+// when a limit is reached or writing fails.
 bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
                             const TWorkbookLimits &limits, QString *error = nullptr, qint64 maxRecords = -1,
-                            bool lineBreaksAsBlanks = false);
+                            const TWorkbookTextForm &form = TWorkbookTextForm());
 
 // The one conversion every import of a workbook uses: sheet sheetIndex of the
 // workbook source written to target as UTF-8 text with a byte-order mark,
-// tab-delimited (at most maxRecords records when not negative). Only that
-// sheet is read. With lineBreaksAsBlanks a line break inside a cell becomes a
-// blank (a reader of lines then sees one line per row). False (with the
-// reason) on any failure, a limit included.
+// tab-delimited (at most maxRecords records when not negative), the cells in
+// the form the reader asks. Only that sheet is read. False (with the reason)
+// on any failure, a limit included.
 // An .xls sheet, and an .xlsx sheet written to a file device, is converted as
 // it is read, in memory bounded by its longest row (an .xlsx's shared strings
 // aside; an .xls is read by a program of its own, whose memory is its own), its
@@ -208,7 +224,7 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),
                              const TWorkbookLimits &limits = TWorkbookLimits(), qint64 maxRecords = -1,
-                             bool lineBreaksAsBlanks = false);
+                             const TWorkbookTextForm &form = TWorkbookTextForm());
 // The same through a safe replacement of the file target.
 bool WorkbookToDelimitedText(const QString &source, const QString &target, QString *error = nullptr,
                              int sheetIndex = 0, const QString &delimiter = QStringLiteral("\t"),

@@ -42,7 +42,7 @@ QString NumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-QString DateText(double value)
+QString DateText(double value, TWorkbookDateText dates)
 {
     if (!IsValidDateTime(value)) {
         return NumberText(value);
@@ -51,18 +51,21 @@ QString DateText(double value)
     const double rounded = std::round(value * 86400.0) / 86400.0;
     const double day = std::floor(rounded);
     const double time = rounded - day;
+    if (day == 0 && time >= 0.5 / 86400.0) {
+        return FormatDateTime(QStringLiteral("hh:nn:ss"), rounded);
+    }
+    if (dates == wdServer) {
+        return DateTimeToDBStr(rounded);
+    }
     if (time < 0.5 / 86400.0) {
         return DateToIsoStr(day);
-    }
-    if (day == 0) {
-        return FormatDateTime(QStringLiteral("hh:nn:ss"), rounded);
     }
     return DateTimeToIsoStr(rounded);
 }
 
 } // namespace
 
-QString TWorkbookCell::DisplayText() const
+QString TWorkbookCell::DisplayText(TWorkbookDateText dates) const
 {
     switch (Type) {
     case wcEmpty:
@@ -73,7 +76,7 @@ QString TWorkbookCell::DisplayText() const
     case wcNumber:
         return NumberText(Value);
     case wcDate:
-        return DateText(Value);
+        return DateText(Value, dates);
     case wcBoolean:
         return Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     }

@@ -153,9 +153,11 @@ private:
 // --- The record loop ---
 
 // One row as a record with its line end; total counts the text so far against the text bound.
-// With flatten every line break of a cell (CR LF, CR or LF) becomes a blank, so that a row is one line.
+// The cells are written in the form asked: with its LineBreaksAsBlanks every line break of a cell (CR LF,
+// CR or LF) becomes a blank, so that a row is one line.
 bool RecordOfRow(const TWorkbookRow &row, const QString &delimiter, const TWorkbookLimits &limits,
-                 const QString &sheetName, qint64 &total, QString &record, QString &error, bool flatten);
+                 const QString &sheetName, qint64 &total, QString &record, QString &error,
+                 const TWorkbookTextForm &form);
 
 // Rows of one sheet converted and written to a device as they are read, so that the memory the
 // conversion takes is bounded by the longest row: the rows must come in order (a sheet whose rows do not
@@ -167,9 +169,9 @@ class TRowStreamer
 {
 public:
     TRowStreamer(QIODevice &target, const QString &delimiter, const TWorkbookLimits &limits,
-                 qint64 maxRecords, qint64 &cellBudget, bool flatten)
+                 qint64 maxRecords, qint64 &cellBudget, const TWorkbookTextForm &form)
         : FTarget(target), FDelimiter(delimiter), FLimits(limits), FMaxRecords(maxRecords),
-          FBudget(cellBudget), FFlatten(flatten), FBudgetAtStart(cellBudget)
+          FBudget(cellBudget), FForm(form), FBudgetAtStart(cellBudget)
     {
     }
 
@@ -236,7 +238,7 @@ private:
         const qint64 cells = FBudgetAtStart - FBudget;
         FLimits.MaxTextChars =
             std::max(FHeldText, std::min(FMaxText, cells * TWorkbookLimits::StreamedBytesPerCell));
-        if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error, FFlatten)) {
+        if (!RecordOfRow(row, FDelimiter, FLimits, SheetName, FTotal, FRecord, error, FForm)) {
             return false;
         }
         FPending += FRecord.toUtf8();
@@ -263,7 +265,7 @@ private:
     TWorkbookLimits FLimits;
     qint64 FMaxRecords;
     qint64 &FBudget;
-    bool FFlatten;
+    TWorkbookTextForm FForm;
     qint64 FBudgetAtStart;
     qint64 FHeldText = FLimits.MaxTextChars;
     qint64 FMaxText = FLimits.MaxStreamedTextChars();
@@ -283,14 +285,14 @@ enum class TStreamed { Done, Failed, NotStreamed };
 // The conversion of an .xlsx sheet as it is read (see TRowStreamer); NotStreamed, with the target as it
 // was, for a file that is no .xlsx package or a sheet whose rows are not in order.
 TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
-                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
-                          QString &why);
+                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
+                          const TWorkbookTextForm &form, QString &why);
 
 // The conversion of an .xls sheet as the reader program sends its cells (see TRowStreamer): the program
 // reads a sheet row by row, so the rows always come in order and any target takes the text as it comes.
 // NotStreamed, with nothing written, for a file that is no .xls workbook.
 TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString &delimiter,
-                         const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
-                         QString &why);
+                         const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
+                         const TWorkbookTextForm &form, QString &why);
 
 } // namespace WorkbookDetail

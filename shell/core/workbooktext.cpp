@@ -16,16 +16,18 @@ using namespace WorkbookDetail;
 namespace WorkbookDetail {
 
 // One row as a record with its line end; total counts the text so far against the text bound.
-// With flatten every line break of a cell (CR LF, CR or LF) becomes a blank, so that a row is one line.
+// The cells are written in the form asked: with its LineBreaksAsBlanks every line break of a cell (CR LF,
+// CR or LF) becomes a blank, so that a row is one line.
 bool RecordOfRow(const TWorkbookRow &row, const QString &delimiter, const TWorkbookLimits &limits,
-                 const QString &sheetName, qint64 &total, QString &record, QString &error, bool flatten)
+                 const QString &sheetName, qint64 &total, QString &record, QString &error,
+                 const TWorkbookTextForm &form)
 {
     const QString lineEnd = QLatin1String(DelimitedRecordEnd);
     record.clear();
     int column = 0;
     for (qsizetype i = 0; i < row.FilledCount(); ++i) {
-        QString text = row.CellAt(i).DisplayText();
-        if (flatten) {
+        QString text = row.CellAt(i).DisplayText(form.Dates);
+        if (form.LineBreaksAsBlanks) {
             text.replace(QLatin1String("\r\n"), QLatin1String(" "));
             text.replace(u'\r', u' ');
             text.replace(u'\n', u' ');
@@ -65,7 +67,7 @@ namespace {
 // time; false with the reason when a limit is reached or the sink fails.
 template <typename Sink>
 bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const TWorkbookLimits &limits,
-                  qint64 maxRecords, bool flatten, QString &error, Sink &&sink)
+                  qint64 maxRecords, const TWorkbookTextForm &form, QString &error, Sink &&sink)
 {
     const QString lineEnd = QLatin1String(DelimitedRecordEnd);
     // First the least the text can take (quotes aside): a sheet far beyond the
@@ -87,7 +89,7 @@ bool ConvertSheet(const TWorkbookSheet &sheet, const QString &delimiter, const T
     total = 0;
     QString record;
     for (qsizetype r = 0; r < sheet.Rows.size() && (maxRecords < 0 || r < maxRecords); ++r) {
-        if (!RecordOfRow(sheet.Rows[r], delimiter, limits, sheet.Name, total, record, error, flatten) ||
+        if (!RecordOfRow(sheet.Rows[r], delimiter, limits, sheet.Name, total, record, error, form) ||
             !sink(record)) {
             return false;
         }
@@ -130,7 +132,7 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
 {
     QString text;
     QString why;
-    if (!ConvertSheet(sheet, delimiter, limits, -1, false, why, [&](const QString &record) {
+    if (!ConvertSheet(sheet, delimiter, limits, -1, TWorkbookTextForm(), why, [&](const QString &record) {
             text += record;
             return true;
         })) {
@@ -142,7 +144,7 @@ QString WorkbookSheetToText(const TWorkbookSheet &sheet, const QString &delimite
 
 bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, const QString &delimiter,
                             const TWorkbookLimits &limits, QString *error, qint64 maxRecords,
-                            bool lineBreaksAsBlanks)
+                            const TWorkbookTextForm &form)
 {
     QString why;
     QByteArray pending;
@@ -154,8 +156,7 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
         pending.clear();
         return true;
     };
-    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, lineBreaksAsBlanks, why,
-                                 [&](const QString &record) {
+    const bool ok = ConvertSheet(sheet, delimiter, limits, maxRecords, form, why, [&](const QString &record) {
         pending += record.toUtf8();
         return pending.size() < (1 << 16) || flush();
     });
@@ -164,7 +165,7 @@ bool WriteWorkbookSheetText(const TWorkbookSheet &sheet, QIODevice &device, cons
 
 bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *error, int sheetIndex,
                              const QString &delimiter, const TWorkbookLimits &limits, qint64 maxRecords,
-                             bool lineBreaksAsBlanks)
+                             const TWorkbookTextForm &form)
 {
     TWorkbookData book;
     QString why;
@@ -174,11 +175,9 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
             QStringLiteral("The workbook %1 has no sheet %2").arg(source, QString::number(sheetIndex + 1)));
     }
     // An .xls sheet, and an .xlsx sheet whose rows come in order, is converted as it is read.
-    TStreamed streamed =
-        StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, lineBreaksAsBlanks, why);
+    TStreamed streamed = StreamXlsSheet(source, target, delimiter, limits, maxRecords, sheetIndex, form, why);
     if (streamed == TStreamed::NotStreamed) {
-        streamed = StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex,
-                                   lineBreaksAsBlanks, why);
+        streamed = StreamXlsxSheet(source, target, delimiter, limits, maxRecords, sheetIndex, form, why);
     }
     switch (streamed) {
     case TStreamed::Done:
@@ -203,8 +202,7 @@ bool WorkbookToDelimitedText(const QString &source, QIODevice &target, QString *
         return SetError(error,
                         QStringLiteral("Cannot write the converted text: %1").arg(target.errorString()));
     }
-    if (!WriteWorkbookSheetText(book.Sheets.first(), target, delimiter, limits, &why, maxRecords,
-                                lineBreaksAsBlanks)) {
+    if (!WriteWorkbookSheetText(book.Sheets.first(), target, delimiter, limits, &why, maxRecords, form)) {
         why = NamedError(source, why);
         LogError(QStringLiteral("TExcelWorkbook"), QStringLiteral("WorkbookToDelimitedText"), why);
         return SetError(error, why);

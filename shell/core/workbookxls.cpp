@@ -433,8 +433,8 @@ namespace WorkbookDetail {
 // reads a sheet row by row, so the rows always come in order and any target takes the text as it comes.
 // NotStreamed, with nothing written, for a file that is no .xls workbook.
 TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString &delimiter,
-                         const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
-                         QString &why)
+                         const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
+                         const TWorkbookTextForm &form, QString &why)
 {
     {
         QFile in(source);
@@ -454,7 +454,7 @@ TStreamed StreamXlsSheet(const QString &source, QIODevice &target, const QString
             if (rows) {
                 return false; // one sheet was asked for
             }
-            rows.emplace(target, delimiter, limits, maxRecords, budget, flatten);
+            rows.emplace(target, delimiter, limits, maxRecords, budget, form);
             rows->SheetName = name;
             return true;
         },

@@ -552,8 +552,8 @@ namespace WorkbookDetail {
 // The conversion of an .xlsx sheet as it is read (see TRowStreamer); NotStreamed, with the target as it
 // was, for a file that is no .xlsx package or a sheet whose rows are not in order.
 TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QString &delimiter,
-                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex, bool flatten,
-                          QString &why)
+                          const TWorkbookLimits &limits, qint64 maxRecords, int sheetIndex,
+                          const TWorkbookTextForm &form, QString &why)
 {
     auto *file = qobject_cast<QFileDevice *>(&target);
     if (!file || file->isSequential()) {
@@ -588,7 +588,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
                 if (!device.Start(error)) {
                     return false;
                 }
-                TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
+                TRowStreamer rows(target, delimiter, limits, maxRecords, budget, form);
                 rows.SheetName = name;
                 TPlainSheetReader plain(device);
                 switch (plain.ReadCells(shared, dateStyles, date1904, limits.MaxCellChars, error,
@@ -624,7 +624,7 @@ TStreamed StreamXlsxSheet(const QString &source, QIODevice &target, const QStrin
             }
             // The XML reader gathers a text whole: none is let grow beyond what a cell takes.
             device.BoundRuns(MaxRunBytes(limits.MaxCellChars), CellTooLong(limits.MaxCellChars));
-            TRowStreamer rows(target, delimiter, limits, maxRecords, budget, flatten);
+            TRowStreamer rows(target, delimiter, limits, maxRecords, budget, form);
             rows.SheetName = name;
             QXmlStreamReader xml(&device);
             const bool read = ReadSheetCells(xml, shared, dateStyles, date1904, limits.MaxCellChars, error,

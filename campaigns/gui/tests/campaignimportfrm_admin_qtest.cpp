@@ -320,25 +320,37 @@ private slots:
 
     void aWorkbookImportsTheSameRecordsAsItsText()
     {
-        // The second phone column is empty on every line but named in the header.
-        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2~phoneNumber2~3"), 1, QStringLiteral("\t")));
-        const QList<QStringList> rows = CsvRows({{"phone", "name", "second phone"}, {"0701234567", "Anna", ""},
-                                                 {"0707654321", "Bo", ""}});
+        // The second phone column is empty on every line but named in the header. The start times are
+        // typed as the import reads them in the text, and are real date cells of the workbook (a date
+        // and time, a date alone); the notes typed like dates stay as typed.
+        QVERIFY(
+            Start(QStringLiteral("phoneNumber1~1~customerName~2~phoneNumber2~3~dateTimeStart~4~customerId~5"),
+                  1, QStringLiteral("\t")));
+        const QList<QStringList> rows =
+            CsvRows({{"phone", "name", "second phone", "start", "note"},
+                     {"0701234567", "Anna", "", "20261225 09:30:00", "2026-12-25"},
+                     {"0707654321", "Bo", "", "20261224 00:00:00", "24/12/2026"}});
         const QString text = WriteFile(QStringLiteral("same.txt"), rows, QStringLiteral("\t"));
         const QString book = FDir.filePath(QStringLiteral("same.xlsx"));
         QJsonArray cells;
         for (const QStringList &row : rows)
             cells.append(QJsonArray::fromStringList(row));
-        QVERIFY(!RunImportPython(QStringLiteral("import json, sys, openpyxl\n"
-                                                "book = openpyxl.Workbook(); s = book.active\n"
-                                                "for row in json.loads(sys.argv[2]): s.append([c or None for c in row])\n"
-                                                "book.save(sys.argv[1])\n"),
-                                 {book, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))})
+        QVERIFY(!RunImportPython(
+                     QStringLiteral("import datetime, json, sys, openpyxl\n"
+                                    "book = openpyxl.Workbook(); s = book.active\n"
+                                    "for row in json.loads(sys.argv[2]): s.append([c or None for c in row])\n"
+                                    "s['D2'] = datetime.datetime(2026, 12, 25, 9, 30)\n"
+                                    "s['D3'] = datetime.date(2026, 12, 24)\n"
+                                    "book.save(sys.argv[1])\n"),
+                     {book, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))})
                      .isNull());
-        const QString stored = QStringLiteral("SELECT phone_number1 || '|' || phone_number2 || '|' || (SELECT udata_value "
-                                              "FROM campaign_record_value v WHERE v.record_id = r.record_id AND "
-                                              "v.udata_key = 'customerName') FROM campaign_record r WHERE campaign_name "
-                                              "= 'northSales' ORDER BY phone_number1");
+        const QString stored =
+            QStringLiteral("SELECT phone_number1 || '|' || phone_number2 || (SELECT group_concat("
+                           "udata_value, '|') FROM (SELECT udata_value FROM campaign_record_value v "
+                           "WHERE v.record_id = r.record_id AND v.udata_key IN ('customerName', "
+                           "'dateTimeStart', 'customerId') ORDER BY v.udata_key DESC)) FROM "
+                           "campaign_record r WHERE campaign_name = 'northSales' ORDER BY "
+                           "phone_number1");
         QList<QStringList> imported;
         for (const QString &file : {text, book}) {
             QVERIFY(InImport([&](TCampaignImportForm &Form) {
@@ -350,7 +362,8 @@ private slots:
             imported << FBed.Column(stored);
             FBed.Servers->Host().Exec("DELETE FROM campaign_record");
         }
-        QCOMPARE(imported.first(), (QStringList{"0701234567||Anna", "0707654321||Bo"}));
+        QCOMPARE(imported.first(), (QStringList{"0701234567|20261225 09:30:00|Anna|2026-12-25",
+                                                "0707654321|20261224 00:00:00|Bo|24/12/2026"}));
         QCOMPARE(imported.last(), imported.first());
     }
 

@@ -607,6 +607,7 @@ wb.save(sys.argv[1])
         // as a blank and CR LF as LF, as a text export writes them; xlwt writes an empty text as a blank
         // cell, which holds nothing.
         QList<QStringList> Rows;
+        TWorkbookDateText Dates = wdIso;
     } cases[] = {
         {"every kind of cell",
          0,
@@ -646,6 +647,16 @@ wb.save(sys.argv[1])
          false,
          {{}, {}, {}, {"", "", "first at C4"}, {}, {}, {}, {}, {}, {"1"}}},
         {"a sheet without cells", 2, "\t", -1, false, {}},
+        // The date, date-time and time cells as the campaign import reads them; a text stays as typed.
+        {"dates as the server writes them",
+         0,
+         "\t",
+         3,
+         true,
+         {{"Name", "42", "-7.25", "12345678901234.5", "0.001"},
+          {"20240229 00:00:00", "20231231 23:59:58", "06:30:00"},
+          {"a b, \"c\"; d", "two lines", "cr lf", QString::fromUtf8("\xC3\x85 \xE2\x82\xAC")}},
+         wdServer},
     };
     int n = 0;
     for (const TCase &c : cases) {
@@ -657,19 +668,19 @@ wb.save(sys.argv[1])
         QBuffer whole;
         whole.open(QIODevice::WriteOnly);
         ASSERT_TRUE(WriteWorkbookSheetText(data.Sheets.first(), whole, c.Delimiter, TWorkbookLimits(), &error,
-                                           c.MaxRecords, c.Flatten));
+                                           c.MaxRecords, TWorkbookTextForm{c.Flatten, c.Dates}));
         // A device that is no file takes the text as it comes, as a file does.
         QBuffer streamed;
         streamed.open(QIODevice::WriteOnly);
         ASSERT_TRUE(WorkbookToDelimitedText(path, streamed, &error, c.Sheet, c.Delimiter, TWorkbookLimits(),
-                                            c.MaxRecords, c.Flatten))
+                                            c.MaxRecords, TWorkbookTextForm{c.Flatten, c.Dates}))
             << error.toStdString();
         EXPECT_EQ(streamed.data(), "\xEF\xBB\xBF" + whole.data());
         const QString text = Path(QStringLiteral("streamed%1.txt").arg(++n));
         QFile file(text);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(WorkbookToDelimitedText(path, file, &error, c.Sheet, c.Delimiter, TWorkbookLimits(),
-                                            c.MaxRecords, c.Flatten))
+                                            c.MaxRecords, TWorkbookTextForm{c.Flatten, c.Dates}))
             << error.toStdString();
         file.close();
         QByteArray json;

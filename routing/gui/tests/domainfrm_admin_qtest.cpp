@@ -680,7 +680,8 @@ private slots:
         QCOMPARE(rowsWithKey, 1);
     }
 
-    // The export read back by Python: the Subareas value is the sub areas' names as comma text.
+    // The export read back by Python: the Subareas value is the sub areas' names as comma text; the skills
+    // constraint names its terms by display name, also where the stored text names them by key.
     void exportRows_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -690,6 +691,8 @@ private slots:
     void exportRows()
     {
         QFETCH(QString, suffix);
+        FBed.Servers->Host().Exec(
+            "UPDATE dom_domain SET skill_comb = '{AND,{neng,3}}' WHERE domain_name = 'nin_sales'");
         QVERIFY(FBed.Start());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
@@ -716,11 +719,13 @@ private slots:
                   script + QStringLiteral("h=[r for r in rows if 'Short name' in r][0]\n"
                                           "for r in rows:\n"
                                           "  if len(r)>len(h)-1 and r[h.index('Short name')]=='nin_sales':\n"
-                                          "    print(r[h.index('Subareas')]+'|'+r[h.index('Prio')]+'|'+r[h.index('Caller ID')])\n"),
+                                          "    print('|'.join(r[h.index(c)] for c in "
+                                          "('Subareas','Prio','Caller ID','Skills constraint')))\n"),
                   file});
         QVERIFY(py.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("North team 1,North team 2|2|+358 9 123 4567 (North switchboard)"));
+                 QStringLiteral(
+                     "North team 1,North team 2|2|+358 9 123 4567 (North switchboard)|{AND,{English,3}}"));
     }
 
     // Import: every line becomes a new queue, each rejected line with its reason; pairing takes effect

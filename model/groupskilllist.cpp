@@ -444,8 +444,8 @@ TGroupSkill *TGroupSkillList::AddTerm(TKind Kind, QString KeyName, const QString
         const TRQObjectList *all = FOrgArea ? &FOrgArea->AllSubArea()->Objects(type) : nullptr;
         const TRQObject *known = all ? all->GetByGuiName(GuiName) : nullptr;
         // Older texts name their terms by key: such a name is the key of the area's group (skill),
-        // which then carries its own display name.
-        if (!known && all && (known = all->GetByDBName(GuiName)))
+        // which then carries its own display name (the key when it has none).
+        if (!known && all && (known = all->GetByDBName(GuiName)) && !known->GuiName().isEmpty())
             name = known->GuiName();
         KeyName = known ? known->DBName() : GuiName;
     }

@@ -92,9 +92,10 @@ TEST(SkillCombText, NamesAreDisplayNamesOrOlderKeys)
     TGroup sales(QStringLiteral("nsales"), &area, QStringLiteral("North sales"), false);
     TGroup service(QStringLiteral("nserv"), &area, QStringLiteral("North service"), false);
     TGroup support(QStringLiteral("nsup"), &area, QStringLiteral("nserv"), false);
+    TGroup unnamed(QStringLiteral("nbare"), &area, QString(), false);
     TSkill finnish(QStringLiteral("nfin"), &area, QStringLiteral("Finnish"), false);
     for (TRQObject *g : {static_cast<TRQObject *>(&sales), static_cast<TRQObject *>(&service),
-                         static_cast<TRQObject *>(&support)})
+                         static_cast<TRQObject *>(&support), static_cast<TRQObject *>(&unnamed)})
         area.AllSubArea()->Objects(otGroup).Add(g);
     area.AllSubArea()->Objects(otSkill).Add(&finnish);
     struct TCase
@@ -105,6 +106,7 @@ TEST(SkillCombText, NamesAreDisplayNamesOrOlderKeys)
          {TCase{"{OR,{North sales,0},{Finnish,2}}", "{OR,{North sales,0},{Finnish,2}}", "nsales nfin"},
           TCase{"{OR,{nsales,0},{nfin,2}}", "{OR,{North sales,0},{Finnish,2}}", "nsales nfin"},
           TCase{"{AND,{nserv,0}}", "{AND,{nserv,0}}", "nsup"},
+          TCase{"{AND,{nbare,0}}", "{AND,{nbare,0}}", "nbare"},
           TCase{"{AND,{Nobody,0},{nobody,3}}", "{AND,{Nobody,0},{nobody,3}}", "Nobody nobody"}}) {
         SCOPED_TRACE(c.Text);
         TGroupSkillList comb(&area);

@@ -210,7 +210,8 @@ public:
     QString GetSkillCombText() const;
 
     // --- Terms ---
-    // A new term; an empty key is the area's group (skill) of that display name, or the name itself.
+    // A new term; an empty key is the area's group (skill) of that display name, else the one whose key
+    // is that name (with its own display name), else the name itself.
     TGroup *AddGroup(const QString &KeyName, const QString &GuiName);
     TSkill *AddSkill(const QString &KeyName, const QString &GuiName, int Level);
     // The same as terms the server holds already (loading).

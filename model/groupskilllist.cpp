@@ -439,15 +439,20 @@ TGroupSkill *TGroupSkillList::AddTerm(TKind Kind, QString KeyName, const QString
                                       const QString &Level, bool Saved)
 {
     const TRQObjectType type = Kind == kGroup ? otGroup : otSkill;
+    QString name = GuiName;
     if (KeyName.isEmpty()) {
-        const TRQObject *known =
-            FOrgArea ? FOrgArea->AllSubArea()->Objects(type).GetByGuiName(GuiName) : nullptr;
+        const TRQObjectList *all = FOrgArea ? &FOrgArea->AllSubArea()->Objects(type) : nullptr;
+        const TRQObject *known = all ? all->GetByGuiName(GuiName) : nullptr;
+        // Older texts name their terms by key: such a name is the key of the area's group (skill),
+        // which then carries its own display name (the key when it has none).
+        if (!known && all && (known = all->GetByDBName(GuiName)) && !known->GuiName().isEmpty())
+            name = known->GuiName();
         KeyName = known ? known->DBName() : GuiName;
     }
     TGroupSkill *obj = FindTerm(Kind, KeyName);
     if (!obj) {
-        obj = Kind == kGroup ? static_cast<TGroupSkill *>(new TGroup(KeyName, FOrgArea, GuiName, !Saved))
-                             : static_cast<TGroupSkill *>(new TSkill(KeyName, FOrgArea, GuiName, !Saved));
+        obj = Kind == kGroup ? static_cast<TGroupSkill *>(new TGroup(KeyName, FOrgArea, name, !Saved))
+                             : static_cast<TGroupSkill *>(new TSkill(KeyName, FOrgArea, name, !Saved));
         Insert(Kind, obj, true);
     }
     if (Kind == kSkill && FOwned.contains(obj)) {

@@ -233,7 +233,7 @@ TEST_F(DomainServer, LoadForOrgAreaReadsQueuesSubAreasAndPartners)
     EXPECT_EQ(in->SubAreas().ObjectCount(), 2);
     EXPECT_TRUE(in->SubAreas().IsSaved()) << "loaded connections are saved entries";
     EXPECT_TRUE(North->GetSubArea(0)->Objects(otDomain).Contains(in));
-    EXPECT_EQ(in->GetSkillCombText(), "{AND,{neng,3}}");
+    EXPECT_EQ(in->GetSkillCombText(), "{AND,{English,3}}");
     EXPECT_EQ(List->FindDomain("nmail")->GetThreshold1(), 60);
     EXPECT_EQ(in->ContactSourceType(), 1);
     for (TRQObject *o : *List)

@@ -83,6 +83,44 @@ TEST(SkillCombText, RoundTripsThroughACombination)
     }
 }
 
+// A text names its terms by display name; an older one by key. Either way the term is the area's group
+// (skill) and is written back by its display name; a display name wins over a key; a name that is
+// neither stays as it is.
+TEST(SkillCombText, NamesAreDisplayNamesOrOlderKeys)
+{
+    TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
+    TGroup sales(QStringLiteral("nsales"), &area, QStringLiteral("North sales"), false);
+    TGroup service(QStringLiteral("nserv"), &area, QStringLiteral("North service"), false);
+    TGroup support(QStringLiteral("nsup"), &area, QStringLiteral("nserv"), false);
+    TGroup unnamed(QStringLiteral("nbare"), &area, QString(), false);
+    TSkill finnish(QStringLiteral("nfin"), &area, QStringLiteral("Finnish"), false);
+    for (TRQObject *g : {static_cast<TRQObject *>(&sales), static_cast<TRQObject *>(&service),
+                         static_cast<TRQObject *>(&support), static_cast<TRQObject *>(&unnamed)})
+        area.AllSubArea()->Objects(otGroup).Add(g);
+    area.AllSubArea()->Objects(otSkill).Add(&finnish);
+    struct TCase
+    {
+        const char *Text, *Written, *Keys;
+    };
+    for (const TCase &c :
+         {TCase{"{OR,{North sales,0},{Finnish,2}}", "{OR,{North sales,0},{Finnish,2}}", "nsales nfin"},
+          TCase{"{OR,{nsales,0},{nfin,2}}", "{OR,{North sales,0},{Finnish,2}}", "nsales nfin"},
+          TCase{"{AND,{nserv,0}}", "{AND,{nserv,0}}", "nsup"},
+          TCase{"{AND,{nbare,0}}", "{AND,{nbare,0}}", "nbare"},
+          TCase{"{AND,{Nobody,0},{nobody,3}}", "{AND,{Nobody,0},{nobody,3}}", "Nobody nobody"}}) {
+        SCOPED_TRACE(c.Text);
+        TGroupSkillList comb(&area);
+        EXPECT_TRUE(comb.SetFromText(QString::fromUtf8(c.Text), true));
+        EXPECT_EQ(comb.GetSkillCombText(), QString::fromUtf8(c.Written));
+        QStringList keys;
+        for (TRQObject *o : comb.CurrentGroups() + comb.CurrentSkills())
+            keys << o->DBName();
+        EXPECT_EQ(keys.join(u' '), QString::fromUtf8(c.Keys));
+    }
+    area.AllSubArea()->Objects(otGroup).Clear();
+    area.AllSubArea()->Objects(otSkill).Clear();
+}
+
 TEST(SkillCombText, ATextThatDoesNotParseLeavesTheCombination)
 {
     TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);

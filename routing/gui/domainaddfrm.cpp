@@ -276,16 +276,16 @@ QString TDomainSkillCombFrm::ChosenText() const
 {
     if (!FDomain)
         return QStringLiteral("{}");
-    // The text names its terms as the server keeps them: by key.
+    // The text names its terms by their display names.
     TGroupSkillList temp(dynamic_cast<TOrgArea *>(FDomain->OrgArea()));
     temp.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);
     for (TRQObject *g : FGroupsSelected)
-        temp.AddGroup(g->DBName(), g->DBName());
+        temp.AddGroup(g->DBName(), g->GuiName());
     for (TRQObject *k : FSkillsSelected) {
         bool ok = false;
         const int level = k->Value().toInt(&ok);
-        temp.AddSkill(k->DBName(), k->DBName(), ok ? level : 1);
+        temp.AddSkill(k->DBName(), k->GuiName(), ok ? level : 1);
     }
     return temp.GetSkillCombText();
 }
@@ -314,7 +314,7 @@ void TDomainSkillCombFrm::ApplyToDomain()
             comb.RemoveGroup(g);
     for (TRQObject *g : FGroupsSelected)
         if (!comb.HasGroup(g->DBName()))
-            comb.AddGroup(g->DBName(), g->DBName());
+            comb.AddGroup(g->DBName(), g->GuiName());
     for (TRQObject *k : FSkillsSelected)
         skills.insert(k->DBName());
     for (TRQObject *k : comb.CurrentSkills())
@@ -327,7 +327,7 @@ void TDomainSkillCombFrm::ApplyToDomain()
         if (TRQObject *present = comb.FindSkill(k->DBName()); present && comb.CurrentSkills().contains(present))
             comb.SetLevel(present, level);
         else
-            comb.AddSkill(k->DBName(), k->DBName(), level);
+            comb.AddSkill(k->DBName(), k->GuiName(), level);
     }
     comb.SetLogic(rgOp->checkedId() == TGroupSkillList::LogicOr ? TGroupSkillList::LogicOr
                                                                 : TGroupSkillList::LogicAnd);

@@ -275,7 +275,7 @@ private slots:
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             const int row = RowOfKey(form.RQGrid, "nin_sales");
             QVERIFY(row > 0);
-            QCOMPARE(Queue(form, "nin_sales")->GetSkillCombText(), QStringLiteral("{AND,{neng,3}}"));
+            QCOMPARE(Queue(form, "nin_sales")->GetSkillCombText(), QStringLiteral("{AND,{English,3}}"));
             form.RQGrid->GoToCell(1, row);
             DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
                 for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
@@ -308,9 +308,10 @@ private slots:
             form.btnCancel->click();
         }));
         QCOMPARE(salesAgents, (QStringList{"admin", "agent1", "chen", "freja"}));
-        QCOMPARE(confirmed, (QStringList{"With the entered skills constraint: {OR,{nsales,0},{nfin,2}}, the "
-                                         "queue/waiting list will be served by the following agents:",
-                                         "admin", "agent1", "chen", "freja", "hanna"}));
+        QCOMPARE(confirmed,
+                 (QStringList{"With the entered skills constraint: {OR,{North sales,0},{Finnish,2}}, the "
+                              "queue/waiting list will be served by the following agents:",
+                              "admin", "agent1", "chen", "freja", "hanna"}));
     }
 
     // Choosing an announced outgoing queue for an incoming queue of prio 5 asks; Cancel pairs nothing,
@@ -552,6 +553,77 @@ private slots:
         QCOMPARE(names, (QStringList{"nsales", "neng 4"}));
     }
 
+    // The groups and skills of a queue made in the wizard are stored by their display names, as the
+    // skills dialog shows them; reopened, that queue and one whose stored text names them by key show
+    // the display names, in the cell and in the dialog, and reach the same agents.
+    void aQueuesTermsAreStoredByDisplayName()
+    {
+        FBed.Servers->Host().Exec(
+            "INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, "
+            "direction, distribution, agent_alg, skill_comb, contact_source_type) VALUES "
+            "('nkeys', 'nor', 'North keyed line', 'call', 'incoming', 'push', 'longestIdle', "
+            "'{OR,{nsales,0},{nfin,2}}', 'inbound')");
+        QVERIFY(FBed.Start());
+        QStringList confirmed;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("North team 1"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            DftOnNextModal<TDomainAddFrm>([&](TDomainAddFrm &w) {
+                w.edtDBName->setText("_names");
+                w.edtGuiName->setText("North names line");
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    skills.rbOr->setChecked(true);
+                    DftPick(skills.slfGroups, "nsales");
+                    DftPick(skills.slfSkills, "nfin", 2);
+                    DftOnNextModal<TDomainConfirmFrm>([&](TDomainConfirmFrm &c) {
+                        confirmed << c.memAdvice->toPlainText() << QString::number(c.lbAgents->count());
+                        c.btnOK->click();
+                    });
+                    skills.btnOK->click();
+                });
+                w.btnOK->click();
+            });
+            form.btnAdd->click();
+            form.btnOK->click();
+        }));
+        QCOMPARE(confirmed,
+                 (QStringList{"With the entered skills constraint: {OR,{North sales,0},{Finnish,2}}, "
+                              "the queue/waiting list will be served by the following agents:",
+                              "2"}));
+        QCOMPARE(Server("skill_comb", "nor_names"), QStringLiteral("{OR,{North sales,0},{Finnish,2}}"));
+        // (cell, the dialog's selected groups and skills, the agents listed, the count cell) per queue
+        QStringList seen;
+        QVERIFY(InWindow([&](TDomainFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.AreaFilter->cbSubArea->setCurrentIndex(form.AreaFilter->cbSubArea->findText("[All]"));
+            form.AreaFilter->ChooseSubIndex(form.AreaFilter->cbSubArea->currentIndex());
+            for (const char *key : {"nor_names", "nkeys"}) {
+                const int row = RowOfKey(form.RQGrid, key);
+                QVERIFY2(row > 0, qPrintable(Keys(form).join(u' ')));
+                form.RQGrid->GoToCell(1, row);
+                seen << key << form.RQGrid->Cells(form.ColumnOf(diSkill), row);
+                DftOnNextModal<TDomainSkillCombFrm>([&](TDomainSkillCombFrm &skills) {
+                    for (QListWidget *list : {skills.slfGroups->lbSelected, skills.slfSkills->lbSelected})
+                        for (int i = 0; i < list->count(); ++i)
+                            seen << list->item(i)->text();
+                    skills.btnCancel->click();
+                });
+                form.btnSkillComb->click();
+                DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
+                    seen << QString::number(a.rqgAgents->RowCount() - 1);
+                    a.btnOK->click();
+                });
+                form.btnAgents->click();
+                seen << form.RQGrid->Cells(form.ColumnOf(diAgentCount), row);
+            }
+            form.btnCancel->click();
+        }));
+        QCOMPARE(seen, (QStringList{"nor_names", "{OR,{North sales,0},{Finnish,2}}", "North sales",
+                                    "Finnish (2)", "2", "2", "nkeys", "{OR,{North sales,0},{Finnish,2}}",
+                                    "North sales", "Finnish (2)", "2", "2"}));
+    }
+
     // A cancelled wizard leaves no sub area pointing at the queue it made, and a queue of the same short
     // name replaces the unsaved one without a partner or sub area still pointing at it.
     void cancelledAndReplacedQueuesLeaveNoLinks()
@@ -608,7 +680,8 @@ private slots:
         QCOMPARE(rowsWithKey, 1);
     }
 
-    // The export read back by Python: the Subareas value is the sub areas' names as comma text.
+    // The export read back by Python: the Subareas value is the sub areas' names as comma text; the skills
+    // constraint names its terms by display name, also where the stored text names them by key.
     void exportRows_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -618,6 +691,8 @@ private slots:
     void exportRows()
     {
         QFETCH(QString, suffix);
+        FBed.Servers->Host().Exec(
+            "UPDATE dom_domain SET skill_comb = '{AND,{neng,3}}' WHERE domain_name = 'nin_sales'");
         QVERIFY(FBed.Start());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("queues.") + suffix);
@@ -644,11 +719,13 @@ private slots:
                   script + QStringLiteral("h=[r for r in rows if 'Short name' in r][0]\n"
                                           "for r in rows:\n"
                                           "  if len(r)>len(h)-1 and r[h.index('Short name')]=='nin_sales':\n"
-                                          "    print(r[h.index('Subareas')]+'|'+r[h.index('Prio')]+'|'+r[h.index('Caller ID')])\n"),
+                                          "    print('|'.join(r[h.index(c)] for c in "
+                                          "('Subareas','Prio','Caller ID','Skills constraint')))\n"),
                   file});
         QVERIFY(py.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("North team 1,North team 2|2|+358 9 123 4567 (North switchboard)"));
+                 QStringLiteral(
+                     "North team 1,North team 2|2|+358 9 123 4567 (North switchboard)|{AND,{English,3}}"));
     }
 
     // Import: every line becomes a new queue, each rejected line with its reason; pairing takes effect
@@ -667,18 +744,19 @@ private slots:
         // description, task, caller id: one line per case.
         const QList<QStringList> lines{
             {"Incoming calls", "Imported one", "prio", "none", "", "3", "12", "North team 1,Nowhere", "_imp1",
-             "{AND,{neng,2}}", "", "", "x", "Info", "Order", "Extension"},
-            {"Incoming calls", "Imported dup", "", "", "", "", "", "", "nor_imp1", "", "", "", "", "", "", ""},
+             "{AND,{English,2}}", "", "", "x", "Info", "Order", "Extension"},
+            {"Incoming calls", "Imported dup", "", "", "", "", "", "", "nor_imp1", "", "", "", "", "", "",
+             ""},
             {"", "No service", "", "", "", "", "", "", "_imp3", "", "", "", "", "", "", ""},
             {"Incoming calls", "Bad prio", "", "", "", "12", "", "", "_imp4", "", "", "", "", "", "", ""},
-            {"Incoming calls", "In for in", "", "", "", "", "", "", "_imp5", "", "", "North free line", "", "", "",
-             ""},
-            {"Outgoing calls", "Out for announced", "", "", "", "", "", "", "_imp6", "", "5", "North announced line",
-             "", "", "", ""},
-            {"Outgoing calls", "Out then bad task", "", "", "", "", "", "", "_imp7", "", "", "North free line", "x",
-             "", "No such task", ""},
-            {"Incoming calls", "Bad skills", "", "", "", "", "", "", "_imp8", "{AND,{nobody,1}}", "", "", "", "", "",
-             ""},
+            {"Incoming calls", "In for in", "", "", "", "", "", "", "_imp5", "", "", "North free line", "",
+             "", "", ""},
+            {"Outgoing calls", "Out for announced", "", "", "", "", "", "", "_imp6", "", "5",
+             "North announced line", "", "", "", ""},
+            {"Outgoing calls", "Out then bad task", "", "", "", "", "", "", "_imp7", "", "",
+             "North free line", "x", "", "No such task", ""},
+            {"Incoming calls", "Bad skills", "", "", "", "", "", "", "_imp8", "{AND,{nobody,1}}", "", "", "",
+             "", "", ""},
             {"Incoming calls", "Caller by comment", "", "", "", "", "", "", "_imp9", "", "", "", "", "", "",
              "Main (North switchboard)"},
         };
@@ -739,8 +817,8 @@ private slots:
                              "#6: Invalid value for Collaborating queue or waiting list: \"North free line\"",
                              "#8: Invalid value for Task type for place in queue: \"No such task\"",
                              "#9: Invalid value for Skills constraint: \"{AND,{nobody,1}}\""}));
-        QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{neng,2}}/1", "flash/nin_ann", "free/saved", "1",
-                                     "kept new"}));
+        QCOMPARE(state, (QStringList{"Imported one/3/12/5/-1/{AND,{English,2}}/1", "flash/nin_ann",
+                                     "free/saved", "1", "kept new"}));
         // The mapper's report of the rejected lines, then the refused add.
         QVERIFY2(afterApply.value(0).startsWith("6 lines failed to import."), qPrintable(afterApply.join('|')));
         QVERIFY2(afterApply.value(1).startsWith("The change could not be saved because: Failed to create"),
@@ -1001,11 +1079,12 @@ private slots:
             seen << form.RQGrid->Cells(form.ColumnOf(diAgentCount), row);
             form.btnCancel->click();
         }));
-        QCOMPARE(seen, (QStringList{"Skills constraint", "1", "no back", "Confirm skills constraint", "2",
-                                    "skills open",
-                                    "With the entered skills constraint: {OR,{neng,3}}, the queue/waiting list will "
-                                    "be served by the following agents:",
-                                    "{OR,{neng,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
+        QCOMPARE(
+            seen,
+            (QStringList{"Skills constraint", "1", "no back", "Confirm skills constraint", "2", "skills open",
+                         "With the entered skills constraint: {OR,{English,3}}, the queue/waiting list will "
+                         "be served by the following agents:",
+                         "{OR,{English,3}}", "2 agents serving North sales line", "2", "admin", "2"}));
     }
 
     // The agents list opens again in the order the user sorted it last.

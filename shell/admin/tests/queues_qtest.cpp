@@ -108,8 +108,7 @@ private slots:
         QVERIFY2(!logged.contains(QLatin1String("PARSE ERROR")), qPrintable(logged));
         TDomain *support = list->FindDomain(QStringLiteral("nin_support"));
         QVERIFY(support);
-        // (the terms in the order of their names)
-        QCOMPARE(support->GetSkillCombText(), QStringLiteral("{OR,{nfin,2},{nsales,1}}"));
+        QCOMPARE(support->GetSkillCombText(), QStringLiteral("{OR,{North sales,0},{Finnish,2}}"));
         list->FreeObjects();
     }
 

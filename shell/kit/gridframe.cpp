@@ -622,6 +622,7 @@ void TRQGridFrame::GridCurrentChanged(const QModelIndex &Current)
 {
     if (FSyncing || FUpdate > 0 || !Current.isValid())
         return;
+    EndEditBeforeMove(Current.column(), Current.row() + FixedRows());
     FCurRow = Current.row() + FixedRows();
     FCurCol = Current.column();
     SelectionChanged();
@@ -635,6 +636,7 @@ void TRQGridFrame::SelectRow(int ARow)
         ARow = RowCount() - 1;
     if (ARow == Row())
         return;
+    EndEditBeforeMove(Col(), ARow);
     const int left = FGrid->horizontalScrollBar()->value();
     FCurRow = ARow;
     ApplyCurrentToGrid();
@@ -657,6 +659,7 @@ void TRQGridFrame::GoToCell(int ACol, int ARow)
         if (!can)
             return;
     }
+    EndEditBeforeMove(ACol, ARow);
     FCurCol = std::clamp(ACol, FixedCols(), ColCount() - 1);
     FCurRow = std::clamp(ARow, FixedRows(), RowCount() - 1);
     ApplyCurrentToGrid();

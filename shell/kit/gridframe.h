@@ -1017,6 +1017,12 @@ private:
 
     // Editing, links, commands (gridframe_edit.cpp).
     QPointer<QWidget> FEditor;
+    // The cell the open editor was opened for: its column and its row's object (none: a row without one).
+    int FEditCol = -1;
+    const TRQObject *FEditObj = nullptr;
+    // The open editor ends before the current cell moves away from its cell.
+    void EndEditBeforeMove(int ACol, int ARow);
+    bool EditorOnCurrentCell() const;
     TGridEditFilter *FEditFilter = nullptr;
     TGridDelegate *FDelegate = nullptr;
     QString FDeadLinkPfx;

@@ -335,6 +335,8 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
     ed->show();
     ed->raise();
     FEditor = ed;
+    FEditCol = ACol;
+    FEditObj = RQObjects(ARow);
     PlaceEditor();
     ed->setFocus(Qt::OtherFocusReason);
 }
@@ -423,6 +425,19 @@ void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
     FinishEdit(Ctrl);
 }
 
+void TRQGridFrame::EndEditBeforeMove(int ACol, int ARow)
+{
+    if (FEditor && (ACol != Col() || ARow != Row()))
+        CommitEditor();
+}
+
+bool TRQGridFrame::EditorOnCurrentCell() const
+{
+    if (Col() != FEditCol)
+        return false;
+    return FEditObj ? RQObjects(Row()) == FEditObj : !RQObjects(Row());
+}
+
 void TRQGridFrame::CommitEditor()
 {
     if (QWidget *ed = FEditor)
@@ -431,6 +446,12 @@ void TRQGridFrame::CommitEditor()
 
 void TRQGridFrame::FinishEdit(QWidget *Ctrl)
 {
+    // An editor whose cell is no longer the current one (moved by the form, or the row gone) ends
+    // without a value: its text belongs to no cell that stands under it now.
+    if (Ctrl && Ctrl == FEditor && !EditorOnCurrentCell()) {
+        HideEditor();
+        return;
+    }
     const int col = Col(), row = Row();
     QString oldVal, newVal;
     const bool escaped = Ctrl && Ctrl->property(kEscapeProperty).toBool();

@@ -207,10 +207,11 @@ private slots:
         QTEST(Param("nor", "dialerBorrowActivated"), "stored");
     }
 
-    // A queue picked in the blank row's list whose first value is refused (here the list's text reaching the
-    // Borrow cell the pointer moved to, when another area is chosen) and the message answered Cancel goes back
-    // to the list: it stays the area's queue, and the area change that follows frees the queues once.
-    void aRefusedFirstValueGivesTheQueueBack()
+    // A queue picked in the blank row's list, then the pointer moved to the Borrow cell by the program
+    // before the list was left: the pick ends on its own cell (the queue's row is made; the list's text
+    // never reaches the Borrow cell as a refused value), and answering No to saving on another area
+    // gives the queue back to the list, the queues freed once.
+    void aQueuePickedEndsOnItsOwnCellWhenThePointerMoves()
     {
         GrantWholeAreas(FBed.Servers->Host());
         QVERIFY(FBed.Start());
@@ -224,12 +225,16 @@ private slots:
             QCOMPARE(grid->CurrentEditor(), form.cbDomain);
             form.cbDomain->setCurrentIndex(form.cbDomain->findText(QStringLiteral("North chat")));
             grid->GoToCell(2, blank);
-            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::No});
+            SettleEvents();
+            QVERIFY2(!Texts().contains(QStringLiteral("Invalid value for Borrow")), qPrintable(Texts()));
+            QCOMPARE(TRQObject::SafeGuiName(grid->RQObjects(blank)), QStringLiteral("North chat"));
+            QVERIFY(grid->Cells(2, blank).isEmpty());
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
             ChooseArea(form.AreaFilter, "South");
             SettleEvents();
-            QVERIFY2(Texts().contains(QStringLiteral("Invalid value for Borrow")), qPrintable(Texts()));
+            QCOMPARE(MessageBoxHook::ShownTexts().value(0),
+                     QStringLiteral("There are unsaved changes,\r\nwould you like to save them now?"));
             QCOMPARE(TRQObject::SafeGuiName(form.AreaFilter->OrgArea()), QStringLiteral("South"));
-            MessageBoxHook::SetNextAnswers({QMessageBox::No});
             ChooseArea(form.AreaFilter, "North");
             SettleEvents();
             QVERIFY(ComboItems(form.cbDomain).contains("North chat"));

@@ -108,6 +108,8 @@ private slots:
     void comboDropDownAsWideAsItsItems();
     void anOpenEditorNeverEndsOnAnotherRow_data();
     void anOpenEditorNeverEndsOnAnotherRow();
+    void anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves_data();
+    void anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves();
     void hidingTheFrameHidesTheEditor();
     void deleteCommand_data();
     void deleteCommand();
@@ -614,6 +616,55 @@ void GridEditTest::anOpenEditorNeverEndsOnAnotherRow()
         QCOMPARE(reported.first(), std::make_pair(edited, QStringLiteral("typed")));
     for (int r = 1; r < f->RowCount(); ++r)
         QVERIFY2(f->Cells(2, r).isEmpty() || f->RQObjects(r) == edited, qPrintable(QString::number(r)));
+}
+
+void GridEditTest::anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves_data()
+{
+    // The current cell moved by the program while the editor of row 3 holds a typed text: no focus
+    // change ends the editor first.
+    QTest::addColumn<int>("move");
+    QTest::newRow("the form goes to another cell") << 0;
+    QTest::newRow("the form selects another row") << 1;
+    QTest::newRow("the view's current cell set") << 2;
+}
+
+void GridEditTest::anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves()
+{
+    QFETCH(int, move);
+    TEditForm t;
+    TRQGridFrame *f = t.Frame;
+    auto *other = new QLineEdit(&t.Form);
+    f->SetControl(4, other);
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    QList<std::tuple<const TRQObject *, int, QString>> reported;
+    f->OnEditChecked = [&](TRQGridFrame *Sender, int ACol, int ARow, const QString &, const QString &NewVal,
+                           TValueState) {
+        reported.append({Sender->RQObjects(ARow), ACol, NewVal});
+    };
+    const TRQObject *edited = f->RQObjects(3);
+    f->Edit(2, 3);
+    QCOMPARE(f->CurrentEditor(), t.Editor);
+    t.Editor->setText(QStringLiteral("typed"));
+    switch (move) {
+    case 0:
+        f->GoToCell(4, 5);
+        break;
+    case 1:
+        f->SelectRow(5);
+        break;
+    case 2:
+        f->Grid()->selectionModel()->setCurrentIndex(f->Model()->index(5 - 1, 4),
+                                                     QItemSelectionModel::ClearAndSelect);
+        break;
+    }
+    // Whatever ends now ends on the cell under the current one.
+    f->CommitEditor();
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first(), std::make_tuple(edited, 2, QStringLiteral("typed")));
+    QCOMPARE(f->Cells(2, 3), QStringLiteral("typed"));
+    QVERIFY(f->Cells(2, 5).isEmpty());
+    QVERIFY(f->Cells(4, 5).isEmpty());
 }
 
 void GridEditTest::comboDropDownAsWideAsItsItems()

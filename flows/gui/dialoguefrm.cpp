@@ -368,13 +368,10 @@ void TDialogueFrm::BuildControls()
     };
     rqgFlowsGrid->IconsWidth = [this](int col, int row) {
         auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));
-        return col == 1 && flow && flow->HasAccessNumbers() ? FlowAccessImages().ImageSize().width() + 2 : 0;
-    };
-    rqgFlowsGrid->DrawnIconsWidth = [this](int col, int row) {
-        auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));
         if (col != 1 || !flow)
             return 0;
-        return (flow->HasAccessNumbers() ? 17 : 0) + (IsLockedFlow(flow) ? 17 : 0);
+        return (flow->HasAccessNumbers() ? FlowCellIconWidth(FlowAccessImages()) : 0) +
+               (IsLockedFlow(flow) && IconList() ? FlowCellIconWidth(IconList()->ilMisc16x16) : 0);
     };
     rqgFlowsGrid->OnCellHint = [this](TRQGridFrame *, int col, int row, TGridHintInfo &Info) {
         auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));

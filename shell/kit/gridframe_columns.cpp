@@ -577,6 +577,9 @@ int TRQGridFrame::NeededColWidth(int ACol, int FirstRow, int LastRow)
         } else {
             w = r >= FixedRows() ? boxWidth : TextWidth(Cells(ACol, r));
         }
+        // A text or check box beside icons needs their room too.
+        if (r >= FixedRows())
+            w += std::max(0, CellIconsWidth(ACol, r));
         width = std::max(width, w);
     }
     return width > 0 ? width + padding : 0;

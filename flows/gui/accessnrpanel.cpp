@@ -36,6 +36,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QHeaderView>
+#include <algorithm>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -371,12 +373,35 @@ void TAccessNrPanel::FillAccessGrid()
                 FillAccessRow(g->AddRow(b->ANumbers()->GetItem(k)), b->ANumbers()->GetItem(k));
     }
     g->EndUpdate(true);
-    if (!FFitted && g->RowCount() > TRQGridFrame::FixedRows()) {
+    const bool fitting = !FFitted && g->RowCount() > TRQGridFrame::FixedRows();
+    if (fitting) {
         g->FitColumns(true, true);
         FFitted = true;
     }
     UpdateANumberRows();
     ShowAssignments();
+    if (fitting)
+        GiveAccessRoom();
+}
+
+void TAccessNrPanel::GiveAccessRoom()
+{
+    const int lack = FGrid->MissingWidth();
+    QList<int> sizes = splAccess->sizes();
+    if (lack <= 0 || sizes.size() != 2)
+        return;
+    // The width the assignments' columns leave free in their view.
+    TRQGridFrame *assignments = fraAssignments->rqgAssignments;
+    int spare = assignments->Grid()->viewport()->width();
+    for (int c = 0; c < assignments->ColCount(); ++c)
+        if (!assignments->Grid()->isColumnHidden(c))
+            spare -= assignments->Elastic(c) > 0 ? assignments->RelaxedWidth(c) : assignments->ColWidth(c);
+    if (assignments->Grid()->verticalHeader()->isVisible())
+        spare -= assignments->Grid()->verticalHeader()->width();
+    const QWidget *side = splAccess->widget(1);
+    const int give = std::min({lack, spare, sizes[1] - std::max(side->minimumWidth(), side->minimumSizeHint().width())});
+    if (give > 0)
+        splAccess->setSizes({sizes[0] + give, sizes[1] - give});
 }
 
 void TAccessNrPanel::FillAccessRow(int Row, TAccessNumber *Number)

@@ -1,6 +1,7 @@
 // A flow grid's cell with icons at its right end, its column fitted: the text is drawn whole beside the
-// icons (neither shortened nor under them), and one pixel less cuts it both in the drawing and in the grid's cut-cell check (the fit, the
-// drawing and the check measure the same room), whether the text is left, centred or right aligned.
+// icons (neither shortened nor under them), and one pixel less cuts it both in the drawing and in the grid's
+// cut-cell check (the fit, the drawing and the check measure the same room), whether the text is left,
+// centred or right aligned.
 #include "flows/gui/flowimages.h"
 #include "shell/kit/tests/drawntexts_helper.h"
 
@@ -56,7 +57,8 @@ private slots:
         const int fitted = grid->ColWidth(1);
         QVERIFY(fitted > 0);
         int col = -1, cutRow = -1;
-        QVERIFY2(!grid->FindCutCell(col, cutRow), qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(cutRow)));
+        QVERIFY2(!grid->FindCutCell(col, cutRow),
+                 qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(cutRow)));
         QCOMPARE(CellsNotShownWhole(*grid), QStringList());
         // One pixel less: the drawing shortens the text and the check sees it.
         grid->SetColWidth(1, fitted - 1);

@@ -8,8 +8,8 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QRegion>
 #include <QStringList>
 #include <QTextItem>
@@ -115,7 +115,8 @@ inline QStringList CellsNotShownWhole(TRQGridFrame &Grid)
             TDrawnTextsDevice device(view->size());
             view->render(&device, QPoint(), QRegion(cell), QWidget::DrawChildren);
             const QString where =
-                QStringLiteral("%1 %2: \"%3\"").arg(QString::number(c), QString::number(r + TRQGridFrame::FixedRows()), text);
+                QStringLiteral("%1 %2: \"%3\"")
+                    .arg(QString::number(c), QString::number(r + TRQGridFrame::FixedRows()), text);
             for (const TDrawnTextsEngine::TText &drawn : device.Drawn().Texts) {
                 if (drawn.Text != text && drawn.Text.endsWith(QChar(0x2026)))
                     hidden << where + QStringLiteral(" drawn as \"%1\"").arg(drawn.Text);

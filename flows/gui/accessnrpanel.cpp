@@ -30,17 +30,17 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QHeaderView>
-#include <algorithm>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -399,7 +399,8 @@ void TAccessNrPanel::GiveAccessRoom()
     if (assignments->Grid()->verticalHeader()->isVisible())
         spare -= assignments->Grid()->verticalHeader()->width();
     const QWidget *side = splAccess->widget(1);
-    const int give = std::min({lack, spare, sizes[1] - std::max(side->minimumWidth(), side->minimumSizeHint().width())});
+    const int give =
+        std::min({lack, spare, sizes[1] - std::max(side->minimumWidth(), side->minimumSizeHint().width())});
     if (give > 0)
         splAccess->setSizes({sizes[0] + give, sizes[1] - give});
 }

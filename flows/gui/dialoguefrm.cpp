@@ -473,7 +473,8 @@ void TDialogueFrm::GiveObjectsRoom()
     if (lack <= 0 || sizes.size() != 2)
         return;
     const QWidget *flows = splFlows->widget(0);
-    const int give = std::min(lack, sizes[0] - std::max(flows->minimumWidth(), flows->minimumSizeHint().width()));
+    const int give =
+        std::min(lack, sizes[0] - std::max(flows->minimumWidth(), flows->minimumSizeHint().width()));
     if (give <= 0)
         return;
     splFlows->setSizes({sizes[0] - give, sizes[1] + give});

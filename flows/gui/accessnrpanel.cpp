@@ -238,6 +238,15 @@ void TAccessNrPanel::BuildControls()
             if (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess() && IconList())
                 DrawFlowCellIcon(p, r, selected, enabled, 2, IconList()->ilHintIcons);
         };
+        // The room of the icons drawn above.
+        icons->IconsWidth = [this](int col, int row) {
+            auto *b = dynamic_cast<TBNumber *>(RowNumber(row));
+            if (!b || !IconList())
+                return 0;
+            const bool drawn = (col == anFlow && Dedicated(b)) ||
+                               (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess());
+            return drawn ? FlowCellIconWidth(IconList()->ilHintIcons) : 0;
+        };
     }
 }
 

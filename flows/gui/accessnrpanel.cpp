@@ -243,8 +243,9 @@ void TAccessNrPanel::BuildControls()
             auto *b = dynamic_cast<TBNumber *>(RowNumber(row));
             if (!b || !IconList())
                 return 0;
-            const bool drawn = (col == anFlow && Dedicated(b)) ||
-                               (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess());
+            const bool drawn =
+                (col == anFlow && Dedicated(b)) ||
+                (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess());
             return drawn ? FlowCellIconWidth(IconList()->ilHintIcons) : 0;
         };
     }

@@ -60,13 +60,21 @@ private slots:
         QVERIFY2(!grid->FindCutCell(col, cutRow),
                  qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(cutRow)));
         QCOMPARE(CellsNotShownWhole(*grid), QStringList());
-        // One pixel less: the drawing shortens the text and the check sees it.
+        const auto hint = [&] {
+            TGridHintInfo info;
+            const QRect cell = grid->Grid()->visualRect(grid->Model()->index(row - 1, 1));
+            grid->GridHintShow(1, row, cell.center(), info);
+            return info.HintStr;
+        };
+        QCOMPARE(hint(), QString());
+        // One pixel less: the drawing shortens the text, the check sees it and the hint shows it whole.
         grid->SetColWidth(1, fitted - 1);
         QCoreApplication::processEvents();
         QVERIFY(grid->FindCutCell(col, cutRow));
         QCOMPARE(col, 1);
         QCOMPARE(cutRow, row);
         QCOMPARE(CellsNotShownWhole(*grid).size(), 1);
+        QCOMPARE(hint(), text);
     }
 };
 

@@ -305,8 +305,9 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     const QFontMetrics fm(font);
     HintInfo.CursorRect = rect;
     // A data cell's text is cut where its drawing shortens it: in the cell less its margins and icons.
-    const bool cut = header ? rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4)
-                            : rect.width() - 6 - std::max(0, CellIconsWidth(ACol, ARow)) < fm.horizontalAdvance(text);
+    const bool cut =
+        header ? rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4)
+               : rect.width() - 6 - std::max(0, CellIconsWidth(ACol, ARow)) < fm.horizontalAdvance(text);
     HintInfo.HintStr = cut ? text : FGrid->toolTip();
     HintInfo.HintPos = area->mapToGlobal(Pos);
     if (!header && OnMarkReason)

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -236,6 +238,16 @@ void TAccessNrPanel::BuildControls()
             if (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess() && IconList())
                 DrawFlowCellIcon(p, r, selected, enabled, 2, IconList()->ilHintIcons);
         };
+        // The room of the icons drawn above.
+        icons->IconsWidth = [this](int col, int row) {
+            auto *b = dynamic_cast<TBNumber *>(RowNumber(row));
+            if (!b || !IconList())
+                return 0;
+            const bool drawn =
+                (col == anFlow && Dedicated(b)) ||
+                (col == anIndirect && FForm->CanEditNumbers() && NoBNoStart() && !b->IndirectAccess());
+            return drawn ? FlowCellIconWidth(IconList()->ilHintIcons) : 0;
+        };
     }
 }
 
@@ -371,12 +383,36 @@ void TAccessNrPanel::FillAccessGrid()
                 FillAccessRow(g->AddRow(b->ANumbers()->GetItem(k)), b->ANumbers()->GetItem(k));
     }
     g->EndUpdate(true);
-    if (!FFitted && g->RowCount() > TRQGridFrame::FixedRows()) {
+    const bool fitting = !FFitted && g->RowCount() > TRQGridFrame::FixedRows();
+    if (fitting) {
         g->FitColumns(true, true);
         FFitted = true;
     }
     UpdateANumberRows();
     ShowAssignments();
+    if (fitting)
+        GiveAccessRoom();
+}
+
+void TAccessNrPanel::GiveAccessRoom()
+{
+    const int lack = FGrid->MissingWidth();
+    QList<int> sizes = splAccess->sizes();
+    if (lack <= 0 || sizes.size() != 2)
+        return;
+    // The width the assignments' columns leave free in their view.
+    TRQGridFrame *assignments = fraAssignments->rqgAssignments;
+    int spare = assignments->Grid()->viewport()->width();
+    for (int c = 0; c < assignments->ColCount(); ++c)
+        if (!assignments->Grid()->isColumnHidden(c))
+            spare -= assignments->Elastic(c) > 0 ? assignments->RelaxedWidth(c) : assignments->ColWidth(c);
+    if (assignments->Grid()->verticalHeader()->isVisible())
+        spare -= assignments->Grid()->verticalHeader()->width();
+    const QWidget *side = splAccess->widget(1);
+    const int give =
+        std::min({lack, spare, sizes[1] - std::max(side->minimumWidth(), side->minimumSizeHint().width())});
+    if (give > 0)
+        splAccess->setSizes({sizes[0] + give, sizes[1] - give});
 }
 
 void TAccessNrPanel::FillAccessRow(int Row, TAccessNumber *Number)

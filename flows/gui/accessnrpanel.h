@@ -132,6 +132,9 @@ private:
     void AddANumber(TBNumber *Number, int AfterRow);
     void RemoveANumberRow(int Row);
     void ShowAssignments();
+    // The access numbers take from their assignments beside them the room their columns lack, as far as
+    // the assignments' columns keep theirs.
+    void GiveAccessRoom();
     void RefreshRow(int Row);
     void DrawANumberTree(class QPainter &Painter, const QRect &Rect, int Row);
     bool RowHidden(int Row) const;

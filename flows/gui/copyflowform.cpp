@@ -105,7 +105,10 @@ TCopyFlowForm::TCopyFlowForm(QWidget *Owner) : TStandardForm(Owner)
             DrawFlowCellIcon(p, r, selected, rqgFlowGrid->isEnabled(), FlowTypeIconIndex(o->TypeId()),
                              FlowTypeImages());
     };
-    rqgFlowGrid->IconsWidth = [](int col, int) { return col == 2 ? 18 : 0; };
+    rqgFlowGrid->IconsWidth = [this](int col, int row) {
+        auto *o = dynamic_cast<TFlowObject *>(rqgFlowGrid->RQObjects(row));
+        return col == 2 && o && FlowTypeIconIndex(o->TypeId()) >= 0 ? FlowCellIconWidth(FlowTypeImages()) : 0;
+    };
 
     layout->addWidget(lblName, 0, 0);
     layout->addWidget(edtName, 0, 1, 1, 2);

@@ -179,17 +179,18 @@ void TDialogueFrm::BuildControls()
         ptArea->SetBuddy(AreaFilter, baTop);
     }
 
-    splMain = new QSplitter(Qt::Horizontal, pnlMain);
+    // The flows and their objects above, the access numbers below across the window's width.
+    splMain = new QSplitter(Qt::Vertical, pnlMain);
     splMain->setObjectName(QStringLiteral("splMain"));
-    connect(splMain, &QSplitter::splitterMoved, this, [this] { FStartingSplit = false; });
     layout->addWidget(splMain, 1);
 
-    // Left: flows, their buttons, the detail panel and the objects.
+    // Above: the flows and their buttons beside the detail panel and the objects.
     auto *left = new QWidget(splMain);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    splFlows = new QSplitter(Qt::Vertical, left);
+    splFlows = new QSplitter(Qt::Horizontal, left);
     splFlows->setObjectName(QStringLiteral("splFlows"));
+    connect(splFlows, &QSplitter::splitterMoved, this, [this] { FStartingSplit = false; });
     leftLayout->addWidget(splFlows, 1);
 
     auto *flowsPanel = new QWidget(splFlows);
@@ -261,7 +262,7 @@ void TDialogueFrm::BuildControls()
     splFlows->setStretchFactor(1, 1);
     splMain->addWidget(left);
 
-    // Right: the access numbers (their panel fills it).
+    // Below: the access numbers (their panel fills it).
     pnlAccess = new QWidget(splMain);
     pnlAccess->setObjectName(QStringLiteral("pnlAccess"));
     auto *access = new QVBoxLayout(pnlAccess);
@@ -273,8 +274,9 @@ void TDialogueFrm::BuildControls()
     splMain->addWidget(pnlAccess);
     splMain->setStretchFactor(0, 3);
     splMain->setStretchFactor(1, 2);
-    left->setMinimumWidth(300);
-    pnlAccess->setMinimumWidth(150);
+    flowsPanel->setMinimumWidth(150);
+    left->setMinimumHeight(200);
+    pnlAccess->setMinimumHeight(120);
 
     // The tool buttons and Apply.
     auto *tools = new QHBoxLayout;
@@ -368,13 +370,10 @@ void TDialogueFrm::BuildControls()
     };
     rqgFlowsGrid->IconsWidth = [this](int col, int row) {
         auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));
-        return col == 1 && flow && flow->HasAccessNumbers() ? FlowAccessImages().ImageSize().width() + 2 : 0;
-    };
-    rqgFlowsGrid->DrawnIconsWidth = [this](int col, int row) {
-        auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));
         if (col != 1 || !flow)
             return 0;
-        return (flow->HasAccessNumbers() ? 17 : 0) + (IsLockedFlow(flow) ? 17 : 0);
+        return (flow->HasAccessNumbers() ? FlowCellIconWidth(FlowAccessImages()) : 0) +
+               (IsLockedFlow(flow) && IconList() ? FlowCellIconWidth(IconList()->ilMisc16x16) : 0);
     };
     rqgFlowsGrid->OnCellHint = [this](TRQGridFrame *, int col, int row, TGridHintInfo &Info) {
         auto *flow = dynamic_cast<TDialogFlow *>(rqgFlowsGrid->RQObjects(row));
@@ -444,8 +443,9 @@ void TDialogueFrm::BuildControls()
 
 void TDialogueFrm::SetStartingSize()
 {
-    // Without stored settings: room for the flows, a flow's objects and the access numbers side by side,
-    // within the screen's free area; the flows grid a third of the left column's height.
+    // Without stored settings: room for the flows beside a flow's objects, and for the access numbers
+    // beside their assignments below them, within the screen's free area; the flows a fifth of the
+    // width, the access numbers two fifths of the height.
     QSize size(1120, 760);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableSize() * 9 / 10;
@@ -453,8 +453,10 @@ void TDialogueFrm::SetStartingSize()
             size = size.boundedTo(room);
     }
     resize(size);
-    const int left = std::max(splFlows->sizeHint().height(), size.height() - 120);
-    splFlows->setSizes({left / 3, left - left / 3});
+    const int width = size.width() - 24;
+    splFlows->setSizes({width / 5, width - width / 5});
+    const int height = std::max(splMain->sizeHint().height(), size.height() - 120);
+    splMain->setSizes({height - height * 2 / 5, height * 2 / 5});
     FStartingSplit = true;
 }
 
@@ -467,14 +469,15 @@ void TDialogueFrm::GiveObjectsRoom()
         needed +=
             std::max(rqgObjects->ColWidth(c), rqgObjects->NeededColWidth(c, 0, rqgObjects->RowCount() - 1));
     const int lack = needed - rqgObjects->Grid()->viewport()->width();
-    QList<int> sizes = splMain->sizes();
+    QList<int> sizes = splFlows->sizes();
     if (lack <= 0 || sizes.size() != 2)
         return;
+    const QWidget *flows = splFlows->widget(0);
     const int give =
-        std::min(lack, sizes[1] - std::max(pnlAccess->minimumWidth(), pnlAccess->minimumSizeHint().width()));
+        std::min(lack, sizes[0] - std::max(flows->minimumWidth(), flows->minimumSizeHint().width()));
     if (give <= 0)
         return;
-    splMain->setSizes({sizes[0] + give, sizes[1] - give});
+    splFlows->setSizes({sizes[0] - give, sizes[1] + give});
     rqgObjects->ResizeElasticColumns(-1);
 }
 
@@ -988,10 +991,11 @@ void TDialogueFrm::SetFormData(TFormData *Data)
         return;
     if (!my->SplitMain.isEmpty()) {
         splMain->setSizes(my->SplitMain);
+    }
+    if (!my->SplitFlows.isEmpty()) {
+        splFlows->setSizes(my->SplitFlows);
         FStartingSplit = false;
     }
-    if (!my->SplitFlows.isEmpty())
-        splFlows->setSizes(my->SplitFlows);
     chkDeferLoading->setChecked(my->DeferLoading);
     if (ptArea)
         ptArea->SetOpen(my->AreaTabOpen);

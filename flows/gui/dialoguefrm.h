@@ -166,7 +166,7 @@ protected:
 private:
     void BuildControls();
     void SetStartingSize();
-    // While the window keeps its starting split, the objects grid takes from the access numbers the
+    // While the window keeps its starting split, the objects grid takes from the flows beside it the
     // room its columns need.
     void GiveObjectsRoom();
     void SetFlowColumns();

@@ -95,7 +95,11 @@ TfrmDlgStart::TfrmDlgStart(QWidget *Owner) : TDlgObjBaseForm(Owner)
         if (index >= 0)
             DrawFlowCellIcon(Painter, Rect, Selected, true, index, FlowTypeImages());
     };
-    rqgRefs->IconsWidth = [](int ACol, int) { return ACol == rcType ? 17 : 0; };
+    rqgRefs->IconsWidth = [this](int ACol, int ARow) {
+        return ACol == rcType && TDialogueFrm::TypeIconIndex(StartRefTypeId(rqgRefs->RQObjects(ARow))) >= 0
+                   ? FlowCellIconWidth(FlowTypeImages())
+                   : 0;
+    };
     refs->addWidget(rqgRefs);
     pcTabs->addTab(tsReferences, QStringLiteral("References"));
     connect(pcTabs, &QTabWidget::currentChanged, this, &TfrmDlgStart::PageChanged);

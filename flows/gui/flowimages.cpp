@@ -109,7 +109,12 @@ void DrawFlowCellIcon(QPainter &Painter, QRect &Rect, bool Selected, bool Enable
         image = QApplication::style()->generatedIconPixmap(QIcon::Disabled, image, &option);
     }
     Painter.drawPixmap(left, Rect.top() + (Rect.height() - size.height()) / 2, image);
-    Rect.setRight(Rect.right() - size.width() - 1);
+    Rect.setRight(Rect.right() - FlowCellIconWidth(Images));
+}
+
+int FlowCellIconWidth(const TImageList &Images)
+{
+    return Images.ImageSize().width() + 1;
 }
 
 void TFlowIconGrid::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow)
@@ -125,17 +130,7 @@ void TFlowIconGrid::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &
     Painter->restore();
 }
 
-void TFlowIconGrid::DoMeasureCell(int ACol, int ARow, QSize &Size)
+int TFlowIconGrid::CellIconsWidth(int ACol, int ARow) const
 {
-    TRQGridFrame::DoMeasureCell(ACol, ARow, Size);
-    if (IconsWidth && ARow >= FixedRows())
-        Size.setWidth(Size.width() + IconsWidth(ACol, ARow));
-}
-
-void TFlowIconGrid::DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text)
-{
-    TRQGridFrame::DoGetDisplayText(ACol, ARow, Rect, State, Text);
-    const int icons = DrawnIconsWidth && ARow >= FixedRows() ? DrawnIconsWidth(ACol, ARow) : 0;
-    if (icons > 0)
-        Text = Grid()->fontMetrics().elidedText(Text, Qt::ElideRight, std::max(0, Rect.width() - icons - 6));
+    return IconsWidth && ARow >= FixedRows() ? std::max(0, IconsWidth(ACol, ARow)) : 0;
 }

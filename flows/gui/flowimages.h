@@ -19,16 +19,19 @@ int FlowTypeIconIndex(int TypeId);
 constexpr int FlowHiddenImage = 18;
 
 // Draws image Index of Images (grey when not Enabled) at the right end of Rect, first clearing the image's
-// area (one pixel less at top and bottom for a selected cell), and moves Rect's right border left by the
-// image width plus 1, so that several icons line up from the right.
+// area (one pixel less at top and bottom for a selected cell), and moves Rect's right border left by
+// FlowCellIconWidth(Images), so that several icons line up from the right.
 void DrawFlowCellIcon(QPainter &Painter, QRect &Rect, bool Selected, bool Enabled, int Index,
                       const TImageList &Images);
+// The room one DrawFlowCellIcon of an image of Images takes from a cell: its width and a pixel's gap.
+int FlowCellIconWidth(const TImageList &Images);
 
 #include "shell/kit/gridframe.h"
 
 #include <functional>
 
-// A grid frame whose cells may carry icons at their right end, drawn over the cell by a hook of the form.
+// A grid frame whose cells may carry icons at their right end, drawn over the cell by a hook of the form;
+// a cell's text is drawn and measured beside them.
 class TFlowIconGrid : public TRQGridFrame
 {
     Q_OBJECT
@@ -37,13 +40,11 @@ public:
 
     // Draws the icons of one data cell (DrawFlowCellIcon on Rect, from the right).
     std::function<void(QPainter &Painter, QRect &Rect, int ACol, int ARow, bool Selected)> DrawIcons;
-    // The width the icons of one data cell add to its text.
+    // The room the icons DrawIcons draws in one data cell take at its right end (the sum of their
+    // FlowCellIconWidth); the cell's text is kept to the rest.
     std::function<int(int ACol, int ARow)> IconsWidth;
-    // The width the drawn icons take from a data cell: its text is shortened to the rest.
-    std::function<int(int ACol, int ARow)> DrawnIconsWidth;
 
 protected:
-    void DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text) override;
     void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override;
-    void DoMeasureCell(int ACol, int ARow, QSize &Size) override;
+    int CellIconsWidth(int ACol, int ARow) const override;
 };

@@ -133,7 +133,7 @@ int ObjGridIconsWidth(const QList<TObjGridIcon> &Icons)
 {
     int width = 0;
     for (const TObjGridIcon &i : Icons)
-        width += i.Images->ImageSize().width() + 1;
+        width += FlowCellIconWidth(*i.Images);
     return width;
 }
 
@@ -545,20 +545,8 @@ void TDialogueFrm::SetupObjectsGrid()
         auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(row));
         if (!o)
             return 0;
-        const int w = FlowTypeImages().ImageSize().width() + 2;
         if (col == 2)
-            return TypeIconIndex(o->TypeId()) >= 0 ? w : 0;
-        // Every icon the description cell draws, so that its text is measured beside them.
-        if (col == 4)
-            return ObjGridIconsWidth(ObjGridIcons(*o));
-        return 0;
-    };
-    rqgObjects->DrawnIconsWidth = [this](int col, int row) {
-        auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(row));
-        if (!o)
-            return 0;
-        if (col == 2)
-            return TypeIconIndex(o->TypeId()) >= 0 ? FlowTypeImages().ImageSize().width() + 1 : 0;
+            return TypeIconIndex(o->TypeId()) >= 0 ? FlowCellIconWidth(FlowTypeImages()) : 0;
         return col == 4 ? ObjGridIconsWidth(ObjGridIcons(*o)) : 0;
     };
     rqgObjects->OnCellHint = [this](TRQGridFrame *, int col, int row, TGridHintInfo &Info) {

@@ -295,8 +295,8 @@ void TfrmDialogInputBase::SetupPhraseGrid()
         if (ACol == pcActive && SlotHasTimers(RowPhrase(ARow)))
             DrawFlowCellIcon(Painter, Rect, Selected, rqgPhrases->isEnabled(), FlowStatusTimers, FlowStatusImages());
     };
-    g.DrawnIconsWidth = [this](int ACol, int ARow) {
-        return ACol == pcActive && SlotHasTimers(RowPhrase(ARow)) ? FlowStatusImages().ImageSize().width() + 1 : 0;
+    g.IconsWidth = [this](int ACol, int ARow) {
+        return ACol == pcActive && SlotHasTimers(RowPhrase(ARow)) ? FlowCellIconWidth(FlowStatusImages()) : 0;
     };
     if (!MayModify()) {
         g.SetNoEdit(pcActive, true);

@@ -1017,6 +1017,11 @@ void TRQGridFrame::DoMeasureCell(int ACol, int ARow, QSize &Size)
         OnCellMeasure(this, ACol, ARow, Size);
 }
 
+int TRQGridFrame::CellIconsWidth(int, int) const
+{
+    return 0;
+}
+
 void TRQGridFrame::DoCheckChanging(int ACol, int ARow, bool &Checked)
 {
     if (OnCheckToggle)

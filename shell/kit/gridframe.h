@@ -838,6 +838,9 @@ public:
     virtual void DoAdd(int ARow, bool Query, TAddAction &Action);
     virtual void DoActivateCell(int ACol, int ARow);
     virtual void DoMeasureCell(int ACol, int ARow, QSize &Size);
+    // The room the icons a descendant draws at the right end of a data cell take from its text (0: none):
+    // the text is drawn, measured for fitting and judged cut beside them.
+    virtual int CellIconsWidth(int ACol, int ARow) const;
     virtual void DoCheckChanging(int ACol, int ARow, bool &Checked);
     virtual void DoCheckStateChanging(int ACol, int ARow, TCheckBoxState &State);
     virtual void DoColMoved(int FromIndex, int ToIndex);

@@ -578,6 +578,9 @@ int TRQGridFrame::NeededColWidth(int ACol, int FirstRow, int LastRow)
         } else {
             w = r >= FixedRows() ? boxWidth : TextWidth(Cells(ACol, r));
         }
+        // A text or check box beside icons needs their room too.
+        if (r >= FixedRows())
+            w += std::max(0, CellIconsWidth(ACol, r));
         width = std::max(width, w);
     }
     return width > 0 ? width + padding : 0;
@@ -590,8 +593,12 @@ void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
     const int firstRow = FitHeader ? 0 : FixedRows();
     const int lastRow = FitContents ? RowCount() - 1 : FixedRows() - 1;
     const int width = NeededColWidth(ACol, firstRow, lastRow);
-    if (width > 0)
+    if (width > 0) {
         SetColWidth(ACol, width);
+        // An elastic column fitted relaxes to the width its texts need, not to the one it had before.
+        if (TColumnProp *p = ColumnProp(ACol); p && p->Elastic > 0)
+            p->FRelWidth = width;
+    }
     ResizeElasticColumns(ACol);
 }
 

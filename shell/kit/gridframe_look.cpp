@@ -242,7 +242,8 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
         Painter->setFont(font);
         Painter->setPen(ColorToQColor(fg));
         const QFontMetrics fm(font);
-        const QRect textRect = rect.adjusted(3, 0, -3, 0);
+        // The icons drawn at the cell's right end keep their room.
+        const QRect textRect = rect.adjusted(3, 0, -3 - std::max(0, CellIconsWidth(ACol, ARow)), 0);
         const Qt::Alignment align = Alignment(ACol);
         const Qt::Alignment h = align & Qt::AlignRight     ? Qt::AlignRight
                                 : align & Qt::AlignHCenter ? Qt::AlignHCenter
@@ -303,7 +304,11 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     }
     const QFontMetrics fm(font);
     HintInfo.CursorRect = rect;
-    HintInfo.HintStr = rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4) ? text : FGrid->toolTip();
+    // A data cell's text is cut where its drawing shortens it: in the cell less its margins and icons.
+    const bool cut =
+        header ? rect.width() < fm.horizontalAdvance(text) + Scaled(this, 4)
+               : rect.width() - 6 - std::max(0, CellIconsWidth(ACol, ARow)) < fm.horizontalAdvance(text);
+    HintInfo.HintStr = cut ? text : FGrid->toolTip();
     HintInfo.HintPos = area->mapToGlobal(Pos);
     if (!header && OnMarkReason)
         if (const QString reason = OnMarkReason(ACol, ARow); !reason.isEmpty())

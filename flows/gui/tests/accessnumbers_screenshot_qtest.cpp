@@ -40,8 +40,8 @@ private slots:
     void accessNumbers()
     {
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
-            Form.resize(1400, 640);
-            Form.splMain->setSizes({420, 980});
+            Form.resize(1280, 720);
+            Form.splMain->setSizes({300, 420});
             TAccessNrPanel &p = *Form.AccessPanel();
             p.pmiShowANrs->setChecked(true);
             p.pmiShowANrsClick();
@@ -49,7 +49,7 @@ private slots:
             const int row = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
             QVERIFY(row > 0);
             p.Grid()->GoToCell(TAccessNrPanel::anNumber, row);
-            p.splAccess->setSizes({700, 280});
+            p.splAccess->setSizes({940, 320});
             Save(Form, "access-numbers.png");
 
             QVERIFY(RunInModal<TAccessNrAreasForm>([&] { p.btnNrAreas->click(); }, [&](TAccessNrAreasForm &Dlg) {

@@ -1,13 +1,15 @@
 // The flow editor at the size it starts with on an administrator's screen, in Admin against the test
 // servers with the demo's rows: whichever flow of whichever area it shows, no grid of it (the objects,
 // the access numbers) cuts a caption or a text in view, the texts read only when their rows are drawn
-// included, and the objects grid shows all its columns without scrolling sideways.
+// included, what is found uncut is drawn whole beside the icons of its cell, and every grid shows all its
+// columns without scrolling sideways.
 #include "flowwindow_helper.h"
 
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/tests/drawntexts_helper.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -55,11 +57,14 @@ private slots:
                                                   .arg(Form.width())
                                                   .arg(Form.height())
                                                   .arg(area, flow, g->objectName());
-                        // The objects show all their columns; the access numbers and their assignments
-                        // have more columns than the screen's width and scroll sideways.
-                        if (const int missing = g->MissingWidth(); g == &grid && missing > 0)
+                        // Every grid (the objects, the access numbers and their assignments) shows all its
+                        // columns.
+                        if (const int missing = g->MissingWidth(); missing > 0)
                             cut << where +
                                        QStringLiteral(" lacks %1 pixels to show its columns").arg(missing);
+                        // What the check finds uncut is drawn whole (beside the icons of its cell).
+                        for (const QString &c : CellsNotShownWhole(*g))
+                            cut << where + QStringLiteral(" column ") + c;
                         int col = -1, row = -1;
                         if (g->FindCutCell(col, row))
                             cut << where + QStringLiteral(" column %1 row %2: \"%3\" needs %4, has %5")

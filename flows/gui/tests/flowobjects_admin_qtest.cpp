@@ -82,7 +82,7 @@ private slots:
                                   QStringLiteral("Goto"), QStringLiteral("Switch")}));
             // Every known type has its icon in the type cell; the unknown one none.
             for (int r = 1; r < grid.RowCount(); ++r)
-                QCOMPARE(grid.DrawnIconsWidth(2, r) > 0, RowObject(Form, r)->TypeId() <= 17);
+                QCOMPARE(grid.IconsWidth(2, r) > 0, RowObject(Form, r)->TypeId() <= 17);
             // Only the rows at the bottom are on view: nothing of Gosub (3) and Goto (4) is queued.
             const int outletReads = Calls("RQGetObjectOutlets_2");
             grid.Grid()->setFixedHeight(grid.Grid()->horizontalHeader()->height() + 4 * grid.DefaultRowHeight());
@@ -106,7 +106,7 @@ private slots:
             // The Goto leads nowhere: no Info, and its description shows the disconnected exit.
             QCOMPARE(grid.Cells(3, 4), QString());
             QVERIFY(RowObject(Form, 4)->HasDisconnectedExits());
-            QVERIFY(grid.DrawnIconsWidth(4, 4) > 0);
+            QVERIFY(grid.IconsWidth(4, 4) > 0);
             // Drawn rows that are read need nothing more.
             Paint(Form);
             QVERIFY(Form.PendingLoads().isEmpty());

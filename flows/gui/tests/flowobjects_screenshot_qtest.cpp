@@ -46,13 +46,14 @@ private slots:
     void objectsAndTree()
     {
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
-            Form.resize(1150, 720);
+            Form.resize(1280, 720);
             const int main = GridRowOf(*Form.rqgFlowsGrid, 1, QStringLiteral("Main line"));
             QVERIFY(main > 0);
             Form.rqgFlowsGrid->GoToCell(1, main);
             if (Form.tmrSelDelay->isActive())
                 Form.tmrSelDelayTimer();
-            Form.splFlows->setSizes({150, 570});
+            Form.splFlows->setSizes({230, 1030});
+            Form.splMain->setSizes({540, 180});
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             // The drawn rows read what they lack, one per tick.
             for (int round = 0; round < 3; ++round) {

@@ -412,6 +412,23 @@ void TRQGridFrame::HideEditor()
     }
 }
 
+namespace {
+
+// A widget inside the viewport of an item view: an editor that view opened.
+bool IsItemViewEditor(const QWidget *W)
+{
+    for (const QWidget *w = W; w; w = w->parentWidget()) {
+        const auto *view = w->parentWidget()
+                               ? qobject_cast<const QAbstractItemView *>(w->parentWidget()->parentWidget())
+                               : nullptr;
+        if (view && view->viewport() == w->parentWidget())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
 {
     if (!FGrid || !Ctrl || FEditor != Ctrl)
@@ -422,6 +439,17 @@ void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
         return;
     if (QApplication::activePopupWidget())
         return;
+    // The focus went to the editor another item view is opening (a find bar's cell, a list's item): that
+    // view goes on with its editor once the focus has moved, so a question this edit asks (a nested
+    // loop that may close that editor) waits until it has.
+    if (IsItemViewEditor(now)) {
+        QTimer::singleShot(0, this, [this, ed = QPointer<QWidget>(Ctrl)] {
+            QWidget *focus = QApplication::focusWidget();
+            if (ed && FEditor == ed && !(focus && (focus == ed || ed->isAncestorOf(focus))))
+                FinishEdit(ed);
+        });
+        return;
+    }
     FinishEdit(Ctrl);
 }
 

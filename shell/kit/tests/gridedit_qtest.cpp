@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -110,6 +112,7 @@ private slots:
     void anOpenEditorNeverEndsOnAnotherRow();
     void anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves_data();
     void anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves();
+    void aQuestionOnLeavingWaitsForAnotherViewsEditor();
     void hidingTheFrameHidesTheEditor();
     void deleteCommand_data();
     void deleteCommand();
@@ -665,6 +668,47 @@ void GridEditTest::anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves()
     QCOMPARE(f->Cells(2, 3), QStringLiteral("typed"));
     QVERIFY(f->Cells(2, 5).isEmpty());
     QVERIFY(f->Cells(4, 5).isEmpty());
+}
+
+// Leaving a cell whose check asks a question (a window of its own, with its own loop) by opening the
+// editor of another item view (a find bar's cell): the question comes once that view has its editor,
+// which the question may close, and nothing is left pointing at a closed editor.
+void GridEditTest::aQuestionOnLeavingWaitsForAnotherViewsEditor()
+{
+    TEditForm t;
+    TRQGridFrame *f = t.Frame;
+    auto *table = new QTableWidget(1, 1, t.Above);
+    table->setEditTriggers(QAbstractItemView::DoubleClicked);
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("find")));
+    table->resize(200, 60);
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    QStringList asked;
+    bool opening = false;
+    f->OnEditChecked = [&](TRQGridFrame *Sender, int ACol, int ARow, const QString &, const QString &NewVal,
+                           TValueState) {
+        QVERIFY2(!opening, "asked while the other view was opening its editor");
+        asked << Sender->Cells(0, ARow) + QLatin1Char(':') + QString::number(ACol) + QLatin1Char(':') +
+                     NewVal;
+        QDialog question(&t.Form);
+        QTimer::singleShot(0, &question, [&question] {
+            // Answered once it has taken the focus, as a person answers it.
+            QVERIFY(QTest::qWaitForWindowActive(&question));
+            QCoreApplication::processEvents();
+            question.accept();
+        });
+        question.exec();
+    };
+    f->Edit(2, 3);
+    QCOMPARE(f->CurrentEditor(), t.Editor);
+    t.Editor->setText(QStringLiteral("typed"));
+    // The table's view opens its editor (as a double click or a key does) and gives it the focus.
+    opening = true;
+    table->edit(table->model()->index(0, 0));
+    opening = false;
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("r2:2:typed")});
+    QCOMPARE(f->CurrentEditor(), nullptr);
+    QCOMPARE(f->Cells(2, 3), QStringLiteral("typed"));
 }
 
 void GridEditTest::comboDropDownAsWideAsItsItems()

@@ -790,6 +790,12 @@ void TScheduleFrm::ScheduleSelected()
     TSchedule *s = Selected();
     SetSchedulesEnabled();
     FTemplateDays.Clear();
+    // The template-day list holds the template days of the schedule shown: never another's.
+    rqgXDays->HideEditor();
+    {
+        const QSignalBlocker block(cbTDays);
+        cbTDays->clear();
+    }
     {
         const QSignalBlocker block(memDescription);
         if (s) {
@@ -1049,9 +1055,10 @@ void TScheduleFrm::XDaysAdd()
     TSchedule *s = Selected();
     if (!s || FTemplateDays.Count() == 0)
         return;
-    auto *td = static_cast<TTemplateDay *>(cbTDays->Current());
-    if (!td || FTemplateDays.IndexOfObject(td) < 0)
-        td = FTemplateDays.GetTemplate(0);
+    // The template day last chosen, while it is still one of this schedule's.
+    TScheduleBase *chosen = cbTDays->Current();
+    auto *td = chosen && FTemplateDays.IndexOfObject(chosen) >= 0 ? static_cast<TTemplateDay *>(chosen)
+                                                                  : FTemplateDays.GetTemplate(0);
     // Today, unless the schedule has today already: two dates of one day cannot be stored.
     TDateTime date = DateOf(Now());
     if (s->FindExceptionDate(date))

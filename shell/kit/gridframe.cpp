@@ -329,8 +329,8 @@ int TRQGridFrame::DelObject(TRQObject *Obj)
 void TRQGridFrame::Clear()
 {
     // An editor left open would hand its text to whatever row stands under it once the rows are
-    // gone: it ends on the row it was opened for, while that row is still there.
-    CommitEditor();
+    // gone, and the form filling its rows anew may already stand elsewhere: it goes with its rows.
+    HideEditor();
     FModel->BeginBulk();
     FCurRow = FixedRows();
     FHiddenRows.clear();

@@ -34,7 +34,7 @@ void TRQGridFrame::SetColCount(int Value)
     Value = std::max(1, Value);
     if (Value == ColCount())
         return;
-    CommitEditor(); // it ends on the column it was opened for
+    HideEditor(); // the columns are laid out anew: its cell goes
     if (Value < ColCount()) {
         for (int c = Value; c < ColCount(); ++c)
             if (const TColumnProp *p = ColumnProp(c); p && p->Elastic > 0)

@@ -561,11 +561,12 @@ void GridEditTest::tabLeavesTheEditorBesideTheGrid()
 void GridEditTest::anOpenEditorNeverEndsOnAnotherRow_data()
 {
     // What the form does while an editor on row 3 holds a typed text; whether that text is kept (on
-    // row 3's object, reported while the row still holds it).
+    // row 3's object, reported while the row still holds it). Rows or columns laid out anew take the
+    // editor with them: the form doing so may already stand on another master row.
     QTest::addColumn<int>("change");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("the rows cleared and filled again") << 0 << true;
-    QTest::newRow("the columns changed") << 1 << true;
+    QTest::newRow("the rows cleared and filled again") << 0 << false;
+    QTest::newRow("the columns changed") << 1 << false;
     QTest::newRow("its row deleted") << 2 << false;
     QTest::newRow("the rows cut above it") << 3 << false;
 }

@@ -62,7 +62,7 @@ QString CallRecordKeyOfColumn(const QString &Column)
                                    QStringLiteral("Menuchoice"), QStringLiteral("Cid"),
                                    QStringLiteral("Ani"), QStringLiteral("Dnis")};
     for (const QString &f : fixed) {
-        if (Column.compare(f, Qt::CaseInsensitive) == 0)
+        if (Column.size() == f.size() && Column.compare(f, Qt::CaseInsensitive) == 0)
             return f;
     }
     return Column;

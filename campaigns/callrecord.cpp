@@ -211,6 +211,11 @@ QString TCallRecord::FieldValueAt(int Index) const
     return FLayout ? FKept.at(std::size_t(Index)).Value : FFields->GetRQObject(Index)->Value();
 }
 
+bool TCallRecord::FieldHasValueAt(int Index) const
+{
+    return FLayout ? !FKept.at(std::size_t(Index)).Value.isEmpty() : !FFields->GetRQObject(Index)->Value().isEmpty();
+}
+
 QString TCallRecord::FieldValueTextAt(int Index) const
 {
     const QString value = FieldValueAt(Index);

@@ -54,11 +54,13 @@ public:
     TUdata *Field(const QString &Key) const;
     QString FieldValue(const QString &Key) const;
     // The fields by place, read without making objects of them: their number, the key of one (its data
-    // type, value list and display name; its value is not the record's), the record's value and that
-    // value as shown (the display name of its item in the key's value list, else the value itself).
+    // type, value list and display name; its value and editing are not the record's), the record's value,
+    // whether it has one (without reading it) and that value as shown (the display name of its item in
+    // the key's value list, else the value itself).
     int FieldCount() const;
     const TUdata &FieldKey(int Index) const;
     QString FieldValueAt(int Index) const;
+    bool FieldHasValueAt(int Index) const;
     QString FieldValueTextAt(int Index) const;
     // The fields' values kept apart from their keys from now on: the copies of this record share its
     // keys (a search makes its records from such a copy of its template).

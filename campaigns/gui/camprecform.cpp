@@ -908,8 +908,9 @@ void TCampRecForm::AreaColumns()
     QList<qsizetype> countAt;
     for (int i = 0; i < FList->Count(); ++i) {
         const TCallRecord &record = *FList->GetItem(i);
-        for (int at = 0; at < record.FieldCount(); ++at) {
-            if (record.FieldValueAt(at).isEmpty())
+        const int fields = record.FieldCount();
+        for (int at = 0; at < fields; ++at) {
+            if (!record.FieldHasValueAt(at))
                 continue;
             const TUdata *f = &record.FieldKey(at);
             const QString key = f->DBName();

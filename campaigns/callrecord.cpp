@@ -213,7 +213,8 @@ QString TCallRecord::FieldValueAt(int Index) const
 
 bool TCallRecord::FieldHasValueAt(int Index) const
 {
-    return FLayout ? !FKept.at(std::size_t(Index)).Value.isEmpty() : !FFields->GetRQObject(Index)->Value().isEmpty();
+    return FLayout ? !FKept.at(std::size_t(Index)).Value.isEmpty()
+                   : !FFields->GetRQObject(Index)->Value().isEmpty();
 }
 
 QString TCallRecord::FieldValueTextAt(int Index) const

@@ -21,7 +21,8 @@ QStringList ReadByPlace(const TCallRecord &Record)
     QStringList out;
     for (int i = 0; i < Record.FieldCount(); ++i)
         out << Record.FieldKey(i).DBName() + QLatin1Char('=') + Record.FieldValueAt(i) + QLatin1Char('|') +
-                   Record.FieldValueTextAt(i) + (Record.FieldHasValueAt(i) ? QStringLiteral("|v") : QString());
+                   Record.FieldValueTextAt(i) +
+                   (Record.FieldHasValueAt(i) ? QStringLiteral("|v") : QString());
     return out;
 }
 

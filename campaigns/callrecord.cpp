@@ -18,6 +18,7 @@
 #include "model/udata.h"
 #include "model/valueset.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -61,7 +62,7 @@ QString CallRecordKeyOfColumn(const QString &Column)
                                    QStringLiteral("Menuchoice"), QStringLiteral("Cid"),
                                    QStringLiteral("Ani"), QStringLiteral("Dnis")};
     for (const QString &f : fixed) {
-        if (Column.compare(f, Qt::CaseInsensitive) == 0)
+        if (Column.size() == f.size() && Column.compare(f, Qt::CaseInsensitive) == 0)
             return f;
     }
     return Column;
@@ -104,6 +105,37 @@ const QStringList &RecordStatusNames()
     return names;
 }
 
+// ---- TCallRecordLayout ---------------------------------------------------------------------------------
+
+// The keys of records read alike, in their order: saved copies of the keys (their values unused), shared by
+// the records made from one template. A record that gets a key it lacks moves to the layout with that key
+// added at the end; the layout keeps the ones it led to, so records that add the same keys share them too.
+class TCallRecordLayout
+{
+public:
+    std::vector<std::shared_ptr<const TUdata>> Keys;
+    // Each key's first place.
+    QHash<QString, int> Places;
+
+    int IndexOf(const QString &Key) const { return Places.value(Key, -1); }
+    void Append(std::shared_ptr<const TUdata> Key)
+    {
+        Places.insert(Key->DBName(), int(Keys.size()));
+        Keys.push_back(std::move(Key));
+    }
+
+    // A key added to records of this layout: the layout with it, the status its field starts from and
+    // whether a value other than the key's own marks the field changed (a copy of a key of the key list).
+    struct TNext
+    {
+        QString Key;
+        std::shared_ptr<const TCallRecordLayout> Layout;
+        TStatus Status;
+        bool ChangedByValue = false;
+    };
+    mutable std::vector<TNext> Next;
+};
+
 // ---- TCallRecord ---------------------------------------------------------------------------------------
 
 TCallRecord::TCallRecord(TUdataList *UdataList, TRQObject *OrgArea)
@@ -118,7 +150,19 @@ TCallRecord::~TCallRecord()
     FFields->FreeObjects();
 }
 
-TUdata *TCallRecord::Field(const QString &Key) const
+TRQObjectList &TCallRecord::Fields()
+{
+    MakeFieldObjects();
+    return *FFields;
+}
+
+const TRQObjectList &TCallRecord::Fields() const
+{
+    MakeFieldObjects();
+    return *FFields;
+}
+
+TUdata *TCallRecord::FieldObject(const QString &Key) const
 {
     for (int i = 0; i < FFields->Count(); ++i) {
         if (FFields->GetRQObject(i)->DBName() == Key)
@@ -127,10 +171,143 @@ TUdata *TCallRecord::Field(const QString &Key) const
     return nullptr;
 }
 
+TUdata *TCallRecord::Field(const QString &Key) const
+{
+    if (FLayout && FLayout->IndexOf(Key) < 0)
+        return nullptr;
+    MakeFieldObjects();
+    return FieldObject(Key);
+}
+
+int TCallRecord::KeptIndex(const QString &Key) const
+{
+    return FLayout ? FLayout->IndexOf(Key) : -1;
+}
+
 QString TCallRecord::FieldValue(const QString &Key) const
 {
-    const TUdata *f = Field(Key);
+    if (FLayout) {
+        const int at = FLayout->IndexOf(Key);
+        return at >= 0 ? FKept[std::size_t(at)].Value : QString();
+    }
+    const TUdata *f = FieldObject(Key);
     return f ? f->Value() : QString();
+}
+
+int TCallRecord::FieldCount() const
+{
+    return FLayout ? int(FKept.size()) : FFields->Count();
+}
+
+const TUdata &TCallRecord::FieldKey(int Index) const
+{
+    if (FLayout)
+        return *FLayout->Keys.at(std::size_t(Index));
+    return *static_cast<const TUdata *>(FFields->GetRQObject(Index));
+}
+
+QString TCallRecord::FieldValueAt(int Index) const
+{
+    return FLayout ? FKept.at(std::size_t(Index)).Value : FFields->GetRQObject(Index)->Value();
+}
+
+bool TCallRecord::FieldHasValueAt(int Index) const
+{
+    return FLayout ? !FKept.at(std::size_t(Index)).Value.isEmpty()
+                   : !FFields->GetRQObject(Index)->Value().isEmpty();
+}
+
+QString TCallRecord::FieldValueTextAt(int Index) const
+{
+    const QString value = FieldValueAt(Index);
+    if (const TRQObject *item = FieldKey(Index).ValueSetValueOf(value))
+        return item->GuiName();
+    return value;
+}
+
+void TCallRecord::KeepFieldsApart()
+{
+    if (FLayout)
+        return;
+    auto layout = std::make_shared<TCallRecordLayout>();
+    FKept.clear();
+    FKept.reserve(std::size_t(FFields->Count()));
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const auto *f = static_cast<const TUdata *>(FFields->GetRQObject(i));
+        std::shared_ptr<TUdata> key(TRQObject::CreateCopy(*f));
+        key->SetSaved();
+        layout->Append(std::move(key));
+        FKept.push_back(TKeptField{f->Value(), f->Status(), f->Editable()});
+    }
+    FFields->FreeObjects();
+    FLayout = std::move(layout);
+}
+
+void TCallRecord::MakeFieldObjects() const
+{
+    if (!FLayout)
+        return;
+    for (std::size_t i = 0; i < FKept.size(); ++i) {
+        const TKeptField &kept = FKept[i];
+        TUdata *f = TRQObject::CreateCopy(*FLayout->Keys[i]);
+        f->SetValue(kept.Value);
+        // A kept field is only ever new, changed or saved.
+        f->SetSaved();
+        if (kept.Status.testFlag(ssSelfChanged))
+            f->SetChanged();
+        if (kept.Status.testFlag(ssNew))
+            f->SetNew();
+        f->SetEditable(kept.Editable);
+        FFields->Add(f);
+    }
+    FLayout.reset();
+    FKept = {};
+}
+
+void TCallRecord::SetKeptValue(int Index, const QString &Value)
+{
+    TKeptField &f = FKept[std::size_t(Index)];
+    if (f.Value == Value)
+        return;
+    f.Value = Value;
+    f.Status |= ssSelfChanged;
+}
+
+void TCallRecord::AddKeptField(const QString &Key, const QString &Value)
+{
+    const TCallRecordLayout::TNext *next = nullptr;
+    for (const TCallRecordLayout::TNext &n : FLayout->Next)
+        if (n.Key == Key) {
+            next = &n;
+            break;
+        }
+    if (next) {
+        // A key outside the key list is added for a value alone.
+        if (!next->ChangedByValue && Value.isEmpty())
+            return;
+    } else {
+        const TUdata *listed = FUdataList ? FUdataList->FindKey(Key) : nullptr;
+        if (!listed && Value.isEmpty())
+            return;
+        std::shared_ptr<TUdata> key(listed ? TRQObject::CreateCopy(*listed)
+                                           : new TUdata(QString(), Key, Key));
+        key->SetEditable(false);
+        TCallRecordLayout::TNext added{Key, nullptr, key->Status(), listed != nullptr};
+        auto layout = std::make_shared<TCallRecordLayout>();
+        layout->Keys.reserve(FLayout->Keys.size() + 1);
+        for (const std::shared_ptr<const TUdata> &k : FLayout->Keys)
+            layout->Append(k);
+        layout->Append(std::move(key));
+        added.Layout = std::move(layout);
+        FLayout->Next.push_back(std::move(added));
+        next = &FLayout->Next.back();
+    }
+    TKeptField field{Value, next->Status, false};
+    if (next->ChangedByValue && Value != next->Layout->Keys.back()->Value())
+        field.Status |= ssSelfChanged;
+    field.Status |= ssNew;
+    FLayout = next->Layout;
+    FKept.push_back(std::move(field));
 }
 
 int TCallRecord::GetId() const
@@ -210,7 +387,12 @@ void TCallRecord::ApplyOperation(TCallRecord &Record, TCallRecOperation Operatio
 
 void TCallRecord::SetFieldValue(const QString &Key, const QString &Value)
 {
-    if (TUdata *f = Field(Key)) {
+    if (FLayout) {
+        if (const int at = FLayout->IndexOf(Key); at >= 0)
+            SetKeptValue(at, Value);
+        else
+            AddKeptField(Key, Value);
+    } else if (TUdata *f = FieldObject(Key)) {
         f->SetValue(Value);
     } else {
         TUdata *added = nullptr;
@@ -232,7 +414,8 @@ void TCallRecord::SetFieldValue(const QString &Key, const QString &Value)
 
 TUdata *TCallRecord::AddField(const TUdata &Key)
 {
-    if (TUdata *old = Field(Key.DBName())) {
+    MakeFieldObjects();
+    if (TUdata *old = FieldObject(Key.DBName())) {
         FFields->Remove(old);
         delete old;
     }
@@ -243,8 +426,12 @@ TUdata *TCallRecord::AddField(const TUdata &Key)
 
 void TCallRecord::SetFieldEditable(const QString &Key, bool Editable)
 {
-    if (TUdata *f = Field(Key))
+    if (FLayout) {
+        if (const int at = FLayout->IndexOf(Key); at >= 0)
+            FKept[std::size_t(at)].Editable = Editable;
+    } else if (TUdata *f = FieldObject(Key)) {
         f->SetEditable(Editable);
+    }
 }
 
 void TCallRecord::SetFieldRequired(const QString &Key)
@@ -274,9 +461,7 @@ void TCallRecord::LoadCell(int Position, const QString &Column, const QString &T
 
 void TCallRecord::EndLoad()
 {
-    if (TUdata *errand = Field(QStringLiteral("Errand")))
-        errand->SetEditable(FieldValue(QStringLiteral("latestFeedback")).isEmpty());
-    FFields->SetAllSaved();
+    SetFieldEditable(QStringLiteral("Errand"), FieldValue(QStringLiteral("latestFeedback")).isEmpty());
     SetSaved();
 }
 
@@ -291,6 +476,8 @@ void TCallRecord::LoadFromDataSet(const IProviderDataSet &DataSet, bool KeyValue
 void TCallRecord::LoadFromJSON(const TRowSet &Result, int Row, bool ClearFirst, bool KeyValueCells)
 {
     if (ClearFirst) {
+        for (int i = 0; i < int(FKept.size()); ++i)
+            SetKeptValue(i, QString());
         for (int i = 0; i < FFields->Count(); ++i)
             static_cast<TUdata *>(FFields->GetRQObject(i))->SetValue(QString());
     }
@@ -308,6 +495,10 @@ void TCallRecord::Assign(const TRQObject &Template)
     if (!t)
         return;
     FFields->FreeObjects();
+    FLayout = t->FLayout;
+    FKept = t->FKept;
+    for (TKeptField &f : FKept)
+        f.Status = TStatus();
     for (int i = 0; i < t->FFields->Count(); ++i) {
         TUdata *copy = TRQObject::CreateCopy(*static_cast<const TUdata *>(t->FFields->GetRQObject(i)));
         copy->SetSaved();
@@ -315,7 +506,9 @@ void TCallRecord::Assign(const TRQObject &Template)
     }
     FErased = false;
     FUdataList = t->FUdataList;
-    if (TUdata *id = Field(GetIdKey()))
+    if (const int at = KeptIndex(GetIdKey()); at >= 0)
+        SetKeptValue(at, QString());
+    else if (TUdata *id = FieldObject(GetIdKey()))
         id->SetValue(QString());
     SetDBName(QString());
     SetNew();
@@ -325,6 +518,8 @@ void TCallRecord::SetSaved()
 {
     TRQObject::SetSaved();
     SetFieldEditable(GetStatusKey(), false);
+    for (TKeptField &f : FKept)
+        f.Status = TStatus();
     FFields->SetAllSaved();
 }
 
@@ -532,7 +727,7 @@ void TCampaignRecord::Assign(const TRQObject &Template)
     TCallRecord::Assign(Template);
     if (const auto *t = dynamic_cast<const TCampaignRecord *>(&Template))
         FCampaign = t->FCampaign;
-    if (Field(GetStatusKey())) {
+    if (KeptIndex(GetStatusKey()) >= 0 || FieldObject(GetStatusKey())) {
         const QString status = GetStatusText();
         if (status != QLatin1String("open") && status != QLatin1String("paused"))
             SetStatusText(QStringLiteral("open"));
@@ -553,6 +748,7 @@ int TCampaignRecord::AllowDuplicates() const
 void TCampaignRecord::BatchAdd(IBatchCallList *Batch)
 {
     QStringList items;
+    MakeFieldObjects();
     for (int i = 0; i < FFields->Count(); ++i) {
         const auto *f = static_cast<const TUdata *>(FFields->GetRQObject(i));
         if (!f->Editable() || f->Value().isEmpty() || SentApart(f->DBName(), GetIdKey()))
@@ -596,6 +792,7 @@ void TCampaignRecord::BatchMod(IBatchCallList *Batch)
                        QString(), 0, nullptr, this);
         chunk.clear();
     };
+    MakeFieldObjects();
     for (int i = 0; i < FFields->Count(); ++i) {
         const auto *f = static_cast<const TUdata *>(FFields->GetRQObject(i));
         if (f->IsSaved())
@@ -793,9 +990,11 @@ int TCallRecordList::SearchCampaignRecords(TCampaign *Campaign, const QString &S
          QStringLiteral("logical_op"), LogicalOp, QStringLiteral("max_rows"), MaxRows},
         total);
     FreeObjects();
-    TCampaignRecord *tmpl = GetCampTemplate(Campaign);
+    // The records share the keys of one copy of the template.
+    const std::unique_ptr<TCampaignRecord> shared(TRQObject::CreateCopy(*GetCampTemplate(Campaign)));
+    shared->KeepFieldsApart();
     for (int r = 0; r < rows.RowCount(); ++r) {
-        TCampaignRecord *record = TRQObject::CreateCopy(*tmpl);
+        TCampaignRecord *record = TRQObject::CreateCopy(*shared);
         record->LoadFromJSON(rows, r, false);
         Insert(0, record);
     }
@@ -814,6 +1013,8 @@ int TCallRecordList::SearchByPhoneNumber(TCampaignList &Campaigns, const QString
          QStringLiteral("max_rows"), MaxRows},
         total);
     const QString prefix = QStringLiteral("campaignName~");
+    // The records of each campaign share the keys of one copy of its template.
+    std::vector<std::pair<TCampaign *, std::unique_ptr<TCampaignRecord>>> shared;
     for (int r = 0; r < rows.RowCount(); ++r) {
         TCampaign *campaign = nullptr;
         for (int c = 0; c < rows.ColumnCount(); ++c) {
@@ -825,7 +1026,14 @@ int TCallRecordList::SearchByPhoneNumber(TCampaignList &Campaigns, const QString
         }
         if (!campaign)
             continue;
-        TCampaignRecord *record = TRQObject::CreateCopy(*GetCampTemplate(campaign));
+        auto known = std::find_if(shared.begin(), shared.end(),
+                                  [campaign](const auto &s) { return s.first == campaign; });
+        if (known == shared.end()) {
+            shared.emplace_back(campaign, TRQObject::CreateCopy(*GetCampTemplate(campaign)));
+            known = shared.end() - 1;
+            known->second->KeepFieldsApart();
+        }
+        TCampaignRecord *record = TRQObject::CreateCopy(*known->second);
         record->LoadFromJSON(rows, r, false, true);
         Insert(0, record);
     }
@@ -939,6 +1147,7 @@ int TCallbackRecord::ChangeInServer()
     if (GetStatusIndex() == 3)
         SetStatusText(QStringLiteral("open"));
     QList<QPair<QString, QString>> values;
+    MakeFieldObjects();
     for (int i = 0; i < FFields->Count(); ++i) {
         const TRQObject *f = FFields->GetRQObject(i);
         values.append({f->DBName(), CentralServerValue(f->Value())});
@@ -992,6 +1201,7 @@ void TCallbackRecord::UpdateFromDB(IBatchCallList *Batch)
                  GetIdKey() + QStringLiteral("=") + DBName(), QStringLiteral("max_rows"), 1});
         ds.First();
         if (!ds.Eof()) {
+            MakeFieldObjects();
             for (int i = 0; i < FFields->Count(); ++i)
                 static_cast<TUdata *>(FFields->GetRQObject(i))->SetValue(QString());
             LoadFromDataSet(ds);

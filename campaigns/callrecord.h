@@ -26,6 +26,7 @@ class TOrgArea;
 class TRowSet;
 class TUdata;
 class TUdataList;
+class TCallRecordLayout;
 
 // The record statuses by index: "open", "closed", "closing", "active", "paused".
 const QStringList &RecordStatusNames();
@@ -45,11 +46,25 @@ public:
     ~TCallRecord() override;
     QString ClassName() const override { return QStringLiteral("TCallRecord"); }
 
-    // The record's fields (unsorted, owned): one key per contact-data key it carries.
-    TRQObjectList &Fields() { return *FFields; }
-    const TRQObjectList &Fields() const { return *FFields; }
+    // The record's fields (unsorted, owned): one key per contact-data key it carries. A record a search
+    // read keeps its values apart from its keys (shared with the other records of the search) until its
+    // fields are asked for here: then each field becomes an object of its own.
+    TRQObjectList &Fields();
+    const TRQObjectList &Fields() const;
     TUdata *Field(const QString &Key) const;
     QString FieldValue(const QString &Key) const;
+    // The fields by place, read without making objects of them: their number, the key of one (its data
+    // type, value list and display name; its value and editing are not the record's), the record's value,
+    // whether it has one (without reading it) and that value as shown (the display name of its item in
+    // the key's value list, else the value itself).
+    int FieldCount() const;
+    const TUdata &FieldKey(int Index) const;
+    QString FieldValueAt(int Index) const;
+    bool FieldHasValueAt(int Index) const;
+    QString FieldValueTextAt(int Index) const;
+    // The fields' values kept apart from their keys from now on: the copies of this record share its
+    // keys (a search makes its records from such a copy of its template).
+    void KeepFieldsApart();
     TUdataList *UdataList() const { return FUdataList; }
     bool Erased() const { return FErased; }
     bool NeedsRefresh() const { return FNeedsRefresh; }
@@ -103,7 +118,27 @@ protected:
     void LoadCell(int Position, const QString &Column, const QString &Text, bool KeyValueCells);
     void EndLoad();
 
+    // A field's own part while its key is shared: the value, the status and whether it may be edited.
+    struct TKeptField
+    {
+        QString Value;
+        TStatus Status;
+        bool Editable = true;
+    };
+    // The place of the key among the kept fields, -1 (also when the fields are objects).
+    int KeptIndex(const QString &Key) const;
+    // The field of the key among the field objects, without making objects of kept fields.
+    TUdata *FieldObject(const QString &Key) const;
+    void SetKeptValue(int Index, const QString &Value);
+    // A key the kept fields lack, added as SetFieldValue adds it.
+    void AddKeptField(const QString &Key, const QString &Value);
+    // Makes an object of each kept field.
+    void MakeFieldObjects() const;
+
     std::unique_ptr<TRQObjectList> FFields;
+    // The shared keys and the record's own parts of them, while the fields are kept apart.
+    mutable std::shared_ptr<const TCallRecordLayout> FLayout;
+    mutable std::vector<TKeptField> FKept;
     TUdataList *FUdataList = nullptr;
     bool FErased = false;
     bool FNeedsRefresh = false;

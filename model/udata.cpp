@@ -250,9 +250,13 @@ void TUdata::SetValueList(TRQObjectList *List)
 
 TRQObject *TUdata::GetValueSetValue() const
 {
+    return ValueSetValueOf(Value());
+}
+
+TRQObject *TUdata::ValueSetValueOf(const QString &v) const
+{
     if (!HasValueSet())
         return nullptr;
-    const QString v = Value();
     for (TRQObject *o : *FValueList) {
         if (o && o->DBName() == v)
             return o;

@@ -61,6 +61,8 @@ public:
     // A list makes the key required (the minimum stays).
     void SetValueList(TRQObjectList *List);
     TRQObject *GetValueSetValue() const;
+    // The item of the value list whose key name is Value, null.
+    TRQObject *ValueSetValueOf(const QString &Value) const;
     QString GetValueText() const;
     bool IsValueOutsideSet() const;
     bool Optional() const { return FOptional; }

@@ -907,12 +907,12 @@ void TCampRecForm::AreaColumns()
     // before is tried first.
     QList<qsizetype> countAt;
     for (int i = 0; i < FList->Count(); ++i) {
-        qsizetype place = 0;
-        for (const TRQObject *o : FList->GetItem(i)->Fields()) {
-            const qsizetype at = place++;
-            const auto *f = dynamic_cast<const TUdata *>(o);
-            if (!f || f->Value().isEmpty())
+        const TCallRecord &record = *FList->GetItem(i);
+        const int fields = record.FieldCount();
+        for (int at = 0; at < fields; ++at) {
+            if (!record.FieldHasValueAt(at))
                 continue;
+            const TUdata *f = &record.FieldKey(at);
             const QString key = f->DBName();
             if (countAt.size() <= at)
                 countAt.resize(at + 1, -1);
@@ -1098,26 +1098,25 @@ QStringList TCampRecForm::RowCells(const TCallRecord &Record) const
     // checked on every record.
     if (FColumnAt.size() != FColumns.size())
         FColumnAt = QList<int>(FColumns.size(), -1);
-    const TRQObjectList &fields = Record.Fields();
+    const int fields = Record.FieldCount();
     for (qsizetype c = 0; c < FColumns.size(); ++c) {
         const QString &key = FColumns.at(c);
         int at = FColumnAt.at(c);
-        const TRQObject *o = at >= 0 && at < fields.Count() ? fields.GetRQObject(at) : nullptr;
-        if (!o || o->DBName() != key) {
-            o = nullptr;
+        if (at < 0 || at >= fields || Record.FieldKey(at).DBName() != key) {
             at = -1;
-            for (int i = 0; i < fields.Count(); ++i)
-                if (fields.GetRQObject(i)->DBName() == key) {
+            for (int i = 0; i < fields; ++i)
+                if (Record.FieldKey(i).DBName() == key) {
                     at = i;
-                    o = fields.GetRQObject(i);
                     break;
                 }
             FColumnAt[c] = at;
         }
-        const TUdata *f = static_cast<const TUdata *>(o);
+        const TUdata *f = at >= 0 ? &Record.FieldKey(at) : nullptr;
         QString text;
         if (f) {
-            text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus") ? f->GetValueText() : f->Value();
+            text = f->HasValueSet() && key != QLatin1String("outboundRecordStatus")
+                       ? Record.FieldValueTextAt(at)
+                       : Record.FieldValueAt(at);
             if (f->GetDataType() == udDateTime)
                 text = ShownDateTime(text);
             // A record names its campaign by key; the administrator knows the campaign by its name.

@@ -1274,10 +1274,10 @@ void TScheduleFrm::btnTemplateDaysClick(TTemplateDay *Shown, QWidget *From)
         FTemplateDayDialog->move(c - QPoint(FTemplateDayDialog->width() / 2, FTemplateDayDialog->height() / 2));
     }
     const int result = FTemplateDayDialog->Execute(FManager, s, Shown, AreaFilter->OrgArea());
-    if (IsCancelResult(result))
-        return;
-    if (s)
+    if (!IsCancelResult(result) && s)
         s->SetSaved();
+    // Template days saved, moved or deleted in the dialog before it was cancelled are gone from this
+    // schedule's lists too: they are read again either way (the schedule was saved before).
     ScheduleSelected();
 }
 

@@ -8,7 +8,10 @@
 // (d) adding them and (e) closing them by phone number, against the same calls in the same bundles posted
 // straight through the REST client (the floor), five alternating samples a side.
 //
-//   campaign_import_bench [lines (1000000)] [records sent (10000)]
+//   campaign_import_bench [lines (1000000)] [records sent (1000)]
+//
+// (Closing by phone number costs the test server 8-20 ms a record, more as its table grows: 1,000
+// records keep the run within the bench script's time limit.)
 //
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
@@ -151,7 +154,7 @@ int Main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lines = argc > 1 && QByteArray(argv[1]).toInt() > 0 ? QByteArray(argv[1]).toInt() : 1000000;
-    const int sent = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 10000;
+    const int sent = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 1000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.csv"));
     if (!WriteInput(path, lines)) {

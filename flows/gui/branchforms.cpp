@@ -247,7 +247,7 @@ bool TfmeCondExits::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHin
         return shown;
     HintInfo.HintStr = HintInfo.HintStr.isEmpty() ? extra : HintInfo.HintStr + QLatin1Char('\n') + extra;
     if (!shown)
-        HintInfo.HintPos = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol)).topLeft();
+        HintInfo.HintPos = CellScreenRect(ACol, ARow).topLeft();
     return true;
 }
 

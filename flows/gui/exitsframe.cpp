@@ -660,9 +660,8 @@ void TDlgExitsFrame::DoValidateCell(int ACol, int ARow, TValueState &State)
 bool TDlgExitsFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo)
 {
     if (ACol == FNextCol && RowOutlet(ARow) && !IsConnected(ARow)) {
-        const QRect cell = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol));
         HintInfo.HintStr = QStringLiteral("Missing valid destination");
-        HintInfo.HintPos = cell.topLeft();
+        HintInfo.HintPos = CellScreenRect(ACol, ARow).topLeft();
         return true;
     }
     return TRQGridFrame::GridHintShow(ACol, ARow, Pos, HintInfo);

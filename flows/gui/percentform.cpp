@@ -265,7 +265,7 @@ bool TPercentExitsFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGr
         return shown;
     HintInfo.HintStr = HintInfo.HintStr.isEmpty() ? FHintText : HintInfo.HintStr + QLatin1Char('\n') + FHintText;
     if (!shown)
-        HintInfo.HintPos = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol)).topLeft();
+        HintInfo.HintPos = CellScreenRect(ACol, ARow).topLeft();
     return true;
 }
 

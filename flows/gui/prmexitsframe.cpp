@@ -40,9 +40,8 @@ bool TDlgPrmExitsFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGri
     const TOutlet *outlet = RowOutlet(ARow);
     const TCallParameter *param = outlet ? BoundParam(outlet) : nullptr;
     if (ACol == NextCol() && param && !Cells(ACol, ARow).isEmpty()) {
-        const QRect cell = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol));
         HintInfo.HintStr = QStringLiteral("The outlet destination is controlled by call parameter \"%1\"").arg(param->GuiName());
-        HintInfo.HintPos = cell.topLeft();
+        HintInfo.HintPos = CellScreenRect(ACol, ARow).topLeft();
         return true;
     }
     return TDlgExitsFrame::GridHintShow(ACol, ARow, Pos, HintInfo);

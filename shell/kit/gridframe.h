@@ -745,8 +745,11 @@ public:
     int Zebra() const;
     // Draws a data cell (the delegate calls it).
     virtual void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow);
-    // The hint of a cell; false when none shows. Pos in grid viewport coordinates.
+    // The hint of a cell; false when none shows. Pos in grid viewport coordinates; HintInfo's HintPos
+    // (where the hint's window shows) on the screen, CursorRect in the viewport.
     virtual bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo);
+    // A data cell's rectangle on the screen, for a hint shown over or below the cell.
+    QRect CellScreenRect(int ACol, int ARow) const;
     // A splitter next to the frame draws a tab toward the current row.
     void AssociateSplitter(QSplitter *ASplitter, const QString &ACaption);
     void SetSplitter(QSplitter *ASplitter, const QString &ACaption)

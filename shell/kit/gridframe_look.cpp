@@ -10,6 +10,7 @@
 #include "rqobject.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -326,6 +327,12 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     return !HintInfo.HintStr.isEmpty();
 }
 
+QRect TRQGridFrame::CellScreenRect(int ACol, int ARow) const
+{
+    const QRect cell = FGrid->visualRect(FModel->index(ARow - FixedRows(), ACol));
+    return QRect(FGrid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
 bool TRQGridFrame::GridToolTip(QObject *Watched, QEvent *Event)
 {
     auto *he = static_cast<QHelpEvent *>(Event);
@@ -385,6 +392,12 @@ void TRQGridFrame::GridHintTrack(QObject *Watched, QEvent *Event)
             return;
         break;
     case QEvent::Leave:
+        // The hint's own window shown under the pointer makes the area and the grid report a Leave on a
+        // real display while the pointer still rests on the cell.
+        if (FHintArea && FHintArea->isVisible() &&
+            FHintRect.contains(FHintArea->mapFromGlobal(QCursor::pos())))
+            return;
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:

@@ -107,7 +107,8 @@ THintLayout LayoutHint(THintShape shape, const QSize &textSize, const QPoint &an
     return l;
 }
 
-THintEx::THintEx(QWidget *parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
+THintEx::THintEx(QWidget *parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);

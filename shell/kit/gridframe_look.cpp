@@ -357,6 +357,11 @@ bool TRQGridFrame::GridToolTip(QObject *Watched, QEvent *Event)
         Event->ignore();
         return true;
     }
+    // The hint stays while the pointer rests on its cell, the whole cell unless the hint named a part.
+    if (info.CursorRect.isEmpty())
+        info.CursorRect = area == FGrid->viewport()
+                              ? FGrid->visualRect(FModel->index(row - FixedRows(), col))
+                              : QRect(hh->sectionViewportPosition(col), 0, hh->sectionSize(col), hh->height());
     if (!FGridHint) {
         FGridHint = new THintEx(this);
         FGridHint->setObjectName(QStringLiteral("GridHint"));

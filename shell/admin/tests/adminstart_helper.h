@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,6 +102,18 @@ inline void SettleEvents(int Turns = 4)
 {
     for (int i = 0; i < Turns; ++i)
         QApplication::processEvents();
+}
+
+// On a display server: the real pointer comes to rest in Cell (screen co-ordinates) near its left end as a
+// hand moves it there, a few pixels at a time, each move delivered before the next.
+inline void RestPointerOn(const QRect &Cell)
+{
+    for (int x = 2; x <= 10; x += 2) {
+        const QPoint at(Cell.left() + x, Cell.center().y());
+        QCursor::setPos(at);
+        QTest::qWaitFor([&] { return QCursor::pos() == at; }, 1000);
+        SettleEvents();
+    }
 }
 
 // Gives Text to a cell as typing would and leaves it, then lets the queued work run: an editor open on

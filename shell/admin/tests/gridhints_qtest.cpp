@@ -119,9 +119,7 @@ private slots:
             SettleEvents();
             expected = *c.Hint ? QString::fromLatin1(c.Hint) : grid->Cells(col, row);
             cell = grid->CellScreenRect(col, row);
-            // The pointer comes to rest on the cell, as a hand moves it: the cell's left, then a little on.
-            QCursor::setPos(cell.left() + 4, cell.center().y());
-            QCursor::setPos(cell.left() + 8, cell.center().y());
+            RestPointerOn(cell);
             if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 5000))
                 return;
             // The hint stays while the pointer rests there.

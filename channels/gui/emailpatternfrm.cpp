@@ -790,11 +790,14 @@ QRect TEmailPatternMatchingForm::TabSignalRect(int Index) const
     opt.documentMode = bar->documentMode();
     if (Index == bar->currentIndex())
         opt.state |= QStyle::State_Selected;
-    // The style lays the image out just before the text, 4 pixels apart.
+    // The style lays the image out just before the text, 4 pixels apart, centred in the room of a full
+    // icon when it is narrower.
     const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
-    QSize size = opt.iconSize.isValid() ? opt.iconSize : QSize(16, 16);
-    size = size.boundedTo(opt.icon.actualSize(size));
-    return QRect(QPoint(text.left() - 4 - size.width(), text.center().y() - size.height() / 2), size);
+    const int extent = bar->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, bar);
+    const QSize room = opt.iconSize.isValid() ? opt.iconSize : QSize(extent, extent);
+    const QSize size = room.boundedTo(opt.icon.actualSize(room));
+    const int centred = (room.width() - size.width()) / 2;
+    return QRect(QPoint(text.left() - 4 - size.width() + centred, text.center().y() - size.height() / 2), size);
 }
 
 QString TEmailPatternMatchingForm::TabHintAt(const QPoint &Pos) const

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -275,6 +276,24 @@ private slots:
             QCOMPARE(form.TabHintAt(image.center()), TEmailPatternMatchingForm::TabSignalHint);
             QCOMPARE(form.TabHintAt(QPoint(tab.right() - 2, tab.center().y())), QString());
             QCOMPARE(form.TabHintAt(form.pcTabs->tabBar()->tabRect(0).center()), QString());
+            {
+                // Where the style really draws the signal: the pixels of the image's own colour in the tab.
+                const QImage icon =
+                    form.pcTabs->tabBar()->tabIcon(1).pixmap(form.pcTabs->tabBar()->iconSize()).toImage();
+                const QColor mark = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+                const QImage drawn = form.pcTabs->tabBar()->grab().toImage();
+                QRect painted;
+                for (int y = tab.top(); y <= tab.bottom(); ++y)
+                    for (int x = tab.left(); x <= tab.right(); ++x)
+                        if (drawn.pixelColor(x, y) == mark)
+                            painted |= QRect(x, y, 1, 1);
+                QVERIFY(!painted.isEmpty());
+                QVERIFY2(image.contains(painted), qPrintable(QStringLiteral("drawn at x %1-%2, hinted at x %3-%4")
+                                                                 .arg(painted.left())
+                                                                 .arg(painted.right())
+                                                                 .arg(image.left())
+                                                                 .arg(image.right())));
+            }
             form.pcTabs->setCurrentWidget(form.tsSpecs);
             // A new row deleted sends nothing.
             specs->GoToCell(0, EpRowOf(specs, QStringLiteral("spare")));

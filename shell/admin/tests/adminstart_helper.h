@@ -104,12 +104,13 @@ inline void SettleEvents(int Turns = 4)
         QApplication::processEvents();
 }
 
-// On a display server: the real pointer comes to rest in Cell (screen co-ordinates) near its left end as a
-// hand moves it there, a few pixels at a time, each move delivered before the next.
-inline void RestPointerOn(const QRect &Cell)
+// On a display server: the real pointer comes to rest in Cell (screen co-ordinates) near its left end, or
+// its right end with AtRight, as a hand moves it there, a few pixels at a time, each move delivered before
+// the next.
+inline void RestPointerOn(const QRect &Cell, bool AtRight = false)
 {
     for (int x = 2; x <= 10; x += 2) {
-        const QPoint at(Cell.left() + x, Cell.center().y());
+        const QPoint at(AtRight ? Cell.right() - 12 + x : Cell.left() + x, Cell.center().y());
         QCursor::setPos(at);
         QTest::qWaitFor([&] { return QCursor::pos() == at; }, 1000);
         SettleEvents();

@@ -9,6 +9,8 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
+#include "model/accessfunc.h"
+#include "users/gui/rolefrm.h"
 #include "users/gui/subareafrm.h"
 
 #include <QCursor>
@@ -28,6 +30,8 @@ struct TGridHintCase
     std::function<void(QDialog &, TRQGridFrame *&, int &, int &)> Prepare;
     // The whole hint; empty: the cell's own text (a cut text unfolds in place).
     const char *Hint;
+    // The pointer rests at the cell's right end (over an image drawn there), else at its left.
+    bool AtRight = false;
 };
 
 QList<TGridHintCase> GridHintCases()
@@ -58,6 +62,16 @@ QList<TGridHintCase> GridHintCases()
              grid->HideEditor();
          },
          "Missing value for Subarea"},
+        {"actRoles",
+         [](QDialog &w, TRQGridFrame *&grid, int &col, int &row) {
+             auto &form = dynamic_cast<TRoleFrm &>(w);
+             grid = form.rqgRoles;
+             col = 0;
+             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && row < 0; ++r)
+                 if (TRole *role = form.RowRole(r); role && role->IsPredefined())
+                     row = r;
+         },
+         "This is a system role, and it cannot be deleted or modified.", true},
     };
 }
 
@@ -119,7 +133,7 @@ private slots:
             SettleEvents();
             expected = *c.Hint ? QString::fromLatin1(c.Hint) : grid->Cells(col, row);
             cell = grid->CellScreenRect(col, row);
-            RestPointerOn(cell);
+            RestPointerOn(cell, c.AtRight);
             if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 5000))
                 return;
             // The hint stays while the pointer rests there.

@@ -6,12 +6,23 @@
 #include "callrows.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+// The machine's load averages (1, 5 and 15 minutes), printed beside figures taken on a shared machine.
+inline QString BenchLoadText()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> v = f.readAll().split(' ');
+    return v.size() >= 3 ? QString::fromLatin1(v[0] + ' ' + v[1] + ' ' + v[2]) : QStringLiteral("unknown");
+}
 
 // The fastest of Rounds runs, in milliseconds.
 inline double BenchBestMs(int Rounds, const std::function<void()> &Run)

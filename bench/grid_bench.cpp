@@ -28,10 +28,15 @@
 //            none) and the collator key, made once; numbers decide between two
 //            rows that both have one and differ, the keys otherwise (the
 //            frame's order of cell texts), stable sort of the row order
+//   ties199  numbers of 199 distinct values (most rows tie with many others), sorted as numeric
+//   ties40   random numbers of which about 40 % repeat one before them, sorted as numeric
+//   mixedties the mixed column's kinds where a number and its "number word" text share each leading
+//            number (the leading numbers tie), sorted as mixed
+//   order    each sorted column's texts as shown, hashed on every side: the orders must be equal
 // The keyed anchor, a third side: the bare view over the same rows as a careful hand-written model keeps
 // them (never moved, shown through an order of row numbers); each sort makes every row's key once (the
 // number, the collator key, the mixed key as above), sorts the keys side by side with their row numbers
-// (stable) and takes the new order. The goals against it: numeric and mixed <= 1.10.
+// (stable) and takes the new order. The goal against it: every sort <= 1.10.
 //   memory   the process's peak (VmHWM after the sorts) per row, counted three ways, each the same
 //            on both sides: "rows" (the goal's figure) less VmRSS once the texts were made, so
 //            that the frame's row objects count as its own (a window's grid shows one object per
@@ -90,6 +95,11 @@ constexpr int kNumericCol = 2;
 constexpr int kTextCol = 5;
 constexpr int kDistinctCol = 0;
 constexpr int kMixedCol = 7;
+// Columns with ties: numbers of 199 distinct values; random numbers of which about 40 % repeat one before
+// them; the mixed column's kinds with a number and its "number word" text sharing each leading number.
+constexpr int kTies199Col = 3;
+constexpr int kTies40Col = 4;
+constexpr int kMixedTiesCol = 6;
 const char *const kLocale = "en_US";
 
 using TRowTexts = std::array<QString, kCols>;
@@ -113,7 +123,28 @@ std::vector<TRowTexts> MakeData(int Rows)
             else if (c == kTextCol)
                 row[std::size_t(c)] = QStringLiteral("%1 %2").arg(QLatin1String(words[rng.bounded(16)]),
                                                                   QLatin1String(words[rng.bounded(16)]));
-            else if (c == kMixedCol) {
+            else if (c == kTies199Col)
+                row[std::size_t(c)] = QString::number(qint64(rng.bounded(199)) - 99);
+            else if (c == kTies40Col)
+                row[std::size_t(c)] = QString::number(qint64(rng.bounded(quint32(std::max(1, Rows * 9 / 10)))));
+            else if (c == kMixedTiesCol) {
+                const qint64 n = numbers[std::size_t(r / 4)];
+                switch (r % 4) {
+                case 0:
+                    row[std::size_t(c)] = QString::number(n);
+                    break;
+                case 1:
+                    row[std::size_t(c)] =
+                        QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)]));
+                    break;
+                case 2:
+                    row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]);
+                    break;
+                default:
+                    row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000));
+                    break;
+                }
+            } else if (c == kMixedCol) {
                 const qint64 n = numbers[std::size_t(Rows - 1 - r)];
                 switch (r % 4) {
                 case 0:
@@ -382,8 +413,62 @@ void ShapeLikeFrame(QTableView &View)
     View.setShowGrid(false);
 }
 
-// One side at one size: prints "fill numeric text distinct mixed rowsKb fillCpu numericCpu textCpu
-// distinctCpu mixedCpu processKb gridKb" (the three counts of memory above).
+// The sorts of each side, in turn: the column and the kind of key the anchors make for it.
+enum TSortKind { skNumber, skText, skMixed };
+struct TSortPhase
+{
+    const char *Name;
+    int Col;
+    TSortKind Kind;
+};
+constexpr TSortPhase kSorts[] = {
+    {"numeric", kNumericCol, skNumber}, {"text", kTextCol, skText},          {"distinct", kDistinctCol, skText},
+    {"mixed", kMixedCol, skMixed},      {"ties199", kTies199Col, skNumber}, {"ties40", kTies40Col, skNumber},
+    {"mixedties", kMixedTiesCol, skMixed}};
+constexpr int kSortCount = int(std::size(kSorts));
+constexpr int kPhases = 1 + kSortCount; // the fill, then the sorts
+
+// The texts of a column in the order a view shows them, hashed: equal on every side when the sorts agree.
+quint64 ShownOrderHash(const QAbstractItemModel &Model, int Col)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (int r = 0; r < Model.rowCount(); ++r) {
+        const QString text = Model.data(Model.index(r, Col)).toString();
+        h = (h ^ qHash(text, 0)) * 1099511628211ULL;
+    }
+    return h;
+}
+
+// The sorts of the two anchors: each row's key made once by the kind of the column, a stable sort.
+template <typename TModel> void SortAnchor(TModel &Model, const TSortPhase &Sort)
+{
+    QCollator collator{QLocale(QString::fromLatin1(kLocale))};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto col = std::size_t(Sort.Col);
+    switch (Sort.Kind) {
+    case skNumber:
+        Model.template SortBy<qint64>([col](const TRowTexts &r) { return r[col].toLongLong(); },
+                                      [](qint64 a, qint64 b) { return a < b; });
+        break;
+    case skText:
+        Model.template SortBy<QCollatorSortKey>(
+            [&](const TRowTexts &r) { return collator.sortKey(r[col]); },
+            [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+        break;
+    case skMixed:
+        Model.template SortBy<TMixedKey>([&](const TRowTexts &r) { return MixedKeyOf(r[col], collator); },
+                                         [](const TMixedKey &a, const TMixedKey &b) {
+                                             if (a.Numeric && b.Numeric && a.Number != b.Number)
+                                                 return a.Number < b.Number;
+                                             return a.Key.compare(b.Key) < 0;
+                                         });
+        break;
+    }
+}
+
+// One side at one size: prints the wall times of the fill and the sorts, the rows' memory above the data,
+// the phases' processor times, the process's and the grid's memory above (the three counts of memory
+// above) and the hash of each sorted column's shown order.
 int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
@@ -398,39 +483,40 @@ int RunSide(const QString &Side, int Rows)
             objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
     }
     const long baseKb = StatusKb("VmRSS");
-    TTimes fill, numeric, text, distinct, mixed;
+    std::array<TTimes, kPhases> times{};
+    std::array<quint64, kSortCount> hashes{};
+    // Runs the fill and then each sort as a phase, the order of each sorted column hashed after it.
+    const auto runPhases = [&](const std::function<void()> &Fill, const std::function<void(const TSortPhase &)> &Sort,
+                               const QAbstractItemModel &Shown) {
+        TPhase fillPhase("fill");
+        Fill();
+        const TTimes rowsIn = fillPhase.Split();
+        QApplication::processEvents();
+        fillPhase.End(times[0]);
+        fillPhase.Detail(rowsIn, times[0]);
+        for (int i = 0; i < kSortCount; ++i) {
+            TPhase phase(kSorts[i].Name);
+            Sort(kSorts[i]);
+            QApplication::processEvents();
+            phase.End(times[std::size_t(i) + 1]);
+            hashes[std::size_t(i)] = ShownOrderHash(Shown, kSorts[i].Col);
+        }
+    };
     if (Side == QLatin1String("frame")) {
         TRQGridFrame frame;
         frame.resize(1000, 700);
         frame.SetColCount(kCols);
         frame.show();
         QApplication::processEvents();
-        TPhase fillPhase("fill");
-        frame.BeginUpdate();
-        frame.ReserveRows(Rows);
-        for (int r = 0; r < Rows; ++r)
-            frame.AddRow(objects[std::size_t(r)].get(), data[std::size_t(r)].data(), kCols);
-        frame.EndUpdate(true);
-        const TTimes rowsIn = fillPhase.Split();
-        QApplication::processEvents();
-        fillPhase.End(fill);
-        fillPhase.Detail(rowsIn, fill);
-        TPhase numericPhase("numeric");
-        frame.Sort(kNumericCol, true);
-        QApplication::processEvents();
-        numericPhase.End(numeric);
-        TPhase textPhase("text");
-        frame.Sort(kTextCol, true);
-        QApplication::processEvents();
-        textPhase.End(text);
-        TPhase distinctPhase("distinct");
-        frame.Sort(kDistinctCol, true);
-        QApplication::processEvents();
-        distinctPhase.End(distinct);
-        TPhase mixedPhase("mixed");
-        frame.Sort(kMixedCol, true);
-        QApplication::processEvents();
-        mixedPhase.End(mixed);
+        runPhases(
+            [&] {
+                frame.BeginUpdate();
+                frame.ReserveRows(Rows);
+                for (int r = 0; r < Rows; ++r)
+                    frame.AddRow(objects[std::size_t(r)].get(), data[std::size_t(r)].data(), kCols);
+                frame.EndUpdate(true);
+            },
+            [&](const TSortPhase &Sort) { frame.Sort(Sort.Col, true); }, *frame.Grid()->model());
     } else if (Side == QLatin1String("keyed")) {
         TKeyedModel model;
         QTableView view;
@@ -439,42 +525,7 @@ int RunSide(const QString &Side, int Rows)
         ShapeLikeFrame(view);
         view.show();
         QApplication::processEvents();
-        TPhase fillPhase("fill");
-        model.Fill(data);
-        const TTimes rowsIn = fillPhase.Split();
-        QApplication::processEvents();
-        fillPhase.End(fill);
-        fillPhase.Detail(rowsIn, fill);
-        TPhase numericPhase("numeric");
-        model.SortBy<qint64>([](const TRowTexts &r) { return r[kNumericCol].toLongLong(); },
-                             [](qint64 a, qint64 b) { return a < b; });
-        QApplication::processEvents();
-        numericPhase.End(numeric);
-        QCollator collator{QLocale(QString::fromLatin1(kLocale))};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        const auto sortTexts = [&](int Col) {
-            model.SortBy<QCollatorSortKey>(
-                [&](const TRowTexts &r) { return collator.sortKey(r[std::size_t(Col)]); },
-                [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
-        };
-        TPhase textPhase("text");
-        sortTexts(kTextCol);
-        QApplication::processEvents();
-        textPhase.End(text);
-        TPhase distinctPhase("distinct");
-        sortTexts(kDistinctCol);
-        QApplication::processEvents();
-        distinctPhase.End(distinct);
-        TPhase mixedPhase("mixed");
-        model.SortBy<TMixedKey>(
-            [&](const TRowTexts &r) { return MixedKeyOf(r[std::size_t(kMixedCol)], collator); },
-            [](const TMixedKey &a, const TMixedKey &b) {
-                if (a.Numeric && b.Numeric && a.Number != b.Number)
-                    return a.Number < b.Number;
-                return a.Key.compare(b.Key) < 0;
-            });
-        QApplication::processEvents();
-        mixedPhase.End(mixed);
+        runPhases([&] { model.Fill(data); }, [&](const TSortPhase &Sort) { SortAnchor(model, Sort); }, model);
     } else {
         TVectorModel model;
         QTableView view;
@@ -483,75 +534,30 @@ int RunSide(const QString &Side, int Rows)
         ShapeLikeFrame(view);
         view.show();
         QApplication::processEvents();
-        TPhase fillPhase("fill");
-        model.Fill(data);
-        const TTimes rowsIn = fillPhase.Split();
-        QApplication::processEvents();
-        fillPhase.End(fill);
-        fillPhase.Detail(rowsIn, fill);
-        TPhase numericPhase("numeric");
-        {
-            std::vector<qint64> keys;
-            keys.reserve(model.Rows.size());
-            for (const TRowTexts &r : model.Rows)
-                keys.push_back(r[kNumericCol].toLongLong());
-            model.SortBy(std::move(keys), [](qint64 a, qint64 b) { return a < b; });
-        }
-        QApplication::processEvents();
-        numericPhase.End(numeric);
-        const auto sortTexts = [&model](int Col) {
-            QCollator collator{QLocale(QString::fromLatin1(kLocale))};
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            std::vector<QCollatorSortKey> keys;
-            keys.reserve(model.Rows.size());
-            for (const TRowTexts &r : model.Rows)
-                keys.push_back(collator.sortKey(r[std::size_t(Col)]));
-            model.SortBy(std::move(keys), [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
-                return a.compare(b) < 0;
-            });
-        };
-        TPhase textPhase("text");
-        sortTexts(kTextCol);
-        QApplication::processEvents();
-        textPhase.End(text);
-        TPhase distinctPhase("distinct");
-        sortTexts(kDistinctCol);
-        QApplication::processEvents();
-        distinctPhase.End(distinct);
-        TPhase mixedPhase("mixed");
-        {
-            QCollator collator{QLocale(QString::fromLatin1(kLocale))};
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            std::vector<TMixedKey> keys;
-            keys.reserve(model.Rows.size());
-            for (const TRowTexts &r : model.Rows)
-                keys.push_back(MixedKeyOf(r[std::size_t(kMixedCol)], collator));
-            model.SortBy(std::move(keys), [](const TMixedKey &a, const TMixedKey &b) {
-                if (a.Numeric && b.Numeric && a.Number != b.Number)
-                    return a.Number < b.Number;
-                return a.Key.compare(b.Key) < 0;
-            });
-        }
-        QApplication::processEvents();
-        mixedPhase.End(mixed);
+        runPhases([&] { model.Fill(data); }, [&](const TSortPhase &Sort) { SortAnchor(model, Sort); }, model);
     }
     const long peakKb = StatusKb("VmHWM");
-    std::printf("%.1f %.1f %.1f %.1f %.1f %ld %.1f %.1f %.1f %.1f %.1f %ld %ld\n", fill.Wall, numeric.Wall,
-                text.Wall, distinct.Wall, mixed.Wall, std::max(0L, peakKb - dataKb), fill.Cpu, numeric.Cpu,
-                text.Cpu, distinct.Cpu, mixed.Cpu, std::max(0L, peakKb - startKb),
-                std::max(0L, peakKb - baseKb));
+    for (const TTimes &t : times)
+        std::printf("%.1f ", t.Wall);
+    std::printf("%ld ", std::max(0L, peakKb - dataKb));
+    for (const TTimes &t : times)
+        std::printf("%.1f ", t.Cpu);
+    std::printf("%ld %ld", std::max(0L, peakKb - startKb), std::max(0L, peakKb - baseKb));
+    for (const quint64 h : hashes)
+        std::printf(" %llx", static_cast<unsigned long long>(h));
+    std::printf("\n");
     return 0;
 }
 
 struct TSideResult
 {
     bool Ok = false;
-    double Fill = 0, Numeric = 0, Text = 0, Distinct = 0, Mixed = 0;
+    // Wall and processor times of the fill and the sorts.
+    std::array<double, kPhases> Wall{}, Cpu{};
     // The peak less the texts (the goal's count), less the process's start, less the texts and objects.
     double AboveKb = 0;
-    // Processor times of the five phases.
-    double FillCpu = 0, NumericCpu = 0, TextCpu = 0, DistinctCpu = 0, MixedCpu = 0;
     double ProcessKb = 0, GridKb = 0;
+    std::array<QByteArray, kSortCount> Order;
 };
 
 TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
@@ -562,14 +568,19 @@ TSideResult RunChild(const QString &Program, const QString &Side, int Rows)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 13)
+    if (v.size() != 2 * kPhases + 3 + kSortCount)
         return r;
     r.Ok = true;
-    double *const fields[] = {&r.Fill,     &r.Numeric,   &r.Text,       &r.Distinct, &r.Mixed,
-                              &r.AboveKb,  &r.FillCpu,   &r.NumericCpu, &r.TextCpu,  &r.DistinctCpu,
-                              &r.MixedCpu, &r.ProcessKb, &r.GridKb};
-    for (qsizetype i = 0; i < v.size(); ++i)
-        *fields[i] = v[i].toDouble();
+    qsizetype i = 0;
+    for (double &w : r.Wall)
+        w = v[i++].toDouble();
+    r.AboveKb = v[i++].toDouble();
+    for (double &c : r.Cpu)
+        c = v[i++].toDouble();
+    r.ProcessKb = v[i++].toDouble();
+    r.GridKb = v[i++].toDouble();
+    for (QByteArray &h : r.Order)
+        h = v[i++];
     return r;
 }
 
@@ -595,9 +606,13 @@ int Main(int argc, char **argv)
     std::printf(
         "goals: fill and every sort <= 1.00, memory of the rows (the frame's objects counted) <= 1.10\n"
         "(distinct: the text sort on texts that never repeat, shown beside the goals);\n"
-        "against the keyed anchor (\"/ keyed\"): numeric and mixed <= 1.10\n\n");
-    std::printf("%9s  %-10s %10s %10s %10s %10s %10s %12s %10s\n", "rows", "side", "fill ms", "num ms",
-                "text ms", "dist ms", "mixed ms", "rows kB", "B/row");
+        "against the keyed anchor (\"/ keyed\"): every sort <= 1.10\n"
+        "ties199: numbers of 199 distinct values; ties40: random numbers, about 40 %% repeated;\n"
+        "mixedties: the mixed kinds with a number and its \"number word\" text sharing the leading number\n\n");
+    std::printf("%9s  %-10s %8s", "rows", "side", "fill ms");
+    for (const TSortPhase &sort : kSorts)
+        std::printf(" %9s", sort.Name);
+    std::printf(" %10s %8s\n", "rows kB", "B/row");
     const int samples = std::max(5, qEnvironmentVariableIntValue("GRID_BENCH_SAMPLES"));
     std::printf("medians of %d alternating runs of each side; the spread (lowest-highest) below each\n\n",
                 samples);
@@ -619,76 +634,78 @@ int Main(int argc, char **argv)
             std::printf("%9d  a side failed\n", rows);
             continue;
         }
-        // The median of each field over the runs of one side, and its spread.
-        const auto field = [](const QList<TSideResult> &runs, double TSideResult::*f) {
+        std::printf("%9d  load %s\n", rows, qPrintable(BenchLoadText()));
+        // The median of a value over the runs of one side, and its spread.
+        const auto stat = [](const QList<TSideResult> &runs, const std::function<double(const TSideResult &)> &f) {
             QList<double> v;
             for (const TSideResult &r : runs)
-                v << r.*f;
+                v << f(r);
             return BenchStatOf(v);
         };
-        double TSideResult::*const wall[] = {&TSideResult::Fill, &TSideResult::Numeric, &TSideResult::Text,
-                                             &TSideResult::Distinct, &TSideResult::Mixed};
-        double TSideResult::*const cpu[] = {&TSideResult::FillCpu, &TSideResult::NumericCpu,
-                                            &TSideResult::TextCpu, &TSideResult::DistinctCpu,
-                                            &TSideResult::MixedCpu};
+        const auto wall = [](int k) { return [k](const TSideResult &r) { return r.Wall[std::size_t(k)]; }; };
+        const auto cpu = [](int k) { return [k](const TSideResult &r) { return r.Cpu[std::size_t(k)]; }; };
+        const auto above = [](const TSideResult &r) { return r.AboveKb; };
         for (const auto &[name, runs] :
              {std::pair{"frame", frames}, std::pair{"anchor", anchors}, std::pair{"keyed", keyeds}}) {
-            const TBenchStat above = field(runs, &TSideResult::AboveKb);
-            std::printf("%9d  %-10s", rows, name);
-            for (auto f : wall)
-                std::printf(" %10.1f", field(runs, f).Median);
-            std::printf(" %12.0f %10.1f\n", above.Median, above.Median * 1024.0 / rows);
+            const TBenchStat a = stat(runs, above);
+            std::printf("%9d  %-10s %8.1f", rows, name, stat(runs, wall(0)).Median);
+            for (int k = 1; k < kPhases; ++k)
+                std::printf(" %9.1f", stat(runs, wall(k)).Median);
+            std::printf(" %10.0f %8.1f\n", a.Median, a.Median * 1024.0 / rows);
             std::printf("%9s  %-10s", "", "  spread");
-            for (auto f : wall) {
-                const TBenchStat st = field(runs, f);
-                std::printf(
-                    " %10s",
-                    qPrintable(QStringLiteral("%1-%2").arg(st.Min, 0, 'f', 0).arg(st.Max, 0, 'f', 0)));
+            for (int k = 0; k < kPhases; ++k) {
+                const TBenchStat st = stat(runs, wall(k));
+                std::printf(k == 0 ? " %8s" : " %9s",
+                            qPrintable(QStringLiteral("%1-%2").arg(st.Min, 0, 'f', 0).arg(st.Max, 0, 'f', 0)));
             }
-            std::printf(
-                " %12s\n",
-                qPrintable(QStringLiteral("%1-%2").arg(above.Min, 0, 'f', 0).arg(above.Max, 0, 'f', 0)));
+            std::printf(" %10s\n", qPrintable(QStringLiteral("%1-%2").arg(a.Min, 0, 'f', 0).arg(a.Max, 0, 'f', 0)));
         }
-        const auto ratioTo = [&](const QList<TSideResult> &Floor, double TSideResult::*f) {
-            const double a = field(Floor, f).Median;
-            return a > 0 ? field(frames, f).Median / a : 0.0;
+        const auto ratioTo = [&](const QList<TSideResult> &Floor, const std::function<double(const TSideResult &)> &f) {
+            const double a = stat(Floor, f).Median;
+            return a > 0 ? stat(frames, f).Median / a : 0.0;
         };
-        const auto ratio = [&](double TSideResult::*f) { return ratioTo(anchors, f); };
-        std::printf("%9d  %-10s", rows, "ratio");
-        for (auto f : wall)
-            std::printf(" %10.2f", ratio(f));
-        std::printf(
-            " %12.2f %10.1f\n", ratio(&TSideResult::AboveKb),
-            (field(frames, &TSideResult::AboveKb).Median - field(anchors, &TSideResult::AboveKb).Median) *
-                1024.0 / rows);
-        std::printf("%9d  %-10s", rows, "/ keyed");
-        for (auto f : wall)
-            std::printf(" %10.2f", ratioTo(keyeds, f));
-        std::printf(" %12.2f\n", ratioTo(keyeds, &TSideResult::AboveKb));
+        const auto printRatios = [&](const char *Name, const QList<TSideResult> &Floor, bool Cpu) {
+            std::printf("%9d  %-10s %8.2f", rows, Name, ratioTo(Floor, Cpu ? cpu(0) : wall(0)));
+            for (int k = 1; k < kPhases; ++k)
+                std::printf(" %9.2f", ratioTo(Floor, Cpu ? cpu(k) : wall(k)));
+        };
+        printRatios("ratio", anchors, false);
+        std::printf(" %10.2f %8.1f\n", ratioTo(anchors, above),
+                    (stat(frames, above).Median - stat(anchors, above).Median) * 1024.0 / rows);
+        printRatios("/ keyed", keyeds, false);
+        std::printf(" %10.2f\n", ratioTo(keyeds, above));
         for (const auto &[name, runs] : {std::pair{"frame cpu", frames}, std::pair{"anchor cpu", anchors},
                                          std::pair{"keyed cpu", keyeds}}) {
-            std::printf("%9d  %-10s", rows, name);
-            for (auto f : cpu)
-                std::printf(" %10.1f", field(runs, f).Median);
+            std::printf("%9d  %-10s %8.1f", rows, name, stat(runs, cpu(0)).Median);
+            for (int k = 1; k < kPhases; ++k)
+                std::printf(" %9.1f", stat(runs, cpu(k)).Median);
             std::printf("\n");
         }
-        std::printf("%9d  %-10s", rows, "cpu ratio");
-        for (auto f : cpu)
-            std::printf(" %10.2f", ratio(f));
-        std::printf("\n%9d  %-10s", rows, "/ keyed");
-        for (auto f : cpu)
-            std::printf(" %10.2f", ratioTo(keyeds, f));
+        printRatios("cpu ratio", anchors, true);
+        std::printf("\n");
+        printRatios("/ keyed", keyeds, true);
+        std::printf("\n");
+        // Each sort's order, the same on every side in every run (a hash of the sorted column as shown).
+        std::printf("%9d  %-10s", rows, "order");
+        for (int k = 0; k < kSortCount; ++k) {
+            bool same = true;
+            for (const QList<TSideResult> *runs : sideRuns)
+                for (const TSideResult &r : *runs)
+                    same = same && r.Order[std::size_t(k)] == frames.first().Order[std::size_t(k)];
+            std::printf(" %s %s", kSorts[k].Name, same ? "equal" : "DIFFERS");
+        }
         std::printf("\n");
         // Bytes per row of the three counts of the peak, each side's median with its spread, and the ratio.
         const auto perRow = [rows](double Kb) { return Kb * 1024.0 / rows; };
         for (const auto &[name, f] :
              {std::pair{"rows", &TSideResult::AboveKb}, std::pair{"process", &TSideResult::ProcessKb},
               std::pair{"grid", &TSideResult::GridKb}}) {
-            const TBenchStat fr = field(frames, f), an = field(anchors, f);
+            const auto kb = [f](const TSideResult &r) { return r.*f; };
+            const TBenchStat fr = stat(frames, kb), an = stat(anchors, kb);
             std::printf(
                 "%9d  %-10s frame %7.0f B/row (%.0f-%.0f)  anchor %7.0f B/row (%.0f-%.0f)  ratio %.2f\n",
                 rows, name, perRow(fr.Median), perRow(fr.Min), perRow(fr.Max), perRow(an.Median),
-                perRow(an.Min), perRow(an.Max), ratio(f));
+                perRow(an.Min), perRow(an.Max), ratioTo(anchors, kb));
         }
         std::printf("\n");
     }

@@ -359,19 +359,25 @@ std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellT
         std::size_t hi = lo + 1;
         while (hi < Items.size() && Items[hi].Value == Items[lo].Value)
             ++hi;
-        if (hi - lo == 1) {
-            order[lo] = Items[lo].Row;
-        } else {
-            // The same number: the texts decide (the run is in row order, so equal texts keep it).
-            TTextKeyList keys(Collator);
-            keys.Reserve(hi - lo);
+        const QString &first = Text(static_cast<std::size_t>(Items[lo].Row));
+        std::size_t same = lo + 1;
+        while (same < hi && Text(static_cast<std::size_t>(Items[same].Row)) == first)
+            ++same;
+        if (same == hi) {
+            // One text (the number alone, as in most columns of numbers): the run keeps its row order, and
+            // no text reaches the collator.
             for (std::size_t k = lo; k < hi; ++k)
-                keys.Add(Text(static_cast<std::size_t>(Items[k].Row)));
-            std::vector<int> run = IdentityOrder(hi - lo);
-            std::stable_sort(run.begin(), run.end(), [&](int a, int b) {
-                const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
-                return (Forward ? keys.Compare(x, y) : keys.Compare(y, x)) < 0;
-            });
+                order[k] = Items[k].Row;
+        } else {
+            // The same number, other texts: their ranks decide, one key per distinct text (the run is in
+            // row order and the ranks order it stably, so equal texts keep it).
+            const TCellTextAt runText = [&](std::size_t k) -> const QString & {
+                return Text(static_cast<std::size_t>(Items[lo + k].Row));
+            };
+            std::size_t ranks = 0;
+            const std::vector<int> rank = TextRanks(
+                hi - lo, runText, Collator, [](std::size_t) { return true; }, ranks);
+            const std::vector<int> run = OrderByRank(rank, ranks, Forward);
             for (std::size_t j = 0; j < run.size(); ++j)
                 order[lo + j] = Items[lo + static_cast<std::size_t>(run[j])].Row;
         }

@@ -238,6 +238,13 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              return QStringLiteral("%1%2").arg(v == 0 ? 21 : v).arg(QString::fromUtf8(words[rng() % 13]));
          },
          3000},
+        {"numbers of few values, each number alone or with a text after it",
+         [](int, std::mt19937 &rng) {
+             const int v = int(rng() % 199) - 99;
+             const QString n = QString::number(v == 0 ? 100 : v);
+             return rng() % 8 ? n : n + QString::fromUtf8(words[rng() % 13]);
+         },
+         3000},
         {"numbers that never repeat",
          [](int i, std::mt19937 &) {
              const int v = (i * 7919) % 3001 - 1500;

@@ -1,7 +1,9 @@
 // Grid export writers and the import against their floors, in one run:
 //   - 100,000 rows of 10 columns exported to a workbook (.xlsx) through the
 //     export writers, against libxlsxwriter called directly on the same rows
-//     (the library's own floor, constant-memory mode as ours);
+//     (the library's own floor, constant-memory mode as ours, the numbers typed
+//     as numbers as ours are), the two sheets compared byte for byte before the
+//     ratio is printed;
 //   - the same rows to CSV, against a plain buffered writer of the same bytes
 //     (the quoting rule in a few lines, one large buffer);
 //   - the import of a generated CSV of 100 MB (RunImport on the file, as the
@@ -21,6 +23,7 @@
 #include "exportwriters.h"
 #include "importlogic.h"
 #include "workbook.h"
+#include "workbookxlsxpackage.h"
 
 #include <xlsxwriter.h>
 
@@ -36,6 +39,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -101,8 +105,24 @@ double Export(const QString &fileName, TExportWriter &writer, const QList<QStrin
     return ms;
 }
 
-// libxlsxwriter alone on the same rows: the group row merged and bold, the
-// captions bold, every cell a string, in constant-memory mode.
+// The number a whole-number cell text stands for, read as the floor reads it: the bench's numbers are
+// whole numbers without a leading zero and of at most 15 digits, which the export types as numbers too.
+bool DirectWholeNumber(const QByteArray &Utf8, double &Value)
+{
+    const char *p = Utf8.constData();
+    const qsizetype n = Utf8.size();
+    qsizetype i = n > 0 && p[0] == '-' ? 1 : 0;
+    const qsizetype from = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    if (i != n || i == from || i - from > 15 || (p[from] == '0' && (i - from > 1 || from == 1)))
+        return false;
+    Value = double(std::strtoll(p, nullptr, 10));
+    return true;
+}
+
+// libxlsxwriter alone on the same rows: the group row merged and bold, the captions bold, whole numbers
+// typed as numbers and every other cell a string (the sheet the export writes), in constant-memory mode.
 double DirectXlsx(const QString &fileName, const QList<QStringList> &data)
 {
     QElapsedTimer timer;
@@ -126,13 +146,31 @@ double DirectXlsx(const QString &fileName, const QList<QStringList> &data)
     for (qsizetype r = 0; r < data.size(); ++r) {
         for (int c = 0; c < kCols; ++c) {
             const QByteArray utf8 = data[r][c].toUtf8();
-            worksheet_write_string(sheet, lxw_row_t(r + 2), lxw_col_t(c), utf8.constData(), nullptr);
+            double number = 0;
+            if (DirectWholeNumber(utf8, number))
+                worksheet_write_number(sheet, lxw_row_t(r + 2), lxw_col_t(c), number, nullptr);
+            else
+                worksheet_write_string(sheet, lxw_row_t(r + 2), lxw_col_t(c), utf8.constData(), nullptr);
         }
     }
     if (workbook_close(book) != LXW_NO_ERROR) {
         return -1;
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The sheet part of a workbook file, as its package holds it (empty when it cannot be read).
+QByteArray SheetXml(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    WorkbookDetail::TPackage package(file, qint64(1) << 40);
+    QByteArray bytes;
+    QString error;
+    if (!package.IsOpen() || !package.Read(QStringLiteral("xl/worksheets/sheet1.xml"), bytes, error))
+        return QByteArray();
+    return bytes;
 }
 
 // The data rows as CSV with the export's quoting, by hand into one buffer
@@ -366,9 +404,15 @@ int Main(int argc, char **argv)
     ours.open(QIODevice::ReadOnly);
     plain.open(QIODevice::ReadOnly);
     const bool sameBytes = ours.readAll().endsWith(plain.readAll());
-    std::printf("  .xlsx ours against libxlsxwriter directly: %s  (%lld and %lld bytes)\n",
-                qPrintable(BenchVersusText(xlsxStat, directStat)),
-                QFileInfo(dir.filePath("rows.xlsx")).size(), QFileInfo(dir.filePath("direct.xlsx")).size());
+    const QByteArray ourSheet = SheetXml(dir.filePath("rows.xlsx"));
+    const bool sameSheet = !ourSheet.isEmpty() && ourSheet == SheetXml(dir.filePath("direct.xlsx"));
+    std::printf("  load %s\n", qPrintable(BenchLoadText()));
+    if (!sameSheet)
+        std::printf("  .xlsx ours against libxlsxwriter directly: THE SHEETS DIFFER, no ratio\n");
+    else
+        std::printf("  .xlsx ours against libxlsxwriter directly: %s  (%lld and %lld bytes, the same sheet: yes)\n",
+                    qPrintable(BenchVersusText(xlsxStat, directStat)),
+                    QFileInfo(dir.filePath("rows.xlsx")).size(), QFileInfo(dir.filePath("direct.xlsx")).size());
     std::printf("  .csv ours against a plain buffered writer: %s  (%lld bytes, the same data bytes: %s)\n",
                 qPrintable(BenchVersusText(csvStat, plainStat)), QFileInfo(dir.filePath("rows.csv")).size(),
                 sameBytes ? "yes" : "NO");

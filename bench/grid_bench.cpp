@@ -80,8 +80,10 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include <sys/resource.h>
@@ -445,23 +447,34 @@ template <typename TModel> void SortAnchor(TModel &Model, const TSortPhase &Sort
     QCollator collator{QLocale(QString::fromLatin1(kLocale))};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto col = std::size_t(Sort.Col);
+    // The keyed anchor makes the keys of its shown rows itself; the bare one gets them made here.
+    const auto sortWith = [&Model](auto Make, auto Less) {
+        using Key = decltype(Make(std::declval<const TRowTexts &>()));
+        if constexpr (std::is_same_v<TModel, TKeyedModel>) {
+            Model.template SortBy<Key>(Make, Less);
+        } else {
+            std::vector<Key> keys;
+            keys.reserve(Model.Rows.size());
+            for (const TRowTexts &r : Model.Rows)
+                keys.push_back(Make(r));
+            Model.SortBy(std::move(keys), Less);
+        }
+    };
     switch (Sort.Kind) {
     case skNumber:
-        Model.template SortBy<qint64>([col](const TRowTexts &r) { return r[col].toLongLong(); },
-                                      [](qint64 a, qint64 b) { return a < b; });
+        sortWith([col](const TRowTexts &r) { return r[col].toLongLong(); }, [](qint64 a, qint64 b) { return a < b; });
         break;
     case skText:
-        Model.template SortBy<QCollatorSortKey>(
-            [&](const TRowTexts &r) { return collator.sortKey(r[col]); },
-            [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+        sortWith([&](const TRowTexts &r) { return collator.sortKey(r[col]); },
+                 [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
         break;
     case skMixed:
-        Model.template SortBy<TMixedKey>([&](const TRowTexts &r) { return MixedKeyOf(r[col], collator); },
-                                         [](const TMixedKey &a, const TMixedKey &b) {
-                                             if (a.Numeric && b.Numeric && a.Number != b.Number)
-                                                 return a.Number < b.Number;
-                                             return a.Key.compare(b.Key) < 0;
-                                         });
+        sortWith([&](const TRowTexts &r) { return MixedKeyOf(r[col], collator); },
+                 [](const TMixedKey &a, const TMixedKey &b) {
+                     if (a.Numeric && b.Numeric && a.Number != b.Number)
+                         return a.Number < b.Number;
+                     return a.Key.compare(b.Key) < 0;
+                 });
         break;
     }
 }
@@ -642,8 +655,9 @@ int Main(int argc, char **argv)
                 v << f(r);
             return BenchStatOf(v);
         };
-        const auto wall = [](int k) { return [k](const TSideResult &r) { return r.Wall[std::size_t(k)]; }; };
-        const auto cpu = [](int k) { return [k](const TSideResult &r) { return r.Cpu[std::size_t(k)]; }; };
+        using TValueOf = std::function<double(const TSideResult &)>;
+        const auto wall = [](int k) -> TValueOf { return [k](const TSideResult &r) { return r.Wall[std::size_t(k)]; }; };
+        const auto cpu = [](int k) -> TValueOf { return [k](const TSideResult &r) { return r.Cpu[std::size_t(k)]; }; };
         const auto above = [](const TSideResult &r) { return r.AboveKb; };
         for (const auto &[name, runs] :
              {std::pair{"frame", frames}, std::pair{"anchor", anchors}, std::pair{"keyed", keyeds}}) {
@@ -700,7 +714,8 @@ int Main(int argc, char **argv)
         for (const auto &[name, f] :
              {std::pair{"rows", &TSideResult::AboveKb}, std::pair{"process", &TSideResult::ProcessKb},
               std::pair{"grid", &TSideResult::GridKb}}) {
-            const auto kb = [f](const TSideResult &r) { return r.*f; };
+            double TSideResult::*const field = f;
+            const auto kb = [field](const TSideResult &r) { return r.*field; };
             const TBenchStat fr = stat(frames, kb), an = stat(anchors, kb);
             std::printf(
                 "%9d  %-10s frame %7.0f B/row (%.0f-%.0f)  anchor %7.0f B/row (%.0f-%.0f)  ratio %.2f\n",

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -158,13 +157,58 @@ namespace {
 // have, a trailing zero of a fraction, more than 15 digits), which stays a text.
 double SheetNumberOf(const QString &text)
 {
-    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{0,14}[1-9])?$"));
-    if (text.size() > 17 || !plain.match(text).hasMatch()) {
+    // -?(0|[1-9][0-9]{0,14})(\.[0-9]{0,14}[1-9])?, read by hand: most cells are words or whole numbers.
+    const qsizetype n = text.size();
+    if (n == 0 || n > 17) {
         return std::nan("");
     }
+    const QChar *p = text.constData();
+    qsizetype i = p[0] == u'-' ? 1 : 0;
+    const qsizetype intFrom = i;
+    qint64 whole = 0;
+    while (i < n && p[i] >= u'0' && p[i] <= u'9') {
+        whole = whole * 10 + (p[i].unicode() - u'0');
+        ++i;
+    }
+    const qsizetype intDigits = i - intFrom;
+    if (intDigits == 0 || intDigits > 15 || (intDigits > 1 && p[intFrom] == u'0')) {
+        return std::nan("");
+    }
+    if (i == n) {
+        // A whole number of at most 15 digits: exact as a double, and shown again as typed ("-0" is not:
+        // the sheet shows 0).
+        if (whole == 0 && intFrom == 1) {
+            return std::nan("");
+        }
+        return double(intFrom == 1 ? -whole : whole);
+    }
+    if (p[i] != u'.') {
+        return std::nan("");
+    }
+    const qsizetype fracFrom = ++i;
+    while (i < n && p[i] >= u'0' && p[i] <= u'9') {
+        ++i;
+    }
+    const qsizetype fracDigits = i - fracFrom;
+    if (i != n || fracDigits == 0 || fracDigits > 15 || p[n - 1] == u'0') {
+        return std::nan("");
+    }
+    // A fraction: the sheet shows 15 significant digits, so the text must come back from them.
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && QString::number(value, 'g', 15) == text ? value : std::nan("");
+}
+
+// Whether a text holds a character a cell cannot keep as it is: a CR, or a control character other than
+// a line feed or a tab.
+bool NeedsCellCleaning(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 32 && c != u'\n' && c != u'\t') {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -196,12 +240,14 @@ void TExcelSheet::PutRow(const QStringList &texts, int &rowNumber, bool bold)
             }
             // A cell's line break is LF; other control characters cannot be
             // read back by every reader, so they become blanks.
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            for (QChar &c : text) {
-                if (c == u'\r') {
-                    c = u'\n';
-                } else if (c.unicode() < 32 && c != u'\n' && c != u'\t') {
-                    c = u' ';
+            if (NeedsCellCleaning(text)) {
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                for (QChar &c : text) {
+                    if (c == u'\r') {
+                        c = u'\n';
+                    } else if (c.unicode() < 32 && c != u'\n' && c != u'\t') {
+                        c = u' ';
+                    }
                 }
             }
             const auto col = static_cast<lxw_col_t>(i);

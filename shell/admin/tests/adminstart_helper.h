@@ -112,7 +112,8 @@ inline void RestPointerOn(const QRect &Cell, bool AtRight = false)
     for (int x = 2; x <= 10; x += 2) {
         const QPoint at(AtRight ? Cell.right() - 12 + x : Cell.left() + x, Cell.center().y());
         QCursor::setPos(at);
-        QTest::qWaitFor([&] { return QCursor::pos() == at; }, 1000);
+        if (!QTest::qWaitFor([&] { return QCursor::pos() == at; }, 1000))
+            qWarning("the pointer did not come to %d,%d", at.x(), at.y());
         SettleEvents();
     }
 }

@@ -200,7 +200,11 @@ TEST_F(WorkbookTest, NumberTextsBecomeNumbers)
     } cases[] = {{"5", true},    {"-12", true},    {"1.5", true},       {"0", true},
                  {"0.25", true}, {"0042", false},  {"+4670121", false}, {"1.50", false},
                  {"1,5", false}, {"1 000", false}, {"1e5", false},      {"12345678901234567", false},
-                 {"-", false},   {"5.", false},    {" 5", false},       {"North", false}};
+                 {"-", false},   {"5.", false},    {" 5", false},       {"North", false},
+                 // The edges of the rule: 15 digits, a sign alone on zero, fractions the sheet shows otherwise.
+                 {"123456789012345", true}, {"-123456789012345", true}, {"1234567890123456", false},
+                 {"-0", false}, {"00", false}, {".5", false}, {"-0.5", true}, {"1.05", true},
+                 {"0.000000000000001", false}, {"5x", false}, {"1.2.3", false}};
     TExcelWorkbook book;
     TExcelSheet *sheet = book.GetSheet(0);
     ASSERT_NE(sheet, nullptr);

@@ -138,6 +138,9 @@ double DirectXlsx(const QString &fileName, const QList<QStringList> &data)
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
+    // The group row as the export writes it: every cell of the row bold, the group's cells merged.
+    for (int c = 0; c < kCols; ++c)
+        worksheet_write_blank(sheet, 0, lxw_col_t(c), bold);
     worksheet_merge_range(sheet, 0, 1, 0, 3, "Group", bold);
     for (int c = 0; c < kCols; ++c) {
         const QByteArray caption = QStringLiteral("Column %1").arg(QString::number(c + 1)).toUtf8();
@@ -407,8 +410,16 @@ int Main(int argc, char **argv)
     const QByteArray ourSheet = SheetXml(dir.filePath("rows.xlsx"));
     const bool sameSheet = !ourSheet.isEmpty() && ourSheet == SheetXml(dir.filePath("direct.xlsx"));
     std::printf("  load %s\n", qPrintable(BenchLoadText()));
-    if (!sameSheet)
-        std::printf("  .xlsx ours against libxlsxwriter directly: THE SHEETS DIFFER, no ratio\n");
+    if (!sameSheet) {
+        const QByteArray direct = SheetXml(dir.filePath("direct.xlsx"));
+        qsizetype at = 0;
+        while (at < ourSheet.size() && at < direct.size() && ourSheet[at] == direct[at])
+            ++at;
+        std::printf("  .xlsx ours against libxlsxwriter directly: THE SHEETS DIFFER at byte %lld, no ratio\n"
+                    "    ours:   %s\n    direct: %s\n",
+                    static_cast<long long>(at), ourSheet.mid(std::max<qsizetype>(0, at - 60), 160).constData(),
+                    direct.mid(std::max<qsizetype>(0, at - 60), 160).constData());
+    }
     else
         std::printf("  .xlsx ours against libxlsxwriter directly: %s  (%lld and %lld bytes, the same sheet: yes)\n",
                     qPrintable(BenchVersusText(xlsxStat, directStat)),

@@ -353,6 +353,13 @@ void TDialogueFrm::BuildControls()
         return flow.FlowType() != dftTemplate && (!flow.IsHidden() || ShowHiddenFlows());
     };
     FFlows->OnChanged = [this] { FlowsChanged(); };
+    // A flow the save deleted goes with its objects: no outlet of another flow keeps leading to them.
+    FFlows->FreeObject = [this](TRQObject *Obj) {
+        auto *flow = static_cast<TDialogFlow *>(Obj);
+        FFlowList->ForgetTargetsIn(flow);
+        ClearPendingLoads();
+        delete flow;
+    };
     FFlows->CanDelete = [this](const TRQObject &o) {
         return FRight >= alOwn && !o.IsDeleted() && !IsLockedFlow(static_cast<const TDialogFlow *>(&o));
     };
@@ -822,6 +829,8 @@ void TDialogueFrm::btnDelFlowClick()
         return;
     if (flow->IsNew()) {
         rqgFlowsGrid->DelObject(flow);
+        FFlowList->ForgetTargetsIn(flow);
+        ClearPendingLoads();
         FFlowList->Remove(flow);
         FlowSelected();
     } else {

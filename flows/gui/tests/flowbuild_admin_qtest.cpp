@@ -4,6 +4,7 @@
 #include "flowwindow_helper.h"
 #include "objecteditor_helper.h"
 #include "billingline_helper.h"
+#include "base/logger.h"
 
 #include "flows/dialogflow.h"
 #include "flows/gui/menuforms.h"
@@ -11,6 +12,7 @@
 #include "flows/menuobject.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -62,6 +64,25 @@ private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }
     void cleanup() { Bed.EndChecked(); }
+
+    // The start on the demo's rows and the opening of the flow editor log no error: an error entry is for
+    // the administrator to look at, never routine.
+    void aDemoStartLogsNoError()
+    {
+        QVERIFY(StartElevated());
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { QVERIFY(Form.rqgFlowsGrid->RowCount() > 1); }));
+        TRQLogger *log = MyLog();
+        QVERIFY(log);
+        QFile file(log->FileName());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(log->FileName()));
+        const QString text = log->LogBuffer() + QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains(QStringLiteral("<Loglevel>")));
+        QStringList errors;
+        for (const QString &entry : text.split(QStringLiteral("<Loglevel>: ")))
+            if (entry.startsWith(QLatin1String("ERROR")))
+                errors << entry.simplified();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
 
     // A new menu object's Apply stores it with its outlets; the exits grid then shows the outlets the save
     // left, so a click on any of its rows (and the repaint) reads live outlets; OK after that adds nothing.

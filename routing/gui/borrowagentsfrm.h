@@ -6,6 +6,8 @@
 #include "routing/borrowagents.h"
 #include "shell/kit/standardform.h"
 
+#include <QHash>
+
 #include <array>
 #include <memory>
 
@@ -75,4 +77,7 @@ private:
     std::unique_ptr<TRQObjectList> FRows;
     std::array<std::array<TSpinEdit *, 2>, BorrowServices::Count> FDefaultEdits{};
     bool FLoading = false;
+    // What the area's settings showed when they were read (a spin edit keeps a stored value inside its
+    // range): only a control the administrator changed since is copied back.
+    QHash<const QObject *, int> FShown;
 };

@@ -9,6 +9,8 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridsformdata.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 
@@ -429,8 +431,13 @@ void TBorrowAgentsFrm::FillQueues()
         const bool inSub = all || (none ? d->SubAreas().ObjectCount() == 0 : d->HasSubArea(sub));
         if (!inSub)
             continue;
-        if (d->DialerBorrowThreshold() < 0 && !d->IsDeleted())
-            cbDomain->addItem(d->GuiName(), QVariant::fromValue<void *>(d));
+        if (d->DialerBorrowThreshold() < 0 && !d->IsDeleted()) {
+            // Each entry with its service's icon, as the rows show it.
+            const TService *s = d->Service();
+            const QIcon *icon =
+                s && IconList() ? IconList()->GetServiceIcon(s->Media(), s->Direction(), s->Distribution()) : nullptr;
+            cbDomain->addItem(icon ? *icon : QIcon(), d->GuiName(), QVariant::fromValue<void *>(d));
+        }
         else
             FRows->Add(d);
     }
@@ -440,7 +447,24 @@ void TBorrowAgentsFrm::FillQueues()
     rqgDomains->BeginUpdate();
     Binding->Fill(true);
     rqgDomains->EndUpdate(true);
-    rqgDomains->FitColumns(true, true);
+    if (!FWidthsRestored)
+        rqgDomains->FitColumns(true, true);
+}
+
+TFormData *TBorrowAgentsFrm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
+        ReadGridsLayout(*my, {rqgDomains});
+    return TStandardForm::GetFormData();
+}
+
+void TBorrowAgentsFrm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
+        FWidthsRestored = ApplyGridsLayout(*my, {rqgDomains});
 }
 
 void TBorrowAgentsFrm::AddQueue(TDomain &Queue)

@@ -225,6 +225,32 @@ private slots:
         QCOMPARE(Param("nor", name), stored);
     }
 
+    // The queue grid's column widths are kept for the next opening; the queues offered show their
+    // services' icons as the rows do.
+    void widthsKeptAndQueuesOfferedWithTheirIcons()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QList<int> widths;
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            for (const char *queue : {"North chat", "North pull line", "North sales callbacks"})
+                QVERIFY2(!form.cbDomain->itemIcon(form.cbDomain->findText(QString::fromLatin1(queue))).isNull(), queue);
+            form.rqgDomains->SetColWidth(1, form.rqgDomains->ColWidth(1) + 37);
+            form.rqgDomains->SetColWidth(2, form.rqgDomains->ColWidth(2) + 11);
+            for (int c = 0; c + 1 < form.rqgDomains->ColCount(); ++c)
+                widths << form.rqgDomains->ColWidth(c);
+        }));
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "South");
+            ChooseArea(form.AreaFilter, "North");
+            QList<int> now;
+            for (int c = 0; c + 1 < form.rqgDomains->ColCount(); ++c)
+                now << form.rqgDomains->ColWidth(c);
+            QCOMPARE(now, widths);
+        }));
+    }
+
     void restrictedAreaIsReadOnly()
     {
         FBed.Servers->Host().Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) "
